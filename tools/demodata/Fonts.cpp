@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/writers/TgaWriter.h"
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+#include <stb/stb_truetype.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+
+const char* const kArialLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#@$%&/()=+-'\",.;:<>_?^*{}|`~";
+const char* const kArmyLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#@$%&/()=+-'\",.;:<>_?";
+const char* const kDigitalLetters = "0123456789:";
+const char* const kCourierLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#@$%&/()=+-'\",.;:<>_?[]\\^*{}|`~";
+
+// One of the game's fonts: the letters its loader lists, in image order, and the spacing it
+// loads them with, so that letters drawn at (width + spacing) apart sit at their natural advance.
+struct FontRecipe {
+    const char* file;
+    const char* letters;
+    const char* source;
+    float pixelHeight;
+    int letterSpacing;
+};
+
+// The weakest alpha that still joins a letter's columns: below what a 4-bit texture keeps, so
+// the joins never show.
+constexpr std::uint32_t kJoinAlpha = 2;
+
+std::vector<unsigned char> ReadFontFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("can't read the font " + path + " (package fonts-dejavu-core)");
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The letters side by side in one row, white with the glyph coverage as alpha, two clear columns
+// between letters. Every column of a letter's cell carries some alpha, so letters with gaps ('"',
+// '%') stay one letter, and the cell is as wide as the advance less the loader's spacing.
+TgaImage RenderFontImage(const FontRecipe& recipe)
+{
+    const std::vector<unsigned char> data = ReadFontFile(std::string(kFontFolder) + recipe.source);
+    stbtt_fontinfo font;
+    if (!stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+        throw std::runtime_error(std::string("not a usable font: ") + recipe.source);
+    const float scale = stbtt_ScaleForPixelHeight(&font, recipe.pixelHeight);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+    const int height = int(std::ceil(float(ascent - descent) * scale));
+    const int baseline = int(std::lround(float(ascent) * scale));
+
+    struct Cell {
+        std::vector<unsigned char> coverage;
+        int width = 0, inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+    };
+    std::vector<Cell> cells;
+    int imageWidth = 1;
+    for (const char* p = recipe.letters; *p; ++p) {
+        const int codepoint = static_cast<unsigned char>(*p);
+        Cell cell;
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&font, codepoint, &advance, &bearing);
+        const int advancePixels = int(std::lround(float(advance) * scale));
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetCodepointBitmapBox(&font, codepoint, scale, scale, &x0, &y0, &x1, &y1);
+        cell.inkWidth = std::max(x1 - x0, 0);
+        cell.inkHeight = std::max(y1 - y0, 0);
+        cell.coverage.assign(std::size_t(cell.inkWidth) * std::size_t(cell.inkHeight), 0);
+        if (cell.inkWidth > 0 && cell.inkHeight > 0)
+            stbtt_MakeCodepointBitmap(&font, cell.coverage.data(), cell.inkWidth, cell.inkHeight, cell.inkWidth,
+                                      scale, scale, codepoint);
+        // The drawn advance is (cell width - 1) + spacing.
+        int width = std::max(advancePixels + 1 - recipe.letterSpacing, 3);
+        int origin = (width - advancePixels) / 2;
+        if (origin + x0 < 0) {
+            width += -(origin + x0);
+            origin = -x0;
+        }
+        width = std::max(width, origin + x1);
+        cell.width = width;
+        cell.inkX = origin + x0;
+        cell.inkY = baseline + y0;
+        cells.push_back(std::move(cell));
+        imageWidth += width + 2;
+    }
+
+    TgaImage image(imageWidth, height, 0x00FFFFFFu);
+    int x = 1;
+    for (const Cell& cell : cells) {
+        for (int cy = 0; cy < cell.inkHeight; ++cy)
+            for (int cx = 0; cx < cell.inkWidth; ++cx) {
+                const int px = x + cell.inkX + cx, py = cell.inkY + cy;
+                if (px < x || px >= x + cell.width || py < 0 || py >= height)
+                    continue;
+                const std::uint32_t alpha = cell.coverage[std::size_t(cy) * std::size_t(cell.inkWidth) + std::size_t(cx)];
+                image.At(px, py) = alpha << 24 | 0x00FFFFFFu;
+            }
+        for (int column = x; column < x + cell.width; ++column) {
+            std::uint32_t strongest = 0;
+            for (int row = 0; row < height; ++row)
+                strongest = std::max(strongest, image.At(column, row) >> 24);
+            if (strongest < kJoinAlpha)
+                image.At(column, height - 1) = kJoinAlpha << 24 | 0x00FFFFFFu;
+        }
+        x += cell.width + 2;
+    }
+    return image;
+}
+
+} // namespace
+
+// The eight font images the application loads, rasterised from DejaVu at generation time.
+void GenerateFonts(const DemoDataWriter& out)
+{
+    const std::string courierMediumLetters = std::string(kArialLetters) + "[]";
+    const FontRecipe fonts[] = {
+        {"arial.tga", kArialLetters, "DejaVuSans.ttf", 18.0f, -5},
+        {"army.tga", kArmyLetters, "DejaVuSansCondensed-Bold.ttf", 22.0f, 0},
+        {"digital.tga", kDigitalLetters, "DejaVuSansMono-Bold.ttf", 36.0f, 0},
+        {"courier.tga", kCourierLetters, "DejaVuSansMono.ttf", 16.0f, -9},
+        {"tooltip.tga", kArmyLetters, "DejaVuSans.ttf", 14.0f, 0},
+        {"courier_bold.tga", kArmyLetters, "DejaVuSansMono-Bold.ttf", 18.0f, 3},
+        {"arialSmall.tga", kArialLetters, "DejaVuSans.ttf", 13.0f, 0},
+        {"courier_medium.tga", courierMediumLetters.c_str(), "DejaVuSansMono.ttf", 20.0f, 3},
+    };
+    for (const FontRecipe& font : fonts)
+        out.writeFile(std::string("GameData/Fonts/") + font.file, WriteTga(RenderFontImage(font), 32));
+}
