@@ -10,24 +10,15 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "app/framework/Application.h"
-#include "characters/body/AnimationCache.h"
-#include "tests/support/WorldStandIn.h"
-#include "engine/binding/RendererBinding.h"
+#include "bench/support/DemoMapSession.h"
 #include "engine/core/RandomMT.h"
-#include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
-#include "platform/os/Window.h"
-#include "renderer/Device.h"
 #include "tests/characters/ai/SkirmishHarness.h"
-#include "world/map/MapDescription.h"
 
 namespace {
 
@@ -37,29 +28,7 @@ constexpr float kFrame = 1.0f / 30.0f;
 struct ThinkingBench {
     ThinkingBench()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousDevice = Application::Instance()->GetDevice();
-        folder = std::filesystem::temp_directory_path() / "bexal-ai-thinking-bench";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        for (const char* linked : {"Maps", "GameData"})
-            std::filesystem::create_directory_symlink(std::filesystem::path(BEXAL_DATA_DIR) / linked, folder / linked);
-        std::filesystem::current_path(folder);
-        LoadRendererLibrary(kRendererLibraryName, &device);
-        window = platform::os::Window::Create("ai bench", 160, 120, platform::os::WindowMode::Windowed);
-        device->CreateWindowed(window.get(), -1);
-        Application::Instance()->SetDevice(device);
-        camera = std::make_unique<Camera>(device);
-        if (!map.Load("Maps/Demo/area.mpb"))
-            return;
-        world = std::make_unique<World>();
-        world->Load(&map, device, camera.get());
-        camera->SetFar(map.viewDistance);
-        scene = std::make_unique<WorldCollisionScene>(world.get());
-        CollisionSetScene(scene.get());
-        BuildModelAnimationCache({"Rifle", "Unarmed"});
-        level = std::make_unique<WorldStandIn>(*world, *camera, everyone, std::vector<std::string>{"Rifle", "Unarmed"});
-        skirmish = std::make_unique<Skirmish>(*world, *camera);
+        skirmish = std::make_unique<Skirmish>(*demo.world, *demo.camera);
         seedMT(11);
         // Two lines of fifteen facing each other across the hills west of the lake.
         for (int side = 0; side < 2; ++side) {
@@ -67,8 +36,8 @@ struct ThinkingBench {
                 auto s = std::make_unique<Soldier>();
                 s->kind = side == 0 ? Character::SquadKind : Character::EnemyKind;
                 s->LoadAnimationInfo();
-                s->LoadModel(device, "GameData/Models/Soldiers/soldier.gr2");
-                const Vector3 at = Ground(28 + i, side == 0 ? 24 : 36, s->radii.y);
+                s->LoadModel(demo.GetDevice(), "GameData/Models/Soldiers/soldier.gr2");
+                const Vector3 at = demo.Ground(28 + i, side == 0 ? 24 : 36, s->radii.y);
                 s->SetPosition(at.x, at.y, at.z);
                 s->SetYaw(side == 0 ? 0.0f : kPi);
                 s->collides = s->gravity = true;
@@ -78,40 +47,19 @@ struct ThinkingBench {
         }
         for (std::size_t i = 0; i < soldiers.size(); ++i) {
             const int side = int(i) / kPerSide;
-            skirmish->Enrol(*soldiers[i], side, Ground(28 + int(i) % kPerSide, side == 0 ? 36 : 24, 0.0f));
+            skirmish->Enrol(*soldiers[i], side, demo.Ground(28 + int(i) % kPerSide, side == 0 ? 36 : 24, 0.0f));
         }
         // Nobody is hurt while the benchmark runs: the fight must not thin out the work.
         for (auto& rifle : skirmish->rifles)
             rifle->noiseLevel = 60;
     }
 
-    ~ThinkingBench()
-    {
-        soldiers.clear();
-        skirmish.reset();
-        everyone.clear();
-        level.reset();
-        CollisionSetScene(nullptr);
-        scene.reset();
-        world.reset();
-        camera.reset();
-        AnimationCache::Instance().Clear();
-        Application::Instance()->SetDevice(previousDevice);
-        UnloadRendererLibrary(&device);
-    }
-
-    Vector3 Ground(int column, int row, float raise)
-    {
-        const Vector3 corner = world->GetCornerPosition(column, row);
-        return Vector3(corner.x, world->GetTerrainHeightSmooth(corner) + raise, corner.z);
-    }
-
     // The plain perception: the nearest enemy in range, in the cone, not lost in the fog and with a
     // clear sight line, and a turn towards it.
     void PlainThink()
     {
-        const float farDistance = camera->GetFar();
-        const float fogStart = camera->GetFogStart();
+        const float farDistance = demo.camera->GetFar();
+        const float fogStart = demo.camera->GetFogStart();
         plainTurns.clear();
         for (auto& s : soldiers) {
             Vector3 eye;
@@ -138,7 +86,7 @@ struct ThinkingBench {
                 ray.origin = eye;
                 ray.direction = n;
                 PickResult pick;
-                if (world->Pick(ray, &pick, length, nullptr) && pick.distance < length)
+                if (demo.world->Pick(ray, &pick, length, nullptr) && pick.distance < length)
                     continue;
                 if (!nearest || length < nearestDistance) {
                     nearest = other.get();
@@ -154,18 +102,10 @@ struct ThinkingBench {
         }
     }
 
-    std::filesystem::path folder;
-    Device* device = nullptr;
-    Device* previousDevice = nullptr;
-    std::unique_ptr<platform::os::Window> window;
-    std::unique_ptr<Camera> camera;
-    MapDescription map;
-    std::unique_ptr<World> world;
-    std::unique_ptr<WorldCollisionScene> scene;
-    std::unique_ptr<WorldStandIn> level;
+    DemoMapSession demo{BEXAL_DATA_DIR, "bexal-ai-thinking-bench"};
+    std::vector<Character*>& everyone = demo.everyone;
     std::unique_ptr<Skirmish> skirmish;
     std::vector<std::unique_ptr<Soldier>> soldiers;
-    std::vector<Character*> everyone;
     std::vector<float> plainTurns; // what the plain perception decided, kept apart from the soldiers
 };
 

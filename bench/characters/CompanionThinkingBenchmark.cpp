@@ -6,27 +6,17 @@
 // for the seventy).
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "app/framework/Application.h"
-#include "characters/body/AnimationCache.h"
+#include "bench/support/DemoMapSession.h"
 #include "characters/enemy/Enemy.h"
 #include "characters/neutral/Animal.h"
 #include "characters/neutral/Neutral.h"
-#include "engine/binding/RendererBinding.h"
 #include "engine/core/RandomMT.h"
-#include "mission/services/WorldCollisionScene.h"
-#include "physics/Collision.h"
-#include "platform/os/Window.h"
-#include "renderer/Device.h"
 #include "tests/characters/ai/SkirmishHarness.h"
-#include "tests/support/WorldStandIn.h"
-#include "world/map/MapDescription.h"
 
 namespace {
 
@@ -40,29 +30,7 @@ constexpr const char* kModel = "GameData/Models/Soldiers/soldier.gr2";
 struct PopulationBench {
     PopulationBench()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        previousDevice = Application::Instance()->GetDevice();
-        folder = std::filesystem::temp_directory_path() / "bexal-population-bench";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        for (const char* linked : {"Maps", "GameData", "Sound"})
-            std::filesystem::create_directory_symlink(std::filesystem::path(BEXAL_DATA_DIR) / linked, folder / linked);
-        std::filesystem::current_path(folder);
-        LoadRendererLibrary(kRendererLibraryName, &device);
-        window = platform::os::Window::Create("population bench", 160, 120, platform::os::WindowMode::Windowed);
-        device->CreateWindowed(window.get(), -1);
-        Application::Instance()->SetDevice(device);
-        camera = std::make_unique<Camera>(device);
-        if (!map.Load("Maps/Demo/area.mpb"))
-            return;
-        world = std::make_unique<World>();
-        world->Load(&map, device, camera.get());
-        camera->SetFar(map.viewDistance);
-        scene = std::make_unique<WorldCollisionScene>(world.get());
-        CollisionSetScene(scene.get());
-        BuildModelAnimationCache({"Rifle", "Unarmed"});
-        level = std::make_unique<WorldStandIn>(*world, *camera, everyone, std::vector<std::string>{"Rifle", "Unarmed"});
-        ai = std::make_unique<Skirmish>(*world, *camera);
+        ai = std::make_unique<Skirmish>(*demo.world, *demo.camera);
         seedMT(17);
 
         // The squad in the middle of the map, the camera over it.
@@ -71,13 +39,13 @@ struct PopulationBench {
             s->kind = Character::SquadKind;
             s->team = 2;
             s->LoadAnimationInfo();
-            s->LoadModel(device, kModel);
+            s->LoadModel(demo.GetDevice(), kModel);
             Place(*s, 31 + i, 31);
             squad.push_back(s.get());
             squadOwned.push_back(std::move(s));
         }
         ai->squads = {squad};
-        camera->position = squad[0]->position + Vector3(0.0f, 10.0f, -20.0f);
+        demo.camera->position = squad[0]->position + Vector3(0.0f, 10.0f, -20.0f);
 
         // The population on rings around the squad: near ones sense it, far ones move the cheap way.
         static const char* const loadout[] = {"Knife", "Rifle"};
@@ -113,26 +81,9 @@ struct PopulationBench {
         everyone = squad;
     }
 
-    ~PopulationBench()
-    {
-        everyone.clear();
-        populationOwned.clear();
-        squadOwned.clear();
-        ai.reset();
-        level.reset();
-        CollisionSetScene(nullptr);
-        scene.reset();
-        world.reset();
-        camera.reset();
-        AnimationCache::Instance().Clear();
-        Application::Instance()->SetDevice(previousDevice);
-        UnloadRendererLibrary(&device);
-    }
-
     void Place(Character& c, int column, int row)
     {
-        const Vector3 corner = world->GetCornerPosition(column, row);
-        const Vector3 at(corner.x, world->GetTerrainHeightSmooth(corner) + c.radii.y, corner.z);
+        const Vector3 at = demo.Ground(column, row, c.radii.y);
         c.SetPosition(at.x, at.y, at.z);
         c.PlaceAt(at.x, at.y, at.z);
     }
@@ -150,21 +101,13 @@ struct PopulationBench {
         }
     }
 
-    std::filesystem::path folder;
-    Device* device = nullptr;
-    Device* previousDevice = nullptr;
-    std::unique_ptr<platform::os::Window> window;
-    std::unique_ptr<Camera> camera;
-    MapDescription map;
-    std::unique_ptr<World> world;
-    std::unique_ptr<WorldCollisionScene> scene;
-    std::unique_ptr<WorldStandIn> level;
+    DemoMapSession demo{BEXAL_DATA_DIR, "bexal-population-bench"};
+    std::vector<Character*>& everyone = demo.everyone;
     std::unique_ptr<Skirmish> ai;
     std::vector<std::unique_ptr<Soldier>> squadOwned;
     std::vector<std::unique_ptr<Soldier>> populationOwned;
     std::vector<Character*> squad;
     std::vector<Character*> population;
-    std::vector<Character*> everyone;
 };
 
 using Clock = std::chrono::steady_clock;

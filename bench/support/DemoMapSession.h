@@ -54,6 +54,13 @@ public:
 
     Device* GetDevice() const { return data.device; }
 
+    // The terrain under a grid corner, raised by `raise`.
+    Vector3 Ground(int column, int row, float raise) const
+    {
+        const Vector3 corner = world->GetCornerPosition(column, row);
+        return Vector3(corner.x, world->GetTerrainHeightSmooth(corner) + raise, corner.z);
+    }
+
     DemoDataSession data;
     std::unique_ptr<Camera> camera;
     MapDescription map;

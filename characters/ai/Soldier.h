@@ -186,6 +186,50 @@ protected:
     // A body at rest: its transform kept up and its fire burning down.
     void LieStill(float elapsed);
     void AppendDebug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The routine the map's computer-driven soldiers (enemy, neutral, dog) share
+    // (SoldierRoutine.cpp). The notice level: the gathered stimulus above which a soldier alerts.
+    static constexpr float kNoticeLevel = 30.0f;
+    // With nothing to fight: keep to the vehicle, keep cowering, follow the formation, resume the
+    // route, or else idle or patrol; `idleRoles` are the roles that keep this soldier off patrol.
+    void ChooseRestingState(bool riding, int idleRoles);
+    // A dead soldier's step: target and trigger dropped, the full update while it dies, rest after.
+    void UpdateDeadBody(float elapsed, float& deathTimer);
+    // When a behaviour asked for a fresh start (the behaviour flag): the flag is cleared, the
+    // target's last sighting and the destination forgotten and both routes planned anew; true
+    // when it did.
+    bool TakeBehaviourRestart();
+    // A held vehicle that was destroyed is dropped at `where` and the default item taken.
+    void LeaveWreckedVehicle(const Vector3& where);
+    // Unlimited lives without a network game, else the enemy lives of the server settings.
+    void ResetComputerLives();
+    // The damage left after the difficulty, the damage-realism option (halving the whole damage
+    // before the toughness or, for `halveLast`, the toughened damage) and the toughness (skill 7).
+    int ScaleComputerDamage(int amount, bool halveLast);
+    // Whether any of the sensor's weights is set (a soldier without senses never reacts).
+    bool HasSenses() const;
+    // The object an attacker's or weapon's identifier names; null for -1 or none.
+    static GameObject* ObjectOf(int id);
+    // In a campaign, a squad soldier's kill raises the squad's morale, its own slot's the most.
+    void CreditCampaignKill(GameObject* killer);
+    // Whether a member of the current squad has this soldier as its target.
+    bool TargetedByCurrentSquad() const;
+    // Hides every level of detail of the body (not drawn this frame).
+    void HideBody();
+    // The route's markers, when the route debug display is on.
+    void DrawRouteDebug(Device* device);
+    // The sensor at the eye, one unit up, and three units back while busy (not in a tank).
+    void AimSensor(bool tank);
+    // A character this soldier may sense at all: alive, not of the computer's kinds, not waiting
+    // to join.
+    bool MaySense(Character* candidate) const;
+    // A character this soldier senses as a foe: hostile, not of its team, not a tank it cannot
+    // hurt that it targets, not a rider beyond its weapon's reach (`rangeSquared`).
+    bool SensesAsFoe(Character* candidate, float rangeSquared) const;
+    // Senses one object; it is weighed as a target when the stimulus gathered with the clearest
+    // sight so far passes the notice level, when it is the target already or when `always`.
+    // `strongestSight` keeps the clearest sight of the look.
+    void SenseObject(GameObject* object, float alarmDistance, bool always, float& strongestSight);
 };
 
 // The node of a non-empty list whose point is nearest (the first of equal ones); null for a null

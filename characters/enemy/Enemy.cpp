@@ -135,10 +135,7 @@ void Enemy::ResetHealth()
 
 void Enemy::ResetLives()
 {
-    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
-        lives = 255;
-    else
-        lives = GetCharacterServerSettings().enemyLives;
+    ResetComputerLives();
 }
 
 void Enemy::SetPosture(int newPosture)
@@ -204,19 +201,7 @@ float Enemy::GetAccuracyAdjustment()
 
 int Enemy::ScaleDamage(int amount)
 {
-    const int difficulty = MissionDifficulty();
-    if (difficulty == 0)
-        amount *= 2;
-    else if (difficulty == 2)
-        amount /= 2;
-    const Options* options = Options::Instance();
-    if (options && options->GetOption(Options::DamageRealism) == 0)
-        amount /= 2;
-    // The toughness comes from map and statistics files: a factor beyond any sensible toughness
-    // (or not a number) must not turn into an int that does not exist.
-    const float factor = 1.0f - 0.2f * GetSkill(7);
-    const float scaled = float(amount) * (factor > 0.0f ? std::min(factor, kMaxDamageFactor) : 0.0f);
-    return int(std::clamp(scaled, -kMaxScaledDamage, kMaxScaledDamage));
+    return ScaleComputerDamage(amount, false);
 }
 
 void Enemy::TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
@@ -229,12 +214,12 @@ void Enemy::TakeDamage(int amount, const Vector3& point, const Vector3& directio
     const int before = health;
     Character::TakeDamage(amount, point, direction, record, weaponID, attackerID, shortForm);
 
-    GameObject* weaponObject = weaponID != -1 ? GameObject::GetByID(std::int16_t(weaponID)) : nullptr;
+    GameObject* weaponObject = ObjectOf(weaponID);
     CarriedItem* weapon = weaponObject && weaponObject->objectType == ItemType ? static_cast<CarriedItem*>(weaponObject)
                                                                                : nullptr;
-    const bool senses = sensor.sightWeight != 0.0f || sensor.soundWeight != 0.0f || sensor.thirdWeight != 0.0f;
+    const bool senses = HasSenses();
     if (health > 0) {
-        GameObject* attacker = attackerID != -1 ? GameObject::GetByID(std::int16_t(attackerID)) : nullptr;
+        GameObject* attacker = ObjectOf(attackerID);
         if (!alerted && !IsRiding() && senses && !WeaponIsExplosive(weapon) && attacker && attacker != this) {
             SetTarget(attacker, 1000.0f, true);
             alerted = true;
@@ -262,16 +247,8 @@ void Enemy::TakeDamage(int amount, const Vector3& point, const Vector3& directio
         PlayVoice(Death);
     quietHit = 0;
 
-    if (killed && RunningLevel::Statistics().CampaignActive()) {
-        GameObject* killerObject = attackerID != -1 ? GameObject::GetByID(std::int16_t(attackerID)) : nullptr;
-        Character* killerCharacter = killerObject && killerObject->objectType == CharacterType
-                                         ? static_cast<Character*>(killerObject)
-                                         : nullptr;
-        if (Player* killer = AsPlayer(killerCharacter)) {
-            for (int slot = 0; slot < 4; ++slot)
-                RunningLevel::Statistics().CampaignAddMorale(slot, slot == killer->GetSquadSlot() ? 0.2f : 0.1f);
-        }
-    }
+    if (killed)
+        CreditCampaignKill(ObjectOf(attackerID));
 }
 
 // --- targets and choices ---
@@ -474,24 +451,12 @@ bool Enemy::Draw(Device* device)
 {
     if (!device)
         return false;
-    if (RunningLevel::Enemies().IsRouteDebug() && routePath) {
-        for (PtrListNode* node = routePath->GetHead(); node; node = node->next)
-            RunningLevel::Enemies().DrawRouteMarker(device, PathPosition(node));
-    }
-    bool targetedBySquad = false;
-    if (const std::vector<Character*>* squad = RunningLevel::AI().CurrentSquad()) {
-        for (Character* member : *squad) {
-            auto* soldier = dynamic_cast<Soldier*>(member);
-            targetedBySquad = targetedBySquad || (soldier && soldier->target.target == this);
-        }
-    }
+    DrawRouteDebug(device);
+    const bool targetedBySquad = TargetedByCurrentSquad();
     const float far = RunningLevel::AI().CameraFar();
     const float cameraDistance = (RunningLevel::Scene().CameraPosition() - position).LengthSquared();
     if (cameraDistance > far * far && !targetedBySquad) {
-        for (int level = 0; level < kLevelsOfDetail; ++level) {
-            if (AnimatedModel* body = GetLevelModel(level))
-                body->visible = false;
-        }
+        HideBody();
         return false;
     }
     const bool drawn = Character::Draw(device);

@@ -98,7 +98,8 @@ private:
     void UpdateLevelOfDetail();
     void UpdateHeight();
     void Sense();
-    void SenseCandidate(GameObject* candidate, float* strongestSight);
+    // Senses one character or event, with the alarm's distance and the debug display's weighing.
+    void SenseCandidate(GameObject* candidate, float& strongestSight);
     void AnnounceContact();
     void Decide(float elapsed);
     void DecideStationary();

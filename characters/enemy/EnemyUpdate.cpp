@@ -47,21 +47,10 @@ void Enemy::UpdateHeight()
     SettleHeight(onGround);
 }
 
-void Enemy::SenseCandidate(GameObject* candidate, float* strongestSight)
+void Enemy::SenseCandidate(GameObject* candidate, float& strongestSight)
 {
-    StimulusSource record;
-    record.position = candidate->eyePosition;
-    record.visibility = candidate->visibility;
-    record.noise = candidate->noise;
-    record.size = candidate->size;
-    const float d2 = position.DistanceSquared(candidate->position);
     const float alarmDistance = alarmTarget ? (alarmTarget->position - position).Length() : 0.0f;
-    SenseResult result;
-    AI::Sense(candidate, record, d2, alarmDistance, result);
-    *strongestSight = std::max(*strongestSight, result.sight);
-    if (sensor.soundAccumulator + sensor.thirdAccumulator + *strongestSight > 30.0f || candidate == target.target ||
-        (debugOutput && state != StateResumePatrol))
-        ConsiderTarget(candidate, Stimulus(result), d2);
+    SenseObject(candidate, alarmDistance, debugOutput && state != StateResumePatrol, strongestSight);
 }
 
 void Enemy::Sense()
@@ -75,33 +64,15 @@ void Enemy::Sense()
         // A rider in a vehicle looks about once a second.
         if (!debugOutput)
             senseTimer = rider ? 1.0f : senseInterval;
-        Vector3 eye;
-        GetHeadPosition(&eye);
-        eye.y += 1.0f;
-        const bool looking = state == StateIdle || state == StateLookAround || state == StatePatrol ||
-                             state == StateResumePatrol;
-        if (!looking && !tank)
-            eye = eye - Vector3(rotation(2, 0), rotation(2, 1), rotation(2, 2)) * 3.0f;
-        sensor.SetView(eye, rotation);
+        AimSensor(tank);
 
         const float range = GetWeaponRangeSquared();
         {
             // A copy: a sensed candidate's reaction must not disturb the walk.
             const std::vector<Character*> everyone = RunningLevel::Scene().Characters();
             for (Character* candidate : everyone) {
-                if (!candidate || candidate == this || candidate->kind == EnemyKind || candidate->kind == NeutralKind ||
-                    candidate->health <= 0 || !RunningLevel::Scene().AreHostile(this, candidate) ||
-                    (candidate->team != 0 && candidate->team == team))
-                    continue;
-                if (Player* soldier = AsPlayer(candidate); soldier && soldier->joinTrigger != -1)
-                    continue;
-                CarriedItem* held = candidate->GetHeldItem();
-                const bool inTank = held && held->category == CarriedItem::Vehicle && VehicleTypeOf(held) == 1;
-                if (inTank && candidate == target.target && !WeaponIsAntiTank(heldItem))
-                    continue;
-                if (candidate->IsRiding() && position.DistanceSquared(candidate->position) >= range)
-                    continue;
-                SenseCandidate(candidate, &strongestSight);
+                if (SensesAsFoe(candidate, range))
+                    SenseCandidate(candidate, strongestSight);
             }
         }
         std::vector<GameObject*> events;
@@ -113,7 +84,7 @@ void Enemy::Sense()
                 events.push_back(entry.object);
         });
         for (GameObject* event : events)
-            SenseCandidate(event, &strongestSight);
+            SenseCandidate(event, strongestSight);
     }
     awareness = sensor.soundAccumulator + sensor.thirdAccumulator + strongestSight;
     sensor.TakeStimulus();
@@ -282,21 +253,7 @@ void Enemy::Decide(float elapsed)
         }
         return;
     }
-    if (InVehicle()) {
-        SetState(StateVehiclePatrol, kNoLimit);
-    } else if (state == StateCower && !IsFinished(StateCower)) {
-        // A cowering enemy stays down until the squad has gone.
-    } else if (formationLink && !LeadsFormation()) {
-        SetState(StateFollow, kNoLimit);
-    } else if (IsFollowingRoute()) {
-        SetState(StateResumePatrol, kNoLimit);
-    } else if (!patrolPath || patrolPath->GetCount() < 2 || (roles & (Stationary | StationaryPatrol))) {
-        SetState(StateIdle, kNoLimit);
-    } else {
-        if (LeadsFormation())
-            UpdateFormationLeader();
-        SetState(StatePatrol, kNoLimit);
-    }
+    ChooseRestingState(InVehicle(), Stationary | StationaryPatrol);
 }
 
 void Enemy::DropInventory()
@@ -353,9 +310,7 @@ void Enemy::Update(float elapsed)
 
     ForgetVanishedTarget();
     if (InVehicle() && heldItem->health <= 0) {
-        CarriedItem* vehicle = heldItem;
-        SelectDefaultItem();
-        DropItem(vehicle, vehicle->position);
+        LeaveWreckedVehicle(heldItem->position);
         if (TargetInTank())
             target.rating = 0.0f;
     }
@@ -379,15 +334,9 @@ void Enemy::Update(float elapsed)
     Decide(elapsed);
     Soldier::UpdateAI(elapsed);
 
-    if (behaviourFlag) {
-        behaviourFlag = 0;
-        target.lastSeen = Vector3();
-        target.replan = 1;
-        destination = SoldierDestination();
-        destination.replan = 1;
-        // An enemy that finds no route holds its ground from now on.
+    // An enemy that finds no route holds its ground from now on.
+    if (TakeBehaviourRestart())
         roles |= Stationary;
-    }
     if (alarmTarget) {
         if (RunningLevel::Enemies().AlarmSoundTime(alarmTarget) > 0.0f) {
             if (currentAction == 1) {

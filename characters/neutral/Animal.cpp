@@ -26,13 +26,6 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 
-namespace {
-
-constexpr float kMaxDamageFactor = 1000.0f;
-constexpr float kMaxScaledDamage = 1.0e9f;
-
-} // namespace
-
 Animal::Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount)
 {
     kind = EnemyKind;
@@ -66,10 +59,7 @@ void Animal::ResetHealth()
 
 void Animal::ResetLives()
 {
-    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
-        lives = 255;
-    else
-        lives = GetCharacterServerSettings().enemyLives;
+    ResetComputerLives();
 }
 
 float Animal::GetSkill(int index)
@@ -85,17 +75,7 @@ float Animal::GetSkill(int index)
 
 int Animal::ScaleDamage(int amount)
 {
-    const int difficulty = MissionDifficulty();
-    if (difficulty == 0)
-        amount *= 2;
-    else if (difficulty == 2)
-        amount /= 2;
-    const float factor = 1.0f - 0.2f * GetSkill(7);
-    float scaled = float(amount) * (factor > 0.0f ? std::min(factor, kMaxDamageFactor) : 0.0f);
-    const Options* options = Options::Instance();
-    if (options && options->GetOption(Options::DamageRealism) == 0)
-        scaled /= 2.0f;
-    return int(std::clamp(scaled, -kMaxScaledDamage, kMaxScaledDamage));
+    return ScaleComputerDamage(amount, true);
 }
 
 void Animal::TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
@@ -108,11 +88,11 @@ void Animal::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     const int before = health;
     Character::TakeDamage(amount, point, direction, record, weaponID, attackerID, shortForm);
 
-    GameObject* weaponObject = weaponID != -1 ? GameObject::GetByID(std::int16_t(weaponID)) : nullptr;
+    GameObject* weaponObject = ObjectOf(weaponID);
     CarriedItem* weapon = weaponObject && weaponObject->objectType == ItemType ? static_cast<CarriedItem*>(weaponObject)
                                                                                : nullptr;
-    GameObject* attacker = attackerID != -1 ? GameObject::GetByID(std::int16_t(attackerID)) : nullptr;
-    const bool senses = sensor.sightWeight != 0.0f || sensor.soundWeight != 0.0f || sensor.thirdWeight != 0.0f;
+    GameObject* attacker = ObjectOf(attackerID);
+    const bool senses = HasSenses();
     if (health > 0 && !alerted && !IsRiding() && senses && !WeaponIsExplosive(weapon) && attacker && attacker != this) {
         alerted = true;
         SetTarget(attacker, 1000.0f, true);
@@ -126,13 +106,8 @@ void Animal::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     else if (killed && deathVoice)
         Say(VoiceSets::Death);
 
-    if (killed && RunningLevel::Statistics().CampaignActive()) {
-        Character* killer = attacker && attacker->objectType == CharacterType ? static_cast<Character*>(attacker) : nullptr;
-        if (Player* soldier = AsPlayer(killer)) {
-            for (int slot = 0; slot < 4; ++slot)
-                RunningLevel::Statistics().CampaignAddMorale(slot, slot == soldier->GetSquadSlot() ? 0.2f : 0.1f);
-        }
-    }
+    if (killed)
+        CreditCampaignKill(attacker);
 }
 
 bool Animal::TargetIsCharacter() const
@@ -200,22 +175,10 @@ bool Animal::Draw(Device* device)
 {
     if (!device)
         return false;
-    if (RunningLevel::Enemies().IsRouteDebug() && routePath) {
-        for (PtrListNode* node = routePath->GetHead(); node; node = node->next)
-            RunningLevel::Enemies().DrawRouteMarker(device, PathPosition(node));
-    }
-    bool targeted = false;
-    if (const std::vector<Character*>* squad = RunningLevel::AI().CurrentSquad()) {
-        for (Character* member : *squad) {
-            auto* soldier = dynamic_cast<Soldier*>(member);
-            targeted = targeted || (soldier && soldier->target.target == this);
-        }
-    }
+    DrawRouteDebug(device);
+    const bool targeted = TargetedByCurrentSquad();
     if (cameraDistanceSquared >= viewDistanceSquared && !targeted && !(loadCountdown > 0.0f)) {
-        for (int level = 0; level < kLevelsOfDetail; ++level) {
-            if (AnimatedModel* body = GetLevelModel(level))
-                body->visible = false;
-        }
+        HideBody();
         return false;
     }
     return Character::Draw(device);

@@ -69,5 +69,4 @@ private:
     void Announce();
     void Decide();
     void DecideMobile();
-    void UpdateDead(float elapsed);
 };

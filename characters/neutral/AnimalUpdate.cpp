@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kEventType = 4;
 constexpr float kClearSight = 10000.0f;
-constexpr float kNoticeLevel = 30.0f;
 // Within this (squared) distance a charging dog runs straight at its target.
 constexpr float kDirectChaseSquared = 1600.0f;
 
@@ -99,41 +98,14 @@ void Animal::Sense()
     }
     if (!debugOutput)
         senseTimer = senseInterval;
-    Vector3 eye;
-    GetHeadPosition(&eye);
-    eye.y += 1.0f;
-    const bool looking =
-        state == StateIdle || state == StateLookAround || state == StatePatrol || state == StateResumePatrol;
-    if (!looking && !tank)
-        eye = eye - Vector3(rotation(2, 0), rotation(2, 1), rotation(2, 2)) * 3.0f;
-    sensor.SetView(eye, rotation);
+    AimSensor(tank);
     const float range = GetWeaponRangeSquared();
     const std::vector<Character*> everyone = RunningLevel::Scene().Characters();
     for (Character* candidate : everyone) {
-        if (!candidate || candidate == this || candidate->kind == EnemyKind || candidate->kind == NeutralKind ||
-            candidate->health <= 0 || !RunningLevel::Scene().AreHostile(this, candidate) ||
-            (candidate->team != 0 && candidate->team == team))
+        if (!SensesAsFoe(candidate, range))
             continue;
-        if (Player* soldier = AsPlayer(candidate); soldier && soldier->joinTrigger != -1)
-            continue;
-        CarriedItem* held = candidate->GetHeldItem();
-        const bool inTank = held && held->category == CarriedItem::Vehicle && VehicleTypeOf(held) == 1;
-        const float d2 = position.DistanceSquared(candidate->position);
-        if ((inTank && candidate == target.target && !WeaponIsAntiTank(heldItem)) ||
-            (candidate->IsRiding() && d2 >= range))
-            continue;
-        StimulusSource record;
-        record.position = candidate->eyePosition;
-        record.visibility = candidate->visibility;
-        record.noise = candidate->noise;
-        record.size = candidate->size;
         const float alarmDistance = alarmTarget ? (alarmTarget->position - position).Length() : 0.0f;
-        SenseResult result;
-        AI::Sense(candidate, record, d2, alarmDistance, result);
-        strongestSight = std::max(strongestSight, result.sight);
-        if (sensor.soundAccumulator + sensor.thirdAccumulator + strongestSight > kNoticeLevel ||
-            candidate == target.target)
-            ConsiderTarget(candidate, Stimulus(result), d2);
+        SenseObject(candidate, alarmDistance, false, strongestSight);
     }
     awareness = sensor.soundAccumulator + sensor.thirdAccumulator + strongestSight;
     sensor.TakeStimulus();
@@ -242,31 +214,7 @@ void Animal::Decide()
         }
         return;
     }
-    if (HoldsVehicle()) {
-        SetState(StateVehiclePatrol, kNoLimit);
-    } else if (state == StateCower && !IsFinished(StateCower)) {
-    } else if (formationLink && !LeadsFormation()) {
-        SetState(StateFollow, kNoLimit);
-    } else if (IsFollowingRoute()) {
-        SetState(StateResumePatrol, kNoLimit);
-    } else if (!patrolPath || patrolPath->GetCount() < 2 || (roles & (AlarmResponder | StationaryPatrol))) {
-        SetState(StateIdle, kNoLimit);
-    } else {
-        if (LeadsFormation())
-            UpdateFormationLeader();
-        SetState(StatePatrol, kNoLimit);
-    }
-}
-
-void Animal::UpdateDead(float elapsed)
-{
-    const bool dying = RunDeathTimer(elapsed, deathTimer);
-    target.Clear();
-    StopUsingHeldItem();
-    if (dying)
-        Character::Update(elapsed);
-    else
-        LieStill(elapsed);
+    ChooseRestingState(HoldsVehicle(), AlarmResponder | StationaryPatrol);
 }
 
 void Animal::Update(float elapsed)
@@ -277,15 +225,12 @@ void Animal::Update(float elapsed)
     }
     UpdateDistances();
     if (health <= 0) {
-        UpdateDead(elapsed);
+        UpdateDeadBody(elapsed, deathTimer);
         return;
     }
     ForgetVanishedTarget();
-    if (HoldsVehicle() && heldItem->health <= 0) {
-        CarriedItem* vehicle = heldItem;
-        SelectDefaultItem();
-        DropItem(vehicle, position);
-    }
+    if (HoldsVehicle() && heldItem->health <= 0)
+        LeaveWreckedVehicle(position);
     UpdateHeight();
     if (target.target && target.target->health < 1) {
         if (!IsRiding() && TargetIsCharacter() && position.DistanceSquared(target.target->position) < 30625.0f &&
@@ -298,13 +243,7 @@ void Animal::Update(float elapsed)
     Announce();
     Decide();
     Soldier::UpdateAI(elapsed);
-    if (behaviourFlag) {
-        behaviourFlag = 0;
-        target.lastSeen = Vector3();
-        target.replan = 1;
-        destination = SoldierDestination();
-        destination.replan = 1;
-    }
+    TakeBehaviourRestart();
     underAttack = 0;
     shotAt = 0;
     AppendDebug("Enemy(Animal) (GameObject: %d)\n", int(GetID()));

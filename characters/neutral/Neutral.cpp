@@ -21,13 +21,6 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 
-namespace {
-
-constexpr float kMaxDamageFactor = 1000.0f;
-constexpr float kMaxScaledDamage = 1.0e9f;
-
-} // namespace
-
 Neutral::Neutral(const char* modelName, const char* sensorFile, const char* voiceFolder, const char* first,
                  const char* second)
     : firstText(first ? first : ""), secondText(second ? second : "")
@@ -65,10 +58,7 @@ void Neutral::ResetHealth()
 
 void Neutral::ResetLives()
 {
-    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
-        lives = 255;
-    else
-        lives = GetCharacterServerSettings().enemyLives;
+    ResetComputerLives();
 }
 
 float Neutral::GetSkill(int index)
@@ -84,19 +74,7 @@ float Neutral::GetSkill(int index)
 
 int Neutral::ScaleDamage(int amount)
 {
-    const int difficulty = MissionDifficulty();
-    if (difficulty == 0)
-        amount *= 2;
-    else if (difficulty == 2)
-        amount /= 2;
-    const Options* options = Options::Instance();
-    const bool halved = options && options->GetOption(Options::DamageRealism) == 0;
-    // The toughness comes from the map: a factor beyond any sensible one (or not a number) must
-    // not turn into an int that does not exist.
-    const float factor = 1.0f - 0.2f * GetSkill(7);
-    const float t = factor > 0.0f ? std::min(factor, kMaxDamageFactor) : 0.0f;
-    const float scaled = t * (halved ? float(amount / 2) : float(amount));
-    return int(std::clamp(scaled, -kMaxScaledDamage, kMaxScaledDamage));
+    return ScaleComputerDamage(amount, false);
 }
 
 void Neutral::TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
@@ -109,9 +87,9 @@ void Neutral::TakeDamage(int amount, const Vector3& point, const Vector3& direct
     const int before = health;
     Character::TakeDamage(amount, point, direction, record, weaponID, attackerID, shortForm);
 
-    const bool senses = sensor.sightWeight != 0.0f || sensor.soundWeight != 0.0f || sensor.thirdWeight != 0.0f;
-    GameObject* weapon = weaponID != -1 ? GameObject::GetByID(std::int16_t(weaponID)) : nullptr;
-    GameObject* attacker = attackerID != -1 ? GameObject::GetByID(std::int16_t(attackerID)) : nullptr;
+    const bool senses = HasSenses();
+    GameObject* weapon = ObjectOf(weaponID);
+    GameObject* attacker = ObjectOf(attackerID);
     if (health > 0 && !alerted && !IsRiding() && senses && weapon && attacker && attacker != this) {
         alerted = true;
         SetTarget(attacker, 1000.0f, true);
@@ -184,18 +162,9 @@ bool Neutral::Draw(Device* device)
 {
     if (!device)
         return false;
-    bool targeted = false;
-    if (const std::vector<Character*>* squad = RunningLevel::AI().CurrentSquad()) {
-        for (Character* member : *squad) {
-            auto* soldier = dynamic_cast<Soldier*>(member);
-            targeted = targeted || (soldier && soldier->target.target == this);
-        }
-    }
+    const bool targeted = TargetedByCurrentSquad();
     if (!(cameraDistanceSquared < farDistanceSquared) && !targeted && !(loadCountdown > 0.0f)) {
-        for (int level = 0; level < kLevelsOfDetail; ++level) {
-            if (AnimatedModel* body = GetLevelModel(level))
-                body->visible = false;
-        }
+        HideBody();
         return false;
     }
     noCulling = targeted || loadCountdown > 0.0f;

@@ -74,5 +74,4 @@ private:
     float Look();
     void Notice();
     void Decide();
-    void UpdateDead(float elapsed);
 };

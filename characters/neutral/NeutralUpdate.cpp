@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kMissionObjectType = 4;
-constexpr float kNoticeLevel = 30.0f;
 
 } // namespace
 
@@ -39,33 +38,14 @@ void Neutral::UpdateHeight()
 float Neutral::Look()
 {
     float strongestSight = 0.0f;
-    const auto sense = [&](GameObject* candidate, bool character) {
-        StimulusSource record;
-        record.position = candidate->eyePosition;
-        record.visibility = candidate->visibility;
-        record.noise = candidate->noise;
-        record.size = candidate->size;
-        const float d2 = position.DistanceSquared(candidate->position);
-        SenseResult result;
-        AI::Sense(candidate, record, d2, 0.0f, result);
-        strongestSight = std::max(strongestSight, result.sight);
-        const float total = sensor.soundAccumulator + sensor.thirdAccumulator + strongestSight;
-        if (total > kNoticeLevel || candidate == target.target ||
-            (character && debugOutput && state != StateResumePatrol))
-            ConsiderTarget(candidate, Stimulus(result), d2);
-    };
     Vector3 eye;
     GetHeadPosition(&eye);
     sensor.SetView(eye, rotation);
     // Copies: a sensed candidate's reaction must not disturb the walks.
     const std::vector<Character*> everyone = RunningLevel::Scene().Characters();
     for (Character* candidate : everyone) {
-        if (!candidate || candidate == this || candidate->kind == NeutralKind || candidate->kind == EnemyKind ||
-            candidate->health <= 0)
-            continue;
-        if (Player* soldier = AsPlayer(candidate); soldier && soldier->joinTrigger != -1)
-            continue;
-        sense(candidate, true);
+        if (MaySense(candidate))
+            SenseObject(candidate, 0.0f, debugOutput && state != StateResumePatrol, strongestSight);
     }
     std::vector<GameObject*> objects;
     RunningLevel::Enemies().VisitEvents([&](const MissionEventView& entry) {
@@ -73,7 +53,7 @@ float Neutral::Look()
             objects.push_back(entry.object);
     });
     for (GameObject* object : objects)
-        sense(object, false);
+        SenseObject(object, 0.0f, false, strongestSight);
     return strongestSight;
 }
 
@@ -106,21 +86,7 @@ void Neutral::Decide()
         return;
     }
     if (!alerted || !target.target || !heldItem) {
-        if (HoldsVehicle()) {
-            SetState(StateVehiclePatrol, kNoLimit);
-        } else if (state == StateCower && !IsFinished(StateCower)) {
-            // A cowering neutral stays down until the squad has gone.
-        } else if (formationLink && !LeadsFormation()) {
-            SetState(StateFollow, kNoLimit);
-        } else if (IsFollowingRoute()) {
-            SetState(StateResumePatrol, kNoLimit);
-        } else if (!patrolPath || patrolPath->GetCount() < 2 || (roles & (StationaryPatrol | AlarmResponder))) {
-            SetState(StateIdle, kNoLimit);
-        } else {
-            if (LeadsFormation())
-                UpdateFormationLeader();
-            SetState(StatePatrol, kNoLimit);
-        }
+        ChooseRestingState(HoldsVehicle(), StationaryPatrol | AlarmResponder);
         return;
     }
     if (squadDistanceSquared < farDistanceSquared)
@@ -151,17 +117,6 @@ void Neutral::Decide()
     }
 }
 
-void Neutral::UpdateDead(float elapsed)
-{
-    const bool dying = RunDeathTimer(elapsed, deathTimer);
-    target.Clear();
-    StopUsingHeldItem();
-    if (dying)
-        Character::Update(elapsed);
-    else
-        LieStill(elapsed);
-}
-
 void Neutral::Update(float elapsed)
 {
     if (roles & Inactive) {
@@ -170,15 +125,12 @@ void Neutral::Update(float elapsed)
     }
     UpdateDistances();
     if (health <= 0) {
-        UpdateDead(elapsed);
+        UpdateDeadBody(elapsed, deathTimer);
         return;
     }
     ForgetVanishedTarget();
-    if (HoldsVehicle() && heldItem->health <= 0) {
-        CarriedItem* vehicle = heldItem;
-        SelectDefaultItem();
-        DropItem(vehicle, vehicle->position);
-    }
+    if (HoldsVehicle() && heldItem->health <= 0)
+        LeaveWreckedVehicle(heldItem->position);
     UpdateHeight();
     if (target.target && target.target->health < 1) {
         if (!IsRiding() && TargetIsCharacter() && position.DistanceSquared(target.target->position) < 30625.0f &&
@@ -204,14 +156,8 @@ void Neutral::Update(float elapsed)
     Decide();
     Soldier::UpdateAI(elapsed);
 
-    if (behaviourFlag) {
-        behaviourFlag = 0;
-        target.lastSeen = Vector3();
-        target.replan = 1;
-        destination = SoldierDestination();
-        destination.replan = 1;
+    if (TakeBehaviourRestart())
         roles |= Stationary;
-    }
     if (alarmTarget) {
         if (RunningLevel::Enemies().AlarmSoundTime(alarmTarget) > 0.0f) {
             alerted = true;
