@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/framework/GameState.h"
+#include "app/framework/ImageButton.h"
+#include "app/framework/Widget.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class D3DBitmap;
-class ImageButton;
-class Widget;
 
 // What every menu screen shares: a backdrop centred on the target, image buttons and other
 // widgets registered with the Application, extra bitmaps, the chat line drawn and fed keys on top,
