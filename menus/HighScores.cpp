@@ -211,11 +211,11 @@ int HighScores::Enter()
 {
     Application* application = Application::Instance();
     LoadBackdrop("GameData/Menus/HighScores/backdrop.tga");
-    SetBackButton(AddButton(folder, "ok", 362, 561));
-    clearButton = AddButton(folder, "clear", 22, 561);
+    SetBackButton(AddButton(folder, "ok", X0() + 362, Y0() + 561));
+    clearButton = AddButton(folder, "clear", X0() + 22, Y0() + 561);
     BitmapFont* bold = application->GetFont(Application::CourierBold);
     auto label = [&](int x, const char* text) {
-        auto made = std::make_unique<TextLabel>(x, 82, bold, text);
+        auto made = std::make_unique<TextLabel>(X0() + x, Y0() + 82, bold, text);
         made->normalColour = 0xFF000000;
         made->hoverColour = 0xFFFFFFFF;
         return AddWidget(std::move(made));
@@ -251,23 +251,24 @@ void HighScores::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (!device)
         return;
-    DrawBackdrop(false);
+    DrawBackdrop();
+    const int ox = X0(), oy = Y0();
     if (font) {
         font->red = font->green = font->blue = 0.0f;
-        font->DrawText(device, 210, 86, 1.0f, "Mission:");
+        font->DrawText(device, ox + 210, oy + 86, 1.0f, "Mission:");
         if (shownCampaign < int(campaigns.size())) {
             const std::string& name = campaigns[shownCampaign];
-            font->DrawText(device, 432 - font->GetTextWidth(name.c_str()) / 2, 86, 1.0f, name.c_str());
+            font->DrawText(device, ox + 432 - font->GetTextWidth(name.c_str()) / 2, oy + 86, 1.0f, name.c_str());
             const Table& table = tables[shownCampaign];
             for (int k = 0; k < EntryCount; ++k) {
-                const int y = 117 + 20 * k;
-                font->DrawText(device, 140, y, 0.9f, table[k].name.c_str());
+                const int y = oy + 117 + 20 * k;
+                font->DrawText(device, ox + 140, y, 0.9f, table[k].name.c_str());
                 char date[32] = {};
                 const std::time_t when = table[k].time;
                 if (const std::tm* local = std::localtime(&when))
                     std::strftime(date, sizeof date, "%m/%d/%Y", local);
-                font->DrawText(device, 470, y, 0.9f, date);
-                font->DrawTextScaledf(device, 610, y, 0.9f, "%d", table[k].score);
+                font->DrawText(device, ox + 470, y, 0.9f, date);
+                font->DrawTextScaledf(device, ox + 610, y, 0.9f, "%d", table[k].score);
             }
         }
         font->red = font->green = font->blue = 1.0f;
@@ -347,7 +348,7 @@ void EnterHighScoreState::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (!device)
         return;
-    DrawBackdrop(false);
+    DrawBackdrop();
     blink -= application->GetFrameTime();
     if (blink < -0.5f)
         blink = 0.5f;
@@ -358,10 +359,10 @@ void EnterHighScoreState::Draw()
         font->DrawText(device, nameX, y, 1.0f, typed.c_str());
         if (blink > 0.0f)
             font->DrawText(device, nameX + font->GetTextWidth(typed.c_str()), y, 1.0f, "_");
-        font->DrawText(device, x, 110, 1.0f, "You have achieved a high score!");
-        font->DrawTextScaledf(device, x, 142, 1.0f, "Mission: %s", campaign.c_str());
-        font->DrawTextScaledf(device, x, 160, 1.0f, "Score: %d", score);
-        font->DrawText(device, x, 200, 1.0f, "Please enter your name.");
+        font->DrawText(device, x, Y0() + 110, 1.0f, "You have achieved a high score!");
+        font->DrawTextScaledf(device, x, Y0() + 142, 1.0f, "Mission: %s", campaign.c_str());
+        font->DrawTextScaledf(device, x, Y0() + 160, 1.0f, "Score: %d", score);
+        font->DrawText(device, x, Y0() + 200, 1.0f, "Please enter your name.");
         font->red = font->green = font->blue = 1.0f;
     }
     DrawChat();

@@ -199,7 +199,7 @@ void MainMenu::Draw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    DrawBackdrop(false);
+    DrawBackdrop();
     if (BitmapFont* courier = application->GetFont(Application::Courier))
         courier->DrawTextScaledf(device, 0, device->GetTargetHeight() - 18, 1.0f, "V%.2f", Version);
     for (const ShownPhoto& entry : shown) {

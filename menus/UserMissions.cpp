@@ -106,7 +106,7 @@ int UserMissions::Enter()
     Device* device = application->GetDevice();
     LoadBackdrop("GameData/Menus/UserMissions/backdrop.tga");
     const int ox = X0(), oy = Y0();
-    scrollBar = AddWidget(std::make_unique<ScrollBar>(585, 105, device, 325, 0, false, "GameData/Menus/UserMissions"));
+    scrollBar = AddWidget(std::make_unique<ScrollBar>(ox + 585, oy + 105, device, 325, 0, false, "GameData/Menus/UserMissions"));
     BuildList(true, false);
     scrollBar->SetCount(int(entries.size()));
     SetBackButton(AddButton(folder, "Cancel", ox + 210, oy + 561));

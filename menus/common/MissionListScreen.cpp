@@ -37,6 +37,7 @@ int MissionListScreen::RowHeight() const
 int MissionListScreen::RowAt(int x, int y) const
 {
     BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    x -= X0(), y -= Y0();
     if (y < ListY)
         return -1;
     const int row = (y - ListY) / RowHeight();
@@ -108,17 +109,17 @@ void MissionListScreen::Draw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    DrawBackdrop(false);
+    DrawBackdrop();
     if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
-        DrawInColour(font, 0, 0, 0, ListX, SelectedY, 1.0f, selectedTitle.c_str());
+        DrawInColour(font, 0, 0, 0, X0() + ListX, Y0() + SelectedY, 1.0f, selectedTitle.c_str());
         int cursorX = 0, cursorY = 0;
         application->GetCursorPos(&cursorX, &cursorY);
         const int hovered = RowAt(cursorX, cursorY);
         for (int row = 0; row < visibleRows && firstVisible + row < int(entries.size()); ++row) {
             const int index = firstVisible + row;
             const bool hot = index == hovered;
-            DrawInColour(font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, ListX,
-                         ListY + row * RowHeight(), RowScale, entries[index].title.c_str());
+            DrawInColour(font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, X0() + ListX,
+                         Y0() + ListY + row * RowHeight(), RowScale, entries[index].title.c_str());
         }
         font->red = font->green = font->blue = 1.0f;
     }

@@ -6,8 +6,9 @@
 #include <vector>
 
 // A menu that lists missions by title and starts the chosen one through the briefing: the user
-// missions and the tutorials. The list sits at fixed screen places (titles from (210, 115), the
-// selected title at (210, 84)); a row is picked with a click, a double click or a click and Enter.
+// missions and the tutorials. The list sits at fixed places of the backdrop (titles from
+// (210, 115), the selected title at (210, 84)), so that it stays on the art in a larger window;
+// a row is picked with a click, a double click or a click and Enter.
 class MissionListScreen : public MenuScreen {
 public:
     static constexpr int MaxEntries = 256;
