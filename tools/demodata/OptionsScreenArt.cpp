@@ -2,7 +2,7 @@
 // options backdrops, the press-a-key picture, the six page buttons in their three states, the
 // crosshairs and the two sound tests. Flat colours with labels rasterised from DejaVu.
 #include "tools/demodata/DemoData.h"
-#include "tools/demodata/TrueTypeFont.h"
+#include "tools/demodata/LabelFont.h"
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kLabelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kSoundRate = 22050;
 
 // Paper for the label panel, olive for the frame, as the menus' splash uses.
@@ -22,61 +21,6 @@ constexpr std::uint32_t kFrame = 0xFF2B3A22u;
 constexpr std::uint32_t kRule = 0xFFC8B45Au;
 constexpr std::uint32_t kPaper = 0xFFE6DEC2u;
 constexpr std::uint32_t kInk = 0xFF1A1A1Au;
-
-class LabelFont {
-public:
-    int Width(const std::string& text, float pixelHeight) const
-    {
-        const float scale = font.Scale(pixelHeight);
-        int width = 0;
-        for (char c : text)
-            width += font.Advance(static_cast<unsigned char>(c), scale);
-        return width;
-    }
-
-    // Blends the text into the image with its top-left at (x, y).
-    void Draw(TgaImage& image, const std::string& text, int x, int y, float pixelHeight, std::uint32_t colour) const
-    {
-        const float scale = font.Scale(pixelHeight);
-        int ascent = 0, descent = 0;
-        font.VerticalMetrics(ascent, descent);
-        const int baseline = y + int(std::lround(float(ascent) * scale));
-        int pen = x;
-        for (char c : text) {
-            const int codepoint = static_cast<unsigned char>(c);
-            const TrueTypeFont::Glyph glyph = font.Rasterise(codepoint, scale);
-            for (int row = 0; row < glyph.height; ++row)
-                for (int column = 0; column < glyph.width; ++column)
-                    Blend(image, pen + glyph.x0 + column, baseline + glyph.y0 + row, colour,
-                          glyph.coverage[std::size_t(row) * std::size_t(glyph.width) + std::size_t(column)]);
-            pen += font.Advance(codepoint, scale);
-        }
-    }
-
-    void DrawCentred(TgaImage& image, const std::string& text, int x, int y, int w, int h, float pixelHeight,
-                     std::uint32_t colour) const
-    {
-        Draw(image, text, x + (w - Width(text, pixelHeight)) / 2, y + (h - int(pixelHeight)) / 2, pixelHeight, colour);
-    }
-
-private:
-    static void Blend(TgaImage& image, int x, int y, std::uint32_t colour, unsigned coverage)
-    {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height || coverage == 0)
-            return;
-        std::uint32_t& pixel = image.At(x, y);
-        std::uint32_t result = pixel & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const unsigned under = (pixel >> shift) & 0xFF, over = (colour >> shift) & 0xFF;
-            result |= ((over * coverage + under * (255 - coverage)) / 255) << shift;
-        }
-        // Opaque where the letter is, for pictures with a clear background.
-        const unsigned alpha = std::max(pixel >> 24, coverage);
-        pixel = (result & 0x00FFFFFFu) | alpha << 24;
-    }
-
-    TrueTypeFont font{kLabelFont};
-};
 
 void Frame(TgaImage& image, int x, int y, int w, int h, std::uint32_t colour)
 {
