@@ -1,6 +1,285 @@
 #include "menus/MainMenu.h"
 
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "engine/core/RandomMT.h"
+#include "engine/font/BitmapFont.h"
+#include "engine/sprite/Sprite.h"
+#include "menus/Briefing.h"
+#include "menus/HighScores.h"
+#include "menus/LoadGame.h"
+#include "menus/ShowImageState.h"
+#include "menus/ShowMovieState.h"
+#include "menus/Tutorials.h"
+#include "menus/UserMissions.h"
+#include "mission/MissionState.h"
+#include "platform/os/Directory.h"
+#include "platform/os/File.h"
+#include "platform/os/Path.h"
+#include "renderer/Device.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/Main/";
+constexpr const char* backdropPath = "GameData/Menus/Main/backdrop.tga";
+constexpr const char* photoPattern = "GameData/Menus/Main/Photos/%02i.tga";
+constexpr const char* creditsPath = "Movies/credits.avi";
+constexpr const char* musicPath = "Sound/Music/menu.ogg";
+constexpr const char* explainedPath = "GameData/Menus/Campaign/explained.tga";
+constexpr const char* explainedVoicePath = "Sound/Briefings/campaign-tutorial.ogg";
+constexpr const char* campaignMissingText =
+    "The campaign is not part of this build yet: the main menu follows this picture.";
+constexpr const char* multiplayerMissingText = "The multiplayer menu is not part of this build yet.";
+constexpr const char* windowedText = "Multiplayer disabled in windowed mode to prevent cheats";
+constexpr float Version = 1.0f;
+
+struct Place {
+    int x, y;
+};
+// In Button order; ContinueCampaign and Credits appear only when they have something to show.
+const char* const buttonNames[MainMenu::ButtonCount] = {"NewCampaign", "SingleMission", "Multiplayer", "LoadGame",
+                                                        "Options", "Exit", "ContinueCampaign", "Credits",
+                                                        "Tutorial", "HighScores"};
+const Place buttonPlaces[MainMenu::ButtonCount] = {{636, 202}, {634, 352}, {643, 302}, {648, 252}, {657, 502},
+                                                   {670, 602}, {620, 152}, {658, 552}, {653, 402}, {610, 452}};
+// With the credits present the column moves up one row so that Exit (602) stays on an 800 x 600
+// screen.
+constexpr int CreditsLift = 50;
+
+bool PlainFileExists(const char* path)
+{
+    std::FILE* file = platform::os::OpenFile(path, "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
 MainMenu* MainMenu::Instance()
 {
     return SingletonInstance<MainMenu>();
+}
+
+MainMenu::MainMenu()
+{
+    shown.reserve(16);
+}
+
+MainMenu::~MainMenu() = default;
+
+std::string MainMenu::FindLatestSave()
+{
+    std::string latest;
+    std::filesystem::file_time_type latestTime{};
+    for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("Saves/*.sav")) {
+        if (entry.isDirectory)
+            continue;
+        const std::string path = "Saves/" + entry.name;
+        const auto resolved = platform::os::ResolvePath(path);
+        if (!resolved)
+            continue;
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(*resolved, error);
+        if (error)
+            continue;
+        // The first one found wins a tie.
+        if (latest.empty() || time > latestTime) {
+            latest = path;
+            latestTime = time;
+        }
+    }
+    return latest;
+}
+
+float MainMenu::PhotoAlpha(float lifetime, float age)
+{
+    const float quarter = lifetime / 4.0f;
+    if (age < quarter)
+        return age / quarter;
+    if (age < 3.0f * quarter)
+        return 1.0f;
+    return 1.0f - (age - 3.0f * quarter) / quarter;
+}
+
+int MainMenu::Enter()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    MissionState::Instance()->EndSession();
+
+    LoadBackdrop(backdropPath);
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    const int ox = (width - 800) / 2, oy = (height - 600) / 2;
+    const bool credits = PlainFileExists(creditsPath);
+    const bool saved = !FindLatestSave().empty();
+    for (int button = 0; button < ButtonCount; ++button) {
+        buttons[button] = nullptr;
+        if ((button == CreditsButton && !credits) || (button == ContinueCampaignButton && !saved))
+            continue;
+        int y = buttonPlaces[button].y;
+        if (button == ExitButton && !credits)
+            y = buttonPlaces[CreditsButton].y;
+        else if (credits)
+            y -= CreditsLift;
+        buttons[button] = AddButton(folder, buttonNames[button], ox + buttonPlaces[button].x, oy + y);
+    }
+    SetAcceptButton(buttons[NewCampaignButton]);
+    SetBackButton(buttons[ExitButton]);
+    application->PlayMusic(musicPath);
+
+    for (int photo = 0; photo < PhotoCount; ++photo) {
+        char path[64];
+        std::snprintf(path, sizeof path, photoPattern, photo + 1);
+        photos[photo] = std::make_unique<Sprite>();
+        photos[photo]->Load(device, path);
+    }
+    shown.clear();
+    shown.shrink_to_fit();
+    shown.reserve(16);
+    countdown = 5.0f * frandomMT() + 0.5f;
+    return 0;
+}
+
+int MainMenu::Leave()
+{
+    ReleaseAll();
+    for (ImageButton*& button : buttons)
+        button = nullptr;
+    for (auto& photo : photos)
+        photo.reset();
+    Application::Instance()->ClearCenterMessage();
+    return 0;
+}
+
+void MainMenu::StepPhotos(float frameTime)
+{
+    const float step = frameTime > 0.25f ? 0.001f : frameTime;
+    countdown -= step;
+    if (countdown <= 0.0f) {
+        const int photo = int(randomMT() % PhotoCount);
+        bool onShow = false;
+        for (const ShownPhoto& entry : shown)
+            onShow = onShow || entry.photo == photo;
+        if (!onShow) {
+            if (photos[photo]) {
+                photos[photo]->x = int(randomMT() % 400);
+                photos[photo]->y = int(randomMT() % 400);
+            }
+            shown.push_back({photo, 5.0f * (frandomMT() + 1.0f), 0.0f});
+            countdown = 5.0f * frandomMT() + 0.5f;
+        }
+    }
+    for (ShownPhoto& entry : shown)
+        entry.age += step;
+    std::erase_if(shown, [](const ShownPhoto& entry) { return entry.age > entry.lifetime; });
+}
+
+void MainMenu::Update()
+{
+    Application* application = Application::Instance();
+    // Started straight into a screen or a game from the command line, the program ends when it
+    // comes back here.
+    if (application->GetQuitOnLeave()) {
+        application->Quit(nullptr);
+        return;
+    }
+    UpdateChat();
+    StepPhotos(application->GetFrameTime());
+}
+
+void MainMenu::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    DrawBackdrop();
+    if (BitmapFont* courier = application->GetFont(Application::Courier))
+        courier->DrawTextScaledf(device, 0, device->GetTargetHeight() - 18, 1.0f, "V%.2f", Version);
+    for (const ShownPhoto& entry : shown) {
+        Sprite* sprite = photos[entry.photo].get();
+        if (!sprite)
+            continue;
+        sprite->alpha = PhotoAlpha(entry.lifetime, entry.age);
+        sprite->Draw(device);
+    }
+    DrawChat();
+}
+
+void MainMenu::StartNewCampaign()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    mission->ResetForNewGame();
+    if (mission->session.commandLineMap[0]) {
+        std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s",
+                      mission->session.commandLineMap);
+        application->SetState(Briefing::Instance());
+        return;
+    }
+    // Until the campaign exists its explanation leads back here, and the screen says why.
+    ShowImageState* image = ShowImageState::Instance();
+    std::snprintf(image->imagePath, sizeof image->imagePath, "%s", explainedPath);
+    std::snprintf(image->soundPath, sizeof image->soundPath, "%s", explainedVoicePath);
+    if (!PlainFileExists(explainedVoicePath))
+        image->soundPath[0] = '\0';
+    image->nextState = this;
+    application->SetState(image);
+    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 600000);
+}
+
+void MainMenu::KeyDown(int code)
+{
+    if (OfferChatKey(code))
+        return;
+    Application* application = Application::Instance();
+    if (code == 8 || code == 27)
+        application->Quit(nullptr);
+    else if (code == 13)
+        StartNewCampaign();
+    ChatBindings(code);
+}
+
+void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Application* application = Application::Instance();
+    Widget* widget = application->FindWidgetAt(x, y, 0);
+    if (!widget)
+        return;
+    if (widget == buttons[ContinueCampaignButton]) {
+        const std::string save = FindLatestSave();
+        MissionState* mission = MissionState::Instance();
+        mission->SwitchResolution();
+        if (!mission->LoadSavedGame(save.c_str()))
+            application->ShowMessage(4000, "Can't load %s", save.c_str());
+    } else if (widget == buttons[SingleMissionButton]) {
+        application->SetState(UserMissions::Instance());
+    } else if (widget == buttons[MultiplayerButton]) {
+        application->ShowMessageText(3000, application->IsWindowed() ? windowedText : multiplayerMissingText);
+    } else if (widget == buttons[LoadGameButton]) {
+        application->SetState(LoadGame::Instance());
+    } else if (widget == buttons[TutorialButton]) {
+        application->SetState(Tutorials::Instance());
+    } else if (widget == buttons[HighScoresButton]) {
+        application->SetState(HighScores::Instance());
+    } else if (widget == buttons[OptionsButton]) {
+        if (optionsScreen)
+            application->SetState(optionsScreen());
+        else
+            application->ShowMessageText(3000, "No options screen was handed to the main menu.");
+    } else if (widget == buttons[CreditsButton]) {
+        ShowMovieState* movie = ShowMovieState::Instance();
+        std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", creditsPath);
+        movie->secondMoviePath[0] = '\0';
+        movie->nextState = this;
+        application->SetState(movie);
+    } else {
+        MenuScreen::MouseUp(button, x, y, secondsSincePress);
+    }
 }

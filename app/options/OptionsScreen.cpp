@@ -15,6 +15,7 @@
 #include "menus/HostGame.h"
 #include "menus/MainMenu.h"
 #include "menus/TrimSpaces.h"
+#include "menus/common/TypedCharacter.h"
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
@@ -114,23 +115,6 @@ D3DBitmap* LoadBackdrop(Device* device, const char* path)
         throw q3DError("Can't load %s", path);
     }
     return bitmap;
-}
-
-// The character a key types on a US keyboard, with Shift's symbols.
-char TypedCharacter(int code, bool shift)
-{
-    char character = platform::os::VirtualKeyToChar(code);
-    if (!(std::isprint(static_cast<unsigned char>(character)) || character == ' '))
-        return 0;
-    if (std::isalpha(static_cast<unsigned char>(character)))
-        return char(shift ? std::toupper(character) : std::tolower(character));
-    if (!shift)
-        return character;
-    static const char plain[] = "',-./0123456789;=[\\]`";
-    static const char shifted[] = "\"<_>?)!@#$%^&*(:+{|}~";
-    if (const char* at = std::strchr(plain, character))
-        return shifted[at - plain];
-    return character;
 }
 
 } // namespace

@@ -140,6 +140,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         Application::Instance()->SetState(Debrief::Instance());
     };
     EscMenu::Instance()->SetOptionsScreen(OptionsScreen::Instance());
+    MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
     mission->session.missionFlags[0] = mission->session.missionFlags[1] = false;
     CopyText(mission->session.missionFile, program.mapName);
     CopyText(mission->session.commandLineMap, program.mapName);

@@ -57,6 +57,8 @@ std::array<float, 3> DemoMapCorner(int column, int row);
 bool DemoMapOnRim(int column, int row);
 void GenerateDemoItems(const DemoDataWriter& out);
 void GenerateDemoMission(const DemoDataWriter& out);
+// The front end's menu art, movies, music, tutorial and user missions (after the demo mission).
+void GenerateDemoMenus(const DemoDataWriter& out);
 // The overhead map's art and the demo map's overhead image.
 void GenerateDemoHud(const DemoDataWriter& out);
 void GenerateDemoEffects(const DemoDataWriter& out);

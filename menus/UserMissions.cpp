@@ -1,0 +1,173 @@
+#include "menus/UserMissions.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "app/framework/ScrollBar.h"
+#include "app/framework/TextLabel.h"
+#include "engine/filesystem/PackFile.h"
+#include "mission/MissionState.h"
+#include "platform/os/Directory.h"
+#include "platform/os/File.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/UserMissions/";
+constexpr const char* progressPath = "Saves/Progress.dat";
+constexpr float LabelScale = 14.0f / 17.0f;
+constexpr int CampaignCount = 8;
+constexpr const char* campaignMissingText = "The campaign is not part of this build yet.";
+
+// "Campaign1" .. "Campaign8" in any case: its number, else 0.
+int CampaignNumber(const std::string& name)
+{
+    if (name.size() != 9 || strncasecmp(name.c_str(), "Campaign", 8) != 0)
+        return 0;
+    const int number = name[8] - '0';
+    return number >= 1 && number <= CampaignCount ? number : 0;
+}
+
+} // namespace
+
+UserMissions* UserMissions::Instance()
+{
+    return SingletonInstance<UserMissions>();
+}
+
+std::vector<std::string> UserMissions::MapFolders()
+{
+    std::vector<std::string> names;
+    for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("Maps/*.*")) {
+        std::string name = entry.name;
+        if (entry.isDirectory) {
+            if (name == "tWorld" || name == "SharedObj" || name == "SharedTex")
+                continue;
+        } else if (name.find(".qa") != std::string::npos && name.size() > 3) {
+            name.resize(name.size() - 3);
+        } else {
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+int UserMissions::ReadProgress()
+{
+    std::FILE* file = platform::os::OpenFile(progressPath, "rt");
+    if (!file)
+        return 1;
+    char line[32] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    char* end = nullptr;
+    const long value = read ? std::strtol(line, &end, 10) : 0;
+    // A file that holds no number, or one outside the campaigns, counts as no progress.
+    if (!read || end == line || value < 1 || value > CampaignCount)
+        return 1;
+    return int(value);
+}
+
+void UserMissions::BuildList(bool includeCampaigns, bool unlockAll)
+{
+    ClearList();
+    const int progress = unlockAll ? 255 : ReadProgress();
+    for (const std::string& name : MapFolders()) {
+        if (entries.size() >= std::size_t(MaxEntries))
+            break;
+        if (CampaignNumber(name) > progress)
+            continue;
+        AddMission("Maps/" + name + "/mission.mis");
+        if (includeCampaigns && entries.size() < std::size_t(MaxEntries) &&
+            PackFileCanOpen(("Maps/" + name + "/campaign.txt").c_str()))
+            entries.push_back({name, name, true});
+    }
+    SortEntries();
+}
+
+void UserMissions::MissionWeather(int time, int weather, bool plain, int* timeOfDay, bool* raining)
+{
+    *raining = !plain && weather == Raining;
+    if (plain)
+        *timeOfDay = 0;
+    else if (weather == Raining)
+        *timeOfDay = time == Night ? 4 : 3;
+    else
+        *timeOfDay = time == Dusk ? 2 : time == Night ? 1 : 0;
+}
+
+int UserMissions::Enter()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    LoadBackdrop("GameData/Menus/UserMissions/backdrop.tga");
+    const int ox = X0(), oy = Y0();
+    scrollBar = AddWidget(std::make_unique<ScrollBar>(ox + 585, oy + 105, device, 325, 0, false, "GameData/Menus/UserMissions"));
+    BuildList(true, false);
+    scrollBar->SetCount(int(entries.size()));
+    SetBackButton(AddButton(folder, "Cancel", ox + 210, oy + 561));
+    SetAcceptButton(AddButton(folder, "Load", ox + 512, oy + 561));
+    auto label = [&](int y, const char* text) {
+        auto made = std::make_unique<TextLabel>(ox + 315, oy + y, application->GetFont(Application::CourierMedium), text);
+        made->scale = LabelScale;
+        made->normalColour = 0xFF000000;
+        made->hoverColour = 0xFFCC2121;
+        return AddWidget(std::move(made));
+    };
+    timeLabel = label(473, "SET TIME: ");
+    weatherLabel = label(498, "SET WEATHER: ");
+    time = Day;
+    weather = Clear;
+    Update();
+    return 0;
+}
+
+int UserMissions::Leave()
+{
+    ReleaseAll();
+    scrollBar = nullptr;
+    timeLabel = weatherLabel = nullptr;
+    return 0;
+}
+
+void UserMissions::Update()
+{
+    UpdateChat();
+    if (scrollBar)
+        firstVisible = scrollBar->GetPosition();
+    static const char* const times[] = {"SET TIME: DUSK", "SET TIME: DAY", "SET TIME: NIGHT"};
+    static const char* const weathers[] = {"SET WEATHER: RAINING", "SET WEATHER: CLEAR"};
+    if (timeLabel)
+        timeLabel->SetText(time >= 0 && time <= 2 ? times[time] : "SET TIME: UNKNOWN");
+    if (weatherLabel)
+        weatherLabel->SetText(weather >= 0 && weather <= 1 ? weathers[weather] : "SET WEATHER: UNKNOWN");
+}
+
+void UserMissions::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    if (widget && widget == timeLabel) {
+        time = (time + 1) % 3;
+        Update();
+    } else if (widget && widget == weatherLabel) {
+        weather = (weather + 1) % 2;
+        Update();
+    } else {
+        MissionListScreen::MouseUp(button, x, y, secondsSincePress);
+    }
+}
+
+void UserMissions::StartSelected()
+{
+    const Entry& entry = entries[selectedIndex];
+    if (entry.campaign) {
+        // Until the campaign exists a campaign entry says so and stays here.
+        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 4000);
+        return;
+    }
+    StartMissionEntry(entry);
+}

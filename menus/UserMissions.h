@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/framework/Singletons.h"
+#include "menus/common/MissionListScreen.h"
+
+#include <string>
+#include <vector>
+
+class ScrollBar;
+class TextLabel;
+
+// The single missions and campaigns found under "Maps/", with a time of day and weather to play
+// them in; the chosen one goes to the briefing. Numbered campaigns the player has not reached yet
+// ("Saves/Progress.dat") are left out.
+class UserMissions : public MissionListScreen {
+public:
+    static constexpr int VisibleRows = 21;
+    enum TimeOfDay { Dusk, Day, Night };
+    enum Weather { Raining, Clear };
+
+    static UserMissions* Instance();
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // Fills the list from "Maps/": mission folders, packed maps and, with includeCampaigns, the
+    // campaigns and their missions.
+    void BuildList(bool includeCampaigns, bool unlockAll);
+    // The map folders and packed maps (".qa" cut off) of "Maps/", without the shared folders.
+    static std::vector<std::string> MapFolders();
+    // The campaign number reached, from "Saves/Progress.dat"; 1 without a readable file.
+    static int ReadProgress();
+
+    // The mission start's time of day (0 day, 1 night, 2 dawn or dusk, 3 rain by day, 4 rain by
+    // night) and raining flag for a screen time and weather.
+    static void MissionWeather(int time, int weather, bool plain, int* timeOfDay, bool* raining);
+
+    int GetTime() const { return time; }
+    int GetWeather() const { return weather; }
+    TextLabel* GetTimeLabel() const { return timeLabel; }
+    TextLabel* GetWeatherLabel() const { return weatherLabel; }
+
+private:
+    friend UserMissions* SingletonInstance<UserMissions>();
+    UserMissions() : MissionListScreen(VisibleRows) {}
+
+    void StartSelected() override;
+
+    int time = Day;
+    int weather = Clear;
+    ScrollBar* scrollBar = nullptr;
+    TextLabel* timeLabel = nullptr;
+    TextLabel* weatherLabel = nullptr;
+};

@@ -1,0 +1,176 @@
+#include "menus/common/MenuScreen.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "app/framework/Options.h"
+#include "app/framework/OptionsTables.h"
+#include "app/framework/Widget.h"
+#include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
+#include "mission/input/CommandLine.h"
+#include "renderer/Device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+D3DBitmap* LoadMenuBitmap(const char* requested)
+{
+    const std::string path = MenuScreen::ResolveMenuPath(requested);
+    Device* device = Application::Instance()->GetDevice();
+    D3DBitmap* bitmap = nullptr;
+    if (device)
+        device->CreateRenderTargetBitmap(&bitmap);
+    if (!bitmap)
+        throw q3DError("Can't load %s", path.c_str());
+    D3DBitmap* backBuffer = device->GetBackBuffer();
+    if (bitmap->Load(path.c_str(), backBuffer ? backBuffer->GetFormat() : 0, 0) < 0) {
+        bitmap->Destroy();
+        throw q3DError("Can't load %s", path.c_str());
+    }
+    return bitmap;
+}
+
+} // namespace
+
+MenuScreen::~MenuScreen()
+{
+    ReleaseAll();
+}
+
+std::string MenuScreen::ResolveMenuPath(const char* path)
+{
+    if (!path)
+        return {};
+    if (std::strncmp(path, "Menus/", 6) == 0 && !PackFileCanOpen(path)) {
+        const std::string fallback = std::string("GameData/") + path;
+        if (PackFileCanOpen(fallback.c_str()))
+            return fallback;
+    }
+    return path;
+}
+
+void MenuScreen::LoadBackdrop(const char* path)
+{
+    if (backdrop) {
+        backdrop->Destroy();
+        backdrop = nullptr;
+    }
+    backdrop = LoadMenuBitmap(path);
+    Device* device = Application::Instance()->GetDevice();
+    x0 = device->GetTargetWidth() / 2 - backdrop->GetWidth() / 2;
+    y0 = device->GetTargetHeight() / 2 - backdrop->GetHeight() / 2;
+}
+
+D3DBitmap* MenuScreen::LoadBitmap(const char* path)
+{
+    D3DBitmap* bitmap = LoadMenuBitmap(path);
+    bitmaps.push_back(bitmap);
+    return bitmap;
+}
+
+ImageButton* MenuScreen::AddButton(const char* folder, const char* name, int x, int y, bool withNormal)
+{
+    const std::string base = ResolveMenuPath((std::string(folder) + name + "D.tga").c_str());
+    // The pressed image decides the folder actually used, so a fallback applies to all three.
+    const std::string stem = base.substr(0, base.size() - 5);
+    auto button = std::make_unique<ImageButton>(x, y, Application::Instance()->GetDevice(), (stem + "D.tga").c_str(),
+                                                (stem + "O.tga").c_str(), withNormal ? (stem + ".tga").c_str() : nullptr);
+    return AddWidget(std::move(button));
+}
+
+void MenuScreen::Register(std::unique_ptr<Widget> widget)
+{
+    Application::Instance()->AddWidget(widget.get());
+    widgets.push_back(std::move(widget));
+}
+
+void MenuScreen::RemoveWidget(Widget* widget)
+{
+    auto found = std::find_if(widgets.begin(), widgets.end(), [widget](const auto& owned) { return owned.get() == widget; });
+    if (found == widgets.end())
+        return;
+    Application::Instance()->RemoveWidget(widget);
+    if (acceptButton == widget)
+        acceptButton = nullptr;
+    if (backButton == widget)
+        backButton = nullptr;
+    widgets.erase(found);
+}
+
+void MenuScreen::ReleaseAll()
+{
+    if (!widgets.empty()) {
+        Application* application = Application::Instance();
+        for (auto& widget : widgets)
+            application->RemoveWidget(widget.get());
+        widgets.clear();
+    }
+    acceptButton = nullptr;
+    backButton = nullptr;
+    for (D3DBitmap* bitmap : bitmaps)
+        bitmap->Destroy();
+    bitmaps.clear();
+    if (backdrop)
+        backdrop->Destroy();
+    backdrop = nullptr;
+}
+
+void MenuScreen::DrawBackdrop(bool atOrigin) const
+{
+    Device* device = Application::Instance()->GetDevice();
+    if (!device || !backdrop)
+        return;
+    if (atOrigin)
+        backdrop->CopyTo(x0, y0, device->GetBackBuffer());
+    else
+        backdrop->CopyTo(0, 0, device->GetBackBuffer());
+}
+
+void MenuScreen::UpdateChat()
+{
+    CommandLine::Instance().Update();
+}
+
+void MenuScreen::DrawChat()
+{
+    CommandLine::Instance().Draw();
+}
+
+bool MenuScreen::OfferChatKey(int code)
+{
+    return CommandLine::Instance().KeyDown(code);
+}
+
+void MenuScreen::ChatBindings(int code)
+{
+    // Keys outside the binding table have no action.
+    if (code < 0 || code >= Options::KeyCount)
+        return;
+    const int action = Options::Instance()->GetActionForKey(code);
+    if (action < 0)
+        return;
+    static const int globalMessage = FindAction("Send Global Message");
+    static const int teamMessage = FindAction("Send Team Message");
+    static const int personalMessage = FindAction("Send Personal Message");
+    if (action == globalMessage) {
+        ChatLine::BeginTyping();
+    } else if (action == teamMessage) {
+        ChatLine::SetSquadTarget();
+        ChatLine::BeginTyping();
+    } else if (action == personalMessage) {
+        ChatLine::SetText("/tell ");
+    }
+}
+
+void MenuScreen::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    if (!widget)
+        return;
+    if (widget == acceptButton)
+        KeyDown(13);
+    else if (widget == backButton)
+        KeyDown(backKey);
+}

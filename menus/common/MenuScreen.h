@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/framework/GameState.h"
+#include "app/framework/ImageButton.h"
+#include "app/framework/Widget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class D3DBitmap;
+
+// What every menu screen shares: a backdrop centred on the target, image buttons and other
+// widgets registered with the Application, extra bitmaps, the chat line drawn and fed keys on top,
+// and clicks on the accept and back buttons sent through the screen's own KeyDown so that mouse
+// and keyboard share one path.
+//
+// A screen derives from MenuScreen and, in its Enter, calls LoadBackdrop first (that fixes the
+// origin X0(), Y0()), then AddButton / AddWidget / LoadBitmap, and names its accept and back
+// buttons with SetAcceptButton / SetBackButton. Its Leave calls ReleaseAll. Its KeyDown starts
+// with `if (OfferChatKey(code)) return;`, handles its own keys (which may switch screens) and
+// ends with ChatBindings(code). Update calls UpdateChat(); Draw calls DrawBackdrop() first and
+// DrawChat() last. The default MouseUp maps the accept button to KeyDown(13) and the back button
+// to KeyDown(27) (or the key SetBackButton names); a screen with more buttons overrides MouseUp
+// and calls MenuScreen::MouseUp for the rest.
+class MenuScreen : public GameState {
+public:
+    ~MenuScreen() override;
+
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+    bool IsMenu() const override { return true; }
+
+    // A menu image path as it is found on disk: a "Menus/..." path that names no file is tried
+    // as "GameData/Menus/...".
+    static std::string ResolveMenuPath(const char* path);
+
+    D3DBitmap* GetBackdrop() const { return backdrop; }
+    int X0() const { return x0; }
+    int Y0() const { return y0; }
+
+protected:
+    MenuScreen() = default;
+
+    // Loads the backdrop in the back buffer's format and computes the origin; throws q3DError
+    // "Can't load <path>" with the path that was tried.
+    void LoadBackdrop(const char* path);
+    // Another bitmap owned by the screen until ReleaseAll; throws q3DError as LoadBackdrop.
+    D3DBitmap* LoadBitmap(const char* path);
+    // A button from folder + name + ".tga" (normal, optional when withNormal is false), "O.tga"
+    // (hover) and "D.tga" (pressed), placed at (x, y) as given (the caller adds the origin) and
+    // registered. Throws the button's q3DError for a missing image.
+    ImageButton* AddButton(const char* folder, const char* name, int x, int y, bool withNormal = true);
+    // Registers a widget the screen hands over (labels, scroll bars); owned until ReleaseAll.
+    template <class W>
+    W* AddWidget(std::unique_ptr<W> widget)
+    {
+        W* raw = widget.get();
+        Register(std::unique_ptr<Widget>(std::move(widget)));
+        return raw;
+    }
+    // Unregisters and destroys one widget before ReleaseAll; ignores one the screen does not own.
+    void RemoveWidget(Widget* widget);
+    // Unregisters and destroys every widget, releases every bitmap; the origin stays.
+    void ReleaseAll();
+
+    void SetAcceptButton(Widget* widget) { acceptButton = widget; }
+    void SetBackButton(Widget* widget, int key = 27)
+    {
+        backButton = widget;
+        backKey = key;
+    }
+
+    // Copies the backdrop at the origin (or at (0, 0) for a screen laid out at fixed places).
+    void DrawBackdrop(bool atOrigin = true) const;
+    void UpdateChat();
+    void DrawChat();
+    // True when the chat line took the key (it is being typed): the screen then does nothing.
+    bool OfferChatKey(int code);
+    // The chat keys bound in the options: global, team and personal message.
+    void ChatBindings(int code);
+
+private:
+    void Register(std::unique_ptr<Widget> widget);
+
+    D3DBitmap* backdrop = nullptr;
+    std::vector<D3DBitmap*> bitmaps;
+    std::vector<std::unique_ptr<Widget>> widgets;
+    Widget* acceptButton = nullptr;
+    Widget* backButton = nullptr;
+    int backKey = 27;
+    int x0 = 0, y0 = 0;
+};

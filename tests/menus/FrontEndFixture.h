@@ -1,0 +1,121 @@
+#pragma once
+
+// The front end in this process on the demo data: the real window procedure takes mouse and key
+// events pushed onto SDL's queue, turn by turn as the main loop does, on a headless device.
+
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "app/framework/Widget.h"
+#include "app/program/Program.h"
+#include "engine/core/RandomMT.h"
+#include "media/SoundSystem.h"
+#include "platform/os/Window.h"
+#include "tests/menus/ScreenFixture.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+class FrontEndTest : public ScreenTest {
+public:
+    void SetUp() override {}
+
+    void TearDown() override
+    {
+        if (!started)
+            return;
+        Application::Instance()->SetState(nullptr);
+        Program().running = 0;
+        Program().windowed = false;
+        ownSound.reset();
+        AppTest::TearDown();
+        started = false;
+    }
+
+    void Start(int width, int height)
+    {
+        AppTest::SetUp();
+        started = true;
+        OpenDevice(width, height);
+        LinkDemoData();
+        window->SetProcedure(WndProc);
+        Program().running = 1;
+        Program().windowed = true;
+        ownSound = std::make_unique<SoundSystem>();
+        ownSound->Create(false, 14, 2, 22050, "GameData/Audio");
+        application = Application::Instance();
+        application->SetSoundSystem(ownSound.get());
+        application->SetWindowed(true);
+        application->SetFrameClock([] { return 1.0f / 30.0f; });
+        Options::Instance()->LoadConfig();
+        application->Enter();
+        seedMT(1);
+        std::srand(1);
+    }
+
+    // Every waiting message through the window procedure.
+    void Dispatch()
+    {
+        platform::os::Message message;
+        while (platform::os::TakeMessage(message))
+            platform::os::DispatchMessage(message);
+    }
+
+    // The waiting messages, then a frame.
+    void Turn()
+    {
+        Dispatch();
+        application->Update();
+        application->Draw();
+    }
+
+    void PushMove(int x, int y)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(window->GetSdlWindow());
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    // Without a turn the events are only dispatched: the screen they lead to has not run a frame.
+    void PushClickAt(int x, int y, int clicks = 1, bool turn = true)
+    {
+        PushMove(x, y);
+        for (bool down : {true, false}) {
+            SDL_Event event{};
+            event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.windowID = SDL_GetWindowID(window->GetSdlWindow());
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = Uint8(clicks);
+            event.button.x = x;
+            event.button.y = y;
+            SDL_PushEvent(&event);
+        }
+        turn ? Turn() : Dispatch();
+    }
+
+    void PushClick(const Widget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        PushClickAt(widget->x + 3, widget->y + 3);
+    }
+
+    void PushKey(SDL_Scancode scancode, bool turn = true)
+    {
+        for (bool down : {true, false}) {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.windowID = SDL_GetWindowID(window->GetSdlWindow());
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.scancode = scancode;
+            SDL_PushEvent(&event);
+        }
+        turn ? Turn() : Dispatch();
+    }
+
+    std::unique_ptr<SoundSystem> ownSound;
+    bool started = false;
+};

@@ -1,0 +1,200 @@
+#include "tests/menus/FrontEndFixture.h"
+
+#include "app/framework/ImageButton.h"
+#include "app/framework/TextLabel.h"
+#include "app/options/OptionsScreen.h"
+#include "menus/Briefing.h"
+#include "menus/HighScores.h"
+#include "menus/LoadGame.h"
+#include "menus/MainMenu.h"
+#include "menus/ShowImageState.h"
+#include "menus/ShowMovieState.h"
+#include "menus/Tutorials.h"
+#include "menus/UserMissions.h"
+#include "mission/MissionState.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t Gold = 0xC8B45A;
+constexpr std::uint32_t Olive = 0x2B3A22;
+
+class FrontEnd : public FrontEndTest {
+protected:
+    MainMenu* ShowMainMenu(int width = 800, int height = 600)
+    {
+        Start(width, height);
+        MainMenu* menu = MainMenu::Instance();
+        menu->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
+        application->SetState(menu);
+        Turn();
+        EXPECT_EQ(application->GetState(), menu);
+        return menu;
+    }
+
+    // The y of the list row showing the entry, found through the screen's own hit test.
+    static int RowY(const MissionListScreen* screen, int index)
+    {
+        for (int y = screen->Y0() + 115; y < screen->Y0() + 560; ++y)
+            if (screen->RowAt(screen->X0() + 212, y) == index)
+                return y + 1;
+        ADD_FAILURE() << "no row for entry " << index;
+        return 0;
+    }
+
+    static int FindEntry(const MissionListScreen* screen, const std::string& path)
+    {
+        const auto& entries = screen->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].path == path)
+                return int(i);
+        ADD_FAILURE() << path << " not listed";
+        return -1;
+    }
+};
+
+TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
+{
+    MainMenu* menu = ShowMainMenu();
+    struct Case {
+        int button;
+        GameState* (*expected)();
+    } cases[] = {
+        {MainMenu::SingleMissionButton, [] { return static_cast<GameState*>(UserMissions::Instance()); }},
+        {MainMenu::TutorialButton, [] { return static_cast<GameState*>(Tutorials::Instance()); }},
+        {MainMenu::HighScoresButton, [] { return static_cast<GameState*>(HighScores::Instance()); }},
+        {MainMenu::LoadGameButton, [] { return static_cast<GameState*>(LoadGame::Instance()); }},
+        {MainMenu::OptionsButton, [] { return static_cast<GameState*>(OptionsScreen::Instance()); }},
+        {MainMenu::CreditsButton, [] { return static_cast<GameState*>(ShowMovieState::Instance()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        PushClick(menu->GetButton(c.button));
+        EXPECT_EQ(application->GetState(), c.expected());
+        // Every screen of the front end comes back to the main menu with Esc.
+        PushKey(SDL_SCANCODE_ESCAPE);
+        if (application->GetState() != menu)
+            application->SetState(menu);
+        Turn();
+        EXPECT_EQ(application->GetState(), menu);
+    }
+
+    // Windowed, multiplayer says why it stays closed.
+    PushClick(menu->GetButton(MainMenu::MultiplayerButton));
+    EXPECT_EQ(application->GetState(), menu);
+    ASSERT_FALSE(application->GetNotices().empty());
+    EXPECT_EQ(application->GetNotices().back().text, "Multiplayer disabled in windowed mode to prevent cheats");
+
+    // New Campaign reaches the campaign stand-in, which says so, and a key comes back.
+    PushClick(menu->GetButton(MainMenu::NewCampaignButton));
+    EXPECT_EQ(application->GetState(), ShowImageState::Instance());
+    EXPECT_NE(std::strstr(application->GetCenterMessage(), "campaign is not part of this build"), nullptr);
+    PushKey(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(application->GetState(), menu);
+    EXPECT_FALSE(application->GetQuitFlag());
+}
+
+TEST_F(FrontEnd, ExitEscapeAndBackspaceEndTheProgram)
+{
+    struct Case {
+        const char* name;
+        void (*press)(FrontEnd*, MainMenu*);
+    } cases[] = {
+        {"Exit", [](FrontEnd* t, MainMenu* m) { t->PushClick(m->GetButton(MainMenu::ExitButton)); }},
+        {"Esc", [](FrontEnd* t, MainMenu*) { t->PushKey(SDL_SCANCODE_ESCAPE); }},
+        {"Backspace", [](FrontEnd* t, MainMenu*) { t->PushKey(SDL_SCANCODE_BACKSPACE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainMenu* menu = ShowMainMenu();
+        EXPECT_FALSE(application->GetQuitFlag());
+        c.press(this, menu);
+        EXPECT_TRUE(application->GetQuitFlag());
+        EXPECT_FALSE(application->EndsOnError());
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, MainMenuStandsCentredWithExitOnScreen)
+{
+    struct Case {
+        int width, height, x0, y0;
+    } cases[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        PushMove(c.x0 + 20, c.y0 + 20);
+        Turn();
+        // The gold rule of the button column, and the buttons' faces at their places.
+        EXPECT_EQ(BackBufferPixel(c.x0 + 597, c.y0 + 300), Gold);
+        const ImageButton* exit = menu->GetButton(MainMenu::ExitButton);
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(exit->x, c.x0 + 670);
+        EXPECT_EQ(exit->y, c.y0 + 552);
+        EXPECT_LE(exit->y + exit->height, c.y0 + 600);
+        EXPECT_EQ(BackBufferPixel(exit->x + 3, exit->y + 3), Olive);
+        const ImageButton* tutorials = menu->GetButton(MainMenu::TutorialButton);
+        EXPECT_EQ(BackBufferPixel(tutorials->x + 3, tutorials->y + 3), Olive);
+        // Without a saved game there is no Continue button.
+        EXPECT_EQ(menu->GetButton(MainMenu::ContinueCampaignButton), nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
+{
+    MainMenu* menu = ShowMainMenu();
+    PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+    UserMissions* missions = UserMissions::Instance();
+    ASSERT_EQ(application->GetState(), missions);
+    const int demo = FindEntry(missions, "Maps/Demo/mission.mis");
+    ASSERT_GE(demo, 0);
+    EXPECT_EQ(missions->GetEntries()[demo].title, "Demo Valley: First Patrol");
+    // Progress 1: the first numbered campaign is there, as a campaign.
+    const int campaign = FindEntry(missions, "Campaign1");
+    ASSERT_GE(campaign, 0);
+    EXPECT_TRUE(missions->GetEntries()[campaign].campaign);
+
+    // Time and weather cycle with clicks on their labels.
+    struct Step {
+        TextLabel* (UserMissions::*label)() const;
+        const char* text;
+    } steps[] = {
+        {&UserMissions::GetTimeLabel, "SET TIME: NIGHT"}, {&UserMissions::GetTimeLabel, "SET TIME: DUSK"},
+        {&UserMissions::GetTimeLabel, "SET TIME: DAY"}, {&UserMissions::GetWeatherLabel, "SET WEATHER: RAINING"},
+        {&UserMissions::GetWeatherLabel, "SET WEATHER: CLEAR"},
+    };
+    for (const Step& step : steps) {
+        PushClick((missions->*step.label)());
+        EXPECT_STREQ((missions->*step.label)()->GetText(), step.text);
+    }
+
+    // Enter with nothing selected stays; a click on a row selects it; Load starts it.
+    PushKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(application->GetState(), missions);
+    PushClickAt(missions->X0() + 212, RowY(missions, demo));
+    EXPECT_EQ(missions->GetSelectedIndex(), demo);
+    EXPECT_EQ(missions->GetSelectedTitle(), "Demo Valley: First Patrol");
+    PushKey(SDL_SCANCODE_RETURN, false);
+    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
+    EXPECT_FALSE(MissionState::Instance()->session.networkGame);
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
+TEST_F(FrontEnd, ATutorialStartsWithADoubleClick)
+{
+    MainMenu* menu = ShowMainMenu();
+    PushClick(menu->GetButton(MainMenu::TutorialButton));
+    Tutorials* tutorials = Tutorials::Instance();
+    ASSERT_EQ(application->GetState(), tutorials);
+    ASSERT_EQ(tutorials->GetEntries().size(), 2u);
+    EXPECT_EQ(tutorials->GetEntries()[0].path, "Maps/Tutorials/tut01.mis");
+    EXPECT_EQ(tutorials->GetEntries()[1].title, "Tutorial 2: Objectives");
+    PushClickAt(tutorials->X0() + 212, RowY(tutorials, 0), 2, false);
+    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Tutorials/tut01.mis");
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "tests/menus/ScreenFixture.h"
+
+#include "app/framework/ImageButton.h"
+#include "app/framework/Options.h"
+#include "app/framework/OptionsTables.h"
+#include "engine/core/q3DError.h"
+#include "menus/common/MenuScreen.h"
+#include "tools/demodata/writers/TgaWriter.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t Olive = 0x405020;
+
+// A screen using the shared pattern: a backdrop, an accept and a back button.
+class TryScreen : public MenuScreen {
+public:
+    explicit TryScreen(std::string backdropPath) : backdropPath(std::move(backdropPath)) {}
+
+    int Enter() override
+    {
+        LoadBackdrop(backdropPath.c_str());
+        accept = AddButton("Menus/Try/", "Ok", X0() + 10, Y0() + 10);
+        back = AddButton("GameData/Menus/Try/", "Back", X0() + 100, Y0() + 10, false);
+        SetAcceptButton(accept);
+        SetBackButton(back, 8);
+        return 0;
+    }
+    int Leave() override
+    {
+        ReleaseAll();
+        return 0;
+    }
+    void Update() override { UpdateChat(); }
+    void Draw() override
+    {
+        DrawBackdrop();
+        DrawChat();
+    }
+    void KeyDown(int code) override
+    {
+        if (OfferChatKey(code))
+            return;
+        keys.push_back(code);
+        ChatBindings(code);
+    }
+
+    std::string backdropPath;
+    ImageButton* accept = nullptr;
+    ImageButton* back = nullptr;
+    std::vector<int> keys;
+};
+
+class MenuScreenTest : public ScreenTest {
+protected:
+    void SetUp() override {}
+    void TearDown() override
+    {
+        if (open)
+            ScreenTest::TearDown();
+        open = false;
+    }
+
+    void Open(int width, int height)
+    {
+        open = true;
+        AppTest::SetUp();
+        OpenDevice(width, height);
+        application = Application::Instance();
+        std::filesystem::create_directories("GameData/Menus/Try");
+        WriteBytes("GameData/Menus/Try/backdrop.tga", WriteTga(TgaImage(800, 600, 0xFF000000u | Olive), 24));
+        for (const char* name : {"Ok", "OkO", "OkD", "BackO", "BackD"})
+            WriteBytes(std::string("GameData/Menus/Try/") + name + ".tga", WriteTga(TgaImage(40, 20, 0xFFFFFFFFu), 24));
+    }
+
+    bool open = false;
+};
+
+TEST_F(MenuScreenTest, BackdropIsCentredAndButtonsSitAtTheOrigin)
+{
+    struct Case {
+        int width, height, x0, y0;
+    } cases[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Open(c.width, c.height);
+        TryScreen screen("Menus/Try/backdrop.tga");
+        application->SetState(&screen);
+        EXPECT_EQ(screen.X0(), c.x0);
+        EXPECT_EQ(screen.Y0(), c.y0);
+        EXPECT_EQ(screen.accept->x, c.x0 + 10);
+        Frame();
+        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 300), Olive);
+        if (c.x0 > 0) {
+            EXPECT_NE(BackBufferPixel(c.x0 - 1, c.y0 + 300), Olive);
+        }
+        application->SetState(nullptr);
+        EXPECT_EQ(screen.GetBackdrop(), nullptr);
+        EXPECT_EQ(application->FindWidgetAt(c.x0 + 15, c.y0 + 15, 0), nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(MenuScreenTest, ClicksOnAcceptAndBackAreTheScreensKeys)
+{
+    Open(800, 600);
+    TryScreen screen("GameData/Menus/Try/backdrop.tga");
+    application->SetState(&screen);
+    screen.MouseUp(0, 15, 15, 0.1f);
+    screen.MouseUp(0, 105, 15, 0.1f);
+    screen.MouseUp(0, 400, 400, 0.1f);
+    EXPECT_EQ(screen.keys, (std::vector<int>{13, 8}));
+}
+
+TEST_F(MenuScreenTest, MissingImagesNameThePathThatWasTried)
+{
+    Open(800, 600);
+    struct Case {
+        const char* backdrop;
+        const char* text;
+    } cases[] = {
+        {"Menus/Try/none.tga", "Can't load Menus/Try/none.tga"},
+        {"GameData/Menus/Gone/backdrop.tga", "Can't load GameData/Menus/Gone/backdrop.tga"},
+    };
+    for (const Case& c : cases) {
+        TryScreen screen(c.backdrop);
+        try {
+            screen.Enter();
+            ADD_FAILURE() << c.backdrop;
+        } catch (const q3DError& error) {
+            EXPECT_STREQ(error.GetText(), c.text);
+        }
+        screen.Leave();
+    }
+    EXPECT_EQ(MenuScreen::ResolveMenuPath("Menus/Try/backdrop.tga"), "GameData/Menus/Try/backdrop.tga");
+    EXPECT_EQ(MenuScreen::ResolveMenuPath("Menus/Try/none.tga"), "Menus/Try/none.tga");
+}
+
+TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
+{
+    Open(800, 600);
+    TryScreen screen("GameData/Menus/Try/backdrop.tga");
+    application->SetState(&screen);
+    Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
+    screen.KeyDown('T');
+    screen.KeyDown(5000);
+    EXPECT_EQ(screen.keys, (std::vector<int>{'T', 5000}));
+}
+
+} // namespace
