@@ -1,36 +1,183 @@
 #include "menus/Briefing.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
 #include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
+#include "menus/MainMenu.h"
+#include "menus/ShowMovieState.h"
+#include "menus/flow/ScrollText.h"
+#include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
+#include "platform/os/Path.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
 
+#include <cstdio>
 #include <string>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* backdropPath = "GameData/Menus/Briefing/backdrop.tga";
+constexpr const char* musicPath = "Sound/Music/Briefing01.ogg";
+constexpr const char* scrollImages = "GameData/Menus/HostGame";
+constexpr float TextScale = 0.8f;
+
+} // namespace
 
 Briefing* Briefing::Instance()
 {
     return SingletonInstance<Briefing>();
 }
 
+Briefing::~Briefing()
+{
+    Free();
+}
+
 int Briefing::Enter()
 {
-    starting = true;
+    text.clear();
+    if (startAtOnce) {
+        startAtOnce = false;
+        starting = true;
+        return 0;
+    }
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    Device* device = application->GetDevice();
+
+    backdrop = parts.Bitmap(backdropPath);
+    application->PlayMusic(musicPath);
+
+    const std::string path = mission->session.missionFile;
+    if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0) {
+        try {
+            if (!mission->LoadMission(path.c_str()))
+                throw q3DError("Can't load %s", path.c_str());
+        } catch (const q3DError& error) {
+            application->ShowMessageText(8000, error.GetText());
+            if (application->GetQuitOnLeave())
+                application->Quit(error.GetText());
+            else
+                application->SetState(MainMenu::Instance());
+            return 0;
+        }
+    }
+    CheckTexts();
+
+    const MissionDefinition& definition = mission->level.definition;
+    GameState* previous = application->GetPreviousState();
+    if (definition.briefingMovie[0] && previous != ShowMovieState::Instance()) {
+        ShowMovieState* movie = ShowMovieState::Instance();
+        std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", definition.briefingMovie);
+        movie->nextState = this;
+        application->SetState(movie);
+        return 0;
+    }
+    // The briefing art screen is still a stand-in with no way on: a mission naming art goes
+    // straight to this screen until it is built.
+
+    const MenuOrigin origin = MenuOrigin::Centred(device);
+    continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");
+    cancelButton = parts.Button(origin.x + 220, origin.y + 561, std::string(Folder) + "Cancel");
+    scrollText = std::make_unique<ScrollText>(origin.x + 204, origin.y + 112, 376, 410, device, scrollImages);
+    text = ReplaceInvalidCharacters(definition.briefingTexts[0]);
+    return 0;
+}
+
+// The fonts hold only ASCII: a byte above 127 is logged and drawn as "X" rather than ending the
+// program over a typing slip in a mission file.
+void Briefing::CheckTexts()
+{
+    Device* device = Application::Instance()->GetDevice();
+    const MissionDefinition& definition = MissionState::Instance()->level.definition;
+    for (int i = 0; i < MissionDefinition::BriefingTextCount; ++i) {
+        const int at = FindInvalidCharacter(definition.briefingTexts[i]);
+        if (at >= 0 && device)
+            device->Log("%d Text invalid at character %d", i, at);
+    }
+}
+
+void Briefing::Free()
+{
+    scrollText.reset();
+    parts.Release();
+    backdrop = nullptr;
+    continueButton = cancelButton = nullptr;
+}
+
+int Briefing::Leave()
+{
+    Free();
     return 0;
 }
 
 void Briefing::Update()
 {
-    if (!starting)
-        return;
-    starting = false;
-    StartMission();
+    if (starting) {
+        starting = false;
+        StartMission(true);
+    }
 }
 
-void Briefing::StartMission()
+void Briefing::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device || !backdrop)
+        return;
+    const MenuOrigin origin = MenuOrigin::Centred(device);
+    backdrop->CopyTo(origin.x, origin.y, device->GetBackBuffer());
+    if (BitmapFont* font = application->GetFont(Application::CourierMedium); font && scrollText) {
+        int cursorX = 0, cursorY = 0;
+        application->GetCursorPos(&cursorX, &cursorY);
+        font->red = font->green = font->blue = 0.0f;
+        scrollText->Draw(text, font, TextScale, device, cursorX, cursorY);
+        font->red = font->green = font->blue = 1.0f;
+    }
+}
+
+void Briefing::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (ChatLineTakesKey(code))
+        return;
+    if (code == VK_BACK || code == VK_ESCAPE) {
+        Application* application = Application::Instance();
+        if (application->GetQuitOnLeave())
+            application->Quit(nullptr);
+        else
+            application->SetState(MainMenu::Instance());
+    } else if (code == VK_RETURN) {
+        StartMission(false);
+    }
+    RunChatBindings(code);
+}
+
+void Briefing::MouseUp(int button, int x, int y, float)
+{
+    if (button != 0)
+        return;
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    if (widget && widget == continueButton)
+        KeyDown(platform::os::VK_RETURN);
+    else if (widget && widget == cancelButton)
+        KeyDown(platform::os::VK_BACK);
+}
+
+void Briefing::StartMission(bool fromCommandLine)
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     try {
+        // From the command line the map given there is the mission; from this screen the one it
+        // was entered with.
+        const std::string chosen = mission->session.missionFile;
         mission->ResetForNewGame();
+        if (!fromCommandLine)
+            std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", chosen.c_str());
         const std::string path = mission->session.missionFile;
         if (!mission->LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());

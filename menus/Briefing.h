@@ -2,25 +2,58 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/flow/MenuParts.h"
 
-// Stand-in until the menus are built: at its first frame it starts the mission named by the
-// in-game state's mission file as the briefing's start button would (a new game, the mission
-// file and its squad, the level, the in-game state current). A mission that fails to load is
-// shown as a notice; a command-line start then ends with its text.
+#include <memory>
+#include <string>
+
+class ImageButton;
+class ScrollText;
+
+// The screen before a mission: the mission's briefing text in a scrolling area, the briefing
+// music, Continue to start the mission and Cancel back to the main menu. A mission with an intro
+// movie or briefing art shows those first. A start straight from the command line (startAtOnce)
+// skips the screen and starts the mission at its first frame.
 class Briefing : public GameState {
 public:
+    static constexpr const char* Folder = "GameData/Menus/Briefing/";
+
     static Briefing* Instance();
+    ~Briefing() override;
 
     int Enter() override;
+    int Leave() override;
     void Update() override;
-    void Draw() override {}
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
     bool IsMenu() const override { return true; }
 
-    void StartMission();
+    // Starts the mission the in-game state names; a mission that fails to load is shown as a
+    // notice (a command-line start then ends with its text).
+    void StartMission(bool fromCommandLine);
+
+    // The briefing text as drawn (bytes above 127 shown as "X").
+    const std::string& GetText() const { return text; }
+    ImageButton* GetContinueButton() const { return continueButton; }
+    ImageButton* GetCancelButton() const { return cancelButton; }
+    ScrollText* GetScrollText() const { return scrollText.get(); }
+
+    // Set before entering: skip the screen and start the mission (from the command line).
+    bool startAtOnce = false;
 
 private:
     friend Briefing* SingletonInstance<Briefing>();
     Briefing() = default;
 
+    void CheckTexts();
+    void Free();
+
     bool starting = false;
+    MenuParts parts;
+    D3DBitmap* backdrop = nullptr;
+    ImageButton* continueButton = nullptr;
+    ImageButton* cancelButton = nullptr;
+    std::unique_ptr<ScrollText> scrollText;
+    std::string text;
 };

@@ -1,6 +1,175 @@
 #include "menus/Debrief.h"
 
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "engine/font/BitmapFont.h"
+#include "media/SoundStream.h"
+#include "menus/MainMenu.h"
+#include "menus/flow/TextLines.h"
+#include "mission/MissionState.h"
+#include "platform/os/Path.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* backdropPath = "GameData/Menus/Debrief/backdrop.tga";
+constexpr float TextScale = 0.8f;
+constexpr float HeadingScale = 0.9f;
+constexpr int TextX = 140;
+constexpr int TextWidth = 490;
+constexpr int LineSpacing = 13;
+
+void SetColour(BitmapFont* font, float red, float green, float blue)
+{
+    font->red = red;
+    font->green = green;
+    font->blue = blue;
+}
+
+} // namespace
+
 Debrief* Debrief::Instance()
 {
     return SingletonInstance<Debrief>();
+}
+
+Debrief::~Debrief()
+{
+    Free();
+}
+
+int Debrief::Enter()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    if (mission->session.networkGame && mission->GetMissionResult() == MissionState::Running)
+        mission->SetMissionResult(MissionState::Won);
+    if (!mission->session.networkGame && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
+        multiplayerLink = false;
+        if (application->GetQuitOnLeave())
+            application->Quit(nullptr);
+        else
+            application->SetState(MainMenu::Instance());
+        return 0;
+    }
+
+    backdrop = parts.Bitmap(backdropPath);
+    continueButton = parts.Button(362, 561, std::string(Folder) + "Continue");
+
+    const int result = mission->GetMissionResult();
+    const bool won = result == MissionState::Won;
+    music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
+    application->PlayMusic(music.c_str());
+
+    statistics = DebriefStatistics::Take(*mission);
+    const MissionDefinition& definition = mission->level.definition;
+    std::string outcome;
+    const std::string path = mission->session.missionFile;
+    const platform::os::PathParts parts = platform::os::SplitPath(path);
+    if (strcasecmp(parts.ext.c_str(), ".mis") == 0) {
+        if (won)
+            outcome = definition.briefingTexts[1];
+        else if (result != MissionState::Escaped)
+            outcome = definition.briefingTexts[3];
+        if (won) {
+            voiceOverPath = "Sound/Briefing/" + parts.fname + "s.ogg";
+            voiceOver = std::make_unique<SoundStream>();
+            // A mission without a spoken debriefing plays nothing.
+            if (voiceOver->Create(application->GetSoundSystem(), voiceOverPath.c_str()) < 0) {
+                voiceOver.reset();
+                voiceOverPath.clear();
+            } else {
+                voiceOver->Play();
+            }
+        }
+    }
+    outcomeLines.clear();
+    if (BitmapFont* font = application->GetFont(Application::CourierMedium))
+        outcomeLines = BreakLines(ReplaceInvalidCharacters(outcome), TextWidth, [font](std::string_view line) {
+            return int(float(font->GetTextWidth(std::string(line).c_str())) * TextScale);
+        });
+    return 0;
+}
+
+void Debrief::Free()
+{
+    if (voiceOver)
+        voiceOver->Destroy();
+    voiceOver.reset();
+    voiceOverPath.clear();
+    parts.Release();
+    backdrop = nullptr;
+    continueButton = nullptr;
+}
+
+int Debrief::Leave()
+{
+    Free();
+    return 0;
+}
+
+void Debrief::Update() {}
+
+void Debrief::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    if (!device || !backdrop)
+        return;
+    backdrop->CopyTo(0, 0, device->GetBackBuffer());
+    if (!font)
+        return;
+    SetColour(font, 0.0f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < outcomeLines.size(); ++i)
+        font->DrawText(device, TextX, 100 + int(i) * LineSpacing, TextScale, outcomeLines[i].c_str());
+
+    const float heading[3] = {0.8f, 0.1333f, 0.1333f};
+    SetColour(font, heading[0], heading[1], heading[2]);
+    font->DrawText(device, TextX, 300, HeadingScale, "Mission Statistics");
+    SetColour(font, 0.0f, 0.0f, 0.0f);
+    font->DrawText(device, TextX, 316, TextScale, statistics.TimeText().c_str());
+    for (std::size_t i = 0; i < statistics.members.size(); ++i) {
+        const DebriefStatistics::Member& member = statistics.members[i];
+        int x = 0, y = 0;
+        DebriefStatistics::BlockPosition(int(i), &x, &y);
+        SetColour(font, heading[0], heading[1], heading[2]);
+        font->DrawText(device, x, y, HeadingScale, member.name.c_str());
+        SetColour(font, 0.0f, 0.0f, 0.0f);
+        font->DrawTextScaledf(device, x, y + 16, TextScale, "Mission Kills: %d", member.kills);
+        font->DrawTextScaledf(device, x, y + 32, TextScale, "Head Shots: %d", member.headShots);
+        font->DrawTextScaledf(device, x, y + 48, TextScale, "Silent Kills: %d", member.silentKills);
+        font->DrawTextScaledf(device, x, y + 64, TextScale, "Hit Percentage: %d%%", member.HitPercentage());
+    }
+    SetColour(font, 1.0f, 1.0f, 1.0f);
+}
+
+void Debrief::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (ChatLineTakesKey(code))
+        return;
+    if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
+        Application* application = Application::Instance();
+        multiplayerLink = false;
+        // Started on its own from the command line, the program ends here.
+        if (application->GetQuitOnLeave())
+            application->Quit(nullptr);
+        else
+            application->SetState(MainMenu::Instance());
+    }
+    RunChatBindings(code);
+}
+
+void Debrief::MouseUp(int button, int x, int y, float)
+{
+    if (button != 0)
+        return;
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    if (widget && widget == continueButton)
+        KeyDown(platform::os::VK_RETURN);
 }

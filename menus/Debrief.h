@@ -2,17 +2,58 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/flow/DebriefStatistics.h"
+#include "menus/flow/MenuParts.h"
 
-// Stand-in: an empty screen until the menus are built.
+#include <memory>
+#include <string>
+#include <vector>
+
+class ImageButton;
+class SoundStream;
+
+// The screen after a mission: the outcome text, the mission time and each squad member's kills,
+// head shots, silent kills and hit percentage, with outcome music and, after a win, the spoken
+// debriefing. Continue leads back to the main menu. A single-player mission left while still
+// running (quit from the in-game menu) passes straight to the main menu.
 class Debrief : public GameState {
 public:
-    static Debrief* Instance();
+    static constexpr const char* Folder = "GameData/Menus/Debrief/";
 
-    void Update() override {}
-    void Draw() override {}
+    static Debrief* Instance();
+    ~Debrief() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
     bool IsMenu() const override { return true; }
+
+    const DebriefStatistics& GetStatistics() const { return statistics; }
+    // The outcome text's lines as drawn.
+    const std::vector<std::string>& GetOutcomeLines() const { return outcomeLines; }
+    const std::string& GetMusic() const { return music; }
+    // The voice-over opened after a win; empty when none plays.
+    const std::string& GetVoiceOver() const { return voiceOverPath; }
+    ImageButton* GetContinueButton() const { return continueButton; }
+
+    // Set by whoever switches here when the mission ended in a network game.
+    bool multiplayerLink = false;
 
 private:
     friend Debrief* SingletonInstance<Debrief>();
     Debrief() = default;
+
+    void Free();
+
+    MenuParts parts;
+    D3DBitmap* backdrop = nullptr;
+    ImageButton* continueButton = nullptr;
+    std::unique_ptr<SoundStream> voiceOver;
+    std::string voiceOverPath;
+    std::string music;
+    DebriefStatistics statistics;
+    std::vector<std::string> outcomeLines;
 };

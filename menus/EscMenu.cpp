@@ -1,6 +1,223 @@
 #include "menus/EscMenu.h"
 
+#include "app/framework/Application.h"
+#include "app/framework/Widget.h"
+#include "menus/Debrief.h"
+#include "menus/Load.h"
+#include "menus/Save.h"
+#include "mission/MissionState.h"
+#include "platform/os/File.h"
+#include "platform/os/Path.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+const char* const imagePaths[EscMenu::ButtonCount] = {
+    "GameData/Interface/tryagain.tga", "GameData/Interface/resume.tga",  "GameData/Interface/load.tga",
+    "GameData/Interface/save.tga",     "GameData/Interface/options.tga", "GameData/Interface/exit.tga",
+    "GameData/Interface/equip.tga",
+};
+// Left to right.
+const int rowOrder[] = {EscMenu::Resume, EscMenu::TryAgain, EscMenu::Equip, EscMenu::LoadButton,
+                        EscMenu::SaveButton, EscMenu::OptionsButton, EscMenu::Exit};
+constexpr int Gap = 5;
+constexpr int RowY = 5;
+constexpr const char* savingDisabledText = "Saving disabled when mission failed";
+
+bool NetworkGame()
+{
+    return MissionState::Instance()->session.networkGame;
+}
+
+} // namespace
+
 EscMenu* EscMenu::Instance()
 {
     return SingletonInstance<EscMenu>();
+}
+
+EscMenu::~EscMenu()
+{
+    Free();
+}
+
+std::string EscMenu::StartSavePath()
+{
+    return platform::os::SplitPath(MissionState::Instance()->session.missionFile).fname + "-Start.sav";
+}
+
+bool EscMenu::IsShown(int button) const
+{
+    MissionState* mission = MissionState::Instance();
+    const bool single = !NetworkGame();
+    switch (button) {
+    case Resume:
+    case OptionsButton:
+    case Exit:
+        return true;
+    case TryAgain:
+        return single && !tutorial;
+    case Equip:
+        return !single && !tutorial && equipScreen;
+    case LoadButton:
+    case SaveButton:
+        // Save stays in the row while the mission is failed, to say why it cannot save.
+        return single && !tutorial && mission->roster.controlledCharacter;
+    default:
+        return false;
+    }
+}
+
+Widget* EscMenu::GetButton(int button) const
+{
+    return button >= 0 && button < ButtonCount && IsShown(button) ? buttons[button] : nullptr;
+}
+
+int EscMenu::Enter()
+{
+    tutorial = strcasecmp(MissionState::Instance()->session.missionFile, "Missions/tutorial.mis") == 0;
+    for (int i = 0; i < ButtonCount; ++i)
+        images[i] = parts.Bitmap(imagePaths[i]);
+    for (int i = 0; i < ButtonCount; ++i) {
+        buttons[i] = parts.Keep(std::make_unique<Widget>(0, RowY, images[i] ? images[i]->GetWidth() : 0,
+                                                         images[i] ? images[i]->GetHeight() : 0));
+        buttons[i]->clickSound = true;
+    }
+    Layout();
+    pause.Begin();
+    return 0;
+}
+
+// Hidden buttons leave no gap; the row stays centred.
+void EscMenu::Layout()
+{
+    Device* device = Application::Instance()->GetDevice();
+    int total = 0;
+    for (int button : rowOrder)
+        if (buttons[button] && IsShown(button))
+            total += buttons[button]->width + Gap;
+    total -= Gap;
+    int x = (device ? device->GetTargetWidth() : 800) / 2 - total / 2;
+    for (int button : rowOrder) {
+        if (!buttons[button])
+            continue;
+        const bool shown = IsShown(button);
+        buttons[button]->visible = buttons[button]->enabled = shown;
+        if (!shown)
+            continue;
+        buttons[button]->x = x;
+        x += buttons[button]->width + Gap;
+    }
+}
+
+void EscMenu::Free()
+{
+    parts.Release();
+    for (int i = 0; i < ButtonCount; ++i) {
+        images[i] = nullptr;
+        buttons[i] = nullptr;
+    }
+}
+
+int EscMenu::Leave()
+{
+    Free();
+    pause.End();
+    return 0;
+}
+
+void EscMenu::Update()
+{
+    MissionState::Instance()->Update();
+}
+
+void EscMenu::Draw()
+{
+    MissionState::Instance()->Draw();
+    Device* device = Application::Instance()->GetDevice();
+    if (!device)
+        return;
+    for (int i = 0; i < ButtonCount; ++i)
+        if (buttons[i] && images[i] && buttons[i]->visible)
+            images[i]->CopyTo(buttons[i]->x, buttons[i]->y, device->GetBackBuffer());
+}
+
+void EscMenu::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (ChatLineTakesKey(code))
+        return;
+    if (code == VK_BACK || code == VK_ESCAPE)
+        Application::Instance()->SetState(MissionState::Instance());
+    RunChatBindings(code);
+}
+
+void EscMenu::MouseUp(int button, int x, int y, float)
+{
+    if (button != 0)
+        return;
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    for (int i = 0; widget && i < ButtonCount; ++i)
+        if (widget == buttons[i] && IsShown(i)) {
+            Press(i);
+            return;
+        }
+}
+
+void EscMenu::Press(int button)
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    if (!IsShown(button))
+        return;
+    switch (button) {
+    case Resume:
+        application->SetState(mission);
+        break;
+    case TryAgain: {
+        const std::string path = StartSavePath();
+        if (!mission->LoadSavedGame(path.c_str()))
+            application->ShowMessage(3000, "Can't load %s", path.c_str());
+        break;
+    }
+    case LoadButton:
+        application->SetState(Load::Instance());
+        break;
+    case SaveButton:
+        if (mission->UpdateObjectives() == MissionState::Lost)
+            application->ShowMessageText(3000, savingDisabledText);
+        else
+            application->SetState(Save::Instance());
+        break;
+    case Equip:
+        application->SetState(equipScreen);
+        break;
+    case OptionsButton:
+        if (optionsScreen)
+            application->SetState(optionsScreen);
+        else
+            application->ShowMessageText(3000, "No options screen");
+        break;
+    case Exit: {
+        mission->UpdateObjectives();
+        platform::os::RemoveFile(StartSavePath().c_str());
+        const bool network = mission->session.networkGame;
+        if (network) {
+            platform::os::RemoveFile("multiQuickSave.sav");
+            platform::os::RemoveFile("multiAutoSave.sav");
+        }
+        Debrief::Instance()->multiplayerLink = network;
+        if (network)
+            mission->EndSession();
+        mission->UnloadLevel();
+        application->SetState(Debrief::Instance());
+        break;
+    }
+    default:
+        break;
+    }
 }

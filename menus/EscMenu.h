@@ -2,17 +2,57 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/flow/GamePause.h"
+#include "menus/flow/MenuParts.h"
 
-// Stand-in: an empty screen until the menus are built.
+#include <string>
+
+class Widget;
+
+// The menu Esc opens during a mission: a centred row of buttons over the running game. Resume,
+// try again from the start save, load, save, equip (network games), options and exit (to the
+// debriefing). Outside a network game the game pauses while it is open.
 class EscMenu : public GameState {
 public:
-    static EscMenu* Instance();
+    enum Button { TryAgain, Resume, LoadButton, SaveButton, OptionsButton, Exit, Equip, ButtonCount };
 
-    void Update() override {}
-    void Draw() override {}
+    static EscMenu* Instance();
+    ~EscMenu() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
     bool IsMenu() const override { return true; }
+
+    // Whether the button shows now; its rectangle (null when hidden or not entered).
+    bool IsShown(int button) const;
+    Widget* GetButton(int button) const;
+    // What a click on the button does.
+    void Press(int button);
+
+    // The options screen sits beside the menus; the program hands it in.
+    void SetOptionsScreen(GameState* screen) { optionsScreen = screen; }
+    // The equipment screen of a network game; none yet, then Equip does not show.
+    void SetEquipScreen(GameState* screen) { equipScreen = screen; }
+
+    // "<mission name>-Start.sav", the save Try again loads and Exit deletes.
+    static std::string StartSavePath();
 
 private:
     friend EscMenu* SingletonInstance<EscMenu>();
     EscMenu() = default;
+
+    void Free();
+    void Layout();
+
+    MenuParts parts;
+    GamePause pause;
+    D3DBitmap* images[ButtonCount] = {};
+    Widget* buttons[ButtonCount] = {};
+    GameState* optionsScreen = nullptr;
+    GameState* equipScreen = nullptr;
+    bool tutorial = false;
 };

@@ -2,17 +2,64 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/flow/GamePause.h"
+#include "menus/flow/MenuParts.h"
+#include "menus/flow/SaveListPanel.h"
 
-// Stand-in: an empty screen until the menus are built.
+#include <memory>
+#include <string>
+
+class ImageButton;
+class Sprite;
+
+// The in-game save screen: the player types a name (letters, digits, blank and "-", at most 18)
+// or picks an existing save to write over, and Save (Enter, or a double click on a row) writes
+// "Saves/<name>.sav". The game pauses while it is open.
 class Save : public GameState {
 public:
-    static Save* Instance();
+    static constexpr const char* Folder = "GameData/Menus/Save/";
+    static constexpr int MaxNameLength = 18;
 
-    void Update() override {}
-    void Draw() override {}
+    static Save* Instance();
+    ~Save() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseDown(int button, int x, int y, bool doubleClick) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
     bool IsMenu() const override { return true; }
+
+    // Saves under the typed name; an empty name saves nothing. False when nothing was written.
+    bool SaveNamed();
+    // The character a key adds to the name, or 0 for a key that adds nothing.
+    static char TypedCharacter(int code, bool shift);
+
+    const std::string& GetName() const { return name; }
+    // A picked save keeps its whole name, so that it is the file written over.
+    void SetName(const std::string& text) { name = text; }
+    SaveListPanel& Panel() { return panel; }
+    ImageButton* GetSaveButton() const { return saveButton; }
+    ImageButton* GetCancelButton() const { return cancelButton; }
 
 private:
     friend Save* SingletonInstance<Save>();
     Save() = default;
+
+    void Back();
+    void Free();
+
+    MenuParts parts;
+    GamePause pause;
+    SaveListPanel panel;
+    D3DBitmap* backdrop = nullptr;
+    std::unique_ptr<Sprite> overlay;
+    ImageButton* saveButton = nullptr;
+    ImageButton* cancelButton = nullptr;
+    GameState* returnTo = nullptr;
+    std::string name;
+    float blinkTimer = 0.5f;
+    bool doubleClickSaved = false;
 };

@@ -16,6 +16,8 @@
 #include "media/InputSystem.h"
 #include "media/SoundSystem.h"
 #include "menus/Briefing.h"
+#include "menus/Debrief.h"
+#include "menus/EscMenu.h"
 #include "menus/HostGame.h"
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
@@ -132,6 +134,12 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         return true;
     }
     mission->returnToMainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
+    mission->openEscapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
+    mission->openDebriefing = [](bool networkGame) {
+        Debrief::Instance()->multiplayerLink = networkGame;
+        Application::Instance()->SetState(Debrief::Instance());
+    };
+    EscMenu::Instance()->SetOptionsScreen(OptionsScreen::Instance());
     MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
     mission->session.missionFlags[0] = mission->session.missionFlags[1] = false;
     CopyText(mission->session.missionFile, program.mapName);
@@ -153,8 +161,10 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         }
         application->SetState(HostGame::Instance());
     } else if (arguments.skipMenu) {
-        if (strcasecmp(platform::os::SplitPath(mission->session.missionFile).ext.c_str(), ".mis") == 0)
+        if (strcasecmp(platform::os::SplitPath(mission->session.missionFile).ext.c_str(), ".mis") == 0) {
+            Briefing::Instance()->startAtOnce = true;
             application->SetState(Briefing::Instance());
+        }
         else {
             mission->BeginLevel();
             if (mission->IsLevelLoaded())

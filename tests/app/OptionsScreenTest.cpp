@@ -264,9 +264,13 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     ClickOption(Options::Fog);
     EXPECT_EQ(options->GetOption(Options::Fog), !fog);
 
-    // Escape goes back to the escape menu and the game goes on.
+    // Escape goes back to the escape menu, which holds the game paused; leaving it, the game
+    // goes on.
     screen->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), EscMenu::Instance());
+    EXPECT_TRUE(mission->controls.paused);
+    application->KeyDown(VK_ESCAPE);
+    EXPECT_EQ(application->GetState(), mission);
     EXPECT_FALSE(mission->controls.paused);
 }
 

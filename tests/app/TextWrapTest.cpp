@@ -26,6 +26,8 @@ TEST(TextWrapTest, LinesBreakAtTheLastBlankThatFits)
         {"the quick brown fox", 81, {"the quick", "brown fox"}},
         {"abcdefghijklmnop", 41, {"abcde", "fghij", "klmno", "p"}},
         {"ab cdefghij", 41, {"ab", "cdefg", "hij"}},
+        // A line that ends just before a blank keeps its last word.
+        {"the quick brown", 80, {"the quick", "brown"}},
         // Too narrow for even one character: one character a line, never an endless loop.
         {"abc", 4, {"a", "b", "c"}},
         {"abc", 0, {"a", "b", "c"}},

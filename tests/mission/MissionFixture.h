@@ -54,6 +54,7 @@ protected:
     {
         MissionState* mission = MissionState::Instance();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", path);
+        Briefing::Instance()->startAtOnce = true;
         Application::Instance()->SetState(Briefing::Instance());
         Application::Instance()->Update();
         return mission;

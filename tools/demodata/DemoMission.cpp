@@ -133,6 +133,8 @@ void WriteMissionFile(const DemoDataWriter& out)
     mission.mapPath = "Maps/Demo/area.mpb";
     mission.overallObjective = "Scout the valley, reach the house, take the intelligence from the guard post and leave by the exit zone in the west.";
     mission.briefingTexts[0] = "Two soldiers walk the valley from the hill to the house by the road.";
+    mission.briefingTexts[1] = "The valley is scouted and the intelligence is on its way. Well done.";
+    mission.briefingTexts[3] = "The patrol did not come back. The valley stays in enemy hands.";
     mission.soldierNames[0] = "Sgt. Harlan Voss";
     mission.soldierNames[1] = "Cpl. Mara Quill";
     mission.soldierModels[0] = mission.soldierModels[1] = "us01";

@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         GenerateDemoPlayer(out);
         GenerateDemoEnemyVoices(out);
         GenerateDemoMusic(out);
+        GenerateDemoBriefing(out);
         WriteDemoDataRecord(out, generator);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bexal-demodata: %s\n", e.what());

@@ -1,0 +1,107 @@
+#include "menus/flow/MenuParts.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "app/framework/Options.h"
+#include "app/framework/OptionsTables.h"
+#include "engine/core/q3DError.h"
+#include "mission/input/CommandLine.h"
+#include "platform/os/Path.h"
+#include "renderer/Device.h"
+
+MenuParts::~MenuParts()
+{
+    Release();
+}
+
+std::string MenuParts::ResolveMenuPath(const std::string& path)
+{
+    if (path.rfind("Menus/", 0) == 0 && !platform::os::ResolvePath(path))
+        return "GameData/" + path;
+    return path;
+}
+
+D3DBitmap* MenuParts::OptionalBitmap(const std::string& path)
+{
+    try {
+        return Bitmap(path);
+    } catch (const q3DError&) {
+        return nullptr;
+    }
+}
+
+D3DBitmap* MenuParts::Bitmap(const std::string& given)
+{
+    const std::string path = ResolveMenuPath(given);
+    Device* device = Application::Instance()->GetDevice();
+    // Without a device nothing is drawn, so nothing is loaded (the screens' logic runs headless).
+    if (!device)
+        return nullptr;
+    D3DBitmap* bitmap = nullptr;
+    device->CreateRenderTargetBitmap(&bitmap);
+    if (!bitmap)
+        throw q3DError("Can't load %s", path.c_str());
+    D3DBitmap* backBuffer = device->GetBackBuffer();
+    if (bitmap->Load(path.c_str(), backBuffer ? backBuffer->GetFormat() : 0, 0) < 0) {
+        bitmap->Destroy();
+        throw q3DError("Can't load %s", path.c_str());
+    }
+    bitmaps.push_back(bitmap);
+    return bitmap;
+}
+
+ImageButton* MenuParts::Button(int x, int y, const std::string& given, bool normalImage)
+{
+    const std::string base = ResolveMenuPath(given);
+    Device* device = Application::Instance()->GetDevice();
+    const std::string pressed = base + "D.tga", hover = base + "O.tga", normal = base + ".tga";
+    return Keep(std::make_unique<ImageButton>(x, y, device, pressed.c_str(), hover.c_str(),
+                                              normalImage ? normal.c_str() : nullptr));
+}
+
+void MenuParts::Register(std::unique_ptr<Widget> widget)
+{
+    Application::Instance()->AddWidget(widget.get());
+    widgets.push_back(std::move(widget));
+}
+
+void MenuParts::Release()
+{
+    Application* application = Application::Instance();
+    for (std::unique_ptr<Widget>& widget : widgets)
+        application->RemoveWidget(widget.get());
+    widgets.clear();
+    for (D3DBitmap* bitmap : bitmaps)
+        bitmap->Destroy();
+    bitmaps.clear();
+}
+
+MenuOrigin MenuOrigin::Centred(Device* device)
+{
+    MenuOrigin origin;
+    if (device) {
+        origin.x = (device->GetTargetWidth() - 800) / 2;
+        origin.y = (device->GetTargetHeight() - 600) / 2;
+    }
+    return origin;
+}
+
+bool ChatLineTakesKey(int code)
+{
+    return CommandLine::Instance().KeyDown(code);
+}
+
+void RunChatBindings(int code)
+{
+    const int action = Options::Instance()->GetActionForKey(code);
+    if (action < 0)
+        return;
+    if (action == FindAction("Send Global Message")) {
+        ChatLine::BeginTyping();
+    } else if (action == FindAction("Send Team Message")) {
+        ChatLine::SetSquadTarget();
+        ChatLine::BeginTyping();
+    } else if (action == FindAction("Send Personal Message")) {
+        ChatLine::SetText("/tell ");
+    }
+}
