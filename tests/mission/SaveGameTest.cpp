@@ -367,6 +367,13 @@ TEST_F(SaveGameTest, AFailedSaveKeepsThePreviousFileAndIsReported)
     EXPECT_FALSE(fs::exists("Saves/QuickSave.sav.tmp"));
 }
 
+TEST_F(SaveGameTest, AnObjectiveSaveIsWrittenAndLoads)
+{
+    mission->SaveObjectiveAutoSave(0);
+    ASSERT_TRUE(fs::exists("Saves/Obj0-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj0-Auto.sav")) << Log();
+}
+
 TEST_F(SaveGameTest, TheStartSaveIsWrittenAtTheEndOfTheLevelLoad)
 {
     const Bytes start = ReadFileBytes("Demo-Start.sav");
