@@ -923,13 +923,6 @@ void MissionState::DrawRectangle(float x1, float y1, float x2, float y2, std::ui
     device->DrawUserPrimitives(PrimLineList, line, 2, &layout, nullptr, 0, nullptr);
 }
 
-bool MissionState::Save(const char*)
-{
-    std::error_code error;
-    std::filesystem::create_directories("Saves", error);
-    return std::filesystem::is_directory("Saves", error);
-}
-
 namespace {
 
 // How long a joining client waits for the host to accept it, and how often a host's own client

@@ -16,6 +16,7 @@
 #include "mission/session/MissionSession.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadStatistics.h"
+#include "mission/save/SaveGameFields.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,7 @@ class CoverPoints;
 class Weather;
 class WorldCollisionScene;
 class MissionNetwork;
+struct SaveStream;
 struct ServerSettings;
 
 // The loading display's backdrop, drawn by MissionState::SetLoadingProgress; null when empty.
@@ -392,6 +394,10 @@ public:
 
 private:
     friend class MissionSquadServices;
+    friend class SaveGameReader;
+    // The header checked, then the whole layout read from the bytes, which it must use up.
+    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, bool applySession);
+    std::uint32_t SaveClockMs() const;
     void DeleteSquadMembers(Squad* squad);
     void RemoveAllSquads();
     void TakeControl(Character* member);
@@ -442,9 +448,18 @@ public:
     // Set by the campaign while it runs a mission: told once when the result first changes from 0.
     std::function<void()> campaignMissionFinished;
 
-    // Saves the running game; a stand-in until saved games exist: it makes "Saves/" and answers
-    // whether the folder is there, writing nothing.
+    // --- Saved games ---
+    // Writes the game to the path through a temporary file put in its place once whole, so a
+    // failed save leaves the previous one; true, or q3DError naming the failure.
     bool Save(const char* path);
+    // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
+    void WriteSaveGame(SaveStream* stream, int stateKind);
+    std::vector<std::uint8_t> SaveToMemory(int stateKind);
+    // Reads the layout into the game (the team bytes only with applySession); the saved state
+    // kind, or q3DError for a bad value, the level then part-way changed.
+    int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
+    // The values a save carries that the mission keeps nowhere else.
+    SaveGameFields saveFields;
 
     // Cleared while the command view works with the pointer: the mouse then no longer turns the view.
     bool inputCaptured = true;
@@ -490,7 +505,9 @@ public:
     void QuickSave();
     // Loads "Saves/QuickSave.sav" in a single-player game.
     void QuickLoad();
-    // A stand-in until saved games exist: logs that the game cannot be loaded and answers false.
+    // Loads the saved game at the path and goes to its screen. A file that is missing, of another
+    // version or bad anywhere is refused with an "Error Loading" message and a log line, and the
+    // game goes on as it was before (restored from a copy in memory); false then.
     bool LoadSavedGame(const char* path);
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;

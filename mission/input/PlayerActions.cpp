@@ -392,6 +392,7 @@ void MissionState::PerformAction(int action, bool pressed)
 void MissionState::QuickSave()
 {
     controls.saveTime = platform::os::Milliseconds();
+    saveFields.StampSaveTime();
     // A failed save must never end the mission: it is reported and play goes on.
     std::string failure;
     try {
@@ -420,11 +421,4 @@ void MissionState::QuickLoad()
         return;
     }
     LoadSavedGame(QuickSavePath);
-}
-
-bool MissionState::LoadSavedGame(const char* path)
-{
-    LogToEngine("Saved games cannot be loaded yet: %s is left unread", path);
-    Application::Instance()->ShowMessage(8000, "Can't load %s", path);
-    return false;
 }

@@ -745,9 +745,12 @@ bool MissionState::PlaceLocalSquad()
     }
     const platform::os::PathParts mission = platform::os::SplitPath(session.missionFile);
     char savePath[600];
-    std::snprintf(savePath, sizeof savePath, "Saves/%s-Start.sav", mission.fname.c_str());
-    if (!Save(savePath)) {
-        LogToEngine("Can't write the start save %s", savePath);
+    std::snprintf(savePath, sizeof savePath, "%s-Start.sav", mission.fname.c_str());
+    // A start save that fails is reported; the level plays on without it.
+    try {
+        Save(savePath);
+    } catch (const q3DError& error) {
+        LogToEngine("Can't write the start save %s: %s", savePath, error.GetText());
         Application::Instance()->ShowMessage(8000, "Can't write the start save %s", savePath);
     }
     return true;

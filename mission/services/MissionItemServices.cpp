@@ -99,7 +99,7 @@ void MissionItemServices::SetCrosshair(bool on) { mission.hud.crosshairShown = o
 bool MissionItemServices::NightVision() { return mission.hud.nightVision; }
 void MissionItemServices::SetNightVision(bool on) { mission.hud.nightVision = on; }
 int MissionItemServices::MissionResult() { return mission.GetMissionResult(); }
-void MissionItemServices::MarkLevelItemTaken(int) {}
+void MissionItemServices::MarkLevelItemTaken(int objectiveID) { mission.saveFields.MarkLevelItemTaken(objectiveID); }
 void MissionItemServices::SendSelectItem(std::int16_t, std::int16_t) {}
 bool MissionItemServices::UnlimitedAmmunition() { return false; }
 float MissionItemServices::CameraFar() { return mission.level.camera->GetFar(); }

@@ -391,7 +391,9 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_EQ(mission->roster.controlledCharacter, static_cast<Character*>(mission->roster.localSquad->GetLeader()));
     EXPECT_EQ(mission->level.camera->GetParent(), &mission->roster.controlledCharacter->GetAttachNode());
     EXPECT_LT(mission->roster.controlledCharacter->position.DistanceSquared(mission->level.map->startPosition), 20.0f * 20.0f);
-    EXPECT_TRUE(fs::is_directory("Saves"));
+    // The start save is written beside the program and is a saved game.
+    std::ifstream startSave("Demo-Start.sav", std::ios::binary);
+    EXPECT_EQ(startSave.get(), 16);
     const std::string log = Log();
     EXPECT_NE(log.find("Maps/Demo/area.mpb Load Time: "), std::string::npos) << log;
     EXPECT_EQ(log.find("has no exit zones"), std::string::npos) << "the demo map has its exit zone";
@@ -535,8 +537,8 @@ TEST_F(MissionStateTest, TilePropertiesFactoidsAndAFailedStartSaveAreLoggedNotFa
     // The second record has its maximum below its minimum: only the first is kept.
     WriteText("Maps/tWorld/TileProperties.txt", "0\n0\n0.5\nSound/Steps/grass_left\nSound/Steps/grass_right\n"
                                                 "4\r\n2\r\n1\r\nx\r\ny\r\n");
-    fs::remove("Saves");
-    WriteText("Saves", "a file where the folder should be");
+    // The start save's temporary file can't be made where a folder of its name stands.
+    fs::create_directories("Demo-Start.sav.tmp");
     MissionState* mission = StartMission();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
     EXPECT_EQ(mission->level.tileSounds.size(), 1u);
@@ -550,7 +552,7 @@ TEST_F(MissionStateTest, TilePropertiesFactoidsAndAFailedStartSaveAreLoggedNotFa
     EXPECT_EQ(mission->level.tileSounds[0]->minimumTile, INT_MIN);
     EXPECT_EQ(mission->level.tileSounds[0]->maximumTile, INT_MAX);
     EXPECT_NE(Log().find("Format error: AI alert value inf is not a finite number"), std::string::npos) << Log();
-    EXPECT_NE(log.find("Can't write the start save Saves/Demo-Start.sav"), std::string::npos) << log;
+    EXPECT_NE(log.find("Can't write the start save Demo-Start.sav"), std::string::npos) << log;
     bool notice = false;
     for (const Application::Notice& shown : Application::Instance()->GetNotices())
         notice = notice || (shown.text.find("start save") != std::string::npos && shown.time <= 8000 && shown.time > 7000);

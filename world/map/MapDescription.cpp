@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "engine/core/FolderPath.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/LittleEndianReader.h"
 #include "engine/filesystem/PackFile.h"
@@ -53,23 +54,6 @@ void CopyText(char (&destination)[N], const char* source)
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// False for a name with a drive or a ".." part; a leading separator stays inside (it is joined to
-// the base folder).
-bool StaysInDataFolder(const char* name)
-{
-    if (name[0] && name[1] == ':')
-        return false;
-    for (const char* part = name; *part;) {
-        const std::size_t length = std::strcspn(part, "/\\");
-        if (length == 2 && part[0] == '.' && part[1] == '.')
-            return false;
-        part += length;
-        if (*part)
-            ++part;
-    }
-    return true;
-}
 
 // Reads the fields of one file through the map's callbacks, with the little-endian reader's rule:
 // the first short read sticks and every read from then on yields zero.
@@ -556,7 +540,7 @@ bool MapDescription::SettlePaths(const char* mapDirectory, float fileVersion)
     }
     // Names are opened below the data folder; one that climbs out of it names no data of the map.
     const auto refuseOutside = [this](const char* what, const char* name) {
-        if (StaysInDataFolder(name))
+        if (StaysInsideFolder(name))
             return false;
         FormatText(lastError, "the %s \"%s\" leads outside the data folder", what, name);
         return true;

@@ -256,6 +256,11 @@ DestroyableProp* FindDestroyable(const MapObject* object)
     return object ? static_cast<DestroyableProp*>(object->FindProp(DestroyablePropFactory)) : nullptr;
 }
 
+const std::vector<DestroyableProp*>& DestroyablePropList()
+{
+    return Destroyables().props;
+}
+
 DestroyableProp* FindDestroyableByNumber(int number)
 {
     // The newest holder: a wreck comes after the object it replaced.

@@ -90,5 +90,7 @@ Prop* DestroyedPropFactory();
 DestroyableProp* FindDestroyable(const MapObject* object);
 // The newest holder of the number (the wreck once the object is destroyed), null when none has it.
 DestroyableProp* FindDestroyableByNumber(int number);
+// The level's destroyables and wrecks, in the order their props were read (the saved game's order).
+const std::vector<DestroyableProp*>& DestroyablePropList();
 // A blast's share for every live destroyable in reach: (1 - distance / radius) x damage, as splash.
 void DamageDestroyablesInBlast(const Vector3& centre, int damage, float radius, std::int16_t source);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The values a saved game carries that no other part of the mission keeps: when the game was
+// saved, the pending map change, the session's map counter, the level value and the display
+// switches that have no live counterpart. Each is written and read back unchanged.
+struct SaveGameFields {
+    static constexpr int DisplaySwitchBytes = 22;
+    static constexpr int LiveDisplaySwitches = 9; // the first bytes mirror the HUD's own switches
+
+    // The moment of the last save from the game (quick save, save screen): seconds since 1970,
+    // milliseconds, time-zone offset in minutes, daylight-saving flag.
+    struct TimeRecord {
+        std::int64_t seconds = 0;
+        std::uint16_t milliseconds = 0;
+        std::int16_t zoneMinutes = 0;
+        std::int16_t daylight = 0;
+    };
+
+    TimeRecord saveTime;
+    // Milliseconds of the mission's clock when the map changes; 0: not set.
+    std::uint32_t mapChangeTime = 0;
+    std::int32_t missionCounter = 0;
+    std::int32_t levelValue = 0;
+    std::uint8_t displaySwitches[DisplaySwitchBytes] = {};
+
+    // The level's item records a mission item stands for: an identifier and whether a mission
+    // item of it has been loaded (taken). Kept in memory only.
+    struct LevelItemRecord {
+        std::int32_t id = 0;
+        bool taken = false;
+    };
+    std::vector<LevelItemRecord> levelItems;
+
+    // Takes the wall clock into saveTime.
+    void StampSaveTime();
+    // Marks the record with the identifier taken; false when none has it.
+    bool MarkLevelItemTaken(std::int32_t id);
+};

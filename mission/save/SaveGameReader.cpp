@@ -1,0 +1,551 @@
+#include "mission/save/SaveGameReader.h"
+
+#include "characters/ai/AI.h"
+#include "characters/ai/Formation.h"
+#include "characters/body/AnimationController.h"
+#include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
+#include "characters/player/Player.h"
+#include "engine/core/FolderPath.h"
+#include "engine/core/q3DError.h"
+#include "engine/serial/SaveStream.h"
+#include "items/Item.h"
+#include "items/events/ScheduledEvent.h"
+#include "items/explosives/TimedBomb.h"
+#include "items/projectiles/Bullet.h"
+#include "items/projectiles/GasProjectiles.h"
+#include "items/projectiles/GrenadeProjectile.h"
+#include "items/vehicles/TankVehicleItem.h"
+#include "items/vehicles/VehicleItem.h"
+#include "mission/MissionState.h"
+#include "mission/drawing/OverheadMap.h"
+#include "mission/props/AlarmProp.h"
+#include "mission/props/DoorProp.h"
+#include "mission/props/destruction/DestroyableProp.h"
+#include "mission/save/SaveGameLayout.h"
+#include "world/World.h"
+#include "world/environment/Weather.h"
+#include "world/map/MapDescription.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+using namespace SaveGameLayout;
+
+namespace {
+
+// A byte that must be 0 or 1.
+bool ReadFlag(SaveStream& stream, const char* what)
+{
+    const std::uint32_t at = stream.position;
+    const std::uint8_t value = stream.ReadUInt8();
+    if (value > 1)
+        throw q3DError("Saved game: the %s at offset %u is %u, not 0 or 1", what, at, unsigned(value));
+    return value != 0;
+}
+
+void RequireSafePath(const char* path, const char* what)
+{
+    if (!IsSafeRelativePath(path))
+        throw q3DError("Saved game: the %s \"%s\" is not a relative path inside the game's folder", what, path);
+}
+
+// The set-up's fixed texts each keep their terminator.
+void TerminateSetup(SquadSetup& setup)
+{
+    for (auto& member : setup.itemNames)
+        for (auto& name : member)
+            name[SquadSetup::ItemNameSize - 1] = '\0';
+    setup.text[SquadSetup::TextSize - 1] = '\0';
+}
+
+SquadSetup ReadSetup(SaveStream& stream)
+{
+    SquadSetup setup;
+    stream.ReadBytes(&setup, SquadSetupBytes);
+    TerminateSetup(setup);
+    return setup;
+}
+
+std::vector<CarriedItem*> WorldVehicles(const MissionLevel& level)
+{
+    std::vector<CarriedItem*> vehicles;
+    for (CarriedItem* item : level.looseItems)
+        if (dynamic_cast<VehicleItem*>(item))
+            vehicles.push_back(item);
+    return vehicles;
+}
+
+Bullet* MakeProjectile(std::int32_t type)
+{
+    switch (type) {
+    case Bullet::GrenadeType: return new GrenadeProjectile();
+    case Bullet::SmokeType: return new SmokeProjectile();
+    case Bullet::TeargasType: return new TeargasProjectile();
+    case Bullet::TimedBombType: return new TimedBomb();
+    default: throw q3DError("Saved game: unknown projectile type %d", type);
+    }
+}
+
+} // namespace
+
+bool IsSafeRelativePath(const char* path)
+{
+    return path[0] != '/' && path[0] != '\\' && StaysInsideFolder(path);
+}
+
+struct SaveGameReader::Header {
+    SaveGameFields::TimeRecord saveTime;
+    std::int32_t stateKind = 0;
+    std::uint16_t nextID = 0;
+    std::uint8_t teams[TeamBytes] = {};
+    std::uint8_t scores[MissionRoster::ScoreTableSize] = {};
+    std::int32_t mapChangeLeft = 0;
+    bool missionPresent = false;
+    std::unique_ptr<MissionDefinition> definition;
+    char mapPath[PathBytes] = {};
+};
+
+struct SaveGameReader::LevelState {
+    std::int32_t missionKind = 0;
+    std::int32_t missionCounter = 0;
+    char missionFile[PathBytes] = {};
+    std::int32_t missionWord = 0;
+    SquadSetup setup;
+    bool weather = false;
+    std::uint8_t timeOfDay = 0;
+    std::uint8_t switches[SaveGameFields::DisplaySwitchBytes] = {};
+    std::int32_t currentObjective = -1;
+    Vector3 markerPosition;
+    bool markerShown = false;
+};
+
+SaveGameReader::SaveGameReader(MissionState& mission, std::uint32_t nowMs) : mission(mission), nowMs(nowMs) {}
+
+void SaveGameReader::CheckHeader(const std::uint8_t* bytes, std::size_t length)
+{
+    if (length < 1 || bytes[0] != FormatVersion)
+        throw q3DError("%s", VersionError);
+    constexpr std::size_t kindAt = 1 + 4 + TimeRecordBytes;
+    if (length < kindAt + 4)
+        throw q3DError("Saved game: the file ends in its header (%zu bytes)", length);
+    const std::int32_t kind = std::int32_t(std::uint32_t(bytes[kindAt]) | std::uint32_t(bytes[kindAt + 1]) << 8 |
+                                           std::uint32_t(bytes[kindAt + 2]) << 16 | std::uint32_t(bytes[kindAt + 3]) << 24);
+    if (kind < MenusKind || kind > MissionKind)
+        throw q3DError("Unknown state to load: %d", kind);
+}
+
+namespace {
+
+// Characters rebuild their inventories by type name through the mission's item factory while a
+// save is read.
+class ItemFactoryScope {
+public:
+    explicit ItemFactoryScope(MissionState& mission)
+    {
+        SetCarriedItemFactory([&mission](const char* name) -> CarriedItem* { return mission.CreateItem(name); });
+    }
+    ~ItemFactoryScope() { SetCarriedItemFactory({}); }
+    ItemFactoryScope(const ItemFactoryScope&) = delete;
+    ItemFactoryScope& operator=(const ItemFactoryScope&) = delete;
+};
+
+} // namespace
+
+std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
+{
+    const ItemFactoryScope factory(mission);
+    Header header;
+    ReadHeader(stream, header);
+    if (header.stateKind != MissionKind) {
+        ApplyHeader(header, applySession);
+        return header.stateKind;
+    }
+    LevelState state;
+    ReadLevelState(stream, state);
+    const std::int32_t objectives = header.definition ? header.definition->objectiveCount
+                                                      : mission.level.definition.objectiveCount;
+    if (state.currentObjective != INT_MAX && (state.currentObjective < -1 || state.currentObjective >= objectives))
+        throw q3DError("Saved game: the current objective %d names none of the %d objectives", state.currentObjective,
+                       objectives);
+
+    // A different map (or none loaded) is loaded anew before its objects take their state; so is
+    // a level one of whose objects was destroyed, which only a fresh load brings back.
+    bool reload = !mission.IsLevelLoaded() || strcasecmp(header.mapPath, mission.level.mapPath) != 0;
+    for (const DestroyableProp* prop : DestroyablePropList())
+        reload = reload || (prop->IsDestroyable() && prop->destroyed);
+    ApplyHeader(header, applySession);
+    std::memcpy(mission.session.missionFile, state.missionFile, sizeof state.missionFile);
+    if (reload) {
+        mission.LoadLevel();
+        if (!mission.IsLevelLoaded())
+            throw q3DError("Saved game: the level %s could not be loaded", header.mapPath);
+        std::memcpy(mission.level.mapPath, header.mapPath, sizeof header.mapPath);
+    }
+    ApplyLevelState(state);
+    ClearLevelObjects();
+    ReadSquads(stream);
+    ReadWorldObjects(stream);
+    ReadVehicles(stream);
+    ReadMapObjects(stream);
+    ReadRunningThings(stream);
+    // Objects made while reading took identifiers from the counter; the saved counter comes last.
+    GameObject::SetNextObjectID(header.nextID);
+    mission.missionResult = MissionState::Running;
+    mission.level.cameraDistance = 1.5f;
+    return header.stateKind;
+}
+
+void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
+{
+    stream.ExpectVersion(FormatVersion, VersionError);
+    stream.ReadInt32(); // the wall clock when written: for the load screen's list only
+    const std::uint32_t low = stream.ReadUInt32();
+    const std::uint32_t high = stream.ReadUInt32();
+    header.saveTime.seconds = std::int64_t(std::uint64_t(high) << 32 | low);
+    header.saveTime.milliseconds = stream.ReadUInt16();
+    header.saveTime.zoneMinutes = stream.ReadInt16();
+    header.saveTime.daylight = stream.ReadInt16();
+    stream.ReadUInt16();
+    if (header.saveTime.milliseconds > 999)
+        throw q3DError("Saved game: the save time's milliseconds %u are out of range", unsigned(header.saveTime.milliseconds));
+    header.stateKind = stream.ReadInRange(MenusKind, MissionKind, "state kind");
+    header.nextID = stream.ReadUInt16();
+    stream.ReadBytes(header.teams, TeamBytes);
+    stream.ReadBytes(header.scores, sizeof header.scores);
+    header.mapChangeLeft = stream.ReadInt32();
+    header.missionPresent = ReadFlag(stream, "mission-present flag");
+    if (header.missionPresent) {
+        std::vector<std::uint8_t> record(MissionDefinition::HeaderSize);
+        stream.ReadBytes(record.data(), std::uint32_t(record.size()));
+        header.definition = std::make_unique<MissionDefinition>();
+        MissionDefinition& definition = *header.definition;
+        definition.ReadHeader(record.data());
+        const std::int32_t count = definition.objectiveCount;
+        if (count < 0 || count > MaximumObjectives ||
+            std::uint64_t(count) * MissionObjective::RecordSize > stream.BytesLeft())
+            throw q3DError("Saved game: %d objectives do not fit the file", count);
+        definition.objectives.resize(std::size_t(count));
+        std::uint8_t objective[MissionObjective::RecordSize];
+        for (MissionObjective& entry : definition.objectives) {
+            stream.ReadBytes(objective, sizeof objective);
+            entry.ReadRecord(objective);
+        }
+        for (const char* path : {definition.mapPath, definition.carriedPath1, definition.briefingImage,
+                                 definition.carriedPath2, definition.artImage, definition.carriedPath3,
+                                 definition.briefingMovie, definition.aiStatsFile, definition.musicFile1,
+                                 definition.musicFile2, definition.voiceFolder})
+            RequireSafePath(path, "mission definition's path");
+    }
+    stream.ReadText(header.mapPath, PathBytes);
+    RequireSafePath(header.mapPath, "map path");
+    const std::int32_t again = stream.ReadInt32();
+    if (again != header.stateKind)
+        throw q3DError("Saved game: the state kind %d after the campaign block differs from the header's %d", again,
+                       header.stateKind);
+}
+
+void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
+{
+    mission.saveFields.saveTime = header.saveTime;
+    if (applySession)
+        std::memcpy(mission.roster.teams, header.teams, sizeof header.teams);
+    std::memcpy(mission.roster.scoreTable, header.scores, sizeof header.scores);
+    mission.saveFields.mapChangeTime = header.mapChangeLeft != 0 ? nowMs + std::uint32_t(header.mapChangeLeft) : 0;
+    if (header.definition) {
+        MissionDefinition& definition = mission.level.definition;
+        definition = std::move(*header.definition);
+        mission.ApplyMissionSquad();
+    }
+    if (header.stateKind != MissionKind) {
+        GameObject::SetNextObjectID(header.nextID);
+        std::memcpy(mission.level.mapPath, header.mapPath, sizeof header.mapPath);
+    }
+}
+
+void SaveGameReader::ReadLevelState(SaveStream& stream, LevelState& state)
+{
+    state.missionKind = stream.ReadInRange(0, 2, "mission kind");
+    state.missionCounter = stream.ReadInt32();
+    stream.ReadText(state.missionFile, PathBytes);
+    RequireSafePath(state.missionFile, "mission file");
+    state.missionWord = stream.ReadInt32();
+    state.setup = ReadSetup(stream);
+    state.weather = ReadFlag(stream, "weather flag");
+    state.timeOfDay = stream.ReadUInt8();
+    if (state.timeOfDay >= MapDescription::kSets)
+        throw q3DError("Saved game: the time of day %u is not one of the map's %d", unsigned(state.timeOfDay),
+                       MapDescription::kSets);
+    stream.ReadBytes(state.switches, sizeof state.switches);
+    for (int i = 0; i < SaveGameFields::LiveDisplaySwitches; ++i)
+        if (state.switches[i] > 1)
+            throw q3DError("Saved game: display switch %d is %u, not 0 or 1", i, unsigned(state.switches[i]));
+    state.currentObjective = stream.ReadInt32();
+    state.markerPosition = stream.ReadVector3("ground marker");
+    state.markerShown = ReadFlag(stream, "ground-marker flag");
+}
+
+void SaveGameReader::ApplyLevelState(const LevelState& state)
+{
+    MissionLevel& level = mission.level;
+    mission.session.campaignMissionKind = state.missionKind;
+    mission.saveFields.missionCounter = state.missionCounter;
+    if (!mission.session.networkGame) {
+        mission.session.missionWord = state.missionWord;
+        mission.roster.localSetup = state.setup;
+    }
+    if (!state.weather && level.weather) {
+        level.weather->Release();
+        level.weather.reset();
+    } else if (state.weather && !level.weather) {
+        mission.LoadWeather();
+    }
+    if (level.world)
+        level.world->SetTimeOfDay(state.timeOfDay);
+    if (!mission.session.networkGame) {
+        std::memcpy(mission.saveFields.displaySwitches, state.switches, sizeof state.switches);
+        MissionHud& hud = mission.hud;
+        bool* live[SaveGameFields::LiveDisplaySwitches] = {
+            &hud.hudShown,        &hud.hudDisplayFlags[0], &hud.hudDisplayFlags[1], &hud.locationShown,  &hud.crosshairShown,
+            &hud.statisticsShown, &hud.pathGraphShown,     &hud.patrolPathsShown,   &hud.distanceCulling};
+        for (int i = 0; i < SaveGameFields::LiveDisplaySwitches; ++i)
+            *live[i] = state.switches[i] != 0;
+    }
+    level.currentObjective = state.currentObjective;
+    mission.hud.groundMarkerPosition = state.markerPosition;
+    mission.hud.groundMarkerShown = state.markerShown;
+}
+
+void SaveGameReader::ClearLevelObjects()
+{
+    MissionLevel& level = mission.level;
+    mission.RemoveAllSquads();
+    mission.controls.pendingItem = nullptr;
+    for (Bullet* projectile : level.projectiles)
+        delete projectile;
+    level.projectiles.clear();
+    ScheduledEventList::DeleteAll();
+    level.particleEffects.Clear();
+    // The loose items go; the level's vehicles stay and take their saved state.
+    for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems)) {
+        if (dynamic_cast<VehicleItem*>(item))
+            continue;
+        std::erase(level.looseItems, item);
+        item->Detach();
+        delete item;
+    }
+    for (Character* character : level.characters)
+        if (auto* ai = dynamic_cast<AI*>(character))
+            ai->LeaveFormation();
+}
+
+void SaveGameReader::ReadSquads(SaveStream& stream)
+{
+    const std::int32_t count = stream.ReadCount(MaximumSquads, "squads", 2 + SquadSetupBytes + 4);
+    for (std::int32_t s = 0; s < count; ++s) {
+        const std::uint16_t id = stream.ReadUInt16();
+        const SquadSetup setup = ReadSetup(stream);
+        const std::int32_t controlled = stream.ReadInt32();
+        if (controlled < -1 || controlled > SquadSetup::MemberCount - 1)
+            throw q3DError("%s", ControlledIndexError);
+        Squad* squad = mission.CreateSquad(mission.session.networkGame, setup, false);
+        if (!squad)
+            throw q3DError("Saved game: squad %d could not be made", s);
+        if (controlled >= squad->GetMemberCount())
+            throw q3DError("%s", ControlledIndexError);
+        squad->SetID(id);
+        for (int i = 0; i < squad->GetMemberCount(); ++i) {
+            Player* member = squad->GetMember(i);
+            if ((member->roles & Character::Ally) == 0)
+                member->Load(&stream);
+        }
+        if (squad == mission.roster.localSquad) {
+            for (int i = 0; i < squad->GetMemberCount(); ++i)
+                squad->GetMember(i)->controller = i == controlled ? Player::kLocalHuman : Player::kComputer;
+            mission.roster.controlledCharacter = nullptr;
+        }
+        if (controlled < 0)
+            continue; // every member led by the computer: no formation state follows
+        Player* leader = squad->GetMember(controlled);
+        if (squad == mission.roster.localSquad)
+            mission.TakeControl(leader);
+        if (leader->formationLink && leader->formationLink->formation) {
+            Formation* formation = leader->formationLink->formation;
+            formation->anchor = leader->position;
+            formation->orientation = formation->previousOrientation = leader->rotation;
+        }
+        leader->LoadFormationState(&stream);
+    }
+}
+
+void SaveGameReader::ReadWorldObjects(SaveStream& stream)
+{
+    MissionLevel& level = mission.level;
+    mission.saveFields.levelValue = stream.ReadInt32();
+    if (!mission.hud.overheadMap) {
+        // The overhead picture is the map's own, beside the map file.
+        mission.hud.overheadMap = std::make_unique<OverheadMap>();
+        mission.hud.overheadMap->Load((mission.MapBase() + ".tga").c_str());
+    }
+    mission.hud.overheadMap->Load(&stream);
+    level.viewValue = stream.ReadInt32();
+
+    const std::int32_t itemCount = stream.ReadCount(MaximumWorldItems, "world items", ItemNameBytes + 2);
+    std::vector<CarriedItem*> items;
+    for (std::int32_t i = 0; i < itemCount; ++i) {
+        char name[ItemNameBytes];
+        stream.ReadText(name, ItemNameBytes);
+        Item* item = mission.CreateItem(name);
+        if (!item)
+            throw q3DError("Can't create item %s", name);
+        // In the list before anything else can fail, so the level's unload deletes it.
+        level.looseItems.insert(level.looseItems.begin() + std::ptrdiff_t(items.size()), item);
+        items.push_back(item);
+        item->LoadID(&stream);
+    }
+
+    const std::int32_t characters = stream.ReadCount(MaximumCharacters, "characters", 2);
+    if (std::size_t(characters) != level.characters.size())
+        throw q3DError("%s", CharacterCountError);
+    for (Character* character : level.characters)
+        character->LoadID(&stream);
+    for (Character* character : level.characters)
+        if (character->kind != Character::SquadKind || (character->roles & Character::Ally) != 0)
+            character->Load(&stream);
+    for (CarriedItem* item : items)
+        item->Load(&stream);
+    // The saved animations start now, at their saved times, rather than at the next frame.
+    for (Character* character : level.characters)
+        if (AnimationController* animation = character->GetAnimation())
+            animation->Update(0.0f);
+}
+
+void SaveGameReader::ReadVehicles(SaveStream& stream)
+{
+    // The level's own vehicles, made from its map, take their saved blocks in order.
+    const std::vector<CarriedItem*> vehicles = WorldVehicles(mission.level);
+    const std::int32_t count = stream.ReadCount(MaximumVehicles, "vehicles", 4 + PathBytes);
+    if (std::size_t(count) != vehicles.size())
+        throw q3DError("Saved game: %d vehicles in the save, %zu on the map", count, vehicles.size());
+    for (CarriedItem* item : vehicles) {
+        auto* vehicle = static_cast<VehicleItem*>(item);
+        const std::int32_t type = stream.ReadInt32();
+        char path[PathBytes];
+        stream.ReadText(path, PathBytes);
+        const std::int32_t own = dynamic_cast<TankVehicleItem*>(vehicle) ? 1 : 0;
+        if (type != own || strcasecmp(path, vehicle->GetPath().c_str()) != 0)
+            throw q3DError("Error loading vehicle from save game, type is %d", type);
+        vehicle->Load(&stream);
+    }
+}
+
+void SaveGameReader::ReadMapObjects(SaveStream& stream)
+{
+    const std::int32_t destroyables = stream.ReadCount(MaximumDestroyables, "destroyable objects", DestroyableBytes);
+    for (std::int32_t i = 0; i < destroyables; ++i) {
+        const std::int32_t number = stream.ReadInt32();
+        const bool destroyed = stream.ReadInRange(0, 1, "destroyed state") != 0;
+        stream.ReadInt16(); // the wreck's library entry: the prop keeps its own
+        const std::int32_t health = stream.ReadInt32();
+        stream.ReadVector3("destroyable's position");
+        stream.ReadMatrix3("destroyable's rotation");
+        const std::int32_t pending = stream.ReadInt32();
+        stream.ReadUInt16();
+        DestroyableProp* prop = nullptr;
+        for (DestroyableProp* candidate : DestroyablePropList())
+            if (candidate->IsDestroyable() && candidate->number == number)
+                prop = candidate;
+        if (!prop)
+            throw q3DError("Saved game: no destroyable object of the map has the number %d", number);
+        if (destroyed && !prop->destroyed)
+            prop->DestroyWithoutEffects();
+        prop->health = health;
+        prop->pendingDamage = pending;
+    }
+
+    for (DoorProp* door : DoorPropList()) {
+        const bool open = ReadFlag(stream, "door's open flag");
+        const bool moving = ReadFlag(stream, "door's moving flag");
+        const bool locked = ReadFlag(stream, "door's locked flag");
+        const std::int32_t number = stream.ReadInt32();
+        const std::uint16_t id = stream.ReadUInt16();
+        stream.ReadUInt16();
+        stream.ReadVector3("door's position");
+        stream.ReadInt32();
+        const Matrix3 base = stream.ReadMatrix3("door's rotation");
+        const float angle = stream.ReadFloat("door's angle");
+        const float speed = stream.ReadFloat("door's speed");
+        door->number = number;
+        door->speed = speed;
+        door->baseRotation = base;
+        door->SetID(id);
+        door->SetState(open, moving, locked, angle);
+    }
+
+    const std::int32_t alarms = stream.ReadInt32();
+    if (alarms != AlarmCount())
+        throw q3DError("Number of pull alarms on map doesn't match save file");
+    for (AlarmProp* alarm = FirstAlarm(); alarm; alarm = alarm->next) {
+        const std::int32_t milliseconds = stream.ReadInt32();
+        const std::uint16_t id = stream.ReadUInt16();
+        const std::int32_t health = stream.ReadInt32();
+        if (milliseconds < 0 || milliseconds > std::int32_t(AlarmProp::kSoundTime * 1000.0f))
+            throw q3DError("Saved game: an alarm's time %d ms is out of range", milliseconds);
+        if (alarm->state) {
+            alarm->state->timer = float(milliseconds) / 1000.0f;
+            alarm->state->SetID(id);
+            alarm->state->health = health;
+        }
+    }
+
+    if (stream.ReadInt32() != 0)
+        throw q3DError("Number of moving objects on map doesn't match save file");
+
+    std::vector<TriggerRecord>& triggers = mission.level.triggers;
+    if (stream.ReadInt32() != std::int32_t(triggers.size()))
+        throw q3DError("%s", TriggerCountError);
+    for (std::size_t i = 0; i < triggers.size(); ++i) {
+        const std::int32_t id = stream.ReadInt32();
+        const bool fired = ReadFlag(stream, "trigger's fired flag");
+        TriggerRecord* record = nullptr;
+        for (TriggerRecord& candidate : triggers)
+            if (candidate.triggerID == id)
+                record = &candidate;
+        if (!record)
+            throw q3DError("Trigger in save has invalid ID");
+        record->fired = fired ? 1 : 0;
+        for (TriggerProp* prop : TriggerPropList())
+            if (prop->record == record)
+                prop->triggered = record->fired;
+    }
+    stream.ReadBytes(mission.level.perLevelBlock, MissionLevel::PerLevelBlockSize);
+}
+
+void SaveGameReader::ReadRunningThings(SaveStream& stream)
+{
+    // No running effect is kept by index: a save naming one is not this game's.
+    stream.ReadCount(0, "running effects", 4);
+
+    const std::int32_t events = stream.ReadCount(MaximumScheduledEvents, "scheduled events", 4);
+    for (std::int32_t i = 0; i < events; ++i)
+        if (!ScheduledEvent::LoadTagged(stream))
+            throw q3DError("Saved game: scheduled event %d has an unknown type", i);
+
+    const std::int32_t projectiles = stream.ReadCount(MaximumProjectiles, "projectiles", 4 + 4);
+    MissionLevel& level = mission.level;
+    for (std::int32_t i = 0; i < projectiles; ++i) {
+        const std::int32_t type = stream.ReadInt32();
+        Bullet* projectile = MakeProjectile(type);
+        // In the list at once, so a failed read leaves it for the level's unload.
+        level.projectiles.push_back(projectile);
+        if (level.root)
+            projectile->SetParent(level.root.get());
+        projectile->Load(&stream);
+        if (projectile->GetType() != type)
+            throw q3DError("Saved game: projectile %d of type %d reads as type %d", i, type, projectile->GetType());
+    }
+}

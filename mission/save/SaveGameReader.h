@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class MissionState;
+struct SaveStream;
+
+// Reads the saved-game layout back into the mission: the header and the session tables, the
+// mission definition and, for state kind 2, the running level's objects. Every value is checked
+// where it is read; a bad one raises q3DError naming it. The header is read whole before any of it
+// is applied; a failure in a later block leaves the level part-way changed, so the caller restores
+// it from a save taken just before (MissionState::LoadSavedGame).
+class SaveGameReader {
+public:
+    // nowMs: the mission clock, for the map-change time.
+    SaveGameReader(MissionState& mission, std::uint32_t nowMs);
+
+    // Refuses, before anything is read into the game, a file whose version byte is not the
+    // writer's or whose state kind is unknown.
+    static void CheckHeader(const std::uint8_t* bytes, std::size_t length);
+
+    // Reads the layout; with applySession the team bytes are taken, else dropped. Returns the
+    // saved state kind.
+    std::int32_t Read(SaveStream& stream, bool applySession);
+
+private:
+    struct Header;
+    struct LevelState;
+    void ReadHeader(SaveStream& stream, Header& header);
+    void ApplyHeader(const Header& header, bool applySession);
+    void ReadLevelState(SaveStream& stream, LevelState& state);
+    void ApplyLevelState(const LevelState& state);
+    void ClearLevelObjects();
+    void ReadSquads(SaveStream& stream);
+    void ReadWorldObjects(SaveStream& stream);
+    void ReadVehicles(SaveStream& stream);
+    void ReadMapObjects(SaveStream& stream);
+    void ReadRunningThings(SaveStream& stream);
+
+    MissionState& mission;
+    std::uint32_t nowMs;
+};
+
+// Whether a path read from a file may be used: relative, without a ".." part (empty is allowed).
+bool IsSafeRelativePath(const char* path);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class MissionState;
+struct SaveStream;
+
+// Writes the saved-game layout of the mission as it stands: the header, the session tables, the
+// mission definition and, for state kind 2, the running level with every object's own block.
+// It changes nothing of the game.
+class SaveGameWriter {
+public:
+    // now: seconds since 1970 for the header; nowMs: the mission clock, for the map-change time.
+    SaveGameWriter(MissionState& mission, std::int64_t now, std::uint32_t nowMs);
+
+    void Write(SaveStream& stream, std::int32_t stateKind);
+
+    // Where each part of the layout starts, for a reader of the file that wants to know.
+    struct Section {
+        const char* name;
+        std::uint32_t offset;
+    };
+    std::vector<Section>* sections = nullptr;
+
+private:
+    void Mark(const char* name, const SaveStream& stream);
+    void WriteHeader(SaveStream& stream, std::int32_t stateKind);
+    void WriteLevelState(SaveStream& stream);
+    void WriteSquads(SaveStream& stream);
+    void WriteWorldObjects(SaveStream& stream);
+    void WriteVehicles(SaveStream& stream);
+    void WriteMapObjects(SaveStream& stream);
+    void WriteRunningThings(SaveStream& stream);
+
+    MissionState& mission;
+    std::int64_t now;
+    std::uint32_t nowMs;
+};

@@ -1,0 +1,385 @@
+// The saved-game file on the demo mission: written, read back and written again to the same
+// bytes in each state kind; hostile files (another version, bad indices and counts, cut short,
+// mutated) refused with a clear message while the running level goes on as it was.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include "characters/neutral/Animal.h"
+#include "characters/neutral/Neutral.h"
+#include "characters/player/Player.h"
+#include "engine/core/q3DError.h"
+#include "engine/serial/SaveStream.h"
+#include "items/WeaponItem.h"
+#include "items/vehicles/VehicleItem.h"
+#include "mission/props/AlarmProp.h"
+#include "mission/props/DoorProp.h"
+#include "mission/props/destruction/DestroyableProp.h"
+#include "mission/save/SaveGameLayout.h"
+#include "mission/save/SaveGameWriter.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The first five bytes (version and wall clock) change with the moment of writing.
+constexpr std::size_t StableFrom = 5;
+// Item 1 to 9 of the header: version, clock, time record, kind, identifier counter, teams,
+// scores, map-change time; the mission-present byte follows.
+constexpr std::size_t PresentAt = 1 + 4 + 16 + 4 + 2 + 32 + 208 + 4;
+
+Bytes ReadFileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const char* path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void PutInt32(Bytes& bytes, std::size_t at, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + std::size_t(i)) = std::uint8_t(std::uint32_t(value) >> (8 * i));
+}
+
+std::int32_t GetInt32(const Bytes& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= std::uint32_t(bytes.at(at + std::size_t(i))) << (8 * i);
+    return std::int32_t(value);
+}
+
+class SaveGameTest : public DemoLevelTest {
+protected:
+    using Sections = std::map<std::string, std::uint32_t>;
+
+    void SetUp() override
+    {
+        DemoLevelTest::SetUp();
+        mission = Load(1);
+        ASSERT_TRUE(mission->HasLoadedLevel());
+        mission->loadingClock = [this] { return clock; };
+        mission->returnToMainMenu = [this] { ++mainMenus; };
+        Frames(30);
+    }
+
+    void TearDown() override
+    {
+        mission->loadingClock = nullptr;
+        mission->returnToMainMenu = nullptr;
+        DemoLevelTest::TearDown();
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Step(mission);
+            clock += 33;
+        }
+    }
+
+    Bytes Saved(int kind = SaveGameLayout::MissionKind) { return mission->SaveToMemory(kind); }
+
+    // Where each part of the layout starts in a save of the game as it stands.
+    Sections Layout()
+    {
+        std::vector<std::uint8_t> buffer(4u << 20);
+        SaveStream stream = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
+        std::vector<SaveGameWriter::Section> sections;
+        SaveGameWriter writer(*mission, 0, clock);
+        writer.sections = &sections;
+        writer.Write(stream, SaveGameLayout::MissionKind);
+        Sections named;
+        for (const SaveGameWriter::Section& section : sections)
+            named[section.name] = section.offset;
+        return named;
+    }
+
+    bool LoadBytes(const Bytes& bytes)
+    {
+        WriteFileBytes("Test.sav", bytes);
+        return mission->LoadSavedGame("Test.sav");
+    }
+
+    // The first part of the layout where two saves differ, "" when none does. The squads' and
+    // characters' own blocks are compared by length only: see KnownBlockDrift.
+    std::string FirstDifferingSection(const Bytes& a, const Bytes& b, const Sections& layout)
+    {
+        if (a.size() != b.size())
+            return "length " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+        std::vector<std::pair<std::uint32_t, std::string>> order;
+        for (const auto& [name, offset] : layout)
+            order.emplace_back(offset, name);
+        std::sort(order.begin(), order.end());
+        for (std::size_t s = 0; s + 1 < order.size(); ++s) {
+            const std::string& name = order[s].second;
+            if (name == "squads" || name == "character blocks")
+                continue;
+            const std::size_t from = std::max<std::size_t>(order[s].first, StableFrom);
+            for (std::size_t i = from; i < order[s + 1].first; ++i)
+                if (a[i] != b[i])
+                    return name + " at " + std::to_string(i);
+        }
+        return "";
+    }
+
+    // The level is as the save says: the parts the file itself lays out are the same bytes.
+    void ExpectIntact(const Bytes& original, const Sections& layout, const std::string& context)
+    {
+        EXPECT_TRUE(mission->HasLoadedLevel()) << context;
+        EXPECT_EQ(FirstDifferingSection(original, Saved(), layout), "") << context;
+    }
+
+    MissionState* mission = nullptr;
+    std::uint32_t clock = 100000;
+    int mainMenus = 0;
+};
+
+TEST_F(SaveGameTest, AMissionSaveReadsBackToTheSameBytesWithEveryObjectKindOfTheMap)
+{
+    int neutrals = 0, animals = 0, vehicles = 0;
+    for (Character* character : mission->level.characters) {
+        neutrals += dynamic_cast<Neutral*>(character) != nullptr;
+        animals += dynamic_cast<Animal*>(character) != nullptr;
+    }
+    for (CarriedItem* item : mission->level.looseItems)
+        vehicles += dynamic_cast<VehicleItem*>(item) != nullptr;
+    EXPECT_GT(neutrals, 0);
+    EXPECT_GT(animals, 0);
+    EXPECT_GT(vehicles, 0);
+    EXPECT_FALSE(DestroyablePropList().empty());
+    EXPECT_GT(mission->level.triggers.size(), 0u);
+
+    const Sections layout = Layout();
+    const Bytes first = Saved();
+    ASSERT_TRUE(LoadBytes(first)) << Log();
+    const Bytes second = Saved();
+    EXPECT_EQ(FirstDifferingSection(first, second, layout), "");
+    ASSERT_TRUE(LoadBytes(second)) << Log();
+    EXPECT_EQ(FirstDifferingSection(second, Saved(), layout), "");
+}
+
+TEST_F(SaveGameTest, MenuAndCampaignSavesEndAfterTheHeaderAndReadBackToTheSameBytes)
+{
+    const std::size_t objectives = std::size_t(mission->level.definition.objectiveCount);
+    const std::size_t headerBytes = PresentAt + 1 + MissionDefinition::HeaderSize + objectives * 804 + 256 + 4;
+    for (int kind : {SaveGameLayout::MenusKind, SaveGameLayout::CampaignKind}) {
+        SCOPED_TRACE(kind);
+        const Bytes saved = Saved(kind);
+        ASSERT_EQ(saved.size(), headerBytes);
+        EXPECT_EQ(saved[PresentAt], 1);
+        EXPECT_EQ(GetInt32(saved, headerBytes - 4), kind);
+        const int menus = mainMenus;
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        EXPECT_EQ(mainMenus, menus + 1);
+        const Bytes again = Saved(kind);
+        EXPECT_TRUE(std::equal(saved.begin() + StableFrom, saved.end(), again.begin() + StableFrom, again.end()));
+    }
+}
+
+TEST_F(SaveGameTest, WithoutAMissionDefinitionTheSaveHoldsNoDefinition)
+{
+    mission->level.definition.mapPath[0] = '\0';
+    const Bytes saved = Saved(SaveGameLayout::MenusKind);
+    EXPECT_EQ(saved[PresentAt], 0);
+    EXPECT_EQ(saved.size(), PresentAt + 1 + 256 + 4);
+}
+
+TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
+{
+    const Sections layout = Layout();
+    const Bytes original = Saved();
+    const std::size_t squads = layout.at("squads");
+    const std::size_t world = layout.at("world objects");
+    const std::size_t items = std::size_t(GetInt32(original, world + 4 + 6 + 4));
+    const std::size_t characterCount = world + 4 + 6 + 4 + 4 + items * 42;
+    int destroyables = 0;
+    for (const DestroyableProp* prop : DestroyablePropList())
+        destroyables += prop->IsDestroyable();
+    const std::size_t triggerCount = layout.at("map objects") + 4 + std::size_t(destroyables) * 68 +
+                                     std::size_t(DoorPropList().GetCount()) * 71 + 4 + std::size_t(AlarmCount()) * 10 + 4;
+    ASSERT_EQ(GetInt32(original, triggerCount), std::int32_t(mission->level.triggers.size()));
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> mutate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"version 15", [](Bytes& b) { b[0] = 15; }, "Incorrect save game file version"},
+        {"unknown state kind", [](Bytes& b) { PutInt32(b, 21, 7); }, "Unknown state to load"},
+        {"controlled index 4", [&](Bytes& b) { PutInt32(b, squads + 4 + 2 + 1316, 4); },
+         "Player has invalid value! (MissionState::LoadAfterMultiplayerCheck"},
+        {"one trigger more in the map", [&](Bytes& b) { PutInt32(b, triggerCount, GetInt32(b, triggerCount) - 1); },
+         "Number of triggers in save doesn't match number in map"},
+        {"a character too many", [&](Bytes& b) { PutInt32(b, characterCount, GetInt32(b, characterCount) + 1); },
+         "Number of characters in save doesn't match number in map"},
+        {"huge squad count", [&](Bytes& b) { PutInt32(b, squads, 0x7FFFFFFF); }, "squads"},
+        {"map path climbing out", [&](Bytes& b) { std::memcpy(&b[b.size() - 1], "", 1); std::memcpy(&b[PresentAt + 1 + MissionDefinition::HeaderSize + std::size_t(mission->level.definition.objectiveCount) * 804], "../x", 5); },
+         "not a relative path"},
+        {"bytes after the end", [](Bytes& b) { b.push_back(0); }, "follow the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = original;
+        c.mutate(bytes);
+        EXPECT_FALSE(LoadBytes(bytes));
+        EXPECT_NE(Log().find(c.message), std::string::npos) << c.message;
+        ExpectIntact(original, layout, c.name);
+    }
+}
+
+TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndLoads)
+{
+    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
+        mission->roster.localSquad->GetMember(i)->controller = Player::kComputer;
+    const Sections layout = Layout();
+    const Bytes saved = Saved();
+    EXPECT_EQ(GetInt32(saved, layout.at("squads") + 4 + 2 + 1316), -1);
+    EXPECT_TRUE(LoadBytes(saved)) << Log();
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+}
+
+TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
+{
+    mission->saveFields.mapChangeTime = clock + 20000;
+    const Bytes saved = Saved();
+    clock += 7000;
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    EXPECT_EQ(mission->saveFields.mapChangeTime - clock, 20000u);
+}
+
+TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunitionAndStates)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    ASSERT_NE(leader, nullptr);
+    Enemy* enemy = NearestEnemy(mission, leader->position.x, leader->position.z);
+    ASSERT_NE(enemy, nullptr);
+    // The leader stands before the nearest guard, which has seen him and is wounded.
+    leader->position = enemy->position + Vector3(20.0f, 0.0f, 0.0f);
+    enemy->health = 60;
+    Frames(45);
+
+    struct Snapshot {
+        Vector3 position;
+        int health;
+        int state;
+        int magazines, cartridges;
+    };
+    const auto take = [&] {
+        std::vector<Snapshot> all;
+        for (Character* character : mission->level.characters) {
+            Snapshot s{character->position, character->health, -1, -1, -1};
+            if (auto* soldier = dynamic_cast<Soldier*>(character))
+                s.state = soldier->state;
+            if (auto* weapon = dynamic_cast<WeaponItem*>(character->GetHeldItem())) {
+                s.magazines = weapon->GetMagazines();
+                s.cartridges = weapon->cartridges;
+            }
+            all.push_back(s);
+        }
+        return all;
+    };
+    const std::vector<Snapshot> before = take();
+    const Bytes saved = Saved();
+    Frames(60);
+    enemy->health = 10;
+    leader->position.x += 30.0f;
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    const std::vector<Snapshot> after = take();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(after[i].position.x, before[i].position.x);
+        EXPECT_FLOAT_EQ(after[i].position.z, before[i].position.z);
+        // Squad soldiers come back a little above their place and drop onto it.
+        EXPECT_NEAR(after[i].position.y, before[i].position.y, 3.001f);
+        EXPECT_EQ(after[i].health, before[i].health);
+        EXPECT_EQ(after[i].state, before[i].state);
+        EXPECT_EQ(after[i].magazines, before[i].magazines);
+        EXPECT_EQ(after[i].cartridges, before[i].cartridges);
+    }
+}
+
+TEST_F(SaveGameTest, ASaveCutShortAnywhereIsRefusedAndTheLevelGoesOn)
+{
+    const Sections layout = Layout();
+    const Bytes original = Saved();
+    std::vector<std::size_t> cuts = {0, 1, 4, 21, 25, PresentAt, PresentAt + 1, original.size() - 1};
+    for (const auto& [name, offset] : layout)
+        for (std::size_t cut : {std::size_t(offset) - 1, std::size_t(offset), std::size_t(offset) + 1})
+            if (cut < original.size())
+                cuts.push_back(cut);
+    for (std::size_t cut = 0; cut < original.size(); cut += original.size() / 24)
+        cuts.push_back(cut);
+    for (std::size_t cut : cuts) {
+        const std::string context = "cut at " + std::to_string(cut);
+        EXPECT_FALSE(LoadBytes(Bytes(original.begin(), original.begin() + std::ptrdiff_t(cut)))) << context;
+        ExpectIntact(original, layout, context);
+    }
+    EXPECT_NE(Log().find("Error Loading"), std::string::npos);
+}
+
+TEST_F(SaveGameTest, MutatedSavesLoadOrAreRefusedWithoutACrash)
+{
+    const Sections layout = Layout();
+    const Bytes original = Saved();
+    int refused = 0;
+    // Four bytes of ones: a count or index of -1, a float that is not a number, a text without end.
+    for (std::size_t at = StableFrom; at + 4 < original.size(); at += original.size() / 60 + 1) {
+        Bytes bytes = original;
+        std::fill_n(bytes.begin() + std::ptrdiff_t(at), 4, 0xFF);
+        if (!LoadBytes(bytes)) {
+            ++refused;
+            ExpectIntact(original, layout, "mutated at " + std::to_string(at));
+        }
+        ASSERT_TRUE(LoadBytes(original)) << Log();
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(SaveGameTest, AFailedSaveKeepsThePreviousFileAndIsReported)
+{
+    ASSERT_TRUE(mission->Save("Saves/QuickSave.sav"));
+    const Bytes previous = ReadFileBytes("Saves/QuickSave.sav");
+    ASSERT_FALSE(previous.empty());
+    // The temporary file can't be made where a folder of its name stands.
+    fs::create_directories("Saves/QuickSave.sav.tmp");
+    Frames(10);
+    EXPECT_THROW(mission->Save("Saves/QuickSave.sav"), q3DError);
+    EXPECT_EQ(ReadFileBytes("Saves/QuickSave.sav"), previous);
+    fs::remove("Saves/QuickSave.sav.tmp");
+    EXPECT_TRUE(mission->Save("Saves/QuickSave.sav"));
+    EXPECT_FALSE(fs::exists("Saves/QuickSave.sav.tmp"));
+}
+
+TEST_F(SaveGameTest, AnObjectiveSaveIsWrittenAndLoads)
+{
+    mission->SaveObjectiveAutoSave(0);
+    ASSERT_TRUE(fs::exists("Saves/Obj0-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj0-Auto.sav")) << Log();
+}
+
+TEST_F(SaveGameTest, TheStartSaveIsWrittenAtTheEndOfTheLevelLoad)
+{
+    const Bytes start = ReadFileBytes("Demo-Start.sav");
+    ASSERT_GT(start.size(), PresentAt);
+    EXPECT_EQ(start[0], SaveGameLayout::FormatVersion);
+    EXPECT_TRUE(mission->LoadSavedGame("Demo-Start.sav")) << Log();
+}
+
+} // namespace
