@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,6 +211,37 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
     for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
         mission->roster.localSquad->GetMember(i)->health = 0;
     EXPECT_EQ(mission->UpdateObjectives(), MissionState::Lost);
+}
+
+TEST_F(DemoObjectivesTest, APrerequisiteNamingNoObjectiveIsIgnoredAndLoggedOnceAndWithoutAnExitZoneAllDoneHasNoTarget)
+{
+    Application::Instance()->SetQuitOnLeave(true);
+    MissionState* mission = StartMission();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    auto& objectives = mission->level.definition.objectives;
+    ASSERT_GE(objectives.size(), 2u);
+    const int numbers[] = {0, 9, -7, int(objectives.size()) + 1};
+    for (int i = 0; i < 4; ++i)
+        objectives[1].prerequisites[i + 1] = numbers[i];
+    objectives[0].completed = 0;
+    // The guard post's use trigger answers by the second objective's prerequisites.
+    ASSERT_EQ(objectives[1].targets[0], 3);
+    EXPECT_FALSE(mission->UseTriggerAllowed(3)) << "the real prerequisite still holds it back";
+    objectives[0].completed = 1;
+    EXPECT_TRUE(mission->UseTriggerAllowed(3));
+    EXPECT_TRUE(mission->UseTriggerAllowed(3));
+    const std::string log = Log();
+    const std::string line = "names no objective of";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "said once";
+
+    // Without an exit zone neither the compass nor the overhead map has a place for "all done".
+    mission->level.exitZones[0] = mission->level.exitZones[1] = nullptr;
+    mission->level.currentObjective = INT_MAX;
+    Vector3 target;
+    EXPECT_FALSE(mission->GetCompassTarget(INT_MAX, target));
+    EXPECT_FALSE(OverheadMap::GetObjectiveTarget(INT_MAX, &target));
 }
 
 } // namespace

@@ -96,7 +96,7 @@ void AddDemoMissionProps(const DemoDataWriter& out, MapFile& map)
     const std::int32_t bushes = entry({"bush.q3d", "Bush", {"swaysoundprox Sound/Ambient/bush.wav 6", "nocollision", "", "", ""}, 0, 0});
     const std::int32_t reeds = entry({"bush.q3d", "Reeds", {"soundprox Sound/Ambient/bush.wav 5", "nocollision", "", "", ""}, 0, 0});
 
-    map.placements.push_back(Marker(46, 31, note));
+    map.placements.push_back(Marker(52, 33, note));
     map.placements.push_back(Marker(24, 40, lake));
     map.placements.push_back(Marker(30, 28, bird));
     for (const auto& [column, row] : {std::pair{36, 31}, {38, 29}, {40, 32}, {42, 30}})
