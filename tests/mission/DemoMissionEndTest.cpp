@@ -113,7 +113,7 @@ protected:
     MissionState* mission = nullptr;
 };
 
-TEST_F(DemoMissionEndTest, TheHouseThePostTheFuelTankAndTheExitZoneWinTheMission)
+TEST_F(DemoMissionEndTest, TheHouseItsNoteThePostTheFuelTankAndTheExitZoneWinTheMission)
 {
     TriggerProp* house = FindTrigger(1);
     TriggerProp* post = FindTrigger(3);
@@ -131,6 +131,16 @@ TEST_F(DemoMissionEndTest, TheHouseThePostTheFuelTankAndTheExitZoneWinTheMission
     EXPECT_EQ(mission->GetCurrentObjective(), 1);
     EXPECT_NE(std::string(Application::Instance()->GetCenterMessage()).find("Next Objective: Take the intelligence"),
               std::string::npos);
+
+    // The note east of the house shows while the leader stands by it.
+    MapObject* note = Entry("HouseNote");
+    ASSERT_NE(note, nullptr);
+    const Vector3 noteAt = note->GetPosition();
+    PutSquad(noteAt + Vector3(-40.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(play.WalkTo(noteAt.x, noteAt.z, false, 400, 5.0f)) << Where();
+    play.Turn(2);
+    EXPECT_EQ(std::string(Application::Instance()->GetCenterMessage()).rfind("A note pinned to the door", 0), 0u)
+        << Application::Instance()->GetCenterMessage();
 
     // At the guard post, the use key on it takes the intelligence.
     const Vector3 postAt = post->object->GetPosition();
