@@ -149,6 +149,7 @@ void World::Load(MapDescription* newMap, Device* newDevice, Camera* newCamera)
     cellSize = map->cellSize;
     heightScale = map->heightScale;
     densityCounter = 0;
+    drawDistDensityCounter = 0;
     swayWatch = SwayWatch{};
     device->RegisterEffect(WindEffectFactory, "wind");
     windSet = false;

@@ -248,6 +248,8 @@ public:
     int swayCounter = 0;
     // Density props read since the map began: every machine keeps the same objects.
     int densityCounter = 0;
+    // "drawdistdensity" props read since the map began; at density level 0 every second one goes.
+    int drawDistDensityCounter = 0;
     // The point whose movement starts nearby swayprox props swaying (null: none), with where it
     // was when the last frame looked.
     struct SwayWatch {

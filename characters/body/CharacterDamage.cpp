@@ -25,6 +25,7 @@
 #include "physics/CollisionGather.h"
 #include "world/map/MapObject.h"
 #include "world/PickResult.h"
+#include "world/props/BrushSound.h"
 #include "world/props/PropClasses.h"
 #include "world/World.h"
 
@@ -505,22 +506,33 @@ bool Character::IsFar() const
 
 void Character::UpdateMapObjectContacts(float elapsed)
 {
-    // A moving character sways the "swayprox" objects it brushes. The brush sounds of
-    // "soundprox" and "swaysoundprox" objects come through PlayProximitySound from the map's
-    // sound props; until they are built a character brushes them silently.
+    // A moving character sways the "swayprox" objects it brushes and sounds the first object
+    // with a brush sound ("swaysoundprox", "soundprox") it pushes through this pass.
     World* world = World::Current();
     const PropFactory sway = World::GetSwayProxFactory();
     const bool still = previousTurnAngle == 0.0f && lastMove.LengthSquared() == 0.0f;
-    if (world && sway && !still) {
+    if (world && !still) {
         // The largest sway radius in the demo data is a few units; objects are scaled by at most 2.
         nearbyObjects.clear();
         world->GatherObjectsInRadius(position, 40.0f, nearbyObjects);
+        bool sounded = false;
         for (MapObject* object : nearbyObjects) {
-            auto* prop = static_cast<SwayProxProp*>(object->FindProp(sway));
+            const float distanceSquared = (object->GetPosition() - position).LengthSquared();
+            for (Prop* prop : object->props) {
+                auto* brush = dynamic_cast<BrushSound*>(prop);
+                if (!brush || sounded)
+                    continue;
+                const float reach = brush->BrushReach(*object);
+                if (distanceSquared < reach * reach) {
+                    PlayProximitySound(brush->Brush(), object->GetPosition());
+                    sounded = true;
+                }
+            }
+            auto* prop = sway ? static_cast<SwayProxProp*>(object->FindProp(sway)) : nullptr;
             if (!prop)
                 continue;
             const float reach = prop->radius * object->GetScale();
-            if ((object->GetPosition() - position).LengthSquared() < reach * reach)
+            if (distanceSquared < reach * reach)
                 prop->Trigger();
         }
     }

@@ -6,8 +6,11 @@
 #include "mission/props/AlarmProp.h"
 #include "mission/props/CharacterProps.h"
 #include "mission/props/DoorProp.h"
+#include "mission/props/DrawDistDensityProp.h"
 #include "mission/props/ExplosiveProps.h"
 #include "mission/props/LooseItemProp.h"
+#include "mission/props/SoundProps.h"
+#include "mission/props/TextProxProp.h"
 #include "mission/props/destruction/AirstrikeProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "world/props/CollisionProps.h"
@@ -33,8 +36,7 @@ Prop* StandInFactory()
 // One stand-in kind per handler class.
 enum StandInKind {
     MultiStart, CharacterKind, Vehicle, EnemyVehicle, Alarm, Stationary, Inactive, Skills, Destroyed,
-    Destroyable, FlagSpawn, TextProx, LooseItem, Minefield, Neutral, SoundProx, SoundLoop, Airstrike, ExitZone,
-    Explosion, SoundRand, PlayerStart, SwaySoundProx, DrawDistDensity,
+    Destroyable, FlagSpawn, LooseItem, Minefield, Neutral, Airstrike, ExitZone, Explosion, PlayerStart,
 };
 
 } // namespace
@@ -58,26 +60,26 @@ const MissionPropType MissionPropTypes[] = {
     {"destroyed", DestroyedPropFactory},
     {"destroyable", DestroyablePropFactory},
     {"flagspawn", FlagSpawnPropFactory},
-    {"textprox", StandInFactory<TextProx>},
+    {"textprox", TextProxPropFactory},
     {"looseitem", LooseItemPropFactory},
     {"item", LooseItemPropFactory},
     {"minefield", MinefieldPropFactory},
     {"neutral", NeutralPropFactory},
-    {"soundprox", StandInFactory<SoundProx>},
-    {"soundloop", StandInFactory<SoundLoop>},
+    {"soundprox", SoundProxPropFactory},
+    {"soundloop", SoundLoopPropFactory},
     {"airstrike", AirstrikePropFactory},
     {"exitzone", ExitZonePropFactory},
     {"explosion", ExplosionPropFactory},
     {"nocollisionalpha", NoCollisionAlphaPropFactory},
     {"nocollision", NoCollisionPropFactory},
-    {"soundrand", StandInFactory<SoundRand>},
+    {"soundrand", SoundRandPropFactory},
     {"colmesh", ColMeshPropFactory},
     {"alwayscollide", AlwaysCollidePropFactory},
     {"triggersound", TriggerSoundPropFactory},
     {"triggertext", TriggerTextPropFactory},
     {"playerstart", PlayerStartPropFactory},
-    {"swaysoundprox", StandInFactory<SwaySoundProx>},
-    {"drawdistdensity", StandInFactory<DrawDistDensity>},
+    {"swaysoundprox", SwaySoundProxPropFactory},
+    {"drawdistdensity", DrawDistDensityPropFactory},
     {"", nullptr},
 };
 

@@ -1,5 +1,5 @@
 // The demo mission's objectives on the demo map as generated: every target they wait for is a
-// trigger on a map object (the house, the guard post, the lamp), so the running mission's overhead
+// trigger on a map object (the house, the guard post, the fuel tank, the lamp), so the running mission's overhead
 // map marks the current objective there and the compass points the squad to it; the objectives
 // complete in the order of their prerequisites and the mission is won at the exit zone or lost
 // with the squad.
@@ -9,6 +9,7 @@
 #include "characters/body/Character.h"
 #include "engine/camera/Camera.h"
 #include "mission/props/MissionProps.h"
+#include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
 #include "characters/player/Player.h"
 #include "mission/drawing/OverheadMap.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -65,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(DemoObjectivesTest, TheObjectivesWaitForTriggersOnTheHouseThePostAndTheLampAndTheCurrentOneIsMarkedAndPointedAt)
+TEST_F(DemoObjectivesTest, TheObjectivesWaitForTriggersOnTheHouseThePostTheFuelTankAndTheLampAndTheCurrentOneIsMarkedAndPointedAt)
 {
     Application::Instance()->SetQuitOnLeave(true);
     MissionState* mission = StartMission();
@@ -74,11 +76,12 @@ TEST_F(DemoObjectivesTest, TheObjectivesWaitForTriggersOnTheHouseThePostAndTheLa
     ASSERT_NE(mission->hud.overheadMap, nullptr);
 
     // Each objective's one target is a trigger of the map, with its record at the carrying
-    // object: the house (the object with the collision mesh) and then the lamp (the light).
-    const char* carriers[] = {"colmesh", "trigger", "light"};
-    ASSERT_EQ(mission->level.definition.objectives.size(), 3u);
+    // object: the house (the object with the collision mesh), the guard post, the fuel tank (the
+    // destroyable) and then the lamp (the light).
+    const char* carriers[] = {"colmesh", "trigger", "destroyable", "light"};
+    ASSERT_EQ(mission->level.definition.objectives.size(), 4u);
     std::vector<Vector3> goals;
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         const std::int32_t id = mission->level.definition.objectives[i].targets[0];
         EXPECT_EQ(mission->level.definition.objectives[i].targets[1], -1);
         MapObject* object = TriggerObject(mission, id);
@@ -97,6 +100,8 @@ TEST_F(DemoObjectivesTest, TheObjectivesWaitForTriggersOnTheHouseThePostAndTheLa
     }
     EXPECT_GT((goals[0] - goals[1]).Length(), 20.0f) << "separate places to go";
     EXPECT_GT((goals[0] - goals[2]).Length(), 20.0f);
+    EXPECT_GT((goals[1] - goals[2]).Length(), 20.0f);
+    EXPECT_GT((goals[0] - goals[3]).Length(), 20.0f);
 
     // The first objective is current: its marker on the overhead map, the compass arrow towards
     // it from the leader, and nothing at the second's place yet.
@@ -132,7 +137,7 @@ TEST_F(DemoObjectivesTest, TheObjectivesWaitForTriggersOnTheHouseThePostAndTheLa
     EXPECT_TRUE(ArrowTowards(frame, toLamp.x, toLamp.z));
 }
 
-TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseAndTheIntelligenceAndLostWithTheSquad)
+TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntelligenceAndTheFuelTankAndLostWithTheSquad)
 {
     Application::Instance()->SetQuitOnLeave(true);
     MissionState* mission = StartMission();
@@ -165,12 +170,33 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseAndTheIn
     EXPECT_EQ(notice.rfind("Objective Complete!\nHouse reached\nNext Objective: Take the intelligence", 0), 0u)
         << notice;
 
-    // The use trigger now fires; the lamp is secondary and never holds the squad back.
+    // The use trigger now fires; the fuel tank is next, and the exit does not end the mission
+    // before it is destroyed.
     ASSERT_TRUE(mission->UseTriggerAllowed(3));
     EXPECT_TRUE(post->Fire(3));
     EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
     EXPECT_EQ(mission->GetCurrentObjective(), 2);
+    EXPECT_FALSE(mission->IsTriggerFired(4));
+    moveSquadTo(exit);
+    EXPECT_FALSE(mission->IsTriggerFired(4));
     EXPECT_FALSE(mission->level.definition.objectives[2].completed);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+
+    // Blown up, the tank fires its trigger; the lamp is secondary and never holds the squad back.
+    moveSquadTo(house->object->GetPosition());
+    TriggerProp* tank = FindTrigger(4);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(tank->triggerType, 1);
+    auto* destroyable = static_cast<DestroyableProp*>(tank->object->FindProp(&DestroyablePropFactory));
+    ASSERT_NE(destroyable, nullptr);
+    destroyable->TakeDamage(1000, -1, false);
+    EXPECT_TRUE(mission->IsTriggerFired(4));
+    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+    EXPECT_EQ(mission->GetCurrentObjective(), 3);
+    const std::string fuelNotice = Application::Instance()->GetCenterMessage();
+    EXPECT_EQ(fuelNotice.rfind("Objective Complete!\nFuel tank destroyed\nNext Objective: Check the lamp post", 0), 0u)
+        << fuelNotice;
+    EXPECT_FALSE(mission->level.definition.objectives[3].completed);
     moveSquadTo(exit);
     const int outcome = mission->UpdateObjectives();
     EXPECT_TRUE(outcome == MissionState::Won || outcome == MissionState::Escaped) << outcome;
@@ -185,6 +211,37 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseAndTheIn
     for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
         mission->roster.localSquad->GetMember(i)->health = 0;
     EXPECT_EQ(mission->UpdateObjectives(), MissionState::Lost);
+}
+
+TEST_F(DemoObjectivesTest, APrerequisiteNamingNoObjectiveIsIgnoredAndLoggedOnceAndWithoutAnExitZoneAllDoneHasNoTarget)
+{
+    Application::Instance()->SetQuitOnLeave(true);
+    MissionState* mission = StartMission();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    auto& objectives = mission->level.definition.objectives;
+    ASSERT_GE(objectives.size(), 2u);
+    const int numbers[] = {0, 9, -7, int(objectives.size()) + 1};
+    for (int i = 0; i < 4; ++i)
+        objectives[1].prerequisites[i + 1] = numbers[i];
+    objectives[0].completed = 0;
+    // The guard post's use trigger answers by the second objective's prerequisites.
+    ASSERT_EQ(objectives[1].targets[0], 3);
+    EXPECT_FALSE(mission->UseTriggerAllowed(3)) << "the real prerequisite still holds it back";
+    objectives[0].completed = 1;
+    EXPECT_TRUE(mission->UseTriggerAllowed(3));
+    EXPECT_TRUE(mission->UseTriggerAllowed(3));
+    const std::string log = Log();
+    const std::string line = "names no objective of";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "said once";
+
+    // Without an exit zone neither the compass nor the overhead map has a place for "all done".
+    mission->level.exitZones[0] = mission->level.exitZones[1] = nullptr;
+    mission->level.currentObjective = INT_MAX;
+    Vector3 target;
+    EXPECT_FALSE(mission->GetCompassTarget(INT_MAX, target));
+    EXPECT_FALSE(OverheadMap::GetObjectiveTarget(INT_MAX, &target));
 }
 
 } // namespace

@@ -131,7 +131,7 @@ void WriteMissionFile(const DemoDataWriter& out)
     MissionFileContents mission;
     mission.title = "Demo Valley: First Patrol";
     mission.mapPath = "Maps/Demo/area.mpb";
-    mission.overallObjective = "Scout the valley, reach the house, take the intelligence from the guard post and leave by the exit zone in the west.";
+    mission.overallObjective = "Scout the valley, reach the house, take the intelligence from the guard post, destroy the fuel tank and leave by the exit zone in the west.";
     mission.briefingTexts[0] = "Two soldiers walk the valley from the hill to the house by the road.";
     mission.briefingTexts[1] = "The valley is scouted and the intelligence is on its way. Well done.";
     mission.briefingTexts[3] = "The patrol did not come back. The valley stays in enemy hands.";
@@ -158,6 +158,11 @@ void WriteMissionFile(const DemoDataWriter& out)
     intelligence.completionText = "Intelligence taken";
     intelligence.prerequisites[0] = 1;
     intelligence.targets[0] = 3;
+    MissionObjectiveContents fuel;
+    fuel.text = "Destroy the fuel tank in the west";
+    fuel.completionText = "Fuel tank destroyed";
+    fuel.prerequisites[0] = 2;
+    fuel.targets[0] = 4;
     // A secondary objective: it never holds the squad back from the exit.
     MissionObjectiveContents lamp;
     lamp.kind = 1;
@@ -165,7 +170,7 @@ void WriteMissionFile(const DemoDataWriter& out)
     lamp.completionText = "Lamp checked";
     lamp.prerequisites[0] = 1;
     lamp.targets[0] = 2;
-    mission.objectives = {reach, intelligence, lamp};
+    mission.objectives = {reach, intelligence, fuel, lamp};
     out.writeFile("Maps/Demo/Demo.mis", WriteMissionFile(mission));
 }
 
