@@ -204,6 +204,7 @@ void Peer::CloseHost()
     readyAt = 0;
     std::lock_guard lock(queueMutex);
     queue.clear();
+    queueFilled.store(false, std::memory_order_relaxed);
 }
 
 bool Peer::Start(std::uint16_t players, std::uint16_t port)
@@ -295,15 +296,26 @@ std::int64_t Peer::SteadyMicroseconds()
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+void Peer::MarkMainActive()
+{
+    if (!mainActive.load(std::memory_order_relaxed))
+        mainActive.store(true, std::memory_order_relaxed);
+}
+
 void Peer::ServiceLoop()
 {
     const int socket = host->socket;
+    std::int64_t mainSeenUs = SteadyMicroseconds() - kMainPumpingUs;
     while (!stopping) {
         // While the main thread pumps or sends on the host itself, this thread keeps off the
         // socket: two threads woken by every datagram would only hand each other the lock. It only
         // sends the records a burst left behind, soon after they stop coming. It never waits for
-        // the lock either: a main thread that holds it is sending or servicing.
-        const bool mainPumping = SteadyMicroseconds() - lastMainService.load() < kMainPumpingUs;
+        // the lock either: a main thread that holds it is sending or servicing. The main thread
+        // only raises a flag as it goes; the clock is read here, once a wake-up.
+        const std::int64_t nowUs = SteadyMicroseconds();
+        if (mainActive.exchange(false, std::memory_order_relaxed))
+            mainSeenUs = nowUs;
+        const bool mainPumping = nowUs - mainSeenUs < kMainPumpingUs;
         bool busy = false; // another thread is on the host, and reads the socket if it needs to
         if (!mainPumping || flushPending) {
             std::unique_lock lock(hostMutex, std::try_to_lock);
@@ -329,30 +341,44 @@ void Peer::FlushLocked()
     if (!host)
         return;
     enet_host_flush(host);
+    queuedSinceFlush = false;
     sentSinceService = false;
     flushPending = false;
     unflushedBytes = 0;
     unflushedCommands = 0;
 }
 
-void Peer::ServiceLocked()
+void Peer::ServiceLocked(bool untilRecord)
 {
     if (!host)
         return;
     LinkScope scope(link.get());
     if (link)
         link->Reinject(host);
-    ENetEvent event;
-    while (host && enet_host_service(host, &event, 0) > 0) {
+    const auto handle = [this](const ENetEvent& event) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
         case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer, event.data); break;
         case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, ReceivedPacket(event.packet)); break;
         case ENET_EVENT_TYPE_NONE: break;
         }
+    };
+    // Events ENet already holds are taken without touching the socket; a reader that has a record
+    // for the game goes back to it instead of spending another read of the socket first.
+    ENetEvent event;
+    for (;;) {
+        while (host && enet_host_check_events(host, &event) > 0)
+            handle(event);
+        if (!host || (untilRecord && !emitted.empty()) || enet_host_service(host, &event, 0) <= 0)
+            break;
+        handle(event);
     }
     Periodic();
-    FlushLocked();
+    // Game records queue nothing of ours; whatever else did, or records a burst left, goes now.
+    if (queuedSinceFlush || flushPending)
+        FlushLocked();
+    else
+        sentSinceService = false;
     if (!emitted.empty()) {
         std::lock_guard lock(queueMutex);
         if (queue.empty())
@@ -360,6 +386,7 @@ void Peer::ServiceLocked()
         else
             std::move(emitted.begin(), emitted.end(), std::back_inserter(queue));
         emitted.clear();
+        queueFilled.store(true, std::memory_order_release);
     }
 }
 
@@ -386,6 +413,7 @@ void Peer::HandleConnect(ENetPeer* peer)
         Log("refused banned address " + AddressText(peer->address.host));
         remote->silent = true;
         enet_peer_disconnect_later(peer, static_cast<std::uint32_t>(Reason::Banned));
+        queuedSinceFlush = true;
     }
     remotes.push_back(std::move(remote));
 }
@@ -616,6 +644,7 @@ void Peer::HandleHello(Remote& remote, const std::uint8_t* data, std::size_t siz
         Log(std::string("refused ") + AddressText(remote.id.binaryAddress) + ": " + why);
         remote.silent = true;
         enet_peer_disconnect_later(remote.peer, static_cast<std::uint32_t>(reason));
+        queuedSinceFlush = true;
     };
     const auto freeSlot = std::find(slots.begin(), slots.end(), nullptr);
     if (ConnectedLocked() >= allowedPlayers || freeSlot == slots.end())
@@ -696,6 +725,7 @@ void Peer::SendControl(Remote& remote, const std::vector<std::uint8_t>& frame)
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(remote.peer, kControlChannel, packet) != 0)
         enet_packet_destroy(packet);
+    queuedSinceFlush = true;
 }
 
 void Peer::SendNotice(std::uint8_t eventId, const Remote& about)
@@ -746,7 +776,7 @@ bool Peer::WindowFull() const
 bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t target, bool broadcast)
 {
     // A sending thread reads what its window needs here, so the service thread keeps off meanwhile.
-    lastMainService = SteadyMicroseconds();
+    MarkMainActive();
     // The first record after a service leaves at once, and a burst behind it datagram by datagram,
     // as full as ENet fills them (at most 32 commands, up to its MTU); the rest goes with the next
     // service or with the service thread's flush soon after the burst. Waking that thread for
@@ -834,11 +864,12 @@ bool Peer::Rpc(const std::string& name, const void* data, std::uint32_t bitLengt
 
 bool Peer::PopQueued(Queued& item)
 {
-    if (readyAt == ready.size()) {
+    if (readyAt == ready.size() && queueFilled.load(std::memory_order_acquire)) {
         ready.clear();
         readyAt = 0;
         std::lock_guard lock(queueMutex);
         ready.swap(queue);
+        queueFilled.store(false, std::memory_order_relaxed);
     }
     if (readyAt == ready.size())
         return false;
@@ -886,8 +917,8 @@ Packet* Peer::Receive()
             {
                 std::unique_lock lock(hostMutex, std::try_to_lock);
                 if (lock.owns_lock()) {
-                    lastMainService = SteadyMicroseconds();
-                    ServiceLocked();
+                    MarkMainActive();
+                    ServiceLocked(true);
                 }
             }
             if (!PopQueued(item))
