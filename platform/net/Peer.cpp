@@ -313,11 +313,15 @@ void Peer::ServiceLoop()
         // the lock either: a main thread that holds it is sending or servicing. The main thread
         // only raises a flag as it goes; the clock is read here, once a wake-up.
         const std::int64_t nowUs = SteadyMicroseconds();
-        if (mainActive.exchange(false, std::memory_order_relaxed))
+        const bool mainWasActive = mainActive.exchange(false, std::memory_order_relaxed);
+        if (mainWasActive)
             mainSeenUs = nowUs;
         const bool mainPumping = nowUs - mainSeenUs < kMainPumpingUs;
+        // A burst still coming fills its datagrams and sends them itself, and a main thread that
+        // pumps sends the rest; only a tail that nobody touched since the last look is sent here.
+        const bool tailLeft = flushPending.load(std::memory_order_relaxed) && !mainWasActive;
         bool busy = false; // another thread is on the host, and reads the socket if it needs to
-        if (!mainPumping || flushPending) {
+        if (!mainPumping || tailLeft) {
             std::unique_lock lock(hostMutex, std::try_to_lock);
             busy = !lock.owns_lock();
             if (!busy && mainPumping)
@@ -343,7 +347,7 @@ void Peer::FlushLocked()
     enet_host_flush(host);
     queuedSinceFlush = false;
     sentSinceService = false;
-    flushPending = false;
+    flushPending.store(false, std::memory_order_relaxed);
     unflushedBytes = 0;
     unflushedCommands = 0;
 }
@@ -799,8 +803,8 @@ bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t ta
     ++unflushedCommands;
     if (!sentSinceService || unflushedBytes >= datagram || unflushedCommands >= kDatagramCommands)
         FlushBurst();
-    else
-        flushPending = true;
+    else if (!flushPending.load(std::memory_order_relaxed))
+        flushPending.store(true, std::memory_order_relaxed);
     // A broadcast to nobody is no failure: the game broadcasts whether or not anyone listens.
     return sent || (broadcast && role == InterfaceKind::Server);
 }
@@ -813,7 +817,7 @@ void Peer::FlushBurst()
     if (WindowFull())
         ServiceLocked();
     sentSinceService = true;
-    flushPending = false;
+    flushPending.store(false, std::memory_order_relaxed);
     unflushedBytes = 0;
     unflushedCommands = 0;
 }
