@@ -16,6 +16,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -238,6 +239,12 @@ int main(int argc, char** argv)
 {
     // Repetitions run in turns unless the command line says otherwise.
     BenchmarkCommandLine commandLine(argc, argv, {"--benchmark_enable_random_interleaving=true"});
+    // From the first thread a process starts on, the C library's allocator takes its atomic paths
+    // for good, and every ENet packet and command is allocated. The game's process always has
+    // threads (sound, renderer workers, the network's service thread); without this one, the ENet
+    // repetitions that the shuffle happened to run before the first layer repetition would be
+    // measured in a cheaper state than any other.
+    std::thread([] {}).join();
     RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto print = [&reporter](const char* what, const char* mine, const char* baseline, bool perItem, const char* goal,
