@@ -306,6 +306,8 @@ void Peer::ServiceLoop()
 {
     const int socket = host->socket;
     std::int64_t mainSeenUs = SteadyMicroseconds() - kMainPumpingUs;
+    bool pendingSeen = false; // records waited at the last look
+    std::uint32_t flushesSeen = 0;
     while (!stopping) {
         // While the main thread pumps or sends on the host itself, this thread keeps off the
         // socket: two threads woken by every datagram would only hand each other the lock. It only
@@ -318,8 +320,14 @@ void Peer::ServiceLoop()
             mainSeenUs = nowUs;
         const bool mainPumping = nowUs - mainSeenUs < kMainPumpingUs;
         // A burst still coming fills its datagrams and sends them itself, and a main thread that
-        // pumps sends the rest; only a tail that nobody touched since the last look is sent here.
-        const bool tailLeft = flushPending.load(std::memory_order_relaxed) && !mainWasActive;
+        // pumps sends the rest; only a tail that nobody touched since the last look is sent here,
+        // or records that waited a whole look with no flush at all (a sender that trickles).
+        const bool pending = flushPending.load(std::memory_order_relaxed);
+        const std::uint32_t flushes = flushCount.load(std::memory_order_relaxed);
+        const bool stale = pending && pendingSeen && flushes == flushesSeen;
+        pendingSeen = pending;
+        flushesSeen = flushes;
+        const bool tailLeft = pending && (!mainWasActive || stale);
         bool busy = false; // another thread is on the host, and reads the socket if it needs to
         if (!mainPumping || tailLeft) {
             std::unique_lock lock(hostMutex, std::try_to_lock);
@@ -345,6 +353,7 @@ void Peer::FlushLocked()
     if (!host)
         return;
     enet_host_flush(host);
+    flushCount.fetch_add(1, std::memory_order_relaxed);
     queuedSinceFlush = false;
     sentSinceService = false;
     flushPending.store(false, std::memory_order_relaxed);
@@ -812,6 +821,7 @@ bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t ta
 void Peer::FlushBurst()
 {
     enet_host_flush(host);
+    flushCount.fetch_add(1, std::memory_order_relaxed);
     // Records that ENet held back wait for acknowledgements to open its window; those that came
     // meanwhile are read here rather than left for the service thread to wake up to.
     if (WindowFull())

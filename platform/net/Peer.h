@@ -197,6 +197,7 @@ private:
     bool sentSinceService = false; // under hostMutex
     bool queuedSinceFlush = false; // under hostMutex: the layer queued something of its own
     std::atomic<bool> flushPending{false}; // records wait for the next flush
+    std::atomic<std::uint32_t> flushCount{0}; // flushes so far, for the service thread to tell waiting records
     std::size_t unflushedBytes = 0; // under hostMutex
     std::size_t unflushedCommands = 0; // under hostMutex
     std::atomic<bool> mainActive{false}; // raised by a thread that sends or pumps, taken by the service thread
