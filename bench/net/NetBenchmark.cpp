@@ -3,6 +3,7 @@
 // benchmark's own thread, the way a program that drives ENet itself would do it.
 
 #include "bench/support/BenchmarkCommandLine.h"
+#include "bench/support/FrameCpu.h"
 #include "platform/net/Client.h"
 #include "platform/net/Server.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +112,8 @@ void BM_RoundTripLayer(benchmark::State& state)
 {
     LayerPair pair;
     std::uint8_t record[kRecordSize] = {100};
+    FrameCpu cpu; // the layer's service threads count in the process's CPU
+    cpu.Start();
     for (auto _ : state) {
         pair.client.Send(record, kRecordSize, PacketPriority::High, PacketReliability::ReliableOrdered);
         while (Drain(pair.server) == 0) {
@@ -118,12 +122,16 @@ void BM_RoundTripLayer(benchmark::State& state)
         while (Drain(pair.client) == 0) {
         }
     }
+    cpu.Stop();
+    cpu.Report(state);
 }
 
 void BM_RoundTripEnet(benchmark::State& state)
 {
     EnetPair pair;
     std::uint8_t record[kRecordSize] = {100};
+    FrameCpu cpu;
+    cpu.Start();
     for (auto _ : state) {
         enet_peer_send(pair.toServer, 0, enet_packet_create(record, kRecordSize, ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(pair.client);
@@ -134,12 +142,16 @@ void BM_RoundTripEnet(benchmark::State& state)
         while (EnetPair::Drain(pair.client) == 0) {
         }
     }
+    cpu.Stop();
+    cpu.Report(state);
 }
 
 void BM_RateLayer(benchmark::State& state)
 {
     LayerPair pair;
     std::uint8_t record[kRecordSize] = {100};
+    FrameCpu cpu;
+    cpu.Start();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
             pair.client.Send(record, kRecordSize, PacketPriority::High, PacketReliability::ReliableOrdered);
@@ -148,6 +160,8 @@ void BM_RateLayer(benchmark::State& state)
             Drain(pair.client); // as the ENet side below: the sender's own pump
         }
     }
+    cpu.Stop();
+    cpu.Report(state);
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
@@ -155,6 +169,8 @@ void BM_RateEnet(benchmark::State& state)
 {
     EnetPair pair;
     std::uint8_t record[kRecordSize] = {100};
+    FrameCpu cpu;
+    cpu.Start();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
             enet_peer_send(pair.toServer, 0, enet_packet_create(record, kRecordSize, ENET_PACKET_FLAG_RELIABLE));
@@ -164,6 +180,8 @@ void BM_RateEnet(benchmark::State& state)
             EnetPair::Drain(pair.client); // its acknowledgements open the sender's window
         }
     }
+    cpu.Stop();
+    cpu.Report(state);
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
@@ -176,33 +194,43 @@ BENCHMARK(BM_RoundTripEnet)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinWa
 BENCHMARK(BM_RateLayer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 BENCHMARK(BM_RateEnet)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 
-// The real time per iteration of every repetition, by benchmark.
+// The real time and the process's CPU per iteration of every repetition, by benchmark.
 class RepetitionReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+                const auto cpu = run.counters.find("process_cpu_ms");
+                if (cpu != run.counters.end())
+                    processCpu[run.run_name.function_name].push_back(cpu->second.value);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    // The fastest and the median time of a benchmark; 0 when it did not run.
-    double Fastest(const std::string& name) const { return Sorted(name).empty() ? 0 : Sorted(name).front(); }
-    double Median(const std::string& name) const
+    // The fastest and the median real time of a benchmark, or of its process CPU; 0 when it did not run.
+    double Fastest(const std::string& name, bool cpu = false) const
     {
-        const std::vector<double> sorted = Sorted(name);
+        const std::vector<double> sorted = Sorted(cpu ? processCpu : times, name);
+        return sorted.empty() ? 0 : sorted.front();
+    }
+    double Median(const std::string& name, bool cpu = false) const
+    {
+        const std::vector<double> sorted = Sorted(cpu ? processCpu : times, name);
         return sorted.empty() ? 0 : sorted[sorted.size() / 2];
     }
 
 private:
-    std::vector<double> Sorted(const std::string& name) const
+    using Series = std::map<std::string, std::vector<double>>;
+    static std::vector<double> Sorted(const Series& series, const std::string& name)
     {
-        const auto found = times.find(name);
-        std::vector<double> sorted = found == times.end() ? std::vector<double>{} : found->second;
+        const auto found = series.find(name);
+        std::vector<double> sorted = found == series.end() ? std::vector<double>{} : found->second;
         std::sort(sorted.begin(), sorted.end());
         return sorted;
     }
-    std::map<std::string, std::vector<double>> times;
+    Series times;
+    Series processCpu;
 };
 
 } // namespace
@@ -211,19 +239,31 @@ int main(int argc, char** argv)
 {
     // Repetitions run in turns unless the command line says otherwise.
     BenchmarkCommandLine commandLine(argc, argv, {"--benchmark_enable_random_interleaving=true"});
+    // From the first thread a process starts on, the C library's allocator takes its atomic paths
+    // for good, and every ENet packet and command is allocated. The game's process always has
+    // threads (sound, renderer workers, the network's service thread); without this one, the ENet
+    // repetitions that the shuffle happened to run before the first layer repetition would be
+    // measured in a cheaper state than any other.
+    std::thread([] {}).join();
     RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto print = [&reporter](const char* what, const char* mine, const char* baseline, bool perItem, const char* goal) {
-        const double a[2] = {reporter.Fastest(mine), reporter.Median(mine)};
-        const double b[2] = {reporter.Fastest(baseline), reporter.Median(baseline)};
+    const auto print = [&reporter](const char* what, const char* mine, const char* baseline, bool perItem, const char* goal,
+                                   bool cpu) {
+        const double a[2] = {reporter.Fastest(mine, cpu), reporter.Median(mine, cpu)};
+        const double b[2] = {reporter.Fastest(baseline, cpu), reporter.Median(baseline, cpu)};
         if (a[0] <= 0 || b[0] <= 0)
             return;
         // Times per iteration: a rate ratio is the baseline's time over ours, a latency ratio ours over it.
         std::printf("%s: fastest %.3f, median %.3f (%s)\n", what, perItem ? b[0] / a[0] : a[0] / b[0],
                     perItem ? b[1] / a[1] : a[1] / b[1], goal);
     };
-    print("layer round trip / ENet round trip", "BM_RoundTripLayer", "BM_RoundTripEnet", false, "goal at most 1.2");
-    print("layer message rate / ENet message rate", "BM_RateLayer", "BM_RateEnet", true, "goal at least 0.8");
+    print("layer round trip / ENet round trip", "BM_RoundTripLayer", "BM_RoundTripEnet", false, "goal at most 1.2", false);
+    print("layer message rate / ENet message rate", "BM_RateLayer", "BM_RateEnet", true, "goal at least 0.8", false);
+    // On a busy machine the real times mostly tell how the scheduler shared the cores out; the CPU the
+    // whole process spent, service threads included, tells what each side costs.
+    print("process CPU per round trip, layer / ENet", "BM_RoundTripLayer", "BM_RoundTripEnet", false, "lower is better",
+          true);
+    print("process CPU per message, ENet / layer", "BM_RateLayer", "BM_RateEnet", true, "higher is better", true);
     benchmark::Shutdown();
     return 0;
 }

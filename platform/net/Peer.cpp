@@ -204,6 +204,7 @@ void Peer::CloseHost()
     readyAt = 0;
     std::lock_guard lock(queueMutex);
     queue.clear();
+    queueFilled.store(false, std::memory_order_relaxed);
 }
 
 bool Peer::Start(std::uint16_t players, std::uint16_t port)
@@ -295,17 +296,40 @@ std::int64_t Peer::SteadyMicroseconds()
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+void Peer::MarkMainActive()
+{
+    if (!mainActive.load(std::memory_order_relaxed))
+        mainActive.store(true, std::memory_order_relaxed);
+}
+
 void Peer::ServiceLoop()
 {
     const int socket = host->socket;
+    std::int64_t mainSeenUs = SteadyMicroseconds() - kMainPumpingUs;
+    bool pendingSeen = false; // records waited at the last look
+    std::uint32_t flushesSeen = 0;
     while (!stopping) {
         // While the main thread pumps or sends on the host itself, this thread keeps off the
         // socket: two threads woken by every datagram would only hand each other the lock. It only
         // sends the records a burst left behind, soon after they stop coming. It never waits for
-        // the lock either: a main thread that holds it is sending or servicing.
-        const bool mainPumping = SteadyMicroseconds() - lastMainService.load() < kMainPumpingUs;
+        // the lock either: a main thread that holds it is sending or servicing. The main thread
+        // only raises a flag as it goes; the clock is read here, once a wake-up.
+        const std::int64_t nowUs = SteadyMicroseconds();
+        const bool mainWasActive = mainActive.exchange(false, std::memory_order_relaxed);
+        if (mainWasActive)
+            mainSeenUs = nowUs;
+        const bool mainPumping = nowUs - mainSeenUs < kMainPumpingUs;
+        // A burst still coming fills its datagrams and sends them itself, and a main thread that
+        // pumps sends the rest; only a tail that nobody touched since the last look is sent here,
+        // or records that waited a whole look with no flush at all (a sender that trickles).
+        const bool pending = flushPending.load(std::memory_order_relaxed);
+        const std::uint32_t flushes = flushCount.load(std::memory_order_relaxed);
+        const bool stale = pending && pendingSeen && flushes == flushesSeen;
+        pendingSeen = pending;
+        flushesSeen = flushes;
+        const bool tailLeft = pending && (!mainWasActive || stale);
         bool busy = false; // another thread is on the host, and reads the socket if it needs to
-        if (!mainPumping || flushPending) {
+        if (!mainPumping || tailLeft) {
             std::unique_lock lock(hostMutex, std::try_to_lock);
             busy = !lock.owns_lock();
             if (!busy && mainPumping)
@@ -329,30 +353,45 @@ void Peer::FlushLocked()
     if (!host)
         return;
     enet_host_flush(host);
+    flushCount.fetch_add(1, std::memory_order_relaxed);
+    queuedSinceFlush = false;
     sentSinceService = false;
-    flushPending = false;
+    flushPending.store(false, std::memory_order_relaxed);
     unflushedBytes = 0;
     unflushedCommands = 0;
 }
 
-void Peer::ServiceLocked()
+void Peer::ServiceLocked(bool untilRecord)
 {
     if (!host)
         return;
     LinkScope scope(link.get());
     if (link)
         link->Reinject(host);
-    ENetEvent event;
-    while (host && enet_host_service(host, &event, 0) > 0) {
+    const auto handle = [this](const ENetEvent& event) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
         case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer, event.data); break;
         case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, ReceivedPacket(event.packet)); break;
         case ENET_EVENT_TYPE_NONE: break;
         }
+    };
+    // Events ENet already holds are taken without touching the socket; a reader that has a record
+    // for the game goes back to it instead of spending another read of the socket first.
+    ENetEvent event;
+    for (;;) {
+        while (host && enet_host_check_events(host, &event) > 0)
+            handle(event);
+        if (!host || (untilRecord && !emitted.empty()) || enet_host_service(host, &event, 0) <= 0)
+            break;
+        handle(event);
     }
     Periodic();
-    FlushLocked();
+    // Game records queue nothing of ours; whatever else did, or records a burst left, goes now.
+    if (queuedSinceFlush || flushPending)
+        FlushLocked();
+    else
+        sentSinceService = false;
     if (!emitted.empty()) {
         std::lock_guard lock(queueMutex);
         if (queue.empty())
@@ -360,6 +399,7 @@ void Peer::ServiceLocked()
         else
             std::move(emitted.begin(), emitted.end(), std::back_inserter(queue));
         emitted.clear();
+        queueFilled.store(true, std::memory_order_release);
     }
 }
 
@@ -386,6 +426,7 @@ void Peer::HandleConnect(ENetPeer* peer)
         Log("refused banned address " + AddressText(peer->address.host));
         remote->silent = true;
         enet_peer_disconnect_later(peer, static_cast<std::uint32_t>(Reason::Banned));
+        queuedSinceFlush = true;
     }
     remotes.push_back(std::move(remote));
 }
@@ -616,6 +657,7 @@ void Peer::HandleHello(Remote& remote, const std::uint8_t* data, std::size_t siz
         Log(std::string("refused ") + AddressText(remote.id.binaryAddress) + ": " + why);
         remote.silent = true;
         enet_peer_disconnect_later(remote.peer, static_cast<std::uint32_t>(reason));
+        queuedSinceFlush = true;
     };
     const auto freeSlot = std::find(slots.begin(), slots.end(), nullptr);
     if (ConnectedLocked() >= allowedPlayers || freeSlot == slots.end())
@@ -696,6 +738,7 @@ void Peer::SendControl(Remote& remote, const std::vector<std::uint8_t>& frame)
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(remote.peer, kControlChannel, packet) != 0)
         enet_packet_destroy(packet);
+    queuedSinceFlush = true;
 }
 
 void Peer::SendNotice(std::uint8_t eventId, const Remote& about)
@@ -746,7 +789,7 @@ bool Peer::WindowFull() const
 bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t target, bool broadcast)
 {
     // A sending thread reads what its window needs here, so the service thread keeps off meanwhile.
-    lastMainService = SteadyMicroseconds();
+    MarkMainActive();
     // The first record after a service leaves at once, and a burst behind it datagram by datagram,
     // as full as ENet fills them (at most 32 commands, up to its MTU); the rest goes with the next
     // service or with the service thread's flush soon after the burst. Waking that thread for
@@ -769,8 +812,8 @@ bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t ta
     ++unflushedCommands;
     if (!sentSinceService || unflushedBytes >= datagram || unflushedCommands >= kDatagramCommands)
         FlushBurst();
-    else
-        flushPending = true;
+    else if (!flushPending.load(std::memory_order_relaxed))
+        flushPending.store(true, std::memory_order_relaxed);
     // A broadcast to nobody is no failure: the game broadcasts whether or not anyone listens.
     return sent || (broadcast && role == InterfaceKind::Server);
 }
@@ -778,12 +821,13 @@ bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t ta
 void Peer::FlushBurst()
 {
     enet_host_flush(host);
+    flushCount.fetch_add(1, std::memory_order_relaxed);
     // Records that ENet held back wait for acknowledgements to open its window; those that came
     // meanwhile are read here rather than left for the service thread to wake up to.
     if (WindowFull())
         ServiceLocked();
     sentSinceService = true;
-    flushPending = false;
+    flushPending.store(false, std::memory_order_relaxed);
     unflushedBytes = 0;
     unflushedCommands = 0;
 }
@@ -834,11 +878,12 @@ bool Peer::Rpc(const std::string& name, const void* data, std::uint32_t bitLengt
 
 bool Peer::PopQueued(Queued& item)
 {
-    if (readyAt == ready.size()) {
+    if (readyAt == ready.size() && queueFilled.load(std::memory_order_acquire)) {
         ready.clear();
         readyAt = 0;
         std::lock_guard lock(queueMutex);
         ready.swap(queue);
+        queueFilled.store(false, std::memory_order_relaxed);
     }
     if (readyAt == ready.size())
         return false;
@@ -886,8 +931,8 @@ Packet* Peer::Receive()
             {
                 std::unique_lock lock(hostMutex, std::try_to_lock);
                 if (lock.owns_lock()) {
-                    lastMainService = SteadyMicroseconds();
-                    ServiceLocked();
+                    MarkMainActive();
+                    ServiceLocked(true);
                 }
             }
             if (!PopQueued(item))

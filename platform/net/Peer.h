@@ -135,7 +135,10 @@ private:
     static std::int64_t SteadyMicroseconds();
     bool PopQueued(Queued& item);
     void ServiceLoop();
-    void ServiceLocked();
+    void MarkMainActive();
+    // Services the host and hands what it gathered to the game's queue; untilRecord stops reading
+    // the socket again once a record for the game is there.
+    void ServiceLocked(bool untilRecord = false);
     void FlushLocked();
     void FlushBurst();
     void HandleConnect(_ENetPeer* peer);
@@ -192,10 +195,12 @@ private:
     std::atomic<bool> stopping{false};
     int wakeFd = -1;
     bool sentSinceService = false; // under hostMutex
+    bool queuedSinceFlush = false; // under hostMutex: the layer queued something of its own
     std::atomic<bool> flushPending{false}; // records wait for the next flush
+    std::atomic<std::uint32_t> flushCount{0}; // flushes so far, for the service thread to tell waiting records
     std::size_t unflushedBytes = 0; // under hostMutex
     std::size_t unflushedCommands = 0; // under hostMutex
-    std::atomic<std::int64_t> lastMainService{0};
+    std::atomic<bool> mainActive{false}; // raised by a thread that sends or pumps, taken by the service thread
     std::thread service;
 
     // Records pass from the host to the game in batches: gathered under the host's lock while it is
@@ -204,6 +209,7 @@ private:
     std::vector<Queued> emitted; // under hostMutex
     mutable std::mutex queueMutex;
     std::vector<Queued> queue;
+    std::atomic<bool> queueFilled{false}; // queue may hold records: an empty one is not locked for
     // The receiving thread's own: the batch it is taking, the packets pushed back (the last one
     // first) and the packets it was lent.
     std::vector<Queued> ready;

@@ -100,12 +100,19 @@ TEST(NetConnection, StaticServerDataReachesAPlayerOnceAndAgainOnlyWhenChanged)
     server.SendStaticServerDataToClient(host.First(24)->index);
 
     // All three go in order on one channel: a copy of the first settings would come before the new.
-    ASSERT_TRUE(WaitUntil(pump, [&] { return client.GetStaticServerData() == Pattern(kSettingsSize, 5); }));
+    // The wait is for the game's own record: the client's copy of the data is set by whichever
+    // thread serviced the host, before the record reaches the game through Receive.
     std::vector<std::vector<std::uint8_t>> settings;
-    for (const Record& record : player.records)
-        if (record.Id() == 24)
-            settings.emplace_back(record.bytes.begin() + 1, record.bytes.end());
+    const auto newSettingsReceived = [&] {
+        settings.clear();
+        for (const Record& record : player.records)
+            if (record.Id() == 24)
+                settings.emplace_back(record.bytes.begin() + 1, record.bytes.end());
+        return !settings.empty() && settings.back() == Pattern(kSettingsSize, 5);
+    };
+    ASSERT_TRUE(WaitUntil(pump, newSettingsReceived));
     EXPECT_EQ(settings, (std::vector<std::vector<std::uint8_t>>{Pattern(kSettingsSize, 3), Pattern(kSettingsSize, 5)}));
+    EXPECT_EQ(client.GetStaticServerData(), Pattern(kSettingsSize, 5));
     EXPECT_TRUE(log.Lines().empty());
 }
 
