@@ -43,6 +43,7 @@ targets=(fuzz_map_description fuzz_item_definition
   fuzz_mission_definition
   fuzz_mission_numbers
   fuzz_saved_block
+  fuzz_saved_object
 )
 if [[ -n ${FUZZ_TARGETS:-} ]]; then
   read -ra targets <<< "$FUZZ_TARGETS"
@@ -92,6 +93,7 @@ for target in "${targets[@]}"; do
     fuzz_mission_numbers) seed "$corpus" missionnumbers 'TileProperties.txt'
       seed_property_lines "$corpus" 'trigger|stationary|inactive|reinforce|skills|flagspawn|multistart' ;;
     fuzz_saved_block) seed "$corpus" saved '*.no-file' ;;
+    fuzz_saved_object) mkdir -p "$corpus" ;;
   esac
   mkdir -p "$findings"
   # Each target runs in a folder of its own; the saved-block target writes the blocks its objects'
@@ -100,7 +102,7 @@ for target in "${targets[@]}"; do
   workdir=$root/$build_dir/run/$target
   rm -rf "$workdir" && mkdir -p "$workdir"
   export BEXAL_FUZZ_SEEDS=""
-  if [[ $target == fuzz_saved_block ]]; then
+  if [[ $target == fuzz_saved_block || $target == fuzz_saved_object ]]; then
     BEXAL_FUZZ_SEEDS=$root/$corpus
     [[ -d "$data/GameData" ]] && ln -s "$(cd "$data" && pwd)/GameData" "$workdir/GameData"
   fi

@@ -2,6 +2,8 @@
 // shares (EnemyUpdate.cpp holds the frame).
 #include "characters/enemy/Enemy.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -407,6 +409,12 @@ void Enemy::Load(SaveStream* stream)
     std::uint8_t loadedDeathVoice = 0, loadedCharge = 0, loadedFirstSight = 0, loadedChoosePosture = 0;
     std::int32_t loadedValue = 0;
     float loadedDeathTimer = 0.0f;
+    // The soldier's block applies its fields as it reads them: what it held is put back when the
+    // block fails part way.
+    std::vector<std::uint8_t> before(1 << 16);
+    SaveStream snapshot = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
+    Soldier::Save(&snapshot);
+    before.resize(snapshot.position);
     try {
         Soldier::Load(stream);
         stream->ExpectVersion(kBlockVersion, "Incorrect version number in Enemy block");
@@ -417,6 +425,8 @@ void Enemy::Load(SaveStream* stream)
         loadedChoosePosture = stream->ReadUInt8();
         loadedDeathTimer = stream->ReadFloat("death timer");
     } catch (...) {
+        SaveStream back = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
+        Soldier::Load(&back);
         if (formed)
             LeaveFormation();
         throw;

@@ -38,11 +38,9 @@ CompanionBlockTail LoadCompanionBlock(Soldier& soldier, SaveStream* stream, cons
     // The formation is taken before the soldier's block so that the AI block can name its
     // definition; a block that then fails leaves the character as it was.
     const bool taken = prefix.Take(soldier, formationFile);
-    bool soldierRead = false;
     CompanionBlockTail tail;
     try {
         soldier.Soldier::Load(stream);
-        soldierRead = true;
         stream->ExpectVersion(CompanionBlockTail::kVersion, versionMessage);
         tail.first = stream->ReadUInt32();
         tail.deathLine = stream->ReadUInt8();
@@ -52,10 +50,10 @@ CompanionBlockTail LoadCompanionBlock(Soldier& soldier, SaveStream* stream, cons
         if (check)
             check(tail);
     } catch (...) {
-        if (soldierRead) {
-            SaveStream back = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
-            soldier.Soldier::Load(&back);
-        }
+        // The soldier's block applies its fields as it reads them, so one that fails part way
+        // has changed the soldier too: the snapshot is put back either way.
+        SaveStream back = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
+        soldier.Soldier::Load(&back);
         FormationPrefix::Undo(soldier, taken);
         throw;
     }

@@ -425,6 +425,9 @@ void Bullet::Save(SaveStream* stream)
 void Bullet::Load(SaveStream* stream)
 {
     const std::int32_t readType = stream->ReadInt32();
+    // A saved projectile reads only its own kind's block: another kind's fields follow it.
+    if (typeCode != NotSaved && readType != typeCode)
+        throw q3DError("Bullet block of type %d read into a projectile of type %d", readType, typeCode);
     // Every value is read before any changes, so a refused block leaves the bullet as it was.
     const float readTravelled = stream->ReadFloat("bullet's distance travelled");
     const float readMaxDistance = stream->ReadFloat("bullet's range");

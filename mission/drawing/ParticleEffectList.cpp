@@ -1,6 +1,7 @@
 #include "mission/drawing/ParticleEffectList.h"
 
 #include "engine/particle/qParticle.h"
+#include "engine/serial/SaveStream.h"
 #include "renderer/Device.h"
 
 void ParticleEffectList::Add(qParticle* effect, SceneNode* parent, bool keep)
@@ -69,4 +70,15 @@ bool ParticleEffectList::Contains(const qParticle* effect) const
         if (entry.effect == effect)
             return true;
     return false;
+}
+
+void ParticleEffectList::SaveRunning(SaveStream& stream) const
+{
+    stream.WriteInt32(0);
+}
+
+void ParticleEffectList::LoadRunning(SaveStream& stream)
+{
+    // An effect's index and block take at least 4 bytes.
+    stream.ReadCount(0, "running effects", 4);
 }

@@ -5,6 +5,7 @@
 class Device;
 class SceneNode;
 class qParticle;
+struct SaveStream;
 
 // The particle effects that run in the level on their own (muzzle flashes, hits, explosions,
 // smoke): drawn once a frame and deleted when spent. An owner that keeps an effect itself (an
@@ -27,6 +28,13 @@ public:
 
     int Count() const { return int(entries.size()); }
     bool Contains(const qParticle* effect) const;
+
+    // The running-effects section of a saved game: the count of the effects kept by index, then
+    // each one's index and block. None is: every effect here belongs to a moment, and the objects
+    // with lasting ones (an exhaust, a fire) make them anew from their own blocks. So the count is
+    // 0, and a section with any effect is refused with q3DError before anything is made.
+    void SaveRunning(SaveStream& stream) const;
+    static void LoadRunning(SaveStream& stream);
 
     // Spent: nothing more will be emitted and no particle is alive.
     static bool IsFinished(const qParticle& effect);

@@ -4,6 +4,7 @@
 #include "app/framework/Application.h"
 #include "characters/ai/AI.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/q3DError.h"
 #include "characters/ai/Soldier.h"
 #include "engine/filesystem/PackFile.h"
 #include "mission/MissionState.h"
@@ -124,9 +125,8 @@ void MissionState::SavePatrolPaths()
         }
         records.push_back(std::move(record));
     }
-    std::FILE* file = std::fopen(PatrolPathFileName().c_str(), "wt");
-    if (!file)
-        return;
-    WritePatrolPathFile(file, records);
-    std::fclose(file);
+    const std::string path = PatrolPathFileName();
+    std::string error;
+    if (!WritePatrolPathFile(path.c_str(), records, error))
+        throw q3DError("Can't save patrol paths %s: %s", path.c_str(), error.c_str());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,14 @@ struct PatrolPathRecord {
 };
 
 // Reads the records up to the end of the file or the first empty line. A file that no path editor
-// writes (a line above 1023 characters, a number that is not finite or lies beyond any map, more
-// than 65536 waypoints) is refused whole: false, no records and the reason in error. Values that
-// do not parse read as 0.
+// writes (a line above 1023 characters, a number that is not finite or lies beyond any map, a
+// negative idle time, a look angle outside its range, more than 65536 characters or waypoints) is
+// refused whole: false, no records and the reason in error. Values that do not parse read as 0.
+// Numbers are read the same in any locale.
 bool ReadPatrolPathFile(PackFile* file, std::vector<PatrolPathRecord>& records, std::string& error);
-// Writes the records: start lines, waypoint lines with six decimals, and "*" after each character.
-void WritePatrolPathFile(std::FILE* file, const std::vector<PatrolPathRecord>& records);
+// The file's text: start lines, waypoint lines with six decimals and a decimal point whatever the
+// locale, and "*" after each character.
+std::string FormatPatrolPathFile(const std::vector<PatrolPathRecord>& records);
+// Writes the text to "<path>.tmp" and renames it over the path, so the old file stays whole when
+// anything fails: false with the reason in error, and no temporary file left behind.
+bool WritePatrolPathFile(const char* path, const std::vector<PatrolPathRecord>& records, std::string& error);

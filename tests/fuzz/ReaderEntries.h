@@ -50,4 +50,11 @@ std::string ReadSavedBlockBytes(const std::uint8_t* data, std::size_t size);
 // One input of each object, as the object's own Save writes it.
 std::vector<std::vector<std::uint8_t>> MakeSavedBlockSeeds();
 
+// A saved object's block: the first byte picks the object (a neutral, a dog, a car, a tank, an
+// anti-personnel mine, a remote and a timed charge, a mine field, the four explosive blocks, an
+// air strike with its type tag, a projectile with its type code), the rest is read by its Load;
+// what a Load takes must save, load into a fresh object and save the same bytes again.
+std::string ReadSavedObjectBytes(const std::uint8_t* data, std::size_t size);
+std::vector<std::vector<std::uint8_t>> MakeSavedObjectSeeds();
+
 } // namespace readers

@@ -144,4 +144,15 @@ TEST_F(SavedBlockRegressions, EveryBlockAnObjectSavesLoadsBack)
         EXPECT_EQ(readers::ReadSavedBlockBytes(block.data(), block.size()), "") << "object kind " << int(block[0]);
 }
 
+// The saved objects' blocks as their own Saves write them, and every cut of them, keep the promises.
+TEST_F(SavedBlockRegressions, EverySavedObjectBlockAndEachCutOfItKeepsThePromises)
+{
+    const auto blocks = readers::MakeSavedObjectSeeds();
+    ASSERT_EQ(blocks.size(), 14u);
+    for (const auto& block : blocks)
+        for (std::size_t length = 1; length <= block.size(); ++length)
+            ASSERT_EQ(readers::ReadSavedObjectBytes(block.data(), length), "")
+                << "object kind " << int(block[0]) << " cut to " << length;
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "items/projectiles/GrenadeProjectile.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
+#include "tests/fuzz/HeadlessDevice.h"
 #include "tests/fuzz/ScratchFile.h"
 
 namespace readers {
@@ -38,36 +39,6 @@ std::string RifleText(const char* name, const char* keyword)
 {
     return std::string(name) + "\nAn automatic rifle\n-\n3.5\n0.5\n4\n0\n0\n" + keyword +
            "\nRifle\n-\n-\n-\nN/A\n1\n1\n30\n1\n0.01\n6\n150\n300\n400\n0.1\n3\n1\n2\nBip01 R Hand\nnone\n25\n40\n500\n";
-}
-
-// The weapons load their pictures (the muzzle flash) when they are made: a device of the real
-// renderer library on a small window, headless under the offscreen video driver. Made once a
-// process and kept to its end.
-struct HeadlessDevice {
-    HeadlessDevice()
-    {
-        if (Application::Instance()->GetDevice())
-            return;
-        try {
-            LoadRendererLibrary(kRendererLibraryName, &device);
-        } catch (const q3DError& error) {
-            std::fprintf(stderr, "no device for the saved blocks: %s\n", error.GetText());
-            return;
-        }
-        if (!device)
-            return;
-        window = platform::os::Window::Create("saved blocks", 64, 64, platform::os::WindowMode::Windowed);
-        if (window && device->CreateWindowed(window.get(), -1) == 1)
-            Application::Instance()->SetDevice(device);
-    }
-    Device* device = nullptr;
-    std::unique_ptr<platform::os::Window> window;
-};
-
-bool HasDevice()
-{
-    static HeadlessDevice* headless = new HeadlessDevice();
-    return headless && Application::Instance()->GetDevice();
 }
 
 // The two weapon definitions, read from files of this process's own that last while it runs.

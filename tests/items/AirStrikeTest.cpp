@@ -6,6 +6,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "platform/net/BitStream.h"
+#include "tests/support/BlockSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -445,3 +446,28 @@ TEST(AirStrikeRadioLines, TheDefinitionsNumbersAreClamped)
 }
 
 } // namespace
+
+// The tagged strike mid-flight: it reads back byte for byte, every cut is refused, and a changed
+// byte is refused (an unknown tag makes nothing) or read into a strike whose own block reads back;
+// a refused strike leaves no event behind.
+TEST(AirStrikeBlock, EveryCutAndEveryChangedByteIsRefusedOrReadsBackStably)
+{
+    std::unique_ptr<AirStrike> strike(AirStrike::Create(SilentOrder(4, 0.1f)));
+    for (int frame = 0; frame < 150; ++frame)
+        strike->Advance(0.05f);
+    const std::vector<std::uint8_t> block = Saved(*strike);
+    strike.reset();
+    const blocksweep::Reload reload = [](const blocksweep::ByteBlock& bytes) {
+        const std::unique_ptr<ScheduledEvent> loaded = Loaded(bytes);
+        if (!loaded)
+            throw q3DError("no event made");
+        return Saved(*loaded);
+    };
+    const blocksweep::State noEvents = [] {
+        return blocksweep::ByteBlock(std::size_t(ScheduledEventList::Count()));
+    };
+    blocksweep::ExpectRoundTrip("air strike", reload, block);
+    blocksweep::ExpectEveryCutRefused("air strike", reload, block, noEvents);
+    blocksweep::ExpectMutationsHandled("air strike", reload, block, {0xFF, 0x01}, noEvents);
+    EXPECT_EQ(ScheduledEventList::Count(), 0);
+}

@@ -1027,6 +1027,10 @@ TEST_F(PatrolPathTest, AMissingOrHostileFileLeavesOnlyTheStartNodes)
         {"not a number", "0,12,0\nnan,1,1,1,1\n*\n", "a number out of range on line 2"},
         {"beyond any map", "1e30,12,0\n*\n", "a number out of range on line 1"},
         {"infinite idle", "0,12,0\n1,1,1,inf,1\n*\n", "a number out of range on line 2"},
+        {"negative idle", "0,12,0\n1,1,1,1,-2\n*\n", "a negative idle time on line 2"},
+        {"first angle above 0", "0,12,0\n1,1,1,1,2,5,30,0\n*\n", "a look angle out of range on line 2"},
+        {"second angle above 90", "0,12,0\n1,1,1,1,2,-5,91,0\n*\n", "a look angle out of range on line 2"},
+        {"a number too large for a float", "0,12,0\n1e99,1,1\n*\n", "a number out of range on line 2"},
     };
     for (const auto& testCase : cases) {
         fs::remove("Test/area.pth");
@@ -1049,4 +1053,55 @@ TEST_F(PatrolPathTest, AMissingOrHostileFileLeavesOnlyTheStartNodes)
     WriteText("Test/area.pth", many + "*\n");
     EXPECT_FALSE(mission->LoadPatrolPaths());
     EXPECT_EQ(ais[0]->patrolPath->GetCount(), 1);
+}
+
+TEST_F(PatrolPathTest, AFailedSaveIsReportedAndKeepsTheOldFile)
+{
+    // Each case blocks one step of the save: the temporary file's open, or its rename over the path.
+    const struct {
+        const char* name;
+        const char* blocked; // made a folder with a file in it
+        const char* message;
+    } cases[] = {
+        {"open", "Test/area.pth.tmp", "Can't save patrol paths Test/area.pth: Can't open Test/area.pth.tmp"},
+        {"rename", "Test/area.pth", "Can't save patrol paths Test/area.pth: Can't rename Test/area.pth.tmp to Test/area.pth"},
+    };
+    const std::string old = "0,12,0\n1,12,1,2,4,0,0,1\n*\n";
+    for (const auto& testCase : cases) {
+        fs::remove_all("Test/area.pth");
+        fs::remove_all("Test/area.pth.tmp");
+        WriteText("Test/area.pth", old);
+        EXPECT_TRUE(mission->LoadPatrolPaths()) << testCase.name;
+        const std::string blocked = testCase.blocked;
+        std::string oldAt = "Test/area.pth";
+        if (blocked == oldAt) {
+            fs::rename(oldAt, "Test/kept");
+            oldAt = blocked + "/kept";
+        }
+        fs::create_directory(blocked);
+        if (oldAt == blocked + "/kept")
+            fs::rename("Test/kept", oldAt);
+        else
+            WriteText(blocked + "/kept", "x");
+        std::string message;
+        try {
+            mission->SavePatrolPaths();
+        } catch (const q3DError& error) {
+            message = error.GetText();
+        }
+        EXPECT_EQ(message.rfind(testCase.message, 0), 0u) << testCase.name << ": " << message;
+        EXPECT_EQ(ReadText(oldAt), old) << testCase.name;
+        if (blocked != "Test/area.pth.tmp")
+            EXPECT_FALSE(fs::exists("Test/area.pth.tmp")) << testCase.name << ": the temporary file is left";
+    }
+    // Unblocked, the save replaces the file and leaves no temporary one.
+    fs::remove_all("Test/area.pth");
+    fs::remove_all("Test/area.pth.tmp");
+    WriteText("Test/area.pth", old);
+    ASSERT_TRUE(mission->LoadPatrolPaths());
+    mission->SavePatrolPaths();
+    EXPECT_FALSE(fs::exists("Test/area.pth.tmp"));
+    EXPECT_NE(ReadText("Test/area.pth").find("\n1.000000,12.000000,1.000000,2.000000,4.000000,0.000000,0.000000,1\n*\n"),
+              std::string::npos)
+        << ReadText("Test/area.pth");
 }

@@ -1,8 +1,10 @@
 // The running effects list: spent effects are reaped after their last draw, kept ones stay until
-// their owners take them back, and clearing deletes only what the list owns.
+// their owners take them back, clearing deletes only what the list owns, and its saved section.
 #include "tests/mission/MissionFixture.h"
 
+#include "engine/core/q3DError.h"
 #include "engine/particle/qParticle.h"
+#include "engine/serial/SaveStream.h"
 #include "mission/drawing/ParticleEffectList.h"
 
 namespace {
@@ -74,3 +76,36 @@ TEST_F(ParticleEffectListTest, AnEffectWithoutRecyclingFinishesWhenItsPoolIsSpen
 }
 
 } // namespace
+
+TEST(ParticleEffectListBlock, TheSectionHoldsNoEffectAndRefusesAnyOther)
+{
+    ParticleEffectList list;
+    std::vector<std::uint8_t> bytes(8, 0xAA);
+    SaveStream out = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
+    list.SaveRunning(out);
+    ASSERT_EQ(out.position, 4u);
+    bytes.resize(4);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool refused;
+    } cases[] = {
+        {"none", {0, 0, 0, 0}, false},
+        {"one effect", {1, 0, 0, 0, 5, 0, 0, 0}, true},
+        {"a negative count", {0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {"three bytes", {0, 0, 0}, true},
+        {"empty", {}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> block = c.bytes;
+        SaveStream in = SaveStream::OnMemory(block.data(), std::uint32_t(block.size()));
+        bool refused = false;
+        try {
+            ParticleEffectList::LoadRunning(in);
+        } catch (const q3DError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.refused) << c.what;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "engine/core/q3DError.h"
 #include "tests/characters/body/CompanionFixture.h"
+#include "tests/support/BlockSweep.h"
 
 namespace {
 
@@ -205,6 +206,46 @@ TEST_F(CompanionBlockTest, AWrongVersionAShortBlockABadByteOrANonNumberIsRefused
             EXPECT_EQ(target.state, StateLookAround) << kind.name << " " << c.name;
             EXPECT_TRUE(target.alerted) << kind.name << " " << c.name;
             EXPECT_EQ(SoldierBlock(target), soldierBefore) << kind.name << " " << c.name << ": half loaded";
+        }
+    }
+}
+
+// The computer's characters in each of their places (alone, leading, following): every block
+// reads back byte for byte, every cut is refused, and a changed byte is refused with the reader
+// left as it was, or read into a character whose own block reads back.
+TEST_F(CompanionBlockTest, EveryCutAndEveryChangedByteOfEachPlaceIsRefusedWholeOrReadsBackStably)
+{
+    const struct {
+        const char* name;
+        std::function<Soldier&()> make;
+    } classes[] = {
+        {"Neutral", [this]() -> Soldier& { return MakeNeutral(); }},
+        {"Animal", [this]() -> Soldier& { return MakeDog(); }},
+        {"Enemy", [this]() -> Soldier& { return MakeEnemy(); }},
+    };
+    for (const auto& kind : classes) {
+        Soldier& leader = kind.make();
+        Soldier& member = kind.make();
+        Soldier& lone = kind.make();
+        leader.SetFormation(Neutral::kFormationFile);
+        member.JoinFormationOf(&leader);
+        lone.SetState(StateCower, 3.0f);
+        const struct {
+            const char* place;
+            Soldier& saved;
+        } places[] = {{"alone", lone}, {"leading", leader}, {"following", member}};
+        for (const auto& place : places) {
+            const std::string name = std::string(kind.name) + " " + place.place;
+            const std::vector<std::uint8_t> block = SaveToMemory(place.saved);
+            Soldier& reader = kind.make();
+            const blocksweep::Reload reload = [&reader](const blocksweep::ByteBlock& bytes) {
+                LoadFromMemory(reader, bytes);
+                return SaveToMemory(reader);
+            };
+            blocksweep::ExpectRoundTrip(name, reload, block);
+            const blocksweep::State state = [&reader] { return SaveToMemory(reader); };
+            blocksweep::ExpectEveryCutRefused(name, reload, block, state);
+            blocksweep::ExpectMutationsHandled(name, reload, block, {0xFF, 0x01}, state);
         }
     }
 }

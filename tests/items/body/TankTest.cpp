@@ -1,5 +1,6 @@
 // The tank on the vehicle fixture's ground: its turret and gun parts, the damage it ignores, the
-// shells its driver fires, the wheel step it uses up and its saved block.
+// shells its driver fires, the wheel step it uses up and its saved block (with the car's).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "tests/items/body/VehicleFixture.h"
+#include "tests/support/BlockSweep.h"
 #include "tests/support/ErrorText.h"
 
 namespace {
@@ -137,4 +139,47 @@ TEST_F(TankTest, BlockRoundTripAndABadVersion)
     buffer[buffer.size() - TankGun::kBlockSize] = 5;
     SaveStream bad = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
     EXPECT_EQ(ErrorText([&] { copy->Load(&bad); }), "Incorrection version number in TankVehicleItem block");
+}
+
+// The car and the tank: each block reads back byte for byte, every cut is refused, and a changed
+// byte is refused or read into a vehicle whose own block reads back. One vehicle of each reads
+// every block (making one a read costs seconds).
+TEST_F(TankTest, EveryCutAndEveryChangedByteOfTheCarAndTheTankIsRefusedOrReadsBackStably)
+{
+    auto car = MakeCar();
+    car->armor = 750.0f;
+    car->passengers = {5, 9};
+    auto tank = MakeTank();
+    tank->gun.AimAt(Vector3(1.0f, 0.0f, 0.0f));
+    tank->gun.shells = 7;
+    const struct {
+        const char* name;
+        VehicleItem& saved;
+        std::function<std::unique_ptr<VehicleItem>()> make;
+    } cases[] = {
+        {"car", *car, [this] { return std::unique_ptr<VehicleItem>(MakeCar()); }},
+        {"tank", *tank, [this] { return std::unique_ptr<VehicleItem>(MakeTank()); }},
+    };
+    const auto save = [](VehicleItem& vehicle) {
+        blocksweep::ByteBlock buffer(4096);
+        SaveStream out = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
+        vehicle.Save(&out);
+        buffer.resize(out.position);
+        return buffer;
+    };
+    for (const auto& testCase : cases) {
+        const blocksweep::ByteBlock block = save(testCase.saved);
+        std::unique_ptr<VehicleItem> reader = testCase.make();
+        const blocksweep::Reload reload = [&](const blocksweep::ByteBlock& bytes) {
+            blocksweep::ByteBlock copy = bytes;
+            SaveStream in = SaveStream::OnMemory(copy.data(), std::uint32_t(copy.size()));
+            reader->Load(&in);
+            if (in.position != copy.size())
+                throw q3DError("the block left bytes unread");
+            return save(*reader);
+        };
+        blocksweep::ExpectRoundTrip(testCase.name, reload, block);
+        blocksweep::ExpectEveryCutRefused(testCase.name, reload, block);
+        blocksweep::ExpectMutationsHandled(testCase.name, reload, block, {0xFF, 0x01});
+    }
 }
