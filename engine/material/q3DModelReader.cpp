@@ -92,9 +92,11 @@ std::uint32_t MaterialIndexOf(const std::uint8_t* record)
            std::uint32_t(record[111]) << 24;
 }
 
-// The triangles of one material go into prims of loose triangles, each at most this many, so that
-// a blended part still fits the device's sort queue in pieces.
-constexpr std::uint32_t kTrianglesPerPrim = 4096;
+// The triangles of one material go into prims of loose triangles, each at most this many: a
+// blended part then fits the device's sort queue in pieces, and each vertex array (about 66 KiB)
+// stays below the size the allocator maps afresh from the system, whose pages would be faulted in
+// again at every load.
+constexpr std::uint32_t kTrianglesPerPrim = 512;
 
 // The first count triangle records into prims of loose triangles, one run per material in the
 // materials' order; perMaterial holds how many triangles each material has among them.
@@ -124,15 +126,16 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
             prim->material = materials[m];
             ++*useCounts[m];
             mesh.prims.push_back(prim);
-            auto* vertices = static_cast<std::uint8_t*>(prim->GetVertices(true, true));
-            std::memset(vertices, 0, std::size_t(3 * triangles) * std::size_t(layout.vertexSize));
-            targets[m].vertices.push_back(vertices);
+            targets[m].vertices.push_back(static_cast<std::uint8_t*>(prim->GetVertices(true, true)));
         }
     const std::size_t vertexSize = std::size_t(layout.vertexSize);
     const std::size_t position = std::size_t(layout.offsets[VertexLayout::Position]);
     const std::size_t diffuse = std::size_t(layout.offsets[VertexLayout::Diffuse]);
     const std::size_t uv0 = std::size_t(layout.offsets[VertexLayout::TexCoord0]);
     const std::size_t uv1 = std::size_t(layout.offsets[VertexLayout::TexCoord0 + 1]);
+    const std::size_t normal = std::size_t(layout.offsets[VertexLayout::Normal]);
+    // The file's fields and a zero normal fill the whole 44-byte lit-textured vertex.
+    const float zeroNormal[3] = {0.0f, 0.0f, 0.0f};
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
         Target& target = targets[MaterialIndexOf(record)];
@@ -143,6 +146,7 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
             const std::uint8_t* source = record + v * kVertexRecordSize;
             std::uint8_t* vertex = vertices + v * vertexSize;
             std::memcpy(vertex + position, source, 12);
+            std::memcpy(vertex + normal, zeroNormal, 12);
             std::memcpy(vertex + diffuse, source + 12, 4);
             std::memcpy(vertex + uv0, source + 16, 8);
             std::memcpy(vertex + uv1, source + 24, 8);

@@ -100,15 +100,17 @@ void qMesh::SortPrims()
 void qMesh::ComputeBounds()
 {
     bounds = BoundingBox();
-    radius = 0.0f;
+    // The farthest squared length, one root at the end: the root keeps the order of its inputs.
+    float farthest = 0.0f;
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         for (int i = 0; i < vertices.Count(); ++i) {
             const Vector3 p = vertices.Position(i);
-            radius = std::max(radius, p.Length());
+            farthest = std::max(farthest, p.LengthSquared());
             bounds.AddPoint(p);
         }
     }
+    radius = std::sqrt(farthest);
 }
 
 void qMesh::ComputeNormals()
