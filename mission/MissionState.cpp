@@ -433,8 +433,18 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
     device->BeginFrame(true, true);
     const unsigned x0 = unsigned(device->GetTargetWidth()) / 2 - unsigned(LoadingBackdrop->GetWidth()) / 2;
     const unsigned y0 = unsigned(device->GetTargetHeight()) / 2 - unsigned(LoadingBackdrop->GetHeight()) / 2;
-    if (D3DBitmap* backBuffer = device->GetBackBuffer())
-        LoadingBackdrop->CopyTo(int(x0), int(y0), backBuffer);
+    {
+        // The backdrop's texture drawn texel for texel: it was uploaded once when loaded, where a
+        // copy into the back buffer moved its pixels again at every frame shown.
+        Sprite backdrop;
+        backdrop.material.texture[0] = LoadingBackdrop;
+        backdrop.x = int(x0);
+        backdrop.y = int(y0);
+        device->SetFilter(0, 2);
+        backdrop.Draw(device);
+        device->SetFilter(1, 2);
+        backdrop.material.texture[0] = nullptr; // borrowed
+    }
     if (hud.progressBar) {
         const float bar = float(progress) * hud.progressScale + hud.progressOffset;
         if (bar >= 1.0f) {

@@ -209,6 +209,7 @@ double VehicleModel::AccelerationTime(const double* values, int count, double ma
         const double spin = speed / radius;
         double torque;
         if (spin > 0) {
+            // The power in the gear kept or chosen, each gear's power worked out once a step.
             double p = power(gear, spin);
             bool stays = (gear == 1 || p >= power(gear - 1, spin)) && (gear == count || p >= power(gear + 1, spin));
             if (!stays) {
@@ -222,8 +223,9 @@ double VehicleModel::AccelerationTime(const double* values, int count, double ma
                     }
                 }
                 gear = best ? best : count;
+                p = best ? bestPower : power(gear, spin);
             }
-            torque = power(gear, spin) / spin;
+            torque = p / spin;
         } else {
             torque = startSlope / values[gear - 1];
         }

@@ -623,24 +623,26 @@ qMesh* World::LoadModelMesh(const char* modelPath, bool normals)
     // from the base folder (an old map's paths are resolved against the map's folder when read);
     // a path that names no file there is taken as relative to the object folder.
     std::string path = InBase(modelPath);
-    if (!directory.empty() && !PackFileCanOpen(path.c_str()))
-        if (std::string inFolder = InBase((directory + modelPath).c_str()); PackFileCanOpen(inFolder.c_str()))
-            path = std::move(inFolder);
     const char* dot = std::strrchr(modelPath, '.');
-    if (diagnostics)
-        device->Log("Loading %s...", path.c_str());
     if (dot && strcasecmp(dot, ".q3d") == 0) {
+        // The file is read once, where it is found: its bytes serve the reader directly.
+        PackFileSetArchiveExtension(".qa");
+        std::vector<std::uint8_t> bytes;
+        bool found = PackFileReadAll(path.c_str(), bytes);
+        if (!found && !directory.empty())
+            if (std::string inFolder = InBase((directory + modelPath).c_str());
+                PackFileReadAll(inFolder.c_str(), bytes)) {
+                path = std::move(inFolder);
+                found = true;
+            }
+        if (!found)
+            throw q3DError("Can't find file %s", path.c_str());
+        if (diagnostics)
+            device->Log("Loading %s...", path.c_str());
         TemporaryTree tree;
         q3DModelReader reader;
         const std::string textures = InBase(directory.c_str());
-        std::vector<std::uint8_t> bytes;
-        PackFileHandle probe(PackFileOpen(path.c_str(), "rb"));
-        const bool large = probe && probe->uncompressedSize > 300000;
-        probe.reset();
-        if (large && PackFileReadAll(path.c_str(), bytes))
-            reader.ReadMemory(device, bytes.data(), bytes.size(), path.c_str(), &tree.root, textures.c_str());
-        else
-            reader.ReadFile(device, path.c_str(), &tree.root, textures.c_str());
+        reader.ReadMemory(device, bytes.data(), bytes.size(), path.c_str(), &tree.root, textures.c_str());
         // Every object of the file goes into one model: their prims move into one mesh.
         qMesh raw(device, 0);
         for (int i = tree.root.GetChildCount() - 1; i >= 0; --i)
@@ -655,6 +657,11 @@ qMesh* World::LoadModelMesh(const char* modelPath, bool normals)
         mesh->ComputeBounds();
         return mesh;
     }
+    if (!directory.empty() && !PackFileCanOpen(path.c_str()))
+        if (std::string inFolder = InBase((directory + modelPath).c_str()); PackFileCanOpen(inFolder.c_str()))
+            path = std::move(inFolder);
+    if (diagnostics)
+        device->Log("Loading %s...", path.c_str());
     if (dot && strcasecmp(dot, ".oct") == 0) {
         auto* mesh = new OctreeMesh(device, path.c_str(), InBase(directory.c_str()).c_str());
         mesh->ComputeBounds();

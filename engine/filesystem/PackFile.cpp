@@ -698,17 +698,21 @@ bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes)
     if (!file)
         return false;
     // The size is known at open, so the bytes land in place in one read; a plain file that grew
-    // since its open is still read to its end.
-    std::size_t want = std::max<std::size_t>(file->uncompressedSize, 1);
+    // since its open is still read to its end, through a small buffer so that the whole contents
+    // are not moved to make room for bytes that are usually not there.
+    const std::size_t filled = bytes.size();
+    const std::size_t want = std::max<std::size_t>(file->uncompressedSize, 1);
+    bytes.resize(filled + want);
+    const std::size_t got = PackFileRead(bytes.data() + filled, 1, want, file.get());
+    bytes.resize(filled + got);
+    if (got < want)
+        return true;
+    std::uint8_t more[16384];
     for (;;) {
-        const std::size_t filled = bytes.size();
-        bytes.resize(filled + want);
-        const std::size_t got = PackFileRead(bytes.data() + filled, 1, want, file.get());
-        if (got < want) {
-            bytes.resize(filled + got);
+        const std::size_t extra = PackFileRead(more, 1, sizeof more, file.get());
+        bytes.insert(bytes.end(), more, more + extra);
+        if (extra < sizeof more)
             return true;
-        }
-        want = 65536;
     }
 }
 

@@ -86,6 +86,78 @@ void DestroyMaterial(Material* material)
     delete material;
 }
 
+std::uint32_t MaterialIndexOf(const std::uint8_t* record)
+{
+    return std::uint32_t(record[108]) | std::uint32_t(record[109]) << 8 | std::uint32_t(record[110]) << 16 |
+           std::uint32_t(record[111]) << 24;
+}
+
+// The triangles of one material go into prims of loose triangles, each at most this many: a
+// blended part then fits the device's sort queue in pieces, and each vertex array (about 66 KiB)
+// stays below the size the allocator maps afresh from the system, whose pages would be faulted in
+// again at every load.
+constexpr std::uint32_t kTrianglesPerPrim = 512;
+
+// The first count triangle records into prims of loose triangles, one run per material in the
+// materials' order; perMaterial holds how many triangles each material has among them.
+void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* records, std::uint32_t count,
+                const std::vector<std::uint32_t>& perMaterial, const std::vector<Material*>& materials,
+                const std::vector<std::int32_t*>& useCounts, const char* name, qMesh& mesh)
+{
+    // Where each material's next triangle goes: its prims' vertex arrays in order.
+    struct Target {
+        std::vector<std::uint8_t*> vertices;
+        std::uint32_t filled = 0;
+    };
+    std::vector<Target> targets(perMaterial.size());
+    for (std::size_t m = 0; m < perMaterial.size(); ++m)
+        for (std::uint32_t first = 0; first < perMaterial[m]; first += kTrianglesPerPrim) {
+            const int triangles = int(std::min(kTrianglesPerPrim, perMaterial[m] - first));
+            D3DPrim* prim = nullptr;
+            device->CreatePrim(&prim);
+            if (!prim || prim->Create(PrimTriangleList, 3 * triangles, 0, &layout, PrimSystemMemory) != 0) {
+                const std::string reason = prim && prim->GetLastError() ? prim->GetLastError() : "out of memory";
+                if (prim)
+                    prim->Destroy();
+                for (D3DPrim* made : mesh.prims)
+                    made->Nop4();
+                throw q3DError("Can't create the triangles of %s: %s", name, reason.c_str());
+            }
+            prim->material = materials[m];
+            ++*useCounts[m];
+            mesh.prims.push_back(prim);
+            targets[m].vertices.push_back(static_cast<std::uint8_t*>(prim->GetVertices(true, true)));
+        }
+    const std::size_t vertexSize = std::size_t(layout.vertexSize);
+    const std::size_t position = std::size_t(layout.offsets[VertexLayout::Position]);
+    const std::size_t diffuse = std::size_t(layout.offsets[VertexLayout::Diffuse]);
+    const std::size_t uv0 = std::size_t(layout.offsets[VertexLayout::TexCoord0]);
+    const std::size_t uv1 = std::size_t(layout.offsets[VertexLayout::TexCoord0 + 1]);
+    const std::size_t normal = std::size_t(layout.offsets[VertexLayout::Normal]);
+    // The file's fields and a zero normal fill the whole 44-byte lit-textured vertex.
+    const float zeroNormal[3] = {0.0f, 0.0f, 0.0f};
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
+        Target& target = targets[MaterialIndexOf(record)];
+        std::uint8_t* vertices = target.vertices[target.filled / kTrianglesPerPrim] +
+                                 std::size_t(target.filled % kTrianglesPerPrim) * 3 * vertexSize;
+        ++target.filled;
+        for (std::size_t v = 0; v < 3; ++v) {
+            const std::uint8_t* source = record + v * kVertexRecordSize;
+            std::uint8_t* vertex = vertices + v * vertexSize;
+            std::memcpy(vertex + position, source, 12);
+            std::memcpy(vertex + normal, zeroNormal, 12);
+            std::memcpy(vertex + diffuse, source + 12, 4);
+            std::memcpy(vertex + uv0, source + 16, 8);
+            std::memcpy(vertex + uv1, source + 24, 8);
+            // The last 4 bytes of the vertex record are reserved.
+        }
+    }
+    for (D3DPrim* prim : mesh.prims)
+        prim->Nop4();
+    mesh.ComputeBounds();
+}
+
 } // namespace
 
 q3DModelReader::~q3DModelReader()
@@ -270,44 +342,28 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             const std::uint32_t triangleCount = in.U32("a triangle count");
             if (triangleCount > in.Remaining() / kTriangleRecordSize)
                 throw q3DError("Corrupt q3D file %s: %u triangles cannot fit in the file", name, triangleCount);
+            const std::uint8_t* records = in.Take(std::size_t(triangleCount) * kTriangleRecordSize, "a triangle");
+            // The triangles up to the first with a bad material index are kept (the error
+            // follows once they are built); they are counted per material first.
+            std::vector<std::uint32_t> perMaterial(materialCount, 0);
+            std::uint32_t kept = 0;
+            for (; kept < triangleCount; ++kept) {
+                const std::uint32_t materialIndex = MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize);
+                if (materialIndex >= materialCount)
+                    break;
+                ++perMaterial[materialIndex];
+            }
             // The mesh is the node's before the first prim, so that the prims made before an
             // error stay with the node.
             auto* mesh = new qMesh(device, 0);
-            mesh->prims.reserve(triangleCount);
             node->SetMesh(mesh);
-            for (std::uint32_t t = 0; t < triangleCount; ++t) {
-                const std::uint8_t* record = in.Take(kTriangleRecordSize, "a triangle");
-                const std::uint32_t materialIndex = std::uint32_t(record[108]) | std::uint32_t(record[109]) << 8 |
-                                std::uint32_t(record[110]) << 16 | std::uint32_t(record[111]) << 24;
-                if (materialIndex >= materialCount) {
-                    throw q3DError("Corrupt q3D file %s: triangle %u uses material %u of %u", name, t, materialIndex,
-                                   materialCount);
-                }
-                // One triangle each, welded into indexed prims by whoever draws the model, so
-                // they stay in memory: a device buffer per triangle costs more than its drawing.
-                D3DPrim* prim = nullptr;
-                device->CreatePrim(&prim);
-                if (!prim || prim->Create(PrimTriangleList, 3, 0, &layout, PrimSystemMemory) != 0) {
-                    const std::string reason = prim && prim->GetLastError() ? prim->GetLastError() : "out of memory";
-                    if (prim)
-                        prim->Destroy();
-                    throw q3DError("Can't create the triangles of %s: %s", name, reason.c_str());
-                }
-                auto* vertices = static_cast<std::uint8_t*>(prim->GetVertices(true, true));
-                for (int v = 0; v < 3; ++v) {
-                    const std::uint8_t* source = record + v * kVertexRecordSize;
-                    std::uint8_t* target = vertices + v * layout.vertexSize;
-                    std::memset(target, 0, std::size_t(layout.vertexSize));
-                    std::memcpy(target + layout.offsets[VertexLayout::Position], source, 12);
-                    std::memcpy(target + layout.offsets[VertexLayout::Diffuse], source + 12, 4);
-                    std::memcpy(target + layout.offsets[VertexLayout::TexCoord0], source + 16, 8);
-                    std::memcpy(target + layout.offsets[VertexLayout::TexCoord0 + 1], source + 24, 8);
-                    // The last 4 bytes of the vertex record are reserved.
-                }
-                prim->Nop4();
-                prim->material = objectMaterials[materialIndex];
-                ++objectEntries[materialIndex]->useCount;
-                mesh->prims.push_back(prim);
+            std::vector<std::int32_t*> useCounts;
+            for (MaterialEntry* entry : objectEntries)
+                useCounts.push_back(&entry->useCount);
+            BuildPrims(device, layout, records, kept, perMaterial, objectMaterials, useCounts, name, *mesh);
+            if (kept < triangleCount) {
+                throw q3DError("Corrupt q3D file %s: triangle %u uses material %u of %u", name, kept,
+                               MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize), materialCount);
             }
             mesh->ComputeBounds();
         }

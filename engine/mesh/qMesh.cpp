@@ -100,30 +100,41 @@ void qMesh::SortPrims()
 void qMesh::ComputeBounds()
 {
     bounds = BoundingBox();
-    radius = 0.0f;
+    // The farthest squared length, one root at the end: the root keeps the order of its inputs.
+    float farthest = 0.0f;
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         for (int i = 0; i < vertices.Count(); ++i) {
             const Vector3 p = vertices.Position(i);
-            radius = std::max(radius, p.Length());
+            farthest = std::max(farthest, p.LengthSquared());
             bounds.AddPoint(p);
         }
     }
+    radius = std::sqrt(farthest);
 }
 
 void qMesh::ComputeNormals()
 {
     // Every vertex gets the sum of the face normals of all prims that have a corner at exactly its
     // position; summing per position first gives that in one pass instead of a search per vertex.
+    // An indexed prim counts its first face; a prim of loose triangles (a model file's material
+    // run) counts each of them, as one prim per triangle did.
     std::unordered_map<PositionKey, Vector3, PositionKeyHash> sums;
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         if (vertices.Count() < 3)
             continue;
-        const Vector3 a = vertices.Position(0), b = vertices.Position(1), c = vertices.Position(2);
-        const Vector3 n = TriangleNormal(a, b, c);
-        for (int corner = 0; corner < 3; ++corner)
-            sums[PositionKey(vertices.Position(corner))] += n;
+        const bool loose = prim->primitiveType == PrimTriangleList && prim->GetIndexCount(true) == 0;
+        const int faces = loose ? vertices.Count() / 3 : 1;
+        for (int face = 0; face < faces; ++face) {
+            const int first = 3 * face;
+            const Vector3 a = vertices.Position(first), b = vertices.Position(first + 1),
+                          c = vertices.Position(first + 2);
+            const Vector3 n = TriangleNormal(a, b, c);
+            sums[PositionKey(a)] += n;
+            sums[PositionKey(b)] += n;
+            sums[PositionKey(c)] += n;
+        }
     }
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, true);

@@ -34,7 +34,8 @@ public:
     // Nearest triangle hit of the ray nearer than hit.distance; true when one was found.
     virtual bool IntersectRay(HitResult& hit, PickFilterCallback filter);
     virtual void ComputeBounds();
-    // Smoothed normals from the first triangle of every prim.
+    // Smoothed normals: from the first triangle of an indexed prim, from every triangle of a prim
+    // of loose triangles.
     virtual void ComputeNormals();
     virtual void SetVertexColor(std::uint32_t color);
     virtual float GetRadius() const { return radius; }

@@ -219,14 +219,14 @@ void LoadLevelSprites(MissionState& mission, Device& device)
     }
 }
 
-// The loading display's backdrop, to the back buffer's format, and its progress bar.
+// The loading display's backdrop, a one-level texture in its file's own format that every frame
+// shown draws, and its progress bar.
 void LoadLoadingBackdrop(MissionHud& hud, Device& device)
 {
     char path[600];
     std::snprintf(path, sizeof path, "GameData/Menus/Loading%d.tga", 1);
-    device.CreateRenderTargetBitmap(&LoadingBackdrop);
-    D3DBitmap* backBuffer = device.GetBackBuffer();
-    if (!LoadingBackdrop || LoadingBackdrop->Load(path, backBuffer ? backBuffer->GetFormat() : 0, 0) < 0)
+    device.CreateBitmap(&LoadingBackdrop);
+    if (!LoadingBackdrop || LoadingBackdrop->Load(path, 0, BitmapOneLevel | BitmapAnySize) != 1)
         throw q3DError("Can't load %s", path);
     hud.progressBar = LoadSprite(&device, "GameData/Menus/LoadBar.tga");
 }

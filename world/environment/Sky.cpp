@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
 #include "engine/mesh/MeshVertices.h"
+#include "engine/mesh/ModelMesh.h"
 #include "engine/mesh/qMesh.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
@@ -16,6 +18,29 @@ std::unique_ptr<MeshNode> LoadSkyModel(Device* device, const char* path)
 {
     auto node = std::make_unique<MeshNode>();
     node->Load(device, path, nullptr, 0);
+    node->visible = false;
+    node->frustumCull = false;
+    node->scale = Vector3(10.0f, 10.0f, 10.0f);
+    return node;
+}
+
+// A second dome of the same file: the first one's welded mesh copied, the file not read again.
+std::unique_ptr<MeshNode> CopySkyModel(const MeshNode& source)
+{
+    auto node = std::make_unique<MeshNode>();
+    if (const qMesh* mesh = source.GetMesh()) {
+        auto* copy = new ModelMesh(*mesh, true);
+        copy->welded = mesh->welded;
+        node->SetMesh(copy);
+    }
+    node->rotation = source.rotation;
+    node->position = source.position;
+    node->SetName(source.GetName());
+    if (source.properties) {
+        const std::size_t length = std::strlen(source.properties);
+        node->properties = new char[length + 1];
+        std::memcpy(node->properties, source.properties, length + 1);
+    }
     node->visible = false;
     node->frustumCull = false;
     node->scale = Vector3(10.0f, 10.0f, 10.0f);
@@ -42,7 +67,11 @@ void Sky::Load(Device* newDevice, MapDescription* newMap)
     device = newDevice;
     map = newMap;
     for (int set = 0; set < 5; ++set) {
-        domes[set] = LoadSkyModel(device, map->skyModels[set]);
+        const int same = int(std::find_if(map->skyModels, map->skyModels + set,
+                                          [&](const auto& earlier) {
+                                              return strcasecmp(earlier, map->skyModels[set]) == 0;
+                                          }) - map->skyModels);
+        domes[set] = same < set ? CopySkyModel(*domes[same]) : LoadSkyModel(device, map->skyModels[set]);
         qMesh* mesh = domes[set]->GetMesh();
         if (!mesh)
             continue;

@@ -62,6 +62,16 @@ TEST_F(qMeshTest, NormalsAreSmoothedAcrossPrimsByExactPosition)
     ExpectNear(second[1], Vector3(-1, 0, 0));
     for (const Vector3& n : Normals(mesh->prims[2]))
         EXPECT_EQ(n, Vector3());
+
+    // The same two faces as one prim of loose triangles: each face counts, as in two prims.
+    std::unique_ptr<qMesh> loose(MeshOf({MakePrim(
+        {{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}, {{0, 0, 0}}, {{0, 0, 1}}, {{0, 1, 0}}}, new Material())}));
+    loose->ComputeNormals();
+    const std::vector<Vector3> both = Normals(loose->prims[0]);
+    for (int i = 0; i < 3; ++i) {
+        ExpectNear(both[std::size_t(i)], first[std::size_t(i)]);
+        ExpectNear(both[std::size_t(3 + i)], second[std::size_t(i)]);
+    }
 }
 
 TEST_F(qMeshTest, WeldingMergesVerticesEqualInPositionAndBothUvSets)

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
@@ -100,6 +103,23 @@ protected:
     SceneNode* parent = new SceneNode();
 };
 
+// Each triangle of a mesh as its material and the x of its first corner, prim after prim.
+std::vector<std::pair<const Material*, float>> TrianglesOf(const qMesh& mesh)
+{
+    std::vector<std::pair<const Material*, float>> triangles;
+    for (D3DPrim* prim : mesh.prims) {
+        EXPECT_EQ(prim->primitiveType, PrimTriangleList);
+        EXPECT_EQ(prim->GetIndexCount(true), 0);
+        const auto* bytes = static_cast<const std::uint8_t*>(prim->GetVertices(false, true));
+        for (int v = 0; v + 2 < prim->GetVertexCount(true); v += 3) {
+            float x;
+            std::memcpy(&x, bytes + std::size_t(v) * 44, 4);
+            triangles.emplace_back(prim->material, x);
+        }
+    }
+    return triangles;
+}
+
 } // namespace
 
 TEST_F(Q3dReaderTest, ReadsObjectsMaterialsAndTriangles)
@@ -109,7 +129,8 @@ TEST_F(Q3dReaderTest, ReadsObjectsMaterialsAndTriangles)
     reader.ReadFile(device, "models\\SHIP.q3d", parent, nullptr);
     EXPECT_EQ(reader.objectCount, 2u);
     ASSERT_EQ(parent->GetChildCount(), 2);
-    // Every object is a mesh node with a mesh of one prim per triangle and the mesh's bounds.
+    // Every object is a mesh node with a mesh of one prim of loose triangles per material and the
+    // mesh's bounds.
     auto* hull = dynamic_cast<MeshNode*>(parent->FindChild("HULL"));
     auto* turret = dynamic_cast<MeshNode*>(parent->FindChild("turret"));
     ASSERT_NE(hull, nullptr);
@@ -129,10 +150,10 @@ TEST_F(Q3dReaderTest, ReadsObjectsMaterialsAndTriangles)
     EXPECT_EQ(hull->scale, Vector3(1, 2, 1));
     EXPECT_EQ(hull->rotation.m[1], 0.5f);
 
-    ASSERT_EQ(hull->GetMesh()->GetPrimCount(), 2);
+    ASSERT_EQ(hull->GetMesh()->GetPrimCount(), 1);
     D3DPrim* prim = hull->GetMesh()->prims[0];
     EXPECT_EQ(prim->primitiveType, PrimTriangleList);
-    EXPECT_EQ(prim->GetVertexCount(true), 3);
+    EXPECT_EQ(prim->GetVertexCount(true), 6);
     EXPECT_EQ(prim->GetIndexCount(true), 0);
     VertexLayout layout;
     prim->GetVertexFormat(&layout);
@@ -159,7 +180,9 @@ TEST_F(Q3dReaderTest, ReadsObjectsMaterialsAndTriangles)
     EXPECT_EQ(material->cullFlags & Material::kTwoSided, Material::kTwoSided);
     EXPECT_EQ(material->srcBlend, BlendSrcAlpha);
     EXPECT_EQ(material->colorOp[0], 13);
-    EXPECT_EQ(hull->GetMesh()->prims[1]->material, material);
+    float z;
+    std::memcpy(&z, bytes + 3 * 44 + 8, 4); // the second triangle's first corner
+    EXPECT_EQ(z, 1.0f);
     ASSERT_NE(material->texture[0], nullptr);
     EXPECT_STREQ(material->texture[0]->GetName(), "models/skin.tga");
     // 24-bit images are kept as R5G6B5.
@@ -170,6 +193,44 @@ TEST_F(Q3dReaderTest, ReadsObjectsMaterialsAndTriangles)
     ASSERT_NE(other->texture[0], nullptr);
     EXPECT_NE(other->texture[0], material->texture[0]);
     EXPECT_STREQ(other->texture[0]->GetName(), material->texture[0]->GetName());
+    DeleteChildren();
+}
+
+TEST_F(Q3dReaderTest, TrianglesGoToTheirMaterialsPrimsInFileOrder)
+{
+    // Materials interleaved, more triangles than one prim takes, a material with none: each
+    // triangle once, with its own material, in the file's order within that material.
+    Q3dObject object;
+    object.name = "many";
+    object.materials.resize(3);
+    for (int m = 0; m < 3; ++m)
+        object.materials[std::size_t(m)].name = "m" + std::to_string(m);
+    const int triangles = 9000;
+    for (int t = 0; t < triangles; ++t) {
+        const std::uint32_t material = t % 3 == 0 ? 0u : 2u;
+        object.triangles.push_back(
+            Q3dTriangle{{V(float(t), 0, 0), V(float(t), 1, 0), V(float(t), 0, 1)}, material});
+    }
+    const std::vector<std::uint8_t> bytes = WriteQ3dModel({object});
+    q3DModelReader reader;
+    reader.ReadMemory(device, bytes.data(), bytes.size(), "Models/many.q3d", parent, nullptr);
+    auto* node = dynamic_cast<MeshNode*>(parent->GetChild(0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMesh(), nullptr);
+    const auto read = TrianglesOf(*node->GetMesh());
+    ASSERT_EQ(read.size(), std::size_t(triangles));
+    std::vector<float> expected[3], got[3];
+    for (int t = 0; t < triangles; ++t)
+        expected[t % 3 == 0 ? 0 : 2].push_back(float(t));
+    for (const auto& [material, x] : read) {
+        ASSERT_NE(material, nullptr);
+        const int m = material->name[1] - '0';
+        ASSERT_TRUE(m >= 0 && m < 3) << material->name;
+        got[m].push_back(x);
+    }
+    for (int m = 0; m < 3; ++m)
+        EXPECT_EQ(got[m], expected[m]) << "material " << m;
+    EXPECT_EQ(node->GetMesh()->GetBoundingBox().max, Vector3(float(triangles - 1), 1, 1));
     DeleteChildren();
 }
 
@@ -268,6 +329,7 @@ TEST_F(Q3dReaderTest, HostileFilesAreRefusedWithAnError)
     ASSERT_NE(hull, nullptr);
     ASSERT_NE(hull->GetMesh(), nullptr);
     ASSERT_EQ(hull->GetMesh()->GetPrimCount(), 1);
+    EXPECT_EQ(hull->GetMesh()->prims[0]->GetVertexCount(true), 3);
     EXPECT_STREQ(hull->GetMesh()->prims[0]->material->name, "used");
     DeleteChildren();
 }
@@ -333,7 +395,7 @@ TEST_F(Q3dReaderTest, DemoModelsLoad)
         auto* node = dynamic_cast<MeshNode*>(parent->FindChild(e.name));
         ASSERT_NE(node, nullptr) << e.name;
         ASSERT_NE(node->GetMesh(), nullptr) << e.name;
-        EXPECT_EQ(node->GetMesh()->GetPrimCount(), e.triangles) << e.name;
+        EXPECT_EQ(TrianglesOf(*node->GetMesh()).size(), std::size_t(e.triangles)) << e.name;
         EXPECT_FLOAT_EQ(node->GetMesh()->GetBoundingBox().min.y, 0.0f) << e.name;
         EXPECT_FLOAT_EQ(node->GetMesh()->GetBoundingBox().max.y, e.top) << e.name;
         if (e.properties)

@@ -1,0 +1,51 @@
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/mesh/qMesh.h"
+#include "renderer/Device.h"
+#include "tests/support/OpenCounts.h"
+#include "tests/world/WorldFixture.h"
+#include "world/environment/Sky.h"
+
+namespace {
+
+using ModelReadOnceTest = WorldTest;
+
+int VertexCount(const qMesh& mesh)
+{
+    int count = 0;
+    for (D3DPrim* prim : mesh.prims)
+        count += prim->GetVertexCount(true);
+    return count;
+}
+
+} // namespace
+
+TEST_F(ModelReadOnceTest, ModelFilesAreReadOnceAndEachDomeHoldsItsOwnMesh)
+{
+    // Every lighting set of the map names the same dome file; a library model is opened once too,
+    // found in the object folder.
+    std::map<std::string, int> opens = OpenCountsDuring([&] { Load(Terrain()); });
+    ASSERT_NE(world->sky, nullptr);
+    EXPECT_EQ(opens["Maps/Sky/skydome.q3d"], 1);
+    EXPECT_EQ(opens["Maps/tWorld/box.q3d"], 1);
+    const Sky& sky = *world->sky;
+    ASSERT_NE(sky.domes[0], nullptr);
+    ASSERT_NE(sky.domes[0]->GetMesh(), nullptr);
+    const qMesh& first = *sky.domes[0]->GetMesh();
+    for (int set = 1; set < 5; ++set) {
+        ASSERT_NE(sky.domes[set], nullptr) << set;
+        const qMesh* mesh = sky.domes[set]->GetMesh();
+        ASSERT_NE(mesh, nullptr) << set;
+        EXPECT_NE(mesh, &first) << set;
+        EXPECT_EQ(mesh->GetPrimCount(), first.GetPrimCount()) << set;
+        EXPECT_EQ(VertexCount(*mesh), VertexCount(first)) << set;
+        EXPECT_NE(mesh->prims[0], first.prims[0]) << set;
+        EXPECT_NE(mesh->prims[0]->material, first.prims[0]->material) << set;
+        EXPECT_EQ(mesh->prims[0]->material->lightingMode, 0) << set;
+        EXPECT_EQ(mesh->prims[0]->material->srcBlend, first.prims[0]->material->srcBlend) << set;
+        EXPECT_EQ(sky.domes[set]->scale, sky.domes[0]->scale) << set;
+        EXPECT_STREQ(sky.domes[set]->GetName(), sky.domes[0]->GetName()) << set;
+    }
+}
