@@ -693,6 +693,8 @@ void MissionState::Update()
     for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems))
         if (item && !item->GetParent())
             item->Update(step);
+    if (level.vehicles)
+        level.vehicles->RespawnDue(platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!network || !network->IsServerActive() || network->IsClientConnected())

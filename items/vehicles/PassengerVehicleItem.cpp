@@ -247,6 +247,19 @@ void PassengerVehicleItem::Update(float elapsed)
     }
 }
 
+Vector3 PassengerVehicleItem::CameraAboveGround(Vector3 camera)
+{
+    // Searched from high above, so that a camera already under the surface still finds it.
+    constexpr float kSearchHeight = 1000.0f;
+    float ground = 0.0f;
+    Vector3 normal;
+    if (services.GroundBelow(camera + Vector3(0.0f, kSearchHeight, 0.0f), ground, normal) && std::isfinite(ground) &&
+        camera.y < ground + kCameraClearance) {
+        camera.y = ground + kCameraClearance;
+    }
+    return camera;
+}
+
 void PassengerVehicleItem::UpdateRider(Character* character)
 {
     if (character == nullptr || body == nullptr) {
@@ -257,8 +270,8 @@ void PassengerVehicleItem::UpdateRider(Character* character)
         const Matrix3& r = body->rotation;
         Vector3 forward = Row(r, 2);
         if (firstPerson) {
-            services.PlaceCamera(body->position + Row(r, 0) * firstPersonCamOffset[0] + Row(r, 1) * firstPersonCamOffset[1] +
-                                     Row(r, 2) * firstPersonCamOffset[2],
+            services.PlaceCamera(CameraAboveGround(body->position + Row(r, 0) * firstPersonCamOffset[0] +
+                                                   Row(r, 1) * firstPersonCamOffset[1] + Row(r, 2) * firstPersonCamOffset[2]),
                                  forward);
         } else {
             const double blend = ChaseBlend(timeSinceDraw, thirdPersonCamSpeed, GetSpeed());
@@ -269,7 +282,8 @@ void PassengerVehicleItem::UpdateRider(Character* character)
                                                             static_cast<float>(std::sin(pitch) * distance + 4.0),
                                                             static_cast<float>(std::cos(pitch) * std::cos(-yaw) * distance));
             const Vector3 previous = services.CameraPosition();
-            services.PlaceCamera(target * static_cast<float>(blend) + previous * static_cast<float>(1.0 - blend), forward);
+            services.PlaceCamera(
+                CameraAboveGround(target * static_cast<float>(blend) + previous * static_cast<float>(1.0 - blend)), forward);
         }
     }
     character->rotation = UprightRotation();

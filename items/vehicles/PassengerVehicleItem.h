@@ -68,6 +68,11 @@ public:
     // The chase camera's blend towards its target for the time since the last draw and the speed,
     // always within 0..1.
     static double ChaseBlend(double sinceDraw, double followRate, double speed);
+    // The driving camera's least height above the ground under it.
+    static constexpr float kCameraClearance = 2.0f;
+    // The camera point lifted clear of the ground below it, so that a chase camera swinging over
+    // a hillside never looks out from inside the terrain.
+    Vector3 CameraAboveGround(Vector3 camera);
 
     int GetVehicleType() const { return vehicleType; }
     int GetSeatedCount() const { return seatedCount; }

@@ -249,6 +249,10 @@ public:
     bool noBounce = false;
     bool drowned = false;
     float meanGroundHeight = 0.0f;
+    // When the mission brings a fresh vehicle to this one's spawn point (milliseconds clock, 0
+    // none), and whether it never comes back.
+    std::uint32_t respawnTime = 0;
+    bool destroyedForGood = false;
 
 protected:
     VehicleServices& services;

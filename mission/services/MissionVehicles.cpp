@@ -1,7 +1,12 @@
 #include "mission/services/MissionVehicles.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -55,27 +60,105 @@ MissionVehicles::~MissionVehicles() = default;
 int MissionVehicles::CreateFromMap()
 {
     int made = 0;
+    spawns.clear();
     for (MapObject* object : mission.level.vehicleObjects) {
-        bool tank = false;
-        const std::string file = VehicleFileOf(object, &tank);
-        if (file.empty()) {
+        Spawn spawn;
+        spawn.object = object;
+        spawn.file = VehicleFileOf(object, &spawn.tank);
+        if (spawn.file.empty()) {
             LogToEngine("A vehicle object names no vehicle file; it stays a plain object");
             continue;
         }
-        try {
-            std::unique_ptr<PassengerVehicleItem> vehicle =
-                tank ? std::make_unique<TankVehicleItem>(*this, file.c_str())
-                     : std::make_unique<PassengerVehicleItem>(*this, file.c_str());
-            vehicle->AttachToMapObject(object, true);
-            const Vector3 at = object->GetPosition();
-            LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", file.c_str(), vehicle->name, at.x, at.y, at.z);
-            mission.level.looseItems.push_back(vehicle.release());
-            ++made;
-        } catch (const q3DError& error) {
-            LogToEngine("Vehicle %s not created: %s", file.c_str(), error.GetText());
+        spawn.position = object->GetPosition();
+        spawn.rotation = object->GetRotation();
+        spawn.current = Make(spawn);
+        if (spawn.current == nullptr) {
+            continue;
         }
+        LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
+                    spawn.position.y, spawn.position.z);
+        mission.level.looseItems.push_back(spawn.current);
+        spawns.push_back(spawn);
+        ++made;
     }
     return made;
+}
+
+PassengerVehicleItem* MissionVehicles::Make(const Spawn& spawn)
+{
+    try {
+        std::unique_ptr<PassengerVehicleItem> vehicle =
+            spawn.tank ? std::make_unique<TankVehicleItem>(*this, spawn.file.c_str())
+                       : std::make_unique<PassengerVehicleItem>(*this, spawn.file.c_str());
+        vehicle->AttachToMapObject(spawn.object, true);
+        // "ITEMID <number>" among the object's lines numbers the vehicle as an item of the level.
+        if (const char* line = spawn.object->HasPropText("ITEMID")) {
+            long number = 0;
+            if (std::sscanf(line, "%*s %ld", &number) == 1 && number >= INT32_MIN && number <= INT32_MAX) {
+                vehicle->itemID = static_cast<std::int32_t>(number);
+            } else {
+                LogToEngine("Vehicle %s: the ITEMID line holds no number: %s", spawn.file.c_str(), line);
+            }
+        }
+        return vehicle.release();
+    } catch (const q3DError& error) {
+        LogToEngine("Vehicle %s not created: %s", spawn.file.c_str(), error.GetText());
+        return nullptr;
+    }
+}
+
+bool MissionVehicles::SpawnBlocked(const Spawn& spawn) const
+{
+    for (const Spawn& other : spawns) {
+        if (&other != &spawn && other.current != nullptr && other.current->body != nullptr &&
+            other.current->body->position.DistanceSquared(spawn.position) < kSpawnBlockedSquared) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int MissionVehicles::RespawnDue(std::uint32_t now)
+{
+    int back = 0;
+    for (Spawn& spawn : spawns) {
+        PassengerVehicleItem* old = spawn.current;
+        // A vehicle somebody still drives or rides waits until they are out.
+        if (old == nullptr || old->respawnTime == 0 || now < old->respawnTime || old->destroyedForGood ||
+            old->owner != nullptr || !old->Passengers().empty() || SpawnBlocked(spawn)) {
+            continue;
+        }
+        Respawn(spawn);
+        ++back;
+    }
+    return back;
+}
+
+void MissionVehicles::Respawn(Spawn& spawn)
+{
+    PassengerVehicleItem* old = spawn.current;
+    const std::uint16_t id = static_cast<std::uint16_t>(old->GetID());
+    auto& loose = mission.level.looseItems;
+    loose.erase(std::remove(loose.begin(), loose.end(), static_cast<CarriedItem*>(old)), loose.end());
+    delete old;
+    spawn.current = nullptr;
+    spawn.object->SetPosition(spawn.position.x, spawn.position.y, spawn.position.z);
+    spawn.object->SetRotation(spawn.rotation);
+    for (Character* character : std::vector<Character*>(mission.level.characters)) {
+        if (character->health > 0 && character->position.DistanceSquared(spawn.position) < kSpawnCrushSquared) {
+            character->Die(true, GameObject::NoID, 0, nullptr);
+            character->StartAction(22, true);
+            mission.PlayCarHitBodySound(character->position);
+        }
+    }
+    spawn.current = Make(spawn);
+    if (spawn.current == nullptr) {
+        return;
+    }
+    loose.insert(loose.begin(), spawn.current);
+    spawn.current->SetID(id);
+    LogToEngine("Vehicle %s (%s) respawned at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
+                spawn.position.y, spawn.position.z);
 }
 
 std::vector<PassengerVehicleItem*> MissionVehicles::All() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "engine/core/Matrix.h"
 #include "items/vehicles/VehicleServices.h"
 
 class CarriedItem;
@@ -31,6 +34,24 @@ public:
     // The use action on a vehicle's placeholder: the character drives it when nobody does, else
     // rides when a seat is free. True when it got in.
     bool Enter(PassengerVehicleItem& vehicle, Character& character);
+    // A vehicle's place as the map laid it out, where a fresh one appears when its respawn time
+    // comes, and the vehicle made there last.
+    struct Spawn {
+        MapObject* object = nullptr;
+        std::string file;
+        bool tank = false;
+        Vector3 position;
+        Matrix3 rotation;
+        PassengerVehicleItem* current = nullptr;
+    };
+    const std::vector<Spawn>& Spawns() const { return spawns; }
+    // Every vehicle whose respawn time has come by now (milliseconds clock) and that is not gone
+    // for good is replaced by a fresh one at its spawn point, unless another spawn's vehicle stands
+    // within 20 units of it; living characters within 15 units of the point are crushed. Returns
+    // how many came back.
+    int RespawnDue(std::uint32_t now);
+    static constexpr float kSpawnBlockedSquared = 400.0f;
+    static constexpr float kSpawnCrushSquared = 225.0f;
 
     bool GroundBelow(const Vector3& point, float& height, Vector3& normal) override;
     bool GroundIsStructure(const Vector3& point) override;
@@ -55,7 +76,14 @@ public:
     float WorldHalfExtent() override;
 
 private:
+    // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.
+    PassengerVehicleItem* Make(const Spawn& spawn);
+    // Whether another spawn's vehicle stands within 20 units of this spawn's point.
+    bool SpawnBlocked(const Spawn& spawn) const;
+    void Respawn(Spawn& spawn);
+
     MissionState& mission;
+    std::vector<Spawn> spawns;
 };
 
 // Makes the level's vehicle services when it has none and the vehicles of its map.

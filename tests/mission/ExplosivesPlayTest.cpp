@@ -10,6 +10,7 @@
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
+#include "items/events/AirStrikeItem.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/MineFieldItem.h"
 #include "items/explosives/MineItems.h"
@@ -146,9 +147,14 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     Turn();
     const int health = leader->health;
     ASSERT_EQ(health, 100) << programrun::ReadFile("q3D.log");
-    // With the rifle in hand (the radio, next in the kit, answers the mouse itself).
-    leader->SelectItem(leader->GetPrimaryWeapon());
+    // Secondary fire reaches the laid charge whatever is in hand, the radio too, whose own use of
+    // the mouse must not eat the click.
+    auto* radio = Carried<AirStrikeItem>(leader);
+    ASSERT_NE(radio, nullptr);
+    Press(ItemKey(leader, radio));
+    Click(SDL_BUTTON_LEFT); // the choice confirmed
     Turn();
+    ASSERT_EQ(leader->GetHeldItem(), radio);
     Click(SDL_BUTTON_RIGHT);
     // Without sound a spent charge may already be deleted: only a charge still lying is read.
     EXPECT_TRUE(!Loose(charge) || charge->HasGoneOff());

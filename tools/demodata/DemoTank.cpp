@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
@@ -23,17 +24,17 @@ constexpr float kTankAt[2] = {40.0f, 30.0f};
 
 // One named part of the model: a box of half extents (file units) at an offset from the part's
 // own origin, which the part's position places.
-Q3dObject Part(const char* name, float x, float y, float z, bool painted = true)
+Q3dObject Part(const char* name, float x, float y, float z, const char* texture = "paint.tga")
 {
     Q3dObject part;
     part.name = name;
     part.position[0] = x;
     part.position[1] = y;
     part.position[2] = z;
-    // The launcher's parts carry its paint texture; the tank's, in folders of their own, only colour.
+    // Every part is painted from a texture beside its model: the game whitens a vehicle's vertex
+    // colours when it loads them.
     Q3dMaterial paint;
-    if (painted)
-        paint.texture0 = "paint.tga";
+    paint.texture0 = texture;
     part.materials.push_back(paint);
     return part;
 }
@@ -86,12 +87,12 @@ std::string LauncherDefinition()
 // 14 long on wheels of radius 1.5.
 std::vector<Q3dObject> TankHull()
 {
-    Q3dObject hull = Part("Body", 0, 0, 0, false);
+    Q3dObject hull = Part("Body", 0, 0, 0, "tank.tga");
     AddBlock(hull, 40.0f, 15.0f, 70.0f, 0, 0, 0, 0xFF4A5A3Au);
     std::vector<Q3dObject> parts = {hull};
     const float at[4][2] = {{-34, 45}, {-34, -45}, {34, -45}, {34, 45}};
     for (int i = 0; i < 4; ++i) {
-        Q3dObject wheel = Part(("wheel" + std::to_string(i)).c_str(), at[i][0], -15.0f, at[i][1], false);
+        Q3dObject wheel = Part(("wheel" + std::to_string(i)).c_str(), at[i][0], -15.0f, at[i][1], "tank-wheel.tga");
         AddBlock(wheel, 6.0f, 15.0f, 15.0f, 0, 0, 0, 0xFF202020u);
         parts.push_back(wheel);
     }
@@ -158,10 +159,16 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
     map.placements.push_back(standing);
 
     out.writeFile("GameData/Vehicles/tank.q3d", WriteQ3dModel(TankHull()));
-    Q3dObject tankTurret = Part("Turret", 0, 25, -5, false);
+    const std::pair<const char*, std::uint32_t> paints[] = {
+        {"tank.tga", 0xFF4A5A3Au}, {"tank-wheel.tga", 0xFF202020u}, {"tank-turret.tga", 0xFF404A38u}, {"tank-gun.tga", 0xFF303830u}};
+    for (const auto& [texture, colour] : paints) {
+        out.writeFile(std::string("GameData/Vehicles/") + texture, WriteTga(TgaImage(8, 8, colour), 24));
+        out.writeFile(map.objectDirectory + texture, WriteTga(TgaImage(8, 8, colour), 24));
+    }
+    Q3dObject tankTurret = Part("Turret", 0, 25, -5, "tank-turret.tga");
     AddBlock(tankTurret, 25.0f, 10.0f, 30.0f, 0, 0, 0, 0xFF404A38u);
     out.writeFile("GameData/Vehicles/tank-turret.q3d", WriteQ3dModel({tankTurret}));
-    Q3dObject tankGun = Part("Gun", 0, 5, 30, false);
+    Q3dObject tankGun = Part("Gun", 0, 5, 30, "tank-gun.tga");
     AddBlock(tankGun, 3.0f, 3.0f, 40.0f, 0, 0, 35.0f, 0xFF303830u);
     out.writeFile("GameData/Vehicles/tank-gun.q3d", WriteQ3dModel({tankGun}));
     out.writeText("GameData/Vehicles/tank.txt", TankFile());

@@ -16,22 +16,38 @@
 namespace {
 
 constexpr int kRate = 22050;
-// The empty car stands beside the loose rifle near the start, facing north like the squad.
-constexpr float kCarX = 40.0f;
-constexpr float kCarZ = 10.0f;
+// The empty car stands west of the start, facing north like the squad, off the way to the lake
+// and the grounds east and south-west of the start where shots and grenades are tried.
+constexpr float kCarX = -45.0f;
+constexpr float kCarZ = -5.0f;
+// How far the wheels reach below the body's centre (file units).
+constexpr float kWheelBottom = 54.0f;
+constexpr std::uint32_t kCarPaint = 0xFF3050A0u;
+constexpr std::uint32_t kCabinPaint = 0xFF8090A0u;
+constexpr std::uint32_t kTyrePaint = 0xFF202020u;
+
+// A material painted with one of the car's textures: the game whitens a vehicle's vertex colours
+// on loading, so its colours come from textures.
+Q3dMaterial Paint(const char* texture)
+{
+    Q3dMaterial material;
+    material.texture0 = texture;
+    return material;
+}
 
 // A body and four wheels in file units (the game loads vehicles at a tenth of their size): 12 wide,
 // 4.8 tall and 28 long, on wheels of radius 3, beside soldiers about 11 tall; roofless when open.
-std::vector<Q3dObject> CarModel(std::uint32_t colour, bool open)
+std::vector<Q3dObject> CarModel(bool open)
 {
     std::vector<Q3dObject> objects;
     Q3dObject body;
     body.name = "Body";
-    body.materials.push_back(Q3dMaterial{});
-    AddQ3dBox(body, 60.0f, 24.0f, 140.0f, 0, colour);
+    body.materials.push_back(Paint("car.tga"));
+    body.materials.push_back(Paint("cabin.tga"));
+    AddQ3dBox(body, 60.0f, 24.0f, 140.0f, 0);
     if (!open) {
         Q3dObject cabin;
-        AddQ3dBox(cabin, 52.0f, 16.0f, 56.0f, 0, 0xFF8090A0u);
+        AddQ3dBox(cabin, 52.0f, 16.0f, 56.0f, 1);
         for (Q3dTriangle triangle : cabin.triangles) {
             for (Q3dVertex& vertex : triangle.vertices) {
                 vertex.position[1] += 40.0f;
@@ -45,8 +61,8 @@ std::vector<Q3dObject> CarModel(std::uint32_t colour, bool open)
     for (int i = 0; i < 4; ++i) {
         Q3dObject wheel;
         wheel.name = "wheel" + std::to_string(i + 1);
-        wheel.materials.push_back(Q3dMaterial{});
-        AddQ3dBox(wheel, 8.0f, 30.0f, 30.0f, 0, 0xFF202020u);
+        wheel.materials.push_back(Paint("tyre.tga"));
+        AddQ3dBox(wheel, 8.0f, 30.0f, 30.0f, 0);
         wheel.position[0] = at[i][0];
         wheel.position[1] = -24.0f;
         wheel.position[2] = at[i][1];
@@ -55,16 +71,26 @@ std::vector<Q3dObject> CarModel(std::uint32_t colour, bool open)
     return objects;
 }
 
-// The placeholder standing on the map: the same car at full map scale, one object.
-Q3dObject CarPlaceholder(std::uint32_t colour)
+// The placeholder standing on the map: the closed car in one object, in file units like every map
+// object (the map loads them at a tenth), its wheels on the ground at the object's origin.
+Q3dObject CarPlaceholder()
 {
-    Q3dObject car;
+    const std::vector<Q3dObject> parts = CarModel(false);
+    Q3dObject car = parts[0];
     car.name = "Car";
-    car.materials.push_back(Q3dMaterial{});
-    AddQ3dBox(car, 6.0f, 2.4f, 14.0f, 0, colour);
+    car.materials.push_back(Paint("tyre.tga"));
+    for (std::size_t p = 1; p < parts.size(); ++p)
+        for (Q3dTriangle triangle : parts[p].triangles) {
+            for (Q3dVertex& vertex : triangle.vertices) {
+                for (int axis = 0; axis < 3; ++axis)
+                    vertex.position[axis] += parts[p].position[axis];
+            }
+            triangle.material = 2;
+            car.triangles.push_back(triangle);
+        }
     for (Q3dTriangle& triangle : car.triangles)
         for (Q3dVertex& vertex : triangle.vertices)
-            vertex.position[1] += 3.0f;
+            vertex.position[1] += kWheelBottom;
     return car;
 }
 
@@ -121,8 +147,13 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
 {
     const std::string folder = "GameData/Vehicles/";
     const std::string sounds = folder + "Sounds/";
-    out.writeFile(folder + "car.q3d", WriteQ3dModel(CarModel(0xFF3050A0u, false)));
-    out.writeFile(folder + "car-alt.q3d", WriteQ3dModel({CarModel(0xFF3050A0u, true)[0]}));
+    out.writeFile(folder + "car.q3d", WriteQ3dModel(CarModel(false)));
+    out.writeFile(folder + "car-alt.q3d", WriteQ3dModel({CarModel(true)[0]}));
+    for (const std::string& at : {folder, map.objectDirectory}) {
+        out.writeFile(at + "car.tga", WriteTga(TgaImage(8, 8, kCarPaint), 24));
+        out.writeFile(at + "cabin.tga", WriteTga(TgaImage(8, 8, kCabinPaint), 24));
+        out.writeFile(at + "tyre.tga", WriteTga(TgaImage(8, 8, kTyrePaint), 24));
+    }
     out.writeFile("GameData/Interface/cararmor.tga", WriteTga(ArmourIcon(), 32));
     out.writeFile("GameData/fx/tiretrack.tga", WriteTga(TyreTrack(), 32));
     out.writeFile(sounds + "engine.wav", WriteWave(Engine(60.0, 0.5), kRate, 1));
@@ -160,7 +191,7 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
                   "DAMAGE_SMOKE gamedata/fx/fireSmoke.par\n"
                   "DAMAGE_SMOKE_OFFSET 0 0.5 4\n");
 
-    out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({CarPlaceholder(0xFF3050A0u)}));
+    out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({CarPlaceholder()}));
     const int car = int(map.entries.size());
     map.entries.push_back({"democar.q3d", "DemoCar", {"vehicle GameData/Vehicles/car.txt", "", "", "", ""}, 1, 0});
     MapFilePlacement placement;

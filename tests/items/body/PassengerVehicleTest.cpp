@@ -1,6 +1,7 @@
 #include "tests/items/body/VehicleFixture.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -192,6 +193,44 @@ TEST_F(PassengerTest, TheChaseCameraBlendStaysWithinZeroAndOne)
     for (const Case& c : cases)
         EXPECT_NEAR(PassengerVehicleItem::ChaseBlend(c.sinceDraw, c.rate, c.speed), c.blend, 1e-9)
             << c.sinceDraw << " " << c.rate << " " << c.speed;
+}
+
+TEST_F(PassengerTest, TheDrivingCameraStaysAboveTheGround)
+{
+    struct Case {
+        const char* ground;
+        std::function<float(float, float)> height;
+        bool firstPerson;
+    };
+    // The car stands at the origin facing +z; the chase camera hangs behind it, towards -z.
+    const auto flat = [](float, float) { return 0.0f; };
+    const auto hillBehind = [](float, float z) { return z < -5.0f ? (-5.0f - z) * 3.0f : 0.0f; };
+    const auto ridgeOverTheCab = [](float, float z) { return std::fabs(z - 1.0f) < 1.5f ? 6.0f : 0.0f; };
+    const Case cases[] = {
+        {"flat", flat, false},
+        {"flat", flat, true},
+        {"a steep hill behind", hillBehind, false},
+        {"a ridge across the cab", ridgeOverTheCab, true},
+    };
+    for (const Case& c : cases) {
+        ground.height = c.height;
+        auto car = MakeCar();
+        Place(*car, 0.0f, 0.0f);
+        auto driver = Soldier();
+        ground.localPlayer = driver.get();
+        Drive(*driver, *car);
+        car->firstPerson = c.firstPerson;
+        for (int i = 0; i < 60; ++i)
+            car->Update(1.0f / 60.0f);
+        const Vector3 camera = ground.camera;
+        EXPECT_GE(camera.y, c.height(camera.x, camera.z) + PassengerVehicleItem::kCameraClearance - 1e-3f)
+            << c.ground << (c.firstPerson ? ", first person" : ", chasing");
+        // Over level ground the chase camera keeps its own height above the car.
+        if (!c.firstPerson && c.height(camera.x, camera.z) == 0.0f)
+            EXPECT_GT(camera.y, car->body->position.y + 4.0f) << c.ground;
+        driver->DropItem(car.get(), driver->position);
+        ground.localPlayer = nullptr;
+    }
 }
 
 TEST_F(PassengerTest, AnotherDriversControlBitsDriveTheCar)

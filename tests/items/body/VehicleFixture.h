@@ -65,7 +65,7 @@ public:
     bool IsHost() override { return host; }
     bool IsRemoteClient() override { return remoteClient; }
     void SendVehicleDestroyed(std::uint16_t) override { ++destroyedMessages; }
-    Character* LocalPlayer() override { return nullptr; }
+    Character* LocalPlayer() override { return localPlayer; }
     void ShowMessage(const char* text, int) override { lastMessage = text; }
     MapObject* FindVehicleObject(int) override { return nullptr; }
     int VehiclePropID(MapObject*) override { return -1; }
@@ -81,6 +81,7 @@ public:
     // Walls beside the vehicle: a pick towards -x or +x within reach hits.
     bool wallsBothSides = false;
     Character* squadLeader = nullptr;
+    Character* localPlayer = nullptr; // this machine's player, whose driving places the camera
     std::vector<Character*> squad;
     Vector3 camera;
 };
