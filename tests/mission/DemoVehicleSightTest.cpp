@@ -107,6 +107,7 @@ TEST_F(DemoLevelTest, ADueCarComesBackAtItsSpawnPoint)
         old->body->position = spawnAt + Vector3(60.0f, 0.0f, 0.0f);
         carSpawn->object->SetPosition(spawnAt.x + 60.0f, spawnAt.y, spawnAt.z);
         old->respawnTime = c.respawnTime;
+        old->health = 0;
         old->destroyedForGood = c.forGood;
         if (c.tankNearSpawn)
             tankSpawn->current->body->position = spawnAt + Vector3(0.0f, 0.0f, 19.0f);
@@ -123,7 +124,8 @@ TEST_F(DemoLevelTest, ADueCarComesBackAtItsSpawnPoint)
             EXPECT_GT(near->health, 0) << c.what;
         } else {
             ASSERT_NE(current, nullptr);
-            EXPECT_NE(current, old);
+            // A fresh car (the old one's memory may well hold it, so its address tells nothing).
+            EXPECT_GT(current->health, 0);
             EXPECT_EQ(current->GetID(), id);
             EXPECT_EQ(current->respawnTime, 0u);
             EXPECT_EQ(current->GetLinkedObject(), carSpawn->object);
