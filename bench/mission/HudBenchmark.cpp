@@ -16,7 +16,7 @@
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Singletons.h"
 #include "bench/support/BenchmarkCommandLine.h"
-#include "bench/support/DemoDataSession.h"
+#include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
@@ -39,17 +39,6 @@ namespace {
 struct Bench {
     Bench()
     {
-        sound = std::make_unique<SoundSystem>();
-        sound->Create(true, 14, 2, 22050, "GameData/Audio");
-        Application* application = Application::Instance();
-        application->SetDevice(session.device);
-        application->SetSoundSystem(sound.get());
-        application->LoadResources();
-        session.WaitForSettledListings();
-        mission = MissionState::Instance();
-        mission->ResetForNewGame();
-        mission->LoadMission("Maps/Demo/Demo.mis");
-        mission->LoadLevel();
         if (!mission->HasLoadedLevel() || !mission->roster.controlledCharacter || !mission->hud.overheadMap)
             return;
         mission->level.triggers = {TriggerRecord{0, 1, 250.0f, 0.0f, 250.0f}};
@@ -57,17 +46,9 @@ struct Bench {
         mission->hud.overheadMap->shown = 1;
         loaded = true;
     }
-    ~Bench()
-    {
-        if (mission && mission->IsLevelPresent())
-            mission->UnloadLevel();
-        DestroySingletons();
-        ArenaFreeAll();
-    }
-
-    DemoDataSession session{BEXAL_DATA_DIR, "bexal-hud-bench"};
-    std::unique_ptr<SoundSystem> sound;
-    MissionState* mission = nullptr;
+    DemoMissionBench demo{"bexal-hud-bench", {nullptr, true}};
+    DemoDataSession& session = demo.session;
+    MissionState* mission = demo.mission;
     bool loaded = false;
 };
 

@@ -20,7 +20,7 @@
 #include "app/framework/Singletons.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
-#include "bench/support/DemoDataSession.h"
+#include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
 #include "campaign/CampaignState.h"
 #include "characters/player/Player.h"
@@ -47,20 +47,9 @@ public:
 struct Bench {
     Bench()
     {
-        sound = std::make_unique<SoundSystem>();
-        sound->Create(true, 14, 2, 22050, "GameData/Audio");
-        Application* application = Application::Instance();
-        application->SetDevice(session.device);
-        application->SetSoundSystem(sound.get());
-        session.WaitForSettledListings();
-        MissionState* mission = MissionState::Instance();
-        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
-        seedMT(17);
-        mission->ResetForNewGame();
-        mission->LoadMission("Maps/Demo/Demo.mis");
-        mission->LoadLevel();
-        if (!mission->HasLoadedLevel() || !mission->roster.localSquad)
+        if (!demo.Loaded())
             return;
+        MissionState* mission = demo.mission;
         const Vector3 start = mission->roster.localSquad->GetMember(0)->position;
         int others = 0;
         for (Character* character : mission->level.characters)
@@ -83,18 +72,10 @@ struct Bench {
         }
         ready = true;
     }
-    ~Bench()
-    {
-        MissionState* mission = MissionState::Instance();
-        if (mission->IsLevelPresent())
-            mission->UnloadLevel();
-        DestroySingletons();
-        ArenaFreeAll();
-    }
-
-    DemoDataSession session{BEXAL_DATA_DIR, "bexal-mission-frame-bench"};
-    std::unique_ptr<SoundSystem> sound;
+    // Made before the mission and gone after it: the application may still hold it as its screen
+    // when the mission's singletons go.
     EmptyScreen empty;
+    DemoMissionBench demo{"bexal-mission-frame-bench", {CampaignState::LookUpItemDefinition}};
     bool ready = false;
 };
 

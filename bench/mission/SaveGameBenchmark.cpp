@@ -11,7 +11,7 @@
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Singletons.h"
 #include "bench/support/BenchmarkCommandLine.h"
-#include "bench/support/DemoDataSession.h"
+#include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/RandomMT.h"
@@ -27,20 +27,10 @@ constexpr const char* PlainPath = "Saves/Plain.bin";
 struct Bench {
     Bench()
     {
-        sound = std::make_unique<SoundSystem>();
-        sound->Create(true, 14, 2, 22050, "GameData/Audio");
-        Application* application = Application::Instance();
-        application->SetDevice(session.device);
-        application->SetSoundSystem(sound.get());
-        session.WaitForSettledListings();
-        MissionState* mission = MissionState::Instance();
-        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
-        seedMT(17);
-        mission->ResetForNewGame();
-        mission->LoadMission("Maps/Demo/Demo.mis");
-        mission->LoadLevel();
-        if (!mission->HasLoadedLevel() || !mission->roster.localSquad)
+        if (!demo.Loaded())
             return;
+        Application* application = demo.application;
+        MissionState* mission = demo.mission;
         application->SetState(mission);
         for (int i = 0; i < 60; ++i) {
             application->Update();
@@ -55,17 +45,7 @@ struct Bench {
         std::fclose(file);
         ready = !bytes.empty();
     }
-    ~Bench()
-    {
-        MissionState* mission = MissionState::Instance();
-        if (mission->IsLevelPresent())
-            mission->UnloadLevel();
-        DestroySingletons();
-        ArenaFreeAll();
-    }
-
-    DemoDataSession session{BEXAL_DATA_DIR, "bexal-save-game-bench"};
-    std::unique_ptr<SoundSystem> sound;
+    DemoMissionBench demo{"bexal-save-game-bench", {CampaignState::LookUpItemDefinition}};
     std::vector<unsigned char> bytes;
     bool ready = false;
 };

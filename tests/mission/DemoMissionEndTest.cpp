@@ -3,8 +3,7 @@
 // zone reached wins it, the guards and their dog standing aside so that the route, not a fight, is
 // what is played; a squad that stands before the guards until it falls loses it.
 
-#include "tests/app/ProgramRun.h"
-#include "tests/mission/ScriptedPlay.h"
+#include "tests/mission/DemoProgramFixture.h"
 
 #include "characters/body/Character.h"
 #include "mission/props/TriggerProps.h"
@@ -26,14 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DemoMissionEndTest : public testing::Test {
+class DemoMissionEndTest : public DemoProgramFixture {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_TRUE(play.Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"))
-            << programrun::ReadFile("q3D.log");
+        DemoProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         mission = play.mission;
         for (Character* character : mission->level.characters)
             if (character->kind != Character::SquadKind)
@@ -43,8 +41,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(play.ShutDown(), 0);
-        fs::current_path(previous);
+        DemoProgramFixture::TearDown();
     }
 
     MapObject* Entry(const char* name) const
@@ -107,9 +104,6 @@ protected:
         return text.str();
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    ScriptedPlay play;
     MissionState* mission = nullptr;
 };
 

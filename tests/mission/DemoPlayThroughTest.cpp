@@ -3,8 +3,7 @@
 // loses health without a hit, nobody dead still stands 3 s after dying, and every vertex of the
 // water drawn lies over the lake at its height; from the shore the lake shows a water colour.
 #include "characters/neutral/Animal.h"
-#include "tests/app/ProgramRun.h"
-#include "tests/mission/ScriptedPlay.h"
+#include "tests/mission/DemoProgramFixture.h"
 #include "tests/support/FramePixels.h"
 
 #include "characters/level/RunningLevel.h"
@@ -149,14 +148,13 @@ Effect* CreateWaterProbe(const char* name, float* parameters, Effect** toFree)
 
 constexpr const char* kProbeName = "playthroughwaterprobe";
 
-class DemoPlayThroughTest : public testing::Test {
+class DemoPlayThroughTest : public DemoProgramFixture {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_TRUE(play.Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"))
-            << programrun::ReadFile("q3D.log");
+        DemoProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         mission = play.mission;
         world = mission->level.world;
         ASSERT_NE(world, nullptr);
@@ -170,8 +168,7 @@ protected:
         if (world && world->waterMaterial && world->waterMaterial->texture[0])
             world->waterMaterial->texture[0]->RemoveEffect(kProbeName);
         runningWatch = nullptr;
-        EXPECT_EQ(play.ShutDown(), 0);
-        fs::current_path(previous);
+        DemoProgramFixture::TearDown();
         // The watch's findings, once each.
         EXPECT_EQ(water.strays, 0) << water.firstStray << " (" << water.strays << " such vertices)";
     }
@@ -352,9 +349,6 @@ protected:
         bool judged = false;
     };
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    ScriptedPlay play;
     MissionState* mission = nullptr;
     World* world = nullptr;
     WaterWatch water;

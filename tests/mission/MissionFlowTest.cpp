@@ -1,8 +1,7 @@
 // The screens around a mission in the real program, driven by pushed key and mouse events: Esc
 // opens the escape menu over the paused game, its buttons lead to the save, load and options
 // screens and back, and a won or lost mission ends on the debriefing with its statistics.
-#include "tests/app/ProgramRun.h"
-#include "tests/mission/ScriptedPlay.h"
+#include "tests/mission/DemoProgramFixture.h"
 #include "tests/support/FramePixels.h"
 
 #include "app/framework/Application.h"
@@ -30,14 +29,15 @@ constexpr std::uint32_t PlateFace = 0x1F2A1Cu;
 constexpr std::uint32_t ButtonFace = 0x4A5E3Au;
 constexpr std::uint32_t TitleBar = 0x1F2A1Cu;
 
-class MissionFlowTest : public testing::Test {
+class MissionFlowTest : public DemoProgramFixture {
 protected:
+    MissionFlowTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_TRUE(play.Start("-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"))
-            << programrun::ReadFile("q3D.log");
+        DemoProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         mission = MissionState::Instance();
         application = Application::Instance();
         play.Turn(5);
@@ -45,8 +45,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(play.ShutDown(), 0);
-        fs::current_path(previous);
+        DemoProgramFixture::TearDown();
     }
 
     void Tap(SDL_Scancode scancode)
@@ -85,9 +84,6 @@ protected:
         return notices.empty() ? std::string() : notices.back().text;
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    ScriptedPlay play;
     MissionState* mission = nullptr;
     Application* application = nullptr;
 };

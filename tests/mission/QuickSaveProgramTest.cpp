@@ -1,7 +1,6 @@
 // Quick save and quick load in the real program, headless, with the bound keys pushed as a player
 // pushes them: the squad's leader walks away after the save and stands where he was after the load.
-#include "tests/app/ProgramRun.h"
-#include "tests/mission/ScriptedPlay.h"
+#include "tests/mission/DemoProgramFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -10,22 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuickSaveProgramTest : public testing::Test {
+class QuickSaveProgramTest : public DemoProgramFixture {
 protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_TRUE(play.Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"))
-            << programrun::ReadFile("q3D.log");
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(play.ShutDown(), 0);
-        fs::current_path(previous);
-    }
-
     void Tap(SDL_Scancode key)
     {
         play.PushKey(key, true);
@@ -42,9 +27,6 @@ protected:
         return false;
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    ScriptedPlay play;
 };
 
 TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
