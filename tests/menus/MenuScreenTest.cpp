@@ -113,6 +113,8 @@ TEST_F(MenuScreenTest, ClicksOnAcceptAndBackAreTheScreensKeys)
     screen.MouseUp(0, 105, 15, 0.1f);
     screen.MouseUp(0, 400, 400, 0.1f);
     EXPECT_EQ(screen.keys, (std::vector<int>{13, 8}));
+    // The screen lives on this stack: it must be left before it goes.
+    application->SetState(nullptr);
 }
 
 TEST_F(MenuScreenTest, MissingImagesNameThePathThatWasTried)
@@ -148,6 +150,7 @@ TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
     screen.KeyDown('T');
     screen.KeyDown(5000);
     EXPECT_EQ(screen.keys, (std::vector<int>{'T', 5000}));
+    application->SetState(nullptr);
 }
 
 } // namespace
