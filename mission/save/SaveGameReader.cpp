@@ -11,10 +11,8 @@
 #include "engine/serial/SaveStream.h"
 #include "items/Item.h"
 #include "items/events/ScheduledEvent.h"
-#include "items/explosives/TimedBomb.h"
 #include "items/projectiles/Bullet.h"
-#include "items/projectiles/GasProjectiles.h"
-#include "items/projectiles/GrenadeProjectile.h"
+#include "items/projectiles/SavedProjectiles.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
 #include "mission/MissionState.h"
@@ -80,16 +78,6 @@ std::vector<CarriedItem*> WorldVehicles(const MissionLevel& level)
     return vehicles;
 }
 
-Bullet* MakeProjectile(std::int32_t type)
-{
-    switch (type) {
-    case Bullet::GrenadeType: return new GrenadeProjectile();
-    case Bullet::SmokeType: return new SmokeProjectile();
-    case Bullet::TeargasType: return new TeargasProjectile();
-    case Bullet::TimedBombType: return new TimedBomb();
-    default: throw q3DError("Saved game: unknown projectile type %d", type);
-    }
-}
 
 } // namespace
 
@@ -539,7 +527,7 @@ void SaveGameReader::ReadRunningThings(SaveStream& stream)
     MissionLevel& level = mission.level;
     for (std::int32_t i = 0; i < projectiles; ++i) {
         const std::int32_t type = stream.ReadInt32();
-        Bullet* projectile = MakeProjectile(type);
+        Bullet* projectile = CreateSavedProjectile(type);
         // In the list at once, so a failed read leaves it for the level's unload.
         level.projectiles.push_back(projectile);
         if (level.root)

@@ -7,6 +7,7 @@
 #include "engine/serial/SaveStream.h"
 #include "items/events/ScheduledEvent.h"
 #include "items/projectiles/Bullet.h"
+#include "items/projectiles/SavedProjectiles.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
 #include "mission/MissionState.h"
@@ -280,8 +281,6 @@ void SaveGameWriter::WriteRunningThings(SaveStream& stream)
         if (projectile->IsActive() && projectile->GetType() != Bullet::NotSaved)
             projectiles.push_back(projectile);
     stream.WriteInt32(std::int32_t(projectiles.size()));
-    for (Bullet* projectile : projectiles) {
-        stream.WriteInt32(projectile->GetType());
-        projectile->Save(&stream);
-    }
+    for (Bullet* projectile : projectiles)
+        SaveTaggedProjectile(*projectile, stream);
 }
