@@ -453,7 +453,8 @@ void MissionState::DrawHUD()
                          application->GetFont(Application::CourierMedium),
                          roster.controlledCharacter};
     const int width = frame.width, height = frame.height;
-    const float frameTime = application->GetFrameTime();
+    // The mission's own clock, so the choosers' timers keep step with the game's frames.
+    const float frameTime = FrameTime();
     // The session is a network game only once a server runs or a client connects.
     const bool hosting = session.networkGame && session.server;
     const bool connected = session.networkGame && session.connect;
@@ -501,7 +502,7 @@ void MissionState::DrawHUD()
     // The formation chooser: shown while its timer runs, its choice made when the timer runs out.
     if (RunFormationChooser(frameTime))
         DrawFormationChooser(*this, frame);
-    if (RunItemPanel(device->GetFrameTime() * 1000 / 1024) && controlled)
+    if (RunItemPanel(int(frameTime * 1000.0f)) && controlled)
         DrawItemPanel(*this, frame);
 }
 
