@@ -287,7 +287,8 @@ void Application::Draw()
     }
     DrawWidgetsAndOverlays(cursorX, cursorY);
     DrawTooltip(cursorX, cursorY);
-    const int frameMs = device ? device->GetFrameTime() : 0;
+    // The notices' timers follow the frame clock where one is set, like the rest of the frame.
+    const int frameMs = frameClock ? int(frameClock() * 1000.0f) : device ? device->GetFrameTime() : 0;
     DrawNotices(frameMs);
     DrawChatLines(frameMs);
     DrawCenterMessage(frameMs);

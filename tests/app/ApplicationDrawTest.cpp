@@ -24,10 +24,13 @@ protected:
         device->SetClearColor(0xFF000000u);
         OpenSound(Rate);
         application = Application::Instance();
+        // Frames of a fixed length, so that timed notices age alike on a slow machine.
+        application->SetFrameClock([] { return 1.0f / 30.0f; });
     }
 
     void TearDown() override
     {
+        Application::Instance()->SetFrameClock(nullptr);
         Application::Instance()->Leave();
         AppTest::TearDown();
     }
