@@ -7,4 +7,4 @@ cd "$(dirname "$0")"
 build_dir=${BEXAL_BUILD_DIR:-build}
 # Tests draw and play for real, headless: OpenGL on Mesa through EGL, sound on OpenAL's null device.
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 1800

@@ -86,6 +86,8 @@ endfunction()
 
 # One test program per test folder; each test case is its own ctest entry. Tests run in
 # their own build folder with the demo data set at BEXAL_DATA_DIR, headless (tests/support).
+# The time limits only end a hung run: under the sanitizers on two loaded cores the longest
+# program-run test took 335 s, where the plain build runs it in 10 s on a quiet machine.
 function(bexal_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -94,7 +96,8 @@ function(bexal_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} bexal_test_main GTest::gmock)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 300
+    PROPERTIES TIMEOUT 1800)
 endfunction()
 
 function(bexal_benchmark name)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -287,8 +288,9 @@ void Application::Draw()
     }
     DrawWidgetsAndOverlays(cursorX, cursorY);
     DrawTooltip(cursorX, cursorY);
-    // The notices' timers follow the frame clock where one is set, like the rest of the frame.
-    const int frameMs = frameClock ? int(frameClock() * 1000.0f) : device ? device->GetFrameTime() : 0;
+    // The frame the update ran with (a test's clock when one is set), so that a notice lasts the
+    // game time it was given, however long the machine took to draw it.
+    const int frameMs = int(std::lround(frameTime * 1000.0f));
     DrawNotices(frameMs);
     DrawChatLines(frameMs);
     DrawCenterMessage(frameMs);

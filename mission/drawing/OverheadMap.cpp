@@ -383,7 +383,7 @@ void OverheadMap::Draw()
     OverheadMapView view;
     view.renderWidth = device->GetTargetWidth();
     view.renderHeight = device->GetTargetHeight();
-    view.frameTime = Application::Instance()->GetFrameTime();
+    view.frameTime = mission->FrameTime();
     if (mission->level.map) {
         view.tilesX = mission->level.map->width;
         view.tilesZ = mission->level.map->height;

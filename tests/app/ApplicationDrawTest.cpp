@@ -175,6 +175,31 @@ TEST_F(ApplicationDrawTest, NoticesAreDrawnFromTheTopAndOneFrameNoticesOnlyOnce)
     EXPECT_GT(BrightPixels(0, 16, 160, 14), 20);
 }
 
+TEST_F(ApplicationDrawTest, NoticesChatLinesAndTheCentreMessageAgeByTheFrameClock)
+{
+    LinkDemoData();
+    application->Enter();
+    // Frames of 40 ms of game time, however long the device takes to draw them.
+    application->SetFrameClock([] { return 0.04f; });
+    application->ShowMessage(100, "Charge set");
+    application->AddChatLine(1, 1, 1, "go");
+    const int chatTime = application->GetChatLines().front().time;
+    application->ShowCenterMessage(1, 1, 1, "Objective complete", 100);
+    for (int frame = 1; frame <= 2; ++frame) {
+        application->Update();
+        application->Draw();
+        ASSERT_EQ(application->GetNotices().size(), 1u) << "frame " << frame;
+        EXPECT_EQ(application->GetNotices().front().time, 100 - 40 * frame);
+        EXPECT_EQ(application->GetChatLines().front().time, chatTime - 40 * frame);
+        EXPECT_EQ(application->GetCenterMessageTime(), 100 - 40 * frame);
+    }
+    application->Update();
+    application->Draw();
+    EXPECT_TRUE(application->GetNotices().empty());
+    EXPECT_EQ(application->GetCenterMessageTime(), 0);
+    application->SetFrameClock(nullptr);
+}
+
 TEST_F(ApplicationDrawTest, ChatLinesKeepOnlyWhatFitsTheChatLineOption)
 {
     LinkDemoData();

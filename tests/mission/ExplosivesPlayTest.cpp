@@ -4,6 +4,7 @@
 // then left to explode; the leader walks into the mine field north-east of the start,
 // mine after mine.
 #include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
@@ -44,7 +45,7 @@ protected:
         seedMT(1);
         std::srand(1);
         mission = MissionState::Instance();
-        mission->frameClock = [] { return 1.0f / 30.0f; };
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         Turn(46);
         ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
         ASSERT_NE(mission->roster.localSquad, nullptr);
@@ -54,8 +55,7 @@ protected:
     void TearDown() override
     {
         scriptedinput::ReleaseAllKeys();
-        if (mission)
-            mission->frameClock = nullptr;
+        injectedclock::Release(mission);
         EXPECT_EQ(ShutDownProgram(0), 0);
         fs::current_path(previous);
     }

@@ -1,6 +1,7 @@
 // The in-game drawing over the picture of the running demo mission, read back from the frame:
 // the fade-in after the level starts, the statistics line, the markers over the squad and the lake.
 #include "characters/level/RunningLevel.h"
+#include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/MissionFixture.h"
 #include "tests/support/FramePixels.h"
 
@@ -36,14 +37,14 @@ protected:
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
         StartMission();
         ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-        mission->frameClock = [this] { return frameSeconds; };
+        injectedclock::Inject(mission, [this] { return frameSeconds; });
         // The probes read what the drawing puts into the picture, not the HUD's panels over it.
         mission->hud.hudShown = false;
     }
 
     void TearDown() override
     {
-        mission->frameClock = nullptr;
+        injectedclock::Release(mission);
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
         mission->findItemDefinition = nullptr;

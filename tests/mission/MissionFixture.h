@@ -21,6 +21,9 @@ protected:
         AppTest::SetUp();
         OpenDevice(800, 600);
         OpenSound();
+        // Every frame lasts 1/30 s of game time, so that a frame the machine took long over
+        // steps the level as far as a quick one.
+        Application::Instance()->SetFrameClock([] { return 1.0f / 30.0f; });
     }
 
     void TearDown() override

@@ -6,6 +6,7 @@
 #include "world/World.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/FramePixels.h"
+#include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
@@ -52,7 +53,7 @@ protected:
         seedMT(1);
         std::srand(1);
         mission = MissionState::Instance();
-        mission->frameClock = [] { return FrameSeconds; };
+        injectedclock::Inject(mission, [] { return FrameSeconds; });
         // The briefing starts the mission on its first frame.
         Turn();
         ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
@@ -64,8 +65,7 @@ protected:
     {
         // Whatever the test left held is let go, so that no key outlives it.
         scriptedinput::ReleaseAllKeys();
-        if (mission)
-            mission->frameClock = nullptr;
+        injectedclock::Release(mission);
         EXPECT_EQ(ShutDownProgram(0), 0);
         fs::current_path(previous);
     }

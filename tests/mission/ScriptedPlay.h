@@ -14,6 +14,7 @@
 #include "mission/MissionState.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
+#include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include <SDL.h>
@@ -38,7 +39,7 @@ public:
         std::srand(1);
         started = true;
         mission = MissionState::Instance();
-        mission->frameClock = [this] { return frameSeconds; };
+        injectedclock::Inject(mission, [this] { return frameSeconds; });
         window = Program().window;
         // The briefing starts the mission on its first frame.
         Turn();
@@ -51,7 +52,7 @@ public:
         if (!started)
             return 0;
         scriptedinput::ReleaseAllKeys();
-        mission->frameClock = nullptr;
+        injectedclock::Release(mission);
         started = false;
         return ShutDownProgram(0);
     }

@@ -58,7 +58,7 @@ protected:
         // Each client takes the settings over once, at acceptance; the host answers each one's data.
         ASSERT_TRUE(WaitUntil(Pump(), [this] {
             return log.Count("server settings received (event 24)") == 2 && log.Count("Network server: static data (event 24)") == 2;
-        }, 10000ms)) << log.All();
+        })) << log.All();
     }
     std::function<void()> Pump()
     {

@@ -41,7 +41,7 @@ TEST(NetDelivery, EveryReliabilityKeepsItsPromiseOverABadLink)
     ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] {
         const auto sequenced = of(4);
         return of(2).size() == kMessages && of(3).size() == kMessages && !sequenced.empty() && sequenced.back() == kMessages - 1;
-    }, 20000ms));
+    }));
 
     std::vector<std::uint32_t> all(kMessages);
     for (std::uint32_t n = 0; n < kMessages; ++n)
@@ -75,7 +75,7 @@ TEST(NetDelivery, BurstBeyondTheWindowArrivesWholeWhileTheSenderNeverReceives)
         std::uint8_t record[40] = {110, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)};
         ASSERT_TRUE(pair.client.Send(record, sizeof record, PacketPriority::High, PacketReliability::ReliableOrdered));
     }
-    ASSERT_TRUE(WaitUntil([&] { pair.host.Pump(); }, [&] { return pair.host.Count(110) == static_cast<int>(kMessages); }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { pair.host.Pump(); }, [&] { return pair.host.Count(110) == static_cast<int>(kMessages); }));
     for (std::uint32_t n = 0; n < kMessages; ++n)
         ASSERT_EQ(Sequence(pair.host.records[n]), n);
     EXPECT_EQ(log.Count(), 0u);
@@ -95,7 +95,7 @@ TEST(NetDelivery, RecordsOfMegabytesArriveWholeAndTheLimitIsKept)
     save[0] = 98;
     ASSERT_TRUE(pair.server.SendToPlayer(save.data(), save.size(), pair.client.GetPlayerIndex(), PacketPriority::Low,
                                          PacketReliability::ReliableOrdered));
-    ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return pair.player.Count(98) == 1; }, 20000ms));
+    ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return pair.player.Count(98) == 1; }));
     EXPECT_TRUE(pair.player.First(98)->bytes == save);
 
     const std::vector<std::uint8_t> over(config.maxRecordSize + 1, 1);

@@ -26,7 +26,7 @@ protected:
     // 36 the client asks whether downloads remain. True once none remain.
     bool Transfer()
     {
-        return WaitUntil([this] { Pump(); }, [this] { return !remain.empty() && !remain.back(); }, 10000ms);
+        return WaitUntil([this] { Pump(); }, [this] { return !remain.empty() && !remain.back(); });
     }
     void Pump()
     {

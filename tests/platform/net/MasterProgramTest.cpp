@@ -23,6 +23,8 @@ namespace {
 
 using namespace platform::net;
 using Clock = std::chrono::steady_clock;
+// Only a failed wait lasts this long; a loaded machine may run twenty times slower than a quiet one.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 // The built master-server program, started on loopback with a free port and a time limit of its own
 // in case the test cannot stop it.
@@ -43,7 +45,7 @@ public:
             dup2(out[1], 1);
             if (std::freopen(errorPath.c_str(), "w", stderr) == nullptr)
                 _exit(126);
-            execl(program.c_str(), program.c_str(), "--address", "127.0.0.1", "--port", "0", "--seconds", "60",
+            execl(program.c_str(), program.c_str(), "--address", "127.0.0.1", "--port", "0", "--seconds", "600",
                 static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -62,11 +64,11 @@ public:
         std::filesystem::remove(errorPath);
     }
 
-    // The first line the program prints names its port; 0 when none came within a few seconds.
+    // The first line the program prints names its port; 0 when none came in time.
     std::uint16_t WaitForPort()
     {
         std::string line;
-        const auto end = Clock::now() + std::chrono::seconds(10);
+        const auto end = Clock::now() + kPatience;
         while (line.find('\n') == std::string::npos && Clock::now() < end) {
             pollfd ready{output, POLLIN, 0};
             if (poll(&ready, 1, 100) <= 0)
@@ -86,7 +88,7 @@ public:
     {
         kill(pid, SIGTERM);
         int status = 0;
-        const auto end = Clock::now() + std::chrono::seconds(10);
+        const auto end = Clock::now() + kPatience;
         while (Clock::now() < end) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 reaped = true;
@@ -114,7 +116,7 @@ private:
 
 bool PumpUntil(const std::function<bool()>& done, std::initializer_list<MasterClient*> clients)
 {
-    const auto end = Clock::now() + std::chrono::seconds(5);
+    const auto end = Clock::now() + kPatience;
     while (Clock::now() < end) {
         for (MasterClient* client : clients)
             client->Update(1);
@@ -152,7 +154,7 @@ TEST(MasterProgram, ListsAHostForABrowserAndReportsBadRecords)
     ENetPeer* peer = enet_host_connect(raw, &address, 1, 0);
     const std::uint8_t junk[] = {200, 1, 2, 3};
     bool sent = false;
-    const auto end = Clock::now() + std::chrono::seconds(5);
+    const auto end = Clock::now() + kPatience;
     while (Clock::now() < end && program.ErrorOutput().find("unknown record 200") == std::string::npos) {
         ENetEvent event;
         if (enet_host_service(raw, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_CONNECT && !sent)

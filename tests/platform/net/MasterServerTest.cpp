@@ -18,8 +18,9 @@ namespace {
 using namespace platform::net;
 using Clock = std::chrono::steady_clock;
 
-// Every exchange runs on loopback and gives up after a few seconds.
-constexpr auto kPatience = std::chrono::seconds(5);
+// Every exchange runs on loopback and gives up after a bounded time, long enough for a loaded
+// machine twenty times slower than a quiet one; an exchange that succeeds returns at once.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 class MasterServerTest : public ::testing::Test {
 protected:

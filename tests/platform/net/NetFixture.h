@@ -88,8 +88,10 @@ public:
 };
 
 // Runs step (which pumps) until done holds or the limit passes; every wait of the tests is bounded.
+// The limit only ends a wait that failed: a loaded machine may run twenty times slower than a
+// quiet one, and a wait that succeeds returns as soon as done holds.
 inline bool WaitUntil(const std::function<void()>& step, const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = 5000ms)
+                      std::chrono::milliseconds limit = 60000ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -117,7 +119,7 @@ struct Pair {
     bool Open()
     {
         const bool open = server.Start(2, 0) && client.Connect("127.0.0.1", server.GetLocalPort(), 0) &&
-                          WaitUntil([this] { Pump(); }, [this] { return host.Count(24) == 1 && player.Count(24) == 1; }, 10000ms);
+                          WaitUntil([this] { Pump(); }, [this] { return host.Count(24) == 1 && player.Count(24) == 1; });
         host.records.clear();
         player.records.clear();
         return open;
