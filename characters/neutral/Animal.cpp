@@ -11,7 +11,9 @@
 #include "app/framework/Options.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
+#include "characters/body/AnimationCache.h"
 #include "characters/body/AnimationController.h"
+#include "characters/body/AnimationSets.h"
 #include "characters/body/TemplateCharacter.h"
 #include "characters/enemy/EnemyEvents.h"
 #include "characters/level/CampaignStatistics.h"
@@ -27,6 +29,7 @@
 #include "engine/serial/SaveStream.h"
 
 Animal::Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount)
+    : animationFolder(std::string(modelFolder ? modelFolder : "") + "/")
 {
     kind = EnemyKind;
     LoadAnimationInfo();
@@ -42,6 +45,39 @@ Animal::Animal(const char* modelFolder, const char* sensorFile, const char* cons
 }
 
 Animal::~Animal() = default;
+
+void Animal::LoadAnimationInfo()
+{
+    // Its own table, never the template's: a dog never becomes the template either, or the
+    // soldiers would copy its animations.
+    const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
+    animation = std::make_unique<AnimationController>(animationFolder.c_str(), kChannelCount, sets, kAnimationCount,
+                                                      kMaxVariations);
+}
+
+void Animal::LoadModel(Device* device, const char* modelPath)
+{
+    // The character's loader copies the template's animations onto every other body; a dog loads
+    // its own sets as the template does (through LoadAnimations below), so for the length of the
+    // load it stands as the template.
+    struct TemplateFor {
+        explicit TemplateFor(Character* dog) : previous(GetTemplateCharacter()) { SetTemplateCharacter(dog); }
+        ~TemplateFor() { SetTemplateCharacter(previous); }
+        Character* previous;
+    } loading(this);
+    // The mission lists the soldiers' animation folders when it starts; the dog's joins the list
+    // when a dog first loads (a folder listed twice keeps each file once).
+    AnimationCache::Instance().Build(animationFolder.c_str());
+    Character::LoadModel(device, modelPath);
+}
+
+void Animal::LoadAnimations(const char* folder, int set)
+{
+    // Every set (one per way of holding a weapon) plays the same dog animations.
+    (void)folder;
+    if (animation)
+        animation->LoadAnimationSet(set, animationFolder.c_str());
+}
 
 void Animal::LoadVoices(const char* folder)
 {
@@ -149,9 +185,7 @@ void Animal::Save(SaveStream* stream)
 
 void Animal::Load(SaveStream* stream)
 {
-    if (GetAnimation() && GetTemplateCharacter() && GetTemplateCharacter() != this &&
-        GetTemplateCharacter()->GetAnimation() && GetAnimation()->SharesTables())
-        GetAnimation()->CopySharedTables(*GetTemplateCharacter()->GetAnimation());
+    // Its animation tables are its own (LoadAnimationInfo), so none are taken from the template.
     const CompanionBlockTail tail = LoadCompanionBlock(
         *this, stream, "Animal", "Incorrect version number in Animal block", kFormationFile,
         [](const CompanionBlockTail& read) {

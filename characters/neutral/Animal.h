@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "characters/ai/Soldier.h"
 #include "characters/neutral/VoiceSets.h"
@@ -11,6 +12,11 @@
 // soldiers, barks when it notices one, runs at its target along a planned route and bites with
 // its held "Dog Bite"; it whimpers when hurt and can be killed. It keeps the neutral's saved block
 // (CompanionBlock) and health reset.
+//
+// Its body is its own: a four-legged model on a skeleton of its own, and an animation table in
+// "<model folder>/animinfo.txt" that names the dog's animation for every row the characters ask
+// for (its walk where a soldier walks, its bite where a soldier fires, and so on), with the
+// animations beside it. Every dog reads its own table; none copies a soldier's animations.
 //
 // The saved block: the formation prefix; the soldier's block; version 2 (1); the saved int (4);
 // the death-voice byte (1); the three saved bytes (1 each); the death timer (float).
@@ -24,6 +30,12 @@ public:
     Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount);
     ~Animal() override;
 
+    // The row of the animation table its bite plays from (the soldiers' firing row).
+    static constexpr int kBiteAnimation = 18;
+
+    void LoadAnimationInfo() override;
+    void LoadModel(Device* device, const char* modelPath) override;
+    void LoadAnimations(const char* folder, int set) override;
     void Update(float elapsed) override;
     void Load(SaveStream* stream) override;
     void Save(SaveStream* stream) override;
@@ -54,6 +66,8 @@ public:
     float senseInterval = 0.2f;
     float deathTimer = 0.0f;
     std::uint8_t firstContact = 1;
+    // Where its animation table and animations are: the model folder with a slash.
+    std::string animationFolder;
     // The second is the pending zero-in request; the others are kept in the block only.
     std::array<std::uint8_t, 3> savedBytes{};
 

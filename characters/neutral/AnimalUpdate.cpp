@@ -23,6 +23,8 @@ constexpr int kEventType = 4;
 constexpr float kClearSight = 10000.0f;
 // Within this (squared) distance a charging dog runs straight at its target.
 constexpr float kDirectChaseSquared = 1600.0f;
+// The action that plays the firing row on the hands' channel.
+constexpr int kBiteAction = 16;
 
 } // namespace
 
@@ -45,7 +47,10 @@ void Animal::UpdateChargeAttack(float elapsed)
         chased->GetAimPoint(0, &aim);
         FacePoint(aim);
         if (bite) {
-            UseHeldItem(false);
+            // The bite shows on the hands' channel (the soldiers' firing action plays the dog's
+            // bite there) over whatever the legs do; it runs to its end before the next.
+            if (UseHeldItem(false))
+                StartAction(kBiteAction, false);
             StartAction(0, false);
             return;
         }
