@@ -29,7 +29,7 @@
 #include "engine/serial/SaveStream.h"
 
 Animal::Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount)
-    : animationFolder(std::string(modelFolder ? modelFolder : "") + "/")
+    : Companion(VoiceSets::kNear), animationFolder(std::string(modelFolder ? modelFolder : "") + "/")
 {
     kind = EnemyKind;
     LoadAnimationInfo();
@@ -37,11 +37,7 @@ Animal::Animal(const char* modelFolder, const char* sensorFile, const char* cons
     LoadModel(application ? application->GetDevice() : nullptr, modelFolder ? modelFolder : "");
     if (loadoutNames && loadoutCount > 0)
         SetLoadoutNames(loadoutNames, std::min(loadoutCount, int(kLoadoutCount)));
-    const std::string sensor = sensorFile ? sensorFile : "";
-    const bool clientOnly = IsNetworkClientConnected() && !IsNetworkServerActive();
-    LoadSensor((clientOnly ? "MultiTXT/" + sensor : sensor).c_str());
-    LoadCompanionVoices(voices, kVoiceFolder);
-    loadCountdown = 0.4f;
+    LoadSensorAndVoices(sensorFile, kVoiceFolder);
 }
 
 Animal::~Animal() = default;
@@ -79,36 +75,6 @@ void Animal::LoadAnimations(const char* folder, int set)
         animation->LoadAnimationSet(set, animationFolder.c_str());
 }
 
-void Animal::LoadVoices(const char* folder)
-{
-    if (!folder)
-        return;
-    voices.Load(VoiceSets::AlertSet, folder, 3);
-    voices.SetDistances(VoiceSets::AlertSet, VoiceSets::kFar, VoiceSets::kNear);
-}
-
-void Animal::ResetHealth()
-{
-    Character::ResetHealth();
-    deathTimer = 0.0f;
-}
-
-void Animal::ResetLives()
-{
-    ResetComputerLives();
-}
-
-float Animal::GetSkill(int index)
-{
-    switch (index) {
-    case 5:
-    case 8:
-    case 9: return 0.5f;
-    case 7: return toughness;
-    default: return skill;
-    }
-}
-
 int Animal::ScaleDamage(int amount)
 {
     return ScaleComputerDamage(amount, true);
@@ -139,16 +105,11 @@ void Animal::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     const bool killed = before > 0 && health <= 0;
     if (health > 0 && !IsRiding())
         Say(VoiceSets::Damage);
-    else if (killed && deathVoice)
+    else if (killed && deathLine)
         Say(VoiceSets::Death);
 
     if (killed)
         CreditCampaignKill(attacker);
-}
-
-bool Animal::TargetIsCharacter() const
-{
-    return target.target && target.target->objectType == CharacterType;
 }
 
 void Animal::ClearTarget()
@@ -177,7 +138,7 @@ void Animal::Save(SaveStream* stream)
 {
     CompanionBlockTail tail;
     tail.first = std::uint32_t(savedInt);
-    tail.deathLine = deathVoice;
+    tail.deathLine = deathLine;
     tail.bytes = savedBytes;
     tail.last = std::bit_cast<std::uint32_t>(deathTimer);
     SaveCompanionBlock(*this, stream, tail);
@@ -197,7 +158,7 @@ void Animal::Load(SaveStream* stream)
     senseTimer = 0.0f;
     alerted = false;
     firstContact = 1;
-    deathVoice = tail.deathLine;
+    deathLine = tail.deathLine;
     savedBytes = tail.bytes;
     deathTimer = std::bit_cast<float>(tail.last);
     loadCountdown = 0.4f;
@@ -211,7 +172,7 @@ bool Animal::Draw(Device* device)
         return false;
     DrawRouteDebug(device);
     const bool targeted = TargetedByCurrentSquad();
-    if (cameraDistanceSquared >= viewDistanceSquared && !targeted && !(loadCountdown > 0.0f)) {
+    if (cameraDistanceSquared >= farDistanceSquared && !targeted && !(loadCountdown > 0.0f)) {
         HideBody();
         return false;
     }

@@ -75,18 +75,9 @@ void Animal::UpdateChargeAttack(float elapsed)
     Chase(elapsed);
 }
 
-void Animal::UpdateDistances()
-{
-    MissionFindNearestSquadMember(position, &squadDistanceSquared);
-    const float far = RunningLevel::AI().CameraFar();
-    viewDistanceSquared = far * far;
-    cameraDistanceSquared = (RunningLevel::Scene().CameraPosition() - position).LengthSquared();
-    ChooseLevelOfDetail(cameraDistanceSquared, RunningLevel::Enemies().IsLevelOfDetail());
-}
-
 void Animal::UpdateHeight()
 {
-    SettleHeight(squadDistanceSquared < viewDistanceSquared || IsFollowingRoute());
+    SettleHeight(squadDistanceSquared < farDistanceSquared || IsFollowingRoute());
 }
 
 void Animal::Sense()
@@ -96,7 +87,7 @@ void Animal::Sense()
     if (HoldsVehicle() && !tank)
         senseTimer = 1.0f;
     const bool alarmTargeted = target.target && target.target->objectType == kAlarmObjectType;
-    if (!(squadDistanceSquared < viewDistanceSquared) || senseTimer > 0.0f || state == StateCower ||
+    if (!(squadDistanceSquared < farDistanceSquared) || senseTimer > 0.0f || state == StateCower ||
         stunTime > 0.0f || alarmTargeted) {
         awareness = 0.0f;
         return;
@@ -179,7 +170,7 @@ void Animal::Decide()
         return;
     }
     if (alerted && target.target && heldItem) {
-        if (squadDistanceSquared >= viewDistanceSquared)
+        if (squadDistanceSquared >= farDistanceSquared)
             target.distanceSquared = position.DistanceSquared(target.target->position);
         if (HoldsVehicle()) {
             if (target.rating > kClearSight)
