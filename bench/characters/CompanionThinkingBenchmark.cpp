@@ -26,6 +26,7 @@ constexpr int kDogs = 10;
 constexpr int kSquad = 4;
 constexpr float kFrame = 1.0f / 30.0f;
 constexpr const char* kModel = "GameData/Models/Soldiers/soldier.gr2";
+constexpr const char* kDogModel = "GameData/Models/Shepard_Base";
 
 struct PopulationBench {
     PopulationBench()
@@ -66,7 +67,7 @@ struct PopulationBench {
             } else if (i < kEnemies + kNeutrals) {
                 c = std::make_unique<Neutral>(kModel, "GameData/AI/infantry.sns", "Sound/Villager");
             } else {
-                c = std::make_unique<Animal>(kModel, "GameData/AI/dog.sns", bite, 1);
+                c = std::make_unique<Animal>(kDogModel, "GameData/AI/dog.sns", bite, 1);
                 c->team = 1;
             }
             int column = 0, row = 0;

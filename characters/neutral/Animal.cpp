@@ -11,7 +11,9 @@
 #include "app/framework/Options.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
+#include "characters/body/AnimationCache.h"
 #include "characters/body/AnimationController.h"
+#include "characters/body/AnimationSets.h"
 #include "characters/body/TemplateCharacter.h"
 #include "characters/enemy/EnemyEvents.h"
 #include "characters/level/CampaignStatistics.h"
@@ -27,6 +29,7 @@
 #include "engine/serial/SaveStream.h"
 
 Animal::Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount)
+    : Companion(VoiceSets::kNear), animationFolder(std::string(modelFolder ? modelFolder : "") + "/")
 {
     kind = EnemyKind;
     LoadAnimationInfo();
@@ -34,43 +37,42 @@ Animal::Animal(const char* modelFolder, const char* sensorFile, const char* cons
     LoadModel(application ? application->GetDevice() : nullptr, modelFolder ? modelFolder : "");
     if (loadoutNames && loadoutCount > 0)
         SetLoadoutNames(loadoutNames, std::min(loadoutCount, int(kLoadoutCount)));
-    const std::string sensor = sensorFile ? sensorFile : "";
-    const bool clientOnly = IsNetworkClientConnected() && !IsNetworkServerActive();
-    LoadSensor((clientOnly ? "MultiTXT/" + sensor : sensor).c_str());
-    LoadCompanionVoices(voices, kVoiceFolder);
-    loadCountdown = 0.4f;
+    LoadSensorAndVoices(sensorFile, kVoiceFolder);
 }
 
 Animal::~Animal() = default;
 
-void Animal::LoadVoices(const char* folder)
+void Animal::LoadAnimationInfo()
 {
-    if (!folder)
-        return;
-    voices.Load(VoiceSets::AlertSet, folder, 3);
-    voices.SetDistances(VoiceSets::AlertSet, VoiceSets::kFar, VoiceSets::kNear);
+    // Its own table, never the template's: a dog never becomes the template either, or the
+    // soldiers would copy its animations.
+    const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
+    animation = std::make_unique<AnimationController>(animationFolder.c_str(), kChannelCount, sets, kAnimationCount,
+                                                      kMaxVariations);
 }
 
-void Animal::ResetHealth()
+void Animal::LoadModel(Device* device, const char* modelPath)
 {
-    Character::ResetHealth();
-    deathTimer = 0.0f;
+    // The character's loader copies the template's animations onto every other body; a dog loads
+    // its own sets as the template does (through LoadAnimations below), so for the length of the
+    // load it stands as the template.
+    struct TemplateFor {
+        explicit TemplateFor(Character* dog) : previous(GetTemplateCharacter()) { SetTemplateCharacter(dog); }
+        ~TemplateFor() { SetTemplateCharacter(previous); }
+        Character* previous;
+    } loading(this);
+    // The mission lists the soldiers' animation folders when it starts; the dog's joins the list
+    // when a dog first loads (a folder listed twice keeps each file once).
+    AnimationCache::Instance().Build(animationFolder.c_str());
+    Character::LoadModel(device, modelPath);
 }
 
-void Animal::ResetLives()
+void Animal::LoadAnimations(const char* folder, int set)
 {
-    ResetComputerLives();
-}
-
-float Animal::GetSkill(int index)
-{
-    switch (index) {
-    case 5:
-    case 8:
-    case 9: return 0.5f;
-    case 7: return toughness;
-    default: return skill;
-    }
+    // Every set (one per way of holding a weapon) plays the same dog animations.
+    (void)folder;
+    if (animation)
+        animation->LoadAnimationSet(set, animationFolder.c_str());
 }
 
 int Animal::ScaleDamage(int amount)
@@ -103,16 +105,11 @@ void Animal::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     const bool killed = before > 0 && health <= 0;
     if (health > 0 && !IsRiding())
         Say(VoiceSets::Damage);
-    else if (killed && deathVoice)
+    else if (killed && deathLine)
         Say(VoiceSets::Death);
 
     if (killed)
         CreditCampaignKill(attacker);
-}
-
-bool Animal::TargetIsCharacter() const
-{
-    return target.target && target.target->objectType == CharacterType;
 }
 
 void Animal::ClearTarget()
@@ -141,7 +138,7 @@ void Animal::Save(SaveStream* stream)
 {
     CompanionBlockTail tail;
     tail.first = std::uint32_t(savedInt);
-    tail.deathLine = deathVoice;
+    tail.deathLine = deathLine;
     tail.bytes = savedBytes;
     tail.last = std::bit_cast<std::uint32_t>(deathTimer);
     SaveCompanionBlock(*this, stream, tail);
@@ -149,9 +146,7 @@ void Animal::Save(SaveStream* stream)
 
 void Animal::Load(SaveStream* stream)
 {
-    if (GetAnimation() && GetTemplateCharacter() && GetTemplateCharacter() != this &&
-        GetTemplateCharacter()->GetAnimation() && GetAnimation()->SharesTables())
-        GetAnimation()->CopySharedTables(*GetTemplateCharacter()->GetAnimation());
+    // Its animation tables are its own (LoadAnimationInfo), so none are taken from the template.
     const CompanionBlockTail tail = LoadCompanionBlock(
         *this, stream, "Animal", "Incorrect version number in Animal block", kFormationFile,
         [](const CompanionBlockTail& read) {
@@ -163,7 +158,7 @@ void Animal::Load(SaveStream* stream)
     senseTimer = 0.0f;
     alerted = false;
     firstContact = 1;
-    deathVoice = tail.deathLine;
+    deathLine = tail.deathLine;
     savedBytes = tail.bytes;
     deathTimer = std::bit_cast<float>(tail.last);
     loadCountdown = 0.4f;
@@ -177,7 +172,7 @@ bool Animal::Draw(Device* device)
         return false;
     DrawRouteDebug(device);
     const bool targeted = TargetedByCurrentSquad();
-    if (cameraDistanceSquared >= viewDistanceSquared && !targeted && !(loadCountdown > 0.0f)) {
+    if (cameraDistanceSquared >= farDistanceSquared && !targeted && !(loadCountdown > 0.0f)) {
         HideBody();
         return false;
     }

@@ -3,20 +3,24 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
-#include "characters/ai/Soldier.h"
-#include "characters/neutral/VoiceSets.h"
+#include "characters/neutral/Companion.h"
 
 // The guard dog of the map's animal props: a soldier of the enemy's kind that senses the squads'
 // soldiers, barks when it notices one, runs at its target along a planned route and bites with
 // its held "Dog Bite"; it whimpers when hurt and can be killed. It keeps the neutral's saved block
 // (CompanionBlock) and health reset.
 //
+// Its body is its own: a four-legged model on a skeleton of its own, and an animation table in
+// "<model folder>/animinfo.txt" that names the dog's animation for every row the characters ask
+// for (its walk where a soldier walks, its bite where a soldier fires, and so on), with the
+// animations beside it. Every dog reads its own table; none copies a soldier's animations.
+//
 // The saved block: the formation prefix; the soldier's block; version 2 (1); the saved int (4);
 // the death-voice byte (1); the three saved bytes (1 each); the death timer (float).
-class Animal : public Soldier {
+class Animal : public Companion {
 public:
-    static constexpr const char* kFormationFile = "Ranger File.for";
     static constexpr const char* kVoiceFolder = "Sound/Dog";
 
     // The sensor file is read from "MultiTXT/" on a connected network client. The five sets of
@@ -24,36 +28,28 @@ public:
     Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount);
     ~Animal() override;
 
+    // The row of the animation table its bite plays from (the soldiers' firing row).
+    static constexpr int kBiteAnimation = 18;
+
+    void LoadAnimationInfo() override;
+    void LoadModel(Device* device, const char* modelPath) override;
+    void LoadAnimations(const char* folder, int set) override;
     void Update(float elapsed) override;
     void Load(SaveStream* stream) override;
     void Save(SaveStream* stream) override;
-    void ResetHealth() override;
     bool Draw(Device* device) override;
-    // A dog keeps its posture.
-    void SetPosture(int target) override { (void)target; }
     void TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
                     int attackerID, bool shortForm) override;
-    void ResetLives() override;
-    float GetSkill(int index) override;
-    virtual void LoadVoices(const char* folder);
 
     void ClearTarget();
     int ScaleDamage(int amount);
-    std::function<void()> alarmTrigger;
 
-    std::uint8_t deathVoice = 1;
-    float skill = 0.7f;
-    float toughness = 0.5f;
-    int defaultPosture = Standing;
-    VoiceSets voices;
-    float squadDistanceSquared = 0.0f;
-    float cameraDistanceSquared = 0.0f;
-    float viewDistanceSquared = 0.0f;
     std::int32_t savedInt = 0;
     float senseTimer = 0.0f;
     float senseInterval = 0.2f;
-    float deathTimer = 0.0f;
     std::uint8_t firstContact = 1;
+    // Where its animation table and animations are: the model folder with a slash.
+    std::string animationFolder;
     // The second is the pending zero-in request; the others are kept in the block only.
     std::array<std::uint8_t, 3> savedBytes{};
 
@@ -61,9 +57,6 @@ protected:
     void UpdateChargeAttack(float elapsed) override;
 
 private:
-    bool TargetIsCharacter() const;
-    void Say(int set) { voices.Play(set, position); }
-    void UpdateDistances();
     void UpdateHeight();
     void Sense();
     void Announce();

@@ -23,6 +23,8 @@ constexpr int kEventType = 4;
 constexpr float kClearSight = 10000.0f;
 // Within this (squared) distance a charging dog runs straight at its target.
 constexpr float kDirectChaseSquared = 1600.0f;
+// The action that plays the firing row on the hands' channel.
+constexpr int kBiteAction = 16;
 
 } // namespace
 
@@ -45,7 +47,10 @@ void Animal::UpdateChargeAttack(float elapsed)
         chased->GetAimPoint(0, &aim);
         FacePoint(aim);
         if (bite) {
-            UseHeldItem(false);
+            // The bite shows on the hands' channel (the soldiers' firing action plays the dog's
+            // bite there) over whatever the legs do; it runs to its end before the next.
+            if (UseHeldItem(false))
+                StartAction(kBiteAction, false);
             StartAction(0, false);
             return;
         }
@@ -70,18 +75,9 @@ void Animal::UpdateChargeAttack(float elapsed)
     Chase(elapsed);
 }
 
-void Animal::UpdateDistances()
-{
-    MissionFindNearestSquadMember(position, &squadDistanceSquared);
-    const float far = RunningLevel::AI().CameraFar();
-    viewDistanceSquared = far * far;
-    cameraDistanceSquared = (RunningLevel::Scene().CameraPosition() - position).LengthSquared();
-    ChooseLevelOfDetail(cameraDistanceSquared, RunningLevel::Enemies().IsLevelOfDetail());
-}
-
 void Animal::UpdateHeight()
 {
-    SettleHeight(squadDistanceSquared < viewDistanceSquared || IsFollowingRoute());
+    SettleHeight(squadDistanceSquared < farDistanceSquared || IsFollowingRoute());
 }
 
 void Animal::Sense()
@@ -91,7 +87,7 @@ void Animal::Sense()
     if (HoldsVehicle() && !tank)
         senseTimer = 1.0f;
     const bool alarmTargeted = target.target && target.target->objectType == kAlarmObjectType;
-    if (!(squadDistanceSquared < viewDistanceSquared) || senseTimer > 0.0f || state == StateCower ||
+    if (!(squadDistanceSquared < farDistanceSquared) || senseTimer > 0.0f || state == StateCower ||
         stunTime > 0.0f || alarmTargeted) {
         awareness = 0.0f;
         return;
@@ -174,7 +170,7 @@ void Animal::Decide()
         return;
     }
     if (alerted && target.target && heldItem) {
-        if (squadDistanceSquared >= viewDistanceSquared)
+        if (squadDistanceSquared >= farDistanceSquared)
             target.distanceSquared = position.DistanceSquared(target.target->position);
         if (HoldsVehicle()) {
             if (target.rating > kClearSight)

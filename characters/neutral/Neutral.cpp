@@ -23,53 +23,21 @@
 
 Neutral::Neutral(const char* modelName, const char* sensorFile, const char* voiceFolder, const char* first,
                  const char* second)
-    : firstText(first ? first : ""), secondText(second ? second : "")
+    : Companion(30.0f), firstText(first ? first : ""), secondText(second ? second : "")
 {
     kind = NeutralKind;
     LoadAnimationInfo();
     Application* application = Application::Instance();
     LoadModel(application ? application->GetDevice() : nullptr, modelName ? modelName : "");
-    const std::string sensor = sensorFile ? sensorFile : "";
-    const bool clientOnly = IsNetworkClientConnected() && !IsNetworkServerActive();
-    LoadSensor((clientOnly ? "MultiTXT/" + sensor : sensor).c_str());
-    const char* folder = voiceFolder && voiceFolder[0] ? voiceFolder : "Sound/Voice";
-    LoadCompanionVoices(voices, folder);
-    // The full body update runs for a while after construction, so the neutral settles on the
-    // ground even far from the camera.
-    loadCountdown = 0.4f;
+    LoadSensorAndVoices(sensorFile, voiceFolder && voiceFolder[0] ? voiceFolder : "Sound/Voice");
 }
 
 Neutral::~Neutral() = default;
 
-void Neutral::LoadVoices(const char* folder)
-{
-    if (!folder)
-        return;
-    voices.Load(VoiceSets::AlertSet, folder, 3);
-    voices.SetDistances(VoiceSets::AlertSet, VoiceSets::kFar, 30.0f);
-}
-
 void Neutral::ResetHealth()
 {
-    Character::ResetHealth();
+    Companion::ResetHealth();
     blockValueB = 0;
-    deathTimer = 0.0f;
-}
-
-void Neutral::ResetLives()
-{
-    ResetComputerLives();
-}
-
-float Neutral::GetSkill(int index)
-{
-    switch (index) {
-    case 5:
-    case 8:
-    case 9: return 0.5f;
-    case 7: return toughness;
-    default: return skillValue;
-    }
 }
 
 int Neutral::ScaleDamage(int amount)
@@ -115,11 +83,6 @@ void Neutral::LoseTarget()
         SetPosture(defaultPosture);
     }
     warn = 1;
-}
-
-bool Neutral::TargetIsCharacter() const
-{
-    return target.target && target.target->objectType == CharacterType;
 }
 
 // --- saved block ---

@@ -20,15 +20,6 @@ constexpr int kMissionObjectType = 4;
 
 } // namespace
 
-void Neutral::UpdateDistances()
-{
-    MissionFindNearestSquadMember(position, &squadDistanceSquared);
-    const float far = RunningLevel::AI().CameraFar();
-    farDistanceSquared = far * far;
-    cameraDistanceSquared = (RunningLevel::Scene().CameraPosition() - position).LengthSquared();
-    ChooseLevelOfDetail(cameraDistanceSquared, RunningLevel::Enemies().IsLevelOfDetail());
-}
-
 void Neutral::UpdateHeight()
 {
     SettleHeight(cameraDistanceSquared < farDistanceSquared ||

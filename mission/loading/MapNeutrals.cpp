@@ -57,7 +57,7 @@ Character* MissionState::CreateMapNeutral(const NeutralProp& prop)
     if (object->HasPropText("ALARMER"))
         neutral->roles |= Character::Alarmer;
     if (orders.skills) {
-        neutral->skillValue = orders.skills->values[0];
+        neutral->skill = orders.skills->values[0];
         neutral->toughness = orders.skills->values[1];
     }
     if (orders.posture >= 0)

@@ -36,6 +36,7 @@ namespace {
 
 constexpr std::uint32_t kBufferSize = 1u << 20;
 constexpr const char* kModel = "GameData/Models/Soldiers/soldier.gr2";
+constexpr const char* kDogModel = "GameData/Models/Shepard_Base";
 constexpr const char* kSensor = "GameData/AI/infantry.sns";
 
 // A flat, dry, empty ground for the vehicles.
@@ -175,7 +176,7 @@ const std::vector<std::function<std::unique_ptr<Held>()>>& Kinds()
         [] { return std::make_unique<HeldObject<Neutral>>(std::make_unique<Neutral>(kModel, kSensor, "Sound/Voice")); },
         [] {
             static const char* const loadout[] = {"Dog Bite"};
-            return std::make_unique<HeldObject<Animal>>(std::make_unique<Animal>(kModel, kSensor, loadout, 1));
+            return std::make_unique<HeldObject<Animal>>(std::make_unique<Animal>(kDogModel, kSensor, loadout, 1));
         },
         [] {
             return std::make_unique<HeldObject<PassengerVehicleItem>>(

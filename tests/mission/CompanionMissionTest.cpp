@@ -1,14 +1,18 @@
 // The demo mission's villagers and guard dog as the running level makes them: the villagers by
 // the house notice the squad and cower from it, the alarmer among them raises the alarm; the dog
-// beside the eastern guard notices the squad, chases a soldier, bites him and can be shot dead.
+// beside the eastern guard stands on four legs of its own, notices the squad, chases a soldier,
+// bites him and can be shot dead, and then lies dead where it fell.
 #include "tests/mission/DemoLevelFixture.h"
 
+#include "characters/body/AnimationController.h"
 #include "characters/neutral/Animal.h"
 #include "characters/neutral/Neutral.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Bullet.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/camera/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,53 @@ protected:
             member->SetPosition(x, ground + 4.0f, z);
             member->PlaceAt(x, ground + 4.0f, z);
         }
+    }
+
+    // Where a bone of the character's body is in the world, and how high above the ground below.
+    static Vector3 BonePosition(Character* character, const char* bone)
+    {
+        AnimatedModel* model = character->GetModel();
+        const int index = model ? model->FindBone(bone) : -1;
+        EXPECT_GE(index, 0) << bone;
+        if (index < 0)
+            return character->position;
+        Vector3 local;
+        model->GetBonePosition(index, local);
+        return model->world.TransformPoint(local);
+    }
+
+    static float AboveGround(MissionState* mission, const Vector3& at)
+    {
+        return at.y - mission->GetGroundHeight(Vector3(at.x, at.y + 50.0f, at.z));
+    }
+
+    static float HeadAboveGround(MissionState* mission, Character* character)
+    {
+        Vector3 head;
+        character->GetHeadPosition(&head);
+        return AboveGround(mission, head);
+    }
+
+    static void WatchFrom(MissionState* mission, const Character* character)
+    {
+        mission->level.camera->position = character->position + Vector3(0.0f, 8.0f, 25.0f);
+    }
+
+    // The map's one dog with the squad's first soldier the distance before it; the others go far
+    // away and the guard beside it stays out of this, so only the dog deals damage. Null when the
+    // level lacks the squad, the dog or the guard.
+    static Animal* DogFacing(MissionState* mission, float distance, Player*& soldier)
+    {
+        const std::vector<Animal*> dogs = All<Animal>(mission);
+        Enemy* guard = NearestEnemy(mission, 260.0f, -60.0f);
+        EXPECT_EQ(dogs.size(), 1u);
+        if (!mission->roster.localSquad || dogs.size() != 1 || !guard)
+            return nullptr;
+        SendAwayTheOthers(mission);
+        guard->roles |= Character::Inactive;
+        soldier = mission->roster.localSquad->GetMember(0);
+        PlaceBefore(mission, soldier, dogs[0], distance);
+        return dogs[0];
     }
 
     static void Shoot(Player* member, Character* victim, float damage)
@@ -124,31 +175,59 @@ TEST_F(CompanionMissionTest, AVillagerNoticesTheSquadCowersAndTheAlarmerRaisesTh
     EXPECT_EQ(soldier->health, 100);
 }
 
+TEST_F(CompanionMissionTest, ACoweringVillagerPlaysTheCowerAndGetsDownOutOfSight)
+{
+    MissionState* mission = Load(11);
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    std::vector<Neutral*> villagers = All<Neutral>(mission);
+    ASSERT_FALSE(villagers.empty());
+    Neutral* villager = villagers[0];
+    SendAwayTheOthers(mission);
+    WatchFrom(mission, villager);
+    for (int frame = 0; frame < 30; ++frame)
+        Step(mission);
+    const float standing = HeadAboveGround(mission, villager);
+    Player* soldier = mission->roster.localSquad->GetMember(0);
+    PlaceBefore(mission, soldier, villager, 25.0f);
+    int cowering = 0;
+    for (int frame = 0; frame < 240 && cowering < 30; ++frame) {
+        Step(mission);
+        cowering = villager->state == StateCower ? cowering + 1 : 0;
+    }
+    ASSERT_EQ(cowering, 30) << Soldier::StateName(villager->state);
+    const AnimationController* animation = villager->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    const int playing = animation->GetChannelAnimation(0);
+    EXPECT_EQ(animation->GetName(playing), "cower");
+    EXPECT_NE(animation->GetVariationControl(0), nullptr) << "the cower has a body to play on";
+    EXPECT_LT(HeadAboveGround(mission, villager), standing - 1.5f) << "down on its knees, head low";
+}
+
 TEST_F(CompanionMissionTest, TheDogNoticesChasesAndBitesASoldierAndIsShotDead)
 {
     MissionState* mission = Load(13);
-    ASSERT_NE(mission->roster.localSquad, nullptr);
-    const std::vector<Animal*> dogs = All<Animal>(mission);
-    ASSERT_EQ(dogs.size(), 1u);
-    Animal* dog = dogs[0];
-    SendAwayTheOthers(mission);
-    // The guard beside it stays out of this: only the dog deals damage.
-    Enemy* guard = NearestEnemy(mission, 260.0f, -60.0f);
-    ASSERT_NE(guard, nullptr);
-    guard->roles |= Character::Inactive;
-    Player* soldier = mission->roster.localSquad->GetMember(0);
-    PlaceBefore(mission, soldier, dog, 45.0f);
+    Player* soldier = nullptr;
+    Animal* dog = DogFacing(mission, 45.0f, soldier);
+    ASSERT_NE(dog, nullptr);
     const float start = Distance2D(dog, soldier->position.x, soldier->position.z);
 
-    bool charged = false, bitten = false;
+    bool charged = false, bitten = false, bitePlayed = false;
     float nearest = start;
+    WatchFrom(mission, dog);
+    const AnimationController* animation = dog->GetAnimation();
+    ASSERT_NE(animation, nullptr);
     for (int frame = 0; frame < 30 * 20 && !bitten; ++frame) {
         Step(mission);
         charged = charged || dog->state == StateChargeAttack;
         nearest = std::min(nearest, Distance2D(dog, soldier->position.x, soldier->position.z));
         bitten = soldier->health < 100;
+        // The bite shows: its jaws snap on the hands' channel over whatever the legs do.
+        bitePlayed = bitePlayed ||
+                     (animation->GetChannelAnimation(8) == Animal::kBiteAnimation && animation->GetVariationControl(8));
     }
     const float biteDistance = Distance2D(dog, soldier->position.x, soldier->position.z);
+    EXPECT_TRUE(bitePlayed);
+    EXPECT_EQ(animation->GetName(Animal::kBiteAnimation), "dog_bite");
     EXPECT_TRUE(dog->alerted);
     EXPECT_EQ(dog->target.target, soldier);
     EXPECT_TRUE(charged) << Soldier::StateName(dog->state);
@@ -165,4 +244,68 @@ TEST_F(CompanionMissionTest, TheDogNoticesChasesAndBitesASoldierAndIsShotDead)
     for (int frame = 0; frame < 60; ++frame)
         Step(mission);
     EXPECT_EQ(dog->target.target, nullptr) << "the dead dog lets go";
+}
+
+TEST_F(CompanionMissionTest, TheDogStandsOnFourLegsOfItsOwnAtADogsSizeBesideItsGuard)
+{
+    MissionState* mission = Load(5);
+    const std::vector<Animal*> dogs = All<Animal>(mission);
+    ASSERT_EQ(dogs.size(), 1u);
+    Animal* dog = dogs[0];
+    Enemy* guard = NearestEnemy(mission, 260.0f, -60.0f);
+    ASSERT_NE(guard, nullptr);
+    WatchFrom(mission, dog);
+    for (int frame = 0; frame < 30; ++frame)
+        Step(mission);
+
+    const float dogHead = HeadAboveGround(mission, dog), guardHead = HeadAboveGround(mission, guard);
+    EXPECT_GT(dogHead, 1.5f);
+    EXPECT_LT(dogHead, 0.6f * guardHead) << "a dog reaches a man's hip, the guard's head is at " << guardHead;
+    // Four paws on the ground, and the head ahead of the hips rather than above them.
+    for (const char* paw : {"Bip01 L Hand", "Bip01 R Hand", "Bip01 L Foot", "Bip01 R Foot"})
+        EXPECT_LT(AboveGround(mission, BonePosition(dog, paw)), 0.8f) << paw;
+    Vector3 head;
+    dog->GetHeadPosition(&head);
+    const Vector3 hips = dog->GetPelvisPosition();
+    EXPECT_GT(Distance2D(head, hips.x, hips.z), 1.5f) << "a body held level between its legs";
+    // None of the soldiers' animations went onto its body: every one it plays is its own.
+    const AnimationController* animation = dog->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    for (int row : {0, 1, 23, Animal::kBiteAnimation, 65, 83}) {
+        EXPECT_EQ(animation->GetName(row).rfind("dog_", 0), 0u) << "row " << row << ": " << animation->GetName(row);
+        EXPECT_GT(animation->GetVariationCount(animation->GetAnimationSet(), row), 0) << "row " << row;
+    }
+}
+
+TEST_F(CompanionMissionTest, AShotDogFallsOnItsSideAndItsBodyStaysThere)
+{
+    MissionState* mission = Load(13);
+    Player* soldier = nullptr;
+    Animal* dog = DogFacing(mission, 20.0f, soldier);
+    ASSERT_NE(dog, nullptr);
+    dog->roles |= Character::Stationary;
+    WatchFrom(mission, dog);
+    Step(mission);
+    const float standing = HeadAboveGround(mission, dog);
+
+    for (int shot = 0; shot < 20 && dog->health > 0; ++shot) {
+        Shoot(soldier, dog, 60.0f);
+        for (int frame = 0; frame < 5; ++frame)
+            Step(mission);
+    }
+    ASSERT_LE(dog->health, 0);
+    for (int frame = 0; frame < 90; ++frame)
+        Step(mission);
+    const Vector3 fallen = dog->position;
+    EXPECT_LT(HeadAboveGround(mission, dog), 1.2f) << "standing its head was at " << standing;
+    EXPECT_LT(AboveGround(mission, dog->GetPelvisPosition()), 1.2f);
+
+    for (int frame = 0; frame < 300; ++frame)
+        Step(mission);
+    EXPECT_LT(HeadAboveGround(mission, dog), 1.2f) << "it stays down";
+    EXPECT_LT(Distance2D(dog, fallen.x, fallen.z), 0.5f) << "where it fell";
+    const std::vector<Animal*> after = All<Animal>(mission);
+    ASSERT_EQ(after.size(), 1u) << "its body stays in the level";
+    EXPECT_EQ(after[0], dog);
+    EXPECT_TRUE(dog->GetModel()->visible);
 }

@@ -1,6 +1,6 @@
-// The guard dog of the demo map: its body ("GameData/Models/Shepard_Base", the soldiers' skeleton
-// and animation table, so it walks, runs, bites, flinches and dies with their animations), its
-// barks and whimpers in "Sound/Dog", its "Dog Bite" and the dog itself beside the eastern guard.
+// The guard dog of the demo map: its body ("GameData/Models/Shepard_Base", a four-legged figure with
+// its own skeleton and animations, DemoDogBody.cpp), its barks and whimpers in "Sound/Dog", its
+// "Dog Bite" and the dog itself beside the eastern guard.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoDogBody.h"
 #include "tools/demodata/writers/MapWriter.h"
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
@@ -98,8 +99,7 @@ void AddDemoDogObjects(const DemoDataWriter& out, MapFile& map, float (*groundHe
     placement.library = dog;
     map.placements.push_back(placement);
 
-    // Tan coat with black saddle patches.
-    WriteDemoSoldierBody(out, "GameData/Models/", "Shepard_Base", 0xFF9A6A3Au, 0xFF201810u);
+    WriteDemoDogBody(out, "GameData/Models/", "Shepard_Base");
     WriteDogBite(out);
     struct Set {
         const char* prefix;

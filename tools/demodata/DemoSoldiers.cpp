@@ -268,7 +268,7 @@ std::string AnimationNames()
         names[i] = fallback;
     }
     const std::pair<int, const char*> known[] = {
-        {0, "idle"},          {1, "walk"},         {2, "idle_alert"},    {3, "idle_look"},
+        {0, "idle"},          {1, "walk"},         {2, "idle_alert"},    {3, "cower"},
         {4, "tread"},         {5, "swim"},         {6, "Deaths/death"},  {7, "stunned"},
         {12, "aim"},          {13, "aimup"},       {14, "aimdown"},      {18, "fire"},
         {19, "reload"},       {20, "reload"},      {21, "idle"},         {22, "walk"},
@@ -356,6 +356,14 @@ void WriteAnimations(const DemoDataWriter& out)
     }
     // The posture steps, each played once (animoptions below).
     out.writeFile(lower + "kneel01.gr2", Animation("kneel01", {0, 0.4f}, {rest, knelt}, true));
+    // Cowering: down on the knees, hunched, the arms over the head, trembling a little.
+    const Pose cower = Combine(knelt, Pose{{{"Bip01 Spine1", 30, 0}, {"Bip01 Head", 25, 0}, {"Bip01 L UpperArm", 150, 20},
+                                            {"Bip01 R UpperArm", 150, -20}, {"Bip01 L Forearm", 100, 0},
+                                            {"Bip01 R Forearm", 100, 0}},
+                                           0.0f},
+                               false);
+    const Pose shiver = Combine(cower, Pose{{{"Bip01 Spine1", 4, 0}}, 0.3f}, false);
+    out.writeFile(lower + "cower01.gr2", Animation("cower01", {0, 0.2f, 0.4f}, {cower, shiver, cower}, true));
     out.writeFile(lower + "rise01.gr2", Animation("rise01", {0, 0.4f}, {knelt, rest}, true));
     const Pose flat = Flat();
     const Pose reach{{{"Bip01", -90, 0}, {"Bip01 Head", 60, 0}, {"Bip01 L UpperArm", 150, 15}, {"Bip01 R UpperArm", 175, -15},

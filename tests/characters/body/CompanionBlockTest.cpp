@@ -65,14 +65,14 @@ protected:
              [](Soldier& s) {
                  auto& d = static_cast<Animal&>(s);
                  d.savedInt = 41;
-                 d.deathVoice = 0;
+                 d.deathLine = 0;
                  d.savedBytes = {1, 1, 0};
                  d.deathTimer = -0.0001f;
              },
              Bytes().u8(2).i32(41).u8(0).u8(1).u8(1).u8(0).f32(-0.0001f).data,
              [](Soldier& s) {
                  auto& d = static_cast<Animal&>(s);
-                 return std::vector<float>{float(d.savedInt), float(d.deathVoice), float(d.savedBytes[0]),
+                 return std::vector<float>{float(d.savedInt), float(d.deathLine), float(d.savedBytes[0]),
                                            float(d.savedBytes[1]), float(d.savedBytes[2]), d.deathTimer};
              }},
         };

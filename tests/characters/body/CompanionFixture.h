@@ -1,7 +1,8 @@
 #pragma once
 
-// Neutrals and guard dogs beside the enemies of the enemy fixture: the same bodies, sensor and
-// mission stand-in, each entered in the mission's character list.
+// Neutrals and guard dogs beside the enemies of the enemy fixture: the neutrals in the enemies'
+// body, the dogs in the dog's own, the same sensor and mission stand-in, each entered in the
+// mission's character list.
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,8 @@
 
 class CompanionTest : public EnemyTest {
 protected:
+    static constexpr const char* kDogModel = "GameData/Models/Shepard_Base";
+
     void TearDown() override
     {
         everyone.clear();
@@ -32,7 +35,7 @@ protected:
     Animal& MakeDog(const Vector3& at = Vector3())
     {
         static const char* const loadout[] = {"Dog Bite"};
-        dogs.push_back(std::make_unique<Animal>(kModel, kSensor, loadout, 1));
+        dogs.push_back(std::make_unique<Animal>(kDogModel, kSensor, loadout, 1));
         Animal& dog = *dogs.back();
         dog.SetPosition(at.x, at.y, at.z);
         everyone.push_back(&dog);
