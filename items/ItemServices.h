@@ -7,6 +7,7 @@
 class Bullet;
 class Camera;
 class Character;
+class ExplosivesLevel;
 class Item;
 class MapObject;
 class ParticleEffectCache;
@@ -86,6 +87,8 @@ public:
     virtual bool CenterRay(Vector3& origin, Vector3& direction) = 0;
     // The ammunition state of the local player's weapon, to the server.
     virtual void SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) = 0;
+    // What the explosives and the airstrike radio ask of the level besides.
+    virtual ExplosivesLevel& Explosives() = 0;
 };
 
 // The running level's item services, or the no-level ones.

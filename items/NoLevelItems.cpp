@@ -42,3 +42,9 @@ bool NoLevelItems::UnlimitedAmmunition() { return false; }
 float NoLevelItems::CameraFar() { return 0.0f; }
 bool NoLevelItems::CenterRay(Vector3&, Vector3&) { return false; }
 void NoLevelItems::SendAmmunition(std::int16_t, std::int16_t, int, int) {}
+ExplosivesLevel& NoLevelItems::Explosives() { return *this; }
+bool NoLevelItems::IsNearStartPoint(const Vector3&, float) { return false; }
+bool NoLevelItems::IsCampaignActive() { return false; }
+int NoLevelItems::CampaignAirstrikesRemaining() { return 0; }
+void NoLevelItems::UseCampaignAirstrike() {}
+void NoLevelItems::SetCampaignAirstrikeAllowance(int) {}

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "items/ItemServices.h"
+#include "items/explosives/ExplosivesLevel.h"
 
 // The item services when no level runs: soldiers of skill 0.5 and accuracy adjustment 1.0,
 // nothing to pick but the world, no projectile or particle list (a projectile or effect handed
 // over is deleted at once: it has done its work), no sounds, decals, destroyables, explosions,
 // events or counters, no squad, no campaign, no camera (far distance 0, no centre ray), the HUD's
-// item column at 16, a mission still running, nothing sent, and no pause or cheats. Tests derive
-// their fakes from it and answer only what they look at.
-class NoLevelItems : public ItemServices {
+// item column at 16, a mission still running, nothing sent, no pause or cheats, and no start
+// points. Tests derive their fakes from it and answer only what they look at.
+class NoLevelItems : public ItemServices, public ExplosivesLevel {
 public:
     // The one instance the running level falls back on.
     static NoLevelItems& Answers();
@@ -48,4 +49,11 @@ public:
     float CameraFar() override;
     bool CenterRay(Vector3& origin, Vector3& direction) override;
     void SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
+    ExplosivesLevel& Explosives() override;
+
+    bool IsNearStartPoint(const Vector3& position, float radius) override;
+    bool IsCampaignActive() override;
+    int CampaignAirstrikesRemaining() override;
+    void UseCampaignAirstrike() override;
+    void SetCampaignAirstrikeAllowance(int allowance) override;
 };

@@ -10,6 +10,8 @@ struct CharacterServerSettings {
     std::uint8_t enemyLives = 255;
     std::uint32_t respawnDelay = 0; // ms
     std::uint32_t looseItemDelay = 0; // ms, 0 never
+    std::uint8_t indiscriminateMines = 0; // 1: a mine may also hurt its placer
+    std::int16_t mineSpawnRadius = -1;    // world units around a start point where nothing is laid
 };
 
 // The long form of a damage report: where and from which way the hit struck, and with what.

@@ -21,6 +21,7 @@
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
 #include "items/events/AirStrike.h"
+#include "items/explosives/ExplosivesLevel.h"
 #include "items/events/ScheduledEvent.h"
 #include "items/projectiles/Flight.h"
 #include "media/Sound3D.h"
@@ -48,6 +49,10 @@ void CopyName(char (&field)[AirStrikeOrder::kNameSize], const std::string& text)
 {
     CopyBounded(field, text);
 }
+
+// A campaign outside multiplayer keeps the allowance of strikes; otherwise each radio's own count
+// is it.
+bool CampaignCounts(ExplosivesLevel& level) { return !RunningLevel::Scene().IsNetworkGame() && level.IsCampaignActive(); }
 
 } // namespace
 
@@ -106,6 +111,7 @@ void AirStrikeItem::ReadDefinition(const ItemDefinition& definition)
     const auto head = ReadDefinitionLines(definition, definition.classDataOffset, kFixedLines);
     const auto text = ReadDefinitionLines(definition, definition.classDataOffset, AirStrikeRadioLineCount(head[5]));
     lines = ReadAirStrikeRadioLines(text, definition.path);
+    LevelItemServices().Explosives().SetCampaignAirstrikeAllowance(lines.campaignAllowance);
     CopyBounded(boneName, lines.boneName);
     if (!lines.heldModel.empty() && lines.heldModel != "-")
         LoadHeldModel(lines.heldModel.c_str());
@@ -118,7 +124,9 @@ void AirStrikeItem::DrawIcon(Device* device)
         return;
     if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial)) {
         char text[16];
-        std::snprintf(text, sizeof text, "%d", std::max(strikesLeft, 0));
+        ExplosivesLevel& level = LevelItemServices().Explosives();
+        const int left = CampaignCounts(level) ? level.CampaignAirstrikesRemaining() : strikesLeft;
+        std::snprintf(text, sizeof text, "%d", std::max(left, 0));
         font->DrawText(device, int(icon->x) + 4, int(icon->y) + 4, 0.8f, text);
     }
 }
@@ -142,8 +150,11 @@ void AirStrikeItem::Select()
 {
     if (ScheduledEventList::Count() > 0) {
         Application::Instance()->ShowMessage(3000, "Can't call another air strike while one is in progress.");
+        // A second radio in hand before this one would refuse in turn and hand back to this one,
+        // without end: that refusal leaves the hand empty instead.
         if (owner)
-            owner->SelectItemByID(previousItemID);
+            owner->SelectItemByID(dynamic_cast<AirStrikeItem*>(GameObject::GetByID(previousItemID)) ? std::int16_t(-1)
+                                                                                                   : previousItemID);
         return;
     }
     Item::Select();
@@ -217,15 +228,23 @@ bool AirStrikeItem::CallStrike()
 {
     if (!owner)
         return false;
-    // Outside a campaign the radio's own count is the allowance.
-    if (strikesLeft < 1) {
-        if (!RunningLevel::Scene().IsNetworkGame()) {
+    const bool multiplayer = RunningLevel::Scene().IsNetworkGame();
+    ExplosivesLevel& level = LevelItemServices().Explosives();
+    const bool campaign = CampaignCounts(level);
+    if ((campaign ? level.CampaignAirstrikesRemaining() : strikesLeft) < 1) {
+        if (!multiplayer) {
             Application::Instance()->ShowMessage(3000, "No airstrikes remaining");
             PlayRadio(refusalSound, refusalHandle, lines.refusalSound);
         }
         return false;
     }
-    --strikesLeft;
+    if (campaign) {
+        level.UseCampaignAirstrike();
+        if (const int remaining = level.CampaignAirstrikesRemaining(); remaining > 0)
+            Application::Instance()->ShowMessage(3000, "%i airstrikes remaining", remaining);
+    } else {
+        --strikesLeft;
+    }
 
     World* world = World::Current();
     const float extent = world ? float(std::max(world->width, world->height)) * world->cellSize : 1000.0f;

@@ -41,7 +41,7 @@ void RemoteExplosiveItem::Load(SaveStream* stream)
 
 void RemoteExplosiveItem::Select()
 {
-    if (!owner)
+    if (!owner || RefusedNearStartPoint())
         return;
     Vector3 forward(owner->rotation(2, 0), owner->rotation(2, 1), owner->rotation(2, 2));
     const bool local = owner == RunningLevel::Scene().CurrentPlayer();

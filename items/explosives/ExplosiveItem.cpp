@@ -13,6 +13,7 @@
 #include "engine/serial/SaveStream.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
+#include "items/explosives/ExplosivesLevel.h"
 #include "items/projectiles/Flight.h"
 #include "media/Sound3D.h"
 
@@ -101,6 +102,18 @@ bool ExplosiveItem::Detonate(bool notify)
     return true;
 }
 
+bool ExplosiveItem::RefusedNearStartPoint()
+{
+    NetworkSession& network = RunningLevel::Network();
+    if (!owner || !(network.IsClientConnected() || network.IsServerActive()))
+        return false;
+    const float radius = float(network.ServerSettings().mineSpawnRadius);
+    if (!LevelItemServices().Explosives().IsNearStartPoint(owner->position, radius))
+        return false;
+    owner->SelectItemByID(previousItemID);
+    return true;
+}
+
 Character* ExplosiveItem::Placer() const
 {
     return dynamic_cast<Character*>(GameObject::GetByID(previousOwnerID));
@@ -116,7 +129,7 @@ void ExplosiveItem::Explode(const Vector3& direction, const Vector3* mainAt, con
     const Vector3 at = position;
     const Vector3 centre = at - direction * 2.0f;
     float radius = float(parameters.blastRadius) * block.skill + 2.0f;
-    if (placer && placer->GetController() != 2) {
+    if (placer && placer->GetController() != 2 && services.Explosives().IsCampaignActive()) {
         const int squadIndex = services.LocalSquadIndex(placer);
         if (squadIndex >= 0 && services.HasSkillMastery(squadIndex, 6))
             radius *= 2.0f;

@@ -43,6 +43,10 @@ public:
     // player's camera, levelled) looks.
     virtual void Place();
 
+    // In a network game nothing is laid within the server's mine spawn radius of a start point:
+    // the owner takes its previous item back and this answers true.
+    bool RefusedNearStartPoint();
+
     void PlayPlaceSound();
     // False (with a log line) when the sound cannot be loaded: the explosion goes on silently.
     bool PlayExplosionSound();

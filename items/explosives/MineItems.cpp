@@ -35,11 +35,8 @@ void ATMineItem::Load(SaveStream* stream)
 
 void ATMineItem::Select()
 {
-    NetworkSession& network = RunningLevel::Network();
-    if (owner && (network.IsServerActive() || network.IsClientConnected())) {
-        // Near a start point a mine is not laid in a network game; the start points come with the
-        // network game modes, so none is near yet.
-    }
+    if (RefusedNearStartPoint())
+        return;
     Item::Select();
     Place();
 }
@@ -64,6 +61,7 @@ bool APMineItem::TriggeredBy(Character* character, Character* placer)
     MineTriggerCase c;
     c.isPlacer = character == placer;
     c.networkGame = network;
+    c.indiscriminate = network && RunningLevel::Network().ServerSettings().indiscriminateMines == 1;
     c.alive = character->health > 0;
     c.moving = character->GetVelocity()->LengthSquared() > 0.0f;
     c.sameTeam = placer && placer->team != 0 && placer->team == character->team;

@@ -20,6 +20,7 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
+#include "mission/props/CharacterProps.h"
 #include "mission/session/MissionNetwork.h"
 #include "world/map/MapObject.h"
 #include "world/World.h"
@@ -176,8 +177,9 @@ bool MissionState::IsNearStartPoint(const Vector3& position, float radius) const
     if (!level.world)
         return false;
     const Vector3 raised(position.x, position.y + 4.0f, position.z);
-    for (MapObject* object = level.world->GetFirstObject(); object; object = object->next)
-        if (object->HasPropText("multistart") && object->GetPosition().DistanceSquared(raised) < radius * radius)
+    // The markers the level's "multistart" lines made, however their objects came into the world.
+    for (const MultiStartProp* marker : MultiStartPropList())
+        if (marker->object && marker->object->GetPosition().DistanceSquared(raised) <= radius * radius)
             return true;
     return false;
 }

@@ -12,7 +12,7 @@
 #include "renderer/Device.h"
 #include "world/environment/DecalManager.h"
 
-MissionItemServices::MissionItemServices(MissionState& mission) : mission(mission)
+MissionItemServices::MissionItemServices(MissionState& mission) : mission(mission), explosives(mission)
 {
 }
 
@@ -115,3 +115,5 @@ bool MissionItemServices::CenterRay(Vector3& origin, Vector3& direction)
 }
 
 void MissionItemServices::SendAmmunition(std::int16_t, std::int16_t, int, int) {}
+
+ExplosivesLevel& MissionItemServices::Explosives() { return explosives; }

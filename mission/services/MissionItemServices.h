@@ -1,6 +1,7 @@
 #pragma once
 
 #include "items/ItemServices.h"
+#include "mission/services/MissionExplosives.h"
 
 class MissionState;
 
@@ -46,7 +47,9 @@ public:
     float CameraFar() override;
     bool CenterRay(Vector3& origin, Vector3& direction) override;
     void SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
+    ExplosivesLevel& Explosives() override;
 
 private:
     MissionState& mission;
+    MissionExplosives explosives;
 };

@@ -26,14 +26,20 @@ protected:
         }
         return nullptr;
     }
+
+    // The fuel tank's destroyable prop (null when the map lacks it), the tank itself out.
+    static DestroyableProp* FindTank(MissionState* mission, MapObject*& tank)
+    {
+        tank = FindEntry(mission, "FuelTank");
+        return FindDestroyable(tank);
+    }
 };
 
 TEST_F(DemoDestroyableTest, ShotsDestroyTheFuelTankAndItsWreckKeepsTheNumber)
 {
     MissionState* mission = Load(1);
-    MapObject* tank = FindEntry(mission, "FuelTank");
-    ASSERT_NE(tank, nullptr);
-    DestroyableProp* prop = FindDestroyable(tank);
+    MapObject* tank = nullptr;
+    DestroyableProp* prop = FindTank(mission, tank);
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->fullHealth, 150);
     EXPECT_EQ(prop->damage, 120);
@@ -62,9 +68,8 @@ TEST_F(DemoDestroyableTest, ShotsDestroyTheFuelTankAndItsWreckKeepsTheNumber)
 TEST_F(DemoDestroyableTest, ABlastsSplashFinishesTheTankOverTheFrames)
 {
     MissionState* mission = Load(1);
-    MapObject* tank = FindEntry(mission, "FuelTank");
-    ASSERT_NE(tank, nullptr);
-    DestroyableProp* prop = FindDestroyable(tank);
+    MapObject* tank = nullptr;
+    DestroyableProp* prop = FindTank(mission, tank);
     ASSERT_NE(prop, nullptr);
     mission->ApplyExplosion(tank->GetPosition() + Vector3(5.0f, 0.0f, 0.0f), 400, 50.0f, nullptr, false, 0xFFFF,
                             Vector3(), 0.0f);
@@ -73,6 +78,33 @@ TEST_F(DemoDestroyableTest, ABlastsSplashFinishesTheTankOverTheFrames)
     for (int i = 0; i < 300 && !prop->destroyed; ++i)
         prop->UpdateNearCamera(tank, frame);
     EXPECT_TRUE(prop->destroyed);
+}
+
+// The tank's blast starts inside its own mesh: a soldier beside it loses what the same blast at
+// that point, shielded by the world, costs him once the tank is gone.
+TEST_F(DemoDestroyableTest, ASoldierBesideTheTankIsHurtAsByAnyBlastOfItsRadius)
+{
+    MissionState* mission = Load(1);
+    MapObject* tank = nullptr;
+    DestroyableProp* prop = FindTank(mission, tank);
+    ASSERT_NE(prop, nullptr);
+    Character* soldier = mission->roster.controlledCharacter;
+    ASSERT_NE(soldier, nullptr);
+    const Vector3 blast = prop->BlastPoint();
+    const Vector3 beside = tank->GetPosition() + Vector3(8.0f, 0.0f, 0.0f);
+    soldier->MoveTo(beside.x, mission->GetGroundHeight(beside + Vector3(0.0f, 20.0f, 0.0f)), beside.z);
+    for (int i = 0; i < 5; ++i)
+        Step(mission);
+    soldier->health = 100;
+    LevelItemServices().DamageDestroyable(tank, prop->fullHealth, tank->GetPosition(), 0xFFFF, false);
+    ASSERT_TRUE(prop->destroyed);
+    const int byTank = 100 - soldier->health;
+
+    soldier->health = 100;
+    mission->ApplyExplosion(blast, prop->damage, prop->radius, nullptr, true, 0xFFFF, Vector3(), 180.0f);
+    const int byBlast = 100 - soldier->health;
+    EXPECT_GT(byBlast, 0);
+    EXPECT_EQ(byTank, byBlast);
 }
 
 TEST_F(DemoDestroyableTest, TheZoneHasItsEventAndTheLeaderCarriesTheRadio)

@@ -26,6 +26,14 @@ protected:
             blasts.push_back({centre, damage, radius});
         }
         std::vector<Blast> blasts;
+
+        bool IsCampaignActive() override { return campaign; }
+        int CampaignAirstrikesRemaining() override { return campaignLeft; }
+        void UseCampaignAirstrike() override { --campaignLeft; }
+        void SetCampaignAirstrikeAllowance(int allowance) override { allowances.push_back(allowance); }
+        bool campaign = false;
+        int campaignLeft = 0;
+        std::vector<int> allowances;
     };
     StrikeItems strikeItems{*this};
     std::optional<RunningLevel> strikeLevel;
@@ -66,6 +74,49 @@ TEST_F(AirStrikeRadioTest, TheDemoRadioReadsItsDefinitionAndRefusesTheThirdStrik
     EXPECT_FALSE(radio->CallStrike());
     EXPECT_EQ(ScheduledEventList::Count(), 0);
     EXPECT_EQ(radio->strikesLeft, 0);
+}
+
+// In a campaign its allowance, handed over by the radio's definition, decides and is used up; the
+// radio's own count then stays as it is. Each case's radio joins those of the cases before: after a
+// strike the hand goes back to the previous radio, which refuses while the strike runs and must not
+// hand it back again without end.
+TEST_F(AirStrikeRadioTest, ACampaignsAllowanceCountsTheStrikesInPlaceOfTheRadios)
+{
+    struct Case {
+        const char* name;
+        bool campaign;
+        int campaignLeft;
+        int called;          // of three calls
+        int campaignLeftAfter;
+        int ownLeftAfter;    // the definition gives 2
+    };
+    const Case cases[] = {
+        {"outside a campaign", false, 5, 2, 5, 0},
+        {"a campaign with one left", true, 1, 1, 0, 2},
+        {"a campaign with none left", true, 0, 0, 0, 2},
+        {"a campaign with plenty", true, 9, 3, 6, 2},
+    };
+    Character& caller = Place(world->GetCornerPosition(32, 32));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        strikeItems.campaign = c.campaign;
+        strikeItems.campaignLeft = c.campaignLeft;
+        strikeItems.allowances.clear();
+        auto* radio = dynamic_cast<AirStrikeItem*>(
+            CreateItemFromDefinition(definitions.Find("Air Strike Radio"), "Air Strike Radio"));
+        ASSERT_NE(radio, nullptr);
+        EXPECT_EQ(strikeItems.allowances, std::vector<int>{3});
+        caller.PickUpItem(radio, true);
+        caller.SelectItem(radio);
+        int called = 0;
+        for (int i = 0; i < 3; ++i) {
+            called += radio->CallStrike() ? 1 : 0;
+            ScheduledEventList::DeleteAll();
+        }
+        EXPECT_EQ(called, c.called);
+        EXPECT_EQ(strikeItems.campaignLeft, c.campaignLeftAfter);
+        EXPECT_EQ(radio->strikesLeft, c.ownLeftAfter);
+    }
 }
 
 TEST_F(AirStrikeRadioTest, TheStrikeFliesAcrossTheMapAndOnlyTheFirstBombHurts)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "items/explosives/ExplosivesLevel.h"
+
+class MissionState;
+
+// The mission's answers to the explosives and the airstrike radio: its multiplayer start points,
+// and the campaign's allowances. No campaign runs a level yet (the campaign screen is a
+// stand-in that starts no mission), so every level is outside one: that answer is given here on
+// purpose, and this is where the campaign's own will go.
+class MissionExplosives final : public ExplosivesLevel {
+public:
+    explicit MissionExplosives(MissionState& mission);
+
+    bool IsNearStartPoint(const Vector3& position, float radius) override;
+    bool IsCampaignActive() override;
+    int CampaignAirstrikesRemaining() override;
+    void UseCampaignAirstrike() override;
+    void SetCampaignAirstrikeAllowance(int allowance) override;
+
+private:
+    MissionState& mission;
+};
