@@ -8,6 +8,7 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/mesh/MeshNode.h"
 #include "items/NoLevelItems.h"
+#include "items/WeaponItemQueries.h"
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "tests/items/body/VehicleFixture.h"
@@ -119,6 +120,33 @@ TEST_F(TankTest, TheTurretLoopRunsWhileItTurnsAndTheShotSounds)
     ASSERT_EQ(fired.size(), 1u);
     ASSERT_NE(tank->GetFireHandle(), -1);
     EXPECT_TRUE(tank->GetFireSound()->IsPlaying(tank->GetFireHandle()));
+    tank->owner = nullptr;
+}
+
+// An enemy crew's attack: the AI's aim turns the gun onto the target and its trigger fires at once
+// the gun is on target (no lock to wait for), every frame aimed again as the AI does.
+TEST_F(TankTest, AnEnemyCrewAimedThroughTheWeaponQueriesFiresOnTarget)
+{
+    Character driver;
+    driver.kind = Character::EnemyKind;
+    auto tank = MakeTank();
+    Place(*tank, 0.0f, 0.0f);
+    tank->owner = &driver;
+    WeaponItemQueries queries;
+    const Vector3 target = tank->body->position + Vector3(80.0f, 0.0f, 80.0f);
+    float time = 0.0f;
+    while (fired.empty() && time < 6.0f) {
+        queries.AimVehicleAt(*tank, target);
+        tank->BeginUse(false);
+        tank->Update(0.05f);
+        time += 0.05f;
+    }
+    ASSERT_EQ(fired.size(), 1u);
+    // A quarter turn at 0.45 rad/s, no lock.
+    EXPECT_NEAR(time, 0.7853982f / TankGun::kTurretRate, 0.2f);
+    const Vector3 heading = dynamic_cast<Rocket*>(fired[0].get())->Heading();
+    EXPECT_NEAR(heading.x, heading.z, 0.05f);
+    EXPECT_GT(heading.x, 0.6f);
     tank->owner = nullptr;
 }
 
