@@ -1,5 +1,5 @@
 // The demo set's mounted guided launcher: its definition, its three-part model (body, "turret",
-// "barrel"), its fire sound, crosshair and icons, and one launcher standing near the squad's start;
+// "barrel"), its fire sound, crosshair and icons, and one launcher on the truck north-west of the start;
 // and the demo tank: its vehicle file, body with four wheels, turret and gun models, and one tank
 // standing east of the start.
 #include <cmath>
@@ -19,8 +19,9 @@ namespace {
 
 constexpr int kLauncherRate = 22050;
 const std::string kLauncherFolder = "GameData/Items/Truck_Launcher/";
-// On the ground straight ahead of the start, in the squad's first view.
-constexpr float kLauncherAt[2] = {0.0f, 30.0f};
+// North-west of the start, clear of the squad's first line of fire, on the bed of the demo truck standing
+// there (DemoVehicles.cpp).
+constexpr float kLauncherAt[2] = {-25.0f, 30.0f};
 constexpr float kTankAt[2] = {40.0f, 30.0f};
 
 // One named part of the model: a box of half extents (file units) at an offset from the part's
@@ -212,10 +213,11 @@ std::string TankFile()
 void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
     const std::string& f = kLauncherFolder;
-    // Body: a plinth the gunner stands on with a post; the turret turns on the post; the barrel
-    // points along z from the turret's top, the gunner behind and below its breech.
+    // Body: a pedestal on the truck's bed (its origin on the ground under the bed, the bed's top
+    // 3.5 above it) that the gunner stands on, with a post; the turret turns on the post; the
+    // barrel points along z from the turret's top, the gunner behind and below its breech.
     Q3dObject body = Part("body", 0, 0, 0);
-    AddBlock(body, 30.0f, 22.5f, 40.0f, 0, 22.5f, 0, 0xFF4A5A3Au);
+    AddBlock(body, 30.0f, 25.0f, 40.0f, 0, 60.0f, 0, 0xFF4A5A3Au);
     AddBlock(body, 4.0f, 25.0f, 4.0f, 0, 70.0f, 15.0f, 0xFF3A4A2Au);
     Q3dObject turret = Part("turret", 0, 100, 15);
     AddBlock(turret, 10.0f, 6.0f, 10.0f, 0, 0, 0, 0xFF404840u);
