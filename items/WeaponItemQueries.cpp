@@ -2,6 +2,7 @@
 
 #include "items/WeaponItem.h"
 #include "items/vehicles/PassengerVehicleItem.h"
+#include "items/vehicles/TankVehicleItem.h"
 
 namespace {
 
@@ -44,4 +45,9 @@ int WeaponItemQueries::VehicleType(CarriedItem& item)
     auto* vehicle = dynamic_cast<PassengerVehicleItem*>(&item);
     return vehicle ? vehicle->GetVehicleType() : -1;
 }
-void WeaponItemQueries::AimVehicleAt(CarriedItem&, const Vector3&) {}
+void WeaponItemQueries::AimVehicleAt(CarriedItem& item, const Vector3& point)
+{
+    // Only a tank has a gun to turn; a passenger vehicle's crew has nothing to aim.
+    if (auto* tank = dynamic_cast<TankVehicleItem*>(&item))
+        tank->AimAt(point);
+}

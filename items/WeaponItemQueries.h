@@ -3,8 +3,8 @@
 #include "characters/level/WeaponQueries.h"
 
 // Answers the AI's weapon questions from the item classes: the kind tests and the range of a held
-// weapon. Only a weapon answers: an item of another category is none of the kinds. No vehicle
-// class answers yet: the neutral answers (not a vehicle, no turret) stand.
+// weapon. Only a weapon answers the kind tests: an item of another category is none of the kinds.
+// A held vehicle answers its type, and a tank turns its gun to the point it is aimed at.
 class WeaponItemQueries final : public WeaponQueries {
 public:
     bool IsAutomatic(CarriedItem& item) override;

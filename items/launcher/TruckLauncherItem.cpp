@@ -22,6 +22,7 @@
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Rocket.h"
+#include "items/vehicles/VehicleItem.h"
 #include "media/Sound3D.h"
 #include "renderer/Device.h"
 
@@ -191,8 +192,63 @@ void TruckLauncherItem::AttachToVehicle(Character* character)
     PlaceBody();
 }
 
+VehicleItem* TruckLauncherItem::FindCarrier() const
+{
+    const Vector3 at = manned ? bodyPosition : position;
+    for (VehicleItem* vehicle : VehicleItem::AllVehicles()) {
+        if (!vehicle->body || !vehicle->bodyMesh)
+            continue;
+        const BoundingBox box = vehicle->bodyMesh->GetBoundingBox();
+        // Into the body's frame: the inverse of its rotation is its transpose.
+        const Vector3 local = vehicle->body->rotation.Transpose().Transform(at - vehicle->body->position);
+        // Standing on the body: within its outline and not far above or below it (the launcher's
+        // origin may lie on the ground under a bed).
+        constexpr float kReach = 10.0f;
+        if (local.x >= box.min.x && local.x <= box.max.x && local.z >= box.min.z && local.z <= box.max.z &&
+            local.y >= box.min.y - kReach && local.y <= box.max.y + kReach)
+            return vehicle;
+    }
+    return nullptr;
+}
+
+VehicleItem* TruckLauncherItem::GetCarrier()
+{
+    FollowCarrier();
+    return carrier;
+}
+
+void TruckLauncherItem::FollowCarrier()
+{
+    const std::list<VehicleItem*>& vehicles = VehicleItem::AllVehicles();
+    if (carrier && std::find(vehicles.begin(), vehicles.end(), carrier) == vehicles.end())
+        carrier = nullptr;
+    if (!carrierSought) {
+        carrierSought = true;
+        carrier = FindCarrier();
+        if (carrier) {
+            const SceneNode* carried = carrier->body;
+            const Matrix3 turn = manned ? bodyRotation.ToMatrix3() : rotation;
+            carrierOffset = carried->rotation.Transpose().Transform((manned ? bodyPosition : position) - carried->position);
+            carrierTurn = turn * carried->rotation.Transpose();
+        }
+    }
+    if (!carrier || !carrier->body)
+        return;
+    const SceneNode* carried = carrier->body;
+    const Vector3 at = carried->position + carried->rotation.Transform(carrierOffset);
+    const Matrix3 turn = carrierTurn * carried->rotation;
+    if (manned) {
+        bodyPosition = at;
+        bodyRotation.FromMatrix3(turn);
+    } else {
+        position = at;
+        rotation = turn;
+    }
+}
+
 void TruckLauncherItem::UpdateTransform(float elapsed)
 {
+    FollowCarrier();
     if (!manned || !gunner) {
         PlaceBody();
         Item::UpdateTransform(elapsed);

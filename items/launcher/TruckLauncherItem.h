@@ -9,11 +9,13 @@
 #include "items/WeaponItem.h"
 
 class Sound3D;
+class VehicleItem;
 
 // The guided launcher that stands on a vehicle ("Mounted Launcher"): a body with a turning turret
 // and an elevating barrel. Selecting it mans it (the gunner moves behind the barrel and aims it
 // within fixed limits); it fires rockets after each reload delay; the use action leaves it and
-// gives the gunner back the item he held before.
+// gives the gunner back the item he held before. A launcher standing on a vehicle's body rides
+// with it, manned or not.
 //
 // Its block behind the WeaponItem block (little-endian):
 //   0 4 version, 1 | 4 12 gunner position | 16 4 gunner pitch | 20 4 gunner yaw | 24 4 gunner move
@@ -67,6 +69,8 @@ public:
     MeshNode* GetTurret() const { return turret.get(); }
     MeshNode* GetBarrel() const { return barrel.get(); }
     bool IsManned() const { return manned; }
+    // The vehicle the launcher rides, null when it stands on the ground.
+    VehicleItem* GetCarrier();
     // "Reloading... %.1f" while the reload runs, empty when the launcher is ready.
     const std::string& GetReloadText() const { return reloadText; }
 
@@ -96,6 +100,11 @@ private:
     void PlaceBody();
     void PlaceGunner();
     void Leave();
+    // The first time: the vehicle whose body the launcher stands on becomes its carrier. Then
+    // the launcher keeps its place and turn on the carrier's body; a carrier no longer alive lets
+    // it go.
+    void FollowCarrier();
+    VehicleItem* FindCarrier() const;
 
     std::unique_ptr<Sound3D> fireSound;
     std::unique_ptr<Sprite> crosshair;
@@ -103,6 +112,10 @@ private:
     std::unique_ptr<MeshNode> turret;
     std::unique_ptr<MeshNode> barrel;
     Character* gunner = nullptr; // set while manned
+    VehicleItem* carrier = nullptr;
+    bool carrierSought = false;
+    Vector3 carrierOffset; // in the carrier body's frame
+    Matrix3 carrierTurn;   // relative to the carrier body
     bool manned = false;
     int fireHandle = -1;
     std::string reloadText;

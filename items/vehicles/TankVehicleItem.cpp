@@ -1,10 +1,20 @@
 #include "items/vehicles/TankVehicleItem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
+#include "engine/particle/qParticle.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
@@ -12,6 +22,12 @@
 #include "items/ItemServices.h"
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/VehicleFile.h"
+#include "items/vehicles/VehicleServices.h"
+#include "media/Sound3D.h"
+#include "platform/os/Window.h"
+#include "renderer/Device.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/RandomMT.h"
 #include "world/map/MapObject.h"
 
 namespace {
@@ -27,6 +43,34 @@ std::unique_ptr<MeshNode> LoadPart(Device* device, const std::string& partPath)
     }
     part->position = part->position * 0.1f;
     return part;
+}
+
+// A tank sound; a file that will not load is an error naming it and the sound's own reason.
+std::unique_ptr<Sound3D> LoadTankSound(const char* soundPath, float maximum, float minimum, int loops)
+{
+    auto sound = std::make_unique<Sound3D>();
+    if (sound->Create(Application::Instance()->GetSoundSystem(), soundPath) < 0)
+        throw q3DError("Can't load %s: %s", soundPath, sound->GetErrorText());
+    sound->maximumDistance = maximum;
+    sound->minimumDistance = minimum;
+    sound->loopCount = loops;
+    return sound;
+}
+
+std::unique_ptr<Sprite> LoadTankSprite(Device* device, const char* spritePath, float scale)
+{
+    auto sprite = std::make_unique<Sprite>();
+    sprite->Load(device, spritePath);
+    sprite->scale = scale;
+    return sprite;
+}
+
+void PlayAt(Sound3D* sound, const Vector3& at, int& handle)
+{
+    if (!sound)
+        return;
+    sound->SetPosition(at.x, at.y, at.z, Sound::NoPlay);
+    handle = sound->Play();
 }
 
 } // namespace
@@ -46,7 +90,16 @@ void TankVehicleItem::LoadModel(const char* filePath)
 {
     turretPart.reset();
     gunPart.reset();
+    fireSound.reset();
+    turretLoop.reset();
+    for (auto& sound : startStopSounds)
+        sound.reset();
     gun = TankGun();
+    targetDistance = kDefaultTargetDistance;
+    tracking = fireWhenReady = false;
+    const Application* application = Application::Instance();
+    gun.crosshairX = application->GetScreenWidth() / 2;
+    gun.crosshairY = application->GetScreenHeight() / 2 - application->GetScreenHeight() * 70 / 480;
     VehicleItem::LoadModel(filePath);
 
     // The turret and gun stand beside the body model named on the vehicle file's second line.
@@ -71,10 +124,37 @@ void TankVehicleItem::LoadModel(const char* filePath)
     turretPart->SetParent(body);
     gunPart->SetParent(turretPart.get());
     PlaceTurret();
+    LoadSoundsAndSprites();
+}
+
+void TankVehicleItem::LoadSoundsAndSprites()
+{
+    const float far = std::max(LevelItemServices().CameraFar(), 100.0f);
+    fireSound = LoadTankSound(kFireSoundPath, far, 100.0f, 1);
+    turretLoop = LoadTankSound(kTurretLoopPath, 400.0f, 30.0f, 0);
+    for (int i = 0; i < kStartStopSounds; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Sound/Vehicles/turretStartStop%02d.wav", i + 1);
+        startStopSounds[i] = LoadTankSound(name, 400.0f, 30.0f, 1);
+    }
+    fireHandle = turretLoopHandle = startStopHandle = -1;
+    startStopIndex = 0;
+    Device* device = GetDeviceForLoading();
+    if (!device)
+        return;
+    whiteSprite = LoadTankSprite(device, "GameData/Interface/white.tga", 1.0f);
+    ammoSprite = LoadTankSprite(device, "GameData/Interface/rocketammo.tga", 0.8f);
+    ammoSprite->y = Application::Instance()->GetScreenHeight() - 32;
+    crosshairSprite = LoadTankSprite(device, "GameData/Interface/tankCHair.tga", 0.7f);
+    gunCrosshairSprite = LoadTankSprite(device, "GameData/Interface/tankCHair2.tga", 0.7f);
+    targetMarker = LoadTankSprite(device, "GameData/Interface/tankLocO.tga", 1.0f);
 }
 
 void TankVehicleItem::Unload()
 {
+    if (turretLoop && turretLoopHandle != -1)
+        turretLoop->Stop(turretLoopHandle);
+    turretLoopHandle = -1;
     gunPart.reset();
     turretPart.reset();
     PassengerVehicleItem::Unload();
@@ -94,8 +174,130 @@ void TankVehicleItem::AimAt(const Vector3& point)
         return;
     body->Update(0.0f);
     const Vector3 from = gunPart->world.GetTranslation();
+    targetPoint = point;
     // Into the body's frame: the inverse of its rotation is its transpose.
     gun.AimAt(body->rotation.Transpose().Transform(point - from));
+}
+
+void TankVehicleItem::DesignateTarget(int x, int y)
+{
+    Camera* camera = ItemsCamera();
+    if (!camera)
+        return;
+    HitResult ray;
+    camera->ScreenToRay(float(x), float(y), &ray);
+    Vector3 direction = ray.direction;
+    if (!(direction.Length() > 0.0f) || !std::isfinite(direction.Length()))
+        return;
+    direction.Normalize();
+    AimAt(PointAlong(ray.origin, direction, camera->GetFar()));
+}
+
+void TankVehicleItem::AimAlongGun()
+{
+    if (!gunPart || !body)
+        return;
+    body->Update(0.0f);
+    const Vector3 from = GunPosition();
+    const Vector3 forward = GetForward();
+    AimAt(PointAlong(from, forward, LevelItemServices().CameraFar()));
+}
+
+Vector3 TankVehicleItem::PointAlong(const Vector3& from, const Vector3& direction, float reach)
+{
+    float distance = 0.0f;
+    if (services.Pick(from, direction, std::max(reach, 1.0f), distance) && std::isfinite(distance))
+        targetDistance = distance;
+    return from + direction * targetDistance;
+}
+
+Vector3 TankVehicleItem::GunPosition() const
+{
+    return gunPart ? gunPart->world.GetTranslation() : Vector3();
+}
+
+Vector3 TankVehicleItem::GunDirection() const
+{
+    if (!body)
+        return Vector3(0.0f, 0.0f, 1.0f);
+    Vector3 direction = body->rotation.Transform(gun.GunDirectionInBody());
+    direction.Normalize();
+    return direction;
+}
+
+void TankVehicleItem::Select()
+{
+    PassengerVehicleItem::Select();
+    Character* player = services.LocalPlayer();
+    if (owner && owner == player) {
+        if (Device* device = Application::Instance()->GetDevice())
+            if (platform::os::Window* window = device->GetWindow())
+                window->SetCursorPosition(gun.crosshairX, gun.crosshairY);
+        if (!hintShown) {
+            hintShown = true;
+            Application* application = Application::Instance();
+            const int width = application->GetScreenWidth();
+            if (width > 800)
+                application->ShowCenterMessage(0.6f, 0.6f, 1.0f, kWideHint, 5000);
+            else if (width > 640)
+                application->ShowCenterMessage(0.6f, 0.6f, 1.0f, kNarrowHint, 5000);
+            else
+                services.ShowMessage(kWideHint, 10000);
+        }
+    }
+    AimAlongGun();
+    tracking = false;
+}
+
+void TankVehicleItem::Deselect()
+{
+    PassengerVehicleItem::Deselect();
+    if (GetLinkedObject())
+        GetLinkedObject()->hidden = true;
+    if (turretLoop && turretLoopHandle != -1)
+        turretLoop->Stop(turretLoopHandle);
+    turretLoopHandle = -1;
+}
+
+bool TankVehicleItem::OnKeyDown(int key)
+{
+    const char* action = key >= 0 && key < 512 ? services.KeyAction(key) : nullptr;
+    for (const char* posture : {"Standing Posture", "Crouching Posture", "Prone Posture"})
+        if (action && std::strcmp(action, posture) == 0) {
+            tracking = !tracking;
+            return false;
+        }
+    return PassengerVehicleItem::OnKeyDown(key);
+}
+
+bool TankVehicleItem::OnMouseDown(int button, int x, int y, int flags)
+{
+    (void)x, (void)y, (void)flags;
+    // The mission hands no pointer position with the press: the crosshair follows the pointer.
+    switch (button) {
+    case 0:
+        targetPoint = gunAimPoint;
+        tracking = false;
+        fireWhenReady = true;
+        break;
+    case 1:
+        fireWhenReady = false;
+        DesignateTarget(gun.crosshairX, gun.crosshairY);
+        break;
+    case 2:
+        fireWhenReady = false;
+        tracking = false;
+        AimAlongGun();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TankVehicleItem::IsTurretLoopPlaying()
+{
+    return turretLoop && turretLoopHandle != -1 && turretLoop->IsPlaying(turretLoopHandle);
 }
 
 bool TankVehicleItem::BeginUse(bool forced)
@@ -125,12 +327,107 @@ void TankVehicleItem::Update(float elapsed)
 {
     PassengerVehicleItem::Update(elapsed);
     noiseLevel = 500;
+    statusText.clear();
+    const bool localDriver = owner && owner == services.LocalPlayer() && owner->kind == Character::SquadKind &&
+                             owner->GetController() == 0;
+    if (localDriver)
+        UpdateDriverAim();
+    if (turretLoop && turretLoopHandle != -1 && turretPart) {
+        const Vector3 at = turretPart->world.GetTranslation();
+        turretLoop->SetPosition(at.x, at.y, at.z, turretLoopHandle);
+    }
     if (owner && armor > 0.0f) {
         gun.triggerHeld = inUse;
-        if (gun.Step(elapsed))
+        const bool fired = gun.Step(elapsed);
+        PlaceTurret();
+        UpdateTurretSounds(elapsed);
+        if (fired)
             Fire();
     }
     PlaceTurret();
+    if (!owner)
+        fireWhenReady = false;
+    else
+        UpdateFireWhenReady(localDriver);
+}
+
+void TankVehicleItem::UpdateDriverAim()
+{
+    if (!body || !gunPart)
+        return;
+    int x = gun.crosshairX, y = gun.crosshairY;
+    Application::Instance()->GetCursorPos(&x, &y);
+    gun.crosshairX = x;
+    gun.crosshairY = y;
+    if (tracking)
+        AimAt(targetPoint);
+    body->Update(0.0f);
+    const Vector3 from = GunPosition();
+    const Vector3 direction = GunDirection();
+    gunAimPoint = PointAlong(from, direction, LevelItemServices().CameraFar());
+}
+
+void TankVehicleItem::PlayStartStop()
+{
+    if (startStopHandle != -1 && startStopSounds[startStopIndex] &&
+        startStopSounds[startStopIndex]->IsPlaying(startStopHandle))
+        return;
+    startStopIndex = int(randomMT() & 3u);
+    PlayAt(startStopSounds[startStopIndex].get(), turretPart ? turretPart->world.GetTranslation() : Vector3(),
+           startStopHandle);
+}
+
+void TankVehicleItem::UpdateTurretSounds(float elapsed)
+{
+    (void)elapsed;
+    const Vector3 at = turretPart ? turretPart->world.GetTranslation() : Vector3();
+    if (gun.turretMoving) {
+        if (!IsTurretLoopPlaying()) {
+            // The gun's time idle before this frame's move: the step has already cleared it.
+            if (gun.turretMovingTime <= elapsed && idleBeforeMove > 1.0f)
+                PlayStartStop();
+            PlayAt(turretLoop.get(), at, turretLoopHandle);
+        }
+    } else if (gun.turretAligned && gun.gunAligned && IsTurretLoopPlaying()) {
+        turretLoop->Stop(turretLoopHandle);
+        turretLoopHandle = -1;
+        if (movedBeforeStop > 1.0f)
+            PlayStartStop();
+    }
+    idleBeforeMove = gun.turretIdleTime;
+    movedBeforeStop = gun.turretMovingTime;
+}
+
+void TankVehicleItem::UpdateFireWhenReady(bool localDriver)
+{
+    char text[160] = "";
+    if (tracking && localDriver) {
+        const float distance = (targetPoint - GunPosition()).Length();
+        if (distance <= LevelItemServices().CameraFar())
+            std::snprintf(text, sizeof text,
+                          "<Locked> Target: bearing %.1f degrees. Gun bearing %.1f degrees. Distance %.0f feet.",
+                          double(gun.TargetBearing()), double(gun.TurretBearing()), double(distance));
+        else
+            std::snprintf(text, sizeof text, "Target out of range");
+    }
+    if (fireWhenReady) {
+        if (gun.lockTimer > 0.0f) {
+            if (gun.lockTimer == TankGun::kLockTime)
+                std::snprintf(text, sizeof text, "Positioning turret");
+            else if (gun.reloadProgress >= TankGun::kReloadTime)
+                std::snprintf(text, sizeof text, "Locking turret. Will fire in %.1f.", double(gun.lockTimer));
+            else
+                std::snprintf(text, sizeof text, "Locking turret.");
+        } else if (gun.reloadProgress >= TankGun::kReloadTime) {
+            BeginUse(false);
+            fireWhenReady = false;
+        } else if (gun.reloadProgress >= 6.0f) {
+            std::snprintf(text, sizeof text, "Reloading, firing in %.1f.", double(TankGun::kReloadTime - gun.reloadProgress));
+        } else {
+            fireWhenReady = false;
+        }
+    }
+    statusText = localDriver ? text : "";
 }
 
 void TankVehicleItem::Fire()
@@ -143,6 +440,15 @@ void TankVehicleItem::Fire()
     const Vector3 muzzle = gunPart->world.GetTranslation();
     Vector3 direction = body->rotation.Transform(gun.targetDirection);
     direction.Normalize();
+    PlayAt(fireSound.get(), muzzle, fireHandle);
+    auto flash = std::make_unique<qParticle>();
+    try {
+        flash->Load(GetDeviceForLoading(), "GameData/fx/tankfire.par");
+        flash->position = muzzle + direction * 16.0f;
+        ItemsAddParticleEffect(flash.release());
+    } catch (const q3DError& error) {
+        LogToEngine("%s", error.GetText());
+    }
     ItemsAddProjectile(new Rocket(muzzle, direction, kShellRange, owner, kShellLeastDamage, kShellMostDamage,
                                   kShellBlast, false, nullptr));
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankGun.h"
 
 class MeshNode;
+class Sound3D;
+class Sprite;
 
 // The tank: a passenger vehicle (type 1) with a traversing turret and an elevating main gun that
 // fires shells (rockets) at a target designated in the tank's own frame. The turret and gun models
@@ -20,6 +23,16 @@ public:
     static constexpr float kShellLeastDamage = 800.0f;
     static constexpr float kShellMostDamage = 1000.0f;
     static constexpr float kShellBlast = 80.0f;
+    static constexpr const char* kFireSoundPath = "Sound/Vehicles/tank-fire.wav";
+    static constexpr const char* kTurretLoopPath = "Sound/Vehicles/turret_loop.wav";
+    // "Sound/Vehicles/turretStartStop01.wav" to 04.
+    static constexpr int kStartStopSounds = 4;
+    // The gun's direction may stray this far from the target before the target marker shows.
+    static constexpr float kMarkerAngle = 0.019634955f;
+    static constexpr float kDefaultTargetDistance = 200.0f;
+    static constexpr const char* kWideHint =
+        "Left mouse button fires.  Right mouse button moves gun and turret.  Change posture keys lock targets.";
+    static constexpr const char* kNarrowHint = "Left mouse button fires.  Right mouse button designates targets.";
 
     TankVehicleItem(VehicleServices& services, const char* path);
     ~TankVehicleItem() override;
@@ -32,6 +45,15 @@ public:
     bool ApplyDamage(int amount, const Vector3& point, const Vector3& direction) override;
     void Draw(Device* device) override;
     bool BeginUse(bool forced) override;
+    void DrawHUD(Device* device) override;
+    void Select() override;
+    // The driver's turret loop stops with him.
+    void Deselect() override;
+    // A posture key toggles tracking (used up); other keys as for any passenger vehicle.
+    bool OnKeyDown(int key) override;
+    // Left: fire at the gun's aim point when ready. Right: designate the point under the
+    // crosshair. Middle: aim along the body. The press is passed on.
+    bool OnMouseDown(int button, int x, int y, int flags) override;
     // The step is used up: it never selects another item.
     bool OnSelectStep(int direction, int x, int y) override;
     void SetHandbrake() override { controls.handbrake = 1; }
@@ -40,6 +62,17 @@ public:
 
     // Designates a world point: the target direction from the gun, in the body's frame.
     void AimAt(const Vector3& point);
+    // The world under a screen point (the mission camera's ray, picked to its far distance)
+    // becomes the target; without a hit the last target distance along the ray.
+    void DesignateTarget(int x, int y);
+    // The point straight ahead of the body, from the gun, becomes the target.
+    void AimAlongGun();
+    // This frame's line of status ("Positioning turret", "Locking turret...", the tracking
+    // bearings), empty when there is none.
+    const std::string& GetStatusText() const { return statusText; }
+    bool IsTurretLoopPlaying();
+    int GetFireHandle() const { return fireHandle; }
+    Sound3D* GetFireSound() const { return fireSound.get(); }
 
     MeshNode* GetTurretPart() const { return turretPart.get(); }
     MeshNode* GetGunPart() const { return gunPart.get(); }
@@ -47,10 +80,47 @@ public:
     int GetShotsFired() const { return shotsFired; }
 
     TankGun gun;
+    Vector3 targetPoint;
+    Vector3 gunAimPoint;
+    float targetDistance = kDefaultTargetDistance;
+    bool tracking = false;
+    bool fireWhenReady = false;
 
 private:
     void Fire();
     void PlaceTurret();
+    void LoadSoundsAndSprites();
+    // The driver's aim: the crosshair follows the pointer, a tracked target is designated again,
+    // the gun's line is picked for its aim point.
+    void UpdateDriverAim();
+    void UpdateTurretSounds(float elapsed);
+    // Fire when ready: the shot once the lock has run out and the gun is loaded, and the line of
+    // status for this frame.
+    void UpdateFireWhenReady(bool localDriver);
+    Vector3 GunPosition() const;
+    // The world's first solid point along the ray within reach (its distance kept as the target
+    // distance), else the point at the last target distance.
+    Vector3 PointAlong(const Vector3& from, const Vector3& direction, float reach);
+    Vector3 GunDirection() const;
+    void PlayStartStop();
+
+    std::unique_ptr<Sound3D> fireSound;
+    std::unique_ptr<Sound3D> turretLoop;
+    std::unique_ptr<Sound3D> startStopSounds[kStartStopSounds];
+    std::unique_ptr<Sprite> whiteSprite;
+    std::unique_ptr<Sprite> ammoSprite;
+    std::unique_ptr<Sprite> crosshairSprite;
+    std::unique_ptr<Sprite> gunCrosshairSprite;
+    std::unique_ptr<Sprite> targetMarker;
+    int fireHandle = -1;
+    int turretLoopHandle = -1;
+    int startStopHandle = -1;
+    int startStopIndex = 0;
+    float idleBeforeMove = 10.0f;
+    float movedBeforeStop = 0.0f;
+    // The driving hint shows the first time this tank is taken.
+    bool hintShown = false;
+    std::string statusText;
 
     std::unique_ptr<MeshNode> turretPart;
     std::unique_ptr<MeshNode> gunPart;

@@ -117,6 +117,8 @@ protected:
         fs::create_directories(folder);
         fs::current_path(folder);
         fs::create_directory_symlink(fs::path(BEXAL_DATA_DIR) / "GameData", "GameData");
+        // The tank's gun and turret sounds live under Sound/.
+        fs::create_directory_symlink(fs::path(BEXAL_DATA_DIR) / "Sound", "Sound");
     }
     void TearDown() override
     {

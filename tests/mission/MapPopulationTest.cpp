@@ -421,9 +421,9 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
     EXPECT_EQ(leader->GetFormationSize(), 3);
     EXPECT_TRUE(leader->roles & Character::RunPatrol);
 
-    // The rifle lying near the start, the mounted launcher standing ahead of it, the car and the
-    // tank (vehicles lie in the same list), and the mine field north-east of the start.
-    ASSERT_EQ(mission->level.looseItems.size(), 5u);
+    // The rifle lying near the start, the mounted launcher on the truck north-west of it, the car, the
+    // truck and the tank (vehicles lie in the same list), and the mine field north-east of the start.
+    ASSERT_EQ(mission->level.looseItems.size(), 6u);
     const auto named = [&](const char* name) -> CarriedItem* {
         for (CarriedItem* item : mission->level.looseItems)
             if (std::strcmp(item->name, name) == 0)
@@ -434,13 +434,15 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
     CarriedItem* launcher = named("Truck Launcher");
     ASSERT_NE(launcher, nullptr);
     EXPECT_TRUE(launcher->mounted);
-    EXPECT_LT(std::hypot(launcher->position.x, launcher->position.z - 30.0f), 0.01f);
+    EXPECT_LT(std::hypot(launcher->position.x + 25.0f, launcher->position.z - 30.0f), 0.01f);
     CarriedItem* tank = named("Demo Tank");
     ASSERT_NE(tank, nullptr);
     EXPECT_NE(dynamic_cast<TankVehicleItem*>(tank), nullptr);
-    CarriedItem* car = named("Demo Car");
-    ASSERT_NE(car, nullptr);
-    EXPECT_EQ(car->category, CarriedItem::Vehicle);
+    for (const char* vehicle : {"Demo Car", "Demo Truck"}) {
+        CarriedItem* car = named(vehicle);
+        ASSERT_NE(car, nullptr) << vehicle;
+        EXPECT_EQ(car->category, CarriedItem::Vehicle) << vehicle;
+    }
     CarriedItem* rifle = named("M249");
     ASSERT_NE(rifle, nullptr);
     EXPECT_EQ(rifle->owner, nullptr);

@@ -1,8 +1,9 @@
 // The demo set's mounted guided launcher: its definition, its three-part model (body, "turret",
-// "barrel"), its fire sound, crosshair and icons, and one launcher standing near the squad's start;
+// "barrel"), its fire sound, crosshair and icons, and one launcher on the truck north-west of the start;
 // and the demo tank: its vehicle file, body with four wheels, turret and gun models, and one tank
 // standing east of the start.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,8 +19,9 @@ namespace {
 
 constexpr int kLauncherRate = 22050;
 const std::string kLauncherFolder = "GameData/Items/Truck_Launcher/";
-// On the ground straight ahead of the start, in the squad's first view.
-constexpr float kLauncherAt[2] = {0.0f, 30.0f};
+// North-west of the start, clear of the squad's first line of fire, on the bed of the demo truck standing
+// there (DemoVehicles.cpp).
+constexpr float kLauncherAt[2] = {-25.0f, 30.0f};
 constexpr float kTankAt[2] = {40.0f, 30.0f};
 
 // One named part of the model: a box of half extents (file units) at an offset from the part's
@@ -51,20 +53,106 @@ void AddBlock(Q3dObject& part, float hx, float hy, float hz, float ox, float oy,
         }
 }
 
-// A launch: a rising hiss over a falling rumble, two thirds of a second.
-std::vector<std::int16_t> LaunchSound()
+// A blast: decaying noise over a tone whose pitch falls, as launches and gunfire sound.
+struct Blast {
+    double seconds;
+    std::uint32_t seed;
+    double noiseLevel, noiseDecay;
+    double toneLevel, toneStart, toneFall, toneDecay;
+};
+
+std::vector<std::int16_t> BlastSound(const Blast& blast)
 {
-    const int length = kLauncherRate * 2 / 3;
+    const int length = int(kLauncherRate * blast.seconds);
     std::vector<std::int16_t> samples(std::size_t(length), 0);
-    std::uint32_t state = 2024u;
+    std::uint32_t state = blast.seed;
     for (int i = 0; i < length; ++i) {
         state = state * 22695477u + 1u;
         const double t = double(i) / kLauncherRate;
-        const double hiss = (double(state >> 16 & 0x7FFF) / 16384.0 - 1.0) * std::exp(-t * 4.0);
-        const double rumble = std::sin(6.283185307 * (70.0 - 40.0 * t) * t) * std::exp(-t * 6.0);
-        samples[std::size_t(i)] = std::int16_t(std::lround(14000.0 * hiss + 12000.0 * rumble));
+        const double noise = (double(state >> 16 & 0x7FFF) / 16384.0 - 1.0) * std::exp(-t * blast.noiseDecay);
+        const double tone = std::sin(6.283185307 * (blast.toneStart - blast.toneFall * t) * t) * std::exp(-t * blast.toneDecay);
+        samples[std::size_t(i)] = std::int16_t(std::lround(blast.noiseLevel * noise + blast.toneLevel * tone));
     }
     return samples;
+}
+
+// A launch: a rising hiss over a falling rumble, two thirds of a second.
+std::vector<std::int16_t> LaunchSound() { return BlastSound({2.0 / 3.0, 2024u, 14000.0, 4.0, 12000.0, 70.0, 40.0, 6.0}); }
+
+// The main gun: a sharp crack over a long low boom, a second and a half.
+std::vector<std::int16_t> CannonSound() { return BlastSound({1.5, 1944u, 16000.0, 18.0, 15000.0, 55.0, 25.0, 2.5}); }
+
+// The turret's drive: a geared whine with a motor's ripple, a seamless second (whole cycles).
+std::vector<std::int16_t> TurretLoopSound()
+{
+    std::vector<std::int16_t> samples(std::size_t(kLauncherRate), 0);
+    for (int i = 0; i < kLauncherRate; ++i) {
+        const double t = double(i) / kLauncherRate;
+        const double whine = std::sin(6.283185307 * 440.0 * t) * (0.6 + 0.4 * std::sin(6.283185307 * 30.0 * t));
+        const double hum = std::sin(6.283185307 * 110.0 * t);
+        samples[std::size_t(i)] = std::int16_t(std::lround(5000.0 * whine + 4000.0 * hum));
+    }
+    return samples;
+}
+
+// The turret's clutch taking or letting go: a short metallic clunk, pitched by variant.
+std::vector<std::int16_t> ClunkSound(int variant)
+{
+    const int length = kLauncherRate / 4;
+    std::vector<std::int16_t> samples(std::size_t(length), 0);
+    const double pitch = 180.0 + 45.0 * variant;
+    std::uint32_t state = 77u + std::uint32_t(variant);
+    for (int i = 0; i < length; ++i) {
+        state = state * 22695477u + 1u;
+        const double t = double(i) / kLauncherRate;
+        const double ring = std::sin(6.283185307 * pitch * t) * std::exp(-t * 25.0);
+        const double knock = (double(state >> 16 & 0x7FFF) / 16384.0 - 1.0) * std::exp(-t * 80.0);
+        samples[std::size_t(i)] = std::int16_t(std::lround(12000.0 * ring + 9000.0 * knock));
+    }
+    return samples;
+}
+
+// A crosshair picture: a ring, or open corner brackets, or a diamond, in one colour.
+TgaImage Reticle(int shape, std::uint32_t colour)
+{
+    TgaImage image(64, 64, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = std::fabs(float(x) - 31.5f), dy = std::fabs(float(y) - 31.5f);
+            bool on = false;
+            if (shape == 0)
+                on = std::fabs(std::hypot(dx, dy) - 20.0f) < 1.2f || ((x == 31 || y == 31) && std::hypot(dx, dy) < 8.0f);
+            else if (shape == 1)
+                on = (dx > 20.0f && dx < 23.0f && dy > 12.0f && dy < 23.0f) || (dy > 20.0f && dy < 23.0f && dx > 12.0f && dx < 23.0f);
+            else
+                on = std::fabs(dx + dy - 22.0f) < 1.5f;
+            if (on)
+                image.At(x, y) = colour;
+        }
+    return image;
+}
+
+// The tank's sounds and its driver's display pictures.
+void WriteTankSoundsAndDisplay(const DemoDataWriter& out)
+{
+    out.writeFile("Sound/Vehicles/tank-fire.wav", WriteWave(CannonSound(), kLauncherRate, 1));
+    out.writeFile("Sound/Vehicles/turret_loop.wav", WriteWave(TurretLoopSound(), kLauncherRate, 1));
+    for (int i = 1; i <= 4; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Sound/Vehicles/turretStartStop%02d.wav", i);
+        out.writeFile(name, WriteWave(ClunkSound(i), kLauncherRate, 1));
+    }
+    const std::string ui = "GameData/Interface/";
+    out.writeFile(ui + "white.tga", WriteTga(TgaImage(8, 8, 0xFFFFFFFFu), 32));
+    TgaImage shell(16, 32, 0);
+    for (int y = 2; y < 30; ++y)
+        for (int x = 4; x < 12; ++x)
+            if (y > 8 || std::fabs(float(x) - 7.5f) < float(y) * 0.6f)
+                shell.At(x, y) = y > 24 ? 0xFFC09040u : 0xFF707860u;
+    out.writeFile(ui + "rocketammo.tga", WriteTga(shell, 32));
+    out.writeFile(ui + "tankCHair.tga", WriteTga(Reticle(0, 0xFF40FF40u), 32));
+    out.writeFile(ui + "tankCHair2.tga", WriteTga(Reticle(1, 0xFFFFE040u), 32));
+    out.writeFile(ui + "tankLocO.tga", WriteTga(Reticle(2, 0xFFFFFFFFu), 32));
 }
 
 std::string LauncherDefinition()
@@ -125,10 +213,11 @@ std::string TankFile()
 void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
     const std::string& f = kLauncherFolder;
-    // Body: a plinth the gunner stands on with a post; the turret turns on the post; the barrel
-    // points along z from the turret's top, the gunner behind and below its breech.
+    // Body: a pedestal on the truck's bed (its origin on the ground under the bed, the bed's top
+    // 3.5 above it) that the gunner stands on, with a post; the turret turns on the post; the
+    // barrel points along z from the turret's top, the gunner behind and below its breech.
     Q3dObject body = Part("body", 0, 0, 0);
-    AddBlock(body, 30.0f, 22.5f, 40.0f, 0, 22.5f, 0, 0xFF4A5A3Au);
+    AddBlock(body, 30.0f, 25.0f, 40.0f, 0, 60.0f, 0, 0xFF4A5A3Au);
     AddBlock(body, 4.0f, 25.0f, 4.0f, 0, 70.0f, 15.0f, 0xFF3A4A2Au);
     Q3dObject turret = Part("turret", 0, 100, 15);
     AddBlock(turret, 10.0f, 6.0f, 10.0f, 0, 0, 0, 0xFF404840u);
@@ -158,6 +247,7 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
     standing.library = launcher;
     map.placements.push_back(standing);
 
+    WriteTankSoundsAndDisplay(out);
     out.writeFile("GameData/Vehicles/tank.q3d", WriteQ3dModel(TankHull()));
     const std::pair<const char*, std::uint32_t> paints[] = {
         {"tank.tga", 0xFF4A5A3Au}, {"tank-wheel.tga", 0xFF202020u}, {"tank-turret.tga", 0xFF404A38u}, {"tank-gun.tga", 0xFF303830u}};

@@ -1,6 +1,7 @@
-// The demo set's car: its vehicle file, its model (a body and four parts named "wheel") and the
-// "-alt" body shown while seats stand empty, the armour and tyre-track pictures, synthesised engine,
-// tyre, brake, door and crash sounds, and an empty car on the demo map near the start.
+// The demo set's car and truck: their vehicle files, their models (a body and four parts named
+// "wheel"), the car's "-alt" body shown while seats stand empty, the armour and tyre-track
+// pictures, synthesised engine, tyre, brake, door and crash sounds, an empty car on the demo map
+// near the start and the truck that carries the mounted launcher north-west of it.
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -20,11 +21,14 @@ constexpr int kRate = 22050;
 // and the grounds east and south-west of the start where shots and grenades are tried.
 constexpr float kCarX = -45.0f;
 constexpr float kCarZ = -5.0f;
-// How far the wheels reach below the body's centre (file units).
-constexpr float kWheelBottom = 54.0f;
 constexpr std::uint32_t kCarPaint = 0xFF3050A0u;
 constexpr std::uint32_t kCabinPaint = 0xFF8090A0u;
 constexpr std::uint32_t kTyrePaint = 0xFF202020u;
+constexpr std::uint32_t kTruckPaint = 0xFF506040u;
+constexpr std::uint32_t kTruckCabPaint = 0xFF607050u;
+// The truck stands north-west of the start, under the mounted launcher 4 behind its centre.
+constexpr float kTruckX = -25.0f;
+constexpr float kTruckZ = 34.0f;
 
 // A material painted with one of the car's textures: the game whitens a vehicle's vertex colours
 // on loading, so its colours come from textures.
@@ -35,50 +39,75 @@ Q3dMaterial Paint(const char* texture)
     return material;
 }
 
-// A body and four wheels in file units (the game loads vehicles at a tenth of their size): 12 wide,
-// 4.8 tall and 28 long, on wheels of radius 3, beside soldiers about 11 tall; roofless when open.
-std::vector<Q3dObject> CarModel(bool open)
+// A vehicle's build in file units (the game loads vehicles at a tenth of their size, and a soldier
+// stands 6 units tall): a body box, a cab or cabin box on it, four box wheels under its corners.
+struct VehicleShape {
+    float body[3];      // half extents
+    float cab[3];       // half extents
+    float cabAt[2];     // the cab's centre: height and length offsets from the body's centre
+    float wheelAt[2];   // wheel centres: across and along the body
+    float wheelRadius;
+    float wheelHalfWidth;
+    const char* paint;
+    const char* cabPaint;
+
+    // How far the wheels reach below the body's centre.
+    float WheelBottom() const { return body[1] + wheelRadius; }
+};
+
+// The car: 6.2 wide, 2.4 tall and 15 long on wheels of radius 1.1, with a cabin, about 5 tall in all
+// (a 4.5 m car beside 1.8 m soldiers).
+constexpr VehicleShape kCar{{31.0f, 12.0f, 75.0f}, {26.0f, 8.0f, 30.0f}, {20.0f, -8.0f}, {27.0f, 48.0f}, 11.0f, 4.0f,
+                            "car.tga", "cabin.tga"};
+// The truck: a chassis and bed 8 wide and 22 long (the bed's top 3.5 above the ground) with a cab 7.6
+// wide and 4 tall at the front, on wheels of radius 1.5.
+constexpr VehicleShape kTruck{{40.0f, 10.0f, 110.0f}, {38.0f, 20.0f, 22.0f}, {30.0f, 88.0f}, {34.0f, 75.0f}, 15.0f, 6.0f,
+                              "truck.tga", "truckcab.tga"};
+
+// A body and four wheels; roofless (no cabin) when open.
+std::vector<Q3dObject> VehicleModel(const VehicleShape& shape, bool open)
 {
     std::vector<Q3dObject> objects;
     Q3dObject body;
     body.name = "Body";
-    body.materials.push_back(Paint("car.tga"));
-    body.materials.push_back(Paint("cabin.tga"));
-    AddQ3dBox(body, 60.0f, 24.0f, 140.0f, 0);
+    body.materials.push_back(Paint(shape.paint));
+    body.materials.push_back(Paint(shape.cabPaint));
+    AddQ3dBox(body, shape.body[0], shape.body[1], shape.body[2], 0);
     if (!open) {
         Q3dObject cabin;
-        AddQ3dBox(cabin, 52.0f, 16.0f, 56.0f, 1);
+        AddQ3dBox(cabin, shape.cab[0], shape.cab[1], shape.cab[2], 1);
         for (Q3dTriangle triangle : cabin.triangles) {
             for (Q3dVertex& vertex : triangle.vertices) {
-                vertex.position[1] += 40.0f;
-                vertex.position[2] -= 16.0f;
+                vertex.position[1] += shape.cabAt[0];
+                vertex.position[2] += shape.cabAt[1];
             }
             body.triangles.push_back(triangle);
         }
     }
     objects.push_back(body);
-    const float at[4][2] = {{-56, 90}, {-56, -90}, {56, -90}, {56, 90}};
+    const float across = shape.wheelAt[0], along = shape.wheelAt[1];
+    const float at[4][2] = {{-across, along}, {-across, -along}, {across, -along}, {across, along}};
     for (int i = 0; i < 4; ++i) {
         Q3dObject wheel;
         wheel.name = "wheel" + std::to_string(i + 1);
         wheel.materials.push_back(Paint("tyre.tga"));
-        AddQ3dBox(wheel, 8.0f, 30.0f, 30.0f, 0);
+        AddQ3dBox(wheel, shape.wheelHalfWidth, shape.wheelRadius, shape.wheelRadius, 0);
         wheel.position[0] = at[i][0];
-        wheel.position[1] = -24.0f;
+        wheel.position[1] = -shape.body[1];
         wheel.position[2] = at[i][1];
         objects.push_back(wheel);
     }
     return objects;
 }
 
-// The placeholder standing on the map: the closed car in one object, in file units like every map
-// object (the map loads them at a tenth), its wheels on the ground at the object's origin.
-Q3dObject CarPlaceholder()
+// The placeholder standing on the map: the closed vehicle in one object, in file units like every
+// map object (the map loads them at a tenth), its wheels on the ground at the object's origin.
+Q3dObject Placeholder(const VehicleShape& shape, const char* name)
 {
-    const std::vector<Q3dObject> parts = CarModel(false);
-    Q3dObject car = parts[0];
-    car.name = "Car";
-    car.materials.push_back(Paint("tyre.tga"));
+    const std::vector<Q3dObject> parts = VehicleModel(shape, false);
+    Q3dObject whole = parts[0];
+    whole.name = name;
+    whole.materials.push_back(Paint("tyre.tga"));
     for (std::size_t p = 1; p < parts.size(); ++p)
         for (Q3dTriangle triangle : parts[p].triangles) {
             for (Q3dVertex& vertex : triangle.vertices) {
@@ -86,12 +115,29 @@ Q3dObject CarPlaceholder()
                     vertex.position[axis] += parts[p].position[axis];
             }
             triangle.material = 2;
-            car.triangles.push_back(triangle);
+            whole.triangles.push_back(triangle);
         }
-    for (Q3dTriangle& triangle : car.triangles)
+    for (Q3dTriangle& triangle : whole.triangles)
         for (Q3dVertex& vertex : triangle.vertices)
-            vertex.position[1] += kWheelBottom;
-    return car;
+            vertex.position[1] += shape.WheelBottom();
+    return whole;
+}
+
+// A vehicle file: the name, the model and the keys.
+std::string VehicleFile(const char* name, const std::string& model, const std::string& keys)
+{
+    return std::string(name) + "\n" + model + "\n" + keys;
+}
+
+// Places a vehicle object of the library entry on the ground at x, z.
+void PlaceVehicle(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z))
+{
+    MapFilePlacement placement;
+    placement.position[0] = x;
+    placement.position[1] = groundHeight(x, z);
+    placement.position[2] = z;
+    placement.library = entry;
+    map.placements.push_back(placement);
 }
 
 // A motor's hum: a fundamental and its harmonics with a little roughness, a seamless loop.
@@ -147,12 +193,15 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
 {
     const std::string folder = "GameData/Vehicles/";
     const std::string sounds = folder + "Sounds/";
-    out.writeFile(folder + "car.q3d", WriteQ3dModel(CarModel(false)));
-    out.writeFile(folder + "car-alt.q3d", WriteQ3dModel({CarModel(true)[0]}));
+    out.writeFile(folder + "car.q3d", WriteQ3dModel(VehicleModel(kCar, false)));
+    out.writeFile(folder + "car-alt.q3d", WriteQ3dModel({VehicleModel(kCar, true)[0]}));
+    out.writeFile(folder + "truck.q3d", WriteQ3dModel(VehicleModel(kTruck, false)));
     for (const std::string& at : {folder, map.objectDirectory}) {
         out.writeFile(at + "car.tga", WriteTga(TgaImage(8, 8, kCarPaint), 24));
         out.writeFile(at + "cabin.tga", WriteTga(TgaImage(8, 8, kCabinPaint), 24));
         out.writeFile(at + "tyre.tga", WriteTga(TgaImage(8, 8, kTyrePaint), 24));
+        out.writeFile(at + "truck.tga", WriteTga(TgaImage(8, 8, kTruckPaint), 24));
+        out.writeFile(at + "truckcab.tga", WriteTga(TgaImage(8, 8, kTruckCabPaint), 24));
     }
     out.writeFile("GameData/Interface/cararmor.tga", WriteTga(ArmourIcon(), 32));
     out.writeFile("GameData/fx/tiretrack.tga", WriteTga(TyreTrack(), 32));
@@ -163,18 +212,15 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
     out.writeFile(sounds + "door.wav", WriteWave(Noise(150, 30.0, 0.6, 13u), kRate, 1));
     out.writeFile(sounds + "crash.wav", WriteWave(Noise(600, 8.0, 0.9, 17u), kRate, 1));
     out.writeFile(sounds + "gear.wav", WriteWave(Noise(100, 40.0, 0.4, 19u), kRate, 1));
-    out.writeText(folder + "car.txt",
-                  "Demo Car\n"
-                  "GameData/Vehicles/car.q3d\n"
-                  "CHASSIS_MASS 3000\n"
-                  "HEIGHT 2.4\n"
+    const std::string carKeys = "CHASSIS_MASS 3000\n"
+                  "HEIGHT 1.2\n"
                   "WHEEL_MASS 40\n"
                   "MAX_FORWARD_SPEED 90\n"
                   "ENGINE_POWER 2400000\n"
                   "BRAKING_TORQUE 60000\n"
                   "MAX_PASSENGERS 4\n"
-                  "FIRST_PERSON_CAM_OFFSET -1 3 1\n"
-                  "THIRD_PERSON_CAM_DIST 30\n"
+                  "FIRST_PERSON_CAM_OFFSET -0.6 2.2 0.5\n"
+                  "THIRD_PERSON_CAM_DIST 20\n"
                   "BODY_ARMOR 1500\n"
                   "TROOP_PROTECTION 40\n"
                   "ENGINE_DRIVE_SOUND GameData/Vehicles/Sounds/engine.wav\n"
@@ -187,17 +233,38 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
                   "GEAR_1_SOUND GameData/Vehicles/Sounds/gear.wav\n"
                   "GEAR_2_SOUND GameData/Vehicles/Sounds/gear.wav\n"
                   "EXHAUST_PARTICLE_SYSTEM gamedata/fx/tireSmoke.par\n"
-                  "EXHAUST_OFFSET 2 -1.5 -7\n"
+                  "EXHAUST_OFFSET 1.2 -0.8 -3.8\n"
                   "DAMAGE_SMOKE gamedata/fx/fireSmoke.par\n"
-                  "DAMAGE_SMOKE_OFFSET 0 0.5 4\n");
-
-    out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({CarPlaceholder()}));
+                  "DAMAGE_SMOKE_OFFSET 0 0.5 2.5\n";
+    out.writeText(folder + "car.txt", VehicleFile("Demo Car", folder + "car.q3d", carKeys));
+    // The truck: heavier and slower, two seats in the cab, the launcher's gunner on the bed.
+    out.writeText(folder + "truck.txt",
+                  VehicleFile("Demo Truck", folder + "truck.q3d",
+                              "CHASSIS_MASS 6000\n"
+                              "HEIGHT 1.0\n"
+                              "WHEEL_MASS 80\n"
+                              "MAX_FORWARD_SPEED 60\n"
+                              "ENGINE_POWER 2400000\n"
+                              "BRAKING_TORQUE 80000\n"
+                              "MAX_PASSENGERS 2\n"
+                              "FIRST_PERSON_CAM_OFFSET -1 4.5 7\n"
+                              "THIRD_PERSON_CAM_DIST 28\n"
+                              "BODY_ARMOR 2000\n"
+                              "TROOP_PROTECTION 40\n"
+                              "ENGINE_DRIVE_SOUND GameData/Vehicles/Sounds/engine.wav\n"
+                              "ENGINE_IDLE_SOUND GameData/Vehicles/Sounds/idle.wav\n"
+                              "BRAKE_SOUND GameData/Vehicles/Sounds/brake.wav\n"
+                              "ENTER_SOUND GameData/Vehicles/Sounds/door.wav\n"
+                              "EXIT_SOUND GameData/Vehicles/Sounds/door.wav\n"
+                              "COLLISION_SOUNDS GameData/Vehicles/Sounds/crash.wav GameData/Vehicles/Sounds/crash.wav\n"
+                              "DAMAGE_SMOKE gamedata/fx/fireSmoke.par\n"
+                              "DAMAGE_SMOKE_OFFSET 0 1 9\n"));
+    out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({Placeholder(kCar, "Car")}));
     const int car = int(map.entries.size());
     map.entries.push_back({"democar.q3d", "DemoCar", {"vehicle GameData/Vehicles/car.txt", "", "", "", ""}, 1, 0});
-    MapFilePlacement placement;
-    placement.position[0] = kCarX;
-    placement.position[1] = groundHeight(kCarX, kCarZ);
-    placement.position[2] = kCarZ;
-    placement.library = car;
-    map.placements.push_back(placement);
+    PlaceVehicle(map, car, kCarX, kCarZ, groundHeight);
+    out.writeFile(map.objectDirectory + "demotruck.q3d", WriteQ3dModel({Placeholder(kTruck, "Truck")}));
+    const int truck = int(map.entries.size());
+    map.entries.push_back({"demotruck.q3d", "DemoTruck", {"vehicle GameData/Vehicles/truck.txt", "", "", "", ""}, 1, 0});
+    PlaceVehicle(map, truck, kTruckX, kTruckZ, groundHeight);
 }

@@ -8,11 +8,15 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/mesh/MeshNode.h"
 #include "items/NoLevelItems.h"
+#include "items/WeaponItemQueries.h"
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "tests/items/body/VehicleFixture.h"
 #include "tests/support/BlockSweep.h"
 #include "tests/support/ErrorText.h"
+#include "media/Sound3D.h"
+#include "tests/characters/LoopbackVoices.h"
+#include "tools/demodata/writers/WaveWriter.h"
 
 namespace {
 
@@ -27,20 +31,35 @@ protected:
     void SetUp() override
     {
         VehicleTest::SetUp();
+        // The tank's sounds load for real, so that a missing one is an error and a shot is heard.
+        soundSystem = OpenLoopbackSoundSystem();
+        ASSERT_NE(soundSystem, nullptr);
+        Application::Instance()->SetSoundSystem(soundSystem.get());
         WriteCar("Models/tank.q3d", 4);
         WriteBox("Models/tank-turret.q3d", 15.0f);
         WriteBox("Models/tank-gun.q3d", 5.0f);
         WriteVehicleFile("Vehicles/tank.txt", kCarKeys, "Models/tank.q3d");
+        std::filesystem::create_directories("Sound/Vehicles");
+        for (const char* sound : kSounds)
+            WriteFile(sound, WriteWave(std::vector<std::int16_t>(2205, 1000), 22050, 1));
         level.emplace(RunningLevel::Services{.items = &items});
     }
     void TearDown() override
     {
         fired.clear();
         level.reset();
+        Application::Instance()->SetSoundSystem(nullptr);
+        soundSystem.reset();
         VehicleTest::TearDown();
     }
     std::unique_ptr<TankVehicleItem> MakeTank() { return std::make_unique<TankVehicleItem>(ground, "Vehicles/tank.txt"); }
 
+    static constexpr const char* kSounds[] = {
+        "Sound/Vehicles/tank-fire.wav",           "Sound/Vehicles/turret_loop.wav",
+        "Sound/Vehicles/turretStartStop01.wav", "Sound/Vehicles/turretStartStop02.wav",
+        "Sound/Vehicles/turretStartStop03.wav", "Sound/Vehicles/turretStartStop04.wav"};
+
+    std::unique_ptr<SoundSystem> soundSystem;
     FakeItems items{*this};
     std::optional<RunningLevel> level;
     std::vector<std::unique_ptr<Bullet>> fired;
@@ -64,6 +83,113 @@ TEST_F(TankTest, TurretAndGunStandOnTheBodyAndAMissingPartIsAnError)
 
     std::filesystem::remove("Models/tank-gun.q3d");
     EXPECT_NE(ErrorText([&] { MakeTank(); }).find("tank-gun.q3d"), std::string::npos);
+}
+
+TEST_F(TankTest, AMissingSoundIsAnErrorNamingIt)
+{
+    for (const char* sound : kSounds) {
+        const std::string saved = sound + std::string(".kept");
+        std::filesystem::rename(sound, saved);
+        EXPECT_EQ(ErrorText([&] { MakeTank(); }).rfind(std::string("Can't load ") + sound + ":", 0), 0u) << sound;
+        std::filesystem::rename(saved, sound);
+    }
+}
+
+// The turret's drive sounds while it turns and stops once on target; the shot sounds at the
+// muzzle.
+TEST_F(TankTest, TheTurretLoopRunsWhileItTurnsAndTheShotSounds)
+{
+    Character driver;
+    driver.kind = Character::EnemyKind;
+    auto tank = MakeTank();
+    Place(*tank, 0.0f, 0.0f);
+    tank->owner = &driver;
+    tank->AimAt(tank->body->position + Vector3(-100.0f, 0.0f, 20.0f));
+    tank->Update(0.05f);
+    EXPECT_TRUE(tank->IsTurretLoopPlaying());
+    for (int frame = 0; frame < 200 && !tank->gun.turretAligned; ++frame)
+        tank->Update(0.05f);
+    for (int frame = 0; frame < 40 && !tank->gun.gunAligned; ++frame)
+        tank->Update(0.05f);
+    ASSERT_TRUE(tank->gun.turretAligned && tank->gun.gunAligned);
+    tank->Update(0.05f);
+    EXPECT_FALSE(tank->IsTurretLoopPlaying());
+    EXPECT_EQ(tank->GetFireHandle(), -1);
+    ASSERT_TRUE(tank->BeginUse(false)); // an enemy driver need not wait for the lock
+    tank->Update(0.05f);
+    ASSERT_EQ(fired.size(), 1u);
+    ASSERT_NE(tank->GetFireHandle(), -1);
+    EXPECT_TRUE(tank->GetFireSound()->IsPlaying(tank->GetFireHandle()));
+    tank->owner = nullptr;
+}
+
+// An enemy crew's attack: the AI's aim turns the gun onto the target and its trigger fires at once
+// the gun is on target (no lock to wait for), every frame aimed again as the AI does.
+TEST_F(TankTest, AnEnemyCrewAimedThroughTheWeaponQueriesFiresOnTarget)
+{
+    Character driver;
+    driver.kind = Character::EnemyKind;
+    auto tank = MakeTank();
+    Place(*tank, 0.0f, 0.0f);
+    tank->owner = &driver;
+    WeaponItemQueries queries;
+    const Vector3 target = tank->body->position + Vector3(80.0f, 0.0f, 80.0f);
+    float time = 0.0f;
+    while (fired.empty() && time < 6.0f) {
+        queries.AimVehicleAt(*tank, target);
+        tank->BeginUse(false);
+        tank->Update(0.05f);
+        time += 0.05f;
+    }
+    ASSERT_EQ(fired.size(), 1u);
+    // A quarter turn at 0.45 rad/s, no lock.
+    EXPECT_NEAR(time, 0.7853982f / TankGun::kTurretRate, 0.2f);
+    const Vector3 heading = dynamic_cast<Rocket*>(fired[0].get())->Heading();
+    EXPECT_NEAR(heading.x, heading.z, 0.05f);
+    EXPECT_GT(heading.x, 0.6f);
+    tank->owner = nullptr;
+}
+
+// The driver's mouse buttons and posture keys: aim along the body, fire when ready, tracking.
+TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
+{
+    Character driver;
+    driver.kind = Character::SquadKind;
+    auto tank = MakeTank();
+    Place(*tank, 0.0f, 0.0f, 1.5707963f);
+    tank->owner = &driver;
+    tank->AimAt(tank->body->position + Vector3(0.0f, 0.0f, -100.0f));
+    // Middle: the target straight ahead of the body, the given distance out (nothing is hit).
+    tank->targetDistance = 60.0f;
+    EXPECT_TRUE(tank->OnMouseDown(2, 0, 0, 0));
+    const Vector3 ahead = tank->targetPoint - tank->GetGunPart()->world.GetTranslation();
+    EXPECT_NEAR(ahead.Length(), 60.0f, 0.01f);
+    EXPECT_GT(ahead.Dot(tank->GetForward()), 59.9f);
+    EXPECT_FALSE(tank->fireWhenReady);
+    // A posture key toggles tracking and is used up; the use key is not a posture.
+    for (bool expected : {true, false}) {
+        EXPECT_FALSE(tank->OnKeyDown('c'));
+        EXPECT_EQ(tank->tracking, expected);
+    }
+    // Left: fire once turret and gun are on target, the lock has run and the gun is loaded.
+    tank->AimAt(tank->body->position + tank->GetForward() * 50.0f + Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(tank->OnMouseDown(0, 0, 0, 0));
+    EXPECT_TRUE(tank->fireWhenReady);
+    float time = 0.0f;
+    while (fired.empty() && time < 5.0f) {
+        tank->Update(0.05f);
+        time += 0.05f;
+    }
+    EXPECT_EQ(fired.size(), 1u);
+    EXPECT_NEAR(time, TankGun::kLockTime, 0.3f);
+    EXPECT_FALSE(tank->fireWhenReady);
+    // Pressed again while reloading (less than 6 s loaded): nothing waits to fire.
+    tank->OnMouseDown(0, 0, 0, 0);
+    for (int frame = 0; frame < 30; ++frame)
+        tank->Update(0.05f);
+    EXPECT_FALSE(tank->fireWhenReady);
+    EXPECT_EQ(fired.size(), 1u);
+    tank->owner = nullptr;
 }
 
 TEST_F(TankTest, HitsBelowTheThresholdLeaveTheArmour)

@@ -74,7 +74,10 @@ public:
     {
         return leader == squadLeader && index >= 0 && index < int(squad.size()) ? squad[std::size_t(index)] : nullptr;
     }
-    const char* KeyAction(int key) override { return key == 'e' ? "Use Item in World" : key == 'm' ? "Show Map" : nullptr; }
+    const char* KeyAction(int key) override
+    {
+        return key == 'e' ? "Use Item in World" : key == 'm' ? "Show Map" : key == 'c' ? "Crouching Posture" : nullptr;
+    }
     bool IsActionDown(const char*) override { return false; }
     void PlaceCamera(const Vector3& position, const Vector3&) override { camera = position; }
     Vector3 CameraPosition() override { return camera; }

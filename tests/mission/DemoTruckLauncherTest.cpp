@@ -1,0 +1,87 @@
+// The demo map's mounted launcher on the truck ahead of the start: it rides the truck wherever the
+// truck goes, the use action mans it from the gunner's place on the truck, it fires a rocket, and
+// the use key leaves it standing on the truck.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include "app/framework/Options.h"
+#include "engine/mesh/MeshNode.h"
+#include "items/launcher/TruckLauncherItem.h"
+#include "items/projectiles/Rocket.h"
+#include "items/vehicles/PassengerVehicleItem.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+template <typename Kind>
+Kind* NamedItem(MissionState* mission, const char* name)
+{
+    for (CarriedItem* item : mission->level.looseItems)
+        if (std::strcmp(item->name, name) == 0)
+            return dynamic_cast<Kind*>(item);
+    return nullptr;
+}
+
+// The point in the body's own frame.
+Vector3 OnBody(const SceneNode& body, const Vector3& point)
+{
+    return body.rotation.Transpose().Transform(point - body.position);
+}
+
+} // namespace
+
+TEST_F(DemoLevelTest, TheTrucksLauncherRidesWithItIsMannedFiredAndLeftOnIt)
+{
+    MissionState* mission = Load(1);
+    auto* truck = NamedItem<PassengerVehicleItem>(mission, "Demo Truck");
+    auto* launcher = NamedItem<TruckLauncherItem>(mission, "Truck Launcher");
+    ASSERT_TRUE(truck && launcher);
+    ASSERT_EQ(launcher->GetCarrier(), truck);
+    const Vector3 seat = OnBody(*truck->body, launcher->position);
+
+    // The truck turns and moves: the launcher keeps its place and turn on the bed.
+    Matrix3 turn;
+    turn.FromEulerAngles(0.0f, 0.6f, 0.0f);
+    truck->body->rotation = turn * truck->body->rotation;
+    truck->body->position = truck->body->position + Vector3(12.0f, 0.0f, -7.0f);
+    launcher->UpdateTransform(frame);
+    const Vector3 after = OnBody(*truck->body, launcher->position);
+    EXPECT_LT((after - seat).Length(), 0.01f);
+    const Matrix3 relative = launcher->rotation * truck->body->rotation.Transpose();
+    EXPECT_NEAR(relative(0, 0), 1.0f, 0.001f);
+    EXPECT_NEAR(relative(2, 2), 1.0f, 0.001f);
+
+    // The use action mans it: the gunner stands on the launcher, above the truck's bed.
+    Character* leader = mission->roster.controlledCharacter;
+    ASSERT_NE(leader, nullptr);
+    CarriedItem* rifle = leader->GetHeldItem();
+    ASSERT_TRUE(mission->PickUpFlag(launcher, leader, false));
+    ASSERT_TRUE(launcher->IsManned());
+    EXPECT_EQ(leader->GetHeldItem(), launcher);
+    for (int step = 0; step < 3; ++step)
+        launcher->UpdateTransform(frame);
+    EXPECT_GT(leader->position.y, truck->body->position.y);
+    const Vector3 gunner = OnBody(*truck->body, leader->position);
+    EXPECT_LT(std::hypot(gunner.x, gunner.z - seat.z), 8.0f) << "on the truck, near the launcher";
+
+    // It fires a rocket along its barrel and then reloads.
+    const std::size_t shots = mission->level.projectiles.size();
+    const int rounds = launcher->GetCartridges();
+    ASSERT_TRUE(launcher->BeginUse(false));
+    EXPECT_EQ(mission->level.projectiles.size(), shots + 1);
+    EXPECT_NE(dynamic_cast<Rocket*>(mission->level.projectiles.back()), nullptr);
+    EXPECT_EQ(launcher->GetCartridges(), rounds - 1);
+    launcher->EndUse();
+    EXPECT_FALSE(launcher->BeginUse(false)) << "reloading";
+
+    // The use key leaves it: the gunner has his rifle back and the launcher stays on the truck.
+    const Options* options = Options::Instance();
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(launcher->OnKeyDown(options->GetKeyForAction(14)));
+    EXPECT_FALSE(launcher->IsManned());
+    EXPECT_EQ(leader->GetHeldItem(), rifle);
+    launcher->UpdateTransform(frame);
+    EXPECT_EQ(launcher->GetCarrier(), truck);
+    EXPECT_LT((OnBody(*truck->body, launcher->position) - seat).Length(), 0.01f);
+}
