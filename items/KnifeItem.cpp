@@ -1,5 +1,7 @@
 #include "items/KnifeItem.h"
 
+#include <algorithm>
+
 #include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
@@ -33,11 +35,12 @@ KnifeItem::~KnifeItem() = default;
 
 bool KnifeItem::BeginUse(bool forced)
 {
-    if (inUse && !forced)
+    if ((inUse || sinceStab < fireInterval) && !forced)
         return false;
     if (!owner)
         return false;
     stabbing = true;
+    sinceStab = 0.0f;
     stabSoundIndex = int(randomMT() % 3);
     if (Sound3D* sound = stabSounds[stabSoundIndex].get()) {
         sound->SetPosition(owner->position.x, owner->position.y + 3.0f, owner->position.z, Sound::NoPlay);
@@ -55,6 +58,7 @@ bool KnifeItem::BeginUse(bool forced)
 void KnifeItem::UpdateTransform(float elapsed)
 {
     noiseLevel = 0;
+    sinceStab = std::min(sinceStab + elapsed, 1.0e9f);
     if (stabSoundIndex >= 0 && stabHandle != -1 && stabSounds[stabSoundIndex] &&
         !stabSounds[stabSoundIndex]->IsPlaying(stabHandle))
         stabHandle = -1;

@@ -31,6 +31,9 @@ public:
     int stabSoundIndex = -1;
 
 private:
+    // Seconds since the last stab: the next one waits the fire interval, whatever animation the
+    // owner stabs with (a dog bites on its hands' channel, not the stab channels).
+    float sinceStab = 1.0e9f;
     std::unique_ptr<Sound3D> stabSounds[3];
     std::unique_ptr<Sound3D> drawSound;
 };

@@ -234,6 +234,11 @@ TEST_F(CompanionMissionTest, TheDogNoticesChasesAndBitesASoldierAndIsShotDead)
     EXPECT_LT(nearest, 10.0f) << "it ran up to him from " << start;
     EXPECT_TRUE(bitten);
     EXPECT_LT(biteDistance, 10.0f) << "bitten from where it stands";
+    // One bite a fire interval (0.8 s), not one a frame while he is in reach.
+    const int afterBite = soldier->health;
+    for (int frame = 0; frame < 20 && soldier->health > 0; ++frame)
+        Step(mission);
+    EXPECT_EQ(soldier->health, afterBite);
 
     for (int shot = 0; shot < 20 && dog->health > 0; ++shot) {
         Shoot(soldier, dog, 60.0f);
