@@ -16,6 +16,9 @@ namespace {
 
 constexpr int ListX = 210;
 constexpr int ListY = 115;
+// A row answers across the list box up to the scroll bar, not only over its title's letters: a
+// click right of a short title, or between words, is meant for that row.
+constexpr int ListRight = 580;
 constexpr int SelectedY = 84;
 constexpr float RowScale = 14.0f / 17.0f;
 
@@ -36,16 +39,12 @@ int MissionListScreen::RowHeight() const
 
 int MissionListScreen::RowAt(int x, int y) const
 {
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
     x -= X0(), y -= Y0();
-    if (y < ListY)
+    if (y < ListY || x < ListX || x >= ListRight)
         return -1;
     const int row = (y - ListY) / RowHeight();
     const int index = firstVisible + row;
-    if (row >= visibleRows || index < 0 || index >= int(entries.size()))
-        return -1;
-    const int width = font ? int(float(font->GetTextWidth(entries[index].title.c_str())) * RowScale) : 0;
-    return x >= ListX && x <= ListX + width ? index : -1;
+    return row < visibleRows && index >= 0 && index < int(entries.size()) ? index : -1;
 }
 
 void MissionListScreen::Select(int index)

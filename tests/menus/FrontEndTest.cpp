@@ -183,6 +183,44 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_EQ(application->GetState(), Briefing::Instance());
 }
 
+TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
+{
+    MainMenu* menu = ShowMainMenu(1024, 768);
+    PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+    UserMissions* missions = UserMissions::Instance();
+    ASSERT_EQ(application->GetState(), missions);
+    const int campaign = FindEntry(missions, "Campaign1");
+    const int demo = FindEntry(missions, "Maps/Demo/mission.mis");
+    ASSERT_GE(campaign, 0);
+    ASSERT_GE(demo, 0);
+    // Columns are offsets from the list's left edge (210 on the art); the short title ends near 290.
+    struct Case {
+        const char* name;
+        int entry;
+        int column;
+        int row; // the entry whose line is clicked
+        int selected;
+    } cases[] = {
+        {"on the title", campaign, 2, campaign, campaign},
+        {"right of a short title", campaign, 215, campaign, campaign},
+        {"on another row's far end", demo, 360, demo, demo},
+        {"left of the list keeps the choice", demo, -30, campaign, demo},
+        {"on the scroll bar's side keeps it", demo, 380, campaign, demo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushClickAt(missions->X0() + 210 + c.column, RowY(missions, c.row));
+        EXPECT_EQ(application->GetState(), missions);
+        EXPECT_EQ(missions->GetSelectedIndex(), c.selected);
+    }
+    // The chosen row starts with the Start button.
+    PushClickAt(missions->X0() + 210 + 360, RowY(missions, demo));
+    ASSERT_EQ(missions->GetSelectedIndex(), demo);
+    PushClickAt(missions->X0() + 560, missions->Y0() + 575, 1, false);
+    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
 TEST_F(FrontEnd, ATutorialStartsWithADoubleClick)
 {
     MainMenu* menu = ShowMainMenu();
