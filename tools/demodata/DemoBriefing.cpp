@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,13 @@ std::vector<std::int16_t> SpokenDebriefing()
     return samples;
 }
 
-void BriefingArt(const DemoDataWriter& out, const LabelFont& font, const std::string& folder, const std::string& title)
+struct StripLabel {
+    const char* text;
+    int x;
+};
+
+void BriefingArt(const DemoDataWriter& out, const LabelFont& font, const std::string& folder, const std::string& title,
+                 std::initializer_list<StripLabel> labels)
 {
     // The art screens are drawn at fixed places: the picture at y 37, the strips at 264 and 425.
     TgaImage backdrop(800, 600, 0xFF101510u);
@@ -149,9 +156,28 @@ void BriefingArt(const DemoDataWriter& out, const LabelFont& font, const std::st
     TgaImage top(800, 24, kOlive);
     top.Fill(0, 20, 800, 4, kGold);
     Write(out, folder + "arttexttop.tga", top);
+    // The buttons show only under the cursor, so the strip names them where they lie (y 426).
     TgaImage bottom(800, 175, kOlive);
     bottom.Fill(0, 0, 800, 4, kGold);
+    for (const StripLabel& label : labels) {
+        Frame(bottom, label.x, 1, 120, 32, 0xFF6A7A4Au);
+        font.DrawCentred(bottom, label.text, label.x, 1, 120, 32, 14.0f, kPaper);
+    }
     Write(out, folder + "arttextbottom.tga", bottom);
+}
+
+// A mission's art picture, 640 x 227 under the title panel: a dusk sky over hills.
+TgaImage ArtPicture(const LabelFont& font, const std::string& caption, std::uint32_t sky, std::uint32_t hills)
+{
+    TgaImage image(640, 227, sky);
+    for (int band = 0; band < 6; ++band)
+        image.Fill(0, band * 18, 640, 18, sky + std::uint32_t(band) * 0x00080604u);
+    for (int x = 0; x < 640; x += 4) {
+        const int height = 60 + int(30.0 * std::sin(x * 0.015) + 14.0 * std::sin(x * 0.05));
+        image.Fill(x, 227 - height, 4, height, hills);
+    }
+    font.Draw(image, caption, 16, 196, 16.0f, kPaper);
+    return image;
 }
 
 } // namespace
@@ -169,17 +195,21 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     ScrollBarArt(out, menus + "HostGame");
 
     // The briefing art screen and its debriefing twin.
-    BriefingArt(out, font, menus + "Briefing/", "MISSION BRIEFING");
+    BriefingArt(out, font, menus + "Briefing/", "MISSION BRIEFING", {{"BACK", 41}, {"REPEAT", 221}, {"OK", 404}});
     Write(out, menus + "Briefing/blackness.tga", TgaImage(64, 64, 0xFF000000u), 32);
     Buttons(out, font, menus + "Briefing/artok", "OK", 120, 32, false);
     Buttons(out, font, menus + "Briefing/artback", "BACK", 120, 32, false);
     Buttons(out, font, menus + "Briefing/artrepeat", "REPEAT", 120, 32, false);
-    BriefingArt(out, font, menus + "Debrief/", "MISSION DEBRIEFING");
+    BriefingArt(out, font, menus + "Debrief/", "MISSION DEBRIEFING", {{"REPEAT", 229}, {"OK", 404}});
     Buttons(out, font, menus + "Debrief/artok", "OK", 120, 32, false);
     Buttons(out, font, menus + "Debrief/artrepeat", "REPEAT", 120, 32, false);
-    TgaImage fail(800, 227, 0xFF3A1A1Au);
-    font.DrawCentred(fail, "MISSION FAILED", 0, 0, 800, 227, 40.0f, kPaper);
+    TgaImage fail(640, 227, 0xFF3A1A1Au);
+    font.DrawCentred(fail, "MISSION FAILED", 0, 0, 640, 227, 40.0f, kPaper);
     Write(out, menus + "Debrief/artfail.tga", fail);
+
+    // The pictures of the demo mission that names art.
+    Write(out, menus + "Briefing/Art/dusk.tga", ArtPicture(font, "Dusk over the valley", 0xFF40283Au, 0xFF1A2418u));
+    Write(out, menus + "Debrief/Art/dusk.tga", ArtPicture(font, "The valley is quiet", 0xFF283A52u, 0xFF1F2E1Au));
 
     // The debriefing: the outcome text above, the statistics below.
     Write(out, menus + "Debrief/backdrop.tga", Backdrop(font, "MISSION DEBRIEFING", 120, 80, 560, 466));

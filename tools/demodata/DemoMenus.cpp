@@ -246,12 +246,20 @@ std::vector<std::int16_t> MenuMusic()
 }
 
 // A copy of the demo mission under another title (the title field follows the 4-byte version).
+// Art paths, when given, go to the briefing art field (3024) and the path after it (3280).
 void WriteMissionCopy(const DemoDataWriter& out, const std::vector<std::uint8_t>& mission, const std::string& path,
-                      const std::string& title)
+                      const std::string& title, const std::string& briefingArt = {}, const std::string& debriefArt = {})
 {
     std::vector<std::uint8_t> copy = mission;
-    for (std::size_t i = 0; i < 256; ++i)
-        copy[4 + i] = i < title.size() ? std::uint8_t(title[i]) : 0;
+    auto put = [&copy](std::size_t at, const std::string& text) {
+        for (std::size_t i = 0; i < 256; ++i)
+            copy[at + i] = i < text.size() ? std::uint8_t(text[i]) : 0;
+    };
+    put(4, title);
+    if (!briefingArt.empty()) {
+        put(3024, briefingArt);
+        put(3280, debriefArt);
+    }
     out.writeFile(path, copy);
 }
 
@@ -269,9 +277,11 @@ void GenerateDemoMenus(const DemoDataWriter& out)
 
     std::ifstream file(out.root() / "Maps/Demo/Demo.mis", std::ios::binary);
     const std::vector<std::uint8_t> mission((std::istreambuf_iterator<char>(file)), {});
-    if (mission.size() < 260)
+    if (mission.size() < 3536)
         throw std::runtime_error("the front end's missions need Maps/Demo/Demo.mis written first");
     WriteMissionCopy(out, mission, "Maps/Demo/mission.mis", "Demo Valley: First Patrol");
+    WriteMissionCopy(out, mission, "Maps/Dusk/mission.mis", "2: Dusk Patrol", "GameData/Menus/Briefing/Art/dusk.tga",
+                     "GameData/Menus/Debrief/Art/dusk.tga");
     WriteMissionCopy(out, mission, "Maps/Tutorials/tut01.mis", "Tutorial 1: Moving and Looking");
     WriteMissionCopy(out, mission, "Maps/Tutorials/tut02.mis", "Tutorial 2: Objectives");
     out.writeText("Maps/Campaign1/campaign.txt", "// The demo campaign's folder: its score table is kept by name.\n");
