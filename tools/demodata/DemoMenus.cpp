@@ -158,8 +158,9 @@ void WriteListScreens(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, entry + "Continue", "Continue", 96, 32);
 
     TgaImage campaign = Page(font, "NEW CAMPAIGN");
-    font.Draw(campaign, "The campaign is not part of this build yet.", 60, 240, 22.0f, kInk);
-    font.Draw(campaign, "Press any key to return to the main menu.", 60, 290, 18.0f, kInk);
+    // Above the middle, which the program's own notice takes.
+    font.Draw(campaign, "The campaign is not part of this build yet.", 60, 110, 22.0f, kInk);
+    font.Draw(campaign, "Press any key to return to the main menu.", 60, 160, 18.0f, kInk);
     out.writeFile("GameData/Menus/Campaign/explained.tga", WriteTga(campaign, 24));
 }
 
