@@ -6,6 +6,7 @@
 #include "app/framework/OptionsTables.h"
 #include "app/framework/Widget.h"
 #include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
 #include "engine/filesystem/PackFile.h"
 #include "mission/input/CommandLine.h"
 #include "renderer/Device.h"
@@ -126,6 +127,21 @@ void MenuScreen::DrawBackdrop(bool atOrigin) const
         backdrop->CopyTo(x0, y0, device->GetBackBuffer());
     else
         backdrop->CopyTo(0, 0, device->GetBackBuffer());
+}
+
+void MenuScreen::DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText)
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    DrawBackdrop();
+    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+        font->red = font->green = font->blue = 0.0f;
+        drawText(device, font);
+        font->red = font->green = font->blue = 1.0f;
+    }
+    DrawChat();
 }
 
 void MenuScreen::UpdateChat()

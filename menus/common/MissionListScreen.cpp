@@ -104,15 +104,10 @@ void MissionListScreen::ClearList()
 
 void MissionListScreen::Draw()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    if (!device)
-        return;
-    DrawBackdrop();
-    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+    DrawTextScreen([this](Device*, BitmapFont* font) {
         DrawInColour(font, 0, 0, 0, X0() + ListX, Y0() + SelectedY, 1.0f, selectedTitle.c_str());
         int cursorX = 0, cursorY = 0;
-        application->GetCursorPos(&cursorX, &cursorY);
+        Application::Instance()->GetCursorPos(&cursorX, &cursorY);
         const int hovered = RowAt(cursorX, cursorY);
         for (int row = 0; row < visibleRows && firstVisible + row < int(entries.size()); ++row) {
             const int index = firstVisible + row;
@@ -120,9 +115,7 @@ void MissionListScreen::Draw()
             DrawInColour(font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, X0() + ListX,
                          Y0() + ListY + row * RowHeight(), RowScale, entries[index].title.c_str());
         }
-        font->red = font->green = font->blue = 1.0f;
-    }
-    DrawChat();
+    });
 }
 
 void MissionListScreen::ReturnToMainMenu()
