@@ -8,6 +8,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/filesystem/PackFile.h"
+#include "menus/flow/MenuParts.h"
 #include "mission/input/CommandLine.h"
 #include "renderer/Device.h"
 
@@ -18,19 +19,7 @@ namespace {
 
 D3DBitmap* LoadMenuBitmap(const char* requested)
 {
-    const std::string path = MenuScreen::ResolveMenuPath(requested);
-    Device* device = Application::Instance()->GetDevice();
-    D3DBitmap* bitmap = nullptr;
-    if (device)
-        device->CreateRenderTargetBitmap(&bitmap);
-    if (!bitmap)
-        throw q3DError("Can't load %s", path.c_str());
-    D3DBitmap* backBuffer = device->GetBackBuffer();
-    if (bitmap->Load(path.c_str(), backBuffer ? backBuffer->GetFormat() : 0, 0) < 0) {
-        bitmap->Destroy();
-        throw q3DError("Can't load %s", path.c_str());
-    }
-    return bitmap;
+    return MenuParts::LoadPicture(Application::Instance()->GetDevice(), MenuScreen::ResolveMenuPath(requested));
 }
 
 } // namespace
