@@ -152,6 +152,12 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
 
         PushClick(c.ok ? art->GetOkButton() : art->GetBackButton());
         EXPECT_EQ(application->GetState(), c.next());
+        if (c.ok) {
+            // The briefing's scroll bar ends with its text area (y 522 of the layout), the olive
+            // page below it.
+            Turn();
+            EXPECT_EQ(Pixel(device->GetBackBuffer(), 112 + 589, 84 + 540), 0x2B3A22u);
+        }
         TearDown();
     }
 }

@@ -76,7 +76,8 @@ void ScrollBarArt(const DemoDataWriter& out, const std::string& folder)
     Write(out, folder + "/ArrowDown.tga", arrow(false, 0xFF4A5E3Au));
     Write(out, folder + "/ArrowDownO.tga", arrow(false, 0xFF7C9A5Cu));
     Write(out, folder + "/ArrowDownD.tga", arrow(false, 0xFF1F2A1Cu));
-    Write(out, folder + "/bar.tga", TgaImage(18, 374, 0xFF9A8F6Cu));
+    // The bar tiles its trough every 2 pixels between the arrows: a strip that tall, no taller.
+    Write(out, folder + "/bar.tga", TgaImage(18, 2, 0xFF9A8F6Cu));
     Write(out, folder + "/Scroll.tga", TgaImage(16, 16, Gold), 32);
     Write(out, folder + "/ScrollD.tga", TgaImage(16, 16, 0xFFFFE680u), 32);
 }

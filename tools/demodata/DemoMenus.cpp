@@ -72,7 +72,8 @@ void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
     out.writeFile(folder + "ArrowUpD.tga", arrow(true, Ink));
     out.writeFile(folder + "ArrowDown.tga", arrow(false, Olive));
     out.writeFile(folder + "ArrowDownO.tga", arrow(false, kHover));
-    out.writeFile(folder + "bar.tga", WriteTga(TgaImage(18, 64, 0xFFB8AE8Eu), 24));
+    // Tiled every 2 pixels between the arrows: a strip that tall, so it ends where the bar does.
+    out.writeFile(folder + "bar.tga", WriteTga(TgaImage(18, 2, 0xFFB8AE8Eu), 24));
     out.writeFile(folder + "Scroll.tga", WriteTga(TgaImage(16, 16, Olive), 24));
     out.writeFile(folder + "ScrollD.tga", WriteTga(TgaImage(16, 16, Gold), 24));
 }
