@@ -4,6 +4,7 @@
 #include "app/framework/ImageButton.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
+#include "menus/BriefingArt.h"
 #include "menus/MainMenu.h"
 #include "menus/ShowMovieState.h"
 #include "menus/flow/ScrollText.h"
@@ -76,8 +77,10 @@ int Briefing::Enter()
         application->SetState(movie);
         return 0;
     }
-    // The briefing art screen is still a stand-in with no way on: a mission naming art goes
-    // straight to this screen until it is built.
+    if (definition.artImage[0] && previous != BriefingArt::Instance()) {
+        application->SetState(BriefingArt::Instance());
+        return 0;
+    }
 
     const MenuOrigin origin = MenuOrigin::Centred(device);
     continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");

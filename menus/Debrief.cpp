@@ -4,6 +4,7 @@
 #include "app/framework/ImageButton.h"
 #include "engine/font/BitmapFont.h"
 #include "media/SoundStream.h"
+#include "menus/DebriefArt.h"
 #include "menus/MainMenu.h"
 #include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
@@ -65,8 +66,12 @@ int Debrief::Enter()
     music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
     application->PlayMusic(music.c_str());
 
-    statistics = DebriefStatistics::Take(*mission);
     const MissionDefinition& definition = mission->level.definition;
+    if (DebriefArt::WonPicture(definition)[0] && application->GetPreviousState() != DebriefArt::Instance()) {
+        application->SetState(DebriefArt::Instance());
+        return 0;
+    }
+    statistics = DebriefStatistics::Take(*mission);
     std::string outcome;
     const std::string path = mission->session.missionFile;
     const platform::os::PathParts parts = platform::os::SplitPath(path);

@@ -246,34 +246,25 @@ void HighScores::Update()
 
 void HighScores::Draw()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    BitmapFont* font = application->GetFont(Application::CourierMedium);
-    if (!device)
-        return;
-    DrawBackdrop();
-    const int ox = X0(), oy = Y0();
-    if (font) {
-        font->red = font->green = font->blue = 0.0f;
+    DrawTextScreen([this](Device* device, BitmapFont* font) {
+        const int ox = X0(), oy = Y0();
         font->DrawText(device, ox + 210, oy + 86, 1.0f, "Mission:");
-        if (shownCampaign < int(campaigns.size())) {
-            const std::string& name = campaigns[shownCampaign];
-            font->DrawText(device, ox + 432 - font->GetTextWidth(name.c_str()) / 2, oy + 86, 1.0f, name.c_str());
-            const Table& table = tables[shownCampaign];
-            for (int k = 0; k < EntryCount; ++k) {
-                const int y = oy + 117 + 20 * k;
-                font->DrawText(device, ox + 140, y, 0.9f, table[k].name.c_str());
-                char date[32] = {};
-                const std::time_t when = table[k].time;
-                if (const std::tm* local = std::localtime(&when))
-                    std::strftime(date, sizeof date, "%m/%d/%Y", local);
-                font->DrawText(device, ox + 470, y, 0.9f, date);
-                font->DrawTextScaledf(device, ox + 610, y, 0.9f, "%d", table[k].score);
-            }
+        if (shownCampaign >= int(campaigns.size()))
+            return;
+        const std::string& name = campaigns[shownCampaign];
+        font->DrawText(device, ox + 432 - font->GetTextWidth(name.c_str()) / 2, oy + 86, 1.0f, name.c_str());
+        const Table& table = tables[shownCampaign];
+        for (int k = 0; k < EntryCount; ++k) {
+            const int y = oy + 117 + 20 * k;
+            font->DrawText(device, ox + 140, y, 0.9f, table[k].name.c_str());
+            char date[32] = {};
+            const std::time_t when = table[k].time;
+            if (const std::tm* local = std::localtime(&when))
+                std::strftime(date, sizeof date, "%m/%d/%Y", local);
+            font->DrawText(device, ox + 470, y, 0.9f, date);
+            font->DrawTextScaledf(device, ox + 610, y, 0.9f, "%d", table[k].score);
         }
-        font->red = font->green = font->blue = 1.0f;
-    }
-    DrawChat();
+    });
 }
 
 void HighScores::KeyDown(int code)
@@ -343,17 +334,12 @@ void EnterHighScoreState::Update()
 
 void EnterHighScoreState::Draw()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    BitmapFont* font = application->GetFont(Application::CourierMedium);
-    if (!device)
-        return;
-    DrawBackdrop();
-    blink -= application->GetFrameTime();
+    blink -= Application::Instance()->GetFrameTime();
     if (blink < -0.5f)
         blink = 0.5f;
-    if (font && nameLabel) {
-        font->red = font->green = font->blue = 0.0f;
+    DrawTextScreen([this](Device* device, BitmapFont* font) {
+        if (!nameLabel)
+            return;
         const int x = nameLabel->x, y = nameLabel->y;
         const int nameX = x + font->GetTextWidth(nameLabel->GetText()) + 10;
         font->DrawText(device, nameX, y, 1.0f, typed.c_str());
@@ -363,9 +349,7 @@ void EnterHighScoreState::Draw()
         font->DrawTextScaledf(device, x, Y0() + 142, 1.0f, "Mission: %s", campaign.c_str());
         font->DrawTextScaledf(device, x, Y0() + 160, 1.0f, "Score: %d", score);
         font->DrawText(device, x, Y0() + 200, 1.0f, "Please enter your name.");
-        font->red = font->green = font->blue = 1.0f;
-    }
-    DrawChat();
+    });
 }
 
 void EnterHighScoreState::KeyDown(int code)

@@ -2,17 +2,12 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "engine/font/BitmapFont.h"
-#include "engine/sprite/Sprite.h"
 #include "media/Sound2D.h"
-#include "mission/MissionState.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
 namespace {
 
-constexpr const char* overlayPath = "GameData/Menus/Load/overlay.tga";
-constexpr const char* backdropPath = "GameData/Menus/Load/backdrop.tga";
 constexpr const char* buzzerPath = "Sound/buzzer.wav";
 
 } // namespace
@@ -22,84 +17,43 @@ Load* Load::Instance()
     return SingletonInstance<Load>();
 }
 
+Load::Load() : SaveListScreen(Folder, true) {}
+
 Load::~Load()
 {
-    Free();
+    Load::Free();
 }
 
 int Load::Enter()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    returnTo = application->GetPreviousState();
     doubleClickLoaded = false;
-    overlay = std::make_unique<Sprite>(device, overlayPath);
-    // The backdrop shows only without a level behind the screen.
-    backdrop = parts.OptionalBitmap(backdropPath);
-    pause.Begin();
+    Open(547);
     // The refusal of a save of another format; a data set without it refuses silently.
     buzzer = std::make_unique<Sound2D>();
-    if (buzzer->Create(application->GetSoundSystem(), buzzerPath) < 0)
+    if (buzzer->Create(Application::Instance()->GetSoundSystem(), buzzerPath) < 0)
         buzzer.reset();
-    const MenuOrigin origin = MenuOrigin::Centred(device);
-    overlay->x = origin.x;
-    overlay->y = origin.y;
-    loadButton = parts.Button(origin.x + 512, origin.y + 547, std::string(Folder) + "Load");
-    cancelButton = parts.Button(origin.x + 210, origin.y + 547, std::string(Folder) + "Cancel");
-    deleteButton = parts.Button(origin.x + 361, origin.y + 547, std::string(Folder) + "Delete");
-    panel.rows.left = origin.x + 210;
-    panel.rows.top = origin.y + 115;
-    panel.Open(parts, origin.x + 585, origin.y + 115, "GameData/Menus/Load");
+    loadButton = AddButton(512, 547, "Load");
+    deleteButton = AddButton(361, 547, "Delete");
     return 0;
 }
 
 void Load::Free()
 {
-    panel.Close();
-    parts.Release();
-    overlay.reset();
     buzzer.reset();
-    backdrop = nullptr;
-    loadButton = cancelButton = deleteButton = nullptr;
-}
-
-int Load::Leave()
-{
-    Application::Instance()->ClearCenterMessage();
-    Free();
-    pause.End();
-    return 0;
-}
-
-void Load::Update()
-{
-    MissionState::Instance()->Update();
-    panel.Update();
+    loadButton = deleteButton = nullptr;
+    SaveListScreen::Free();
 }
 
 void Load::Draw()
 {
-    const MenuOrigin origin = MenuOrigin::Centred(Application::Instance()->GetDevice());
-    panel.DrawScreen(backdrop, overlay.get(), SaveEntry::DisplayNameOf(panel.GetSelected()), origin.x + 208, origin.y + 85,
-                     true);
+    DrawList(SaveEntry::DisplayNameOf(panel.GetSelected()), 208, 85);
 }
 
-void Load::Back()
+void Load::LoadAndSay()
 {
-    Application* application = Application::Instance();
-    application->SetState(returnTo ? returnTo : MissionState::Instance());
-}
-
-void Load::LoadSelected()
-{
-    Application* application = Application::Instance();
     const std::string name = panel.GetSelected();
-    // The full name: a long name is cut only on screen.
-    const std::string path = panel.list.PathOf(name);
-    if (MissionState::Instance()->LoadSavedGame(path.c_str()))
-        application->ShowMessage(2000, "%s Loaded", name.c_str());
-    else
-        application->ShowMessage(4000, "Can't load %s", path.c_str());
+    if (LoadSelected())
+        Application::Instance()->ShowMessage(2000, "%s Loaded", name.c_str());
 }
 
 void Load::KeyDown(int code)
@@ -108,7 +62,7 @@ void Load::KeyDown(int code)
     if (ChatLineTakesKey(code))
         return;
     if (code == VK_BACK || code == VK_ESCAPE) {
-        Back();
+        ReturnToGame();
     } else if (code == VK_RETURN) {
         if (panel.GetSelected().empty())
             return;
@@ -117,7 +71,7 @@ void Load::KeyDown(int code)
                 buzzer->Play();
             return;
         }
-        LoadSelected();
+        LoadAndSay();
         return;
     }
     RunChatBindings(code);
@@ -131,7 +85,7 @@ void Load::MouseDown(int button, int x, int y, bool doubleClick)
     if (!panel.Select(panel.RowAt(x, y), true))
         return;
     doubleClickLoaded = true;
-    LoadSelected();
+    LoadAndSay();
 }
 
 void Load::MouseUp(int button, int x, int y, float)
@@ -140,14 +94,14 @@ void Load::MouseUp(int button, int x, int y, float)
         return;
     if (doubleClickLoaded) {
         doubleClickLoaded = false;
-        Back();
+        ReturnToGame();
         return;
     }
     Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
     if (widget && widget == loadButton)
         KeyDown(platform::os::VK_RETURN);
-    else if (widget && widget == cancelButton)
-        Back();
+    else if (widget && widget == GetCancelButton())
+        ReturnToGame();
     else if (widget && widget == deleteButton)
         panel.PressDelete();
     else if (!widget)

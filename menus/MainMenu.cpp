@@ -12,15 +12,12 @@
 #include "menus/ShowMovieState.h"
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
+#include "menus/flow/SaveList.h"
 #include "mission/MissionState.h"
-#include "platform/os/Directory.h"
 #include "platform/os/File.h"
-#include "platform/os/Path.h"
 #include "renderer/Device.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -75,26 +72,14 @@ MainMenu::~MainMenu() = default;
 
 std::string MainMenu::FindLatestSave()
 {
-    std::string latest;
-    std::filesystem::file_time_type latestTime{};
-    for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("Saves/*.sav")) {
-        if (entry.isDirectory)
-            continue;
-        const std::string path = "Saves/" + entry.name;
-        const auto resolved = platform::os::ResolvePath(path);
-        if (!resolved)
-            continue;
-        std::error_code error;
-        const auto time = std::filesystem::last_write_time(*resolved, error);
-        if (error)
-            continue;
-        // The first one found wins a tie.
-        if (latest.empty() || time > latestTime) {
-            latest = path;
-            latestTime = time;
-        }
-    }
-    return latest;
+    // Newest first by the time the game wrote in each header: the file system's times change
+    // with copies and backups. A save of another format or a multiplayer one would not load here.
+    SaveList saves;
+    saves.Build();
+    for (const SaveEntry& entry : saves.Entries())
+        if (entry.IsValid())
+            return saves.PathOf(entry.name);
+    return {};
 }
 
 float MainMenu::PhotoAlpha(float lifetime, float age)

@@ -41,8 +41,8 @@ public:
     void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
-    // The saved game the ContinueCampaign button loads ("Saves/<name>.sav", the one written last),
-    // or empty when there is none.
+    // The saved game the ContinueCampaign button loads ("Saves/<name>.sav", the newest by the time
+    // in its header, of this game's format and not a multiplayer save), or empty when there is none.
     static std::string FindLatestSave();
     // A photo's opacity at its age: fading in over its first quarter, out over its last.
     static float PhotoAlpha(float lifetime, float age);

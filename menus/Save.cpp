@@ -2,18 +2,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "engine/font/BitmapFont.h"
-#include "engine/sprite/Sprite.h"
 #include "mission/MissionState.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
-
-namespace {
-
-constexpr const char* overlayPath = "GameData/Menus/Save/overlay.tga";
-constexpr const char* backdropPath = "GameData/Menus/Save/backdrop.tga";
-
-} // namespace
 
 Save* Save::Instance()
 {
@@ -22,7 +13,7 @@ Save* Save::Instance()
 
 Save::~Save()
 {
-    Free();
+    Save::Free();
 }
 
 char Save::TypedCharacter(int code, bool shift)
@@ -40,20 +31,8 @@ char Save::TypedCharacter(int code, bool shift)
 
 int Save::Enter()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    returnTo = application->GetPreviousState();
-    overlay = std::make_unique<Sprite>(device, overlayPath);
-    backdrop = parts.OptionalBitmap(backdropPath);
-    pause.Begin();
-    const MenuOrigin origin = MenuOrigin::Centred(device);
-    overlay->x = origin.x;
-    overlay->y = origin.y;
-    saveButton = parts.Button(origin.x + 512, origin.y + 547, std::string(Folder) + "Save");
-    cancelButton = parts.Button(origin.x + 210, origin.y + 547, std::string(Folder) + "Cancel");
-    panel.rows.left = origin.x + 210;
-    panel.rows.top = origin.y + 115;
-    panel.Open(parts, origin.x + 585, origin.y + 115, "GameData/Menus/Save");
+    Open(547);
+    saveButton = AddButton(512, 547, "Save");
     blinkTimer = 0.5f;
     name.clear();
     doubleClickSaved = false;
@@ -62,19 +41,8 @@ int Save::Enter()
 
 void Save::Free()
 {
-    panel.Close();
-    parts.Release();
-    overlay.reset();
-    backdrop = nullptr;
-    saveButton = cancelButton = nullptr;
-}
-
-int Save::Leave()
-{
-    Application::Instance()->ClearCenterMessage();
-    Free();
-    pause.End();
-    return 0;
+    saveButton = nullptr;
+    SaveListScreen::Free();
 }
 
 bool Save::SaveNamed()
@@ -91,24 +59,12 @@ bool Save::SaveNamed()
     return true;
 }
 
-void Save::Update()
-{
-    MissionState::Instance()->Update();
-    panel.Update();
-}
-
 void Save::Draw()
 {
     blinkTimer -= Application::Instance()->GetFrameTime();
     if (blinkTimer < -0.5f)
         blinkTimer = 0.5f;
-    const MenuOrigin origin = MenuOrigin::Centred(Application::Instance()->GetDevice());
-    panel.DrawScreen(backdrop, overlay.get(), blinkTimer > 0.0f ? name + "_" : name, origin.x + 208, origin.y + 85, true);
-}
-
-void Save::Back()
-{
-    Application::Instance()->SetState(returnTo ? returnTo : MissionState::Instance());
+    DrawList(blinkTimer > 0.0f ? name + "_" : name, 208, 85);
 }
 
 void Save::KeyDown(int code)
@@ -122,7 +78,7 @@ void Save::KeyDown(int code)
     } else if (code == VK_RETURN) {
         SaveNamed();
     } else if (code == VK_ESCAPE) {
-        Back();
+        ReturnToGame();
     } else if (int(name.size()) < MaxNameLength) {
         if (const char typed = TypedCharacter(code, Application::Instance()->GetKeyState(VK_SHIFT) != 0))
             name += typed;
@@ -147,14 +103,14 @@ void Save::MouseUp(int button, int x, int y, float)
         return;
     if (doubleClickSaved) {
         doubleClickSaved = false;
-        Back();
+        ReturnToGame();
         return;
     }
     Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
     if (widget && widget == saveButton)
         KeyDown(platform::os::VK_RETURN);
-    else if (widget && widget == cancelButton)
-        Back();
+    else if (widget && widget == GetCancelButton())
+        ReturnToGame();
     else if (!widget)
         if (const SaveEntry* entry = panel.list.At(panel.RowAt(x, y)))
             SetName(entry->name);

@@ -1,21 +1,14 @@
 #pragma once
 
-#include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
-#include "menus/flow/GamePause.h"
-#include "menus/flow/MenuParts.h"
-#include "menus/flow/SaveListPanel.h"
+#include "menus/flow/SaveListScreen.h"
 
-#include <memory>
 #include <string>
-
-class ImageButton;
-class Sprite;
 
 // The in-game save screen: the player types a name (letters, digits, blank and "-", at most 18)
 // or picks an existing save to write over, and Save (Enter, or a double click on a row) writes
 // "Saves/<name>.sav". The game pauses while it is open.
-class Save : public GameState {
+class Save : public SaveListScreen {
 public:
     static constexpr const char* Folder = "GameData/Menus/Save/";
     static constexpr int MaxNameLength = 18;
@@ -24,13 +17,10 @@ public:
     ~Save() override;
 
     int Enter() override;
-    int Leave() override;
-    void Update() override;
     void Draw() override;
     void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
-    bool IsMenu() const override { return true; }
 
     // Saves under the typed name; an empty name saves nothing. False when nothing was written.
     bool SaveNamed();
@@ -40,25 +30,15 @@ public:
     const std::string& GetName() const { return name; }
     // A picked save keeps its whole name, so that it is the file written over.
     void SetName(const std::string& text) { name = text; }
-    SaveListPanel& Panel() { return panel; }
     ImageButton* GetSaveButton() const { return saveButton; }
-    ImageButton* GetCancelButton() const { return cancelButton; }
 
 private:
     friend Save* SingletonInstance<Save>();
-    Save() = default;
+    Save() : SaveListScreen(Folder, true) {}
 
-    void Back();
-    void Free();
+    void Free() override;
 
-    MenuParts parts;
-    GamePause pause;
-    SaveListPanel panel;
-    D3DBitmap* backdrop = nullptr;
-    std::unique_ptr<Sprite> overlay;
     ImageButton* saveButton = nullptr;
-    ImageButton* cancelButton = nullptr;
-    GameState* returnTo = nullptr;
     std::string name;
     float blinkTimer = 0.5f;
     bool doubleClickSaved = false;

@@ -1,10 +1,12 @@
 #include "menus/ShowImageState.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/framework/Application.h"
 #include "engine/core/q3DError.h"
 #include "media/SoundStream.h"
+#include "menus/flow/MenuParts.h"
 #include "renderer/Device.h"
 
 void ShowImageState::BitmapRelease::operator()(D3DBitmap* bitmap) const
@@ -62,8 +64,12 @@ int ShowImageState::Leave()
 void ShowImageState::Draw()
 {
     Device* device = Application::Instance()->GetDevice();
-    if (image && device)
-        image->CopyTo(0, 0, device->GetBackBuffer());
+    if (!image || !device)
+        return;
+    // The pictures belong to the menus' 800 x 600 layout, centred on a larger target as the menus
+    // are; a smaller target keeps their top left.
+    const MenuOrigin origin = MenuOrigin::Centred(device);
+    image->CopyTo(std::max(origin.x, 0), std::max(origin.y, 0), device->GetBackBuffer());
 }
 
 void ShowImageState::KeyDown(int code)

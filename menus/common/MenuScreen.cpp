@@ -6,7 +6,9 @@
 #include "app/framework/OptionsTables.h"
 #include "app/framework/Widget.h"
 #include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
 #include "engine/filesystem/PackFile.h"
+#include "menus/flow/MenuParts.h"
 #include "mission/input/CommandLine.h"
 #include "renderer/Device.h"
 
@@ -17,19 +19,7 @@ namespace {
 
 D3DBitmap* LoadMenuBitmap(const char* requested)
 {
-    const std::string path = MenuScreen::ResolveMenuPath(requested);
-    Device* device = Application::Instance()->GetDevice();
-    D3DBitmap* bitmap = nullptr;
-    if (device)
-        device->CreateRenderTargetBitmap(&bitmap);
-    if (!bitmap)
-        throw q3DError("Can't load %s", path.c_str());
-    D3DBitmap* backBuffer = device->GetBackBuffer();
-    if (bitmap->Load(path.c_str(), backBuffer ? backBuffer->GetFormat() : 0, 0) < 0) {
-        bitmap->Destroy();
-        throw q3DError("Can't load %s", path.c_str());
-    }
-    return bitmap;
+    return MenuParts::LoadPicture(Application::Instance()->GetDevice(), MenuScreen::ResolveMenuPath(requested));
 }
 
 } // namespace
@@ -126,6 +116,21 @@ void MenuScreen::DrawBackdrop(bool atOrigin) const
         backdrop->CopyTo(x0, y0, device->GetBackBuffer());
     else
         backdrop->CopyTo(0, 0, device->GetBackBuffer());
+}
+
+void MenuScreen::DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText)
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    DrawBackdrop();
+    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+        font->red = font->green = font->blue = 0.0f;
+        drawText(device, font);
+        font->red = font->green = font->blue = 1.0f;
+    }
+    DrawChat();
 }
 
 void MenuScreen::UpdateChat()

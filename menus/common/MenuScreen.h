@@ -4,11 +4,14 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/Widget.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class BitmapFont;
 class D3DBitmap;
+class Device;
 
 // What every menu screen shares: a backdrop centred on the target, image buttons and other
 // widgets registered with the Application, extra bitmaps, the chat line drawn and fed keys on top,
@@ -72,6 +75,10 @@ protected:
 
     // Copies the backdrop at the origin (or at (0, 0) for a screen laid out at fixed places).
     void DrawBackdrop(bool atOrigin = true) const;
+    // A screen of black text: the backdrop, then the text the function draws with the menu font
+    // (courier medium, black, white again after) when the font is there, then the chat line.
+    // Nothing without a device.
+    void DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText);
     void UpdateChat();
     void DrawChat();
     // True when the chat line took the key (it is being typed): the screen then does nothing.

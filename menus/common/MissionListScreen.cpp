@@ -16,6 +16,9 @@ namespace {
 
 constexpr int ListX = 210;
 constexpr int ListY = 115;
+// A row answers across the list box up to the scroll bar, not only over its title's letters: a
+// click right of a short title, or between words, is meant for that row.
+constexpr int ListRight = 580;
 constexpr int SelectedY = 84;
 constexpr float RowScale = 14.0f / 17.0f;
 
@@ -36,16 +39,12 @@ int MissionListScreen::RowHeight() const
 
 int MissionListScreen::RowAt(int x, int y) const
 {
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
     x -= X0(), y -= Y0();
-    if (y < ListY)
+    if (y < ListY || x < ListX || x >= ListRight)
         return -1;
     const int row = (y - ListY) / RowHeight();
     const int index = firstVisible + row;
-    if (row >= visibleRows || index < 0 || index >= int(entries.size()))
-        return -1;
-    const int width = font ? int(float(font->GetTextWidth(entries[index].title.c_str())) * RowScale) : 0;
-    return x >= ListX && x <= ListX + width ? index : -1;
+    return row < visibleRows && index >= 0 && index < int(entries.size()) ? index : -1;
 }
 
 void MissionListScreen::Select(int index)
@@ -105,15 +104,10 @@ void MissionListScreen::ClearList()
 
 void MissionListScreen::Draw()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    if (!device)
-        return;
-    DrawBackdrop();
-    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+    DrawTextScreen([this](Device*, BitmapFont* font) {
         DrawInColour(font, 0, 0, 0, X0() + ListX, Y0() + SelectedY, 1.0f, selectedTitle.c_str());
         int cursorX = 0, cursorY = 0;
-        application->GetCursorPos(&cursorX, &cursorY);
+        Application::Instance()->GetCursorPos(&cursorX, &cursorY);
         const int hovered = RowAt(cursorX, cursorY);
         for (int row = 0; row < visibleRows && firstVisible + row < int(entries.size()); ++row) {
             const int index = firstVisible + row;
@@ -121,9 +115,7 @@ void MissionListScreen::Draw()
             DrawInColour(font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, X0() + ListX,
                          Y0() + ListY + row * RowHeight(), RowScale, entries[index].title.c_str());
         }
-        font->red = font->green = font->blue = 1.0f;
-    }
-    DrawChat();
+    });
 }
 
 void MissionListScreen::ReturnToMainMenu()

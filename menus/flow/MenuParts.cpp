@@ -30,15 +30,11 @@ D3DBitmap* MenuParts::OptionalBitmap(const std::string& path)
     }
 }
 
-D3DBitmap* MenuParts::Bitmap(const std::string& given)
+D3DBitmap* MenuParts::LoadPicture(Device* device, const std::string& path)
 {
-    const std::string path = ResolveMenuPath(given);
-    Device* device = Application::Instance()->GetDevice();
-    // Without a device nothing is drawn, so nothing is loaded (the screens' logic runs headless).
-    if (!device)
-        return nullptr;
     D3DBitmap* bitmap = nullptr;
-    device->CreateRenderTargetBitmap(&bitmap);
+    if (device)
+        device->CreateRenderTargetBitmap(&bitmap);
     if (!bitmap)
         throw q3DError("Can't load %s", path.c_str());
     D3DBitmap* backBuffer = device->GetBackBuffer();
@@ -46,6 +42,22 @@ D3DBitmap* MenuParts::Bitmap(const std::string& given)
         bitmap->Destroy();
         throw q3DError("Can't load %s", path.c_str());
     }
+    // A picture loaded from a file keeps its bytes as the file has them, and each copy onto the
+    // back buffer is then drawn through a conversion. Bound once as a render target, it takes the
+    // back buffer's own order, and every frame's copy is a plain copy on the GPU.
+    D3DBitmap* target = device->GetRenderTarget();
+    device->SetRenderTarget(bitmap, nullptr);
+    device->SetRenderTarget(target, nullptr);
+    return bitmap;
+}
+
+D3DBitmap* MenuParts::Bitmap(const std::string& given)
+{
+    Device* device = Application::Instance()->GetDevice();
+    // Without a device nothing is drawn, so nothing is loaded (the screens' logic runs headless).
+    if (!device)
+        return nullptr;
+    D3DBitmap* bitmap = LoadPicture(device, ResolveMenuPath(given));
     bitmaps.push_back(bitmap);
     return bitmap;
 }

@@ -23,6 +23,9 @@ public:
     // tried). A "Menus/..." path that does not exist is tried as "GameData/Menus/...". Null
     // when the application has no device.
     D3DBitmap* Bitmap(const std::string& path);
+    // A picture in the back buffer's format for copying onto it, owned by the caller; throws
+    // q3DError "Can't load %s" with the path.
+    static D3DBitmap* LoadPicture(Device* device, const std::string& path);
     // As Bitmap, but null instead of an error.
     D3DBitmap* OptionalBitmap(const std::string& path);
     // A button of "<base>D.tga" (pressed), "<base>O.tga" (hover) and, with normalImage,

@@ -3,6 +3,7 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
+#include "engine/font/BitmapFont.h"
 #include "menus/Briefing.h"
 #include "menus/HighScores.h"
 #include "menus/LoadGame.h"
@@ -20,6 +21,12 @@ namespace {
 
 constexpr std::uint32_t Gold = 0xC8B45A;
 constexpr std::uint32_t Olive = 0x2B3A22;
+
+// The menus' origin on the two window sizes the front end is checked at.
+struct Placement {
+    int width, height, x0, y0;
+};
+constexpr Placement placements[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
 
 class FrontEnd : public FrontEndTest {
 protected:
@@ -96,6 +103,34 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
     EXPECT_FALSE(application->GetQuitFlag());
 }
 
+TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
+{
+    constexpr std::uint32_t Paper = 0xE6DEC2;
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        PushClick(menu->GetButton(MainMenu::NewCampaignButton));
+        ASSERT_EQ(application->GetState(), ShowImageState::Instance());
+        // The picture's olive corner and paper panel at the menus' origin, black outside it.
+        EXPECT_EQ(BackBufferPixel(c.x0 + 700, c.y0 + 20), Olive);
+        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 300), Paper);
+        EXPECT_EQ(BackBufferPixel(c.x0 + 797, c.y0 + 597), Olive);
+        if (c.x0 > 0) {
+            EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
+        }
+        // Where the program's notice goes, the picture itself is plain paper.
+        application->ClearCenterMessage();
+        Turn();
+        const int lineHeight = application->GetFont(Application::Arial)->GetLineHeight();
+        int written = 0;
+        for (int y = c.height / 2 - lineHeight; y <= c.height / 2 + lineHeight; y += 2)
+            for (int x = c.x0 + 20; x < c.x0 + 780; x += 3)
+                written += BackBufferPixel(x, y) != Paper;
+        EXPECT_EQ(written, 0);
+        TearDown();
+    }
+}
+
 TEST_F(FrontEnd, ExitEscapeAndBackspaceEndTheProgram)
 {
     struct Case {
@@ -119,10 +154,7 @@ TEST_F(FrontEnd, ExitEscapeAndBackspaceEndTheProgram)
 
 TEST_F(FrontEnd, MainMenuStandsCentredWithExitOnScreen)
 {
-    struct Case {
-        int width, height, x0, y0;
-    } cases[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
-    for (const Case& c : cases) {
+    for (const Placement& c : placements) {
         SCOPED_TRACE(c.width);
         MainMenu* menu = ShowMainMenu(c.width, c.height);
         PushMove(c.x0 + 20, c.y0 + 20);
@@ -180,6 +212,44 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     PushKey(SDL_SCANCODE_RETURN, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
     EXPECT_FALSE(MissionState::Instance()->session.networkGame);
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
+TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
+{
+    MainMenu* menu = ShowMainMenu(1024, 768);
+    PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+    UserMissions* missions = UserMissions::Instance();
+    ASSERT_EQ(application->GetState(), missions);
+    const int campaign = FindEntry(missions, "Campaign1");
+    const int demo = FindEntry(missions, "Maps/Demo/mission.mis");
+    ASSERT_GE(campaign, 0);
+    ASSERT_GE(demo, 0);
+    // Columns are offsets from the list's left edge (210 on the art); the short title ends near 290.
+    struct Case {
+        const char* name;
+        int entry;
+        int column;
+        int row; // the entry whose line is clicked
+        int selected;
+    } cases[] = {
+        {"on the title", campaign, 2, campaign, campaign},
+        {"right of a short title", campaign, 215, campaign, campaign},
+        {"on another row's far end", demo, 360, demo, demo},
+        {"left of the list keeps the choice", demo, -30, campaign, demo},
+        {"on the scroll bar's side keeps it", demo, 380, campaign, demo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushClickAt(missions->X0() + 210 + c.column, RowY(missions, c.row));
+        EXPECT_EQ(application->GetState(), missions);
+        EXPECT_EQ(missions->GetSelectedIndex(), c.selected);
+    }
+    // The chosen row starts with the Start button.
+    PushClickAt(missions->X0() + 210 + 360, RowY(missions, demo));
+    ASSERT_EQ(missions->GetSelectedIndex(), demo);
+    PushClickAt(missions->X0() + 560, missions->Y0() + 575, 1, false);
+    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
     EXPECT_EQ(application->GetState(), Briefing::Instance());
 }
 

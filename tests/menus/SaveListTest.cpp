@@ -1,6 +1,7 @@
 // The saved-game list of the load and save screens, read from files the test writes: the order
 // by the time in each file's header, the greying of saves of another format or unreadable, the
 // multiplayer companions left out, the bound on the count, and whole names for load and delete.
+#include "menus/MainMenu.h"
 #include "menus/Save.h"
 #include "menus/flow/SaveList.h"
 #include "menus/flow/SaveListPanel.h"
@@ -199,6 +200,52 @@ TEST_F(SaveListTest, TheSaveNameTakesEighteenCharactersAndBackspaceTakesTheLast)
     // An empty name saves nothing.
     save->SetName("");
     EXPECT_FALSE(save->SaveNamed());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaveListTest, ContinueTakesTheNewestSaveByItsHeaderNeverByItsFileTime)
+{
+    struct Save {
+        const char* name;
+        int version;
+        std::int64_t time;
+        int fileHoursAgo; // the file system's time, contradicting the header where it matters
+        bool multiplayer;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Save> saves;
+        const char* latest;
+    } cases[] = {
+        {"header beats file time",
+         {{"old", 16, 1000000, 0, false}, {"new", 16, 3000000, 48, false}, {"mid", 16, 2000000, 1, false}},
+         "Saves/new.sav"},
+        {"another format is passed over",
+         {{"foreign", 9, 9000000, 0, false}, {"mine", 16, 1000000, 9, false}}, "Saves/mine.sav"},
+        {"a multiplayer save is passed over",
+         {{"net", 16, 9000000, 0, true}, {"mine", 16, 1000000, 9, false}}, "Saves/mine.sav"},
+        {"only an unreadable file", {{"broken", 16, 9000000, 0, false}}, ""},
+        {"none", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("Saves");
+        fs::create_directory("Saves");
+        const fs::file_time_type now = fs::file_time_type::clock::now();
+        for (const Save& save : c.saves) {
+            if (std::string(save.name) == "broken")
+                WriteBytes("Saves/broken.sav", {});
+            else
+                WriteSave(save.name, save.version, save.time);
+            if (save.multiplayer)
+                WriteBytes(std::string("Saves/") + save.name + ".msv", {0});
+            fs::last_write_time(std::string("Saves/") + save.name + ".sav", now - std::chrono::hours(save.fileHoursAgo));
+        }
+        EXPECT_EQ(MainMenu::FindLatestSave(), c.latest);
+    }
 }
 
 } // namespace

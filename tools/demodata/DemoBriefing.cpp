@@ -4,31 +4,22 @@
 // every button in its three states: plain, "O" (hover, lit) and "D" (pressed, dark).
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/LabelFont.h"
+#include "tools/demodata/MenuArt.h"
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kOlive = 0xFF2B3A22u;
-constexpr std::uint32_t kGold = 0xFFC8B45Au;
-constexpr std::uint32_t kPaper = 0xFFE6DEC2u;
-constexpr std::uint32_t kInk = 0xFF1A1A1Au;
-constexpr std::uint32_t kClear = 0x00000000u;
-constexpr int kRate = 22050;
-constexpr double kPi = 3.14159265358979;
+using namespace menuart;
 
-void Frame(TgaImage& image, int x, int y, int w, int h, std::uint32_t colour)
-{
-    image.Fill(x, y, w, 2, colour);
-    image.Fill(x, y + h - 2, w, 2, colour);
-    image.Fill(x, y, 2, h, colour);
-    image.Fill(x + w - 2, y, 2, h, colour);
-}
+constexpr std::uint32_t kClear = 0x00000000u;
+constexpr double kPi = 3.14159265358979;
 
 void Write(const DemoDataWriter& out, const std::string& path, const TgaImage& image, int bits = 24)
 {
@@ -38,12 +29,12 @@ void Write(const DemoDataWriter& out, const std::string& path, const TgaImage& i
 // An 800 x 600 screen: olive with a title bar and a paper panel where the black text goes.
 TgaImage Backdrop(const LabelFont& font, const std::string& title, int panelX, int panelY, int panelW, int panelH)
 {
-    TgaImage image(800, 600, kOlive);
+    TgaImage image(800, 600, Olive);
     image.Fill(0, 0, 800, 48, 0xFF1F2A1Cu);
-    image.Fill(0, 48, 800, 3, kGold);
-    font.Draw(image, title, 24, 10, 28.0f, kPaper);
-    image.Fill(panelX, panelY, panelW, panelH, kPaper);
-    Frame(image, panelX, panelY, panelW, panelH, kGold);
+    image.Fill(0, 48, 800, 3, Gold);
+    font.Draw(image, title, 24, 10, 28.0f, Paper);
+    image.Fill(panelX, panelY, panelW, panelH, Paper);
+    Frame(image, panelX, panelY, panelW, panelH, Gold);
     return image;
 }
 
@@ -55,8 +46,8 @@ void Buttons(const DemoDataWriter& out, const LabelFont& font, const std::string
     const struct {
         const char* suffix;
         std::uint32_t face, ink, rim;
-    } states[] = {{"", 0xFF4A5E3Au, kPaper, kGold}, {"O", 0xFF7C9A5Cu, 0xFFFFFFFFu, 0xFFFFE680u},
-                  {"D", 0xFF1F2A1Cu, kGold, kGold}};
+    } states[] = {{"", 0xFF4A5E3Au, Paper, Gold}, {"O", 0xFF7C9A5Cu, 0xFFFFFFFFu, 0xFFFFE680u},
+                  {"D", 0xFF1F2A1Cu, Gold, Gold}};
     for (const auto& state : states) {
         if (!plain && !*state.suffix)
             continue;
@@ -71,11 +62,11 @@ void Buttons(const DemoDataWriter& out, const LabelFont& font, const std::string
 void ScrollBarArt(const DemoDataWriter& out, const std::string& folder)
 {
     auto arrow = [&](bool up, std::uint32_t face) {
-        TgaImage image(18, 18, kGold);
+        TgaImage image(18, 18, Gold);
         image.Fill(1, 1, 16, 16, face);
         for (int row = 0; row < 6; ++row) {
             const int y = up ? 6 + row : 11 - row;
-            image.Fill(9 - row, y, row * 2, 1, kPaper);
+            image.Fill(9 - row, y, row * 2, 1, Paper);
         }
         return image;
     };
@@ -85,8 +76,9 @@ void ScrollBarArt(const DemoDataWriter& out, const std::string& folder)
     Write(out, folder + "/ArrowDown.tga", arrow(false, 0xFF4A5E3Au));
     Write(out, folder + "/ArrowDownO.tga", arrow(false, 0xFF7C9A5Cu));
     Write(out, folder + "/ArrowDownD.tga", arrow(false, 0xFF1F2A1Cu));
-    Write(out, folder + "/bar.tga", TgaImage(18, 374, 0xFF9A8F6Cu));
-    Write(out, folder + "/Scroll.tga", TgaImage(16, 16, kGold), 32);
+    // The bar tiles its trough every 2 pixels between the arrows: a strip that tall, no taller.
+    Write(out, folder + "/bar.tga", TgaImage(18, 2, 0xFF9A8F6Cu));
+    Write(out, folder + "/Scroll.tga", TgaImage(16, 16, Gold), 32);
     Write(out, folder + "/ScrollD.tga", TgaImage(16, 16, 0xFFFFE680u), 32);
 }
 
@@ -95,11 +87,11 @@ TgaImage Overlay(const LabelFont& font, const std::string& title)
 {
     TgaImage image(800, 600, kClear);
     image.Fill(190, 40, 430, 550, 0xE0E6DEC2u);
-    Frame(image, 190, 40, 430, 550, kGold);
+    Frame(image, 190, 40, 430, 550, Gold);
     image.Fill(190, 40, 430, 36, 0xF02B3A22u);
-    font.Draw(image, title, 204, 46, 22.0f, kPaper);
+    font.Draw(image, title, 204, 46, 22.0f, Paper);
     // The name's box.
-    Frame(image, 200, 80, 380, 26, kOlive);
+    Frame(image, 200, 80, 380, 26, Olive);
     return image;
 }
 
@@ -107,9 +99,9 @@ TgaImage Overlay(const LabelFont& font, const std::string& title)
 TgaImage MenuPlate(const LabelFont& font, const std::string& label)
 {
     const int width = std::max(80, font.Width(label, 16.0f) + 24);
-    TgaImage image(width, 32, kGold);
+    TgaImage image(width, 32, Gold);
     image.Fill(2, 2, width - 4, 28, 0xFF1F2A1Cu);
-    font.DrawCentred(image, label, 0, 0, width, 32, 16.0f, kPaper);
+    font.DrawCentred(image, label, 0, 0, width, 32, 16.0f, Paper);
     return image;
 }
 
@@ -117,10 +109,10 @@ TgaImage MenuPlate(const LabelFont& font, const std::string& label)
 std::vector<std::int16_t> Tune(const std::vector<double>& roots, double beat, double level)
 {
     std::vector<std::int16_t> samples;
-    const int count = int(beat * kRate);
+    const int count = int(beat * SoundRate);
     for (double root : roots)
         for (int i = 0; i < count; ++i) {
-            const double t = double(i) / kRate;
+            const double t = double(i) / SoundRate;
             const double envelope = std::min({1.0, t / 0.05, (beat - t) / 0.2});
             const double wave = std::sin(2 * kPi * root * t) + 0.4 * std::sin(2 * kPi * root * 1.5 * t);
             samples.push_back(std::int16_t(std::clamp(wave / 1.4 * envelope * level, -1.0, 1.0) * 32000.0));
@@ -135,23 +127,48 @@ std::vector<std::int16_t> SpokenDebriefing()
     for (int line = 0; line < 3; ++line) {
         const std::vector<std::int16_t> spoken = DemoVoiceLine(4, line, 0);
         samples.insert(samples.end(), spoken.begin(), spoken.end());
-        samples.insert(samples.end(), std::size_t(kRate / 4), 0);
+        samples.insert(samples.end(), std::size_t(SoundRate / 4), 0);
     }
     return samples;
 }
 
-void BriefingArt(const DemoDataWriter& out, const LabelFont& font, const std::string& folder, const std::string& title)
+struct StripLabel {
+    const char* text;
+    int x;
+};
+
+void BriefingArt(const DemoDataWriter& out, const LabelFont& font, const std::string& folder, const std::string& title,
+                 std::initializer_list<StripLabel> labels)
 {
     // The art screens are drawn at fixed places: the picture at y 37, the strips at 264 and 425.
     TgaImage backdrop(800, 600, 0xFF101510u);
-    font.Draw(backdrop, title, 24, 6, 24.0f, kPaper);
+    font.Draw(backdrop, title, 24, 6, 24.0f, Paper);
     Write(out, folder + "artbackdrop.tga", backdrop);
-    TgaImage top(800, 24, kOlive);
-    top.Fill(0, 20, 800, 4, kGold);
+    TgaImage top(800, 24, Olive);
+    top.Fill(0, 20, 800, 4, Gold);
     Write(out, folder + "arttexttop.tga", top);
-    TgaImage bottom(800, 175, kOlive);
-    bottom.Fill(0, 0, 800, 4, kGold);
+    // The buttons show only under the cursor, so the strip names them where they lie (y 426).
+    TgaImage bottom(800, 175, Olive);
+    bottom.Fill(0, 0, 800, 4, Gold);
+    for (const StripLabel& label : labels) {
+        Frame(bottom, label.x, 1, 120, 32, 0xFF6A7A4Au);
+        font.DrawCentred(bottom, label.text, label.x, 1, 120, 32, 14.0f, Paper);
+    }
     Write(out, folder + "arttextbottom.tga", bottom);
+}
+
+// A mission's art picture, 640 x 227 under the title panel: a dusk sky over hills.
+TgaImage ArtPicture(const LabelFont& font, const std::string& caption, std::uint32_t sky, std::uint32_t hills)
+{
+    TgaImage image(640, 227, sky);
+    for (int band = 0; band < 6; ++band)
+        image.Fill(0, band * 18, 640, 18, sky + std::uint32_t(band) * 0x00080604u);
+    for (int x = 0; x < 640; x += 4) {
+        const int height = 60 + int(30.0 * std::sin(x * 0.015) + 14.0 * std::sin(x * 0.05));
+        image.Fill(x, 227 - height, 4, height, hills);
+    }
+    font.Draw(image, caption, 16, 196, 16.0f, Paper);
+    return image;
 }
 
 } // namespace
@@ -169,17 +186,21 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     ScrollBarArt(out, menus + "HostGame");
 
     // The briefing art screen and its debriefing twin.
-    BriefingArt(out, font, menus + "Briefing/", "MISSION BRIEFING");
+    BriefingArt(out, font, menus + "Briefing/", "MISSION BRIEFING", {{"BACK", 41}, {"REPEAT", 221}, {"OK", 404}});
     Write(out, menus + "Briefing/blackness.tga", TgaImage(64, 64, 0xFF000000u), 32);
     Buttons(out, font, menus + "Briefing/artok", "OK", 120, 32, false);
     Buttons(out, font, menus + "Briefing/artback", "BACK", 120, 32, false);
     Buttons(out, font, menus + "Briefing/artrepeat", "REPEAT", 120, 32, false);
-    BriefingArt(out, font, menus + "Debrief/", "MISSION DEBRIEFING");
+    BriefingArt(out, font, menus + "Debrief/", "MISSION DEBRIEFING", {{"REPEAT", 229}, {"OK", 404}});
     Buttons(out, font, menus + "Debrief/artok", "OK", 120, 32, false);
     Buttons(out, font, menus + "Debrief/artrepeat", "REPEAT", 120, 32, false);
-    TgaImage fail(800, 227, 0xFF3A1A1Au);
-    font.DrawCentred(fail, "MISSION FAILED", 0, 0, 800, 227, 40.0f, kPaper);
+    TgaImage fail(640, 227, 0xFF3A1A1Au);
+    font.DrawCentred(fail, "MISSION FAILED", 0, 0, 640, 227, 40.0f, Paper);
     Write(out, menus + "Debrief/artfail.tga", fail);
+
+    // The pictures of the demo mission that names art.
+    Write(out, menus + "Briefing/Art/dusk.tga", ArtPicture(font, "Dusk over the valley", 0xFF40283Au, 0xFF1A2418u));
+    Write(out, menus + "Debrief/Art/dusk.tga", ArtPicture(font, "The valley is quiet", 0xFF283A52u, 0xFF1F2E1Au));
 
     // The debriefing: the outcome text above, the statistics below.
     Write(out, menus + "Debrief/backdrop.tga", Backdrop(font, "MISSION DEBRIEFING", 120, 80, 560, 466));
@@ -214,9 +235,9 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
 
     // Music and the demo mission's spoken debriefing.
     const std::string music = "Sound/Music/";
-    out.writeFile(music + "Briefing01.ogg", WriteWave(Tune({146.8, 164.8, 130.8, 146.8}, 1.5, 0.3), kRate, 1));
-    out.writeFile(music + "VictoryDebrief01.ogg", WriteWave(Tune({261.6, 329.6, 392.0, 523.3}, 0.8, 0.4), kRate, 1));
-    out.writeFile(music + "VictoryCasDebrief01.ogg", WriteWave(Tune({220.0, 261.6, 329.6, 261.6}, 1.0, 0.35), kRate, 1));
-    out.writeFile(music + "FailDebrief01.ogg", WriteWave(Tune({196.0, 185.0, 174.6, 146.8}, 1.2, 0.35), kRate, 1));
+    out.writeFile(music + "Briefing01.ogg", WriteWave(Tune({146.8, 164.8, 130.8, 146.8}, 1.5, 0.3), SoundRate, 1));
+    out.writeFile(music + "VictoryDebrief01.ogg", WriteWave(Tune({261.6, 329.6, 392.0, 523.3}, 0.8, 0.4), SoundRate, 1));
+    out.writeFile(music + "VictoryCasDebrief01.ogg", WriteWave(Tune({220.0, 261.6, 329.6, 261.6}, 1.0, 0.35), SoundRate, 1));
+    out.writeFile(music + "FailDebrief01.ogg", WriteWave(Tune({196.0, 185.0, 174.6, 146.8}, 1.2, 0.35), SoundRate, 1));
     out.writeFile("Sound/Briefing/Demos.ogg", WriteWave(SpokenDebriefing(), DemoVoiceRate, 1));
 }

@@ -5,6 +5,7 @@
 // every element is easy to tell apart in a screenshot.
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/LabelFont.h"
+#include "tools/demodata/MenuArt.h"
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
@@ -22,29 +23,18 @@
 
 namespace {
 
-constexpr std::uint32_t kOlive = 0xFF2B3A22u;
-constexpr std::uint32_t kGold = 0xFFC8B45Au;
-constexpr std::uint32_t kPaper = 0xFFE6DEC2u;
-constexpr std::uint32_t kInk = 0xFF1A1A1Au;
-constexpr std::uint32_t kHover = 0xFF4C6238u;
-constexpr int kRate = 22050;
+using namespace menuart;
 
-void Frame(TgaImage& image, int x, int y, int w, int h, std::uint32_t colour)
-{
-    image.Fill(x, y, w, 2, colour);
-    image.Fill(x, y + h - 2, w, 2, colour);
-    image.Fill(x, y, 2, h, colour);
-    image.Fill(x + w - 2, y, 2, h, colour);
-}
+constexpr std::uint32_t kHover = 0xFF4C6238u;
 
 // A menu page: olive frame, a title bar, and a paper panel for black text.
 TgaImage Page(const LabelFont& font, const std::string& title, int width = 800, int height = 600)
 {
-    TgaImage image(width, height, kOlive);
-    image.Fill(8, 60, width - 16, height - 110, kPaper);
-    Frame(image, 8, 60, width - 16, height - 110, kGold);
-    font.Draw(image, title, 24, 14, 30.0f, kPaper);
-    image.Fill(0, 54, width, 3, kGold);
+    TgaImage image(width, height, Olive);
+    image.Fill(8, 60, width - 16, height - 110, Paper);
+    Frame(image, 8, 60, width - 16, height - 110, Gold);
+    font.Draw(image, title, 24, 14, 30.0f, Paper);
+    image.Fill(0, 54, width, 3, Gold);
     return image;
 }
 
@@ -60,31 +50,32 @@ void WriteButton(const DemoDataWriter& out, const LabelFont& font, const std::st
         return WriteTga(image, 24);
     };
     if (withNormal)
-        out.writeFile(base + ".tga", make(kOlive, kPaper, kGold));
-    out.writeFile(base + "O.tga", make(kHover, 0xFFFFFFFFu, kGold));
-    out.writeFile(base + "D.tga", make(kGold, kInk, kOlive));
+        out.writeFile(base + ".tga", make(Olive, Paper, Gold));
+    out.writeFile(base + "O.tga", make(kHover, 0xFFFFFFFFu, Gold));
+    out.writeFile(base + "D.tga", make(Gold, Ink, Olive));
 }
 
 // The arrows, bar and thumb of a vertical scroll bar, 18 pixels wide.
 void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
 {
     auto arrow = [](bool up, std::uint32_t face) {
-        TgaImage image(18, 18, kGold);
+        TgaImage image(18, 18, Gold);
         image.Fill(1, 1, 16, 16, face);
         for (int row = 0; row < 6; ++row) {
             const int y = up ? 6 + row : 11 - row;
-            image.Fill(9 - row, y, 2 * row + 1, 1, kGold);
+            image.Fill(9 - row, y, 2 * row + 1, 1, Gold);
         }
         return WriteTga(image, 24);
     };
-    out.writeFile(folder + "ArrowUp.tga", arrow(true, kOlive));
+    out.writeFile(folder + "ArrowUp.tga", arrow(true, Olive));
     out.writeFile(folder + "ArrowUpO.tga", arrow(true, kHover));
-    out.writeFile(folder + "ArrowUpD.tga", arrow(true, kInk));
-    out.writeFile(folder + "ArrowDown.tga", arrow(false, kOlive));
+    out.writeFile(folder + "ArrowUpD.tga", arrow(true, Ink));
+    out.writeFile(folder + "ArrowDown.tga", arrow(false, Olive));
     out.writeFile(folder + "ArrowDownO.tga", arrow(false, kHover));
-    out.writeFile(folder + "bar.tga", WriteTga(TgaImage(18, 64, 0xFFB8AE8Eu), 24));
-    out.writeFile(folder + "Scroll.tga", WriteTga(TgaImage(16, 16, kOlive), 24));
-    out.writeFile(folder + "ScrollD.tga", WriteTga(TgaImage(16, 16, kGold), 24));
+    // Tiled every 2 pixels between the arrows: a strip that tall, so it ends where the bar does.
+    out.writeFile(folder + "bar.tga", WriteTga(TgaImage(18, 2, 0xFFB8AE8Eu), 24));
+    out.writeFile(folder + "Scroll.tga", WriteTga(TgaImage(16, 16, Olive), 24));
+    out.writeFile(folder + "ScrollD.tga", WriteTga(TgaImage(16, 16, Gold), 24));
 }
 
 void WriteMainMenu(const DemoDataWriter& out, const LabelFont& font)
@@ -95,10 +86,10 @@ void WriteMainMenu(const DemoDataWriter& out, const LabelFont& font)
         for (int bx = 0; bx < 15; ++bx)
             if (((bx * 7 + by * 13) ^ (bx * by)) % 5 == 0)
                 backdrop.Fill(bx * 40, by * 40, 40, 40, 0xFF26331Fu);
-    backdrop.Fill(596, 0, 204, 600, kOlive);
-    backdrop.Fill(596, 0, 3, 600, kGold);
-    font.Draw(backdrop, "BEXAL", 622, 24, 44.0f, kPaper);
-    font.Draw(backdrop, "Tactical squad combat", 612, 78, 13.0f, kGold);
+    backdrop.Fill(596, 0, 204, 600, Olive);
+    backdrop.Fill(596, 0, 3, 600, Gold);
+    font.Draw(backdrop, "BEXAL", 622, 24, 44.0f, Paper);
+    font.Draw(backdrop, "Tactical squad combat", 612, 78, 13.0f, Gold);
     out.writeFile(folder + "backdrop.tga", WriteTga(backdrop, 24));
 
     struct ButtonArt {
@@ -121,7 +112,7 @@ void WriteMainMenu(const DemoDataWriter& out, const LabelFont& font)
                                     std::uint32_t(150 - 10 * number);
         TgaImage photo(160, 120, 0xFFF4F0E4u);
         photo.Fill(6, 6, 148, 92, shade);
-        font.DrawCentred(photo, "Photo " + std::to_string(number), 0, 98, 160, 22, 13.0f, kInk);
+        font.DrawCentred(photo, "Photo " + std::to_string(number), 0, 98, 160, 22, 13.0f, Ink);
         char path[64];
         std::snprintf(path, sizeof path, "%sPhotos/%02d.tga", folder.c_str(), number);
         out.writeFile(path, WriteTga(photo, 24));
@@ -158,20 +149,21 @@ void WriteListScreens(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, entry + "Continue", "Continue", 96, 32);
 
     TgaImage campaign = Page(font, "NEW CAMPAIGN");
-    font.Draw(campaign, "The campaign is not part of this build yet.", 60, 240, 22.0f, kInk);
-    font.Draw(campaign, "Press any key to return to the main menu.", 60, 290, 18.0f, kInk);
+    // Above the middle, which the program's own notice takes.
+    font.Draw(campaign, "The campaign is not part of this build yet.", 60, 110, 22.0f, Ink);
+    font.Draw(campaign, "Press any key to return to the main menu.", 60, 160, 18.0f, Ink);
     out.writeFile("GameData/Menus/Campaign/explained.tga", WriteTga(campaign, 24));
 }
 
 void WriteBioScreen(const DemoDataWriter& out, const LabelFont& font)
 {
     const std::string folder = "GameData/Menus/Bio/";
-    TgaImage backdrop(640, 440, kOlive);
-    backdrop.Fill(8, 8, 624, 424, kPaper);
-    Frame(backdrop, 8, 8, 624, 424, kGold);
+    TgaImage backdrop(640, 440, Olive);
+    backdrop.Fill(8, 8, 624, 424, Paper);
+    Frame(backdrop, 8, 8, 624, 424, Gold);
     out.writeFile(folder + "backdrop.tga", WriteTga(backdrop, 24));
     TgaImage portrait(110, 140, 0xFF5A6A4Au);
-    font.DrawCentred(portrait, "1", 0, 0, 110, 140, 40.0f, kPaper);
+    font.DrawCentred(portrait, "1", 0, 0, 110, 140, 40.0f, Paper);
     out.writeFile(folder + "1.tga", WriteTga(portrait, 24));
     WriteButton(out, font, folder + "back", "Back", 96, 28, false);
     WriteScrollBar(out, "GameData/Menus/ScrollBar/");
@@ -191,10 +183,10 @@ void WriteCaptionMovie(const DemoDataWriter& out, const LabelFont& font, const s
     settings.height = 240;
     settings.framesPerSecond = 15;
     settings.codec = platform::video::VideoCodec::Mjpeg;
-    settings.soundRate = kRate;
+    settings.soundRate = SoundRate;
     settings.soundChannels = 1;
     const int frames = int(settings.framesPerSecond * seconds);
-    const int soundPerFrame = kRate / settings.framesPerSecond;
+    const int soundPerFrame = SoundRate / settings.framesPerSecond;
     const std::filesystem::path temporary = out.root() / (std::filesystem::path(path).filename().string() + ".tmp");
     std::filesystem::create_directories(out.root());
     std::string error;
@@ -207,14 +199,14 @@ void WriteCaptionMovie(const DemoDataWriter& out, const LabelFont& font, const s
             TgaImage image(settings.width, settings.height, 0xFF101810u);
             int y = settings.height - f * (settings.height + 40 * int(lines.size())) / frames;
             for (const std::string& line : lines) {
-                font.DrawCentred(image, line, 0, y, settings.width, 30, 18.0f, kGold);
+                font.DrawCentred(image, line, 0, y, settings.width, 30, 18.0f, Gold);
                 y += 40;
             }
             if (!writer->AddFrame(image.pixels.data(), error))
                 throw std::runtime_error(path + ": " + error);
             std::vector<std::int16_t> tone(static_cast<std::size_t>(soundPerFrame));
             for (std::int16_t& sample : tone) {
-                phase += 2.0 * std::numbers::pi * 196.0 / kRate;
+                phase += 2.0 * std::numbers::pi * 196.0 / SoundRate;
                 sample = static_cast<std::int16_t>(std::lround(3000.0 * (std::sin(phase) + 0.5 * std::sin(1.5 * phase))));
             }
             if (!writer->AddSound(tone.data(), tone.size(), error))
@@ -235,10 +227,10 @@ std::vector<std::int16_t> MenuMusic()
 {
     std::vector<std::int16_t> samples;
     const double notes[] = {220.0, 261.6, 329.6, 261.6, 196.0, 246.9, 293.7, 246.9};
-    const int noteLength = kRate / 2;
+    const int noteLength = SoundRate / 2;
     for (double note : notes)
         for (int i = 0; i < noteLength; ++i) {
-            const double t = double(i) / kRate;
+            const double t = double(i) / SoundRate;
             const double envelope = std::exp(-3.0 * t);
             samples.push_back(static_cast<std::int16_t>(std::lround(7000.0 * envelope * std::sin(2.0 * std::numbers::pi * note * t))));
         }
@@ -246,12 +238,20 @@ std::vector<std::int16_t> MenuMusic()
 }
 
 // A copy of the demo mission under another title (the title field follows the 4-byte version).
+// Art paths, when given, go to the briefing art field (3024) and the path after it (3280).
 void WriteMissionCopy(const DemoDataWriter& out, const std::vector<std::uint8_t>& mission, const std::string& path,
-                      const std::string& title)
+                      const std::string& title, const std::string& briefingArt = {}, const std::string& debriefArt = {})
 {
     std::vector<std::uint8_t> copy = mission;
-    for (std::size_t i = 0; i < 256; ++i)
-        copy[4 + i] = i < title.size() ? std::uint8_t(title[i]) : 0;
+    auto put = [&copy](std::size_t at, const std::string& text) {
+        for (std::size_t i = 0; i < 256; ++i)
+            copy[at + i] = i < text.size() ? std::uint8_t(text[i]) : 0;
+    };
+    put(4, title);
+    if (!briefingArt.empty()) {
+        put(3024, briefingArt);
+        put(3280, debriefArt);
+    }
     out.writeFile(path, copy);
 }
 
@@ -265,13 +265,15 @@ void GenerateDemoMenus(const DemoDataWriter& out)
     WriteBioScreen(out, font);
     WriteCaptionMovie(out, font, "Movies/credits.avi", {"BEXAL", "Design and code", "The Bexal team", "Thanks for playing"}, 6.0);
     WriteCaptionMovie(out, font, "Movies/ending.avi", {"The campaign is over", "Well done, soldier"}, 4.0);
-    out.writeFile("Sound/Music/menu.ogg", WriteWave(MenuMusic(), kRate, 1));
+    out.writeFile("Sound/Music/menu.ogg", WriteWave(MenuMusic(), SoundRate, 1));
 
     std::ifstream file(out.root() / "Maps/Demo/Demo.mis", std::ios::binary);
     const std::vector<std::uint8_t> mission((std::istreambuf_iterator<char>(file)), {});
-    if (mission.size() < 260)
+    if (mission.size() < 3536)
         throw std::runtime_error("the front end's missions need Maps/Demo/Demo.mis written first");
     WriteMissionCopy(out, mission, "Maps/Demo/mission.mis", "Demo Valley: First Patrol");
+    WriteMissionCopy(out, mission, "Maps/Dusk/mission.mis", "2: Dusk Patrol", "GameData/Menus/Briefing/Art/dusk.tga",
+                     "GameData/Menus/Debrief/Art/dusk.tga");
     WriteMissionCopy(out, mission, "Maps/Tutorials/tut01.mis", "Tutorial 1: Moving and Looking");
     WriteMissionCopy(out, mission, "Maps/Tutorials/tut02.mis", "Tutorial 2: Objectives");
     out.writeText("Maps/Campaign1/campaign.txt", "// The demo campaign's folder: its score table is kept by name.\n");

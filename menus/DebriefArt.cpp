@@ -1,0 +1,68 @@
+#include "menus/DebriefArt.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "menus/Debrief.h"
+#include "mission/MissionState.h"
+#include "platform/os/VirtualKeys.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* folder = "Menus/Debrief/";
+
+} // namespace
+
+DebriefArt* DebriefArt::Instance()
+{
+    return SingletonInstance<DebriefArt>();
+}
+
+const char* DebriefArt::WonPicture(const MissionDefinition& definition)
+{
+    return definition.carriedPath3;
+}
+
+int DebriefArt::Enter()
+{
+    MissionState* mission = MissionState::Instance();
+    const MissionDefinition& definition = mission->level.definition;
+    const bool won = mission->GetMissionResult() == MissionState::Won;
+    const std::string base = folder;
+    LoadArt(base + "artbackdrop.tga", won ? std::string(WonPicture(definition)) : base + "artfail.tga",
+            base + "arttexttop.tga", base + "arttextbottom.tga");
+    okButton = AddButton(404, 426, base + "artok");
+    repeatButton = AddButton(229, 426, base + "artrepeat");
+    SetCrawlText(definition.briefingTexts[won ? 1 : 3]);
+    return 0;
+}
+
+void DebriefArt::Free()
+{
+    okButton = repeatButton = nullptr;
+    ArtScreen::Free();
+}
+
+void DebriefArt::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (ChatLineTakesKey(code))
+        return;
+    if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE)
+        Application::Instance()->SetState(Debrief::Instance());
+    RunChatBindings(code);
+}
+
+void DebriefArt::MouseUp(int button, int x, int y, float)
+{
+    if (button != 0)
+        return;
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    if (widget && widget == repeatButton) {
+        crawl.Restart();
+    } else if (widget && widget == okButton) {
+        okButton->latched = true;
+        KeyDown(platform::os::VK_RETURN);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/framework/Singletons.h"
+#include "menus/flow/ArtScreen.h"
+
+class MissionDefinition;
+
+// Shown before the debriefing when the mission names debriefing art: the mission's picture after
+// a win (a picture of failure otherwise) and the outcome text crawling upwards. OK goes on to the
+// debriefing, Repeat starts the crawl again.
+class DebriefArt : public ArtScreen {
+public:
+    static DebriefArt* Instance();
+
+    // The picture a mission shows after a win: the path that follows its briefing art.
+    static const char* WonPicture(const MissionDefinition& definition);
+
+    int Enter() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    ImageButton* GetOkButton() const { return okButton; }
+    ImageButton* GetRepeatButton() const { return repeatButton; }
+
+private:
+    friend DebriefArt* SingletonInstance<DebriefArt>();
+    DebriefArt() = default;
+
+    void Free() override;
+
+    ImageButton* okButton = nullptr;
+    ImageButton* repeatButton = nullptr;
+};

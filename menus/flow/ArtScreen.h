@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/framework/GameState.h"
+#include "menus/flow/ArtCrawl.h"
+#include "menus/flow/MenuParts.h"
+
+#include <string>
+
+class D3DBitmap;
+class ImageButton;
+
+// What the briefing and debriefing art screens share: a backdrop, a picture across the top, the
+// text crawling between a top and a bottom strip, and buttons that show only under the cursor
+// (the strip carries their labels). The 800 x 600 layout is centred on larger targets.
+class ArtScreen : public GameState {
+public:
+    static constexpr int CrawlWidth = 569;
+
+    ~ArtScreen() override;
+
+    int Leave() override;
+    void Update() override {}
+    void Draw() override;
+    bool IsMenu() const override { return true; }
+
+    const ArtCrawl& GetCrawl() const { return crawl; }
+    D3DBitmap* GetPicture() const { return picture; }
+
+protected:
+    ArtScreen() = default;
+
+    // Loads the backdrop, the picture and the strips ("Menus/..." paths are tried under
+    // "GameData/" too); throws q3DError naming the path that failed.
+    void LoadArt(const std::string& backdropPath, const std::string& picturePath, const std::string& topPath,
+                 const std::string& bottomPath);
+    // A hover-and-pressed button at (x, y) of the layout.
+    ImageButton* AddButton(int x, int y, const std::string& base);
+    // The crawl of the text (bytes above 127 shown as "X") in the courier font.
+    void SetCrawlText(std::string_view text);
+    // Drawn over the crawl, under the strips.
+    virtual void DrawOverCrawl(float) {}
+    virtual void Free();
+
+    MenuParts parts;
+    MenuOrigin origin;
+    ArtCrawl crawl;
+
+private:
+    D3DBitmap* backdrop = nullptr;
+    D3DBitmap* picture = nullptr;
+    D3DBitmap* top = nullptr;
+    D3DBitmap* bottom = nullptr;
+};

@@ -1,0 +1,85 @@
+#include "menus/flow/SaveListScreen.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "engine/sprite/Sprite.h"
+#include "mission/MissionState.h"
+
+SaveListScreen::SaveListScreen(const char* folder, bool overGame) : folder(folder), overGame(overGame) {}
+
+SaveListScreen::~SaveListScreen()
+{
+    SaveListScreen::Free();
+}
+
+void SaveListScreen::Open(int buttonY, int dateX)
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    origin = MenuOrigin::Centred(device);
+    if (overGame) {
+        returnTo = application->GetPreviousState();
+        overlay = std::make_unique<Sprite>(device, (folder + "overlay.tga").c_str());
+        overlay->x = origin.x;
+        overlay->y = origin.y;
+        // The backdrop shows only without a level behind the screen.
+        backdrop = parts.OptionalBitmap(folder + "backdrop.tga");
+        pause.Begin();
+    } else {
+        backdrop = parts.Bitmap(folder + "backdrop.tga");
+    }
+    cancelButton = AddButton(210, buttonY, "Cancel");
+    panel.rows.left = origin.x + 210;
+    panel.rows.top = origin.y + 115;
+    panel.rows.dateX = dateX < 0 ? -1 : origin.x + dateX;
+    panel.Open(parts, origin.x + 585, origin.y + 115, folder.substr(0, folder.size() - 1).c_str());
+}
+
+ImageButton* SaveListScreen::AddButton(int x, int y, const char* name)
+{
+    return parts.Button(origin.x + x, origin.y + y, folder + name);
+}
+
+void SaveListScreen::Free()
+{
+    panel.Close();
+    parts.Release();
+    overlay.reset();
+    backdrop = nullptr;
+    cancelButton = nullptr;
+}
+
+int SaveListScreen::Leave()
+{
+    Application::Instance()->ClearCenterMessage();
+    Free();
+    if (overGame)
+        pause.End();
+    return 0;
+}
+
+void SaveListScreen::Update()
+{
+    if (overGame)
+        MissionState::Instance()->Update();
+    panel.Update();
+}
+
+void SaveListScreen::DrawList(const std::string& name, int nameX, int nameY) const
+{
+    panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, overGame);
+}
+
+void SaveListScreen::ReturnToGame()
+{
+    Application::Instance()->SetState(returnTo ? returnTo : MissionState::Instance());
+}
+
+bool SaveListScreen::LoadSelected()
+{
+    const std::string path = panel.list.PathOf(panel.GetSelected());
+    if (MissionState::Instance()->LoadSavedGame(path.c_str()))
+        return true;
+    Application::Instance()->ShowMessage(4000, "Can't load %s", path.c_str());
+    return false;
+}

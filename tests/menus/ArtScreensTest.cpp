@@ -1,0 +1,222 @@
+// The briefing and debriefing art screens: the crawl, the fading title, and their way through the
+// real program from the user missions to the briefing and from a mission's end to the debriefing.
+#include "tests/menus/FrontEndFixture.h"
+
+#include "app/framework/ImageButton.h"
+#include "menus/Briefing.h"
+#include "menus/BriefingArt.h"
+#include "menus/Debrief.h"
+#include "menus/DebriefArt.h"
+#include "menus/MainMenu.h"
+#include "menus/UserMissions.h"
+#include "menus/flow/ArtCrawl.h"
+#include "mission/MissionState.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int Measure(std::string_view text)
+{
+    return int(text.size()) * 10;
+}
+
+TEST(ArtCrawlTest, TheTextBreaksIntoCrawlLines)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t lines;
+    } cases[] = {
+        {"empty", "", 0},
+        {"one line without a break", "Cross the river", 1},
+        {"two lines", "Cross the river\nHold the bridge", 2},
+        {"CR LF as one break", "Cross\r\nHold", 2},
+        // 569 pixels hold 56 characters of 10 pixels.
+        {"too wide, cut at a blank", "aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa", 2},
+    };
+    for (const Case& c : cases) {
+        ArtCrawl crawl;
+        crawl.Set(c.text, 569, Measure);
+        EXPECT_EQ(crawl.GetLines().size(), c.lines) << c.name;
+        EXPECT_EQ(crawl.GetFirstVisible(), 0) << c.name;
+        EXPECT_FLOAT_EQ(crawl.GetOffset(), -50.0f) << c.name;
+    }
+}
+
+TEST(ArtCrawlTest, TheCrawlRisesAndDropsALineEveryTwentyPixels)
+{
+    struct Case {
+        float seconds;
+        int steps;
+        int firstVisible;
+        float offset;
+    } cases[] = {
+        {1.0f, 10, 0, -5.0f},   // 45 pixels
+        {1.0f, 20, 1, 20.0f},   // 90 pixels: a line drops only once the offset passes 20
+        {1.0f, 30, 4, 5.0f},    // 135 pixels
+        {2.0f, 0, 0, -50.0f},
+        {-1.0f, 5, 0, -50.0f}, // time never runs backwards
+    };
+    for (const Case& c : cases) {
+        ArtCrawl crawl;
+        crawl.Set("a\nb\nc", 569, Measure);
+        for (int i = 0; i < c.steps; ++i)
+            crawl.Advance(c.seconds);
+        EXPECT_EQ(crawl.GetFirstVisible(), c.firstVisible) << c.seconds << " x " << c.steps;
+        EXPECT_NEAR(crawl.GetOffset(), c.offset, 1e-3f) << c.seconds << " x " << c.steps;
+    }
+    ArtCrawl crawl;
+    crawl.Set("a\nb", 569, Measure);
+    crawl.Advance(30.0f);
+    crawl.Restart();
+    EXPECT_EQ(crawl.GetFirstVisible(), 0);
+    EXPECT_FLOAT_EQ(crawl.GetOffset(), -50.0f);
+}
+
+TEST(ArtCrawlTest, TheTitleBreaksAfterItsFirstColon)
+{
+    const struct {
+        const char* title;
+        const char* shown;
+    } cases[] = {
+        {"2: Dusk Patrol", "2:\nDusk Patrol"},
+        {"No colon here", "No colon here"},
+        {"Ends with:", "Ends with:"},
+        {"1:Two: parts", "1:\nwo: parts"},
+        {"", ""},
+        {"3: Caf\xe9", "3:\nCafX"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BriefingArt::TitleLines(c.title), c.shown) << c.title;
+}
+
+class ArtScreens : public FrontEndTest {
+protected:
+    // The user missions with the demo mission that names art chosen, through the program.
+    void ChooseDuskMission()
+    {
+        Start(1024, 768);
+        MainMenu* menu = MainMenu::Instance();
+        application->SetState(menu);
+        Turn();
+        PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+        UserMissions* missions = UserMissions::Instance();
+        ASSERT_EQ(application->GetState(), missions);
+        const auto& entries = missions->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].path == "Maps/Dusk/mission.mis")
+                missions->Select(int(i));
+        ASSERT_EQ(missions->GetSelectedTitle(), "2: Dusk Patrol");
+        PushKey(SDL_SCANCODE_RETURN);
+    }
+
+    // The frames of the seconds at the fixture's 30 frames a second.
+    void Run(float seconds)
+    {
+        for (int frame = 0; frame < int(seconds * 30.0f + 0.5f); ++frame)
+            Turn();
+    }
+};
+
+TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
+{
+    struct Case {
+        const char* name;
+        bool ok; // OK, else Back
+        GameState* (*next)();
+    } cases[] = {
+        {"OK", true, [] { return static_cast<GameState*>(Briefing::Instance()); }},
+        {"Back", false, [] { return static_cast<GameState*>(MainMenu::Instance()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseDuskMission();
+        BriefingArt* art = BriefingArt::Instance();
+        ASSERT_EQ(application->GetState(), art);
+        EXPECT_TRUE(application->IsInMenu());
+        EXPECT_NE(art->GetPicture(), nullptr);
+        EXPECT_EQ(art->GetCrawl().GetLines(),
+                  std::vector<std::string>{"Two soldiers walk the valley from the hill to the house by the road."});
+        EXPECT_TRUE(art->IsTitleShown());
+        // The buttons show only under the cursor: the strip's own label is what the player sees.
+        const int okX = art->GetOkButton()->x + 10, okY = art->GetOkButton()->y + 16;
+        // Pushed motion events reach the screens but not the pointer position SDL keeps.
+        SDL_WarpMouseInWindow(window->GetSdlWindow(), 0, 0);
+        Turn();
+        const std::uint32_t plain = Pixel(device->GetBackBuffer(), okX, okY);
+        SDL_WarpMouseInWindow(window->GetSdlWindow(), okX, okY);
+        Turn();
+        EXPECT_NE(Pixel(device->GetBackBuffer(), okX, okY), plain);
+
+        PushClick(c.ok ? art->GetOkButton() : art->GetBackButton());
+        EXPECT_EQ(application->GetState(), c.next());
+        if (c.ok) {
+            // The briefing's scroll bar ends with its text area (y 522 of the layout), the olive
+            // page below it.
+            Turn();
+            EXPECT_EQ(Pixel(device->GetBackBuffer(), 112 + 589, 84 + 540), 0x2B3A22u);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ArtScreens, TheTitleFadesOutAfterFiveSecondsAndStaysGone)
+{
+    ChooseDuskMission();
+    BriefingArt* art = BriefingArt::Instance();
+    ASSERT_EQ(application->GetState(), art);
+    Run(4.5f);
+    EXPECT_TRUE(art->IsTitleShown());
+    EXPECT_GT(art->GetFadeTimer(), 0.0f);
+    Run(1.0f);
+    EXPECT_FALSE(art->IsTitleShown());
+    EXPECT_EQ(art->GetFadeTimer(), 0.0f);
+    const int firstVisible = art->GetCrawl().GetFirstVisible();
+    const float offset = art->GetCrawl().GetOffset();
+    Run(10.0f);
+    EXPECT_FALSE(art->IsTitleShown());
+    // Meanwhile the crawl went on rising: 45 pixels in ten seconds.
+    EXPECT_NEAR(float(art->GetCrawl().GetFirstVisible() - firstVisible) * 20.0f + art->GetCrawl().GetOffset() - offset,
+                45.0f, 0.5f);
+    // Repeat brings the text back to the start.
+    PushClick(art->GetRepeatButton());
+    EXPECT_EQ(art->GetCrawl().GetFirstVisible(), 0);
+    EXPECT_LT(art->GetCrawl().GetOffset(), -49.0f);
+}
+
+TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
+{
+    struct Case {
+        const char* name;
+        int result;
+        int text; // the mission text the crawl shows
+    } cases[] = {
+        {"won", MissionState::Won, 1},
+        {"lost", MissionState::Lost, 3},
+        {"surrendered", MissionState::Surrendered, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseDuskMission();
+        ASSERT_EQ(application->GetState(), BriefingArt::Instance());
+        MissionState* mission = MissionState::Instance();
+        mission->SetMissionResult(c.result);
+        application->SetState(Debrief::Instance());
+        DebriefArt* art = DebriefArt::Instance();
+        ASSERT_EQ(application->GetState(), art);
+        const auto& texts = mission->level.definition.briefingTexts;
+        std::string crawled;
+        for (const std::string& line : art->GetCrawl().GetLines())
+            crawled += (crawled.empty() ? "" : " ") + line;
+        EXPECT_EQ(crawled, texts[c.text]);
+        Turn();
+        PushClick(art->GetOkButton());
+        EXPECT_EQ(application->GetState(), Debrief::Instance());
+        EXPECT_NE(Debrief::Instance()->GetContinueButton(), nullptr);
+        TearDown();
+    }
+}
+
+} // namespace
