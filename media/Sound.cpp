@@ -51,12 +51,13 @@ SoundFileData* Sound::AcquireFileData(const char* file, bool mono, const char* w
     }
     auto data = std::make_unique<SoundFileData>();
     data->name = file ? file : "";
-    if (!file || !platform::audio::ReadWholeFile(file, data->data)) {
+    std::vector<std::uint8_t>& bytes = system->FileBytes();
+    if (!file || !platform::audio::ReadWholeFile(file, bytes)) {
         LogError("ERROR: %s::Create - %s (%s)", who, file ? platform::audio::LastError() : "No file name.", file ? file : "");
         return nullptr;
     }
-    data->size = static_cast<std::int32_t>(std::min<std::size_t>(data->data.size(), std::numeric_limits<std::int32_t>::max()));
-    data->clip = platform::audio::Clip::Decode(*system->GetDriver(), data->data.data(), data->data.size(), mono);
+    data->size = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), std::numeric_limits<std::int32_t>::max()));
+    data->clip = platform::audio::Clip::Decode(*system->GetDriver(), bytes.data(), bytes.size(), mono);
     if (!data->clip)
         data->decodeError = platform::audio::LastError();
     data->referenceCount = 1;

@@ -19,8 +19,7 @@ struct SoundFileData {
     ~SoundFileData();
 
     std::string name;
-    std::vector<std::uint8_t> data;
-    std::int32_t size = 0;
+    std::int32_t size = 0; // of the file, in bytes
     std::int32_t referenceCount = 0;
     std::unique_ptr<platform::audio::Clip> clip;
     std::string decodeError;

@@ -74,6 +74,9 @@ public:
     // For the sound objects and the movie player of this subsystem.
     platform::audio::Driver* GetDriver() const { return driver.get(); }
     std::vector<Sound*>& GetSoundList() { return soundList; }
+    // Where a sound file's bytes are read before decoding: kept between loads, so that a level's
+    // many sounds do not each fault in fresh pages for bytes dropped once decoded.
+    std::vector<std::uint8_t>& FileBytes() { return fileBytes; }
     platform::audio::Sample* Get2DSample(int i) const { return samples2D[static_cast<std::size_t>(i)].get(); }
     platform::audio::Sample3D* Get3DSample(int i) const { return samples3D[static_cast<std::size_t>(i)].get(); }
 
@@ -82,6 +85,7 @@ private:
     void LogV(const char* format, va_list args);
 
     std::vector<Sound*> soundList;
+    std::vector<std::uint8_t> fileBytes;
     std::unique_ptr<platform::audio::Driver> driver;
     int outputRate = 22050;
     float savedMasterVolume = 0.0f;

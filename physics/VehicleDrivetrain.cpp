@@ -26,6 +26,35 @@ bool ValidCurve(int count, const double* speeds, const double* powers)
     return largest > 0.0;
 }
 
+// The engine curve as EnginePower reads it, for a trial whose engine speeds move a little at a
+// time: each gear keeps the segment it last read and walks from there instead of searching the
+// samples again, and picks the same segment the search would.
+class CurveWalk {
+public:
+    CurveWalk(const double* speeds, const double* powers, int count, double factor)
+        : speeds(speeds), powers(powers), last(count - 1), factor(factor)
+    {
+        for (int i = 0; i < last; ++i)
+            slopes[i] = (powers[i + 1] - powers[i]) / (speeds[i + 1] - speeds[i]);
+    }
+
+    double Power(double w, int& segment) const
+    {
+        while (segment + 1 < last && speeds[segment + 1] <= w)
+            ++segment;
+        while (segment > 0 && speeds[segment] > w)
+            --segment;
+        return (powers[segment] + slopes[segment] * (w - speeds[segment])) * factor;
+    }
+
+private:
+    const double* speeds;
+    const double* powers;
+    int last;
+    double factor;
+    double slopes[VehicleModel::kMaxCurvePoints];
+};
+
 }  // namespace
 
 bool VehicleModel::SetEngineCurve(int count, const double* speeds, const double* powers)
@@ -198,7 +227,11 @@ double VehicleModel::AccelerationTime(const double* values, int count, double ma
     const double step = maxSpeed * maxSpeed * kTrialStepPerSpeedSquared;
     const double startSlope =
         (curvePowers[1] - curvePowers[0]) / (curveSpeeds[1] - curveSpeeds[0]) * powerScale / curveMaxPower;
-    auto power = [&](int gear, double spin) { return EnginePower(spin / values[gear - 1]); };
+    if (curveCount < 2 || !(curveMaxPower > 0))
+        return std::numeric_limits<double>::infinity();
+    const CurveWalk curve(curveSpeeds, curvePowers, curveCount, powerScale / curveMaxPower);
+    int segments[kMaxGears] = {};
+    auto power = [&](int gear, double spin) { return curve.Power(spin / values[gear - 1], segments[gear - 1]); };
     double speed = 0.0, time = 0.0;
     int gear = 1;  // from rest the first gear, which the gear choice then keeps until it pays to shift
     for (int n = 0; n < kMaxTrialSteps; ++n) {

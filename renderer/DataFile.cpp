@@ -21,9 +21,5 @@ bool ReadDataFile(const char* path, const char* mode, std::vector<std::uint8_t>&
 
 bool DataFileExists(const char* path)
 {
-    PackFile* file = PackFileOpen(path, "rb");
-    if (!file)
-        return false;
-    PackFileClose(file);
-    return true;
+    return PackFileCanOpen(path);
 }

@@ -8,5 +8,5 @@
 // False when it cannot be opened.
 bool ReadDataFile(const char* path, const char* mode, std::vector<std::uint8_t>& out);
 
-// Whether a data file can be opened (it is closed again at once).
+// Whether a data file can be opened, found out without opening it.
 bool DataFileExists(const char* path);

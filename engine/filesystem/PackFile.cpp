@@ -297,6 +297,19 @@ PackArchive* OpenArchiveFromDisk(const std::vector<Candidate>& candidates, const
     return nullptr;
 }
 
+// The archive that serves a path which is no plain file: the first candidate already open, else
+// the first on disk, opened and indexed now.
+PackArchive* ArchiveFor(const std::vector<Candidate>& candidates, const Candidate** used)
+{
+    for (const Candidate& candidate : candidates) {
+        if (PackArchive* archive = FindOpenArchive(candidate.archiveName)) {
+            *used = &candidate;
+            return archive;
+        }
+    }
+    return OpenArchiveFromDisk(candidates, used);
+}
+
 PackArchiveEntry* FindEntry(PackArchive& archive, std::string_view memberName)
 {
     const std::uint32_t hash = HashWithForwardSlashes(memberName);
@@ -552,17 +565,8 @@ PackFile* PackFileOpen(const char* path, const char* mode)
         return file.release();
 
     const std::vector<Candidate> candidates = CandidateArchives(normal);
-    PackArchive* archive = nullptr;
     const Candidate* used = nullptr;
-    for (const Candidate& candidate : candidates) {
-        archive = FindOpenArchive(candidate.archiveName);
-        if (archive) {
-            used = &candidate;
-            break;
-        }
-    }
-    if (!archive)
-        archive = OpenArchiveFromDisk(candidates, &used);
+    PackArchive* archive = ArchiveFor(candidates, &used);
     if (!archive || !OpenMember(file.get(), archive, used->memberName))
         return nullptr;
     return file.release();
@@ -689,7 +693,20 @@ bool PackFileExists(const char* path)
 
 bool PackFileCanOpen(const char* path)
 {
-    return PackFileHandle(PackFileOpen(path, "rb")) != nullptr;
+    // Answered from the folder listings and the archives' indexes: a level asks this of hundreds
+    // of paths, and an open and close each would cost more than the reads that follow.
+    std::string normal;
+    if (!NormalisePath(path, normal))
+        return false;
+    if (platform::os::CanOpenForReading(normal.c_str()))
+        return true;
+    const std::vector<Candidate> candidates = CandidateArchives(normal);
+    const Candidate* used = nullptr;
+    PackArchive* archive = ArchiveFor(candidates, &used);
+    if (!archive)
+        return false;
+    PackArchiveEntry* entry = FindEntry(*archive, used->memberName);
+    return entry && ReadLocalHeader(*archive, *entry);
 }
 
 bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes)

@@ -102,12 +102,29 @@ void qMesh::ComputeBounds()
     bounds = BoundingBox();
     // The farthest squared length, one root at the end: the root keeps the order of its inputs.
     float farthest = 0.0f;
+    auto add = [&](const Vector3& p) {
+        farthest = std::max(farthest, p.LengthSquared());
+        for (int axis = 0; axis < 3; ++axis) {
+            bounds.min[axis] = std::min(bounds.min[axis], p[axis]);
+            bounds.max[axis] = std::max(bounds.max[axis], p[axis]);
+        }
+    };
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
-        for (int i = 0; i < vertices.Count(); ++i) {
-            const Vector3 p = vertices.Position(i);
-            farthest = std::max(farthest, p.LengthSquared());
-            bounds.AddPoint(p);
+        // Large models hold millions of vertices: the positions are read straight from the
+        // array at their offset, in the same order and with the same comparisons as AddPoint.
+        const int offset = vertices.Layout().offsets[VertexLayout::Position];
+        if (vertices.Count() > 0 && offset >= 0 && offset + 12 <= vertices.Stride()) {
+            const std::uint8_t* at = vertices.Data() + offset;
+            const std::size_t stride = std::size_t(vertices.Stride());
+            for (int i = 0; i < vertices.Count(); ++i, at += stride) {
+                float xyz[3];
+                std::memcpy(xyz, at, sizeof xyz);
+                add(Vector3(xyz[0], xyz[1], xyz[2]));
+            }
+        } else {
+            for (int i = 0; i < vertices.Count(); ++i)
+                add(vertices.Position(i));
         }
     }
     radius = std::sqrt(farthest);

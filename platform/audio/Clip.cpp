@@ -15,7 +15,7 @@ std::unique_ptr<Clip> Clip::Decode(const Driver& driver, const std::uint8_t* dat
         SetLastError(error);
         return nullptr;
     }
-    if (mono)
+    if (mono && pcm.channels > 1)
         pcm = DownmixToMono(pcm);
     return FromSamples(driver, pcm.samples.data(), pcm.FrameCount(), pcm.channels, pcm.rate);
 }

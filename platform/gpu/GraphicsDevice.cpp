@@ -543,6 +543,13 @@ void GraphicsDevice::ForgetTexture()
         draw->stagesDirty = true;
 }
 
+std::uint32_t* GraphicsDevice::ConversionPixels(std::size_t count)
+{
+    if (conversionPixels.size() < count)
+        conversionPixels.resize(count);
+    return conversionPixels.data();
+}
+
 Result GraphicsDevice::ReadFrontBuffer(std::uint32_t* pixels, int& width, int& height)
 {
     Resolve();

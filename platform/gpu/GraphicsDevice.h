@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/Resources.h"
@@ -175,6 +176,10 @@ public:
     void ForgetBuffer();
     // A texture's OpenGL name changed: the stages bind their textures again before the next draw.
     void ForgetTexture();
+    // At least count pixels of memory for images converted on their way to OpenGL, whose contents
+    // the caller overwrites. Kept between uploads, so that a level's many images do not each map
+    // and fault in fresh pages.
+    std::uint32_t* ConversionPixels(std::size_t count);
 
     // Copies the source rectangle of a level of a two-dimensional texture into the destination
     // rectangle of level 0 of another texture whose newest picture is on the GPU (a render target
@@ -259,6 +264,7 @@ private:
     bool targetMultisampled = false;
     std::unique_ptr<DrawState> draw;
     MaterialParameters material;
+    std::vector<std::uint32_t> conversionPixels;
 };
 
 } // namespace platform::gpu

@@ -259,6 +259,9 @@ Result FilterTexture(Texture* texture)
 {
     if (!texture || !CanConvert(texture->GetFormat()))
         return ErrorInvalidCall;
+    // A single level has nothing below it to make: its picture is not read at all.
+    if (texture->GetLevelCount() < 2)
+        return Ok;
     for (int face = 0; face < texture->GetFaceCount(); ++face) {
         std::vector<std::uint32_t> previous;
         int pw = 0, ph = 0;

@@ -180,9 +180,15 @@ void Texture::Upload(int face, int level)
         std::vector<std::uint32_t> decoded;
         const void* pixels = l.data.data();
         if (format != FormatA8R8G8B8 && format != FormatX8R8G8B8) {
-            decoded.resize(std::size_t(l.width) * l.height);
-            DecodeImage(format, l.data.data(), RowPitch(format, l.width), l.width, l.height, decoded.data());
-            pixels = decoded.data();
+            const std::size_t count = std::size_t(l.width) * l.height;
+            GraphicsDevice* device = GraphicsDevice::Current();
+            std::uint32_t* converted = device ? device->ConversionPixels(count) : nullptr;
+            if (!converted) {
+                decoded.resize(count);
+                converted = decoded.data();
+            }
+            DecodeImage(format, l.data.data(), RowPitch(format, l.width), l.width, l.height, converted);
+            pixels = converted;
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

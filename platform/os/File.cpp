@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -122,7 +123,27 @@ FileHandle OpenForReading(const char* path, const char* cMode)
     return FileHandle(std::fopen(resolved->c_str(), cMode));
 }
 
+bool ReadableNotFolder(const char* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path, R_OK) == 0;
+}
+
 } // namespace
+
+bool CanOpenForReading(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    const std::string normal = NormalSlashes(path);
+    struct stat info;
+    if (::stat(normal.c_str(), &info) == 0)
+        return !S_ISDIR(info.st_mode) && ::access(normal.c_str(), R_OK) == 0;
+    if (errno != ENOENT && errno != ENOTDIR)
+        return false;
+    const std::optional<std::string> resolved = ResolveThroughListings(normal, false);
+    return resolved && ReadableNotFolder(resolved->c_str());
+}
 
 std::FILE* OpenFile(const char* path, const char* mode)
 {

@@ -23,6 +23,10 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // open. Null (errno set) on failure. The path as given is tried first.
 std::FILE* OpenFile(const char* path, const char* mode);
 
+// Whether OpenFile(path, "rb") would give a stream, found out without opening the file: the path
+// resolves as for OpenFile, names no folder and may be read.
+bool CanOpenForReading(const char* path);
+
 // remove and rename for data paths: the existing file resolves as ResolvePath does, a rename's
 // target as ResolvePathForWrite does. 0 on success, -1 (errno set) on failure. Listings and
 // lookups through this layer see the change at once.

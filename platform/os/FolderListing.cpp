@@ -13,9 +13,12 @@ namespace platform::os {
 
 namespace {
 
-// How old a folder's last change must be before its listing is kept: well above the tick of the
-// kernel's file-time clock, and above the two seconds of FAT-family file systems.
-constexpr std::int64_t kTrustAgeNanoseconds = 2'500'000'000;
+// How old a folder's last change must be before its listing is kept. Times with a fraction of a
+// second come from the kernel's coarse clock, whose tick is at most 10 ms, so a change made later
+// than a few ticks after them gets other times; whole-second times may come from a FAT-family
+// file system, which counts in two seconds.
+constexpr std::int64_t kFineTrustAgeNanoseconds = 50'000'000;
+constexpr std::int64_t kCoarseTrustAgeNanoseconds = 2'500'000'000;
 // A game reads from a handful of folders; past this many the kept listings start again.
 constexpr std::size_t kMaxKeptListings = 512;
 
@@ -162,7 +165,7 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
     std::shared_ptr<const FolderListing> listing = ReadFolder(path);
     if (!listing)
         return nullptr;
-    if (now - std::max(stamp.modified, stamp.changed) < kTrustAgeNanoseconds)
+    if (now - std::max(stamp.modified, stamp.changed) < FolderListingTrustAge(stamp.modified, stamp.changed))
         return listing; // changed too recently for its times to tell a later change apart
 
     const std::lock_guard<std::mutex> lock(cache.mutex);
@@ -170,6 +173,12 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
         cache.kept.clear();
     cache.kept[folder] = KeptListing{stamp, listing};
     return listing;
+}
+
+std::int64_t FolderListingTrustAge(std::int64_t modified, std::int64_t changed)
+{
+    const bool fine = modified % 1'000'000'000 != 0 || changed % 1'000'000'000 != 0;
+    return fine ? kFineTrustAgeNanoseconds : kCoarseTrustAgeNanoseconds;
 }
 
 void ForgetFolderListings()

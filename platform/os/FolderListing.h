@@ -42,6 +42,11 @@ private:
 // does not exist or cannot be read.
 std::shared_ptr<const FolderListing> ListFolder(const std::string& folder);
 
+// How long (nanoseconds) after its last change a folder with these modification and change
+// times must wait before its listing is kept: a few ticks of the file-time clock when the times
+// have a fraction of a second, more than the two seconds of FAT-family file systems when not.
+std::int64_t FolderListingTrustAge(std::int64_t modified, std::int64_t changed);
+
 // Drops every kept listing.
 void ForgetFolderListings();
 

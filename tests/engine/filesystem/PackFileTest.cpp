@@ -2,6 +2,7 @@
 
 #include "platform/os/File.h"
 #include "platform/os/FolderListing.h"
+#include "tests/support/OpenCounts.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -487,6 +488,39 @@ TEST_F(PackFileTest, ExistsConsultsOnlyArchivesAlreadyOpen)
     EXPECT_TRUE(PackFileExists("gamedata\\MODELS\\A.Q3D"));
     EXPECT_FALSE(PackFileExists("GameData/Models/plain.q3d")); // plain files are not consulted
     EXPECT_FALSE(PackFileExists("a.q3d"));
+}
+
+// The existence test answers as an open would, from the folder listings and the archives'
+// indexes, without opening a plain file or a member.
+TEST_F(PackFileTest, CanOpenAnswersAsAnOpenWouldWithoutOpeningTheFile)
+{
+    ZipWriter zip;
+    zip.Add("Broken/b.bin", std::string("broken"), Method::Stored); // its local header is damaged below
+    zip.Add("Models/a.q3d", SampleText(5000, 3), Method::Deflated);
+    zip.Add("Text/readme.txt", std::string("readme"), Method::Stored);
+    std::vector<std::uint8_t> bytes = zip.Finish();
+    bytes[0] ^= 0xFF;
+    WriteBytes("GameData.qa", bytes);
+    WriteText("GameData/Plain/Notes.txt", "notes");
+    std::filesystem::create_directories("GameData/Folder.q3d");
+    WriteText("loose.txt", "loose");
+
+    const char* const paths[] = {
+        "GameData/Models/a.q3d",    "gamedata\\models\\A.Q3D",  "GameData/Text/readme.txt",
+        "GameData/Plain/Notes.txt", "GAMEDATA/plain/notes.TXT", "loose.txt",
+        "LOOSE.TXT",                "GameData/Broken/b.bin",    "GameData/Models/missing.q3d",
+        "GameData/Folder.q3d",      "GameData/Plain",           "Other/Models/a.q3d",
+        "GameData/Models/../Text/readme.txt", "../GameData/Text/readme.txt", "",
+    };
+    EXPECT_FALSE(Open("GameData/Models/missing.q3d")); // indexes GameData.qa before the count
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        bool answer = false;
+        const std::map<std::string, int> opens = OpenCountsDuring([&] { answer = PackFileCanOpen(path); });
+        EXPECT_TRUE(opens.empty()) << opens.begin()->first;
+        EXPECT_EQ(answer, Open(path) != nullptr);
+    }
+    EXPECT_FALSE(PackFileCanOpen(nullptr));
 }
 
 TEST_F(PackFileTest, HandlesOnOneArchiveReadInTurnWithoutDisturbingEachOther)

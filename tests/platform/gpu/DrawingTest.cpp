@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -371,4 +372,48 @@ TEST_F(DrawingTest, PointLightsEndAtTheirRangeAndSpecularFollowsTheVertex)
     }
     device->EnableLight(0, false);
     device->SetRenderState(RsSpecularEnable, 0);
+}
+
+// Images in formats that are converted on their way to OpenGL share the device's conversion
+// memory: each upload, growing it or not, still draws its own texels.
+TEST_F(DrawingTest, ConvertedImagesUploadedInTurnDrawTheirOwnTexels)
+{
+    auto make = [&](int width, int format) {
+        Texture* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, 1, 1, UsageNone, format, Pool::Managed, &texture), Ok);
+        return texture;
+    };
+    Texture* small = make(4, FormatR5G6B5);
+    Texture* large = make(64, FormatR8G8B8);
+    ASSERT_TRUE(small && large);
+    struct Step {
+        const char* what;
+        Texture* texture;
+        std::vector<std::uint8_t> firstTexel; // empty: drawn as it is
+        std::uint32_t expected;
+    };
+    const Step steps[] = {
+        {"small, green", small, {0xE0, 0x07}, 0x00FF00},
+        {"large after it, red", large, {0x00, 0x00, 0xFF}, 0xFF0000},
+        {"small rewritten, blue", small, {0x1F, 0x00}, 0x0000FF},
+        {"large again, unchanged", large, {}, 0xFF0000},
+        {"large rewritten, white", large, {0xFF, 0xFF, 0xFF}, 0xFFFFFF},
+        {"small again, unchanged", small, {}, 0x0000FF},
+    };
+    const auto quad = FullScreen();
+    for (const Step& step : steps) {
+        if (!step.firstTexel.empty()) {
+            LockedRect locked;
+            ASSERT_EQ(step.texture->LockLevel(0, 0, locked, false), Ok);
+            std::copy(step.firstTexel.begin(), step.firstTexel.end(), locked.bits);
+            step.texture->UnlockLevel(0, 0);
+        }
+        ASSERT_EQ(device->SetTexture(0, step.texture), Ok);
+        ASSERT_EQ(device->Clear(nullptr, true, true, false, 0, 1.0f, 0), Ok);
+        ASSERT_EQ(device->DrawPrimitiveUp(4, 2, quad.data(), sizeof(ScreenVertex)), Ok);
+        EXPECT_EQ(CentrePixel(), step.expected) << step.what;
+    }
+    device->SetTexture(0, nullptr);
+    small->Release();
+    large->Release();
 }

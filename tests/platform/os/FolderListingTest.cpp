@@ -181,6 +181,33 @@ TEST_F(FolderListingTest, ARecentlyChangedFolderIsNotKept)
     EXPECT_EQ(Names("DATA/*.txt"), std::vector<std::string>{"C.txt"});
 }
 
+// Times with a fraction of a second come from a clock of fine ticks: a listing is kept a few
+// ticks after the last change. Whole-second times may be a FAT-family file system's two-second
+// steps, so those wait longer.
+TEST(FolderListingTrustAge, DependsOnWhetherTheTimesHaveFractions)
+{
+    constexpr std::int64_t second = 1'000'000'000;
+    const struct {
+        std::int64_t modified, changed;
+        bool fine;
+    } cases[] = {
+        {1'700'000'000 * second + 123'456'789, 1'700'000'000 * second + 123'456'789, true},
+        {1'700'000'000 * second, 1'700'000'000 * second + 4'000'000, true},
+        {1'700'000'000 * second + 4'000'000, 1'700'000'000 * second, true},
+        {1'700'000'000 * second, 1'700'000'002 * second, false},
+        {0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::int64_t age = platform::os::FolderListingTrustAge(c.modified, c.changed);
+        if (c.fine) {
+            EXPECT_GE(age, 20'000'000) << c.modified << " " << c.changed; // two ticks of a 100 Hz clock
+            EXPECT_LE(age, 100'000'000) << c.modified << " " << c.changed;
+        } else {
+            EXPECT_GT(age, 2 * second) << c.modified << " " << c.changed;
+        }
+    }
+}
+
 // A kept listing belongs to the folder it was read from: another folder put in its place by
 // other means is read afresh.
 TEST_F(FolderListingTest, AFolderReplacedByOtherMeansIsReadAfresh)
