@@ -720,9 +720,11 @@ void Character::Load(SaveStream* stream)
         viewMode = 1;
     attachOffset = stream->ReadFloat("attachment offset");
     previousAction = stream->ReadInt32();
-    currentAction = stream->ReadInt32();
+    const int loadedAction = stream->ReadInt32();
     if (previousAction >= 0 && previousAction < kActionCount)
         StartAction(previousAction, false);
+    // Restarting the earlier action makes it the current one: the saved current action stands.
+    currentAction = loadedAction;
     actionLocked = stream->ReadBool();
     lastHitBone = stream->ReadInt32();
     lastHitPoint = stream->ReadVector3("hit point");
