@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/framework/Application.h"
 #include "characters/body/AnimationController.h"
@@ -686,8 +687,6 @@ void Character::Load(SaveStream* stream)
         // The inventory is rebuilt from the type names; an unknown name fails the load (naming it)
         // rather than reading the following blocks out of line.
         const std::int32_t count = in->ReadCount(256, "inventory items", CarriedItem::kNameSize + 1);
-        SelectItem(nullptr);
-        DeleteInventory();
         std::vector<std::pair<std::string, bool>> entries;
         entries.reserve(std::size_t(count));
         for (std::int32_t i = 0; i < count; ++i) {
@@ -696,13 +695,23 @@ void Character::Load(SaveStream* stream)
             const bool held = ReadFlag(in, "held item");
             entries.emplace_back(name, held);
         }
-        // Every item is made before any is taken, so an unknown name leaves no half inventory.
-        std::vector<std::unique_ptr<CarriedItem>> created;
-        for (const auto& entry : entries)
-            created.emplace_back(CreateCarriedItem(entry.first.c_str()));
-        // Forced pick-ups go to the front: take them from the last so the saved order stands.
-        for (std::size_t i = created.size(); i-- > 0;)
-            PickUpItem(created[i].release(), true);
+        SelectItem(nullptr);
+        // Items of the saved types in the saved order are kept and read their blocks in place;
+        // otherwise the inventory is made anew.
+        bool sameTypes = entries.size() == inventory.size();
+        for (std::size_t i = 0; sameTypes && i < entries.size(); ++i)
+            sameTypes = entries[i].first ==
+                        std::string_view(inventory[i]->name, strnlen(inventory[i]->name, CarriedItem::kNameSize));
+        if (!sameTypes) {
+            DeleteInventory();
+            // Every item is made before any is taken, so an unknown name leaves no half inventory.
+            std::vector<std::unique_ptr<CarriedItem>> created;
+            for (const auto& entry : entries)
+                created.emplace_back(CreateCarriedItem(entry.first.c_str()));
+            // Forced pick-ups go to the front: take them from the last so the saved order stands.
+            for (std::size_t i = created.size(); i-- > 0;)
+                PickUpItem(created[i].release(), true);
+        }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].second)
                 SelectItem(inventory[i]);

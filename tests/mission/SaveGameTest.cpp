@@ -205,6 +205,35 @@ TEST_F(SaveGameTest, ASaveTakenMidFightReadsBackToTheSameBytes)
     ExpectSaveLoadSaveIdentical();
 }
 
+// Whether the squad that stands when a save is loaded takes its blocks in place or is made anew,
+// the loaded game writes the saved bytes again.
+TEST_F(SaveGameTest, ASquadTakenInPlaceOrMadeAnewLoadsToTheSavedBytes)
+{
+    const Sections layout = Layout();
+    const Bytes saved = Saved();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true},
+        {"played on", [this] { Frames(30); }, true},
+        {"the leader's inventory gone", [this] { mission->roster.localSquad->GetLeader()->DeleteInventory(); }, true},
+        {"a soldier fallen", [this] { mission->roster.localSquad->GetMember(1)->health = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(mission->roster.localSquad->GetMemberCount(), 1);
+        c.change();
+        const Player* leader = mission->roster.localSquad->GetLeader();
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        if (c.inPlace)
+            EXPECT_EQ(mission->roster.localSquad->GetLeader(), leader);
+        EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+    }
+}
+
 TEST_F(SaveGameTest, MenuAndCampaignSavesEndAfterTheHeaderAndReadBackToTheSameBytes)
 {
     const std::size_t objectives = std::size_t(mission->level.definition.objectiveCount);
