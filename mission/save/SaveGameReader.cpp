@@ -318,14 +318,8 @@ void SaveGameReader::ClearLevelObjects()
     level.projectiles.clear();
     ScheduledEventList::DeleteAll();
     level.particleEffects.Clear();
-    // The loose items go; the level's vehicles stay and take their saved state.
-    for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems)) {
-        if (dynamic_cast<VehicleItem*>(item))
-            continue;
-        std::erase(level.looseItems, item);
-        item->Detach();
-        delete item;
-    }
+    // The loose items stay until the saved list is read: those of the saved types in the saved
+    // order take their blocks in place; the level's vehicles always do.
     // The squads' soldiers keep theirs until their squads are taken in place or made anew.
     for (Character* character : level.characters)
         if (auto* ai = dynamic_cast<AI*>(character); ai && !mission.FindSquadOf(character))
@@ -453,17 +447,41 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
     level.viewValue = stream.ReadInt32();
 
     const std::int32_t itemCount = stream.ReadCount(MaximumWorldItems, "world items", ItemNameBytes + 2);
-    std::vector<CarriedItem*> items;
-    for (std::int32_t i = 0; i < itemCount; ++i) {
+    struct SavedItem {
         char name[ItemNameBytes];
-        stream.ReadText(name, ItemNameBytes);
-        Item* item = mission.CreateItem(name);
-        if (!item)
-            throw q3DError("Can't create item %s", name);
-        // In the list before anything else can fail, so the level's unload deletes it.
-        level.looseItems.insert(level.looseItems.begin() + std::ptrdiff_t(items.size()), item);
-        items.push_back(item);
-        item->LoadID(&stream);
+        std::uint16_t id;
+    };
+    std::vector<SavedItem> saved(static_cast<std::size_t>(itemCount));
+    for (SavedItem& entry : saved) {
+        stream.ReadText(entry.name, ItemNameBytes);
+        entry.id = stream.ReadUInt16();
+    }
+    std::vector<CarriedItem*> items;
+    for (CarriedItem* item : level.looseItems)
+        if (!dynamic_cast<VehicleItem*>(item))
+            items.push_back(item);
+    bool sameTypes = items.size() == saved.size();
+    for (std::size_t i = 0; sameTypes && i < items.size(); ++i)
+        sameTypes = std::strncmp(items[i]->name, saved[i].name, ItemNameBytes) == 0;
+    if (sameTypes) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i]->SetID(saved[i].id);
+    } else {
+        for (CarriedItem* item : items) {
+            std::erase(level.looseItems, item);
+            item->Detach();
+            delete item;
+        }
+        items.clear();
+        for (const SavedItem& entry : saved) {
+            Item* item = mission.CreateItem(entry.name);
+            if (!item)
+                throw q3DError("Can't create item %s", entry.name);
+            // In the list before anything else can fail, so the level's unload deletes it.
+            level.looseItems.insert(level.looseItems.begin() + std::ptrdiff_t(items.size()), item);
+            items.push_back(item);
+            item->SetID(entry.id);
+        }
     }
 
     const std::int32_t characters = stream.ReadCount(MaximumCharacters, "characters", 2);

@@ -205,10 +205,17 @@ TEST_F(SaveGameTest, ASaveTakenMidFightReadsBackToTheSameBytes)
     ExpectSaveLoadSaveIdentical();
 }
 
-// Whether the squad that stands when a save is loaded takes its blocks in place or is made anew,
-// the loaded game writes the saved bytes again.
-TEST_F(SaveGameTest, ASquadTakenInPlaceOrMadeAnewLoadsToTheSavedBytes)
+// Whether the squad and the loose items that stand when a save is loaded take their blocks in
+// place or are made anew, the loaded game writes the saved bytes again.
+TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedBytes)
 {
+    const auto looseItem = [this]() -> CarriedItem* {
+        for (CarriedItem* item : mission->level.looseItems)
+            if (!dynamic_cast<VehicleItem*>(item))
+                return item;
+        return nullptr;
+    };
+    ASSERT_NE(looseItem(), nullptr);
     const Sections layout = Layout();
     const Bytes saved = Saved();
     struct Case {
@@ -221,6 +228,14 @@ TEST_F(SaveGameTest, ASquadTakenInPlaceOrMadeAnewLoadsToTheSavedBytes)
         {"played on", [this] { Frames(30); }, true},
         {"the leader's inventory gone", [this] { mission->roster.localSquad->GetLeader()->DeleteInventory(); }, true},
         {"a soldier fallen", [this] { mission->roster.localSquad->GetMember(1)->health = 0; }, false},
+        {"a loose item gone",
+         [&] {
+             CarriedItem* item = looseItem();
+             std::erase(mission->level.looseItems, item);
+             item->Detach();
+             delete item;
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
