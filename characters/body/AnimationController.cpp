@@ -88,10 +88,16 @@ void AnimationController::SetModel(AnimatedModel* newModel)
 
 void AnimationController::CopySharedTables(const AnimationController& other)
 {
+    const bool sameLayout = setCount == other.setCount && animationCount == other.animationCount &&
+                            maxVariations == other.maxVariations;
     setCount = other.setCount;
     animationCount = other.animationCount;
     maxVariations = other.maxVariations;
     shared = other.shared;
+    // The controls are this body's own animations: they stay while the tables keep their layout
+    // (a loaded game's soldier goes on animating), and only a table of another shape drops them.
+    if (sameLayout)
+        return;
     const std::size_t slots = std::size_t(setCount) * std::size_t(animationCount) * std::size_t(maxVariations);
     controls.assign(slots, nullptr);
     loopCounts.assign(slots, -1);

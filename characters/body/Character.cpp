@@ -1,10 +1,13 @@
 #include "characters/body/Character.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/framework/Application.h"
 #include "characters/body/AnimationController.h"
@@ -26,6 +29,24 @@
 #include "renderer/Device.h"
 
 namespace {
+
+// Room for a character's own block with its inventory's blocks, kept while the block is read.
+constexpr std::uint32_t kSnapshotBytes = 1u << 17;
+// The role bits a character may carry.
+constexpr int kKnownRoles = 0xFF;
+// Bounds for a character without a body: far above any model's.
+constexpr int kMaxAnimationSets = 64;
+constexpr int kMaxBones = 1024;
+
+// A byte that must be 0 or 1.
+bool ReadFlag(SaveStream* in, const char* what)
+{
+    const std::uint32_t at = in->position;
+    const std::uint8_t value = in->ReadUInt8();
+    if (value > 1)
+        throw q3DError("Character block: the %s byte at offset %u is %u, not 0 or 1", what, at, unsigned(value));
+    return value != 0;
+}
 
 constexpr const char* kBoneNames[Character::BoneCount] = {
     "Bip01 L Foot", "Bip01 R Foot", "Bip01 Head", "v-hat", "Bip01 R UpperArm", "Bip01 L UpperArm",
@@ -622,118 +643,156 @@ void Character::Save(SaveStream* stream)
 
 void Character::Load(SaveStream* stream)
 {
-    stream->ExpectVersion(2, "Incorrection version number in Character block");
-    GameObject::Load(stream);
-    lives = stream->ReadUInt8();
-    const Vector3 where = stream->ReadVector3("position");
-    const float yaw = stream->ReadFloat("yaw");
-    const float loadedPitch = stream->ReadFloat("pitch");
-    const float loadedTorso = stream->ReadFloat("torso turn");
-    position = where;
-    SetYaw(yaw);
-    SetPitch(loadedPitch);
-    torsoYaw = loadedTorso;
-    RebuildAimRotation();
-    moveMode = stream->ReadInt32();
-    collides = stream->ReadBool();
-    drawBody = stream->ReadBool();
-    gravity = stream->ReadBool();
-    postureLocked = stream->ReadBool();
-    turnLocked = stream->ReadBool();
-    alerted = stream->ReadBool();
-    resetByte = stream->ReadBool();
-    roles = stream->ReadInt32();
-    activationTrigger = stream->ReadInt32();
-    moveInput = stream->ReadVector3("movement");
-    turnAngle = stream->ReadFloat("turn angle");
-    velocity = stream->ReadVector3("velocity");
-    turnRate = stream->ReadFloat("turn rate");
-    fallRate = stream->ReadFloat("fall rate");
-    running = stream->ReadBool();
-    posture = stream->ReadInRange(0, 2, "posture");
-    SetRadiiForPosture();
+    // The block is applied as it is read, and an inventory item's own block may be refused half
+    // way: the character's block as it stood is put back when anything in it fails.
+    const std::uint32_t room = kSnapshotBytes;
+    const std::unique_ptr<std::uint8_t[]> before = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    SaveStream snapshot = SaveStream::OnMemory(before.get(), room);
+    Character::Save(&snapshot);
+    const auto read = [this](SaveStream* in) {
+        in->ExpectVersion(2, "Incorrection version number in Character block");
+        GameObject::Load(in);
+        lives = in->ReadUInt8();
+        const Vector3 where = in->ReadVector3("position");
+        const float yaw = in->ReadFloat("yaw");
+        const float loadedPitch = in->ReadFloat("pitch");
+        const float loadedTorso = in->ReadFloat("torso turn");
+        position = where;
+        SetYaw(yaw);
+        SetPitch(loadedPitch);
+        torsoYaw = loadedTorso;
+        RebuildAimRotation();
+        moveMode = in->ReadInRange(0, 2, "movement mode");
+        collides = ReadFlag(in, "collision");
+        drawBody = ReadFlag(in, "drawn body");
+        gravity = ReadFlag(in, "gravity");
+        postureLocked = ReadFlag(in, "posture lock");
+        turnLocked = ReadFlag(in, "turn lock");
+        alerted = ReadFlag(in, "alert");
+        resetByte = ReadFlag(in, "reset");
+        const std::uint32_t rolesAt = in->position;
+        roles = in->ReadInt32();
+        if (roles & ~kKnownRoles)
+            throw q3DError("Character block: the roles 0x%x at offset %u hold unknown bits", unsigned(roles), rolesAt);
+        activationTrigger = in->ReadInRange(-1, INT32_MAX, "activation trigger");
+        moveInput = in->ReadVector3("movement");
+        turnAngle = in->ReadFloat("turn angle");
+        velocity = in->ReadVector3("velocity");
+        turnRate = in->ReadFloat("turn rate");
+        fallRate = in->ReadFloat("fall rate");
+        running = ReadFlag(in, "running");
+        posture = in->ReadInRange(0, 2, "posture");
+        SetRadiiForPosture();
 
-    // The inventory is rebuilt from the type names; an unknown name fails the load (naming it)
-    // rather than reading the following blocks out of line.
-    const std::int32_t count = stream->ReadCount(256, "inventory items", CarriedItem::kNameSize + 1);
-    SelectItem(nullptr);
-    DeleteInventory();
-    std::vector<std::pair<std::string, bool>> entries;
-    entries.reserve(std::size_t(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        char name[CarriedItem::kNameSize];
-        stream->ReadText(name, CarriedItem::kNameSize);
-        const bool held = stream->ReadBool();
-        entries.emplace_back(name, held);
-    }
-    // Every item is made before any is taken, so an unknown name leaves no half inventory.
-    std::vector<std::unique_ptr<CarriedItem>> created;
-    for (const auto& entry : entries)
-        created.emplace_back(CreateCarriedItem(entry.first.c_str()));
-    // Forced pick-ups go to the front: take them from the last so the saved order stands.
-    for (std::size_t i = created.size(); i-- > 0;)
-        PickUpItem(created[i].release(), true);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].second)
-            SelectItem(inventory[i]);
-    }
-    for (CarriedItem* item : inventory)
-        item->Load(stream);
+        // The inventory is rebuilt from the type names; an unknown name fails the load (naming it)
+        // rather than reading the following blocks out of line.
+        const std::int32_t count = in->ReadCount(256, "inventory items", CarriedItem::kNameSize + 1);
+        std::vector<std::pair<std::string, bool>> entries;
+        entries.reserve(std::size_t(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            char name[CarriedItem::kNameSize];
+            in->ReadText(name, CarriedItem::kNameSize);
+            const bool held = ReadFlag(in, "held item");
+            entries.emplace_back(name, held);
+        }
+        SelectItem(nullptr);
+        // Items of the saved types in the saved order are kept and read their blocks in place;
+        // otherwise the inventory is made anew.
+        bool sameTypes = entries.size() == inventory.size();
+        for (std::size_t i = 0; sameTypes && i < entries.size(); ++i)
+            sameTypes = entries[i].first ==
+                        std::string_view(inventory[i]->name, strnlen(inventory[i]->name, CarriedItem::kNameSize));
+        if (!sameTypes) {
+            DeleteInventory();
+            // Every item is made before any is taken, so an unknown name leaves no half inventory.
+            std::vector<std::unique_ptr<CarriedItem>> created;
+            for (const auto& entry : entries)
+                created.emplace_back(CreateCarriedItem(entry.first.c_str()));
+            // Forced pick-ups go to the front: take them from the last so the saved order stands.
+            for (std::size_t i = created.size(); i-- > 0;)
+                PickUpItem(created[i].release(), true);
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].second)
+                SelectItem(inventory[i]);
+        }
+        for (CarriedItem* item : inventory)
+            item->Load(in);
 
-    const std::int32_t set = stream->ReadInt32();
-    struct SavedChannel {
-        int animation;
-        int variation;
-        float time;
+        const std::int32_t set =
+            in->ReadInRange(-1, animation ? animation->GetSetCount() - 1 : kMaxAnimationSets - 1, "animation set");
+        const int animations = animation ? animation->GetAnimationCount() : kAnimationCount;
+        struct SavedChannel {
+            int animation;
+            int variation;
+            float time;
+        };
+        SavedChannel saved[8];
+        for (SavedChannel& channel : saved) {
+            channel.animation = in->ReadInRange(-1, animations - 1, "channel's animation");
+            const std::uint32_t variationAt = in->position;
+            channel.variation = in->ReadUInt8();
+            if (channel.variation != 255 && channel.variation >= kMaxVariations)
+                throw q3DError("Character block: the variation %d at offset %u is out of range", channel.variation,
+                               variationAt);
+            channel.time = in->ReadFloat("animation time");
+        }
+        const bool firstLoop = ReadFlag(in, "first channel's loop");
+        const float firstSpeed = in->ReadFloat("animation speed");
+        const float firstWeight = in->ReadFloat("animation weight");
+        if (animation) {
+            if (set >= 0)
+                animation->SetAnimationSet(set);
+            const int channelsSaved[8] = {0, 2, 3, 4, 5, 6, 7, 8};
+            for (int i = 0; i < 8; ++i) {
+                AnimationController::Channel* channel = animation->GetChannel(channelsSaved[i]);
+                if (!channel || saved[i].animation < 0)
+                    continue;
+                channel->requested = saved[i].animation;
+                if (saved[i].variation != 255)
+                    channel->forcedVariationOnce = saved[i].variation;
+                if (saved[i].time > 0.0f)
+                    channel->startOffset = saved[i].time;
+            }
+            if (AnimationController::Channel* first = animation->GetChannel(0)) {
+                first->loop = firstLoop;
+                animation->SetChannelSpeed(0, firstSpeed);
+                animation->SetChannelWeight(0, firstWeight);
+            }
+        }
+        viewMode = in->ReadInRange(0, 2, "view mode");
+        if (RunningLevel::Scene().CurrentPlayer() != this)
+            viewMode = 1;
+        attachOffset = in->ReadFloat("attachment offset");
+        previousAction = in->ReadInRange(-1, kActionCount - 1, "previous action");
+        const int loadedAction = in->ReadInRange(-1, kActionCount - 1, "current action");
+        if (previousAction >= 0)
+            StartAction(previousAction, false);
+        // Restarting the earlier action makes it the current one: the saved current action stands.
+        currentAction = loadedAction;
+        actionLocked = ReadFlag(in, "action lock");
+        const std::uint32_t boneAt = in->position;
+        lastHitBone = in->ReadInt32();
+        const int boneLimit = model ? model->GetBoneCount() : kMaxBones;
+        if (lastHitBone != kHeldItemBone && (lastHitBone < -1 || lastHitBone >= boneLimit))
+            throw q3DError("Character block: the hit bone %d at offset %u is out of range", lastHitBone, boneAt);
+        lastHitPoint = in->ReadVector3("hit point");
+        burnTime = in->ReadFloat("burn time");
+        stunTime = in->ReadFloat("stun time");
+        burnerID = in->ReadUInt16();
+        if (!(burnTime > 0.0f)) {
+            burnTime = 0.0f;
+            Extinguish();
+        } else {
+            SetOnFire(burnTime, burnerID);
+        }
+        loadCountdown = 0.4f;
     };
-    SavedChannel saved[8];
-    for (SavedChannel& channel : saved) {
-        channel.animation = stream->ReadInt32();
-        channel.variation = stream->ReadUInt8();
-        channel.time = stream->ReadFloat("animation time");
+    try {
+        read(stream);
+    } catch (...) {
+        SaveStream back = SaveStream::OnMemory(before.get(), snapshot.position);
+        read(&back);
+        throw;
     }
-    const bool firstLoop = stream->ReadBool();
-    const float firstSpeed = stream->ReadFloat("animation speed");
-    const float firstWeight = stream->ReadFloat("animation weight");
-    if (animation) {
-        if (set >= 0 && set < animation->GetSetCount())
-            animation->SetAnimationSet(set);
-        const int channelsSaved[8] = {0, 2, 3, 4, 5, 6, 7, 8};
-        for (int i = 0; i < 8; ++i) {
-            AnimationController::Channel* channel = animation->GetChannel(channelsSaved[i]);
-            if (!channel || saved[i].animation < 0 || saved[i].animation >= animation->GetAnimationCount())
-                continue;
-            channel->requested = saved[i].animation;
-            if (saved[i].variation != 255)
-                channel->forcedVariationOnce = saved[i].variation;
-            if (saved[i].time > 0.0f)
-                channel->startOffset = saved[i].time;
-        }
-        if (AnimationController::Channel* first = animation->GetChannel(0)) {
-            first->loop = firstLoop;
-            animation->SetChannelSpeed(0, firstSpeed);
-            animation->SetChannelWeight(0, firstWeight);
-        }
-    }
-    viewMode = stream->ReadInt32();
-    if (RunningLevel::Scene().CurrentPlayer() != this)
-        viewMode = 1;
-    attachOffset = stream->ReadFloat("attachment offset");
-    previousAction = stream->ReadInt32();
-    currentAction = stream->ReadInt32();
-    if (previousAction >= 0 && previousAction < kActionCount)
-        StartAction(previousAction, false);
-    actionLocked = stream->ReadBool();
-    lastHitBone = stream->ReadInt32();
-    lastHitPoint = stream->ReadVector3("hit point");
-    burnTime = stream->ReadFloat("burn time");
-    stunTime = stream->ReadFloat("stun time");
-    burnerID = stream->ReadUInt16();
-    if (!(burnTime > 0.0f)) {
-        burnTime = 0.0f;
-        Extinguish();
-    } else {
-        SetOnFire(burnTime, burnerID);
-    }
-    loadCountdown = 0.4f;
 }

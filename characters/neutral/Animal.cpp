@@ -156,7 +156,6 @@ void Animal::Load(SaveStream* stream)
     savedInt = std::int32_t(tail.first);
     senseInterval = 0.2f;
     senseTimer = 0.0f;
-    alerted = false;
     firstContact = 1;
     deathLine = tail.deathLine;
     savedBytes = tail.bytes;

@@ -109,7 +109,6 @@ void Neutral::Load(SaveStream* stream)
                 throw q3DError("The Neutral block's value is not a finite number");
         });
     lookTimer = 0.0f;
-    alerted = false;
     lookInterval = 0.2f;
     mayRaiseAlarm = 1;
     blockValueA = std::bit_cast<float>(tail.first);

@@ -65,6 +65,19 @@ void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
 
 std::vector<std::uint8_t> MissionState::SaveToMemory(int stateKind)
 {
+    // Written in place into a block far larger than a level's save, which costs no growing of a
+    // stream; a game that does not fit (or a failure) goes through the growing stream below,
+    // which raises any error again.
+    constexpr std::uint32_t InPlaceBytes = 4u << 20;
+    {
+        const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(InPlaceBytes);
+        SaveStream stream = SaveStream::OnMemory(block.get(), InPlaceBytes);
+        try {
+            WriteSaveGame(&stream, stateKind);
+            return std::vector<std::uint8_t>(block.get(), block.get() + stream.position);
+        } catch (const q3DError&) {
+        }
+    }
     char* data = nullptr;
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&data, &size);

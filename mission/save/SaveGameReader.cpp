@@ -6,6 +6,7 @@
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/FolderPath.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
@@ -311,24 +312,78 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
 void SaveGameReader::ClearLevelObjects()
 {
     MissionLevel& level = mission.level;
-    mission.RemoveAllSquads();
     mission.controls.pendingItem = nullptr;
     for (Bullet* projectile : level.projectiles)
         delete projectile;
     level.projectiles.clear();
     ScheduledEventList::DeleteAll();
     level.particleEffects.Clear();
-    // The loose items go; the level's vehicles stay and take their saved state.
-    for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems)) {
-        if (dynamic_cast<VehicleItem*>(item))
-            continue;
-        std::erase(level.looseItems, item);
-        item->Detach();
-        delete item;
-    }
+    // The loose items stay until the saved list is read: those of the saved types in the saved
+    // order take their blocks in place; the level's vehicles always do.
+    // The squads' soldiers keep theirs until their squads are taken in place or made anew.
     for (Character* character : level.characters)
-        if (auto* ai = dynamic_cast<AI*>(character))
+        if (auto* ai = dynamic_cast<AI*>(character); ai && !mission.FindSquadOf(character))
             ai->LeaveFormation();
+}
+
+bool SaveGameReader::CanTakeInPlace(const Squad& squad, const SquadSetup& setup) const
+{
+    if (mission.session.networkGame || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
+        return false;
+    int members = 0;
+    for (int i = 0; i < SquadSetup::MemberCount; ++i)
+        members += setup.members[i] != SquadSetup::EmptyMember;
+    if (squad.GetMemberCount() != members)
+        return false;
+    // A fallen soldier, one in a vehicle or a joined ally holds more than the blocks put back.
+    for (int i = 0; i < squad.GetMemberCount(); ++i) {
+        const Player* member = squad.GetMember(i);
+        if (!member || member->health <= 0 || member->IsRiding() || (member->roles & Character::Ally) != 0)
+            return false;
+    }
+    return true;
+}
+
+// What making the squad anew would do that its members' blocks do not: the members stand last in
+// the level's list, in their order, and form up behind the leader again.
+void SaveGameReader::ReformInPlace(Squad& squad)
+{
+    std::vector<Character*>& characters = mission.level.characters;
+    std::vector<Formation*> led;
+    for (int i = 0; i < squad.GetMemberCount(); ++i)
+        if (Player* member = squad.GetMember(i); member->LeadsFormation())
+            led.push_back(member->formationLink->formation);
+    for (int i = 0; i < squad.GetMemberCount(); ++i) {
+        Player* member = squad.GetMember(i);
+        member->LeaveFormation();
+        std::erase(characters, member);
+        characters.push_back(member);
+    }
+    for (Formation* formation : led)
+        if (formation->members.GetCount() == 0 && !formation->leaderLink)
+            Formation::Destroy(formation);
+    Player* leader = squad.GetLeader();
+    leader->SetFormation("Wedge.for");
+    for (int i = 1; i < squad.GetMemberCount(); ++i)
+        squad.GetMember(i)->JoinFormationOf(leader);
+    mission.roster.localSquad = &squad;
+}
+
+void SaveGameReader::RemoveSquadsFrom(std::size_t first)
+{
+    MissionRoster& roster = mission.roster;
+    if (roster.squads.size() <= first)
+        return;
+    MissionLevel& level = mission.level;
+    if (level.camera && level.root && level.camera->GetParent() != level.root.get())
+        level.camera->SetParent(level.root.get());
+    while (roster.squads.size() > first) {
+        Squad* squad = roster.squads.back().get();
+        mission.DeleteSquadMembers(squad);
+        if (roster.localSquad == squad)
+            roster.localSquad = nullptr;
+        roster.squads.pop_back();
+    }
 }
 
 void SaveGameReader::ReadSquads(SaveStream& stream)
@@ -340,7 +395,15 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
         const std::int32_t controlled = stream.ReadInt32();
         if (controlled < -1 || controlled > SquadSetup::MemberCount - 1)
             throw q3DError("%s", ControlledIndexError);
-        Squad* squad = mission.CreateSquad(mission.session.networkGame, setup, false);
+        // A squad made from the same set-up takes its blocks in place; any other is made anew.
+        Squad* squad = nullptr;
+        if (std::size_t(s) < mission.roster.squads.size() && CanTakeInPlace(*mission.roster.squads[std::size_t(s)], setup)) {
+            squad = mission.roster.squads[std::size_t(s)].get();
+            ReformInPlace(*squad);
+        } else {
+            RemoveSquadsFrom(std::size_t(s));
+            squad = mission.CreateSquad(mission.session.networkGame, setup, false);
+        }
         if (!squad)
             throw q3DError("Saved game: squad %d could not be made", s);
         if (controlled >= squad->GetMemberCount())
@@ -368,6 +431,7 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
         }
         leader->LoadFormationState(&stream);
     }
+    RemoveSquadsFrom(std::size_t(count));
 }
 
 void SaveGameReader::ReadWorldObjects(SaveStream& stream)
@@ -383,17 +447,41 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
     level.viewValue = stream.ReadInt32();
 
     const std::int32_t itemCount = stream.ReadCount(MaximumWorldItems, "world items", ItemNameBytes + 2);
-    std::vector<CarriedItem*> items;
-    for (std::int32_t i = 0; i < itemCount; ++i) {
+    struct SavedItem {
         char name[ItemNameBytes];
-        stream.ReadText(name, ItemNameBytes);
-        Item* item = mission.CreateItem(name);
-        if (!item)
-            throw q3DError("Can't create item %s", name);
-        // In the list before anything else can fail, so the level's unload deletes it.
-        level.looseItems.insert(level.looseItems.begin() + std::ptrdiff_t(items.size()), item);
-        items.push_back(item);
-        item->LoadID(&stream);
+        std::uint16_t id;
+    };
+    std::vector<SavedItem> saved(static_cast<std::size_t>(itemCount));
+    for (SavedItem& entry : saved) {
+        stream.ReadText(entry.name, ItemNameBytes);
+        entry.id = stream.ReadUInt16();
+    }
+    std::vector<CarriedItem*> items;
+    for (CarriedItem* item : level.looseItems)
+        if (!dynamic_cast<VehicleItem*>(item))
+            items.push_back(item);
+    bool sameTypes = items.size() == saved.size();
+    for (std::size_t i = 0; sameTypes && i < items.size(); ++i)
+        sameTypes = std::strncmp(items[i]->name, saved[i].name, ItemNameBytes) == 0;
+    if (sameTypes) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i]->SetID(saved[i].id);
+    } else {
+        for (CarriedItem* item : items) {
+            std::erase(level.looseItems, item);
+            item->Detach();
+            delete item;
+        }
+        items.clear();
+        for (const SavedItem& entry : saved) {
+            Item* item = mission.CreateItem(entry.name);
+            if (!item)
+                throw q3DError("Can't create item %s", entry.name);
+            // In the list before anything else can fail, so the level's unload deletes it.
+            level.looseItems.insert(level.looseItems.begin() + std::ptrdiff_t(items.size()), item);
+            items.push_back(item);
+            item->SetID(entry.id);
+        }
     }
 
     const std::int32_t characters = stream.ReadCount(MaximumCharacters, "characters", 2);

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class MissionState;
+class Squad;
+struct SquadSetup;
 struct SaveStream;
 
 // Reads the saved-game layout back into the mission: the header and the session tables, the
@@ -33,6 +35,9 @@ private:
     void ApplyLevelState(const LevelState& state);
     void ClearLevelObjects();
     void ReadSquads(SaveStream& stream);
+    bool CanTakeInPlace(const Squad& squad, const SquadSetup& setup) const;
+    void ReformInPlace(Squad& squad);
+    void RemoveSquadsFrom(std::size_t first);
     void ReadWorldObjects(SaveStream& stream);
     void ReadVehicles(SaveStream& stream);
     void ReadMapObjects(SaveStream& stream);

@@ -87,10 +87,19 @@ void SaveGameWriter::Write(SaveStream& stream, std::int32_t stateKind)
     Mark("end", stream);
 }
 
-void SaveGameWriter::Mark(const char* name, const SaveStream& stream)
+void SaveGameWriter::Mark(std::string name, const SaveStream& stream)
 {
     if (sections)
-        sections->push_back({name, stream.position});
+        sections->push_back({std::move(name), stream.position});
+}
+
+void SaveGameWriter::MarkObject(const char* list, std::size_t index, const Character& character,
+                                const SaveStream& stream)
+{
+    if (sections)
+        Mark(std::string(list) + " " + std::to_string(index) + " (kind " + std::to_string(character.kind) + ", id " +
+                 std::to_string(character.GetStoredID()) + ")",
+             stream);
 }
 
 void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
@@ -160,18 +169,24 @@ void SaveGameWriter::WriteSquads(SaveStream& stream)
 {
     const auto& squads = mission.roster.squads;
     stream.WriteInt32(std::int32_t(squads.size()));
-    for (const auto& squad : squads) {
+    for (std::size_t s = 0; s < squads.size(); ++s) {
+        const auto& squad = squads[s];
+        Mark("squad " + std::to_string(s), stream);
         stream.WriteUInt16(squad->GetStoredID());
         stream.WriteBytes(&squad->setup, SquadSetupBytes);
         const int controlled = ControlledIndex(*squad);
         stream.WriteInt32(controlled);
         for (int i = 0; i < squad->GetMemberCount(); ++i) {
             Player* member = squad->GetMember(i);
-            if ((member->roles & Character::Ally) == 0)
+            if ((member->roles & Character::Ally) == 0) {
+                MarkObject(("squad " + std::to_string(s) + " member").c_str(), std::size_t(i), *member, stream);
                 member->Save(&stream);
+            }
         }
-        if (controlled >= 0)
+        if (controlled >= 0) {
+            Mark("squad " + std::to_string(s) + " formation", stream);
             static_cast<AI*>(squad->GetMember(controlled))->SaveFormationState(&stream);
+        }
     }
 }
 
@@ -194,9 +209,13 @@ void SaveGameWriter::WriteWorldObjects(SaveStream& stream)
     for (Character* character : level.characters)
         character->SaveID(&stream);
     Mark("character blocks", stream);
-    for (Character* character : level.characters)
-        if (SavedWithCharacters(character))
+    for (std::size_t i = 0; i < level.characters.size(); ++i) {
+        Character* character = level.characters[i];
+        if (SavedWithCharacters(character)) {
+            MarkObject("character", i, *character, stream);
             character->Save(&stream);
+        }
+    }
     Mark("world item blocks", stream);
     for (CarriedItem* item : items)
         item->Save(&stream);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class Character;
 class MissionState;
 struct SaveStream;
 
@@ -16,15 +18,17 @@ public:
 
     void Write(SaveStream& stream, std::int32_t stateKind);
 
-    // Where each part of the layout starts, for a reader of the file that wants to know.
+    // Where each part of the layout starts, for a reader of the file that wants to know; each
+    // squad member's and character's own block is a part of its own, named by its object.
     struct Section {
-        const char* name;
+        std::string name;
         std::uint32_t offset;
     };
     std::vector<Section>* sections = nullptr;
 
 private:
-    void Mark(const char* name, const SaveStream& stream);
+    void Mark(std::string name, const SaveStream& stream);
+    void MarkObject(const char* list, std::size_t index, const Character& character, const SaveStream& stream);
     void WriteHeader(SaveStream& stream, std::int32_t stateKind);
     void WriteLevelState(SaveStream& stream);
     void WriteSquads(SaveStream& stream);

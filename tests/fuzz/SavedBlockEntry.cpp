@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,15 +56,27 @@ struct Definitions {
         ready = LoadItemDefinition(rifleFile->path.c_str(), rifle) &&
                 LoadItemDefinition(launcherFile->path.c_str(), launcher);
     }
+    // A weapon reads its definition file again when it is made: the files must still be there.
+    bool Present() const
+    {
+        return std::filesystem::exists(rifleFile->path) && std::filesystem::exists(launcherFile->path);
+    }
     std::unique_ptr<ScratchFile> rifleFile, launcherFile;
     ItemDefinition rifle, launcher;
     bool ready = false;
 };
 
+// Made again when their files have gone with the working folder they were written in (a test
+// that reads its blocks in a folder of its own removes it afterwards).
 Definitions& WeaponDefinitions()
 {
-    static Definitions definitions;
-    return definitions;
+    static std::unique_ptr<Definitions> definitions;
+    if (!definitions || !definitions->Present()) {
+        // The old files' names are the new ones': they go before the new are written.
+        definitions.reset();
+        definitions = std::make_unique<Definitions>();
+    }
+    return *definitions;
 }
 
 // The one animation set the weapons use.

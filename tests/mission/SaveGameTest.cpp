@@ -64,7 +64,19 @@ std::int32_t GetInt32(const Bytes& bytes, std::size_t at)
 
 class SaveGameTest : public DemoLevelTest {
 protected:
-    using Sections = std::map<std::string, std::uint32_t>;
+    // The parts of the layout in file order: the sections, each squad member's and character's
+    // own block among them.
+    struct Sections {
+        std::vector<SaveGameWriter::Section> parts;
+        std::size_t at(const std::string& name) const
+        {
+            for (const SaveGameWriter::Section& part : parts)
+                if (part.name == name)
+                    return part.offset;
+            ADD_FAILURE() << "no part " << name;
+            return 0;
+        }
+    };
 
     void SetUp() override
     {
@@ -102,10 +114,7 @@ protected:
         SaveGameWriter writer(*mission, 0, clock);
         writer.sections = &sections;
         writer.Write(stream, SaveGameLayout::MissionKind);
-        Sections named;
-        for (const SaveGameWriter::Section& section : sections)
-            named[section.name] = section.offset;
-        return named;
+        return Sections{sections};
     }
 
     bool LoadBytes(const Bytes& bytes)
@@ -114,26 +123,50 @@ protected:
         return mission->LoadSavedGame("Test.sav");
     }
 
-    // The first part of the layout where two saves differ, "" when none does. The squads' and
-    // characters' own blocks are compared by length only: see KnownBlockDrift.
+    // The first part of the layout where two saves differ, named with the offset of the first
+    // differing byte within it and within the file; "" when none does.
     std::string FirstDifferingSection(const Bytes& a, const Bytes& b, const Sections& layout)
     {
+        const std::size_t common = std::min(a.size(), b.size());
+        const std::vector<SaveGameWriter::Section>& parts = layout.parts;
+        for (std::size_t s = 0; s < parts.size(); ++s) {
+            const std::size_t end = s + 1 < parts.size() ? parts[s + 1].offset : common;
+            for (std::size_t i = std::max<std::size_t>(parts[s].offset, StableFrom); i < std::min(end, common); ++i)
+                if (a[i] != b[i])
+                    return parts[s].name + " at " + std::to_string(i - parts[s].offset) + " (file offset " +
+                           std::to_string(i) + ")";
+        }
         if (a.size() != b.size())
             return "length " + std::to_string(a.size()) + " / " + std::to_string(b.size());
-        std::vector<std::pair<std::uint32_t, std::string>> order;
-        for (const auto& [name, offset] : layout)
-            order.emplace_back(offset, name);
-        std::sort(order.begin(), order.end());
-        for (std::size_t s = 0; s + 1 < order.size(); ++s) {
-            const std::string& name = order[s].second;
-            if (name == "squads" || name == "character blocks")
-                continue;
-            const std::size_t from = std::max<std::size_t>(order[s].first, StableFrom);
-            for (std::size_t i = from; i < order[s + 1].first; ++i)
-                if (a[i] != b[i])
-                    return name + " at " + std::to_string(i);
-        }
         return "";
+    }
+
+    // Save, load, save again, twice over: each part, every object's own block among them, is the
+    // same bytes.
+    void ExpectSaveLoadSaveIdentical()
+    {
+        const Sections layout = Layout();
+        const Bytes first = Saved();
+        ASSERT_TRUE(LoadBytes(first)) << Log();
+        const Bytes second = Saved();
+        EXPECT_EQ(FirstDifferingSection(first, second, layout), "");
+        ASSERT_TRUE(LoadBytes(second)) << Log();
+        EXPECT_EQ(FirstDifferingSection(second, Saved(), layout), "");
+    }
+
+    // The leader stands before the nearest guard, which has seen him and is wounded.
+    Enemy* StartFight()
+    {
+        Player* leader = mission->roster.localSquad->GetLeader();
+        Enemy* enemy = leader ? NearestEnemy(mission, leader->position.x, leader->position.z) : nullptr;
+        if (!enemy) {
+            ADD_FAILURE() << "no leader or no guard";
+            return nullptr;
+        }
+        leader->position = enemy->position + Vector3(20.0f, 0.0f, 0.0f);
+        enemy->health = 60;
+        Frames(45);
+        return enemy;
     }
 
     // The level is as the save says: the parts the file itself lays out are the same bytes.
@@ -163,13 +196,57 @@ TEST_F(SaveGameTest, AMissionSaveReadsBackToTheSameBytesWithEveryObjectKindOfThe
     EXPECT_FALSE(DestroyablePropList().empty());
     EXPECT_GT(mission->level.triggers.size(), 0u);
 
+    ExpectSaveLoadSaveIdentical();
+}
+
+TEST_F(SaveGameTest, ASaveTakenMidFightReadsBackToTheSameBytes)
+{
+    StartFight();
+    ExpectSaveLoadSaveIdentical();
+}
+
+// Whether the squad and the loose items that stand when a save is loaded take their blocks in
+// place or are made anew, the loaded game writes the saved bytes again.
+TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedBytes)
+{
+    const auto looseItem = [this]() -> CarriedItem* {
+        for (CarriedItem* item : mission->level.looseItems)
+            if (!dynamic_cast<VehicleItem*>(item))
+                return item;
+        return nullptr;
+    };
+    ASSERT_NE(looseItem(), nullptr);
     const Sections layout = Layout();
-    const Bytes first = Saved();
-    ASSERT_TRUE(LoadBytes(first)) << Log();
-    const Bytes second = Saved();
-    EXPECT_EQ(FirstDifferingSection(first, second, layout), "");
-    ASSERT_TRUE(LoadBytes(second)) << Log();
-    EXPECT_EQ(FirstDifferingSection(second, Saved(), layout), "");
+    const Bytes saved = Saved();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true},
+        {"played on", [this] { Frames(30); }, true},
+        {"the leader's inventory gone", [this] { mission->roster.localSquad->GetLeader()->DeleteInventory(); }, true},
+        {"a soldier fallen", [this] { mission->roster.localSquad->GetMember(1)->health = 0; }, false},
+        {"a loose item gone",
+         [&] {
+             CarriedItem* item = looseItem();
+             std::erase(mission->level.looseItems, item);
+             item->Detach();
+             delete item;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(mission->roster.localSquad->GetMemberCount(), 1);
+        c.change();
+        const Player* leader = mission->roster.localSquad->GetLeader();
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        if (c.inPlace)
+            EXPECT_EQ(mission->roster.localSquad->GetLeader(), leader);
+        EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+    }
 }
 
 TEST_F(SaveGameTest, MenuAndCampaignSavesEndAfterTheHeaderAndReadBackToTheSameBytes)
@@ -265,14 +342,9 @@ TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
 
 TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunitionAndStates)
 {
-    Player* leader = mission->roster.localSquad->GetLeader();
-    ASSERT_NE(leader, nullptr);
-    Enemy* enemy = NearestEnemy(mission, leader->position.x, leader->position.z);
+    Enemy* enemy = StartFight();
     ASSERT_NE(enemy, nullptr);
-    // The leader stands before the nearest guard, which has seen him and is wounded.
-    leader->position = enemy->position + Vector3(20.0f, 0.0f, 0.0f);
-    enemy->health = 60;
-    Frames(45);
+    Player* leader = mission->roster.localSquad->GetLeader();
 
     struct Snapshot {
         Vector3 position;
@@ -304,10 +376,9 @@ TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunition
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(after[i].position.x, before[i].position.x);
-        EXPECT_FLOAT_EQ(after[i].position.z, before[i].position.z);
-        // Squad soldiers come back a little above their place and drop onto it.
-        EXPECT_NEAR(after[i].position.y, before[i].position.y, 3.001f);
+        EXPECT_EQ(after[i].position.x, before[i].position.x);
+        EXPECT_EQ(after[i].position.y, before[i].position.y);
+        EXPECT_EQ(after[i].position.z, before[i].position.z);
         EXPECT_EQ(after[i].health, before[i].health);
         EXPECT_EQ(after[i].state, before[i].state);
         EXPECT_EQ(after[i].magazines, before[i].magazines);
@@ -320,7 +391,7 @@ TEST_F(SaveGameTest, ASaveCutShortAnywhereIsRefusedAndTheLevelGoesOn)
     const Sections layout = Layout();
     const Bytes original = Saved();
     std::vector<std::size_t> cuts = {0, 1, 4, 21, 25, PresentAt, PresentAt + 1, original.size() - 1};
-    for (const auto& [name, offset] : layout)
+    for (const auto& [name, offset] : layout.parts)
         for (std::size_t cut : {std::size_t(offset) - 1, std::size_t(offset), std::size_t(offset) + 1})
             if (cut < original.size())
                 cuts.push_back(cut);

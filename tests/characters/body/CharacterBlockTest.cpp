@@ -211,3 +211,74 @@ TEST_F(CharacterBlockTest, HostileBlocksFailWithoutACrash)
         reader.DeleteInventory();
     }
 }
+
+// A field out of its range, or an inventory item whose own block is refused, fails the load
+// naming what was wrong, and the reading character is left exactly as it was.
+TEST_F(CharacterBlockTest, AnOutOfRangeFieldOrARefusedItemBlockLeavesTheCharacterAsItWas)
+{
+    Character source;
+    Configure(source);
+    source.PickUpItem(new TestItem("Rifle"), true);
+    const std::vector<std::uint8_t> block = SaveToMemory(source);
+    source.DeleteInventory();
+    const std::size_t size = block.size();
+    // Offsets from the block's end: the tail after the first channel's two floats is 43 bytes,
+    // the channels and their three trailing fields 81, the animation set 4 before them.
+    const std::size_t viewAt = size - 43, setAt = size - 128, channelAt = size - 124;
+    const std::size_t itemVersionAt = Head(0).data.size() + 4 + 41;
+
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    const auto le = [](std::int32_t v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                         std::uint8_t(std::uint32_t(v) >> 24)};
+    };
+    const Case cases[] = {
+        {"movement mode 3", 32, le(3), "movement mode"},
+        {"collision byte 2", 36, {2}, "collision"},
+        {"alert byte 7", 41, {7}, "alert"},
+        {"unknown role bit", 43, le(0x121), "roles"},
+        {"activation trigger -2", 47, le(-2), "activation trigger"},
+        {"running byte 9", 87, {9}, "running"},
+        {"held byte 3", Head(0).data.size() + 4 + 40, {3}, "held item"},
+        {"refused item block", itemVersionAt, {9}, "Item block"},
+        {"animation set 64", setAt, le(64), "animation set"},
+        {"channel animation 102", channelAt, le(102), "channel's animation"},
+        {"channel animation -2", channelAt, le(-2), "channel's animation"},
+        {"variation 8", channelAt + 4, {8}, "variation"},
+        {"loop byte 2", size - 52, {2}, "loop"},
+        {"view mode 3", viewAt, le(3), "view mode"},
+        {"previous action 45", viewAt + 8, le(45), "previous action"},
+        {"current action -2", viewAt + 12, le(-2), "current action"},
+        {"action lock byte 4", viewAt + 16, {4}, "action lock"},
+        {"hit bone -2", viewAt + 17, le(-2), "hit bone"},
+        {"hit bone past the bones", viewAt + 17, le(5000), "hit bone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> hostile = block;
+        std::copy(c.bytes.begin(), c.bytes.end(), hostile.begin() + std::ptrdiff_t(c.at));
+        Character reader;
+        reader.lives = 9;
+        reader.SetPosition(5, 6, 7);
+        auto* knife = new TestItem("Knife");
+        knife->magazines = 2;
+        reader.PickUpItem(knife, true);
+        reader.SelectItem(knife);
+        const std::vector<std::uint8_t> before = SaveToMemory(reader);
+        try {
+            LoadFromMemory(reader, hostile);
+            ADD_FAILURE() << "the block was taken";
+        } catch (const q3DError& error) {
+            EXPECT_NE(std::string(error.GetText()).find(c.message), std::string::npos) << error.GetText();
+        }
+        EXPECT_EQ(SaveToMemory(reader), before);
+        ASSERT_EQ(reader.GetInventory().size(), 1u);
+        EXPECT_EQ(reader.GetHeldItem(), reader.GetInventory()[0]);
+        reader.DeleteInventory();
+    }
+}
