@@ -21,7 +21,6 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/MissionState.h"
-#include "mission/loading/EnemyVehicleDriver.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -79,7 +78,6 @@ int MissionVehicles::CreateFromMap()
         LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
                     spawn.position.y, spawn.position.z);
         mission.level.looseItems.push_back(spawn.current);
-        MakeEnemyVehicleDriver(mission, *object, *spawn.current);
         spawns.push_back(spawn);
         ++made;
     }
