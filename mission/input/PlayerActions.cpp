@@ -138,7 +138,10 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
     CarriedItem* item = mission.RayCastItems(itemRay);
     HitResult characterRay = ray;
     Character* character = mission.RayCastObjects(characterRay, &player, -1);
-    const float itemDistance = item && itemRay.distance < UseReach ? itemRay.distance : kNoHit;
+    // An item mounted on a vehicle (the launcher on the truck's bed) stands half the vehicle's
+    // width in from the side the user stands at, and high: it is reached as far as the vehicle.
+    const float itemReach = item && item->mounted ? VehicleUseReach : UseReach;
+    const float itemDistance = item && itemRay.distance < itemReach ? itemRay.distance : kNoHit;
     const float characterDistance = character && characterRay.distance < UseReach ? characterRay.distance : kNoHit;
     const float nearest = std::min(itemDistance, characterDistance);
     if (mission.level.world) {
@@ -159,7 +162,7 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
             return;
         }
     }
-    if (!(nearest < UseReach))
+    if (!(nearest < kNoHit))
         return;
     if (itemDistance <= characterDistance) {
         mission.PickUpFlag(item, &player, false);

@@ -1,0 +1,86 @@
+// The demo truck met as a player meets it, through the real program: the leader walks from the
+// start to the truck's side, looks at the mounted launcher on its bed and presses the use key, which
+// mans it; the use key again leaves it; then he looks at the truck's cab and the use key puts him at
+// the wheel.
+#include "tests/mission/DemoProgramFixture.h"
+
+#include "items/launcher/TruckLauncherItem.h"
+#include "items/vehicles/PassengerVehicleItem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class DemoTruckUsePlayTest : public DemoProgramFixture {
+protected:
+    template <typename Kind>
+    Kind* Named(const char* name) const
+    {
+        for (CarriedItem* item : play.mission->level.looseItems)
+            if (std::strcmp(item->name, name) == 0)
+                return dynamic_cast<Kind*>(item);
+        return nullptr;
+    }
+
+    // The use key ('E'), pressed and let go as a hand does.
+    void PressUse()
+    {
+        play.PushKey(SDL_SCANCODE_E, true);
+        play.Turn();
+        play.PushKey(SDL_SCANCODE_E, false);
+        play.Turn(2);
+    }
+
+    std::string Where() const
+    {
+        const Vector3 at = play.Leader()->position;
+        char text[96];
+        std::snprintf(text, sizeof text, "the leader stands at (%.1f, %.1f, %.1f)", at.x, at.y, at.z);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(DemoTruckUsePlayTest, BesideTheTruckTheUseKeyMansItsLauncherAndEntersItsCab)
+{
+    auto* truck = Named<PassengerVehicleItem>("Demo Truck");
+    auto* launcher = Named<TruckLauncherItem>("Truck Launcher");
+    ASSERT_TRUE(truck && launcher) << programrun::ReadFile("q3D.log");
+    Player* leader = play.Leader();
+    CarriedItem* rifle = leader->GetHeldItem();
+
+    // The truck's own axes: it faces along its body's third row, its cab at the front.
+    const Matrix3& turn = truck->body->rotation;
+    Vector3 ahead(turn(2, 0), 0.0f, turn(2, 2));
+    ahead.Normalize();
+    const Vector3 side(ahead.z, 0.0f, -ahead.x);
+    const Vector3 centre = truck->body->position;
+
+    // Beside the bed, level with the launcher, a few steps out from the truck's side.
+    const Vector3 beside = launcher->position + side * 11.0f;
+    ASSERT_TRUE(play.WalkTo(beside.x, beside.z, false, 900, 1.5f)) << Where();
+    // The launcher's pedestal stands on the bed, 3.5 to 8.5 above its origin on the ground.
+    play.LookAt(launcher->position + Vector3(0.0f, 6.0f, 0.0f), 45);
+    PressUse();
+    EXPECT_TRUE(launcher->IsManned()) << Where();
+    EXPECT_EQ(leader->GetHeldItem(), launcher);
+
+    // The use key leaves it: the rifle is back in the hands, the launcher on the truck.
+    PressUse();
+    EXPECT_FALSE(launcher->IsManned());
+    EXPECT_EQ(leader->GetHeldItem(), rifle);
+    EXPECT_EQ(launcher->GetCarrier(), truck);
+
+    // Beside the cab, looking at it: the use key puts him at the wheel.
+    const Vector3 cab = centre + ahead * 8.0f;
+    const Vector3 door = cab + side * 8.0f;
+    ASSERT_TRUE(play.WalkTo(door.x, door.z, false, 300, 1.5f)) << Where();
+    play.LookAt(cab + Vector3(0.0f, 2.0f, 0.0f), 45);
+    PressUse();
+    EXPECT_EQ(truck->owner, leader) << Where();
+    EXPECT_EQ(leader->GetHeldItem(), truck);
+}
