@@ -133,6 +133,8 @@ TEST_F(KnifeTest, KnifeFromItsDefinitionStabsOnce)
     knife->UpdateTransform(0.02f);
     EXPECT_EQ(knife->noiseLevel, knife->noise);
     knife->UpdateTransform(0.02f);
-    EXPECT_FALSE(knife->IsInUse()); // the stab is over: the knife may stab again
+    EXPECT_FALSE(knife->IsInUse()); // the stab is over
+    EXPECT_FALSE(knife->BeginUse(false)) << "the next stab waits the definition's 0.6 s fire interval";
+    knife->UpdateTransform(0.6f);
     EXPECT_TRUE(knife->BeginUse(false));
 }
