@@ -91,6 +91,14 @@ void TankVehicleItem::DrawHUD(Device* device)
             font->DrawText(device, ammoSprite->x + ammoSprite->GetDrawnTextureWidth() + 16, height - 28, 0.8f, shells);
         }
     }
+    if (font && !crosshairLabel.text.empty()) {
+        const int below = crosshairSprite ? crosshairSprite->GetDrawnTextureHeight() / 2 + 4 : 20;
+        const float red = font->red, green = font->green, blue = font->blue;
+        font->red = crosshairLabel.red, font->green = crosshairLabel.green, font->blue = crosshairLabel.blue;
+        font->DrawText(device, gun.crosshairX - int(float(font->GetTextWidth(crosshairLabel.text.c_str())) * 0.4f),
+                       gun.crosshairY + below, 0.8f, crosshairLabel.text.c_str());
+        font->red = red, font->green = green, font->blue = blue;
+    }
     if (font && !statusText.empty())
         font->DrawText(device, column, height - 80, 0.8f, statusText.c_str());
 }

@@ -10,6 +10,10 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/level/LevelScene.h"
+#include "characters/level/RunningLevel.h"
+#include "characters/player/Player.h"
+#include "characters/player/SquadRecords.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
@@ -311,8 +315,37 @@ bool TankVehicleItem::BeginUse(bool forced)
 
 bool TankVehicleItem::OnSelectStep(int direction, int x, int y)
 {
-    (void)direction, (void)x, (void)y;
-    return false;
+    (void)x, (void)y;
+    int pointX = 0, pointY = 0;
+    if ((direction != 0 && direction != 1) || !ScreenPosition(tracking ? targetPoint : gunAimPoint, pointX, pointY))
+        return true;
+    // A step near the horizon moves the designation far; close by, a few pixels barely move it, so
+    // the point goes on until the aim has turned by a degree.
+    const Vector3 before = gun.targetDirection;
+    for (int designation = 0; designation < kMostStepDesignations; ++designation) {
+        pointY += direction == 0 ? -kStepPixels : kStepPixels;
+        DesignateTarget(pointX, pointY);
+        if (std::acos(std::clamp(gun.targetDirection.Dot(before), -1.0f, 1.0f)) >= kLeastStepAngle)
+            break;
+    }
+    return true;
+}
+
+bool TankVehicleItem::ScreenPosition(const Vector3& point, int& x, int& y)
+{
+    Camera* camera = ItemsCamera();
+    Device* device = Application::Instance()->GetDevice();
+    if (!camera || !device)
+        return false;
+    const Vector4 clip = (camera->GetView() * camera->GetProjection()).Transform(Vector4(point, 1.0f));
+    if (!(clip.w > 0.0f) || !std::isfinite(clip.x / clip.w) || !std::isfinite(clip.y / clip.w))
+        return false;
+    int left = 0, top = 0, width = 1, height = 1;
+    device->GetViewport(&left, &top, &width, &height);
+    // As the camera's picking ray reads a pixel, so that designating there finds the point again.
+    x = int(std::lround((clip.x / clip.w + 1.0f) * 0.5f * float(width)));
+    y = int(std::lround((1.0f - clip.y / clip.w) * 0.5f * float(height)));
+    return true;
 }
 
 bool TankVehicleItem::ApplyDamage(int amount, const Vector3& point, const Vector3& direction)
@@ -330,8 +363,12 @@ void TankVehicleItem::Update(float elapsed)
     statusText.clear();
     const bool localDriver = owner && owner == services.LocalPlayer() && owner->kind == Character::SquadKind &&
                              owner->GetController() == 0;
-    if (localDriver)
+    if (localDriver) {
         UpdateDriverAim();
+        UpdateCrosshairLabel();
+    } else {
+        crosshairLabel = CharacterLabel();
+    }
     if (turretLoop && turretLoopHandle != -1 && turretPart) {
         const Vector3 at = turretPart->world.GetTranslation();
         turretLoop->SetPosition(at.x, at.y, at.z, turretLoopHandle);
@@ -365,6 +402,38 @@ void TankVehicleItem::UpdateDriverAim()
     const Vector3 from = GunPosition();
     const Vector3 direction = GunDirection();
     gunAimPoint = PointAlong(from, direction, LevelItemServices().CameraFar());
+}
+
+void TankVehicleItem::UpdateCrosshairLabel()
+{
+    crosshairLabel = CharacterLabel();
+    Camera* camera = ItemsCamera();
+    if (!camera)
+        return;
+    HitResult ray;
+    camera->ScreenToRay(float(gun.crosshairX), float(gun.crosshairY), &ray);
+    const float length = ray.direction.Length();
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return;
+    ray.direction = ray.direction * (1.0f / length);
+    // Started clear of the driver's own tank.
+    ray.origin = ray.origin + ray.direction * 3.0f;
+    const float reach = std::max(camera->GetFar(), 1.0f);
+    float worldDistance = reach;
+    if (!services.Pick(ray.origin, ray.direction, reach, worldDistance) || !std::isfinite(worldDistance))
+        worldDistance = reach;
+    HitResult characterRay = ray;
+    Character* character = LevelItemServices().RayCastObjects(characterRay, owner, -1);
+    if (!character || !(characterRay.distance < worldDistance))
+        return;
+    LevelScene& scene = RunningLevel::Scene();
+    const bool hostile = scene.AreHostile(owner, character);
+    if (scene.IsNetworkGame()) {
+        if (auto* player = dynamic_cast<Player*>(character))
+            crosshairLabel = NetworkPlayerLabel(*player, RunningLevel::Records().PlayerName(player->GetSquadSlot()), hostile);
+    } else if (!hostile && characterRay.distance <= kLabelReach) {
+        crosshairLabel.text = FriendlyLabel(*character, std::string());
+    }
 }
 
 void TankVehicleItem::PlayStartStop()

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "characters/player/CharacterLabel.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankGun.h"
 
@@ -13,8 +14,7 @@ class Sprite;
 // The tank: a passenger vehicle (type 1) with a traversing turret and an elevating main gun that
 // fires shells (rockets) at a target designated in the tank's own frame. The turret and gun models
 // stand beside the body model ("<model>-turret.q3d", "<model>-gun.q3d"). Hits below 150 do not
-// touch it. The wheel steps of its driver aim the gun and are used up, so that the driver's item
-// never changes under him.
+// touch it. The wheel steps of its driver move the designated target up or down the screen.
 //
 // Its block: the VehicleItem block, then the gun's part (TankGun).
 class TankVehicleItem : public PassengerVehicleItem {
@@ -30,6 +30,11 @@ public:
     // The gun's direction may stray this far from the target before the target marker shows.
     static constexpr float kMarkerAngle = 0.019634955f;
     static constexpr float kDefaultTargetDistance = 200.0f;
+    static constexpr int kStepPixels = 10;
+    static constexpr int kMostStepDesignations = 5;
+    static constexpr float kLeastStepAngle = 0.017453292f; // one degree
+    // Outside a network game a character farther along the crosshair than this goes unnamed.
+    static constexpr float kLabelReach = 100.0f;
     static constexpr const char* kWideHint =
         "Left mouse button fires.  Right mouse button moves gun and turret.  Change posture keys lock targets.";
     static constexpr const char* kNarrowHint = "Left mouse button fires.  Right mouse button designates targets.";
@@ -54,7 +59,10 @@ public:
     // Left: fire at the gun's aim point when ready. Right: designate the point under the
     // crosshair. Middle: aim along the body. The press is passed on.
     bool OnMouseDown(int button, int x, int y, int flags) override;
-    // The step is used up: it never selects another item.
+    // The driver's wheel: the designation moves 10 pixels up (0) or down (1) on the screen from
+    // the tracked target or the gun's aim point, and on by 10 more, at most 5 times, until the
+    // aim turns by a degree. Passed on (true): the mission's item stepping leaves a driver's
+    // vehicle in his hands.
     bool OnSelectStep(int direction, int x, int y) override;
     void SetHandbrake() override { controls.handbrake = 1; }
     // The placed object is hidden for good: the tank draws itself, driven or not.
@@ -70,6 +78,13 @@ public:
     // This frame's line of status ("Positioning turret", "Locking turret...", the tracking
     // bearings), empty when there is none.
     const std::string& GetStatusText() const { return statusText; }
+    // This frame's name of the character under the driver's crosshair, empty text for none.
+    const CharacterLabel& GetCrosshairLabel() const { return crosshairLabel; }
+    // The character the crosshair's ray meets before the world is named: a network game's
+    // players, else a friendly soldier within reach. Run by the local driver's update.
+    void UpdateCrosshairLabel();
+    // The point's pixel through the mission camera; false behind it or without a camera.
+    bool ScreenPosition(const Vector3& point, int& x, int& y);
     bool IsTurretLoopPlaying();
     int GetFireHandle() const { return fireHandle; }
     Sound3D* GetFireSound() const { return fireSound.get(); }
@@ -121,6 +136,7 @@ private:
     // The driving hint shows the first time this tank is taken.
     bool hintShown = false;
     std::string statusText;
+    CharacterLabel crosshairLabel;
 
     std::unique_ptr<MeshNode> turretPart;
     std::unique_ptr<MeshNode> gunPart;

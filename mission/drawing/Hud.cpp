@@ -5,6 +5,7 @@
 #include "characters/ai/AI.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/player/CharacterLabel.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/RenderTypes.h"
@@ -565,11 +566,9 @@ std::string MissionState::ObjectLabel(Character* viewer)
     }
     if (!character || AreHostile(viewer, character))
         return "";
-    std::string label = "Friendly Soldier";
+    std::string name;
     for (int i = 0; i < GetSquadSize(roster.localSquad); ++i)
         if (GetSquadMember(i, roster.localSquad) == character)
-            label = level.nameEntries[std::min(i, NameEntryCount - 1)];
-    if (character->health <= 0)
-        label += " (KIA)";
-    return label;
+            name = level.nameEntries[std::min(i, NameEntryCount - 1)];
+    return FriendlyLabel(*character, name);
 }

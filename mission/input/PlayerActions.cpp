@@ -225,6 +225,10 @@ void StepPendingItem(MissionControls& controls, Character& player, bool forward)
     CarriedItem* held = player.GetHeldItem();
     if (held && held->IsInUse())
         return;
+    // A driver's wheel steps reach here after his vehicle has used them (the tank aims with them):
+    // taking another item would put him out of the vehicle.
+    if (held && held->category == CarriedItem::Vehicle)
+        return;
     if (Options::Instance()->GetOption(InvertInventoryScrolling))
         forward = !forward;
     if (CarriedItem* next = StepInventory(player, controls.pendingItem ? controls.pendingItem : held, forward)) {

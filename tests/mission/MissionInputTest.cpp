@@ -202,12 +202,17 @@ TEST_F(MissionInputTest, TheWheelCyclesThePendingItemOnlyWhenTheCharacterPassesI
     mission->MouseWheel(false, 0, 0);
     EXPECT_EQ(mission->controls.pendingItem, inventory[1]);
 
-    // Refused while the held item is in use, and once the mission has its result.
+    // Refused while the held item is in use or is a vehicle (its driver keeps it), and once the
+    // mission has its result.
     mission->controls.pendingItem = nullptr;
     inventory[0]->inUse = true;
     mission->MouseWheel(false, 0, 0);
     EXPECT_EQ(mission->controls.pendingItem, nullptr);
     inventory[0]->inUse = false;
+    inventory[0]->category = CarriedItem::Vehicle;
+    mission->MouseWheel(false, 0, 0);
+    EXPECT_EQ(mission->controls.pendingItem, nullptr);
+    inventory[0]->category = CarriedItem::PlainItem;
     mission->SetMissionResult(MissionState::Lost);
     seen.clear();
     mission->MouseWheel(false, 0, 0);

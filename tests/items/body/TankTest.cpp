@@ -77,9 +77,12 @@ TEST_F(TankTest, TurretAndGunStandOnTheBodyAndAMissingPartIsAnError)
     EXPECT_EQ(tank->GetGunPart()->GetParent(), tank->GetTurretPart());
     EXPECT_EQ(tank->gun.shells, TankGun::kShells);
     EXPECT_EQ(tank->gun.reloadProgress, TankGun::kReloadTime);
-    // The wheel step is used up, so that the driver keeps the tank.
-    EXPECT_FALSE(tank->OnSelectStep(1, 0, 0));
-    EXPECT_FALSE(tank->OnSelectStep(0, 0, 0));
+    // The wheel step is passed on (the mission keeps a driver's vehicle in his hands); without a
+    // camera it designates nothing.
+    const Vector3 aim = tank->gun.targetDirection;
+    EXPECT_TRUE(tank->OnSelectStep(1, 0, 0));
+    EXPECT_TRUE(tank->OnSelectStep(0, 0, 0));
+    EXPECT_EQ(tank->gun.targetDirection, aim);
 
     std::filesystem::remove("Models/tank-gun.q3d");
     EXPECT_NE(ErrorText([&] { MakeTank(); }).find("tank-gun.q3d"), std::string::npos);
