@@ -4,6 +4,13 @@
 
 #include "characters/body/Character.h"
 
+namespace {
+
+// The controller of a character no human plays, here or on another machine.
+constexpr int kComputerController = 2;
+
+} // namespace
+
 std::string FriendlyLabel(const Character& character, const std::string& name)
 {
     std::string label = name.empty() ? "Friendly Soldier" : name;
@@ -15,7 +22,7 @@ std::string FriendlyLabel(const Character& character, const std::string& name)
 CharacterLabel NetworkPlayerLabel(Character& character, const std::string& name, bool hostile)
 {
     CharacterLabel label;
-    label.text = name + (character.FindFlag() ? " " : " - ") + (character.GetController() == 0 ? "PC" : "AI");
+    label.text = name + (character.FindFlag() ? " " : " - ") + (character.GetController() != kComputerController ? "PC" : "AI");
     const float brightness = std::clamp(0.4f + float(character.health) * 0.006f, 0.4f, 1.0f);
     const float other = brightness * 0.5f;
     label.red = hostile ? brightness : other;
