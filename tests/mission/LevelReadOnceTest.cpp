@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -32,9 +33,24 @@ std::map<std::string, int> OfKinds(const std::map<std::string, int>& opens, std:
     return kept;
 }
 
+// The counts are read from the kernel's notices on the data's folders, which would count the opens
+// of other test programs reading the same demo data too: the folders counted are copies.
+class LevelReadOnceTest : public DemoLevelTest {
+protected:
+    void SetUp() override
+    {
+        DemoLevelTest::SetUp();
+        for (const char* counted : {"GameData", "Sound"}) {
+            std::filesystem::remove(folder / counted);
+            std::filesystem::copy(std::filesystem::path(BEXAL_DATA_DIR) / counted, folder / counted,
+                                  std::filesystem::copy_options::recursive);
+        }
+    }
+};
+
 } // namespace
 
-TEST_F(DemoLevelTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
+TEST_F(LevelReadOnceTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
 {
     MissionState* mission = nullptr;
     // Models and animations (".gr2") and sounds.
@@ -50,7 +66,7 @@ TEST_F(DemoLevelTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
     EXPECT_GT(sounds, 20) << "the voices and the vehicles' sounds were traced";
 }
 
-TEST_F(DemoLevelTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
+TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
 {
     MissionState* mission = Load(1);
     const CharacterProp* first = nullptr;
