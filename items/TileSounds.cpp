@@ -34,7 +34,8 @@ void TileSounds::Load()
             }
             char path[300];
             std::snprintf(path, sizeof path, "%s_%d.wav", baseName[set], count);
-            if (!PackFileHandle(PackFileOpen(path, "rb")))
+            // Asked of the listings: opening the file to see that it is there read it twice.
+            if (!PackFileCanOpen(path))
                 break;
             auto* sound = new Sound2D();
             if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0) {

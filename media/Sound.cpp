@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/filesystem/PackFile.h"
 #include "media/SoundSystem.h"
 #include "platform/audio/AudioFiles.h"
 #include "platform/audio/Clip.h"
@@ -52,8 +53,11 @@ SoundFileData* Sound::AcquireFileData(const char* file, bool mono, const char* w
     auto data = std::make_unique<SoundFileData>();
     data->name = file ? file : "";
     std::vector<std::uint8_t>& bytes = system->FileBytes();
-    if (!file || !platform::audio::ReadWholeFile(file, bytes)) {
-        LogError("ERROR: %s::Create - %s (%s)", who, file ? platform::audio::LastError() : "No file name.", file ? file : "");
+    // Read in one piece at the size the pack-file layer knows at open: finding the size by
+    // seeking to the end and back cost as much as the read.
+    bytes.clear();
+    if (!file || !PackFileReadAll(file, bytes)) {
+        LogError("ERROR: %s::Create - %s (%s)", who, file ? "File not found." : "No file name.", file ? file : "");
         return nullptr;
     }
     data->size = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), std::numeric_limits<std::int32_t>::max()));

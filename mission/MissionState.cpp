@@ -423,8 +423,8 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
     Device* device = application->GetDevice();
     if (!device || !LoadingBackdrop)
         return;
-    // A frame shown more often than the display refreshes is never seen, and presenting it waits
-    // for the swap; the first and the complete frames are always shown.
+    // Presenting a frame waits for the renderer, so frames are spaced out in time rather than
+    // shown at every step; the first and the complete frames are always shown.
     const std::uint32_t now = loadingClock ? loadingClock() : platform::os::Milliseconds();
     if (loadingFramePresented && progress != 100 && now - lastLoadingFrame < LoadingFrameInterval)
         return;

@@ -482,7 +482,9 @@ public:
     // frame time. Fixed, it makes a run step alike on every machine.
     std::function<float()> frameClock;
     float FrameTime() const;
-    static constexpr std::uint32_t LoadingFrameInterval = 16;
+    // Each loading frame waits for the renderer to draw and present it, which costs the load more
+    // than most of its steps; ten frames a second still show the bar moving.
+    static constexpr std::uint32_t LoadingFrameInterval = 100;
 
     // --- In-game input and player actions ---
     // Keys 0..511 and mouse buttons go through the options' key table; the controlled character

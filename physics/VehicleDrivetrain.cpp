@@ -219,53 +219,74 @@ bool VehicleModel::BuildGearSeries(double spacing, double maxSpeed, double radiu
     return true;
 }
 
-double VehicleModel::AccelerationTime(const double* values, int count, double maxSpeed, double radius,
-                                      double bestTime) const
+void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double maxSpeed,
+                                     double radius, double bestTime, double* times) const
 {
+    for (int lane = 0; lane < lanes; ++lane)
+        times[lane] = std::numeric_limits<double>::infinity();
     // Unit mass, speed in the units of the maximum speed; the step grows with the speed squared
     // so that every trial takes a similar number of steps.
     const double step = maxSpeed * maxSpeed * kTrialStepPerSpeedSquared;
     const double startSlope =
         (curvePowers[1] - curvePowers[0]) / (curveSpeeds[1] - curveSpeeds[0]) * powerScale / curveMaxPower;
-    if (curveCount < 2 || !(curveMaxPower > 0))
-        return std::numeric_limits<double>::infinity();
+    if (curveCount < 2 || !(curveMaxPower > 0) || lanes < 1 || lanes > kTrialLanes)
+        return;
     const CurveWalk curve(curveSpeeds, curvePowers, curveCount, powerScale / curveMaxPower);
-    int segments[kMaxGears] = {};
-    auto power = [&](int gear, double spin) { return curve.Power(spin / values[gear - 1], segments[gear - 1]); };
-    double speed = 0.0, time = 0.0;
-    int gear = 1;  // from rest the first gear, which the gear choice then keeps until it pays to shift
-    for (int n = 0; n < kMaxTrialSteps; ++n) {
-        if (speed >= maxSpeed)
-            return time;
-        if (time > bestTime)
-            break;
-        const double spin = speed / radius;
-        double torque;
-        if (spin > 0) {
-            // The power in the gear kept or chosen, each gear's power worked out once a step.
-            double p = power(gear, spin);
-            bool stays = (gear == 1 || p >= power(gear - 1, spin)) && (gear == count || p >= power(gear + 1, spin));
-            if (!stays) {
-                int best = 0;
-                double bestPower = 0.0;
-                for (int g = 1; g <= count; ++g) {
-                    double pg = power(g, spin);
-                    if (pg > bestPower) {
-                        bestPower = pg;
-                        best = g;
-                    }
-                }
-                gear = best ? best : count;
-                p = best ? bestPower : power(gear, spin);
+    // A trial's step waits on three divisions in a row; the trials are independent, so the lanes
+    // step side by side and the processor overlaps their divisions. Each lane does the same
+    // operations in the same order as a trial run alone.
+    struct Lane {
+        int segments[kMaxGears] = {};
+        double speed = 0.0, time = 0.0;
+        int gear = 1;  // from rest the first gear, which the gear choice then keeps until it pays to shift
+        bool running = true;
+    };
+    Lane state[kTrialLanes];
+    int running = lanes;
+    for (int n = 0; n < kMaxTrialSteps && running > 0; ++n) {
+        for (int l = 0; l < lanes; ++l) {
+            Lane& lane = state[l];
+            if (!lane.running)
+                continue;
+            if (lane.speed >= maxSpeed || lane.time > bestTime) {
+                if (lane.speed >= maxSpeed)
+                    times[l] = lane.time;
+                lane.running = false;
+                --running;
+                continue;
             }
-            torque = p / spin;
-        } else {
-            torque = startSlope / values[gear - 1];
+            const double* gears = values[l];
+            auto power = [&](int gear, double spin) {
+                return curve.Power(spin / gears[gear - 1], lane.segments[gear - 1]);
+            };
+            const double spin = lane.speed / radius;
+            double torque;
+            if (spin > 0) {
+                // The power in the gear kept or chosen, each gear's power worked out once a step.
+                int gear = lane.gear;
+                double p = power(gear, spin);
+                bool stays = (gear == 1 || p >= power(gear - 1, spin)) && (gear == count || p >= power(gear + 1, spin));
+                if (!stays) {
+                    int best = 0;
+                    double bestPower = 0.0;
+                    for (int g = 1; g <= count; ++g) {
+                        double pg = power(g, spin);
+                        if (pg > bestPower) {
+                            bestPower = pg;
+                            best = g;
+                        }
+                    }
+                    lane.gear = best ? best : count;
+                    p = best ? bestPower : power(lane.gear, spin);
+                }
+                torque = p / spin;
+            } else {
+                torque = startSlope / gears[lane.gear - 1];
+            }
+            lane.speed += step * (1.0 / radius) * torque;
+            lane.time += step;
         }
-        speed += step * (1.0 / radius) * torque;
-        time += step;
     }
-    return std::numeric_limits<double>::infinity();
 }
 
 double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, int count, double maxForward,
@@ -311,17 +332,30 @@ double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, i
     auto search = [&](double top, double* values, int gears, double& spacing) {
         double bestTime = std::numeric_limits<double>::infinity();
         spacing = -1.0;
-        double candidate[kMaxGears];
-        for (int k = 0; k < 49; ++k) {
-            double h = (99 - k) / 100.0;
-            if (!trial.BuildGearSeries(h, top, radius, candidate, gears))
-                continue;
-            double time = trial.AccelerationTime(candidate, gears, top, radius, bestTime);
-            if (time < bestTime) {
-                bestTime = time;
-                spacing = h;
-                std::copy(candidate, candidate + gears, values);
+        // The candidates in order, a few trials at a time. A trial stops once it is slower than
+        // the best time known when its batch began; the batch's results are then taken in order
+        // against the best time so far, which chooses what one trial after another would: a trial
+        // faster than the best so far is never stopped early, and the others lose either way.
+        constexpr int kSpacings = 49;
+        double candidates[kTrialLanes][kMaxGears];
+        double spacings[kTrialLanes];
+        double times[kTrialLanes];
+        for (int k = 0; k < kSpacings;) {
+            int lanes = 0;
+            for (; k < kSpacings && lanes < kTrialLanes; ++k) {
+                const double h = (99 - k) / 100.0;
+                if (trial.BuildGearSeries(h, top, radius, candidates[lanes], gears))
+                    spacings[lanes++] = h;
             }
+            if (lanes == 0)
+                continue;
+            trial.AccelerationTimes(candidates, lanes, gears, top, radius, bestTime, times);
+            for (int l = 0; l < lanes; ++l)
+                if (times[l] < bestTime) {
+                    bestTime = times[l];
+                    spacing = spacings[l];
+                    std::copy(candidates[l], candidates[l] + gears, values);
+                }
         }
         return spacing > 0;
     };

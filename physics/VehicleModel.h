@@ -274,7 +274,11 @@ private:
     double GearPowerAt(int gear, double spin) const;
     bool FlankSpeeds(double spacing, double& low, double& high) const;
     bool BuildGearSeries(double spacing, double maxSpeed, double radius, double* values, int count) const;
-    double AccelerationTime(const double* values, int count, double maxSpeed, double radius, double bestTime) const;
+    // The gear search's trials side by side: the time each lane's gears take from rest to the
+    // maximum speed, infinite for a lane that does not reach it or is slower than bestTime.
+    static constexpr int kTrialLanes = 4;
+    void AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double maxSpeed, double radius,
+                           double bestTime, double* times) const;
 
     Wheel wheels[kWheels];
     bool configured = false;

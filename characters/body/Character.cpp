@@ -233,10 +233,16 @@ void Character::LoadModel(Device* newDevice, const char* modelPath)
             boneDamage[std::size_t(bone)] = entry.factor;
     }
 
-    LoadMoveSpeeds();
-
-    // The template loads every animation set; the others take its variations onto their model.
+    // The template loads every animation set; the others take its variations onto their model,
+    // and its step lengths and speeds, read from the one file every body reads.
     Character* templateCharacter = GetTemplateCharacter();
+    if (templateCharacter && templateCharacter != this && templateCharacter->model) {
+        stepLengths[0] = templateCharacter->stepLengths[0];
+        stepLengths[1] = templateCharacter->stepLengths[1];
+        speedLines = templateCharacter->speedLines;
+    } else {
+        LoadMoveSpeeds();
+    }
     if (templateCharacter == this || !templateCharacter || !templateCharacter->animation ||
         !templateCharacter->model) {
         const int sets = animation->GetSetCount();

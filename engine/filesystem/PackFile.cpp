@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -24,9 +26,11 @@ constexpr std::size_t kReadBufferSize = 65535;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 
-// Process-wide state: the open archives (newest first), the archive extension, and the walk of
-// PackFileNextPathPart.
+// Process-wide state: the open archives (newest first), the archive names found missing while a
+// PackFileMissingArchiveScope lives, the archive extension, and the walk of PackFileNextPathPart.
 std::unique_ptr<PackArchive> archiveList;
+std::unordered_set<std::string> missingArchives;
+int missingArchiveScopes = 0;
 char archiveExtension[5] = ".zip";
 bool closeAtExitRegistered = false;
 char* pathPartCursor = nullptr;
@@ -275,12 +279,27 @@ std::unique_ptr<PackArchive> IndexArchive(platform::os::FileHandle file, const s
     return archive;
 }
 
+std::string FoldedName(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
 PackArchive* OpenArchiveFromDisk(const std::vector<Candidate>& candidates, const Candidate** used)
 {
     for (const Candidate& candidate : candidates) {
-        platform::os::FileHandle file(platform::os::OpenFile(candidate.archiveName.c_str(), "rb"));
-        if (!file)
+        // Names are found in any letter case, so they are remembered folded.
+        const std::string folded = missingArchiveScopes > 0 ? FoldedName(candidate.archiveName) : std::string();
+        if (missingArchiveScopes > 0 && missingArchives.contains(folded))
             continue;
+        platform::os::FileHandle file(platform::os::OpenFile(candidate.archiveName.c_str(), "rb"));
+        if (!file) {
+            if (missingArchiveScopes > 0 && (errno == ENOENT || errno == ENOTDIR))
+                missingArchives.insert(folded);
+            continue;
+        }
         // The first archive that exists decides: a damaged one fails the open.
         std::unique_ptr<PackArchive> archive = IndexArchive(std::move(file), candidate.archiveName);
         if (!archive)
@@ -731,6 +750,17 @@ bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes)
         if (extra < sizeof more)
             return true;
     }
+}
+
+PackFileMissingArchiveScope::PackFileMissingArchiveScope()
+{
+    ++missingArchiveScopes;
+}
+
+PackFileMissingArchiveScope::~PackFileMissingArchiveScope()
+{
+    if (--missingArchiveScopes == 0)
+        missingArchives.clear();
 }
 
 int PackFileSetArchiveExtension(const char* extension)

@@ -105,6 +105,19 @@ bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes);
 int PackFileSetArchiveExtension(const char* extension);
 // Closes and frees every archive (also run at exit once an archive has opened).
 void PackFileCloseArchives();
+
+// While one lives, an archive that was not on disk when a path needed it is not looked for again:
+// a level load asks for hundreds of paths that are no plain files (numbered sounds until the
+// first missing one, optional shader and texture files), and each would probe the same few
+// archive names on disk again. When the last scope ends the names are forgotten, so an archive
+// written between loads is found.
+class PackFileMissingArchiveScope {
+public:
+    PackFileMissingArchiveScope();
+    ~PackFileMissingArchiveScope();
+    PackFileMissingArchiveScope(const PackFileMissingArchiveScope&) = delete;
+    PackFileMissingArchiveScope& operator=(const PackFileMissingArchiveScope&) = delete;
+};
 // x31 hash over the bytes, 'A'..'Z' folded to lower case, other bytes as signed 8-bit values.
 std::uint32_t PackFileHashName(const char* name);
 // strtok-like over a writable path: the next folder or file name (at most 255 characters; a

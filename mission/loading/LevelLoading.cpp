@@ -514,6 +514,7 @@ void MissionState::LoadLevel()
     const std::uint32_t startStamp = platform::os::Milliseconds();
     levelStart = startStamp;
     levelRunning = false;
+    const PackFileMissingArchiveScope rememberMissingArchives;
     try {
         LoadLevelSteps(startStamp);
     } catch (const q3DError& error) {

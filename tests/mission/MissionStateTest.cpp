@@ -98,7 +98,16 @@ TEST_F(MissionStateTest, LoadingFramesAreShownAtMostOncePerDisplayInterval)
     mission->loadingClock = [&] { return now; };
 
     // {time, progress, frames shown so far}
-    const int steps[][3] = {{5000, 1, 1}, {5001, 2, 1}, {5015, 3, 1}, {5016, 4, 2}, {5020, 5, 2}, {5021, 100, 3}, {5022, 99, 3}};
+    constexpr int interval = int(MissionState::LoadingFrameInterval);
+    const int steps[][3] = {{5000, 1, 1},
+                            {5001, 2, 1},
+                            {5000 + interval - 1, 3, 1},
+                            {5000 + interval, 4, 2},
+                            {5004 + interval, 5, 2},
+                            {5005 + interval, 100, 3},
+                            {5006 + interval, 99, 3},
+                            {5004 + 2 * interval, 98, 3},
+                            {5005 + 2 * interval, 97, 4}};
     const int frames = device->GetFrameCount();
     for (const auto& step : steps) {
         now = std::uint32_t(step[0]);

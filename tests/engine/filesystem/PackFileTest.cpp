@@ -636,3 +636,31 @@ TEST_F(PackFileTest, ReadAllAppendsEveryByteOfPlainFilesAndMembersOfAnySize)
         }
     }
 }
+
+// Within a scope an archive that was missing is not looked for again, however the path is asked
+// for; nested scopes keep the names until the outermost ends, and then a new archive is found.
+TEST_F(PackFileTest, MissingArchivesAreRememberedOnlyWhileAScopeLives)
+{
+    ZipWriter zip;
+    zip.Add("Models/a.q3d", std::string("member"), Method::Stored);
+    const std::vector<std::uint8_t> archive = zip.Finish();
+
+    EXPECT_EQ(ReadWhole("GameData/Models/a.q3d"), "<not found>");
+    WriteBytes("GameData.qa", archive);
+    EXPECT_EQ(ReadWhole("GameData/Models/a.q3d"), "member") << "without a scope nothing is remembered";
+    PackFileCloseArchives();
+    std::filesystem::remove("GameData.qa");
+    {
+        const PackFileMissingArchiveScope outer;
+        {
+            const PackFileMissingArchiveScope inner;
+            EXPECT_EQ(ReadWhole("GameData/Models/a.q3d"), "<not found>");
+            WriteBytes("GameData.qa", archive);
+            EXPECT_EQ(ReadWhole("GameData/Models/a.q3d"), "<not found>");
+        }
+        EXPECT_FALSE(PackFileCanOpen("GameData/Models/a.q3d"));
+        EXPECT_EQ(ReadWhole("gamedata\\models\\a.q3d"), "<not found>") << "the name as built is remembered in any case";
+    }
+    EXPECT_EQ(ReadWhole("GameData/Models/a.q3d"), "member");
+    EXPECT_TRUE(PackFileCanOpen("GameData/Models/a.q3d"));
+}

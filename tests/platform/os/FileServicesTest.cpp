@@ -61,6 +61,9 @@ TEST_F(OsFileTest, ResolvesCaseAndSlashesToTheExistingPath)
     Write("GameData/Models/Box.Q3D", "box");
     Write("GameData/readme.TXT", "readme");
     Write("Saves/a.sav", "a");
+    // Two folders whose names differ only in case: a name is looked for in the one spelled.
+    Write("Data/x.txt", "x");
+    Write("data/y.txt", "y");
 
     struct Case {
         const char* asked;
@@ -79,6 +82,11 @@ TEST_F(OsFileTest, ResolvesCaseAndSlashesToTheExistingPath)
         {"missing/box.q3d", ""},
         {"GameData/Models/Box.Q3D/more", ""},
         {"saves/A.SAV", "Saves/a.sav"},
+        {"data/x.txt", ""},
+        {"DATA/x.txt", "Data/x.txt"},
+        {"Data/y.txt", ""},
+        {"DATA/y.txt", ""},
+        {"data/Y.TXT", "data/y.txt"},
         {"", ""},
     };
     for (const Case& c : cases) {

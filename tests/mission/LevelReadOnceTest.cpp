@@ -1,0 +1,89 @@
+// A level load reads each model, animation and sound file once, however many characters share
+// it, and a further enemy of a model already loaded reads none of its body's files again.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include "characters/body/Character.h"
+#include "mission/loading/MapPopulation.h"
+#include "mission/props/CharacterProps.h"
+#include "world/World.h"
+#include "tests/support/OpenCounts.h"
+
+#include <map>
+#include <memory>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* end)
+{
+    const std::string tail(end);
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The files of the given kinds, with their open counts.
+std::map<std::string, int> OfKinds(const std::map<std::string, int>& opens, std::initializer_list<const char*> kinds)
+{
+    std::map<std::string, int> kept;
+    for (const auto& [file, count] : opens)
+        for (const char* kind : kinds)
+            if (EndsWith(file, kind))
+                kept[file] = count;
+    return kept;
+}
+
+// The counts are read from the kernel's notices on the data's folders, which would count the opens
+// of other test programs reading the same demo data too: the folders counted are copies.
+class LevelReadOnceTest : public DemoLevelTest {
+protected:
+    void SetUp() override
+    {
+        DemoLevelTest::SetUp();
+        for (const char* counted : {"GameData", "Sound"}) {
+            std::filesystem::remove(folder / counted);
+            std::filesystem::copy(std::filesystem::path(BEXAL_DATA_DIR) / counted, folder / counted,
+                                  std::filesystem::copy_options::recursive);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(LevelReadOnceTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
+{
+    MissionState* mission = nullptr;
+    // Models and animations (".gr2") and sounds.
+    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".gr2", ".wav"});
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    int animations = 0, sounds = 0;
+    for (const auto& [file, count] : opens) {
+        animations += EndsWith(file, ".gr2");
+        sounds += EndsWith(file, ".wav");
+        EXPECT_EQ(count, 1) << file;
+    }
+    EXPECT_GT(animations, 20) << "the characters' models and animation sets were traced";
+    EXPECT_GT(sounds, 20) << "the voices and the vehicles' sounds were traced";
+}
+
+TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
+{
+    MissionState* mission = Load(1);
+    const CharacterProp* first = nullptr;
+    for (MapObject* object = mission->level.world->GetFirstObject(); object && !first; object = object->next)
+        for (Prop* prop : object->props)
+            if (prop && prop->kind == CharacterPropFactory && static_cast<CharacterProp*>(prop)->side == CharacterProp::EnemySide)
+                first = static_cast<CharacterProp*>(prop);
+    ASSERT_NE(first, nullptr);
+    const char* names[CharacterProp::ItemSlots] = {};
+    for (int i = 0; i < first->itemCount; ++i)
+        names[i] = first->itemNames[i];
+    std::unique_ptr<Character> again;
+    // The enemy's own AI script may be read again; its body's files are not.
+    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] {
+        again.reset(CreateMapEnemy(first->modelPath, first->aiScriptPath, names, first->itemCount));
+    }), {".gr2", ".wav", ".q3d", ".tga", ".dds", "animoptions.txt", "animinfo.txt", "movespeeds.txt"});
+    ASSERT_TRUE(again);
+    for (const auto& [file, count] : opens)
+        ADD_FAILURE() << file << " read again (" << count << ")";
+}
