@@ -246,7 +246,8 @@ void qMesh::CopyFrom(const qMesh& source)
         }
         D3DPrim* prim = nullptr;
         device->CreatePrim(&prim);
-        const std::uint32_t flags = from->GetFlags() & (PrimIndex32 | PrimNeverSorted);
+        // Both arrays are copied whole below.
+        const std::uint32_t flags = (from->GetFlags() & (PrimIndex32 | PrimNeverSorted)) | PrimUncleared;
         if (!prim || prim->Create(from->primitiveType, vertices.Count(), indices.Count(), &vertices.Layout(), flags) != 0) {
             const std::string reason = prim && prim->GetLastError() ? prim->GetLastError() : "out of memory";
             if (prim)
