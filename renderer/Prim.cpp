@@ -99,7 +99,9 @@ int Prim::MakeIndexBuffer()
 int Prim::Create(int type, int vertexCount, int indexCount, const VertexLayout* layout, std::uint32_t newFlags)
 {
     primitiveType = type;
-    flags = newFlags;
+    // Whether the arrays start cleared is a request of this call, not a property of the prim.
+    const bool cleared = !(newFlags & PrimUncleared);
+    flags = newFlags & ~std::uint32_t(PrimUncleared);
     material = nullptr;
     DropArray(vertices);
     DropArray(indices);
@@ -112,7 +114,11 @@ int Prim::Create(int type, int vertexCount, int indexCount, const VertexLayout* 
         vertices = new VertexArray();
         vertices->stride = layout->vertexSize;
         vertices->formatKey = FormatKey(*layout);
-        vertices->data.assign(std::size_t(vertexCount) * std::size_t(layout->vertexSize), 0);
+        const std::size_t bytes = std::size_t(vertexCount) * std::size_t(layout->vertexSize);
+        if (cleared)
+            vertices->data.assign(bytes, 0);
+        else
+            vertices->data.resize(bytes);
         vertices->count = vertexCount;
         vertices->layout = *layout;
         if (!(flags & PrimSystemMemory) && MakeVertexBuffer() < 0)
@@ -121,7 +127,11 @@ int Prim::Create(int type, int vertexCount, int indexCount, const VertexLayout* 
     if (indexCount > 0) {
         indices = new IndexArray();
         indices->wide = (flags & PrimIndex32) != 0;
-        indices->data.assign(std::size_t(indexCount) * (indices->wide ? 4 : 2), 0);
+        const std::size_t bytes = std::size_t(indexCount) * (indices->wide ? 4 : 2);
+        if (cleared)
+            indices->data.assign(bytes, 0);
+        else
+            indices->data.resize(bytes);
         indices->count = indexCount;
         if (!(flags & PrimSystemMemory) && MakeIndexBuffer() < 0)
             return -1;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/PtrList.h"
@@ -15,6 +17,25 @@
 // reference count and mirrored into graphics buffers.
 class Prim final : public D3DPrim {
 public:
+    // An allocator whose resize leaves new elements unset: the arrays are cleared unless their
+    // creator fills them.
+    template <class T>
+    struct UnsetAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UnsetAllocator<U>;
+        };
+        using std::allocator<T>::allocator;
+        template <class U, class... Arguments>
+        void construct(U* p, Arguments&&... arguments)
+        {
+            if constexpr (sizeof...(Arguments) == 0)
+                ::new (static_cast<void*>(p)) U;
+            else
+                ::new (static_cast<void*>(p)) U(std::forward<Arguments>(arguments)...);
+        }
+    };
+    using ByteArray = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
     struct VertexArray {
         // What a draw reads first, kept together.
         int count = 0;
@@ -23,11 +44,11 @@ public:
         std::uint64_t formatKey = 0; // FormatKey of the layout
         bool modified = true;
         int references = 1;
-        std::vector<std::uint8_t> data;
+        ByteArray data;
         VertexLayout layout;
     };
     struct IndexArray {
-        std::vector<std::uint8_t> data;
+        ByteArray data;
         int count = 0;
         bool wide = false;
         int references = 1;

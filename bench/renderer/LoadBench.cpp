@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchmarkCommandLine.h"
+#include "bench/support/RatioReporter.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/material/q3DModelReader.h"
 #include "platform/os/Window.h"
@@ -140,7 +141,7 @@ void LoadBitmap(benchmark::State& state, const char* path, std::uint32_t flags)
 }
 
 void BM_ReadDds(benchmark::State& state) { ReadIntoMemory(state, "big.dds"); }
-void BM_LoadDds(benchmark::State& state) { LoadBitmap(state, "big.tga", 0); }
+void BM_LoadDds(benchmark::State& state) { LoadBitmap(state, "big.dds", 0); }
 void BM_ReadTga(benchmark::State& state) { ReadIntoMemory(state, "plain/big.tga"); }
 void BM_LoadTga(benchmark::State& state) { LoadBitmap(state, "plain/big.tga", 0); }
 void BM_ReadQ3d(benchmark::State& state) { ReadIntoMemory(state, "big.q3d"); }
@@ -165,4 +166,16 @@ BENCHMARK(BM_ReadTga)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadQ3d)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadQ3d)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BEXAL_BENCHMARK_MAIN()
+int main(int argc, char** argv)
+{
+    BenchmarkCommandLine commandLine(argc, argv);
+    if (commandLine.ReportUnrecognized())
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_LoadDds/min_time:2.000", "BM_ReadDds", "DDS load / reading the file");
+    reporter.PrintRatio("BM_LoadTga/min_time:2.000", "BM_ReadTga", "TGA load / reading the file");
+    reporter.PrintRatio("BM_LoadQ3d/min_time:2.000", "BM_ReadQ3d", "q3D load / reading the file (goal <= 5x)");
+    benchmark::Shutdown();
+    return 0;
+}

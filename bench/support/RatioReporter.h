@@ -14,8 +14,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 secondsPerFrame[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuPerFrame[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -31,5 +33,19 @@ public:
                     1000.0 / measured->second, 1000.0 / empty->second);
     }
 
+    // Prints "<label>: <ratio>x (CPU), <ratio>x (real)" of two benchmarks when both ran; the names
+    // are as reported (with any "/min_time:..." suffix).
+    void PrintRatio(const std::string& measured, const std::string& baseline, const char* label) const
+    {
+        const auto realA = secondsPerFrame.find(measured), realB = secondsPerFrame.find(baseline);
+        const auto cpuA = cpuPerFrame.find(measured), cpuB = cpuPerFrame.find(baseline);
+        if (realA == secondsPerFrame.end() || realB == secondsPerFrame.end() || realB->second <= 0 ||
+            cpuB->second <= 0)
+            return;
+        std::printf("%s: %.2fx CPU, %.2fx real\n", label, cpuA->second / cpuB->second, realA->second / realB->second);
+    }
+
+    // Per iteration, in each benchmark's own unit.
     std::map<std::string, double> secondsPerFrame;
+    std::map<std::string, double> cpuPerFrame;
 };

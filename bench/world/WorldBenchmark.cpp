@@ -464,7 +464,7 @@ int main(int argc, char** argv)
         if (a != reporter.secondsPerFrame.end() && b != reporter.secondsPerFrame.end() && b->second > 0)
             std::printf("%s: %.2fx\n", what, a->second / b->second);
     };
-    ratio("BM_WorldLoadDemoMap", "BM_ReadDemoMapFiles", "World::Load / reading its files (goal <= 3x)");
+    reporter.PrintRatio("BM_WorldLoadDemoMap", "BM_ReadDemoMapFiles", "World::Load / reading its files (goal <= 3x)");
     ratio("BM_LargeMapFrame", "BM_EmptyFrame", "large map frame / empty frame (real time)");
     benchmark::Shutdown();
     return 0;

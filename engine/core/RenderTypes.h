@@ -150,4 +150,6 @@ enum PrimFlags : std::uint32_t {
     PrimSystemMemory = 0x1,
     PrimNeverSorted = 0x2,
     PrimIndex32 = 0x4,
+    // Create leaves the new arrays' bytes unset: the caller writes every one before any use.
+    PrimUncleared = 0x8,
 };

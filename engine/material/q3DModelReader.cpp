@@ -11,6 +11,7 @@
 #include "engine/filesystem/PackFile.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
+#include "engine/mesh/MeshBounds.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
 #include "platform/os/Path.h"
@@ -104,9 +105,11 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
                 const std::vector<std::uint32_t>& perMaterial, const std::vector<Material*>& materials,
                 const std::vector<std::int32_t*>& useCounts, const char* name, qMesh& mesh)
 {
-    // Where each material's next triangle goes: its prims' vertex arrays in order.
+    // Where each material's next triangle goes: its prims' vertex arrays in order, and their
+    // places in the mesh.
     struct Target {
         std::vector<std::uint8_t*> vertices;
+        std::vector<std::size_t> prims;
         std::uint32_t filled = 0;
     };
     std::vector<Target> targets(perMaterial.size());
@@ -115,7 +118,8 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
             const int triangles = int(std::min(kTrianglesPerPrim, perMaterial[m] - first));
             D3DPrim* prim = nullptr;
             device->CreatePrim(&prim);
-            if (!prim || prim->Create(PrimTriangleList, 3 * triangles, 0, &layout, PrimSystemMemory) != 0) {
+            // Every byte of the vertices is written below.
+            if (!prim || prim->Create(PrimTriangleList, 3 * triangles, 0, &layout, PrimSystemMemory | PrimUncleared) != 0) {
                 const std::string reason = prim && prim->GetLastError() ? prim->GetLastError() : "out of memory";
                 if (prim)
                     prim->Destroy();
@@ -125,6 +129,7 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
             }
             prim->material = materials[m];
             ++*useCounts[m];
+            targets[m].prims.push_back(mesh.prims.size());
             mesh.prims.push_back(prim);
             targets[m].vertices.push_back(static_cast<std::uint8_t*>(prim->GetVertices(true, true)));
         }
@@ -136,15 +141,23 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
     const std::size_t normal = std::size_t(layout.offsets[VertexLayout::Normal]);
     // The file's fields and a zero normal fill the whole 44-byte lit-textured vertex.
     const float zeroNormal[3] = {0.0f, 0.0f, 0.0f};
+    // The bounds are gathered per prim while the positions are at hand (a large model's arrays
+    // would be read again from memory otherwise), then merged in the prims' order.
+    std::vector<MeshBounds> bounds(mesh.prims.size());
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
         Target& target = targets[MaterialIndexOf(record)];
-        std::uint8_t* vertices = target.vertices[target.filled / kTrianglesPerPrim] +
-                                 std::size_t(target.filled % kTrianglesPerPrim) * 3 * vertexSize;
+        const std::size_t piece = target.filled / kTrianglesPerPrim;
+        std::uint8_t* vertices =
+            target.vertices[piece] + std::size_t(target.filled % kTrianglesPerPrim) * 3 * vertexSize;
+        MeshBounds& primBounds = bounds[target.prims[piece]];
         ++target.filled;
         for (std::size_t v = 0; v < 3; ++v) {
             const std::uint8_t* source = record + v * kVertexRecordSize;
             std::uint8_t* vertex = vertices + v * vertexSize;
+            float xyz[3];
+            std::memcpy(xyz, source, 12);
+            primBounds.Add(Vector3(xyz[0], xyz[1], xyz[2]));
             std::memcpy(vertex + position, source, 12);
             std::memcpy(vertex + normal, zeroNormal, 12);
             std::memcpy(vertex + diffuse, source + 12, 4);
@@ -155,7 +168,11 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
     }
     for (D3DPrim* prim : mesh.prims)
         prim->Nop4();
-    mesh.ComputeBounds();
+    MeshBounds all;
+    for (const MeshBounds& piece : bounds)
+        all.Merge(piece);
+    mesh.bounds = all.box;
+    mesh.radius = all.Radius();
 }
 
 } // namespace
@@ -365,7 +382,6 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
                 throw q3DError("Corrupt q3D file %s: triangle %u uses material %u of %u", name, kept,
                                MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize), materialCount);
             }
-            mesh->ComputeBounds();
         }
     } catch (...) {
         // Materials no triangle took go now; the others belong to the prims already built.

@@ -1,7 +1,9 @@
 #include "engine/mesh/ModelMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -40,12 +42,40 @@ bool Same(const WeldVertex& a, const WeldVertex& b)
 // Collects distinct vertices; candidates are looked up in a grid of cells one weld distance wide,
 // so only the 27 cells around a vertex can hold a match. The earliest matching vertex wins. The
 // grid is an open-addressed table of cells, each the head of a chain of its vertices.
+//
+// Most corners repeat a collected vertex exactly, so a second table keyed on the compared bytes
+// answers them first. An exact repeat of collected vertex i is the earliest match: any earlier
+// vertex near it would have been near vertex i too, and i would not have been collected.
 class Welder {
 public:
+    // Room for this many vertices without growing.
+    explicit Welder(std::size_t expected)
+    {
+        vertices.reserve(expected);
+        next.reserve(expected);
+        std::size_t size = 64;
+        while (size < expected * 2)
+            size *= 2;
+        slots.resize(size);
+        exact.assign(size, -1);
+    }
+
     int Add(const WeldVertex& v)
     {
         const bool finite = std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.position.z);
         if (finite) {
+            const ExactKey key = KeyOf(v);
+            std::size_t free = 0;
+            for (std::size_t i = HashKey(key) & (exact.size() - 1);; i = (i + 1) & (exact.size() - 1)) {
+                const int index = exact[i];
+                if (index < 0) {
+                    free = i;
+                    break;
+                }
+                const WeldVertex& other = vertices[std::size_t(index)];
+                if (KeyOf(other) == key && Same(other, v))
+                    return index;
+            }
             const Cell c = CellOf(v.position);
             int best = -1;
             for (int dx = -1; dx <= 1; ++dx)
@@ -61,6 +91,9 @@ public:
             if (best >= 0)
                 return best;
             Insert(c, int(vertices.size()));
+            exact[free] = int(vertices.size());
+            if (++exactUsed * 2 > exact.size())
+                GrowExact();
         } else {
             next.push_back(-1);
         }
@@ -134,9 +167,40 @@ private:
                 return &slots[i];
     }
 
+    // The bytes Same compares: position, uv set 0, uv set 1.
+    using ExactKey = std::array<std::uint32_t, 7>;
+    static ExactKey KeyOf(const WeldVertex& v)
+    {
+        const float values[7] = {v.position.x, v.position.y, v.position.z, v.uv0[0], v.uv0[1], v.uv1[0], v.uv1[1]};
+        ExactKey key;
+        std::memcpy(key.data(), values, sizeof values);
+        return key;
+    }
+    static std::size_t HashKey(const ExactKey& key)
+    {
+        std::uint64_t h = 0;
+        for (const std::uint32_t word : key)
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+    void GrowExact()
+    {
+        std::vector<int> old(exact.size() * 2, -1);
+        old.swap(exact);
+        for (const int index : old)
+            if (index >= 0) {
+                std::size_t i = HashKey(KeyOf(vertices[std::size_t(index)])) & (exact.size() - 1);
+                while (exact[i] >= 0)
+                    i = (i + 1) & (exact.size() - 1);
+                exact[i] = index;
+            }
+    }
+
     std::vector<Slot> slots; // a power of two long, at most half full
     std::size_t used = 0;
     std::vector<int> next; // per vertex: the vertex before it in its cell, or -1
+    std::vector<int> exact; // collected finite vertices by ExactKey; a power of two long, at most half full
+    std::size_t exactUsed = 0;
 };
 
 } // namespace
@@ -155,8 +219,13 @@ ModelMesh::ModelMesh(const qMesh& source)
     VertexLayout layout;
     layout.InitLitTextured();
     for (Material* group : groups) {
-        Welder welder;
+        std::size_t corners = 0;
+        for (D3DPrim* from : source.prims)
+            if (from && from->material == group)
+                corners += std::size_t(std::max(from->GetIndexCount(true), from->GetVertexCount(true)));
+        Welder welder(corners);
         std::vector<std::uint16_t> indices;
+        indices.reserve(corners);
         for (D3DPrim* from : source.prims) {
             if (!from || from->material != group)
                 continue;
@@ -182,7 +251,8 @@ ModelMesh::ModelMesh(const qMesh& source)
         D3DPrim* prim = nullptr;
         device->CreatePrim(&prim);
         const int vertexCount = int(welder.vertices.size());
-        if (!prim || prim->Create(PrimTriangleList, vertexCount, int(indices.size()), &layout, 0) != 0) {
+        // Every byte of the vertices and indices is written below.
+        if (!prim || prim->Create(PrimTriangleList, vertexCount, int(indices.size()), &layout, PrimUncleared) != 0) {
             const std::string reason = prim && prim->GetLastError() ? prim->GetLastError() : "out of memory";
             if (prim)
                 prim->Release();

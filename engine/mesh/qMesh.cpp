@@ -9,6 +9,7 @@
 
 #include "engine/core/q3DError.h"
 #include "engine/mesh/DebugLines.h"
+#include "engine/mesh/MeshBounds.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
 #include "engine/mesh/MeshVertices.h"
@@ -99,20 +100,11 @@ void qMesh::SortPrims()
 
 void qMesh::ComputeBounds()
 {
-    bounds = BoundingBox();
-    // The farthest squared length, one root at the end: the root keeps the order of its inputs.
-    float farthest = 0.0f;
-    auto add = [&](const Vector3& p) {
-        farthest = std::max(farthest, p.LengthSquared());
-        for (int axis = 0; axis < 3; ++axis) {
-            bounds.min[axis] = std::min(bounds.min[axis], p[axis]);
-            bounds.max[axis] = std::max(bounds.max[axis], p[axis]);
-        }
-    };
+    MeshBounds gathered;
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         // Large models hold millions of vertices: the positions are read straight from the
-        // array at their offset, in the same order and with the same comparisons as AddPoint.
+        // array at their offset, in the same order as Position(i).
         const int offset = vertices.Layout().offsets[VertexLayout::Position];
         if (vertices.Count() > 0 && offset >= 0 && offset + 12 <= vertices.Stride()) {
             const std::uint8_t* at = vertices.Data() + offset;
@@ -120,14 +112,15 @@ void qMesh::ComputeBounds()
             for (int i = 0; i < vertices.Count(); ++i, at += stride) {
                 float xyz[3];
                 std::memcpy(xyz, at, sizeof xyz);
-                add(Vector3(xyz[0], xyz[1], xyz[2]));
+                gathered.Add(Vector3(xyz[0], xyz[1], xyz[2]));
             }
         } else {
             for (int i = 0; i < vertices.Count(); ++i)
-                add(vertices.Position(i));
+                gathered.Add(vertices.Position(i));
         }
     }
-    radius = std::sqrt(farthest);
+    bounds = gathered.box;
+    radius = gathered.Radius();
 }
 
 void qMesh::ComputeNormals()
@@ -253,7 +246,8 @@ void qMesh::CopyFrom(const qMesh& source)
         }
         D3DPrim* prim = nullptr;
         device->CreatePrim(&prim);
-        const std::uint32_t flags = from->GetFlags() & (PrimIndex32 | PrimNeverSorted);
+        // Both arrays are copied whole below.
+        const std::uint32_t flags = (from->GetFlags() & (PrimIndex32 | PrimNeverSorted)) | PrimUncleared;
         if (!prim || prim->Create(from->primitiveType, vertices.Count(), indices.Count(), &vertices.Layout(), flags) != 0) {
             const std::string reason = prim && prim->GetLastError() ? prim->GetLastError() : "out of memory";
             if (prim)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "engine/material/Material.h"
@@ -71,6 +72,41 @@ TEST_F(PrimLightTest, ArraysAreFilledRangedAndShared)
     EXPECT_EQ(reinterpret_cast<std::uint32_t*>(wide->GetIndices(false, false)), wideIndices + 2);
     EXPECT_EQ(wide->GetFlags(), PrimIndex32);
     wide->Destroy();
+}
+
+TEST_F(PrimLightTest, NewArraysAreClearedUnlessTheMakerFillsThem)
+{
+    struct Case {
+        std::uint32_t flags;
+        bool cleared;
+        std::uint32_t kept; // GetFlags afterwards
+    };
+    const Case cases[] = {
+        {0, true, 0},
+        {PrimSystemMemory | PrimIndex32, true, PrimSystemMemory | PrimIndex32},
+        {PrimUncleared, false, 0},
+        {PrimUncleared | PrimSystemMemory | PrimIndex32, false, PrimSystemMemory | PrimIndex32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        // Memory just freed with other bytes in it, which the next arrays may be given.
+        D3DPrim* before = Make(300, 300, PrimIndex32);
+        std::memset(before->GetVertices(true, true), 0xAB, 300 * 44);
+        std::memset(before->GetIndices(true, true), 0xAB, 300 * 4);
+        before->Destroy();
+        D3DPrim* prim = Make(300, 300, c.flags);
+        EXPECT_EQ(prim->GetFlags(), c.kept);
+        EXPECT_EQ(prim->GetVertexCount(true), 300);
+        EXPECT_EQ(prim->GetIndexCount(true), 300);
+        if (c.cleared) {
+            const auto* vertices = static_cast<const std::uint8_t*>(prim->GetVertices(false, true));
+            const auto* indices = reinterpret_cast<const std::uint8_t*>(prim->GetIndices(false, true));
+            const int indexBytes = c.flags & PrimIndex32 ? 1200 : 600;
+            EXPECT_EQ(std::count(vertices, vertices + 300 * 44, 0), 300 * 44);
+            EXPECT_EQ(std::count(indices, indices + indexBytes, 0), indexBytes);
+        }
+        prim->Destroy();
+    }
 }
 
 TEST_F(PrimLightTest, EverythingSurvivesAResolutionChange)

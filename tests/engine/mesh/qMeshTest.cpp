@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "engine/mesh/ModelMesh.h"
 #include "tests/engine/mesh/MeshFixture.h"
@@ -113,6 +114,109 @@ TEST_F(qMeshTest, WeldingMergesVerticesEqualInPositionAndBothUvSets)
         EXPECT_EQ(vertices.Position(indices[2]), Vector3(1, 0, 0));
         EXPECT_EQ(vertices.Position(indices[5]), Vector3(1, 1, 0));
         delete source;
+    }
+}
+
+namespace {
+
+// One corner as the welding reads it.
+struct WeldCorner {
+    Vector3 position;
+    float uv0[2];
+    float uv1[2];
+};
+
+// Welding by its definition: each corner in turn against every vertex collected so far, the first
+// whose position and both uv sets each lie within 0.001 taking it.
+void WeldByDefinition(const std::vector<WeldCorner>& corners, std::vector<WeldCorner>& vertices,
+                      std::vector<int>& indices)
+{
+    const float limit = 0.001f * 0.001f;
+    const auto near = [&](const float* a, const float* b) {
+        const float du = a[0] - b[0], dv = a[1] - b[1];
+        return du * du + dv * dv < limit;
+    };
+    for (const WeldCorner& c : corners) {
+        int found = -1;
+        for (std::size_t i = 0; i < vertices.size() && found < 0; ++i)
+            if (vertices[i].position.DistanceSquared(c.position) < limit && near(vertices[i].uv0, c.uv0) &&
+                near(vertices[i].uv1, c.uv1))
+                found = int(i);
+        if (found < 0) {
+            found = int(vertices.size());
+            vertices.push_back(c);
+        }
+        indices.push_back(found);
+    }
+}
+
+} // namespace
+
+TEST_F(qMeshTest, WeldingEqualsTheDefinitionOnSharedNearAndDistinctCorners)
+{
+    // Corners drawn from a small pool and repeated exactly, nudged within the weld distance (so
+    // that chains form whose first vertex is not the nearest), nudged beyond it, with the sign
+    // of a zero flipped, with a uv that is not a number, and at infinity.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 39), kind(0, 9);
+    std::uniform_real_distribution<float> nudge(-0.0007f, 0.0007f);
+    std::vector<WeldCorner> pool;
+    for (int i = 0; i < 40; ++i)
+        pool.push_back({Vector3(float(i % 4) * 0.0015f, float(i / 4 % 3) * 0.0009f, i % 7 == 0 ? -0.0f : 0.0f),
+                        {float(i % 2), 0.5f},
+                        {0.25f, float(i % 3) * 0.0006f}});
+    std::vector<WeldCorner> corners;
+    for (int n = 0; n < 3000; ++n) {
+        WeldCorner c = pool[std::size_t(pick(random))];
+        switch (kind(random)) {
+        case 0: case 1: case 2: case 3: break;
+        case 4: c.position.x += nudge(random); c.position.z += nudge(random); break;
+        case 5: c.uv0[0] += nudge(random); c.uv1[1] += nudge(random); break;
+        case 6: c.position.y += 0.003f; break;
+        case 7: c.position.z = c.position.z == 0.0f && !std::signbit(c.position.z) ? -0.0f : 0.0f; break;
+        case 8: c.uv1[0] = n % 50 == 0 ? std::nanf("") : c.uv1[0]; break;
+        default: c.position.x = n % 100 == 0 ? INFINITY : c.position.x; break;
+        }
+        corners.push_back(c);
+    }
+    std::vector<WeldCorner> expectedVertices;
+    std::vector<int> expectedIndices;
+    WeldByDefinition(corners, expectedVertices, expectedIndices);
+    ASSERT_LT(expectedVertices.size(), corners.size() / 2); // the case welds, and not everything
+    ASSERT_GT(expectedVertices.size(), 20u);
+
+    // Loose triangles split over two prims of the same material.
+    auto* material = new Material();
+    std::vector<D3DPrim*> prims;
+    for (std::size_t half = 0; half < 2; ++half) {
+        const std::size_t first = half * 1500;
+        std::vector<TestVertex> vertices;
+        for (std::size_t i = first; i < first + 1500; ++i)
+            vertices.push_back({corners[i].position, corners[i].uv0[0], corners[i].uv0[1]});
+        D3DPrim* prim = MakePrim(vertices, material, {}, PrimSystemMemory);
+        MeshVertices access(prim, true);
+        for (std::size_t i = first; i < first + 1500; ++i)
+            access.SetTexCoord(1, int(i - first), corners[i].uv1[0], corners[i].uv1[1]);
+        prims.push_back(prim);
+    }
+    std::unique_ptr<qMesh> source(MeshOf(prims));
+    ModelMesh welded(*source);
+    ASSERT_EQ(welded.GetPrimCount(), 1);
+    MeshVertices vertices(welded.prims[0], false);
+    MeshIndices indices(welded.prims[0], false);
+    ASSERT_EQ(vertices.Count(), int(expectedVertices.size()));
+    ASSERT_EQ(indices.Count(), int(expectedIndices.size()));
+    for (int i = 0; i < indices.Count(); ++i)
+        ASSERT_EQ(indices[i], expectedIndices[std::size_t(i)]) << "corner " << i;
+    for (int i = 0; i < vertices.Count(); ++i) {
+        const WeldCorner& e = expectedVertices[std::size_t(i)];
+        WeldCorner got{vertices.Position(i), {}, {}};
+        vertices.TexCoord(0, i, got.uv0);
+        vertices.TexCoord(1, i, got.uv1);
+        EXPECT_EQ(std::memcmp(&got.position, &e.position, sizeof e.position), 0) << "vertex " << i;
+        EXPECT_EQ(std::memcmp(got.uv0, e.uv0, sizeof e.uv0), 0) << "vertex " << i;
+        EXPECT_EQ(std::memcmp(got.uv1, e.uv1, sizeof e.uv1), 0) << "vertex " << i;
+        EXPECT_EQ(vertices.Diffuse(i), 0xFF808080u);
     }
 }
 

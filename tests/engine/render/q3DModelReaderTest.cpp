@@ -347,6 +347,39 @@ TEST_F(Q3dReaderTest, NamesWithoutTerminatorAreCut)
     DeleteChildren();
 }
 
+TEST_F(Q3dReaderTest, BoundsGatheredWhileReadingEqualTheMeshsOwnBitForBit)
+{
+    // Two materials interleaved over several prims each: the prims' order is not the file's. The
+    // smallest x is a zero met as -0 in the file first but as +0 first in the prims' order, and
+    // one corner is not a number; the box keeps what a pass over the prims keeps.
+    Q3dObject object;
+    object.name = "zeros";
+    object.materials.resize(2);
+    for (int t = 0; t < 1500; ++t) {
+        const float zero = t % 2 == 0 ? -0.0f : 0.0f;
+        const float y = t == 700 ? std::nanf("") : float(t % 37) - 18.0f;
+        object.triangles.push_back(Q3dTriangle{{V(zero, y, 1), V(float(t), 0, -0.0f), V(3, 0.5f, float(t % 5))},
+                                               std::uint32_t(t % 2 == 0 ? 1 : 0)});
+    }
+    const std::vector<std::uint8_t> bytes = WriteQ3dModel({object});
+    q3DModelReader reader;
+    reader.ReadMemory(device, bytes.data(), bytes.size(), "Models/zeros.q3d", parent, nullptr);
+    auto* node = dynamic_cast<MeshNode*>(parent->GetChild(0));
+    ASSERT_NE(node, nullptr);
+    qMesh* mesh = node->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GT(mesh->GetPrimCount(), 2);
+    const BoundingBox read = mesh->GetBoundingBox();
+    const float radius = mesh->GetRadius();
+    mesh->ComputeBounds();
+    const BoundingBox computed = mesh->GetBoundingBox();
+    EXPECT_EQ(std::memcmp(&read, &computed, sizeof read), 0);
+    EXPECT_EQ(std::memcmp(&radius, &mesh->radius, sizeof radius), 0);
+    EXPECT_FALSE(std::signbit(read.min.x));
+    EXPECT_EQ(read.max.x, 1499.0f);
+    DeleteChildren();
+}
+
 TEST_F(Q3dReaderTest, TriangleRecordIs112BytesWithReservedVertexBytes)
 {
     Q3dObject object;
