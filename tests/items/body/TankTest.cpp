@@ -206,8 +206,9 @@ TEST_F(TankTest, HitsBelowTheThresholdLeaveTheArmour)
     for (const auto& c : cases) {
         const float before = tank->GetArmor();
         EXPECT_EQ(tank->ApplyDamage(c.amount, Vector3(), Vector3(0, 0, 1)), c.taken) << c.amount;
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(tank->GetArmor(), before) << c.amount;
+        }
     }
     EXPECT_LE(tank->GetArmor(), armor);
 }
