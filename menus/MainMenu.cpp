@@ -18,6 +18,7 @@
 #include "renderer/Device.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -97,6 +98,10 @@ int MainMenu::Enter()
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     MissionState::Instance()->EndSession();
+    // The campaign notice's message belongs to the notice; other messages (a network game's end)
+    // are meant for this screen.
+    if (std::strcmp(application->GetCenterMessage(), campaignMissingText) == 0)
+        application->ClearCenterMessage();
 
     LoadBackdrop(backdropPath);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
@@ -216,7 +221,7 @@ void MainMenu::StartNewCampaign()
         image->soundPath[0] = '\0';
     image->nextState = this;
     application->SetState(image);
-    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 600000);
+    ShowMessage(campaignMissingText, 600000);
 }
 
 void MainMenu::KeyDown(int code)

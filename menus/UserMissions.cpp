@@ -166,7 +166,7 @@ void UserMissions::StartSelected()
     const Entry& entry = entries[selectedIndex];
     if (entry.campaign) {
         // Until the campaign exists a campaign entry says so and stays here.
-        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 4000);
+        ShowMessage(campaignMissingText, 4000);
         return;
     }
     StartMissionEntry(entry);

@@ -41,6 +41,29 @@ protected:
         return menu;
     }
 
+    static int Luma(int red, int green, int blue) { return (2126 * red + 7152 * green + 722 * blue) / 10000; }
+
+    // Pixels of the middle band of the layout at most half as bright as the menus' paper: ink
+    // that reads on it.
+    int DarkPixelsAcrossTheMiddle(int x0, int height)
+    {
+        const int lineHeight = application->GetFont(Application::Arial)->GetLineHeight();
+        D3DBitmap* buffer = device->GetBackBuffer();
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer->Lock(false));
+        if (!bytes) {
+            ADD_FAILURE() << buffer->GetLastError();
+            return 0;
+        }
+        int dark = 0;
+        for (int y = height / 2 - lineHeight; y <= height / 2 + lineHeight; ++y)
+            for (int x = x0 + 20; x < x0 + 780; ++x) {
+                const std::uint8_t* p = bytes + y * buffer->GetPitch() + x * 4;
+                dark += Luma(p[2], p[1], p[0]) * 2 < Luma(0xE6, 0xDE, 0xC2);
+            }
+        buffer->Unlock();
+        return dark;
+    }
+
     // The y of the list row showing the entry, found through the screen's own hit test.
     static int RowY(const MissionListScreen* screen, int index)
     {
@@ -101,6 +124,8 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
     PushKey(SDL_SCANCODE_SPACE);
     EXPECT_EQ(application->GetState(), menu);
     EXPECT_FALSE(application->GetQuitFlag());
+    // The notice's message went with the notice.
+    EXPECT_EQ(application->GetCenterMessageTime(), 0);
 }
 
 TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
@@ -118,6 +143,9 @@ TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
         if (c.x0 > 0) {
             EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
         }
+        // The program's message over the paper is dark enough to read.
+        Turn();
+        EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), 20);
         // Where the program's notice goes, the picture itself is plain paper.
         application->ClearCenterMessage();
         Turn();
@@ -213,6 +241,26 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
     EXPECT_FALSE(MissionState::Instance()->session.networkGame);
     EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
+TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysInReadableInk)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+        UserMissions* missions = UserMissions::Instance();
+        ASSERT_EQ(application->GetState(), missions);
+        const int campaign = FindEntry(missions, "Campaign1");
+        ASSERT_GE(campaign, 0);
+        PushClickAt(missions->X0() + 212, RowY(missions, campaign));
+        const int before = DarkPixelsAcrossTheMiddle(c.x0, c.height);
+        PushClickAt(missions->X0() + 560, missions->Y0() + 575);
+        EXPECT_EQ(application->GetState(), missions);
+        EXPECT_STREQ(application->GetCenterMessage(), "The campaign is not part of this build yet.");
+        EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), before + 20);
+        TearDown();
+    }
 }
 
 TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
