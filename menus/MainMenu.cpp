@@ -158,8 +158,9 @@ void MainMenu::StepPhotos(float frameTime)
             onShow = onShow || entry.photo == photo;
         if (!onShow) {
             if (photos[photo]) {
-                photos[photo]->x = int(randomMT() % 400);
-                photos[photo]->y = int(randomMT() % 400);
+                // Within the layout, which a larger window centres.
+                photos[photo]->x = X0() + int(randomMT() % 400);
+                photos[photo]->y = Y0() + int(randomMT() % 400);
             }
             shown.push_back({photo, 5.0f * (frandomMT() + 1.0f), 0.0f});
             countdown = 5.0f * frandomMT() + 0.5f;

@@ -4,6 +4,7 @@
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
 #include "engine/font/BitmapFont.h"
+#include "engine/sprite/Sprite.h"
 #include "menus/Briefing.h"
 #include "menus/HighScores.h"
 #include "menus/LoadGame.h"
@@ -199,6 +200,29 @@ TEST_F(FrontEnd, MainMenuStandsCentredWithExitOnScreen)
         EXPECT_EQ(BackBufferPixel(tutorials->x + 3, tutorials->y + 3), Olive);
         // Without a saved game there is no Continue button.
         EXPECT_EQ(menu->GetButton(MainMenu::ContinueCampaignButton), nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, ThePhotosOfTheMainMenuLandOnItsBackdrop)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        // Forty seconds of collage: each photo's top left lies in the layout's 400 x 400 corner.
+        int placed = 0, outside = 0;
+        for (int step = 0; step < 400; ++step) {
+            menu->StepPhotos(0.1f);
+            for (const MainMenu::ShownPhoto& entry : menu->GetShownPhotos()) {
+                const Sprite* photo = menu->GetPhoto(entry.photo);
+                ASSERT_NE(photo, nullptr);
+                const int x = photo->x - c.x0, y = photo->y - c.y0;
+                outside += x < 0 || x >= 400 || y < 0 || y >= 400;
+                placed += entry.age == 0.1f;
+            }
+        }
+        EXPECT_GT(placed, 5);
+        EXPECT_EQ(outside, 0);
         TearDown();
     }
 }
