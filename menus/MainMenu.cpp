@@ -12,6 +12,7 @@
 #include "menus/ShowMovieState.h"
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
+#include "menus/flow/MenuParts.h"
 #include "menus/flow/SaveList.h"
 #include "mission/MissionState.h"
 #include "platform/os/File.h"
@@ -222,7 +223,7 @@ void MainMenu::StartNewCampaign()
         image->soundPath[0] = '\0';
     image->nextState = this;
     application->SetState(image);
-    ShowMessage(campaignMissingText, 600000);
+    ShowMenuMessage(campaignMissingText, 600000);
 }
 
 void MainMenu::KeyDown(int code)

@@ -5,6 +5,7 @@
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "engine/filesystem/PackFile.h"
+#include "menus/flow/MenuParts.h"
 #include "mission/MissionState.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"
@@ -166,7 +167,7 @@ void UserMissions::StartSelected()
     const Entry& entry = entries[selectedIndex];
     if (entry.campaign) {
         // Until the campaign exists a campaign entry says so and stays here.
-        ShowMessage(campaignMissingText, 4000);
+        ShowMenuMessage(campaignMissingText, 4000);
         return;
     }
     StartMissionEntry(entry);

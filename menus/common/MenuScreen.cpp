@@ -41,11 +41,6 @@ std::string MenuScreen::ResolveMenuPath(const char* path)
     return path;
 }
 
-void MenuScreen::ShowMessage(const char* text, int ms)
-{
-    Application::Instance()->ShowCenterMessage(0.6f, 0.05f, 0.05f, text, ms);
-}
-
 void MenuScreen::LoadBackdrop(const char* path)
 {
     if (backdrop) {

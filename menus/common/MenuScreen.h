@@ -37,10 +37,6 @@ public:
     // as "GameData/Menus/...".
     static std::string ResolveMenuPath(const char* path);
 
-    // A centred message of the program over a menu, in dark red: the application's usual white
-    // vanishes on the menus' light paper.
-    static void ShowMessage(const char* text, int ms);
-
     D3DBitmap* GetBackdrop() const { return backdrop; }
     int X0() const { return x0; }
     int Y0() const { return y0; }

@@ -13,9 +13,12 @@
 #include "menus/ShowMovieState.h"
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
+#include "menus/flow/SaveListPanel.h"
 #include "mission/MissionState.h"
+#include "tests/menus/SaveFiles.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -282,6 +285,26 @@ TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysInReadableInk)
         PushClickAt(missions->X0() + 560, missions->Y0() + 575);
         EXPECT_EQ(application->GetState(), missions);
         EXPECT_STREQ(application->GetCenterMessage(), "The campaign is not part of this build yet.");
+        EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), before + 20);
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, LoadGamesDeletePromptReadsOnThePaper)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        std::filesystem::create_directory("Saves");
+        WriteBytes("Saves/patrol.sav", SaveHeaderBytes(16, 1000));
+        PushClick(menu->GetButton(MainMenu::LoadGameButton));
+        LoadGame* load = LoadGame::Instance();
+        ASSERT_EQ(application->GetState(), load);
+        PushClickAt(c.x0 + 212, c.y0 + 118);
+        ASSERT_EQ(load->Panel().GetSelected(), "patrol");
+        const int before = DarkPixelsAcrossTheMiddle(c.x0, c.height);
+        PushClick(load->GetDeleteButton());
+        EXPECT_STREQ(application->GetCenterMessage(), SaveListPanel::DeletePrompt);
         EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), before + 20);
         TearDown();
     }
