@@ -11,7 +11,6 @@
 #include "menus/ShowMovieState.h"
 #include "menus/UserMissions.h"
 #include "menus/common/TypedCharacter.h"
-#include "menus/flow/MenuParts.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"
 #include "platform/os/VirtualKeys.h"
@@ -289,7 +288,7 @@ void HighScores::MouseUp(int button, int x, int y, float secondsSincePress)
     } else if (widget && widget == clearButton) {
         if (clearPending == 0) {
             clearPending = 1;
-            ShowMenuMessage(clearText, 4000);
+            application->ShowCenterMessage(1.0f, 1.0f, 1.0f, clearText, 4000);
         } else {
             if (shownCampaign < count)
                 tables[shownCampaign] = DefaultTable();
@@ -368,7 +367,7 @@ void EnterHighScoreState::KeyDown(int code)
         if (typed.empty()) {
             if (Sound2D* buzzer = CampaignState::Instance()->errorSound.get())
                 buzzer->Play();
-            ShowMenuMessage("Please enter a name", 2000);
+            application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Please enter a name", 2000);
             return;
         }
         HighScores::Instance()->AddScore(campaign, typed, score);

@@ -12,7 +12,6 @@
 #include "menus/ShowMovieState.h"
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
-#include "menus/flow/MenuParts.h"
 #include "menus/flow/SaveList.h"
 #include "mission/MissionState.h"
 #include "platform/os/File.h"
@@ -223,7 +222,7 @@ void MainMenu::StartNewCampaign()
         image->soundPath[0] = '\0';
     image->nextState = this;
     application->SetState(image);
-    ShowMenuMessage(campaignMissingText, 600000);
+    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 600000);
 }
 
 void MainMenu::KeyDown(int code)

@@ -5,7 +5,6 @@
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "engine/filesystem/PackFile.h"
-#include "menus/flow/MenuParts.h"
 #include "mission/MissionState.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"
@@ -167,7 +166,7 @@ void UserMissions::StartSelected()
     const Entry& entry = entries[selectedIndex];
     if (entry.campaign) {
         // Until the campaign exists a campaign entry says so and stays here.
-        ShowMenuMessage(campaignMissingText, 4000);
+        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 4000);
         return;
     }
     StartMissionEntry(entry);

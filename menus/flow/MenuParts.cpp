@@ -98,11 +98,6 @@ MenuOrigin MenuOrigin::Centred(Device* device)
     return origin;
 }
 
-void ShowMenuMessage(const char* text, int ms)
-{
-    Application::Instance()->ShowCenterMessage(0.6f, 0.05f, 0.05f, text, ms);
-}
-
 bool ChatLineTakesKey(int code)
 {
     return CommandLine::Instance().KeyDown(code);

@@ -58,10 +58,6 @@ struct MenuOrigin {
     static MenuOrigin Centred(Device* device);
 };
 
-// A centred message of the program over a menu, in dark red: the application's usual white
-// vanishes on the menus' light paper.
-void ShowMenuMessage(const char* text, int ms);
-
 // The chat keys every menu passes on after its own: the actions bound to sending a global, team
 // or personal message start the chat line.
 void RunChatBindings(int code);

@@ -95,7 +95,7 @@ void SaveListPanel::PressDelete()
     Application* application = Application::Instance();
     if (!deletePending) {
         deletePending = true;
-        ShowMenuMessage(DeletePrompt, DeleteMessageMs);
+        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, DeletePrompt, DeleteMessageMs);
         return;
     }
     deletePending = false;

@@ -47,25 +47,37 @@ protected:
 
     static int Luma(int red, int green, int blue) { return (2126 * red + 7152 * green + 722 * blue) / 10000; }
 
-    // Pixels of the middle band of the layout at most half as bright as the menus' paper: ink
-    // that reads on it.
-    int DarkPixelsAcrossTheMiddle(int x0, int height)
+    // The pixels of the middle band of the layout, where the program's centred message goes, that
+    // are white ink and that are a dark ground under it.
+    struct Band {
+        int bright = 0, dark = 0;
+    };
+    Band MiddleBand(int x0, int height)
     {
         const int lineHeight = application->GetFont(Application::Arial)->GetLineHeight();
         D3DBitmap* buffer = device->GetBackBuffer();
         const auto* bytes = static_cast<const std::uint8_t*>(buffer->Lock(false));
+        Band band;
         if (!bytes) {
             ADD_FAILURE() << buffer->GetLastError();
-            return 0;
+            return band;
         }
-        int dark = 0;
         for (int y = height / 2 - lineHeight; y <= height / 2 + lineHeight; ++y)
             for (int x = x0 + 20; x < x0 + 780; ++x) {
                 const std::uint8_t* p = bytes + y * buffer->GetPitch() + x * 4;
-                dark += Luma(p[2], p[1], p[0]) * 2 < Luma(0xE6, 0xDE, 0xC2);
+                const int luma = Luma(p[2], p[1], p[0]);
+                band.bright += luma >= 240;
+                band.dark += luma <= 40;
             }
         buffer->Unlock();
-        return dark;
+        return band;
+    }
+
+    // The message shows as white ink on a dark plate that was not there before it.
+    void ExpectReadableMessage(const Band& before, const Band& after)
+    {
+        EXPECT_GT(after.bright, before.bright + 20);
+        EXPECT_GT(after.dark, before.dark + 200);
     }
 
     // The y of the list row showing the entry, found through the screen's own hit test.
@@ -142,14 +154,15 @@ TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
         ASSERT_EQ(application->GetState(), ShowImageState::Instance());
         // The picture's olive corner and paper panel at the menus' origin, black outside it.
         EXPECT_EQ(BackBufferPixel(c.x0 + 700, c.y0 + 20), Olive);
-        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 300), Paper);
+        // (The message's plate covers the middle of the panel: the panel is probed below it.)
+        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 450), Paper);
         EXPECT_EQ(BackBufferPixel(c.x0 + 797, c.y0 + 597), Olive);
         if (c.x0 > 0) {
             EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
         }
-        // The program's message over the paper is dark enough to read.
+        // The program's message over the paper reads.
         Turn();
-        EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), 20);
+        ExpectReadableMessage(Band{}, MiddleBand(c.x0, c.height));
         // Where the program's notice goes, the picture itself is plain paper.
         application->ClearCenterMessage();
         Turn();
@@ -270,7 +283,7 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_EQ(application->GetState(), Briefing::Instance());
 }
 
-TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysInReadableInk)
+TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysReadably)
 {
     for (const Placement& c : placements) {
         SCOPED_TRACE(c.width);
@@ -281,11 +294,11 @@ TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysInReadableInk)
         const int campaign = FindEntry(missions, "Campaign1");
         ASSERT_GE(campaign, 0);
         PushClickAt(missions->X0() + 212, RowY(missions, campaign));
-        const int before = DarkPixelsAcrossTheMiddle(c.x0, c.height);
+        const Band before = MiddleBand(c.x0, c.height);
         PushClickAt(missions->X0() + 560, missions->Y0() + 575);
         EXPECT_EQ(application->GetState(), missions);
         EXPECT_STREQ(application->GetCenterMessage(), "The campaign is not part of this build yet.");
-        EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), before + 20);
+        ExpectReadableMessage(before, MiddleBand(c.x0, c.height));
         TearDown();
     }
 }
@@ -302,10 +315,10 @@ TEST_F(FrontEnd, LoadGamesDeletePromptReadsOnThePaper)
         ASSERT_EQ(application->GetState(), load);
         PushClickAt(c.x0 + 212, c.y0 + 118);
         ASSERT_EQ(load->Panel().GetSelected(), "patrol");
-        const int before = DarkPixelsAcrossTheMiddle(c.x0, c.height);
+        const Band before = MiddleBand(c.x0, c.height);
         PushClick(load->GetDeleteButton());
         EXPECT_STREQ(application->GetCenterMessage(), SaveListPanel::DeletePrompt);
-        EXPECT_GT(DarkPixelsAcrossTheMiddle(c.x0, c.height), before + 20);
+        ExpectReadableMessage(before, MiddleBand(c.x0, c.height));
         TearDown();
     }
 }
