@@ -58,8 +58,10 @@ int Debrief::Enter()
         return 0;
     }
 
+    // The 800 x 600 layout is centred on a larger window, as every other menu is.
+    origin = MenuOrigin::Centred(application->GetDevice());
     backdrop = parts.Bitmap(backdropPath);
-    continueButton = parts.Button(362, 561, std::string(Folder) + "Continue");
+    continueButton = parts.Button(origin.x + 362, origin.y + 561, std::string(Folder) + "Continue");
 
     const int result = mission->GetMissionResult();
     const bool won = result == MissionState::Won;
@@ -126,22 +128,25 @@ void Debrief::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (!device || !backdrop)
         return;
-    backdrop->CopyTo(0, 0, device->GetBackBuffer());
+    const int x0 = origin.x, y0 = origin.y;
+    backdrop->CopyTo(x0, y0, device->GetBackBuffer());
     if (!font)
         return;
     SetColour(font, 0.0f, 0.0f, 0.0f);
     for (std::size_t i = 0; i < outcomeLines.size(); ++i)
-        font->DrawText(device, TextX, 100 + int(i) * LineSpacing, TextScale, outcomeLines[i].c_str());
+        font->DrawText(device, x0 + TextX, y0 + 100 + int(i) * LineSpacing, TextScale, outcomeLines[i].c_str());
 
     const float heading[3] = {0.8f, 0.1333f, 0.1333f};
     SetColour(font, heading[0], heading[1], heading[2]);
-    font->DrawText(device, TextX, 300, HeadingScale, "Mission Statistics");
+    font->DrawText(device, x0 + TextX, y0 + 300, HeadingScale, "Mission Statistics");
     SetColour(font, 0.0f, 0.0f, 0.0f);
-    font->DrawText(device, TextX, 316, TextScale, statistics.TimeText().c_str());
+    font->DrawText(device, x0 + TextX, y0 + 316, TextScale, statistics.TimeText().c_str());
     for (std::size_t i = 0; i < statistics.members.size(); ++i) {
         const DebriefStatistics::Member& member = statistics.members[i];
         int x = 0, y = 0;
         DebriefStatistics::BlockPosition(int(i), &x, &y);
+        x += x0;
+        y += y0;
         SetColour(font, heading[0], heading[1], heading[2]);
         font->DrawText(device, x, y, HeadingScale, member.name.c_str());
         SetColour(font, 0.0f, 0.0f, 0.0f);

@@ -49,6 +49,7 @@ private:
     void Free();
 
     MenuParts parts;
+    MenuOrigin origin;
     D3DBitmap* backdrop = nullptr;
     ImageButton* continueButton = nullptr;
     std::unique_ptr<SoundStream> voiceOver;

@@ -18,6 +18,7 @@
 #include "renderer/Device.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -97,6 +98,10 @@ int MainMenu::Enter()
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     MissionState::Instance()->EndSession();
+    // The campaign notice's message belongs to the notice; other messages (a network game's end)
+    // are meant for this screen.
+    if (std::strcmp(application->GetCenterMessage(), campaignMissingText) == 0)
+        application->ClearCenterMessage();
 
     LoadBackdrop(backdropPath);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
@@ -153,8 +158,9 @@ void MainMenu::StepPhotos(float frameTime)
             onShow = onShow || entry.photo == photo;
         if (!onShow) {
             if (photos[photo]) {
-                photos[photo]->x = int(randomMT() % 400);
-                photos[photo]->y = int(randomMT() % 400);
+                // Within the layout, which a larger window centres.
+                photos[photo]->x = X0() + int(randomMT() % 400);
+                photos[photo]->y = Y0() + int(randomMT() % 400);
             }
             shown.push_back({photo, 5.0f * (frandomMT() + 1.0f), 0.0f});
             countdown = 5.0f * frandomMT() + 0.5f;

@@ -49,6 +49,7 @@ public:
 
     ImageButton* GetButton(int button) const { return button >= 0 && button < ButtonCount ? buttons[button] : nullptr; }
     const std::vector<ShownPhoto>& GetShownPhotos() const { return shown; }
+    const Sprite* GetPhoto(int photo) const { return photo >= 0 && photo < PhotoCount ? photos[photo].get() : nullptr; }
     float GetCountdown() const { return countdown; }
     // Advances the collage by a frame of the given length (seconds).
     void StepPhotos(float frameTime);

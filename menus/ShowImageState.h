@@ -24,6 +24,8 @@ public:
     void Draw() override;
     void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
+    // Shown between menus (the campaign notice among them), never over the running game.
+    bool IsMenu() const override { return true; }
 
     // The picture while the screen is current, else null.
     D3DBitmap* GetImage() const { return image.get(); }

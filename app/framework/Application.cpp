@@ -57,6 +57,18 @@ std::string CutText(const char* text)
     return std::string(text, strnlen(text, MaxTextLength));
 }
 
+// A dark plate under a centred message over a menu: the menus' pictures are light where the
+// message goes, and the message keeps the colour its caller gave.
+void DrawMessagePlate(Device* device, int x, int y, int width, int height)
+{
+    std::uint32_t clearColour = 0;
+    device->GetClearColor(&clearColour);
+    device->SetClearColor(0xFF202020u);
+    const float plate[4] = {float(x - 8), float(y - 4), float(width + 16), float(height + 8)};
+    device->Clear(true, false, false, plate);
+    device->SetClearColor(clearColour);
+}
+
 std::string MultiplayerLogName(int number)
 {
     return "multiplayer" + std::to_string(number) + ".log";
@@ -465,8 +477,11 @@ void Application::DrawCenterMessage(int frameMs)
         font->red = centerRed;
         font->green = centerGreen;
         font->blue = centerBlue;
-        const int x = (device->GetTargetWidth() - font->GetTextWidth(centerText.c_str())) / 2;
+        const int width = font->GetTextWidth(centerText.c_str());
+        const int x = (device->GetTargetWidth() - width) / 2;
         const int y = (device->GetTargetHeight() - font->GetLineHeight()) / 2;
+        if (currentState && currentState->IsMenu())
+            DrawMessagePlate(device, x, y, width, font->GetLineHeight());
         font->DrawText(device, x, y, 1.0f, centerText.c_str());
         font->red = font->green = font->blue = font->alpha = 1.0f;
     }

@@ -22,7 +22,7 @@ public:
 
     int Leave() override;
     void Update() override;
-    bool IsMenu() const override { return overGame; }
+    bool IsMenu() const override { return true; }
 
     SaveListPanel& Panel() { return panel; }
     ImageButton* GetCancelButton() const { return cancelButton; }

@@ -97,19 +97,8 @@ protected:
     // The user missions with the demo mission that names art chosen, through the program.
     void ChooseDuskMission()
     {
-        Start(1024, 768);
-        MainMenu* menu = MainMenu::Instance();
-        application->SetState(menu);
-        Turn();
-        PushClick(menu->GetButton(MainMenu::SingleMissionButton));
-        UserMissions* missions = UserMissions::Instance();
-        ASSERT_EQ(application->GetState(), missions);
-        const auto& entries = missions->GetEntries();
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].path == "Maps/Dusk/mission.mis")
-                missions->Select(int(i));
-        ASSERT_EQ(missions->GetSelectedTitle(), "2: Dusk Patrol");
-        PushKey(SDL_SCANCODE_RETURN);
+        ChooseUserMission(1024, 768, "Maps/Dusk/mission.mis");
+        ASSERT_EQ(UserMissions::Instance()->GetSelectedTitle(), "2: Dusk Patrol");
     }
 
     // The frames of the seconds at the fixture's 30 frames a second.

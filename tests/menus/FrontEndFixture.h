@@ -7,6 +7,8 @@
 #include "app/framework/Options.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
+#include "menus/MainMenu.h"
+#include "menus/UserMissions.h"
 #include "engine/core/RandomMT.h"
 #include "media/SoundSystem.h"
 #include "platform/os/Window.h"
@@ -15,6 +17,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 class FrontEndTest : public ScreenTest {
 public:
@@ -51,6 +54,24 @@ public:
         application->Enter();
         seedMT(1);
         std::srand(1);
+    }
+
+    // From the main menu through User Missions, the mission at path chosen and Enter pressed.
+    void ChooseUserMission(int width, int height, const std::string& path)
+    {
+        Start(width, height);
+        MainMenu* menu = MainMenu::Instance();
+        application->SetState(menu);
+        Turn();
+        PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+        UserMissions* missions = UserMissions::Instance();
+        ASSERT_EQ(application->GetState(), missions);
+        const auto& entries = missions->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].path == path)
+                missions->Select(int(i));
+        ASSERT_EQ(missions->GetSelectedIndex() >= 0 ? entries[missions->GetSelectedIndex()].path : "", path);
+        PushKey(SDL_SCANCODE_RETURN);
     }
 
     // Every waiting message through the window procedure.

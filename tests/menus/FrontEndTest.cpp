@@ -4,6 +4,7 @@
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
 #include "engine/font/BitmapFont.h"
+#include "engine/sprite/Sprite.h"
 #include "menus/Briefing.h"
 #include "menus/HighScores.h"
 #include "menus/LoadGame.h"
@@ -12,9 +13,12 @@
 #include "menus/ShowMovieState.h"
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
+#include "menus/flow/SaveListPanel.h"
 #include "mission/MissionState.h"
+#include "tests/menus/SaveFiles.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -39,6 +43,41 @@ protected:
         Turn();
         EXPECT_EQ(application->GetState(), menu);
         return menu;
+    }
+
+    static int Luma(int red, int green, int blue) { return (2126 * red + 7152 * green + 722 * blue) / 10000; }
+
+    // The pixels of the middle band of the layout, where the program's centred message goes, that
+    // are white ink and that are a dark ground under it.
+    struct Band {
+        int bright = 0, dark = 0;
+    };
+    Band MiddleBand(int x0, int height)
+    {
+        const int lineHeight = application->GetFont(Application::Arial)->GetLineHeight();
+        D3DBitmap* buffer = device->GetBackBuffer();
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer->Lock(false));
+        Band band;
+        if (!bytes) {
+            ADD_FAILURE() << buffer->GetLastError();
+            return band;
+        }
+        for (int y = height / 2 - lineHeight; y <= height / 2 + lineHeight; ++y)
+            for (int x = x0 + 20; x < x0 + 780; ++x) {
+                const std::uint8_t* p = bytes + y * buffer->GetPitch() + x * 4;
+                const int luma = Luma(p[2], p[1], p[0]);
+                band.bright += luma >= 240;
+                band.dark += luma <= 40;
+            }
+        buffer->Unlock();
+        return band;
+    }
+
+    // The message shows as white ink on a dark plate that was not there before it.
+    void ExpectReadableMessage(const Band& before, const Band& after)
+    {
+        EXPECT_GT(after.bright, before.bright + 20);
+        EXPECT_GT(after.dark, before.dark + 200);
     }
 
     // The y of the list row showing the entry, found through the screen's own hit test.
@@ -101,6 +140,8 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
     PushKey(SDL_SCANCODE_SPACE);
     EXPECT_EQ(application->GetState(), menu);
     EXPECT_FALSE(application->GetQuitFlag());
+    // The notice's message went with the notice.
+    EXPECT_EQ(application->GetCenterMessageTime(), 0);
 }
 
 TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
@@ -113,11 +154,15 @@ TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
         ASSERT_EQ(application->GetState(), ShowImageState::Instance());
         // The picture's olive corner and paper panel at the menus' origin, black outside it.
         EXPECT_EQ(BackBufferPixel(c.x0 + 700, c.y0 + 20), Olive);
-        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 300), Paper);
+        // (The message's plate covers the middle of the panel: the panel is probed below it.)
+        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 450), Paper);
         EXPECT_EQ(BackBufferPixel(c.x0 + 797, c.y0 + 597), Olive);
         if (c.x0 > 0) {
             EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
         }
+        // The program's message over the paper reads.
+        Turn();
+        ExpectReadableMessage(Band{}, MiddleBand(c.x0, c.height));
         // Where the program's notice goes, the picture itself is plain paper.
         application->ClearCenterMessage();
         Turn();
@@ -175,6 +220,29 @@ TEST_F(FrontEnd, MainMenuStandsCentredWithExitOnScreen)
     }
 }
 
+TEST_F(FrontEnd, ThePhotosOfTheMainMenuLandOnItsBackdrop)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        // Forty seconds of collage: each photo's top left lies in the layout's 400 x 400 corner.
+        int placed = 0, outside = 0;
+        for (int step = 0; step < 400; ++step) {
+            menu->StepPhotos(0.1f);
+            for (const MainMenu::ShownPhoto& entry : menu->GetShownPhotos()) {
+                const Sprite* photo = menu->GetPhoto(entry.photo);
+                ASSERT_NE(photo, nullptr);
+                const int x = photo->x - c.x0, y = photo->y - c.y0;
+                outside += x < 0 || x >= 400 || y < 0 || y >= 400;
+                placed += entry.age == 0.1f;
+            }
+        }
+        EXPECT_GT(placed, 5);
+        EXPECT_EQ(outside, 0);
+        TearDown();
+    }
+}
+
 TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
 {
     MainMenu* menu = ShowMainMenu();
@@ -213,6 +281,46 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
     EXPECT_FALSE(MissionState::Instance()->session.networkGame);
     EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
+TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysReadably)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        PushClick(menu->GetButton(MainMenu::SingleMissionButton));
+        UserMissions* missions = UserMissions::Instance();
+        ASSERT_EQ(application->GetState(), missions);
+        const int campaign = FindEntry(missions, "Campaign1");
+        ASSERT_GE(campaign, 0);
+        PushClickAt(missions->X0() + 212, RowY(missions, campaign));
+        const Band before = MiddleBand(c.x0, c.height);
+        PushClickAt(missions->X0() + 560, missions->Y0() + 575);
+        EXPECT_EQ(application->GetState(), missions);
+        EXPECT_STREQ(application->GetCenterMessage(), "The campaign is not part of this build yet.");
+        ExpectReadableMessage(before, MiddleBand(c.x0, c.height));
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, LoadGamesDeletePromptReadsOnThePaper)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        std::filesystem::create_directory("Saves");
+        WriteBytes("Saves/patrol.sav", SaveHeaderBytes(16, 1000));
+        PushClick(menu->GetButton(MainMenu::LoadGameButton));
+        LoadGame* load = LoadGame::Instance();
+        ASSERT_EQ(application->GetState(), load);
+        PushClickAt(c.x0 + 212, c.y0 + 118);
+        ASSERT_EQ(load->Panel().GetSelected(), "patrol");
+        const Band before = MiddleBand(c.x0, c.height);
+        PushClick(load->GetDeleteButton());
+        EXPECT_STREQ(application->GetCenterMessage(), SaveListPanel::DeletePrompt);
+        ExpectReadableMessage(before, MiddleBand(c.x0, c.height));
+        TearDown();
+    }
 }
 
 TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)

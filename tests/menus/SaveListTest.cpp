@@ -6,6 +6,7 @@
 #include "menus/flow/SaveList.h"
 #include "menus/flow/SaveListPanel.h"
 #include "tests/app/AppFixture.h"
+#include "tests/menus/SaveFiles.h"
 
 #include "app/framework/Application.h"
 #include "platform/os/VirtualKeys.h"
@@ -34,11 +35,7 @@ protected:
     // A save's header: version byte, then the time little-endian, then what the test adds.
     static void WriteSave(const std::string& name, int version, std::int64_t time, std::size_t extra = 16)
     {
-        std::vector<std::uint8_t> bytes{std::uint8_t(version)};
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(std::uint8_t(std::uint64_t(time) >> shift));
-        bytes.resize(bytes.size() + extra, 0);
-        WriteBytes("Saves/" + name + ".sav", bytes);
+        WriteBytes("Saves/" + name + ".sav", SaveHeaderBytes(version, time, extra));
     }
 
     static std::vector<std::string> Names(const SaveList& list)

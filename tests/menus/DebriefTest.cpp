@@ -1,0 +1,61 @@
+// The debriefing after a mission without art, through the real program: where it stands on the
+// window and where its Continue answers.
+#include "tests/menus/FrontEndFixture.h"
+
+#include "app/framework/ImageButton.h"
+#include "menus/Briefing.h"
+#include "menus/Debrief.h"
+#include "menus/MainMenu.h"
+#include "mission/MissionState.h"
+
+namespace {
+
+constexpr std::uint32_t Olive = 0x2B3A22;
+constexpr std::uint32_t Paper = 0xE6DEC2;
+
+class DebriefScreen : public FrontEndTest {
+protected:
+    // The demo mission chosen and briefed through the program, then ended with the result.
+    Debrief* EndDemoMission(int width, int height, int result)
+    {
+        ChooseUserMission(width, height, "Maps/Demo/mission.mis");
+        EXPECT_EQ(application->GetState(), Briefing::Instance());
+        MissionState::Instance()->SetMissionResult(result);
+        application->SetState(Debrief::Instance());
+        Turn();
+        return Debrief::Instance();
+    }
+};
+
+TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
+{
+    const struct {
+        int width, height, x0, y0;
+        int result;
+    } cases[] = {
+        {800, 600, 0, 0, MissionState::Won},
+        {1024, 768, 112, 84, MissionState::Won},
+        {1024, 768, 112, 84, MissionState::Lost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " result " << c.result);
+        Debrief* debrief = EndDemoMission(c.width, c.height, c.result);
+        ASSERT_EQ(application->GetState(), debrief);
+        // The olive frame's far corner and the paper panel right of the text, at the origin.
+        EXPECT_EQ(BackBufferPixel(c.x0 + 797, c.y0 + 597), Olive);
+        EXPECT_EQ(BackBufferPixel(c.x0 + 670, c.y0 + 100), Paper);
+        if (c.x0 > 0) {
+            EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
+        }
+        const ImageButton* continueButton = debrief->GetContinueButton();
+        ASSERT_NE(continueButton, nullptr);
+        EXPECT_EQ(continueButton->x, c.x0 + 362);
+        EXPECT_EQ(continueButton->y, c.y0 + 561);
+        // A click on the layout's Continue, where the player sees it, leads to the main menu.
+        PushClickAt(c.x0 + 362 + 5, c.y0 + 561 + 5);
+        EXPECT_EQ(application->GetState(), MainMenu::Instance());
+        TearDown();
+    }
+}
+
+} // namespace
