@@ -1100,8 +1100,9 @@ TEST_F(PatrolPathTest, AFailedSaveIsReportedAndKeepsTheOldFile)
         }
         EXPECT_EQ(message.rfind(testCase.message, 0), 0u) << testCase.name << ": " << message;
         EXPECT_EQ(ReadText(oldAt), old) << testCase.name;
-        if (blocked != "Test/area.pth.tmp")
+        if (blocked != "Test/area.pth.tmp") {
             EXPECT_FALSE(fs::exists("Test/area.pth.tmp")) << testCase.name << ": the temporary file is left";
+        }
     }
     // Unblocked, the save replaces the file and leaves no temporary one.
     fs::remove_all("Test/area.pth");

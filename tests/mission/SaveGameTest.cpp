@@ -243,8 +243,9 @@ TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedByte
         c.change();
         const Player* leader = mission->roster.localSquad->GetLeader();
         ASSERT_TRUE(LoadBytes(saved)) << Log();
-        if (c.inPlace)
+        if (c.inPlace) {
             EXPECT_EQ(mission->roster.localSquad->GetLeader(), leader);
+        }
         EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
     }
 }
