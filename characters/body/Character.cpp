@@ -603,12 +603,18 @@ void Character::Save(SaveStream* stream)
     stream->WriteFloat(fallRate);
     stream->WriteBool(running);
     stream->WriteInt32(posture);
-    stream->WriteInt32(std::int32_t(inventory.size()));
-    for (CarriedItem* item : inventory) {
+    // A vehicle the character drives is the level's, not his: the level saves it with its own
+    // block, which names its driver and seats him again when loaded; no item factory makes one.
+    std::vector<CarriedItem*> carried;
+    for (CarriedItem* item : inventory)
+        if (item->category != CarriedItem::Vehicle)
+            carried.push_back(item);
+    stream->WriteInt32(std::int32_t(carried.size()));
+    for (CarriedItem* item : carried) {
         stream->WriteText(item->name, CarriedItem::kNameSize);
         stream->WriteBool(item == heldItem);
     }
-    for (CarriedItem* item : inventory)
+    for (CarriedItem* item : carried)
         item->Save(stream);
     stream->WriteInt32(animation ? animation->GetAnimationSet() : 0);
     for (int c : {0, 2, 3, 4, 5, 6, 7, 8}) {
@@ -695,6 +701,11 @@ void Character::Load(SaveStream* stream)
             const bool held = ReadFlag(in, "held item");
             entries.emplace_back(name, held);
         }
+        // A vehicle he drives is left, not deleted with the inventory: the level owns it, and its
+        // own block seats its saved driver.
+        for (CarriedItem* item : std::vector<CarriedItem*>(inventory))
+            if (item->category == CarriedItem::Vehicle)
+                DropItem(item, position);
         SelectItem(nullptr);
         // Items of the saved types in the saved order are kept and read their blocks in place;
         // otherwise the inventory is made anew.

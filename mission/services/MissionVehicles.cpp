@@ -172,6 +172,41 @@ std::vector<PassengerVehicleItem*> MissionVehicles::All() const
     return out;
 }
 
+std::vector<PassengerVehicleItem*> MissionVehicles::InMapOrder() const
+{
+    const std::vector<PassengerVehicleItem*> alive = All();
+    std::vector<PassengerVehicleItem*> out;
+    for (const Spawn& spawn : spawns) {
+        if (std::find(alive.begin(), alive.end(), spawn.current) != alive.end()) {
+            out.push_back(spawn.current);
+        }
+    }
+    return out;
+}
+
+void MissionVehicles::PutEveryoneOut()
+{
+    for (PassengerVehicleItem* vehicle : All()) {
+        vehicle->EjectAll();
+        if (Character* driver = vehicle->owner) {
+            // Dropping the held vehicle puts its driver out (and his squad with him); one that
+            // holds something else is put out first.
+            if (driver->GetHeldItem() != vehicle) {
+                vehicle->SetExitingCharacter(driver);
+                vehicle->Deselect();
+            }
+            driver->DropItem(vehicle, driver->position);
+        }
+    }
+}
+
+void MissionVehicles::RecountSeats()
+{
+    for (PassengerVehicleItem* vehicle : All()) {
+        vehicle->RecountSeats();
+    }
+}
+
 PassengerVehicleItem* MissionVehicles::ForObject(const MapObject* object) const
 {
     for (PassengerVehicleItem* vehicle : All()) {
