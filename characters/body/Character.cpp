@@ -32,6 +32,8 @@ namespace {
 
 // Room for a character's own block with its inventory's blocks, kept while the block is read.
 constexpr std::uint32_t kSnapshotBytes = 1u << 17;
+// The animation channels the saved block holds, in block order.
+constexpr int kSavedChannels[8] = {0, 2, 3, 4, 5, 6, 7, 8};
 // The role bits a character may carry.
 constexpr int kKnownRoles = 0xFF;
 // Bounds for a character without a body: far above any model's.
@@ -617,7 +619,7 @@ void Character::Save(SaveStream* stream)
     for (CarriedItem* item : carried)
         item->Save(stream);
     stream->WriteInt32(animation ? animation->GetAnimationSet() : 0);
-    for (int c : {0, 2, 3, 4, 5, 6, 7, 8}) {
+    for (int c : kSavedChannels) {
         const AnimationController::Channel* channel = animation ? animation->GetChannel(c) : nullptr;
         if (!channel) {
             stream->WriteInt32(-1);
@@ -754,9 +756,8 @@ void Character::Load(SaveStream* stream)
         if (animation) {
             if (set >= 0)
                 animation->SetAnimationSet(set);
-            const int channelsSaved[8] = {0, 2, 3, 4, 5, 6, 7, 8};
             for (int i = 0; i < 8; ++i) {
-                AnimationController::Channel* channel = animation->GetChannel(channelsSaved[i]);
+                AnimationController::Channel* channel = animation->GetChannel(kSavedChannels[i]);
                 if (!channel || saved[i].animation < 0)
                     continue;
                 channel->requested = saved[i].animation;
@@ -781,6 +782,13 @@ void Character::Load(SaveStream* stream)
             StartAction(previousAction, false);
         // Restarting the earlier action makes it the current one: the saved current action stands.
         currentAction = loadedAction;
+        // Nor does the restart play what a channel did not (a driver's body plays nothing at the
+        // wheel): a channel saved idle is idle.
+        if (animation) {
+            for (int i = 0; i < 8; ++i)
+                if (saved[i].animation < 0 && animation->GetChannel(kSavedChannels[i]))
+                    animation->StopChannel(kSavedChannels[i], 0.0f);
+        }
         actionLocked = ReadFlag(in, "action lock");
         const std::uint32_t boneAt = in->position;
         lastHitBone = in->ReadInt32();

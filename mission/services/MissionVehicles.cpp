@@ -21,6 +21,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/MissionState.h"
+#include "mission/loading/EnemyVehicleDriver.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -78,6 +79,7 @@ int MissionVehicles::CreateFromMap()
         LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
                     spawn.position.y, spawn.position.z);
         mission.level.looseItems.push_back(spawn.current);
+        MakeEnemyVehicleDriver(mission, *object, *spawn.current);
         spawns.push_back(spawn);
         ++made;
     }
@@ -232,7 +234,8 @@ PassengerVehicleItem* MissionVehicles::RidingVehicle(const Character* character)
 
 bool MissionVehicles::Enter(PassengerVehicleItem& vehicle, Character& character)
 {
-    if (vehicle.IsDestroyed() || vehicle.IsAboard(&character)) {
+    // One seat at a time: a character in a vehicle gets out before he takes another.
+    if (vehicle.IsDestroyed() || VehicleItem::IsAboardAnyVehicle(character)) {
         return false;
     }
     if (vehicle.owner == nullptr) {

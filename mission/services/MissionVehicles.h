@@ -41,7 +41,7 @@ public:
     // The vehicle a character drives or rides in, null for none.
     PassengerVehicleItem* RidingVehicle(const Character* character) const;
     // The use action on a vehicle's placeholder: the character drives it when nobody does, else
-    // rides when a seat is free. True when it got in.
+    // rides when a seat is free; one already in a vehicle stays there. True when it got in.
     bool Enter(PassengerVehicleItem& vehicle, Character& character);
     // A vehicle's place as the map laid it out, where a fresh one appears when its respawn time
     // comes, and the vehicle made there last.

@@ -192,13 +192,21 @@ TEST_F(SaveGameTest, AMissionSaveReadsBackToTheSameBytesWithEveryObjectKindOfThe
     }
     for (CarriedItem* item : mission->level.looseItems)
         vehicles += dynamic_cast<VehicleItem*>(item) != nullptr;
+    const auto enemyDriven = [this] {
+        int driven = 0;
+        for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())
+            driven += dynamic_cast<Enemy*>(vehicle->owner) != nullptr && vehicle->owner->GetHeldItem() == vehicle;
+        return driven;
+    };
     EXPECT_GT(neutrals, 0);
     EXPECT_GT(animals, 0);
     EXPECT_GT(vehicles, 0);
+    EXPECT_EQ(enemyDriven(), 1) << "the enemy's truck on the road";
     EXPECT_FALSE(DestroyablePropList().empty());
     EXPECT_GT(mission->level.triggers.size(), 0u);
 
     ExpectSaveLoadSaveIdentical();
+    EXPECT_EQ(enemyDriven(), 1);
 }
 
 // Drivers and riders are saved with their vehicles: each comes back to the seat it had, the
@@ -230,11 +238,12 @@ TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes
              enter(car, soldier(1));
              enter(car, soldier(0));
          }},
-        {"an enemy drives the truck, a soldier rides beside him",
+        {"a soldier rides beside the enemy driving his truck on the road",
          [&] {
-             PassengerVehicleItem* truck = vehicle("Demo Truck");
-             const Vector3 at = truck->body->position;
-             enter(truck, NearestEnemy(mission, at.x, at.z));
+             PassengerVehicleItem* truck = nullptr;
+             for (PassengerVehicleItem* candidate : mission->level.vehicles->All())
+                 if (dynamic_cast<Enemy*>(candidate->owner))
+                     truck = candidate;
              enter(truck, soldier(1));
          }},
     };
