@@ -32,6 +32,8 @@ namespace {
 
 // Room for a character's own block with its inventory's blocks, kept while the block is read.
 constexpr std::uint32_t kSnapshotBytes = 1u << 17;
+// The animation channels the saved block holds, in block order.
+constexpr int kSavedChannels[8] = {0, 2, 3, 4, 5, 6, 7, 8};
 // The role bits a character may carry.
 constexpr int kKnownRoles = 0xFF;
 // Bounds for a character without a body: far above any model's.
@@ -609,15 +611,21 @@ void Character::Save(SaveStream* stream)
     stream->WriteFloat(fallRate);
     stream->WriteBool(running);
     stream->WriteInt32(posture);
-    stream->WriteInt32(std::int32_t(inventory.size()));
-    for (CarriedItem* item : inventory) {
+    // A vehicle the character drives is the level's, not his: the level saves it with its own
+    // block, which names its driver and seats him again when loaded; no item factory makes one.
+    std::vector<CarriedItem*> carried;
+    for (CarriedItem* item : inventory)
+        if (item->category != CarriedItem::Vehicle)
+            carried.push_back(item);
+    stream->WriteInt32(std::int32_t(carried.size()));
+    for (CarriedItem* item : carried) {
         stream->WriteText(item->name, CarriedItem::kNameSize);
         stream->WriteBool(item == heldItem);
     }
-    for (CarriedItem* item : inventory)
+    for (CarriedItem* item : carried)
         item->Save(stream);
     stream->WriteInt32(animation ? animation->GetAnimationSet() : 0);
-    for (int c : {0, 2, 3, 4, 5, 6, 7, 8}) {
+    for (int c : kSavedChannels) {
         const AnimationController::Channel* channel = animation ? animation->GetChannel(c) : nullptr;
         if (!channel) {
             stream->WriteInt32(-1);
@@ -701,6 +709,11 @@ void Character::Load(SaveStream* stream)
             const bool held = ReadFlag(in, "held item");
             entries.emplace_back(name, held);
         }
+        // A vehicle he drives is left, not deleted with the inventory: the level owns it, and its
+        // own block seats its saved driver.
+        for (CarriedItem* item : std::vector<CarriedItem*>(inventory))
+            if (item->category == CarriedItem::Vehicle)
+                DropItem(item, position);
         SelectItem(nullptr);
         // Items of the saved types in the saved order are kept and read their blocks in place;
         // otherwise the inventory is made anew.
@@ -749,9 +762,8 @@ void Character::Load(SaveStream* stream)
         if (animation) {
             if (set >= 0)
                 animation->SetAnimationSet(set);
-            const int channelsSaved[8] = {0, 2, 3, 4, 5, 6, 7, 8};
             for (int i = 0; i < 8; ++i) {
-                AnimationController::Channel* channel = animation->GetChannel(channelsSaved[i]);
+                AnimationController::Channel* channel = animation->GetChannel(kSavedChannels[i]);
                 if (!channel || saved[i].animation < 0)
                     continue;
                 channel->requested = saved[i].animation;
@@ -776,6 +788,13 @@ void Character::Load(SaveStream* stream)
             StartAction(previousAction, false);
         // Restarting the earlier action makes it the current one: the saved current action stands.
         currentAction = loadedAction;
+        // Nor does the restart play what a channel did not (a driver's body plays nothing at the
+        // wheel): a channel saved idle is idle.
+        if (animation) {
+            for (int i = 0; i < 8; ++i)
+                if (saved[i].animation < 0 && animation->GetChannel(kSavedChannels[i]))
+                    animation->StopChannel(kSavedChannels[i], 0.0f);
+        }
         actionLocked = ReadFlag(in, "action lock");
         const std::uint32_t boneAt = in->position;
         lastHitBone = in->ReadInt32();

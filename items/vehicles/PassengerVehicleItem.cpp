@@ -140,6 +140,12 @@ void PassengerVehicleItem::SeatCharacter(Character* character)
         savedCameraPosition = services.CameraPosition();
         savedViewMode = character->viewMode;
     }
+    if (restoringDriver) {
+        // His squad rides as the members' own blocks say; the seats are counted once every
+        // vehicle is read (RecountSeats).
+        ++seatedCount;
+        return;
+    }
     if (body != nullptr) {
         character->position = body->position;
         character->rotation = UprightRotation();
@@ -166,6 +172,43 @@ void PassengerVehicleItem::SeatCharacter(Character* character)
     if (local && announceEntry) {
         services.ShowMessage(kExitHint, 2000);
     }
+}
+
+void PassengerVehicleItem::RecountSeats()
+{
+    seatedCount = 0;
+    std::vector<Character*> aboard;
+    if (owner != nullptr) {
+        aboard.push_back(owner);
+    }
+    for (std::uint16_t id : passengers) {
+        if (Character* rider = CharacterByID(id)) {
+            aboard.push_back(rider);
+        }
+    }
+    const auto seat = [this](Character* character) {
+        character->seatRaise = 5.0f;
+        ++seatedCount;
+    };
+    for (Character* character : aboard) {
+        seat(character);
+        if (character != owner && character == services.LocalPlayer()) {
+            savedViewMode = character->viewMode;
+        }
+    }
+    // A squad seated with its leader rides outside the rider list.
+    for (Character* character : aboard) {
+        for (int i = 0;; ++i) {
+            Character* member = services.SquadMember(character, i);
+            if (member == nullptr) {
+                break;
+            }
+            if (member->IsRiding() && !IsAboardAnyVehicle(*member)) {
+                seat(member);
+            }
+        }
+    }
+    alternateMeshShown = maxPassengers != seatedCount;
 }
 
 void PassengerVehicleItem::Select()

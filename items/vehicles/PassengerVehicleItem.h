@@ -57,6 +57,9 @@ public:
     virtual void SetExitingCharacter(Character* character) { exiting = character; }
     // Puts every rider out, the list emptied first.
     virtual void EjectAll();
+    // The seats taken by the driver, the riders and the driver's squad riding with him, counted
+    // again after a saved game has seated them through the characters' and vehicles' blocks.
+    void RecountSeats();
     void AttachToMapObject(MapObject* object, bool findLink) override { VehicleItem::AttachToMapObject(object, true); }
 
     // The exit tests, in order; on refusal the notice is returned (null: the character may go).

@@ -604,13 +604,8 @@ void VehicleItem::Deselect()
     }
     body->Detach();
     if (linkedObject != nullptr) {
-        const Vector3 from = body->position + Vector3(0.0f, 3.0f, 0.0f);
-        float ground = body->position.y;
-        Vector3 normal;
-        if (!services.GroundBelow(from, ground, normal)) {
-            ground = body->position.y;
-        }
-        linkedObject->SetPosition(body->position.x, ground, body->position.z);
+        const Vector3 at = PlaceholderPosition();
+        linkedObject->SetPosition(at.x, at.y, at.z);
         linkedObject->SetRotation(body->rotation);
         linkedObject->hidden = false;
     }
@@ -621,6 +616,28 @@ void VehicleItem::Deselect()
         }
         *handle = -1;
     }
+}
+
+bool VehicleItem::IsAboardAnyVehicle(Character& character)
+{
+    const auto id = static_cast<std::uint16_t>(character.GetID());
+    for (VehicleItem* vehicle : AllVehicles()) {
+        if (vehicle->owner == &character || vehicle->HasPassenger(id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Vector3 VehicleItem::PlaceholderPosition()
+{
+    const Vector3 from = body->position + Vector3(0.0f, 3.0f, 0.0f);
+    float ground = body->position.y;
+    Vector3 normal;
+    if (!services.GroundBelow(from, ground, normal)) {
+        ground = body->position.y;
+    }
+    return Vector3(body->position.x, ground, body->position.z);
 }
 
 void VehicleItem::AttachToMapObject(MapObject* object, bool findLink)
@@ -698,8 +715,11 @@ void VehicleItem::Save(SaveStream* stream)
 {
     stream->WriteUInt8(kBlockVersion);
     stream->WriteInt32(linkedObject != nullptr ? linkID : -1);
-    stream->WriteVector3(linkedObject != nullptr ? linkedObject->GetPosition() : Vector3());
-    stream->WriteMatrix3(linkedObject != nullptr ? linkedObject->GetRotation() : Matrix3());
+    // A driven vehicle's placeholder still stands where the driver took it: the vehicle is saved
+    // where it stands now, as its driver's leaving would put the placeholder.
+    const bool driven = linkedObject != nullptr && owner != nullptr && body != nullptr;
+    stream->WriteVector3(driven ? PlaceholderPosition() : linkedObject != nullptr ? linkedObject->GetPosition() : Vector3());
+    stream->WriteMatrix3(driven ? body->rotation : linkedObject != nullptr ? linkedObject->GetRotation() : Matrix3());
     stream->WriteFloat(armor);
     stream->WriteUInt16(owner != nullptr ? static_cast<std::uint16_t>(owner->GetID()) : GameObject::NoID);
     // The count travels in a byte; a longer list cannot arise (seats are bounded by it).
@@ -721,8 +741,10 @@ void VehicleItem::Load(SaveStream* stream)
     const std::int32_t readLink = stream->ReadInt32();
     const Vector3 objectPosition = stream->ReadVector3("vehicle position");
     const Matrix3 objectRotation = stream->ReadMatrix3("vehicle rotation");
+    bool placed = false;
     if (readLink != -1) {
         MapObject* object = services.FindVehicleObject(readLink);
+        placed = object != nullptr;
         if (object != nullptr) {
             object->SetPosition(objectPosition.x, objectPosition.y, objectPosition.z);
             object->SetRotation(objectRotation);
@@ -742,6 +764,9 @@ void VehicleItem::Load(SaveStream* stream)
     }
     const std::uint16_t driverID = stream->ReadUInt16();
     const std::uint8_t count = stream->ReadUInt8();
+    if (count > maxPassengers) {
+        throw q3DError("VehicleItem block: %u riders for %d seats", static_cast<unsigned>(count), maxPassengers);
+    }
     if (stream->BytesLeft() < 2u * count) {
         throw q3DError("VehicleItem block: %u riders do not fit in the block", static_cast<unsigned>(count));
     }
@@ -751,10 +776,21 @@ void VehicleItem::Load(SaveStream* stream)
     }
     if (driverID != GameObject::NoID) {
         auto* driver = dynamic_cast<Character*>(ObjectIDTree::Instance().Find(driverID));
+        if (driver != nullptr && IsAboardAnyVehicle(*driver)) {
+            throw q3DError("VehicleItem block: the driver %u already sits in a vehicle", static_cast<unsigned>(driverID));
+        }
         if (driver != nullptr) {
+            // A driven body takes the turn exactly as saved, which its placeholder's own record
+            // holds only nearly.
+            if (placed && body != nullptr) {
+                body->rotation = objectRotation;
+                rotation = objectRotation;
+            }
             driver->PickUpItem(this, true);
             announceEntry = false;
+            restoringDriver = true;
             driver->SelectItem(this);
+            restoringDriver = false;
         }
     }
     passengers = std::move(riders);

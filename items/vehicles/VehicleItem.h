@@ -10,6 +10,7 @@
 #include "items/vehicles/VehicleFile.h"
 #include "physics/VehicleModel.h"
 
+class Character;
 class MapObject;
 class MeshNode;
 class SceneNode;
@@ -84,8 +85,10 @@ public:
 // The saved block (little-endian), before the Item block:
 //   0   1  version, 3
 //   1   4  link ID (the linked map object's vehicle prop), -1 none
-//   5  12  the linked object's position (zeros without one)
-//   17 36  the linked object's rotation, row by row (the identity without one)
+//   5  12  the linked object's position (zeros without one); while driven, where the driver's
+//          leaving would put it (under the body)
+//   17 36  the linked object's rotation, row by row (the identity without one); while driven,
+//          the body's
 //   53  4  armour (float)
 //   57  2  driver's object ID, 0xFFFF none
 //   59  1  rider count n
@@ -174,6 +177,8 @@ public:
     const std::list<std::uint16_t>& Passengers() const { return passengers; }
     // Every vehicle alive, in the order made.
     static const std::list<VehicleItem*>& AllVehicles();
+    // Whether the character drives or rides any vehicle.
+    static bool IsAboardAnyVehicle(Character& character);
 
     // --- fields other vehicle classes and the mission read ---
     SceneNode* body = nullptr;
@@ -256,6 +261,9 @@ public:
 
 protected:
     VehicleServices& services;
+    // Set while a saved block hands the vehicle to its driver: the characters' own blocks hold
+    // where they stand and who rides, so taking the seat changes neither.
+    bool restoringDriver = false;
     VehicleItemModel model;
     VehicleFileKeys keys;
     std::string path;
@@ -280,6 +288,8 @@ protected:
     void PlaceModelAtBody();
     // The body part's transform from the model body.
     void PlaceBodyAtModel();
+    // Where the placeholder stands for the body as it is: under it, on the ground when found.
+    Vector3 PlaceholderPosition();
 
 private:
     std::list<VehicleItem*>::iterator listEntry;

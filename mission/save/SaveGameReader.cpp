@@ -22,6 +22,7 @@
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/save/SaveGameLayout.h"
+#include "mission/services/MissionVehicles.h"
 #include "world/World.h"
 #include "world/environment/Weather.h"
 #include "world/map/MapDescription.h"
@@ -68,15 +69,6 @@ SquadSetup ReadSetup(SaveStream& stream)
     stream.ReadBytes(&setup, SquadSetupBytes);
     TerminateSetup(setup);
     return setup;
-}
-
-std::vector<CarriedItem*> WorldVehicles(const MissionLevel& level)
-{
-    std::vector<CarriedItem*> vehicles;
-    for (CarriedItem* item : level.looseItems)
-        if (dynamic_cast<VehicleItem*>(item))
-            vehicles.push_back(item);
-    return vehicles;
 }
 
 
@@ -318,6 +310,10 @@ void SaveGameReader::ClearLevelObjects()
     level.projectiles.clear();
     ScheduledEventList::DeleteAll();
     level.particleEffects.Clear();
+    // Nobody stays in a vehicle: a driver would otherwise keep it in the inventory his block
+    // rebuilds, and a squad made anew would delete it with him.
+    if (level.vehicles)
+        level.vehicles->PutEveryoneOut();
     // The loose items stay until the saved list is read: those of the saved types in the saved
     // order take their blocks in place; the level's vehicles always do.
     // The squads' soldiers keep theirs until their squads are taken in place or made anew.
@@ -503,12 +499,13 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
 void SaveGameReader::ReadVehicles(SaveStream& stream)
 {
     // The level's own vehicles, made from its map, take their saved blocks in order.
-    const std::vector<CarriedItem*> vehicles = WorldVehicles(mission.level);
+    std::vector<PassengerVehicleItem*> vehicles;
+    if (mission.level.vehicles)
+        vehicles = mission.level.vehicles->InMapOrder();
     const std::int32_t count = stream.ReadCount(MaximumVehicles, "vehicles", 4 + PathBytes);
     if (std::size_t(count) != vehicles.size())
         throw q3DError("Saved game: %d vehicles in the save, %zu on the map", count, vehicles.size());
-    for (CarriedItem* item : vehicles) {
-        auto* vehicle = static_cast<VehicleItem*>(item);
+    for (PassengerVehicleItem* vehicle : vehicles) {
         const std::int32_t type = stream.ReadInt32();
         char path[PathBytes];
         stream.ReadText(path, PathBytes);
@@ -517,6 +514,8 @@ void SaveGameReader::ReadVehicles(SaveStream& stream)
             throw q3DError("Error loading vehicle from save game, type is %d", type);
         vehicle->Load(&stream);
     }
+    if (mission.level.vehicles)
+        mission.level.vehicles->RecountSeats();
 }
 
 void SaveGameReader::ReadMapObjects(SaveStream& stream)

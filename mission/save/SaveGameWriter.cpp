@@ -16,6 +16,7 @@
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/save/SaveGameLayout.h"
+#include "mission/services/MissionVehicles.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
 
@@ -27,12 +28,12 @@ using namespace SaveGameLayout;
 
 namespace {
 
-// The world list without its vehicles, and its vehicles, each in list order.
-std::vector<CarriedItem*> WorldItems(const MissionLevel& level, bool vehicles)
+// The world list without its vehicles, in list order.
+std::vector<CarriedItem*> WorldItems(const MissionLevel& level)
 {
     std::vector<CarriedItem*> items;
     for (CarriedItem* item : level.looseItems)
-        if ((dynamic_cast<VehicleItem*>(item) != nullptr) == vehicles)
+        if (!dynamic_cast<VehicleItem*>(item))
             items.push_back(item);
     return items;
 }
@@ -199,7 +200,7 @@ void SaveGameWriter::WriteWorldObjects(SaveStream& stream)
     (mission.hud.overheadMap ? *mission.hud.overheadMap : empty).Save(&stream);
     stream.WriteInt32(level.viewValue);
 
-    const std::vector<CarriedItem*> items = WorldItems(level, false);
+    const std::vector<CarriedItem*> items = WorldItems(level);
     stream.WriteInt32(std::int32_t(items.size()));
     for (CarriedItem* item : items) {
         stream.WriteText(item->name, ItemNameBytes);
@@ -223,10 +224,12 @@ void SaveGameWriter::WriteWorldObjects(SaveStream& stream)
 
 void SaveGameWriter::WriteVehicles(SaveStream& stream)
 {
-    const std::vector<CarriedItem*> vehicles = WorldItems(mission.level, true);
+    // Driven ones too, which their drivers hold rather than the world list.
+    std::vector<PassengerVehicleItem*> vehicles;
+    if (mission.level.vehicles)
+        vehicles = mission.level.vehicles->InMapOrder();
     stream.WriteInt32(std::int32_t(vehicles.size()));
-    for (CarriedItem* item : vehicles) {
-        auto* vehicle = static_cast<VehicleItem*>(item);
+    for (PassengerVehicleItem* vehicle : vehicles) {
         stream.WriteInt32(dynamic_cast<TankVehicleItem*>(vehicle) ? 1 : 0);
         stream.WriteText(vehicle->GetPath().c_str(), PathBytes);
         vehicle->Save(&stream);

@@ -21,6 +21,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/MissionState.h"
+#include "mission/loading/EnemyVehicleDriver.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -78,6 +79,7 @@ int MissionVehicles::CreateFromMap()
         LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
                     spawn.position.y, spawn.position.z);
         mission.level.looseItems.push_back(spawn.current);
+        MakeEnemyVehicleDriver(mission, *object, *spawn.current);
         spawns.push_back(spawn);
         ++made;
     }
@@ -172,6 +174,41 @@ std::vector<PassengerVehicleItem*> MissionVehicles::All() const
     return out;
 }
 
+std::vector<PassengerVehicleItem*> MissionVehicles::InMapOrder() const
+{
+    const std::vector<PassengerVehicleItem*> alive = All();
+    std::vector<PassengerVehicleItem*> out;
+    for (const Spawn& spawn : spawns) {
+        if (std::find(alive.begin(), alive.end(), spawn.current) != alive.end()) {
+            out.push_back(spawn.current);
+        }
+    }
+    return out;
+}
+
+void MissionVehicles::PutEveryoneOut()
+{
+    for (PassengerVehicleItem* vehicle : All()) {
+        vehicle->EjectAll();
+        if (Character* driver = vehicle->owner) {
+            // Dropping the held vehicle puts its driver out (and his squad with him); one that
+            // holds something else is put out first.
+            if (driver->GetHeldItem() != vehicle) {
+                vehicle->SetExitingCharacter(driver);
+                vehicle->Deselect();
+            }
+            driver->DropItem(vehicle, driver->position);
+        }
+    }
+}
+
+void MissionVehicles::RecountSeats()
+{
+    for (PassengerVehicleItem* vehicle : All()) {
+        vehicle->RecountSeats();
+    }
+}
+
 PassengerVehicleItem* MissionVehicles::ForObject(const MapObject* object) const
 {
     for (PassengerVehicleItem* vehicle : All()) {
@@ -197,7 +234,8 @@ PassengerVehicleItem* MissionVehicles::RidingVehicle(const Character* character)
 
 bool MissionVehicles::Enter(PassengerVehicleItem& vehicle, Character& character)
 {
-    if (vehicle.IsDestroyed() || vehicle.IsAboard(&character)) {
+    // One seat at a time: a character in a vehicle gets out before he takes another.
+    if (vehicle.IsDestroyed() || VehicleItem::IsAboardAnyVehicle(character)) {
         return false;
     }
     if (vehicle.owner == nullptr) {

@@ -27,12 +27,21 @@ public:
     int CreateFromMap();
     // The level's passenger vehicles alive, in the order made.
     std::vector<PassengerVehicleItem*> All() const;
+    // The level's vehicles alive in the order of their places on the map, which neither driving
+    // nor a respawn changes: the order a saved game keeps them in.
+    std::vector<PassengerVehicleItem*> InMapOrder() const;
+    // Every driver and rider leaves his vehicle, as before a saved game is read: the saved
+    // blocks of the characters and then of the vehicles seat them again.
+    void PutEveryoneOut();
+    // Once every vehicle's saved block is read: each vehicle counts the seats its driver, its
+    // riders and the driver's squad hold.
+    void RecountSeats();
     // The vehicle whose placeholder is the object, null for none.
     PassengerVehicleItem* ForObject(const MapObject* object) const;
     // The vehicle a character drives or rides in, null for none.
     PassengerVehicleItem* RidingVehicle(const Character* character) const;
     // The use action on a vehicle's placeholder: the character drives it when nobody does, else
-    // rides when a seat is free. True when it got in.
+    // rides when a seat is free; one already in a vehicle stays there. True when it got in.
     bool Enter(PassengerVehicleItem& vehicle, Character& character);
     // A vehicle's place as the map laid it out, where a fresh one appears when its respawn time
     // comes, and the vehicle made there last.

@@ -30,7 +30,12 @@ TEST_F(DemoLevelTest, AnEnemyTankCrewTurnsItsGunOnTheLeadersCarAndDamagesIt)
     auto* car = NamedVehicle<PassengerVehicleItem>(mission, "Demo Car");
     Character* leader = mission->roster.controlledCharacter;
     ASSERT_TRUE(tank && car && leader);
-    Enemy* crew = NearestEnemy(mission, tank->body->position.x, tank->body->position.z);
+    // The nearest enemy on foot (the truck's driver keeps his own wheel).
+    Enemy* crew = nullptr;
+    for (Enemy* enemy : Enemies(mission))
+        if (!enemy->IsRiding() && (!crew || Distance2D(enemy, tank->body->position.x, tank->body->position.z) <
+                                                Distance2D(crew, tank->body->position.x, tank->body->position.z)))
+            crew = enemy;
     ASSERT_NE(crew, nullptr);
     ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *crew));
     ASSERT_TRUE(mission->level.vehicles->Enter(*car, *leader));

@@ -159,11 +159,11 @@ TEST_F(EnemyMissionTest, TheMapsEnemiesAreEnemySoldiersInTheirOwnUniformWithThei
 {
     MissionState* mission = Load(7);
     const std::vector<Enemy*> enemies = Enemies(mission);
-    ASSERT_EQ(enemies.size(), 6u);
+    ASSERT_EQ(enemies.size(), 7u);
     int enemyKind = 0;
     for (Character* character : mission->level.characters)
         enemyKind += character->kind == Character::EnemyKind ? 1 : 0;
-    EXPECT_EQ(enemyKind, 7) << "the six soldiers and the guard dog";
+    EXPECT_EQ(enemyKind, 8) << "the six soldiers, the truck's driver and the guard dog";
     for (Enemy* enemy : enemies) {
         // The enemy model, not the squad's: its uniform texture is the enemy's.
         AnimatedModel* body = enemy->GetModel();

@@ -383,17 +383,25 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
 {
     MissionState* mission = Load(7);
     const std::vector<Enemy*> enemies = Enemies(mission);
-    ASSERT_EQ(enemies.size(), 6u);
+    ASSERT_EQ(enemies.size(), 7u) << "six on foot and the driver of the truck on the road";
+    int drivers = 0;
     for (Character* enemy : enemies) {
         EXPECT_EQ(enemy->team, 1);
         EXPECT_EQ(enemy->roles & Character::Ally, 0);
         ASSERT_NE(enemy->GetHeldItem(), nullptr);
-        EXPECT_TRUE(enemy->GetHeldItem()->IsWeapon());
+        if (enemy->GetHeldItem()->category == CarriedItem::Vehicle) {
+            ++drivers;
+            EXPECT_NE(enemy->FindItemByName("M4"), nullptr);
+        } else {
+            EXPECT_TRUE(enemy->GetHeldItem()->IsWeapon());
+        }
         EXPECT_NE(enemy->FindItemByName("Knife"), nullptr);
         EXPECT_EQ(enemy->GetParent(), mission->level.root.get());
         // Far enough from the start for the squad to get its bearings.
         EXPECT_GT(Distance2D(enemy, mission->level.map->startPosition.x, mission->level.map->startPosition.z), 200.0f);
     }
+
+    EXPECT_EQ(drivers, 1);
 
     Character* guard = NearestEnemy(mission, 260.0f, -60.0f);
     EXPECT_LT(Distance2D(guard, 260.0f, -60.0f), 1.0f);

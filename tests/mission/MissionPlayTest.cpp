@@ -177,6 +177,10 @@ TEST_F(MissionPlayTest, TheLeaderWalksRunsStrafesCrouchesLooksAroundZoomsAndPaus
         Turn(15);
         return leader->position - start;
     };
+    // The second soldier is told to hold (H) where he stands beside the leader, so that the
+    // leader's steps are his own and never a push from a comrade following into his way.
+    Tap(SDL_SCANCODE_H);
+    ASSERT_EQ(mission->GetSquadMember(1)->order, OrderHoldPosition);
     // Backwards first, while the second soldier stands ahead in the wedge and not behind.
     const Vector3 back = moved({SDL_SCANCODE_S});
     EXPECT_LT(back.Dot(forward), -2.0f);

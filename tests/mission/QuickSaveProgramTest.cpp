@@ -1,7 +1,12 @@
 // Quick save and quick load in the real program, headless, with the bound keys pushed as a player
-// pushes them: the squad's leader walks away after the save and stands where he was after the load.
+// pushes them: the squad's leader walks away after the save and stands where he was after the load;
+// saved at the wheel of the car, he is at its wheel again after the load, the car where it stood.
 #include "tests/mission/DemoProgramFixture.h"
 
+#include "items/vehicles/PassengerVehicleItem.h"
+#include "mission/services/MissionVehicles.h"
+
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +32,15 @@ protected:
         return false;
     }
 
+    PassengerVehicleItem* Car() const
+    {
+        for (PassengerVehicleItem* vehicle : play.mission->level.vehicles->All())
+            if (std::strcmp(vehicle->name, "Demo Car") == 0)
+                return vehicle;
+        return nullptr;
+    }
+
+    static float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 };
 
 TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
@@ -44,6 +58,57 @@ TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
     EXPECT_LT(std::hypot(play.Leader()->position.x - saved.x, play.Leader()->position.z - saved.z), 1.0f);
     EXPECT_EQ(programrun::ReadFile("q3D.log").find("Error Loading"), std::string::npos);
     EXPECT_EQ(play.mission->GetMissionResult(), MissionState::Running);
+}
+
+TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCarWhereItStood)
+{
+    PassengerVehicleItem* car = Car();
+    ASSERT_NE(car, nullptr) << programrun::ReadFile("q3D.log");
+    // Beside the car, looking at it: the use key ('E') puts him at the wheel.
+    const Vector3 at = car->body->position;
+    ASSERT_TRUE(play.WalkTo(at.x + 8.0f, at.z, false, 600, 2.0f));
+    play.LookAt(at, 45);
+    Tap(SDL_SCANCODE_E);
+    ASSERT_EQ(car->owner, play.Leader()) << programrun::ReadFile("q3D.log");
+
+    // Drives a little, stops, and saves at the wheel.
+    play.PushKey(SDL_SCANCODE_W, true);
+    play.Turn(40);
+    play.PushKey(SDL_SCANCODE_W, false);
+    play.Turn(90);
+    ASSERT_GT(Apart(car->body->position, at), 3.0f) << "the car drove";
+    const Vector3 saved = car->body->position;
+    Tap(SDL_SCANCODE_F5);
+    EXPECT_TRUE(Shown("Game Saved")) << programrun::ReadFile("q3D.log");
+
+    // Drives on and gets out.
+    play.PushKey(SDL_SCANCODE_W, true);
+    play.Turn(40);
+    play.PushKey(SDL_SCANCODE_W, false);
+    play.Turn(90);
+    Tap(SDL_SCANCODE_E);
+    ASSERT_EQ(car->owner, nullptr) << "out of the car";
+    ASSERT_GT(Apart(car->body->position, saved), 3.0f) << "the car drove on";
+
+    Tap(SDL_SCANCODE_F9);
+    EXPECT_EQ(programrun::ReadFile("q3D.log").find("Error Loading"), std::string::npos) << programrun::ReadFile("q3D.log");
+    Player* leader = play.Leader();
+    ASSERT_NE(leader, nullptr);
+    car = Car();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->owner, leader);
+    EXPECT_EQ(leader->GetHeldItem(), car);
+    EXPECT_TRUE(leader->IsRiding());
+    EXPECT_LT(Apart(car->body->position, saved), 0.5f);
+    EXPECT_LT(Apart(leader->position, car->body->position), 1.0f);
+
+    // The keys drive the car again.
+    play.PushKey(SDL_SCANCODE_W, true);
+    play.Turn(40);
+    play.PushKey(SDL_SCANCODE_W, false);
+    play.Turn();
+    EXPECT_GT(Apart(car->body->position, saved), 3.0f) << "driven after the load";
+    EXPECT_EQ(car->owner, leader);
 }
 
 } // namespace

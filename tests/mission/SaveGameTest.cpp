@@ -9,12 +9,14 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "items/WeaponItem.h"
+#include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/save/SaveGameWriter.h"
+#include "mission/services/MissionVehicles.h"
 
 #include <cstring>
 #include <ctime>
@@ -190,13 +192,104 @@ TEST_F(SaveGameTest, AMissionSaveReadsBackToTheSameBytesWithEveryObjectKindOfThe
     }
     for (CarriedItem* item : mission->level.looseItems)
         vehicles += dynamic_cast<VehicleItem*>(item) != nullptr;
+    const auto enemyDriven = [this] {
+        int driven = 0;
+        for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())
+            driven += dynamic_cast<Enemy*>(vehicle->owner) != nullptr && vehicle->owner->GetHeldItem() == vehicle;
+        return driven;
+    };
     EXPECT_GT(neutrals, 0);
     EXPECT_GT(animals, 0);
     EXPECT_GT(vehicles, 0);
+    EXPECT_EQ(enemyDriven(), 1) << "the enemy's truck on the road";
     EXPECT_FALSE(DestroyablePropList().empty());
     EXPECT_GT(mission->level.triggers.size(), 0u);
 
     ExpectSaveLoadSaveIdentical();
+    EXPECT_EQ(enemyDriven(), 1);
+}
+
+// Drivers and riders are saved with their vehicles: each comes back to the seat it had, the
+// vehicle where it stood, and the loaded game writes the saved bytes again.
+TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes)
+{
+    const Bytes calm = Saved();
+    const auto vehicle = [this](const char* name) -> PassengerVehicleItem* {
+        for (PassengerVehicleItem* candidate : mission->level.vehicles->All())
+            if (std::strcmp(candidate->name, name) == 0 && !candidate->owner)
+                return candidate;
+        ADD_FAILURE() << "no empty " << name;
+        return nullptr;
+    };
+    const auto soldier = [this](int index) { return mission->roster.localSquad->GetMember(index); };
+    const auto enter = [this](PassengerVehicleItem* into, Character* who) {
+        ASSERT_TRUE(into && who);
+        ASSERT_TRUE(mission->level.vehicles->Enter(*into, *who)) << who->GetID();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> board;
+    };
+    const Case cases[] = {
+        {"the leader drives the car, his squad seated with him", [&] { enter(vehicle("Demo Car"), soldier(0)); }},
+        {"a soldier drives the car, the leader rides beside him",
+         [&] {
+             PassengerVehicleItem* car = vehicle("Demo Car");
+             enter(car, soldier(1));
+             enter(car, soldier(0));
+         }},
+        {"a soldier rides beside the enemy driving his truck on the road",
+         [&] {
+             PassengerVehicleItem* truck = nullptr;
+             for (PassengerVehicleItem* candidate : mission->level.vehicles->All())
+                 if (dynamic_cast<Enemy*>(candidate->owner))
+                     truck = candidate;
+             enter(truck, soldier(1));
+         }},
+    };
+    // Who sits where: each vehicle's driver, riders and seat count, and who rides at all.
+    const auto seats = [this] {
+        std::vector<std::string> all;
+        for (PassengerVehicleItem* car : mission->level.vehicles->All()) {
+            std::string line = std::string(car->name) + " driven by " +
+                               std::to_string(car->owner ? car->owner->GetID() : -1) + " seats " +
+                               std::to_string(car->GetSeatedCount()) + " riders";
+            for (std::uint16_t id : car->Passengers())
+                line += " " + std::to_string(id);
+            if (car->owner)
+                line += car->owner->GetHeldItem() == car ? " held" : " not held";
+            all.push_back(line);
+        }
+        for (Character* character : mission->level.characters)
+            if (character->IsRiding())
+                all.push_back(std::to_string(character->GetID()) + " rides");
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadBytes(calm)) << Log();
+        c.board();
+        Frames(5);
+        const std::vector<std::string> before = seats();
+        std::vector<Vector3> where;
+        for (PassengerVehicleItem* car : mission->level.vehicles->All())
+            where.push_back(car->body->position);
+        ExpectSaveLoadSaveIdentical();
+        EXPECT_EQ(seats(), before);
+        // Each vehicle stands where it stood, driven or not.
+        const std::vector<PassengerVehicleItem*> cars = mission->level.vehicles->All();
+        ASSERT_EQ(cars.size(), where.size());
+        for (std::size_t i = 0; i < cars.size(); ++i)
+            EXPECT_LT(Distance2D(where[i], cars[i]->body->position.x, cars[i]->body->position.z), 0.01f) << cars[i]->name;
+        // Played on, the drivers and riders stay with their vehicles.
+        Frames(5);
+        EXPECT_EQ(seats(), before);
+        for (PassengerVehicleItem* car : mission->level.vehicles->All())
+            if (car->owner)
+                EXPECT_LT(Distance2D(car->owner, car->body->position.x, car->body->position.z), 1.0f) << car->name;
+    }
+    ASSERT_TRUE(LoadBytes(calm)) << Log();
+    EXPECT_EQ(FirstDifferingSection(calm, Saved(), Layout()), "");
 }
 
 TEST_F(SaveGameTest, ASaveTakenMidFightReadsBackToTheSameBytes)

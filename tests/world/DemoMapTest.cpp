@@ -37,14 +37,14 @@ TEST_F(DemoMapTest, LoadsWithItsObjectsPropsAndLight)
     EXPECT_EQ(world->patches.size(), 16u);
     EXPECT_EQ(world->tiles.size(), 4u);
     // The mission's sound and text props add five entries (note, lake, bird, bush, reeds) and eight objects.
-    // The demo truck adds one entry and one object.
-    EXPECT_EQ(world->GetLibraryObjectCount(), 32);
+    // The demo truck adds one entry and one object, and so does the enemy's truck on the road.
+    EXPECT_EQ(world->GetLibraryObjectCount(), 33);
     int objects = 0, withProps = 0;
     for (MapObject* object = world->GetFirstObject(); object; object = object->next) {
         ++objects;
         withProps += object->props[0] != nullptr;
     }
-    EXPECT_EQ(objects, 68);
+    EXPECT_EQ(objects, 69);
     EXPECT_GT(withProps, 8);
     EXPECT_TRUE(world->HasLightMap());
     EXPECT_TRUE(world->detailOn);

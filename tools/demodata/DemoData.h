@@ -92,6 +92,10 @@ void AddDemoExplosives(const DemoDataWriter& out, MapFile& map, float (*groundHe
 void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));
 // The demo car: its vehicle file, models and sounds, and an empty car near the start.
 void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));
+// The enemy's truck with its driver on the road (after the demo truck's files are written).
+void AddDemoEnemyTruckObjects(MapFile& map, float (*groundHeight)(float x, float z));
+// Places a vehicle object of the library entry on the ground at x, z.
+void PlaceVehicle(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z));
 // The mission's sound and text props on the demo map, and the fuel tank's destruction trigger
 // (after the fuel tank is on the map).
 void AddDemoMissionProps(const DemoDataWriter& out, MapFile& map);

@@ -259,6 +259,7 @@ void GenerateDemoMap(const DemoDataWriter& out)
     AddDemoPopulationObjects(out, map, groundHeight);
     AddDemoAirstrikeObjects(out, map, groundHeight);
     AddDemoVehicleObjects(out, map, groundHeight);
+    AddDemoEnemyTruckObjects(map, groundHeight);
     AddDemoMissionProps(out, map);
     out.writeFile("Maps/Demo/area.mpb", WriteMapFile(map));
     GenerateDemoWaterShaders(out, map.waterPath);

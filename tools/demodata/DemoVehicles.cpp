@@ -129,17 +129,6 @@ std::string VehicleFile(const char* name, const std::string& model, const std::s
     return std::string(name) + "\n" + model + "\n" + keys;
 }
 
-// Places a vehicle object of the library entry on the ground at x, z.
-void PlaceVehicle(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z))
-{
-    MapFilePlacement placement;
-    placement.position[0] = x;
-    placement.position[1] = groundHeight(x, z);
-    placement.position[2] = z;
-    placement.library = entry;
-    map.placements.push_back(placement);
-}
-
 // A motor's hum: a fundamental and its harmonics with a little roughness, a seamless loop.
 std::vector<std::int16_t> Engine(double frequency, double level)
 {
@@ -188,6 +177,16 @@ TgaImage TyreTrack()
 }
 
 } // namespace
+
+void PlaceVehicle(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z))
+{
+    MapFilePlacement placement;
+    placement.position[0] = x;
+    placement.position[1] = groundHeight(x, z);
+    placement.position[2] = z;
+    placement.library = entry;
+    map.placements.push_back(placement);
+}
 
 void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {

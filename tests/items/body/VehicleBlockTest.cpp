@@ -71,11 +71,23 @@ TEST_F(VehicleTest, BadBlocksAreRefused)
     };
     const float nan = std::nanf("");
     const float huge = 5000.0f;
+    // A soldier at the wheel of another car cannot take this one's.
+    Character elsewhere;
+    auto other = MakeCar();
+    other->owner = &elsewhere;
+    const auto id = static_cast<std::uint16_t>(elsewhere.GetID());
     const Case cases[] = {
         {"version", [](auto& b) { b[0] = 2; }, "Incorrection version number in VehicleItem block"},
         {"nan armour", [&](auto& b) { std::memcpy(b.data() + 53, &nan, 4); }, "vehicle armour"},
         {"armour above the maximum", [&](auto& b) { std::memcpy(b.data() + 53, &huge, 4); }, "above the maximum"},
-        {"riders beyond the block", [](auto& b) { b[59] = 200; b.resize(70); }, "riders do not fit"},
+        {"riders beyond the block", [](auto& b) { b[59] = 3; b.resize(62); }, "riders do not fit"},
+        {"more riders than seats", [](auto& b) { b[59] = 5; }, "5 riders for 4 seats"},
+        {"a driver in another vehicle",
+         [&](auto& b) {
+             b[57] = std::uint8_t(id);
+             b[58] = std::uint8_t(id >> 8);
+         },
+         "already sits in a vehicle"},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
@@ -85,7 +97,9 @@ TEST_F(VehicleTest, BadBlocksAreRefused)
         const std::string error = LoadError(*target, bytes);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(target->passengers, (std::list<std::uint16_t>{7})) << c.what;
+        EXPECT_EQ(target->owner, nullptr) << c.what;
     }
+    other->owner = nullptr;
 }
 
 TEST_F(VehicleTest, DamageCountsOnlyWithADriverAndTheHostDecidesDestruction)

@@ -1,0 +1,45 @@
+#include "mission/loading/EnemyVehicleDriver.h"
+
+#include "characters/body/Character.h"
+#include "engine/core/EngineLog.h"
+#include "items/vehicles/PassengerVehicleItem.h"
+#include "mission/MissionState.h"
+#include "mission/loading/MapPopulation.h"
+#include "mission/props/CharacterProps.h"
+#include "mission/services/MissionVehicles.h"
+#include "world/map/MapObject.h"
+
+#include <sstream>
+#include <string>
+
+Character* MakeEnemyVehicleDriver(MissionState& mission, MapObject& object, PassengerVehicleItem& vehicle)
+{
+    const char* line = object.HasPropText("enemyvehicle");
+    if (line == nullptr)
+        line = object.HasPropText("enemytank");
+    if (line == nullptr || !mission.level.vehicles)
+        return nullptr;
+    std::istringstream tokens(line);
+    std::string keyword, file, model, script, weapon;
+    tokens >> keyword >> file >> model >> script >> weapon;
+    if (weapon.empty()) {
+        LogToEngine("The %s line of %s names no driver's model, AI script and weapon: \"%s\"; it has no driver",
+                    keyword.c_str(), vehicle.name, line);
+        return nullptr;
+    }
+    if (model.size() >= std::size_t(CharacterProp::PathSize) || script.size() >= std::size_t(CharacterProp::PathSize) ||
+        weapon.size() >= std::size_t(CharacterProp::ItemNameSize)) {
+        LogToEngine("The %s line of %s holds a name too long for a driver; it has no driver", keyword.c_str(), vehicle.name);
+        return nullptr;
+    }
+
+    const MapCharacterOrders orders = ReadMapCharacterOrders(object, Character::EnemyKind, CharacterProp::EnemySide);
+    const char* names[] = {"Knife", weapon.c_str()};
+    Character* driver = CreateMapEnemy(model.c_str(), script.c_str(), names, 2);
+    driver->roles &= ~Character::Ally;
+    ApplyMapEnemyOrders(driver, orders);
+    mission.PlaceMapCharacter(driver, object, orders, names, 2);
+    if (!mission.level.vehicles->Enter(vehicle, *driver))
+        LogToEngine("The driver of %s could not take its wheel; he stands beside it", vehicle.name);
+    return driver;
+}

@@ -1,0 +1,43 @@
+// The demo map's enemy truck on the road: the level makes it with an enemy at its wheel, armed with
+// a knife and a rifle, and he stays at the wheel as the level runs, the truck carrying him.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include "items/vehicles/PassengerVehicleItem.h"
+#include "mission/services/MissionVehicles.h"
+#include "world/map/MapObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+TEST_F(DemoLevelTest, TheEnemyTruckOnTheRoadIsDrivenByAnArmedEnemy)
+{
+    MissionState* mission = Load(1);
+    PassengerVehicleItem* truck = nullptr;
+    for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())
+        if (vehicle->GetLinkedObject() && vehicle->GetLinkedObject()->HasPropText("enemyvehicle"))
+            truck = vehicle;
+    ASSERT_NE(truck, nullptr) << Log();
+    EXPECT_STREQ(truck->name, "Demo Truck");
+    const Vector3 start = mission->roster.controlledCharacter->position;
+    EXPECT_GT(Distance2D(truck->body->position, start.x, start.z), 100.0f) << "away from the start";
+
+    auto* driver = dynamic_cast<Enemy*>(truck->owner);
+    ASSERT_NE(driver, nullptr) << "an enemy at the wheel\n" << Log();
+    EXPECT_GT(driver->health, 0);
+    EXPECT_EQ(driver->GetHeldItem(), truck);
+    EXPECT_EQ(mission->level.vehicles->RidingVehicle(driver), truck);
+    EXPECT_EQ(std::count(mission->level.characters.begin(), mission->level.characters.end(), driver), 1);
+    const char* carried[] = {"Knife", "M4"};
+    for (const char* name : carried)
+        EXPECT_NE(driver->FindItemByName(name), nullptr) << name;
+
+    // The level runs: he keeps the wheel and rides where the truck is.
+    for (int step = 0; step < 60; ++step) {
+        truck->Update(frame);
+        Step(mission);
+    }
+    EXPECT_EQ(truck->owner, driver);
+    EXPECT_EQ(driver->GetHeldItem(), truck);
+    EXPECT_LT(Distance2D(driver, truck->body->position.x, truck->body->position.z), 10.0f);
+}
