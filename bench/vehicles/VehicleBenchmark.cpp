@@ -55,6 +55,7 @@ public:
     bool IsActionDown(const char*) override { return false; }
     void PlaceCamera(const Vector3&, const Vector3&) override {}
     Vector3 CameraPosition() override { return {}; }
+    void ReturnCamera(Character*, const Vector3&) override {}
     float WorldHalfExtent() override { return 10000.0f; }
 
     World& world;

@@ -421,6 +421,9 @@ void PassengerVehicleItem::PutOut(Character* character)
         return;
     }
     const bool driver = character == owner;
+    if (driver && character == services.LocalPlayer()) {
+        services.ReturnCamera(character, savedCameraPosition);
+    }
     if (character->health > 0) {
         character->SetPostureImmediate(0);
     }

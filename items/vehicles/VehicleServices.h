@@ -54,9 +54,13 @@ public:
     virtual const char* KeyAction(int key) = 0;
     // Whether a key bound to the action is down for the local player.
     virtual bool IsActionDown(const char* action) = 0;
-    // Puts the mission camera at a position looking along a forward direction (y kept level).
+    // Puts the mission camera at a world position looking along a forward direction (y kept
+    // level); the driver's camera hangs from the scene's root, not from the character.
     virtual void PlaceCamera(const Vector3& position, const Vector3& forward) = 0;
+    // The camera's position in its parent's frame.
     virtual Vector3 CameraPosition() = 0;
+    // Hangs the mission camera from the character again at a position in its frame, unturned.
+    virtual void ReturnCamera(Character* character, const Vector3& position) = 0;
     // Half the world's extent in x and z (characters put out beyond it go to the origin).
     virtual float WorldHalfExtent() = 0;
 };

@@ -17,7 +17,12 @@ constexpr float kNoSurface = 3.4e38f;
 
 } // namespace
 
-Vector3 MissionScene::CameraPosition() { return mission.level.camera ? mission.level.camera->position : Vector3{}; }
+// Where the view is in the world: on foot the camera hangs from the character, so its own
+// position is only the offset from him.
+Vector3 MissionScene::CameraPosition()
+{
+    return mission.level.camera ? mission.level.camera->world.GetTranslation() : Vector3{};
+}
 Character* MissionScene::CurrentPlayer() { return mission.roster.controlledCharacter; }
 
 float MissionScene::GroundHeight(const Vector3& point)

@@ -414,6 +414,10 @@ void MissionVehicles::PlaceCamera(const Vector3& position, const Vector3& forwar
     if (camera == nullptr) {
         return;
     }
+    // On foot the camera hangs from the character; a position in the world needs the root.
+    if (mission.level.root && camera->GetParent() != mission.level.root.get()) {
+        camera->SetParent(mission.level.root.get());
+    }
     Vector3 look(forward.x, 0.0f, forward.z);
     if (look.LengthSquared() <= 0.0f) {
         look = Vector3(0.0f, 0.0f, 1.0f);
@@ -433,6 +437,16 @@ Vector3 MissionVehicles::CameraPosition()
 {
     Camera* camera = mission.level.camera;
     return camera != nullptr ? camera->position : Vector3();
+}
+
+void MissionVehicles::ReturnCamera(Character* character, const Vector3& position)
+{
+    Camera* camera = mission.level.camera;
+    if (camera == nullptr || character == nullptr) {
+        return;
+    }
+    character->AttachToModel(camera);
+    camera->position = position;
 }
 
 float MissionVehicles::WorldHalfExtent()

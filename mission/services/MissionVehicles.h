@@ -82,6 +82,7 @@ public:
     bool IsActionDown(const char* action) override;
     void PlaceCamera(const Vector3& position, const Vector3& forward) override;
     Vector3 CameraPosition() override;
+    void ReturnCamera(Character* character, const Vector3& position) override;
     float WorldHalfExtent() override;
 
 private:

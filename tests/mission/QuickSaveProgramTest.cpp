@@ -3,6 +3,7 @@
 // saved at the wheel of the car, he is at its wheel again after the load, the car where it stood.
 #include "tests/mission/DemoProgramFixture.h"
 
+#include "engine/camera/Camera.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 
@@ -41,6 +42,14 @@ protected:
     }
 
     static float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+    // Where the player's view is in the world.
+    Vector3 Eye() const
+    {
+        Camera* camera = play.mission->level.camera;
+        camera->UpdateTransform(0.0f);
+        return camera->world.GetTranslation();
+    }
 };
 
 TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
@@ -77,6 +86,8 @@ TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCa
     play.PushKey(SDL_SCANCODE_W, false);
     play.Turn(90);
     ASSERT_GT(Apart(car->body->position, at), 3.0f) << "the car drove";
+    // The chase camera follows the car from its chase distance, not from far away.
+    EXPECT_LT(Apart(Eye(), car->body->position), 40.0f);
     const Vector3 saved = car->body->position;
     Tap(SDL_SCANCODE_F5);
     EXPECT_TRUE(Shown("Game Saved")) << programrun::ReadFile("q3D.log");
@@ -88,6 +99,7 @@ TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCa
     play.Turn(90);
     Tap(SDL_SCANCODE_E);
     ASSERT_EQ(car->owner, nullptr) << "out of the car";
+    EXPECT_LT(Apart(Eye(), play.Leader()->position), 10.0f) << "the view is the leader's again";
     ASSERT_GT(Apart(car->body->position, saved), 3.0f) << "the car drove on";
 
     Tap(SDL_SCANCODE_F9);
@@ -108,6 +120,7 @@ TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCa
     play.PushKey(SDL_SCANCODE_W, false);
     play.Turn();
     EXPECT_GT(Apart(car->body->position, saved), 3.0f) << "driven after the load";
+    EXPECT_LT(Apart(Eye(), car->body->position), 40.0f);
     EXPECT_EQ(car->owner, leader);
 }
 

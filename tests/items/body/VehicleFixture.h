@@ -81,6 +81,7 @@ public:
     bool IsActionDown(const char*) override { return false; }
     void PlaceCamera(const Vector3& position, const Vector3&) override { camera = position; }
     Vector3 CameraPosition() override { return camera; }
+    void ReturnCamera(Character*, const Vector3& position) override { camera = position; }
     // Walls beside the vehicle: a pick towards -x or +x within reach hits.
     bool wallsBothSides = false;
     Character* squadLeader = nullptr;
