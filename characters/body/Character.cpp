@@ -739,8 +739,13 @@ void Character::Load(SaveStream* stream)
         const float firstSpeed = in->ReadFloat("animation speed");
         const float firstWeight = in->ReadFloat("animation weight");
         if (animation) {
-            if (set >= 0)
+            if (set >= 0) {
+                // The saved game holds no fading animations: those of the game it replaces stop at
+                // once rather than fade out over it (and pile up when loads follow each other
+                // without a frame between).
+                animation->StopAll(0.0f);
                 animation->SetAnimationSet(set);
+            }
             const int channelsSaved[8] = {0, 2, 3, 4, 5, 6, 7, 8};
             for (int i = 0; i < 8; ++i) {
                 AnimationController::Channel* channel = animation->GetChannel(channelsSaved[i]);
