@@ -395,8 +395,14 @@ public:
 private:
     friend class MissionSquadServices;
     friend class SaveGameReader;
-    // The header checked, then the whole layout read from the bytes, which it must use up.
-    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, bool applySession);
+    // The header checked, then the whole layout read from the first length bytes, which it must use up.
+    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession);
+    // The game written into the buffer, grown when it is too small; the length written.
+    std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
+    // A load's file bytes and its copy of the game to fall back on, kept from one load to the
+    // next so that a load neither allocates nor clears them again.
+    std::vector<std::uint8_t> loadBytes;
+    std::vector<std::uint8_t> loadBackup;
     std::uint32_t SaveClockMs() const;
     void DeleteSquadMembers(Squad* squad);
     void RemoveAllSquads();

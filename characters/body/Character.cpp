@@ -25,6 +25,7 @@
 #include "engine/material/Material.h"
 #include "engine/particle/ParticleEffectCache.h"
 #include "engine/particle/qParticle.h"
+#include "engine/serial/BlockSnapshot.h"
 #include "engine/serial/SaveStream.h"
 #include "renderer/Device.h"
 
@@ -659,10 +660,7 @@ void Character::Load(SaveStream* stream)
 {
     // The block is applied as it is read, and an inventory item's own block may be refused half
     // way: the character's block as it stood is put back when anything in it fails.
-    const std::uint32_t room = kSnapshotBytes;
-    const std::unique_ptr<std::uint8_t[]> before = std::make_unique_for_overwrite<std::uint8_t[]>(room);
-    SaveStream snapshot = SaveStream::OnMemory(before.get(), room);
-    Character::Save(&snapshot);
+    BlockSnapshot before(kSnapshotBytes, [this](SaveStream* out) { Character::Save(out); });
     const auto read = [this](SaveStream* in) {
         in->ExpectVersion(2, "Incorrection version number in Character block");
         GameObject::Load(in);
@@ -760,8 +758,13 @@ void Character::Load(SaveStream* stream)
         const float firstSpeed = in->ReadFloat("animation speed");
         const float firstWeight = in->ReadFloat("animation weight");
         if (animation) {
-            if (set >= 0)
+            if (set >= 0) {
+                // The saved game holds no fading animations: those of the game it replaces stop at
+                // once rather than fade out over it (and pile up when loads follow each other
+                // without a frame between).
+                animation->StopAll(0.0f);
                 animation->SetAnimationSet(set);
+            }
             for (int i = 0; i < 8; ++i) {
                 AnimationController::Channel* channel = animation->GetChannel(kSavedChannels[i]);
                 if (!channel || saved[i].animation < 0)
@@ -816,7 +819,7 @@ void Character::Load(SaveStream* stream)
     try {
         read(stream);
     } catch (...) {
-        SaveStream back = SaveStream::OnMemory(before.get(), snapshot.position);
+        SaveStream back = before.Reader();
         read(&back);
         throw;
     }

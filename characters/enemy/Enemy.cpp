@@ -32,6 +32,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
+#include "engine/serial/BlockSnapshot.h"
 #include "engine/serial/SaveStream.h"
 #include "media/Sound3D.h"
 #include "renderer/Device.h"
@@ -411,10 +412,7 @@ void Enemy::Load(SaveStream* stream)
     float loadedDeathTimer = 0.0f;
     // The soldier's block applies its fields as it reads them: what it held is put back when the
     // block fails part way.
-    std::vector<std::uint8_t> before(1 << 16);
-    SaveStream snapshot = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
-    Soldier::Save(&snapshot);
-    before.resize(snapshot.position);
+    BlockSnapshot before(1u << 16, [this](SaveStream* out) { Soldier::Save(out); });
     try {
         Soldier::Load(stream);
         stream->ExpectVersion(kBlockVersion, "Incorrect version number in Enemy block");
@@ -425,7 +423,7 @@ void Enemy::Load(SaveStream* stream)
         loadedChoosePosture = stream->ReadUInt8();
         loadedDeathTimer = stream->ReadFloat("death timer");
     } catch (...) {
-        SaveStream back = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
+        SaveStream back = before.Reader();
         Soldier::Load(&back);
         if (formed)
             LeaveFormation();

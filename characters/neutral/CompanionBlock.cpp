@@ -2,14 +2,14 @@
 
 #include "characters/ai/FormationBlock.h"
 #include "characters/ai/Soldier.h"
+#include "engine/serial/BlockSnapshot.h"
 #include "engine/serial/SaveStream.h"
 
-#include <vector>
 
 namespace {
 
 // Room for a soldier's block (the AI's and the character's within it).
-constexpr std::size_t kSnapshotSize = 1 << 16;
+constexpr std::uint32_t kSnapshotSize = 1 << 16;
 
 } // namespace
 
@@ -31,10 +31,7 @@ CompanionBlockTail LoadCompanionBlock(Soldier& soldier, SaveStream* stream, cons
 {
     const FormationPrefix prefix = FormationPrefix::Read(stream, blockName);
     // The soldier's block as it stands, put back when the rest of the block fails after it.
-    std::vector<std::uint8_t> before(kSnapshotSize);
-    SaveStream snapshot = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
-    soldier.Soldier::Save(&snapshot);
-    before.resize(snapshot.position);
+    BlockSnapshot before(kSnapshotSize, [&soldier](SaveStream* out) { soldier.Soldier::Save(out); });
     // The formation is taken before the soldier's block so that the AI block can name its
     // definition; a block that then fails leaves the character as it was.
     const bool taken = prefix.Take(soldier, formationFile);
@@ -52,7 +49,7 @@ CompanionBlockTail LoadCompanionBlock(Soldier& soldier, SaveStream* stream, cons
     } catch (...) {
         // The soldier's block applies its fields as it reads them, so one that fails part way
         // has changed the soldier too: the snapshot is put back either way.
-        SaveStream back = SaveStream::OnMemory(before.data(), std::uint32_t(before.size()));
+        SaveStream back = before.Reader();
         soldier.Soldier::Load(&back);
         FormationPrefix::Undo(soldier, taken);
         throw;

@@ -36,19 +36,32 @@ void CloseThrough(SaveStream& stream, OwnedFile& file)
     StreamClose(&stream);
 }
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
+// The file's bytes into the front of the buffer, which grows to hold them and keeps what it
+// had beyond them; the file's length, or -1 when there is no file.
+std::int64_t ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
 {
     OwnedFile file(std::fopen(path, "rb"));
     if (!file)
-        return false;
+        return -1;
     std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(path, error);
-    if (error || length > MaximumSaveBytes)
-        throw q3DError("%s is not a saved game (%ju bytes)", path, error ? std::uintmax_t(0) : length);
-    bytes.resize(std::size_t(length));
-    if (length > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > MaximumSaveBytes)
+        throw q3DError("%s is not a saved game (%ju bytes)", path, error ? std::uintmax_t(0) : size);
+    const std::size_t length = std::size_t(size);
+    if (bytes.size() < length)
+        bytes.resize(length);
+    if (length > 0 && std::fread(bytes.data(), 1, length, file.get()) != length)
         throw q3DError("Can't read %s: %s", path, std::strerror(errno));
-    return true;
+    return std::int64_t(length);
+}
+
+// A game's saved bytes above this are not kept for the next load.
+constexpr std::size_t KeptLoadBytes = 4u << 20;
+
+void ReleaseIfLarge(std::vector<std::uint8_t>& buffer)
+{
+    if (buffer.size() > KeptLoadBytes)
+        buffer = {};
 }
 
 } // namespace
@@ -63,18 +76,19 @@ void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
     SaveGameWriter(*this, std::int64_t(std::time(nullptr)), SaveClockMs()).Write(*stream, stateKind);
 }
 
-std::vector<std::uint8_t> MissionState::SaveToMemory(int stateKind)
+std::size_t MissionState::SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer)
 {
-    // Written in place into a block far larger than a level's save, which costs no growing of a
+    // Written in place into a buffer far larger than a level's save, which costs no growing of a
     // stream; a game that does not fit (or a failure) goes through the growing stream below,
-    // which raises any error again.
-    constexpr std::uint32_t InPlaceBytes = 4u << 20;
-    {
-        const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(InPlaceBytes);
-        SaveStream stream = SaveStream::OnMemory(block.get(), InPlaceBytes);
+    // which raises any error again, and leaves the buffer large enough for the next time.
+    constexpr std::size_t InPlaceBytes = 1u << 20;
+    if (buffer.size() < InPlaceBytes)
+        buffer.resize(InPlaceBytes);
+    if (buffer.size() <= MaximumSaveBytes) {
+        SaveStream stream = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
         try {
             WriteSaveGame(&stream, stateKind);
-            return std::vector<std::uint8_t>(block.get(), block.get() + stream.position);
+            return stream.position;
         } catch (const q3DError&) {
         }
     }
@@ -85,18 +99,26 @@ std::vector<std::uint8_t> MissionState::SaveToMemory(int stateKind)
         throw q3DError("Can't make a saved game in memory: %s", std::strerror(errno));
     OwnedFile file(memory);
     SaveStream stream = SaveStream::OnFile(file.get());
-    std::vector<std::uint8_t> bytes;
     try {
         WriteSaveGame(&stream, stateKind);
         CloseThrough(stream, file);
+        if (buffer.size() < size)
+            buffer.resize(size + size / 2);
     } catch (...) {
         file.reset();
         std::free(data);
         throw;
     }
-    bytes.assign(data, data + size);
+    std::memcpy(buffer.data(), data, size);
     std::free(data);
-    return bytes;
+    return size;
+}
+
+std::vector<std::uint8_t> MissionState::SaveToMemory(int stateKind)
+{
+    std::vector<std::uint8_t> buffer;
+    const std::size_t length = SaveIntoBuffer(stateKind, buffer);
+    return std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(length));
 }
 
 bool MissionState::Save(const char* path)
@@ -136,30 +158,33 @@ int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySessio
     return SaveGameReader(*this, SaveClockMs()).Read(*stream, applySession);
 }
 
-int MissionState::LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, bool applySession)
+int MissionState::LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession)
 {
-    SaveGameReader::CheckHeader(bytes.data(), bytes.size());
-    SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
+    SaveGameReader::CheckHeader(bytes.data(), length);
+    SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(length));
     const int kind = LoadAfterMultiplayerCheck(&stream, applySession);
-    if (stream.position != bytes.size())
-        throw q3DError("Saved game: %zu bytes follow the end of the game", bytes.size() - stream.position);
+    if (stream.position != length)
+        throw q3DError("Saved game: %zu bytes follow the end of the game", length - stream.position);
     return kind;
 }
 
 bool MissionState::LoadSavedGame(const char* path)
 {
     Application* application = Application::Instance();
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> backup;
+    std::size_t length = 0;
+    std::size_t backupLength = 0;
     const bool hadLevel = IsLevelLoaded() && application->GetStateKind() == SaveGameLayout::MissionKind;
     try {
-        if (!ReadWholeFile(path, bytes))
+        const std::int64_t read = ReadWholeFile(path, loadBytes);
+        if (read < 0)
             throw q3DError("%s not found", path);
+        length = std::size_t(read);
         // A file of another version or kind is refused before anything of the game is touched.
-        SaveGameReader::CheckHeader(bytes.data(), bytes.size());
+        SaveGameReader::CheckHeader(loadBytes.data(), length);
         if (hadLevel)
-            backup = SaveToMemory(SaveGameLayout::MissionKind);
+            backupLength = SaveIntoBuffer(SaveGameLayout::MissionKind, loadBackup);
     } catch (const q3DError& error) {
+        ReleaseIfLarge(loadBytes);
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
         return false;
@@ -167,22 +192,26 @@ bool MissionState::LoadSavedGame(const char* path)
 
     int kind = -1;
     try {
-        kind = LoadSaveFromMemory(bytes, true);
+        kind = LoadSaveFromMemory(loadBytes, length, true);
     } catch (const q3DError& error) {
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
+        ReleaseIfLarge(loadBytes);
         if (!hadLevel)
             return false;
         // The game as it was before the load, from the copy taken in memory.
         try {
-            LoadSaveFromMemory(backup, true);
+            LoadSaveFromMemory(loadBackup, backupLength, true);
         } catch (const q3DError& again) {
             LogToEngine("Error Loading: the level could not be restored either: %s", again.GetText());
             UnloadLevel();
             LeaveLevel();
         }
+        ReleaseIfLarge(loadBackup);
         return false;
     }
+    ReleaseIfLarge(loadBytes);
+    ReleaseIfLarge(loadBackup);
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);

@@ -30,6 +30,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -87,7 +88,7 @@ struct SaveGameReader::Header {
     std::uint8_t scores[MissionRoster::ScoreTableSize] = {};
     std::int32_t mapChangeLeft = 0;
     bool missionPresent = false;
-    std::unique_ptr<MissionDefinition> definition;
+    std::optional<MissionDefinition> definition;
     char mapPath[PathBytes] = {};
 };
 
@@ -201,11 +202,12 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
     header.mapChangeLeft = stream.ReadInt32();
     header.missionPresent = ReadFlag(stream, "mission-present flag");
     if (header.missionPresent) {
-        std::vector<std::uint8_t> record(MissionDefinition::HeaderSize);
-        stream.ReadBytes(record.data(), std::uint32_t(record.size()));
-        header.definition = std::make_unique<MissionDefinition>();
-        MissionDefinition& definition = *header.definition;
-        definition.ReadHeader(record.data());
+        // The record and the definition are on the stack: a load allocates no block of their
+        // size, whose fresh pages would cost more than reading the whole file.
+        std::uint8_t record[MissionDefinition::HeaderSize];
+        stream.ReadBytes(record, sizeof record);
+        MissionDefinition& definition = header.definition.emplace();
+        definition.ReadHeader(record);
         const std::int32_t count = definition.objectiveCount;
         if (count < 0 || count > MaximumObjectives ||
             std::uint64_t(count) * MissionObjective::RecordSize > stream.BytesLeft())

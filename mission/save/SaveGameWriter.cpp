@@ -124,9 +124,10 @@ void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
     const bool present = definition.mapPath[0] != '\0';
     stream.WriteBool(present);
     if (present) {
-        std::vector<std::uint8_t> record(MissionDefinition::HeaderSize);
-        definition.WriteHeader(record.data());
-        stream.WriteBytes(record.data(), std::uint32_t(record.size()));
+        // On the stack: a save taken as a load's fallback copy allocates no block of this size.
+        std::uint8_t record[MissionDefinition::HeaderSize] = {};
+        definition.WriteHeader(record);
+        stream.WriteBytes(record, sizeof record);
         std::uint8_t objective[MissionObjective::RecordSize];
         for (std::int32_t i = 0; i < definition.objectiveCount; ++i) {
             definition.objectives[std::size_t(i)].WriteRecord(objective);

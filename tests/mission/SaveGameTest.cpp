@@ -3,9 +3,11 @@
 // mutated) refused with a clear message while the running level goes on as it was.
 #include "tests/mission/DemoLevelFixture.h"
 
+#include "characters/body/AnimationController.h"
 #include "characters/neutral/Animal.h"
 #include "characters/neutral/Neutral.h"
 #include "characters/player/Player.h"
+#include "engine/animation/AnimatedModel.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "items/WeaponItem.h"
@@ -26,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -423,6 +426,32 @@ TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndLoads)
     EXPECT_TRUE(LoadBytes(saved)) << Log();
     ASSERT_NE(mission->roster.localSquad, nullptr);
     EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+}
+
+// The saved game holds no fading animations: a load stops the replaced game's at once, so loads
+// that follow each other without a frame between do not pile them up.
+TEST_F(SaveGameTest, LoadsInARowPileUpNoFadingAnimationsOfTheReplacedGames)
+{
+    const auto fadingAndPlaying = [this] {
+        std::pair<std::size_t, std::size_t> counts;
+        for (Character* character : mission->level.characters) {
+            const AnimationController* animation = character->GetAnimation();
+            if (!animation || !animation->GetModel())
+                continue;
+            for (const AnimationControl* control : animation->GetModel()->GetAnimations())
+                counts.first += control->fading.size();
+            counts.second += animation->GetModel()->GetPlaying().size();
+        }
+        return counts;
+    };
+    const Bytes saved = Saved();
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    const std::pair<std::size_t, std::size_t> first = fadingAndPlaying();
+    EXPECT_GT(first.second, 0u);
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        EXPECT_EQ(fadingAndPlaying(), first) << "load " << load;
+    }
 }
 
 TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
