@@ -325,8 +325,17 @@ void PassengerVehicleItem::UpdateRider(Character* character)
                                                             static_cast<float>(std::sin(pitch) * distance + 4.0),
                                                             static_cast<float>(std::cos(pitch) * std::cos(-yaw) * distance));
             const Vector3 previous = services.CameraPosition();
-            services.PlaceCamera(
-                CameraAboveGround(target * static_cast<float>(blend) + previous * static_cast<float>(1.0 - blend)), forward);
+            Vector3 camera = target * static_cast<float>(blend) + previous * static_cast<float>(1.0 - blend);
+            // The blend slows with the square of the speed: at driving speed it alone would let the
+            // car leave the camera behind, so the camera trails its place by one chase distance at most.
+            const Vector3 behind = camera - target;
+            const float trail = behind.Length();
+            if (std::isfinite(trail) && trail > static_cast<float>(distance) && distance > 0.0) {
+                camera = target + behind * (static_cast<float>(distance) / trail);
+            } else if (!std::isfinite(trail)) {
+                camera = target;
+            }
+            services.PlaceCamera(CameraAboveGround(camera), forward);
         }
     }
     character->rotation = UprightRotation();

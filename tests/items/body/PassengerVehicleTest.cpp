@@ -226,11 +226,44 @@ TEST_F(PassengerTest, TheDrivingCameraStaysAboveTheGround)
         EXPECT_GE(camera.y, c.height(camera.x, camera.z) + PassengerVehicleItem::kCameraClearance - 1e-3f)
             << c.ground << (c.firstPerson ? ", first person" : ", chasing");
         // Over level ground the chase camera keeps its own height above the car.
-        if (!c.firstPerson && c.height(camera.x, camera.z) == 0.0f)
+        if (!c.firstPerson && c.height(camera.x, camera.z) == 0.0f) {
             EXPECT_GT(camera.y, car->body->position.y + 4.0f) << c.ground;
+        }
         driver->DropItem(car.get(), driver->position);
         ground.localPlayer = nullptr;
     }
+}
+
+TEST_F(PassengerTest, TheChaseCameraTrailsItsPlaceByOneChaseDistanceAtMost)
+{
+    // A camera left far behind (a fast car whose blend is tiny, a long pause) is pulled to within one
+    // chase distance of its place behind the car; one near its place moves by the blend alone.
+    ground.height = [](float, float) { return 0.0f; };
+    auto car = MakeCar();
+    Place(*car, 0.0f, 0.0f);
+    auto driver = Soldier();
+    ground.localPlayer = driver.get();
+    Drive(*driver, *car);
+    car->firstPerson = false;
+    for (int i = 0; i < 600; ++i) // settles at its place behind the standing car
+        car->Update(1.0f / 60.0f);
+    const Vector3 place = ground.camera;
+    const struct {
+        Vector3 from;
+        bool pulled;
+    } cases[] = {{place + Vector3(0.0f, 0.0f, -500.0f), true}, {place + Vector3(3.0f, 0.0f, 0.0f), false}};
+    for (const auto& c : cases) {
+        ground.camera = c.from;
+        car->timeSinceDraw = 0.0; // drawn every frame, as in play
+        car->Update(1.0f / 60.0f);
+        const float trail = (ground.camera - place).Length();
+        EXPECT_LE(trail, static_cast<float>(car->thirdPersonCamDist) + 0.5f) << c.from.z;
+        if (!c.pulled) {
+            EXPECT_GT(trail, 2.0f) << "a camera near its place follows the blend";
+        }
+    }
+    driver->DropItem(car.get(), driver->position);
+    ground.localPlayer = nullptr;
 }
 
 TEST_F(PassengerTest, AnotherDriversControlBitsDriveTheCar)
