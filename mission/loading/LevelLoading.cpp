@@ -44,6 +44,7 @@
 #include "world/PickResult.h"
 #include "world/environment/Weather.h"
 #include "world/World.h"
+#include "world/props/CollisionProps.h"
 
 #include <algorithm>
 #include <climits>
@@ -120,6 +121,20 @@ void BuildWorld(MissionLevel& level, Device& device, const Options& options)
 }
 
 // The map's first two exit zones and every object carrying a vehicle prop.
+// A vehicle's placed object collides while hidden: the tank hides its own for good, a driven
+// vehicle's follows it, and walkers must not pass through either. It needs a free prop slot.
+void GiveVehicleCollision(MapObject& object)
+{
+    if (object.FindProp(AlwaysCollidePropFactory))
+        return;
+    if (std::none_of(std::begin(object.props), std::end(object.props), [](const Prop* prop) { return prop == nullptr; })) {
+        const LibraryObject* library = object.GetLibraryEntry();
+        throw q3DError("Can't add ALWAYSCOLLIDE prop to %s, vehicles need one free prop to initialize",
+                       library && library->entry ? library->entry->objectName : "a vehicle object");
+    }
+    object.AddProp("alwayscollide");
+}
+
 void FindExitZonesAndVehicles(MissionLevel& level)
 {
     for (MapObject* object = level.world->GetFirstObject(); object; object = object->next) {
@@ -134,8 +149,10 @@ void FindExitZonesAndVehicles(MissionLevel& level)
         LogToEngine("Map %s has no exit zones!", level.mapPath);
     level.vehicleObjects.clear();
     for (MapObject* object = level.world->GetFirstObject(); object; object = object->next)
-        if (std::any_of(std::begin(object->props), std::end(object->props), IsVehicleProp))
+        if (std::any_of(std::begin(object->props), std::end(object->props), IsVehicleProp)) {
+            GiveVehicleCollision(*object);
             level.vehicleObjects.push_back(object);
+        }
 }
 
 // The AI statistics of the mission, every key the characters read found in them.
