@@ -4,6 +4,7 @@
 #include "mission/services/MissionLevelServices.h"
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
+#include "mission/props/MissionProps.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/files/TilePropertiesFile.h"
 
@@ -44,7 +45,6 @@
 #include "world/PickResult.h"
 #include "world/environment/Weather.h"
 #include "world/World.h"
-#include "world/props/CollisionProps.h"
 
 #include <algorithm>
 #include <climits>
@@ -121,20 +121,6 @@ void BuildWorld(MissionLevel& level, Device& device, const Options& options)
 }
 
 // The map's first two exit zones and every object carrying a vehicle prop.
-// A vehicle's placed object collides while hidden: the tank hides its own for good, a driven
-// vehicle's follows it, and walkers must not pass through either. It needs a free prop slot.
-void GiveVehicleCollision(MapObject& object)
-{
-    if (object.FindProp(AlwaysCollidePropFactory))
-        return;
-    if (std::none_of(std::begin(object.props), std::end(object.props), [](const Prop* prop) { return prop == nullptr; })) {
-        const LibraryObject* library = object.GetLibraryEntry();
-        throw q3DError("Can't add ALWAYSCOLLIDE prop to %s, vehicles need one free prop to initialize",
-                       library && library->entry ? library->entry->objectName : "a vehicle object");
-    }
-    object.AddProp("alwayscollide");
-}
-
 void FindExitZonesAndVehicles(MissionLevel& level)
 {
     for (MapObject* object = level.world->GetFirstObject(); object; object = object->next) {
