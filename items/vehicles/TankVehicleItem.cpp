@@ -530,6 +530,24 @@ void TankVehicleItem::AttachToMapObject(MapObject* object, bool findLink)
         object->hidden = true;
 }
 
+bool TankVehicleItem::IntersectRay(HitResult& hit)
+{
+    HitResult nearest;
+    nearest.distance = kNoHit;
+    for (MeshNode* part : {bodyNode.get(), turretPart.get(), gunPart.get()}) {
+        if (part == nullptr)
+            continue;
+        HitResult test = hit;
+        test.distance = kNoHit;
+        if (part->IntersectRay(test, nullptr) && test.distance < nearest.distance)
+            nearest = test;
+    }
+    if (!(nearest.distance < kNoHit))
+        return false;
+    hit = nearest;
+    return true;
+}
+
 void TankVehicleItem::Draw(Device* device)
 {
     VehicleItem::Draw(device);

@@ -67,6 +67,9 @@ public:
     void SetHandbrake() override { controls.handbrake = 1; }
     // The placed object is hidden for good: the tank draws itself, driven or not.
     void AttachToMapObject(MapObject* object, bool findLink) override;
+    // The nearest hit of its body, turret and gun, driven or not: with the placed object hidden,
+    // the tank itself is what a ray meets (shots, the use action).
+    bool IntersectRay(HitResult& hit) override;
 
     // Designates a world point: the target direction from the gun, in the body's frame.
     void AimAt(const Vector3& point);

@@ -15,6 +15,7 @@
 #include "engine/sprite/Sprite.h"
 #include "items/Item.h"
 #include "items/WeaponItem.h"
+#include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/drawing/HudCommandHelp.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/Scoreboard.h"
@@ -331,6 +332,13 @@ std::string Hud::ItemLabel(const char* name, ItemOffer offer, bool near)
     return item;
 }
 
+std::string Hud::VehicleLabel(const char* name, int riders, int seats, bool near)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, near ? "Use %s (%d/%d)" : "%s (%d/%d)", name ? name : "", riders, seats);
+    return text;
+}
+
 const char* Hud::EdgeWarning(float x, float z, const float rectangle[4])
 {
     if (x - rectangle[0] < EdgeWarningDistance)
@@ -562,6 +570,8 @@ std::string MissionState::ObjectLabel(Character* viewer)
     CarriedItem* item = RayCastItems(itemRay);
     if (item && (!character || itemRay.distance < characterRay.distance)) {
         const bool near = itemRay.distance < Hud::LabelActionDistance;
+        if (const auto* vehicle = dynamic_cast<const PassengerVehicleItem*>(item))
+            return Hud::VehicleLabel(item->name, vehicle->GetSeatedCount(), vehicle->maxPassengers, near);
         return Hud::ItemLabel(item->name, OfferFor(item, viewer), near);
     }
     if (!character || AreHostile(viewer, character))

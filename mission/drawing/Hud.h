@@ -43,6 +43,9 @@ public:
     enum class ItemOffer { Take, Ammunition, AmmunitionFull, NoAmmunition, Swap, Nothing };
     // The label of a loose item: the offer's text when near, the plain name when far.
     static std::string ItemLabel(const char* name, ItemOffer offer, bool near);
+    // The label of a vehicle nobody drives: "Use <name> (riders/seats)" when near, without "Use"
+    // when far.
+    static std::string VehicleLabel(const char* name, int riders, int seats, bool near);
     // The text with the last blank before each line would pass the width (in the font's pixels)
     // turned into a line break; a word wider than the width stands on its own line.
     static std::string WrapText(BitmapFont* font, const char* text, int width);

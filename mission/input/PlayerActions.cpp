@@ -140,7 +140,10 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
     Character* character = mission.RayCastObjects(characterRay, &player, -1);
     // An item mounted on a vehicle (the launcher on the truck's bed) stands half the vehicle's
     // width in from the side the user stands at, and high: it is reached as far as the vehicle.
-    const float itemReach = item && item->mounted ? VehicleUseReach : UseReach;
+    // A vehicle met as an item (the tank, whose placed object is hidden) is reached as its
+    // placed object would be.
+    auto* vehicle = dynamic_cast<PassengerVehicleItem*>(item);
+    const float itemReach = item && (item->mounted || vehicle) ? VehicleUseReach : UseReach;
     const float itemDistance = item && itemRay.distance < itemReach ? itemRay.distance : kNoHit;
     const float characterDistance = character && characterRay.distance < UseReach ? characterRay.distance : kNoHit;
     const float nearest = std::min(itemDistance, characterDistance);
@@ -165,6 +168,11 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
     if (!(nearest < kNoHit))
         return;
     if (itemDistance <= characterDistance) {
+        if (vehicle) {
+            if (mission.level.vehicles)
+                mission.level.vehicles->Enter(*vehicle, player);
+            return;
+        }
         mission.PickUpFlag(item, &player, false);
         return;
     }

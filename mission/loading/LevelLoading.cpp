@@ -4,6 +4,7 @@
 #include "mission/services/MissionLevelServices.h"
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
+#include "mission/props/MissionProps.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/files/TilePropertiesFile.h"
 
@@ -134,8 +135,10 @@ void FindExitZonesAndVehicles(MissionLevel& level)
         LogToEngine("Map %s has no exit zones!", level.mapPath);
     level.vehicleObjects.clear();
     for (MapObject* object = level.world->GetFirstObject(); object; object = object->next)
-        if (std::any_of(std::begin(object->props), std::end(object->props), IsVehicleProp))
+        if (std::any_of(std::begin(object->props), std::end(object->props), IsVehicleProp)) {
+            GiveVehicleCollision(*object);
             level.vehicleObjects.push_back(object);
+        }
 }
 
 // The AI statistics of the mission, every key the characters read found in them.

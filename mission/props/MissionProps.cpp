@@ -16,6 +16,9 @@
 #include "world/props/CollisionProps.h"
 #include "world/props/PropArena.h"
 #include "world/World.h"
+#include "world/map/MapObject.h"
+#include "world/map/MapDescription.h"
+#include "engine/core/q3DError.h"
 
 namespace {
 
@@ -92,4 +95,22 @@ void RegisterMissionPropTypes(World& world)
 bool IsVehicleProp(const Prop* prop)
 {
     return prop && (prop->kind == &StandInFactory<Vehicle> || prop->kind == &StandInFactory<EnemyVehicle>);
+}
+
+void GiveVehicleCollision(MapObject& object)
+{
+    if (object.FindProp(AlwaysCollidePropFactory))
+        return;
+    for (Prop*& slot : object.props)
+        if (slot == nullptr) {
+            Prop* prop = AlwaysCollidePropFactory();
+            if (prop == nullptr)
+                throw q3DError("Can't make the ALWAYSCOLLIDE prop of a vehicle");
+            prop->Parse(&object, "alwayscollide");
+            slot = prop;
+            return;
+        }
+    const LibraryObject* library = object.GetLibraryEntry();
+    throw q3DError("Can't add ALWAYSCOLLIDE prop to %s, vehicles need one free prop to initialize",
+                   library && library->entry ? library->entry->objectName : "a vehicle object");
 }

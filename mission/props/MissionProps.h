@@ -23,3 +23,7 @@ void RegisterMissionPropTypes(World& world);
 
 // Whether the prop is a vehicle's ("vehicle", "tank", "enemyvehicle", "enemytank").
 bool IsVehicleProp(const Prop* prop);
+// A vehicle's placed object collides while hidden (the tank hides its own for good, a driven
+// vehicle's follows it), so walkers never pass through a vehicle: it gets an "alwayscollide" prop
+// unless it has one. No free prop slot for it throws q3DError naming the library entry.
+void GiveVehicleCollision(MapObject& object);

@@ -434,6 +434,21 @@ TEST(HudRulesTest, ItemLabelsOfferTheirActionOnlyWhenNear)
     EXPECT_EQ(Hud::ItemLabel(nullptr, Offer::Take, true), "Get ");
 }
 
+TEST(HudRulesTest, VehicleLabelsOfferTheUseOnlyWhenNear)
+{
+    const struct {
+        const char* name;
+        int riders, seats;
+        bool near;
+        const char* label;
+    } cases[] = {{"Demo Tank", 0, 1, true, "Use Demo Tank (0/1)"},
+                 {"Demo Tank", 0, 1, false, "Demo Tank (0/1)"},
+                 {"Demo Car", 2, 4, true, "Use Demo Car (2/4)"},
+                 {nullptr, 0, 4, true, "Use  (0/4)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Hud::VehicleLabel(c.name, c.riders, c.seats, c.near), c.label);
+}
+
 class HudSmallModeTest : public HudFixture {
 protected:
     void SetUp() override { SetUpAt(640, 480); }
