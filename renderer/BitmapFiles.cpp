@@ -339,6 +339,8 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
             return 1;
         }
     }
+    // The compressed image and the script beside the file are looked for in the same archives.
+    const PackFileMissingArchiveScope rememberMissingArchives;
     if (flags & BitmapSurface) {
         if (LoadTga(path) != 1)
             return -1;
