@@ -1,7 +1,10 @@
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "tests/renderer/RendererFixture.h"
+#include "tests/support/OpenCounts.h"
 
 namespace {
 
@@ -358,7 +361,11 @@ TEST_F(ImageFileTest, SecondLoadOfATextureTakesItsScriptFromTheFirst)
         ASSERT_EQ(first->Load((base + ".tga").c_str(), 0, 0), 1) << c.what << ": " << first->GetLastError();
         c.change(base);
         D3DBitmap* second = device->CreateBitmap(nullptr);
-        ASSERT_EQ(second->Load((base + ".TGA").c_str(), 0, 0), 1) << c.what << ": " << second->GetLastError();
+        int loaded = 0;
+        const std::map<std::string, int> opens =
+            OpenCountsDuring([&] { loaded = second->Load((base + ".TGA").c_str(), 0, 0); });
+        ASSERT_EQ(loaded, 1) << c.what << ": " << second->GetLastError();
+        EXPECT_TRUE(opens.empty()) << c.what << ": " << opens.begin()->first;
         char line[2048] = {};
         EXPECT_EQ(second->HasEffect("uvscroll", line), c.scriptAtFirst) << c.what;
         EXPECT_STREQ(line, c.scriptAtFirst ? "uvscroll 1" : "") << c.what;
