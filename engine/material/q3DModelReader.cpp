@@ -257,8 +257,18 @@ void q3DModelReader::ResolveTexture(Device* device, const char* textureName, con
 {
     std::string path;
     bool found = false;
+    // The bitmap the texture loads into; made first, since it also tells whether a texture is
+    // loaded under a name already: that folder then answers without a look on disk (the folders are
+    // still taken in order, so the one a look would find first wins).
+    D3DBitmap* bitmap = device->CreateBitmap(&material->texture[stage]);
     for (const std::string& directory : directories) {
         path = directory + textureName;
+        std::string loadedName = path;
+        std::replace(loadedName.begin(), loadedName.end(), '\\', '/');
+        if (bitmap && bitmap->FindByName(loadedName.c_str())) {
+            found = true;
+            break;
+        }
         if (PackFileCanOpen(path.c_str())) {
             found = true;
             break;
@@ -279,12 +289,13 @@ void q3DModelReader::ResolveTexture(Device* device, const char* textureName, con
         for (int s = 0; s < 2; ++s) {
             D3DBitmap* texture = other->texture[s];
             if (texture && texture->GetName() && std::strcmp(texture->GetName(), path.c_str()) == 0) {
+                if (bitmap)
+                    bitmap->Destroy();
                 material->texture[stage] = texture->Clone();
                 return;
             }
         }
     }
-    D3DBitmap* bitmap = device->CreateBitmap(&material->texture[stage]);
     if (!bitmap)
         throw q3DError("Error loading texture %s : %s", path.c_str(), "out of memory");
     if (bitmap->Load(path.c_str(), 0, 0) != 1)

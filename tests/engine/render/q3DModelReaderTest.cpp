@@ -450,3 +450,32 @@ TEST_F(Q3dReaderTest, DemoModelsLoad)
     }
     DeleteChildren();
 }
+
+// A texture already loaded from a folder answers for that folder in any spelling, without a look
+// on disk: here its file is gone and a file of the same name waits in a later folder.
+TEST_F(Q3dReaderTest, ATextureAlreadyLoadedIsTakenWithoutLookingOnDisk)
+{
+    std::filesystem::create_directories("Shared");
+    WriteFile("Shared/skin.tga", WriteTga(TgaImage(4, 4, 0xFF00FF00u), 24));
+    const std::vector<std::uint8_t> bytes = WriteQ3dModel(SampleModel());
+    const auto textureOfHull = [&]() -> std::string {
+        auto* hull = dynamic_cast<MeshNode*>(parent->FindChild("hull"));
+        if (!hull || !hull->GetMesh() || hull->GetMesh()->prims.empty())
+            return "<no hull>";
+        D3DBitmap* texture = hull->GetMesh()->prims[0]->material->texture[0];
+        return texture && texture->GetName() ? texture->GetName() : "<no texture>";
+    };
+    SceneNode* first = new SceneNode();
+    q3DModelReader firstReader;
+    firstReader.ReadMemory(device, bytes.data(), bytes.size(), "Models/ship.q3d", first, "Shared/");
+    std::filesystem::remove("Shared/skin.tga");
+    for (const char* folder : {"Shared/", "SHARED\\", "shared/"}) {
+        q3DModelReader reader;
+        reader.ReadMemory(device, bytes.data(), bytes.size(), "Models/ship.q3d", parent, folder);
+        EXPECT_EQ(textureOfHull(), "Shared/skin.tga") << folder;
+        DeleteChildren();
+    }
+    while (first->GetChildCount() > 0)
+        delete first->GetChild(0);
+    delete first;
+}
