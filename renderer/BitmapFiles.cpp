@@ -339,6 +339,8 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
             return 1;
         }
     }
+    // The compressed image and the script beside the file are looked for in the same archives.
+    const PackFileMissingArchiveScope rememberMissingArchives;
     if (flags & BitmapSurface) {
         if (LoadTga(path) != 1)
             return -1;
@@ -390,23 +392,28 @@ void Bitmap::RunScript()
 {
     if (!record)
         return;
-    const std::string script = WithoutExtension(record->name) + ".shd";
-    std::vector<std::uint8_t> text;
-    if (!ReadDataFile(script.c_str(), "rt", text))
-        return;
-    std::string line;
-    auto flush = [&] {
-        if (!line.empty())
-            AddEffect(line.substr(0, 2047).c_str());
-        line.clear();
-    };
-    for (std::uint8_t c : text) {
-        if (c == '\r' || c == '\n' || c == '\0')
+    if (!record->scriptRead) {
+        record->scriptRead = true;
+        const std::string script = WithoutExtension(record->name) + ".shd";
+        std::vector<std::uint8_t> text;
+        if (ReadDataFile(script.c_str(), "rt", text)) {
+            std::string line;
+            auto flush = [&] {
+                if (!line.empty())
+                    record->scriptLines.push_back(line.substr(0, 2047));
+                line.clear();
+            };
+            for (std::uint8_t c : text) {
+                if (c == '\r' || c == '\n' || c == '\0')
+                    flush();
+                else
+                    line.push_back(char(c));
+            }
             flush();
-        else
-            line.push_back(char(c));
+        }
     }
-    flush();
+    for (const std::string& line : record->scriptLines)
+        AddEffect(line.c_str());
 }
 
 // ---- Writers ----

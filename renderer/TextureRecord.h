@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform::gpu {
 class Texture;
@@ -24,6 +26,11 @@ struct TextureRecord {
     // Bitmaps using the record; each holds one reference on the texture and the surface. The
     // record goes with its last bitmap.
     int users = 0;
+    // The lines of the texture script beside the image file, read at the first load: a bitmap
+    // that joins the record takes them from here, so a texture shared by many materials looks
+    // for its script on disk once.
+    bool scriptRead = false;
+    std::vector<std::string> scriptLines;
 
     // References left on the image objects; 0 when both are gone.
     int References() const;

@@ -141,6 +141,9 @@ void World::SetWind(const Vector3& direction, float strength)
 
 void World::Load(MapDescription* newMap, Device* newDevice, Camera* newCamera)
 {
+    // The load asks for many optional files (texture scripts, compressed images) beside files
+    // that exist; each miss would look for the same absent archives again.
+    const PackFileMissingArchiveScope rememberMissingArchives;
     Unload();
     currentWorld = this;
     map = newMap;

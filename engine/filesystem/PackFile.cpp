@@ -1,5 +1,6 @@
 #include "engine/filesystem/PackFile.h"
 
+#include "platform/os/FolderListing.h"
 #include "platform/os/Path.h"
 
 #include <sys/stat.h>
@@ -294,7 +295,15 @@ PackArchive* OpenArchiveFromDisk(const std::vector<Candidate>& candidates, const
         const std::string folded = missingArchiveScopes > 0 ? FoldedName(candidate.archiveName) : std::string();
         if (missingArchiveScopes > 0 && missingArchives.contains(folded))
             continue;
-        platform::os::FileHandle file(platform::os::OpenFile(candidate.archiveName.c_str(), "rb"));
+        // Most candidates are absent: the kept listing of the folder that would hold one answers
+        // for it, where an open would fail first and then read that listing anyway.
+        std::string onDisk = candidate.archiveName;
+        std::replace(onDisk.begin(), onDisk.end(), '\\', '/');
+        platform::os::FileHandle file;
+        if (platform::os::ResolveThroughListings(onDisk, false))
+            file.reset(platform::os::OpenFile(candidate.archiveName.c_str(), "rb"));
+        else
+            errno = ENOENT;
         if (!file) {
             if (missingArchiveScopes > 0 && (errno == ENOENT || errno == ENOTDIR))
                 missingArchives.insert(folded);

@@ -1,6 +1,7 @@
 #include "engine/material/q3DModelReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +43,14 @@ public:
     }
     std::uint32_t U32(const char* what) { return Checked(in.U32(), what); }
     float F32(const char* what) { return Checked(in.F32(), what); }
+    // A float that must be a number: a transform's fields.
+    float FiniteF32(const char* what)
+    {
+        const float value = F32(what);
+        if (!std::isfinite(value))
+            throw q3DError("Corrupt q3D file %s: %s is not a finite number", name, what);
+        return value;
+    }
     // A fixed 256-byte string, always terminated in the copy.
     void String(char (&out)[kStringSize], const char* what)
     {
@@ -85,6 +94,27 @@ void DestroyMaterial(Material* material)
             texture = nullptr;
         }
     delete material;
+}
+
+// The first of a triangle record's vertex fields (position, then the two uv pairs) that is no
+// finite number, else null: one would spread through the bounds, the lighting and the collision
+// tests of everything near the model.
+const char* NonFiniteVertexField(const std::uint8_t* record)
+{
+    struct Field {
+        std::size_t offset, count;
+        const char* what;
+    };
+    static constexpr Field kFields[] = {{0, 3, "position"}, {16, 2, "uv"}, {24, 2, "second uv"}};
+    for (std::size_t v = 0; v < 3; ++v)
+        for (const Field& field : kFields)
+            for (std::size_t i = 0; i < field.count; ++i) {
+                float value;
+                std::memcpy(&value, record + v * kVertexRecordSize + field.offset + 4 * i, 4);
+                if (!std::isfinite(value))
+                    return field.what;
+            }
+    return nullptr;
 }
 
 std::uint32_t MaterialIndexOf(const std::uint8_t* record)
@@ -227,8 +257,18 @@ void q3DModelReader::ResolveTexture(Device* device, const char* textureName, con
 {
     std::string path;
     bool found = false;
+    // The bitmap the texture loads into; made first, since it also tells whether a texture is
+    // loaded under a name already: that folder then answers without a look on disk (the folders are
+    // still taken in order, so the one a look would find first wins).
+    D3DBitmap* bitmap = device->CreateBitmap(&material->texture[stage]);
     for (const std::string& directory : directories) {
         path = directory + textureName;
+        std::string loadedName = path;
+        std::replace(loadedName.begin(), loadedName.end(), '\\', '/');
+        if (bitmap && bitmap->FindByName(loadedName.c_str())) {
+            found = true;
+            break;
+        }
         if (PackFileCanOpen(path.c_str())) {
             found = true;
             break;
@@ -249,12 +289,13 @@ void q3DModelReader::ResolveTexture(Device* device, const char* textureName, con
         for (int s = 0; s < 2; ++s) {
             D3DBitmap* texture = other->texture[s];
             if (texture && texture->GetName() && std::strcmp(texture->GetName(), path.c_str()) == 0) {
+                if (bitmap)
+                    bitmap->Destroy();
                 material->texture[stage] = texture->Clone();
                 return;
             }
         }
     }
-    D3DBitmap* bitmap = device->CreateBitmap(&material->texture[stage]);
     if (!bitmap)
         throw q3DError("Error loading texture %s : %s", path.c_str(), "out of memory");
     if (bitmap->Load(path.c_str(), 0, 0) != 1)
@@ -313,13 +354,13 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
                 node->properties[propertyLength] = '\0';
             }
             for (float& m : node->rotation.m)
-                m = in.F32("a rotation");
-            node->position.x = in.F32("a position");
-            node->position.y = in.F32("a position");
-            node->position.z = in.F32("a position");
-            node->scale.x = in.F32("a scale");
-            node->scale.y = in.F32("a scale");
-            node->scale.z = in.F32("a scale");
+                m = in.FiniteF32("a rotation");
+            node->position.x = in.FiniteF32("a position");
+            node->position.y = in.FiniteF32("a position");
+            node->position.z = in.FiniteF32("a position");
+            node->scale.x = in.FiniteF32("a scale");
+            node->scale.y = in.FiniteF32("a scale");
+            node->scale.z = in.FiniteF32("a scale");
 
             const std::uint32_t materialCount = in.U32("a material count");
             if (materialCount > in.Remaining() / kMaterialRecordSize)
@@ -364,6 +405,10 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             // follows once they are built); they are counted per material first.
             std::vector<std::uint32_t> perMaterial(materialCount, 0);
             std::uint32_t kept = 0;
+            for (std::uint32_t t = 0; t < triangleCount; ++t)
+                if (const char* field = NonFiniteVertexField(records + std::size_t(t) * kTriangleRecordSize))
+                    throw q3DError("Corrupt q3D file %s: triangle %u has a %s that is not a finite number", name, t,
+                                   field);
             for (; kept < triangleCount; ++kept) {
                 const std::uint32_t materialIndex = MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize);
                 if (materialIndex >= materialCount)

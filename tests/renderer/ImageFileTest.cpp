@@ -1,6 +1,10 @@
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "tests/renderer/RendererFixture.h"
+#include "tests/support/OpenCounts.h"
 
 namespace {
 
@@ -328,4 +332,47 @@ TEST_F(ImageFileTest, TextureScriptAttachesEffectLines)
     EXPECT_FALSE(bitmap->HasEffect("uvscroll", nullptr));
     EXPECT_EQ(bitmap->FindEffect("uvscroll"), nullptr);
     bitmap->Destroy();
+}
+
+// A texture already loaded answers a further load from what it holds: its script's lines and its
+// image, whatever happened on disk since, so sharing it looks for no file beside it.
+TEST_F(ImageFileTest, SecondLoadOfATextureTakesItsScriptFromTheFirst)
+{
+    const std::vector<std::uint8_t> script = {'u', 'v', 's', 'c', 'r', 'o', 'l', 'l', ' ', '1'};
+    const std::vector<std::uint8_t> other = {'g', 'l', 'o', 'w', ' ', '2'};
+    struct Case {
+        const char* what;
+        bool scriptAtFirst;
+        std::function<void(const std::string& base)> change;
+    };
+    const Case cases[] = {
+        {"script removed", true, [](const std::string& base) { std::filesystem::remove(base + ".shd"); }},
+        {"script rewritten", true, [&](const std::string& base) { WriteFile(base + ".shd", other); }},
+        {"script added", false, [&](const std::string& base) { WriteFile(base + ".shd", other); }},
+        {"dds added", true, [](const std::string& base) { WriteFile(base + ".dds", Dxt1File(4, 1)); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string base = "shared" + std::to_string(index++);
+        WriteFile(base + ".tga", TgaFile(4, 4, 24, std::vector<std::uint8_t>(48, 0x40)));
+        if (c.scriptAtFirst)
+            WriteFile(base + ".shd", script);
+        D3DBitmap* first = device->CreateBitmap(nullptr);
+        ASSERT_EQ(first->Load((base + ".tga").c_str(), 0, 0), 1) << c.what << ": " << first->GetLastError();
+        c.change(base);
+        D3DBitmap* second = device->CreateBitmap(nullptr);
+        int loaded = 0;
+        const std::map<std::string, int> opens =
+            OpenCountsDuring([&] { loaded = second->Load((base + ".TGA").c_str(), 0, 0); });
+        ASSERT_EQ(loaded, 1) << c.what << ": " << second->GetLastError();
+        EXPECT_TRUE(opens.empty()) << c.what << ": " << opens.begin()->first;
+        char line[2048] = {};
+        EXPECT_EQ(second->HasEffect("uvscroll", line), c.scriptAtFirst) << c.what;
+        EXPECT_STREQ(line, c.scriptAtFirst ? "uvscroll 1" : "") << c.what;
+        EXPECT_FALSE(second->HasEffect("glow", nullptr)) << c.what;
+        EXPECT_EQ(second->GetFormat(), FormatR8G8B8) << c.what;
+        EXPECT_EQ(second->GetLevelCount(), first->GetLevelCount()) << c.what;
+        second->Destroy();
+        first->Destroy();
+    }
 }

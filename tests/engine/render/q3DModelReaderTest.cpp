@@ -304,13 +304,25 @@ TEST_F(Q3dReaderTest, HostileFilesAreRefusedWithAnError)
     const std::size_t afterProperties = propertyLength + 4 + 13;
     const std::size_t materialCount = afterProperties + 9 * 4 + 3 * 4 + 3 * 4;
     const std::size_t triangleCount = materialCount + 4 + 2 * 792;
-    const std::size_t firstIndex = triangleCount + 4 + 108;
+    const std::size_t firstTriangle = triangleCount + 4;
+    const std::size_t firstIndex = firstTriangle + 108;
     const Case cases[] = {
         {"object count", 4, 0xFFFFFFFFu, "Corrupt q3D file Models/bad.q3d: 4294967295 objects cannot fit"},
         {"property length", propertyLength, 0x7FFFFFFFu, "Corrupt q3D file Models/bad.q3d: a property text runs past"},
         {"material count", materialCount, 0x10000000u, "Corrupt q3D file Models/bad.q3d: 268435456 materials cannot"},
         {"triangle count", triangleCount, 0x00FFFFFFu, "Corrupt q3D file Models/bad.q3d: 16777215 triangles cannot"},
         {"material index", firstIndex, 2u, "Corrupt q3D file Models/bad.q3d: triangle 0 uses material 2 of 2"},
+        {"NaN rotation", afterProperties + 4 * 4, 0x7FC00000u, "Corrupt q3D file Models/bad.q3d: a rotation is not a finite"},
+        {"infinite position", afterProperties + 9 * 4 + 8, 0x7F800000u,
+         "Corrupt q3D file Models/bad.q3d: a position is not a finite number"},
+        {"NaN scale", afterProperties + 12 * 4, 0xFFC00000u, "Corrupt q3D file Models/bad.q3d: a scale is not a finite"},
+        {"NaN vertex x", firstTriangle, 0x7FC00000u,
+         "Corrupt q3D file Models/bad.q3d: triangle 0 has a position that is not a finite number"},
+        {"infinite vertex z", firstTriangle + 36 + 8, 0xFF800000u,
+         "Corrupt q3D file Models/bad.q3d: triangle 0 has a position that is not a finite"},
+        {"NaN u", firstTriangle + 72 + 16, 0x7FC00001u, "Corrupt q3D file Models/bad.q3d: triangle 0 has a uv that is"},
+        {"infinite second v", firstTriangle + 112 + 28, 0x7F800000u,
+         "Corrupt q3D file Models/bad.q3d: triangle 1 has a second uv that is not a finite"},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
@@ -351,13 +363,13 @@ TEST_F(Q3dReaderTest, BoundsGatheredWhileReadingEqualTheMeshsOwnBitForBit)
 {
     // Two materials interleaved over several prims each: the prims' order is not the file's. The
     // smallest x is a zero met as -0 in the file first but as +0 first in the prims' order, and
-    // one corner is not a number; the box keeps what a pass over the prims keeps.
+    // one corner lies far below the rest; the box keeps what a pass over the prims keeps.
     Q3dObject object;
     object.name = "zeros";
     object.materials.resize(2);
     for (int t = 0; t < 1500; ++t) {
         const float zero = t % 2 == 0 ? -0.0f : 0.0f;
-        const float y = t == 700 ? std::nanf("") : float(t % 37) - 18.0f;
+        const float y = t == 700 ? -3.0e38f : float(t % 37) - 18.0f;
         object.triangles.push_back(Q3dTriangle{{V(zero, y, 1), V(float(t), 0, -0.0f), V(3, 0.5f, float(t % 5))},
                                                std::uint32_t(t % 2 == 0 ? 1 : 0)});
     }
@@ -437,4 +449,33 @@ TEST_F(Q3dReaderTest, DemoModelsLoad)
             EXPECT_EQ(node->properties, nullptr);
     }
     DeleteChildren();
+}
+
+// A texture already loaded from a folder answers for that folder in any spelling, without a look
+// on disk: here its file is gone and a file of the same name waits in a later folder.
+TEST_F(Q3dReaderTest, ATextureAlreadyLoadedIsTakenWithoutLookingOnDisk)
+{
+    std::filesystem::create_directories("Shared");
+    WriteFile("Shared/skin.tga", WriteTga(TgaImage(4, 4, 0xFF00FF00u), 24));
+    const std::vector<std::uint8_t> bytes = WriteQ3dModel(SampleModel());
+    const auto textureOfHull = [&]() -> std::string {
+        auto* hull = dynamic_cast<MeshNode*>(parent->FindChild("hull"));
+        if (!hull || !hull->GetMesh() || hull->GetMesh()->prims.empty())
+            return "<no hull>";
+        D3DBitmap* texture = hull->GetMesh()->prims[0]->material->texture[0];
+        return texture && texture->GetName() ? texture->GetName() : "<no texture>";
+    };
+    SceneNode* first = new SceneNode();
+    q3DModelReader firstReader;
+    firstReader.ReadMemory(device, bytes.data(), bytes.size(), "Models/ship.q3d", first, "Shared/");
+    std::filesystem::remove("Shared/skin.tga");
+    for (const char* folder : {"Shared/", "SHARED\\", "shared/"}) {
+        q3DModelReader reader;
+        reader.ReadMemory(device, bytes.data(), bytes.size(), "Models/ship.q3d", parent, folder);
+        EXPECT_EQ(textureOfHull(), "Shared/skin.tga") << folder;
+        DeleteChildren();
+    }
+    while (first->GetChildCount() > 0)
+        delete first->GetChild(0);
+    delete first;
 }
