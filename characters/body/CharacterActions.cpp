@@ -270,7 +270,10 @@ void Character::TestContacts(Vector3& movement)
     const bool driving = heldItem && heldItem->category == CarriedItem::Vehicle;
     const Vector3 next = position + movement;
     for (Character* other : RunningLevel::Scene().Characters()) {
-        if (!other || other == this || other->health < 1 || (other->roles & Inactive) || !other->drawBody)
+        // A rider sits where the vehicle's body is: no one on foot bumps into him, and the vehicle
+        // he rides would otherwise run him over as soon as it is driven fast.
+        if (!other || other == this || other->health < 1 || (other->roles & Inactive) || !other->drawBody ||
+            other->IsRiding())
             continue;
         if (kind == EnemyKind && !driving && other->kind != EnemyKind)
             continue;

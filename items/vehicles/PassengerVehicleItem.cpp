@@ -403,6 +403,9 @@ Vector3 PassengerVehicleItem::ExitPoint(int side, float extraGap) const
 
 void PassengerVehicleItem::StandOnGround(Character* character, Vector3 at, const Vector3& step)
 {
+    // The fall speed gathered while seated (nothing held him up) is no fall: put out a little above
+    // the ground, he lands unhurt.
+    character->fallRate = 1.0f;
     const float bodyHeight = body != nullptr ? body->position.y : at.y;
     const float limit = services.WorldHalfExtent();
     for (int i = 0; i < kGroundSearchSteps; ++i) {

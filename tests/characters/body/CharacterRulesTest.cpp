@@ -343,6 +343,18 @@ TEST_F(CharacterRulesTest, ContactsPushTheMoverAndVehiclesRunOver)
     EXPECT_LE(walker.health, 0);
     EXPECT_EQ(walker.currentAction, 22);
     EXPECT_FLOAT_EQ(walker.hurtTime, 2.0f);
+
+    // A rider sits where the vehicle is: its driver neither runs him over nor stops short of him.
+    Character rider;
+    rider.LoadAnimationInfo();
+    rider.moveMode = 2;
+    rider.SetPosition(0, 0, 1.0f);
+    everyone = {&enemy, &rider};
+    enemy.SetPosition(0, 0, 0);
+    enemy.moveInput = Vector3(0, 0, 5.0f);
+    enemy.UpdateAnimationState(0.1f, true);
+    EXPECT_GT(rider.health, 0);
+    EXPECT_NEAR(enemy.position.z, 0.5f, 1e-4f);
     enemy.DeleteInventory();
 }
 

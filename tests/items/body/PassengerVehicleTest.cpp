@@ -93,6 +93,7 @@ TEST_F(PassengerTest, ExitRules)
         auto driver = Soldier(Character::PlainKind);
         Drive(*driver, *car);
         car->GetModel().SetVelocity({0.0, 0.0, double(c.speed)});
+        driver->fallRate = 900.0f; // gathered while seated, with nothing under him
         ground.wallsBothSides = c.walls;
         ground.lastMessage.clear();
         EXPECT_FALSE(car->OnKeyDown('e')) << c.what; // consumed either way
@@ -103,6 +104,7 @@ TEST_F(PassengerTest, ExitRules)
             EXPECT_EQ(car->owner, nullptr) << c.what;
             EXPECT_FALSE(driver->IsRiding()) << c.what;
             EXPECT_NEAR(driver->position.y, 4.0f, 0.01f) << c.what; // 4 above the flat ground
+            EXPECT_FLOAT_EQ(driver->fallRate, 1.0f) << c.what; // he lands unhurt
             EXPECT_GT(std::fabs(driver->position.x - car->body->position.x), 3.0f) << c.what; // beside the body
             EXPECT_EQ(car->body->GetParent(), nullptr) << c.what;
         }
