@@ -1,6 +1,7 @@
 // The squad at the demo car in the real program, headless, with the keys pushed as a player pushes
 // them: the leader walks to the parked car with his squad behind him, stands beside it, gets in,
-// drives off, steers and gets out at speed. Nobody dies of it and no body leaves the map.
+// drives off, steers and gets out while the car still rolls. Nobody dies of it and no body leaves
+// the map.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "items/vehicles/PassengerVehicleItem.h"
