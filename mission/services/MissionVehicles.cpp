@@ -122,6 +122,14 @@ bool MissionVehicles::SpawnBlocked(const Spawn& spawn) const
 
 int MissionVehicles::RespawnDue(std::uint32_t now)
 {
+    // A vehicle its holder took with him (an enemy driver removed from the level deletes his
+    // inventory) is no longer in the vehicle list: its spawn forgets it.
+    const std::vector<PassengerVehicleItem*> alive = All();
+    for (Spawn& spawn : spawns) {
+        if (spawn.current != nullptr && std::find(alive.begin(), alive.end(), spawn.current) == alive.end()) {
+            spawn.current = nullptr;
+        }
+    }
     int back = 0;
     for (Spawn& spawn : spawns) {
         PassengerVehicleItem* old = spawn.current;

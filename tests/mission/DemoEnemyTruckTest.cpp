@@ -41,3 +41,17 @@ TEST_F(DemoLevelTest, TheEnemyTruckOnTheRoadIsDrivenByAnArmedEnemy)
     EXPECT_EQ(driver->GetHeldItem(), truck);
     EXPECT_LT(Distance2D(driver, truck->body->position.x, truck->body->position.z), 10.0f);
 }
+
+TEST_F(DemoLevelTest, TheTruckGoesWithItsDriverWhenThePopulationIsRemovedAndNoSpawnKeepsIt)
+{
+    MissionState* mission = Load(1);
+    mission->RemoveMapPopulation();
+    // The driver's inventory held the truck: it is deleted with him, and the spawn forgets it
+    // rather than reading it when the respawns are next checked.
+    mission->level.vehicles->RespawnDue(UINT32_MAX);
+    const std::vector<PassengerVehicleItem*> alive = mission->level.vehicles->All();
+    for (const MissionVehicles::Spawn& spawn : mission->level.vehicles->Spawns())
+        EXPECT_TRUE(spawn.current == nullptr || std::find(alive.begin(), alive.end(), spawn.current) != alive.end())
+            << spawn.file;
+    EXPECT_EQ(mission->level.vehicles->All().size(), 3u) << "the car, the truck with the launcher and the tank stay";
+}
