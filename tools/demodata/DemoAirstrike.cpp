@@ -125,16 +125,6 @@ std::string RadioDefinition()
     return text;
 }
 
-MapFilePlacement Standing(float (*groundHeight)(float x, float z), float x, float z, int library)
-{
-    MapFilePlacement placement;
-    placement.position[0] = x;
-    placement.position[1] = groundHeight(x, z);
-    placement.position[2] = z;
-    placement.library = library;
-    return placement;
-}
-
 } // namespace
 
 void AddDemoAirstrikeObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
@@ -178,6 +168,6 @@ void AddDemoAirstrikeObjects(const DemoDataWriter& out, MapFile& map, float (*gr
     out.writeFile("Maps/tWorld/strikezone.q3d", Marker());
     out.writeFile("Maps/tWorld/marker.tga", WriteTga(TgaImage(8, 8, 0xFFE03020u), 24));
     map.entries.push_back({"strikezone.q3d", "StrikeZone", {"airstrike Valley 60", "nocollision", "", "", ""}, 1, 0});
-    map.placements.push_back(Standing(groundHeight, kTankX, kTankZ, tankEntry));
-    map.placements.push_back(Standing(groundHeight, kZoneX, kZoneZ, zoneEntry));
+    PlaceOnGround(map, tankEntry, kTankX, kTankZ, groundHeight);
+    PlaceOnGround(map, zoneEntry, kZoneX, kZoneZ, groundHeight);
 }

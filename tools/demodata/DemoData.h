@@ -94,8 +94,8 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
 void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));
 // The enemy's truck with its driver on the road (after the demo truck's files are written).
 void AddDemoEnemyTruckObjects(MapFile& map, float (*groundHeight)(float x, float z));
-// Places a vehicle object of the library entry on the ground at x, z.
-void PlaceVehicle(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z));
+// Places an object of the library entry standing on the ground at x, z.
+void PlaceOnGround(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z));
 // The mission's sound and text props on the demo map, and the fuel tank's destruction trigger
 // (after the fuel tank is on the map).
 void AddDemoMissionProps(const DemoDataWriter& out, MapFile& map);

@@ -15,5 +15,5 @@ void AddDemoEnemyTruckObjects(MapFile& map, float (*groundHeight)(float x, float
                            {"enemyvehicle GameData/Vehicles/truck.txt GameData/Models/enemy GameData/AI/infantry.sns M4",
                             "", "", "", ""},
                            1, 0});
-    PlaceVehicle(map, entry, x, z, groundHeight);
+    PlaceOnGround(map, entry, x, z, groundHeight);
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
@@ -125,12 +124,6 @@ void AddDemoExplosives(const DemoDataWriter& out, MapFile& map, float (*groundHe
                            {"explosion 2 " + fx + " GameData/fx/grenade_smoke.par 8 15 0 0 -1 " + c4 + "Explosion.wav",
                             "", "", "", ""},
                            1, 0});
-    for (auto [library, x, z] : {std::tuple{minefield, 90.0f, 120.0f}, std::tuple{shelling, -120.0f, 140.0f}}) {
-        MapFilePlacement placement;
-        placement.position[0] = x;
-        placement.position[1] = groundHeight(x, z);
-        placement.position[2] = z;
-        placement.library = library;
-        map.placements.push_back(placement);
-    }
+    PlaceOnGround(map, minefield, 90.0f, 120.0f, groundHeight);
+    PlaceOnGround(map, shelling, -120.0f, 140.0f, groundHeight);
 }

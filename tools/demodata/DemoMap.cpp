@@ -94,6 +94,16 @@ bool DemoMapOnRim(int column, int row)
 
 // The demo map: 64 x 64 cells of hills with a lake, four terrain tiles, sky, a few objects with
 // property keywords, a light file, detail objects and a water definition.
+void PlaceOnGround(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z))
+{
+    MapFilePlacement placement;
+    placement.position[0] = x;
+    placement.position[1] = groundHeight(x, z);
+    placement.position[2] = z;
+    placement.library = entry;
+    map.placements.push_back(placement);
+}
+
 void GenerateDemoMap(const DemoDataWriter& out)
 {
     // Terrain tiles: grass, sand, rock, road.

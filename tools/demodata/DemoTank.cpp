@@ -240,12 +240,7 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
 
     const int launcher = int(map.entries.size());
     map.entries.push_back({"lamp.q3d", "MountedLauncher", {"item Truck Launcher", "", "", "", ""}, 1, 0});
-    MapFilePlacement standing;
-    standing.position[0] = kLauncherAt[0];
-    standing.position[1] = groundHeight(kLauncherAt[0], kLauncherAt[1]);
-    standing.position[2] = kLauncherAt[1];
-    standing.library = launcher;
-    map.placements.push_back(standing);
+    PlaceOnGround(map, launcher, kLauncherAt[0], kLauncherAt[1], groundHeight);
 
     WriteTankSoundsAndDisplay(out);
     out.writeFile("GameData/Vehicles/tank.q3d", WriteQ3dModel(TankHull()));

@@ -178,16 +178,6 @@ TgaImage TyreTrack()
 
 } // namespace
 
-void PlaceVehicle(MapFile& map, int entry, float x, float z, float (*groundHeight)(float x, float z))
-{
-    MapFilePlacement placement;
-    placement.position[0] = x;
-    placement.position[1] = groundHeight(x, z);
-    placement.position[2] = z;
-    placement.library = entry;
-    map.placements.push_back(placement);
-}
-
 void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
     const std::string folder = "GameData/Vehicles/";
@@ -261,9 +251,9 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
     out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({Placeholder(kCar, "Car")}));
     const int car = int(map.entries.size());
     map.entries.push_back({"democar.q3d", "DemoCar", {"vehicle GameData/Vehicles/car.txt", "", "", "", ""}, 1, 0});
-    PlaceVehicle(map, car, kCarX, kCarZ, groundHeight);
+    PlaceOnGround(map, car, kCarX, kCarZ, groundHeight);
     out.writeFile(map.objectDirectory + "demotruck.q3d", WriteQ3dModel({Placeholder(kTruck, "Truck")}));
     const int truck = int(map.entries.size());
     map.entries.push_back({"demotruck.q3d", "DemoTruck", {"vehicle GameData/Vehicles/truck.txt", "", "", "", ""}, 1, 0});
-    PlaceVehicle(map, truck, kTruckX, kTruckZ, groundHeight);
+    PlaceOnGround(map, truck, kTruckX, kTruckZ, groundHeight);
 }
