@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libepoxy-dev libmojoshader-dev
   libopenal-dev libvorbis-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libtinygltf-dev nlohmann-json3-dev libstb-dev
+  libtinygltf-dev rapidjson-dev libstb-dev
   libenet-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra

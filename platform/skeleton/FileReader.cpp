@@ -14,6 +14,20 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 #include <fstream> // tinygltf's writer needs it even without a file system
+// RapidJSON parses the document in place of nlohmann's JSON: about twice as quick, with fewer
+// and smaller allocations. Without recursion, numbers exact and UTF-8 checked, as before; the
+// allocator is the stateless one, so that reading stays reentrant.
+#define TINYGLTF_USE_RAPIDJSON
+#define TINYGLTF_USE_RAPIDJSON_CRTALLOCATOR
+#define TINYGLTF_NO_INCLUDE_RAPIDJSON
+#define RAPIDJSON_PARSE_DEFAULT_FLAGS (kParseIterativeFlag | kParseValidateEncodingFlag | kParseFullPrecisionFlag)
+#include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <tiny_gltf.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
@@ -79,6 +93,57 @@ bool CheckContainer(std::span<const std::uint8_t> bytes, std::size_t& length, st
         length = static_cast<std::size_t>(binStart + 8 + binLength);
     }
     return true;
+}
+
+// No glTF document nests deeper than a handful of levels; the parsed tree is freed, and tinygltf
+// copies "extras" and "extensions", level by level on the stack.
+constexpr int kMaxNesting = 64;
+
+bool CheckNesting(const char* json, std::size_t length, std::string& error)
+{
+    const char* p = json;
+    const char* const end = json + length;
+    int depth = 0;
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            // To the closing quote: one preceded by an even number of backslashes.
+            for (;;) {
+                const char* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+                if (!quote)
+                    return true; // unterminated: the parser says so
+                std::size_t backslashes = 0;
+                while (quote - backslashes > p && quote[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\')
+                    ++backslashes;
+                p = quote + 1;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) {
+                error = "glTF document nests deeper than " + std::to_string(kMaxNesting) + " levels";
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// tinygltf takes JSON it cannot parse for a root that is not an object; this says where and why.
+// Empty when the text parses.
+std::string JsonSyntaxError(const char* json, std::size_t length)
+{
+    rapidjson::MemoryStream memory(json, length);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    rapidjson::BaseReaderHandler<> ignore;
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseDefaultFlags>(stream, ignore);
+    if (!result)
+        return "JSON parse error at byte " + std::to_string(result.Offset()) + ": " +
+               rapidjson::GetParseError_En(result.Code());
+    return {};
 }
 
 bool KeepImageUndecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
@@ -806,6 +871,10 @@ std::unique_ptr<File> ReadFile(std::span<const std::uint8_t> bytes, std::string&
         error = "glTF container is too large";
         return nullptr;
     }
+    const char* const json = reinterpret_cast<const char*>(bytes.data()) + 20;
+    const std::size_t jsonLength = LoadLittle32(bytes.data() + 12);
+    if (!CheckNesting(json, jsonLength, error))
+        return nullptr;
     try {
         tinygltf::TinyGLTF parser;
         parser.SetImageLoader(KeepImageUndecoded, nullptr);
@@ -814,7 +883,9 @@ std::unique_ptr<File> ReadFile(std::span<const std::uint8_t> bytes, std::string&
         std::string warning;
         if (!parser.LoadBinaryFromMemory(&gltf, &parseError, &warning, bytes.data(), static_cast<unsigned int>(length),
                                          "")) {
-            error = parseError.empty() ? "glTF document is not valid" : parseError;
+            error = JsonSyntaxError(json, jsonLength);
+            if (error.empty())
+                error = parseError.empty() ? "glTF document is not valid" : parseError;
             while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
                 error.pop_back();
             return nullptr;

@@ -284,3 +284,36 @@ TEST(SkeletonHostileFiles, DamagedSoldierNeverCrashes)
     }
     EXPECT_GT(refused, 0);
 }
+
+// Text the parser must refuse, or must read although it looks like structure: nesting is bounded
+// (a deep tree would cost stack where it is copied and freed), brackets and escaped quotes inside
+// strings are text, and names must be UTF-8.
+TEST(SkeletonHostileFiles, NestingAndEncodingOfTheText)
+{
+    const auto deep = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    struct Case {
+        const char* name;
+        std::string bone; // replaces the bone node
+        const char* message; // empty when the file loads
+    };
+    const Case cases[] = {
+        {"a million levels of extras", R"({"name":"bone","extras":)" + deep(1000000) + "}", "nests deeper than"},
+        {"a million levels elsewhere", R"({"name":"bone","x":{"y":)" + deep(1000000) + "}}", "nests deeper than"},
+        {"a few levels of extras", R"({"name":"bone","extras":)" + deep(8) + "}", ""},
+        {"brackets and escaped quotes in a string",
+         R"({"name":"bone","extras":"\\\"[[[)" + std::string(200, '[') + R"(\\\\"})", ""},
+        {"a name that is not UTF-8", "{\"name\":\"bo\xff\xfene\"}", "parse error"},
+    };
+    for (const Case& c : cases) {
+        Document document;
+        Replace(document.nodes, R"({"name":"bone"})", c.bone);
+        std::string error;
+        const std::unique_ptr<File> file = ReadWithError(document.Bytes(), error);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(file) << c.name << ": " << error;
+        } else {
+            EXPECT_FALSE(file) << c.name;
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        }
+    }
+}
