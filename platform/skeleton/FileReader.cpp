@@ -15,12 +15,13 @@
 #endif
 #include <fstream> // tinygltf's writer needs it even without a file system
 // RapidJSON parses the document in place of nlohmann's JSON: about twice as quick, with fewer
-// and smaller allocations. Without recursion, numbers exact and UTF-8 checked, as before; the
-// allocator is the stateless one, so that reading stays reentrant.
+// and smaller allocations. Without recursion and with numbers exact, as before (UTF-8 is checked
+// beforehand, in one quicker pass over the text); the allocator is the stateless one, so that
+// reading stays reentrant.
 #define TINYGLTF_USE_RAPIDJSON
 #define TINYGLTF_USE_RAPIDJSON_CRTALLOCATOR
 #define TINYGLTF_NO_INCLUDE_RAPIDJSON
-#define RAPIDJSON_PARSE_DEFAULT_FLAGS (kParseIterativeFlag | kParseValidateEncodingFlag | kParseFullPrecisionFlag)
+#define RAPIDJSON_PARSE_DEFAULT_FLAGS (kParseIterativeFlag | kParseFullPrecisionFlag)
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
@@ -95,12 +96,58 @@ bool CheckContainer(std::span<const std::uint8_t> bytes, std::size_t& length, st
     return true;
 }
 
+// Strict UTF-8, as JSON text must be: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Runs of ASCII, nearly all of a document, are passed eight bytes at a time.
+bool IsUtf8(const std::uint8_t* p, const std::uint8_t* const end)
+{
+    while (p < end) {
+        std::uint64_t word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+            p += 8;
+            continue;
+        }
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int following;
+        std::uint32_t code;
+        std::uint32_t least;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            following = 1, code = lead & 0x1Fu, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            following = 2, code = lead & 0x0Fu, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            following = 3, code = lead & 0x07u, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p <= following)
+            return false;
+        for (int k = 1; k <= following; ++k) {
+            if ((p[k] & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (p[k] & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += following + 1;
+    }
+    return true;
+}
+
 // No glTF document nests deeper than a handful of levels; the parsed tree is freed, and tinygltf
 // copies "extras" and "extensions", level by level on the stack.
 constexpr int kMaxNesting = 64;
 
-bool CheckNesting(const char* json, std::size_t length, std::string& error)
+// What the parser is spared: text that is not UTF-8 and nesting deeper than kMaxNesting.
+bool CheckText(const char* json, std::size_t length, std::string& error)
 {
+    if (!IsUtf8(reinterpret_cast<const std::uint8_t*>(json), reinterpret_cast<const std::uint8_t*>(json) + length)) {
+        error = "JSON parse error: the text is not UTF-8";
+        return false;
+    }
     const char* p = json;
     const char* const end = json + length;
     int depth = 0;
@@ -321,16 +368,17 @@ bool Converter::ReadUnsigned(int accessorIndex, std::initializer_list<int> types
 bool Converter::ReadTransform(const tinygltf::Node& node, Transform& out)
 {
     out = Transform();
-    const std::string what = "node \"" + node.name + "\"";
+    // The message is only composed when it is needed: most files have hundreds of nodes.
+    const auto fail = [&](const char* message) { return Fail("node \"" + node.name + "\": " + message); };
     if (!node.matrix.empty()) {
         if (node.matrix.size() != 16)
-            return Fail(what + ": matrix does not have 16 numbers");
+            return fail("matrix does not have 16 numbers");
         // glTF stores column vectors column by column: that is our row-vector matrix row by row.
         Matrix4 m;
         for (int i = 0; i < 16; ++i) {
             m.m[i] = static_cast<float>(node.matrix[static_cast<std::size_t>(i)]);
             if (!Finite(m.m[i]))
-                return Fail(what + ": matrix is not finite");
+                return fail("matrix is not finite");
         }
         out.translation = Vector3(m.m[12], m.m[13], m.m[14]);
         Vector3 rows[3] = {{m.m[0], m.m[1], m.m[2]}, {m.m[4], m.m[5], m.m[6]}, {m.m[8], m.m[9], m.m[10]}};
@@ -338,7 +386,7 @@ bool Converter::ReadTransform(const tinygltf::Node& node, Transform& out)
         for (int r = 0; r < 3; ++r) {
             scale[r] = rows[r].Length();
             if (scale[r] <= 0.0f)
-                return Fail(what + ": matrix has a zero scale");
+                return fail("matrix has a zero scale");
             rows[r].Scale(1.0f / scale[r]);
         }
         if (Dot(Cross(rows[0], rows[1]), rows[2]) < 0.0f) {
@@ -356,19 +404,19 @@ bool Converter::ReadTransform(const tinygltf::Node& node, Transform& out)
     } else {
         if (!node.translation.empty()) {
             if (node.translation.size() != 3)
-                return Fail(what + ": translation does not have 3 numbers");
+                return fail("translation does not have 3 numbers");
             out.translation = Vector3(static_cast<float>(node.translation[0]), static_cast<float>(node.translation[1]),
                                       static_cast<float>(node.translation[2]));
         }
         if (!node.rotation.empty()) {
             if (node.rotation.size() != 4)
-                return Fail(what + ": rotation does not have 4 numbers");
+                return fail("rotation does not have 4 numbers");
             out.rotation = Quaternion(static_cast<float>(node.rotation[0]), static_cast<float>(node.rotation[1]),
                                       static_cast<float>(node.rotation[2]), static_cast<float>(node.rotation[3]));
         }
         if (!node.scale.empty()) {
             if (node.scale.size() != 3)
-                return Fail(what + ": scale does not have 3 numbers");
+                return fail("scale does not have 3 numbers");
             out.scale = Vector3(static_cast<float>(node.scale[0]), static_cast<float>(node.scale[1]),
                                 static_cast<float>(node.scale[2]));
         }
@@ -377,7 +425,7 @@ bool Converter::ReadTransform(const tinygltf::Node& node, Transform& out)
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (!Finite(out.translation.x) || !Finite(out.translation.y) || !Finite(out.translation.z) ||
         !Finite(out.scale.x) || !Finite(out.scale.y) || !Finite(out.scale.z) || !Finite(length) || length < 1e-6f)
-        return Fail(what + ": transform is not usable");
+        return fail("transform is not usable");
     q.x /= length;
     q.y /= length;
     q.z /= length;
@@ -618,8 +666,15 @@ bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBone
             }
             if (!(sum > 0.0f) || !Finite(sum))
                 return Fail(what + ": a vertex has no weight");
-            std::stable_sort(std::begin(influences), std::end(influences),
-                             [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
+            // Heaviest first, equal weights in their order: an insertion sort, as std::stable_sort
+            // would take a buffer from the heap for every vertex.
+            for (int k = 1; k < 4; ++k) {
+                const Influence moving = influences[k];
+                int j = k;
+                for (; j > 0 && influences[j - 1].weight < moving.weight; --j)
+                    influences[j] = influences[j - 1];
+                influences[j] = moving;
+            }
             for (int k = 0; k < 4; ++k) {
                 const bool used = influences[k].weight > 0.0f;
                 v.bones[k] = used ? static_cast<std::uint8_t>(influences[k].bone) : v.bones[0];
@@ -873,7 +928,7 @@ std::unique_ptr<File> ReadFile(std::span<const std::uint8_t> bytes, std::string&
     }
     const char* const json = reinterpret_cast<const char*>(bytes.data()) + 20;
     const std::size_t jsonLength = LoadLittle32(bytes.data() + 12);
-    if (!CheckNesting(json, jsonLength, error))
+    if (!CheckText(json, jsonLength, error))
         return nullptr;
     try {
         tinygltf::TinyGLTF parser;

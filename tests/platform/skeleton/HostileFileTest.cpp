@@ -303,6 +303,11 @@ TEST(SkeletonHostileFiles, NestingAndEncodingOfTheText)
         {"brackets and escaped quotes in a string",
          R"({"name":"bone","extras":"\\\"[[[)" + std::string(200, '[') + R"(\\\\"})", ""},
         {"a name that is not UTF-8", "{\"name\":\"bo\xff\xfene\"}", "parse error"},
+        {"an overlong slash", "{\"name\":\"b\xc0\xafne\"}", "parse error"},
+        {"an encoded surrogate", "{\"name\":\"b\xed\xa0\x80ne\"}", "parse error"},
+        {"a sequence cut short", "{\"name\":\"bone\xe2\x82\"}", "parse error"},
+        {"past the last code point", "{\"name\":\"bone\xf4\x90\x80\x80\"}", "parse error"},
+        {"names in two, three and four bytes", "{\"name\":\"b\xc3\xb8ne \xe2\x82\xac \xf0\x9f\x98\x80\"}", ""},
     };
     for (const Case& c : cases) {
         Document document;
