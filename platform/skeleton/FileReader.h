@@ -21,9 +21,10 @@ namespace platform::skeleton {
 // a material's base-colour texture is its colour texture; animations keep one track per animated
 // node, matched to bones by name. Without scenes the root nodes form the one model.
 //
-// Bad data (wrong container, indices out of range, accessors reaching past their buffers,
-// unusable weights, non-increasing key times, more than kMaxBones bones, more than about four
-// million values read from accessors in all) gives null and a message.
+// Bad data (wrong container, JSON that is not UTF-8 or nests more than 64 levels deep, indices
+// out of range, accessors reaching past their buffers, unusable weights, non-increasing key times,
+// more than kMaxBones bones, more than about four million values read from accessors in all)
+// gives null and a message.
 std::unique_ptr<File> ReadFile(std::span<const std::uint8_t> bytes, std::string& error);
 
 } // namespace platform::skeleton
