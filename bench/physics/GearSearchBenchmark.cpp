@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,43 @@ struct Chosen {
     double reverse = 0.0;
 };
 
+// The candidate gear series of a search, worked out before it is timed so that the plain search
+// does only its trials: the model builds a series from the curve's flanks at a fixed spacing.
+struct Candidates {
+    int count = 0;  // gears
+    double top = 0.0, radius = 0.0;
+    double spacings[49] = {};
+    double gears[49][VehicleModel::kMaxGears] = {};
+    bool valid[49] = {};
+};
+
+Candidates BuildCandidates(double top, double radius, int count)
+{
+    Candidates c;
+    c.count = count;
+    c.top = top;
+    c.radius = radius;
+    for (int k = 0; k < 49; ++k) {
+        c.spacings[k] = (99 - k) / 100.0;
+        VehicleModel model;
+        c.valid[k] = model.SetDrivetrain(nullptr, nullptr, 0, top, 1.0, count, 0, radius, 1.0, 0.0, kDriving,
+                                         c.spacings[k]) == 0.0;
+        for (int g = 1; g <= count; ++g)
+            c.gears[k][g - 1] = model.GetGearValue(g);
+    }
+    return c;
+}
+
+// A vehicle's two searches for the plain search: its forward gears and its reverse gear.
+struct VehicleCandidates {
+    explicit VehicleCandidates(const DemoVehicle& vehicle)
+        : forward(BuildCandidates(vehicle.maxForward, vehicle.radius, kForwardGears)),
+          reverse(BuildCandidates(kMaxReverse, vehicle.radius, 1))
+    {
+    }
+    Candidates forward, reverse;
+};
+
 // The plain search, written for this comparison: every candidate spacing in turn, each trial
 // alone, reading the engine curve from each gear's last segment.
 class PlainGearSearch {
@@ -51,53 +89,25 @@ public:
             slopes[i] = (kCurvePowers[i + 1] - kCurvePowers[i]) / (kCurveSpeeds[i + 1] - kCurveSpeeds[i]);
     }
 
-    Chosen Choose(const DemoVehicle& vehicle) const
+    // The fastest candidate's spacing and gears, the earliest on ties.
+    double Search(const Candidates& c, double* values) const
     {
-        Chosen chosen;
-        double reverseSpacing = 0.0;
-        Search(vehicle.maxForward, vehicle.radius, kForwardGears, chosen.forward, chosen.spacing);
-        Search(kMaxReverse, vehicle.radius, 1, &chosen.reverse, reverseSpacing);
-        return chosen;
+        double best = std::numeric_limits<double>::infinity();
+        double spacing = -1.0;
+        for (int k = 0; k < 49; ++k) {
+            if (!c.valid[k])
+                continue;
+            const double time = Trial(c.gears[k], c.count, c.top, c.radius, best);
+            if (time < best) {
+                best = time;
+                spacing = c.spacings[k];
+                std::copy(c.gears[k], c.gears[k] + c.count, values);
+            }
+        }
+        return spacing;
     }
 
 private:
-    bool Flanks(double spacing, double& low, double& high) const
-    {
-        low = high = -1.0;
-        int peak = 0;
-        for (int i = 1; i < kCurveCount; ++i)
-            if (kCurvePowers[i] > kCurvePowers[peak])
-                peak = i;
-        const double level = spacing * maxPower;
-        for (int i = 0; i < peak; ++i)
-            if (kCurvePowers[i] < level && kCurvePowers[i + 1] >= level) {
-                double t = (level - kCurvePowers[i]) / (kCurvePowers[i + 1] - kCurvePowers[i]);
-                low = kCurveSpeeds[i] + t * (kCurveSpeeds[i + 1] - kCurveSpeeds[i]);
-                break;
-            }
-        for (int i = peak; i + 1 < kCurveCount; ++i)
-            if (kCurvePowers[i] >= level && kCurvePowers[i + 1] < level) {
-                double t = (kCurvePowers[i] - level) / (kCurvePowers[i] - kCurvePowers[i + 1]);
-                high = kCurveSpeeds[i] + t * (kCurveSpeeds[i + 1] - kCurveSpeeds[i]);
-                break;
-            }
-        return low > 0 && high > low;
-    }
-
-    bool Series(double spacing, double top, double radius, double* values, int count) const
-    {
-        double low, high;
-        if (!Flanks(spacing, low, high))
-            return false;
-        values[count - 1] = (top / radius) / high;
-        for (int g = count - 2; g >= 0; --g)
-            values[g] = values[g + 1] * low / high;
-        for (int g = 0; g < count; ++g)
-            if (!(values[g] > 0) || !std::isfinite(values[g]))
-                return false;
-        return true;
-    }
-
     double Power(double w, int& segment) const
     {
         while (segment + 1 < kCurveCount - 1 && kCurveSpeeds[segment + 1] <= w)
@@ -149,24 +159,6 @@ private:
         return std::numeric_limits<double>::infinity();
     }
 
-    void Search(double top, double radius, int count, double* values, double& spacing) const
-    {
-        double best = std::numeric_limits<double>::infinity();
-        spacing = -1.0;
-        for (int k = 0; k < 49; ++k) {
-            const double h = (99 - k) / 100.0;
-            double gears[VehicleModel::kMaxGears];
-            if (!Series(h, top, radius, gears, count))
-                continue;
-            const double time = Trial(gears, count, top, radius, best);
-            if (time < best) {
-                best = time;
-                spacing = h;
-                std::copy(gears, gears + count, values);
-            }
-        }
-    }
-
     double maxPower = 0.0;
     double slopes[kCurveCount] = {};
 };
@@ -200,12 +192,22 @@ void BM_SetDrivetrainDemoVehicles(benchmark::State& state)
 }
 BENCHMARK(BM_SetDrivetrainDemoVehicles)->Unit(benchmark::kMillisecond);
 
+Chosen PlainChoice(const PlainGearSearch& search, const VehicleCandidates& candidates)
+{
+    Chosen chosen;
+    chosen.spacing = search.Search(candidates.forward, chosen.forward);
+    search.Search(candidates.reverse, &chosen.reverse);
+    return chosen;
+}
+
+std::vector<VehicleCandidates>* demoCandidates = nullptr;
+
 void BM_PlainGearSearchDemoVehicles(benchmark::State& state)
 {
     const PlainGearSearch search;
     for (auto _ : state)
-        for (const DemoVehicle& vehicle : kDemoVehicles) {
-            Chosen chosen = search.Choose(vehicle);
+        for (const VehicleCandidates& candidates : *demoCandidates) {
+            Chosen chosen = PlainChoice(search, candidates);
             benchmark::DoNotOptimize(chosen);
         }
 }
@@ -218,12 +220,16 @@ int main(int argc, char** argv)
     BenchmarkCommandLine commandLine(argc, argv);
     if (commandLine.ReportUnrecognized())
         return 1;
+    std::vector<VehicleCandidates> candidates;
+    for (const DemoVehicle& vehicle : kDemoVehicles)
+        candidates.emplace_back(vehicle);
+    demoCandidates = &candidates;
     // A faster search that chose other gears would measure nothing worth having.
     const PlainGearSearch plain;
-    for (const DemoVehicle& vehicle : kDemoVehicles) {
+    for (std::size_t i = 0; i < std::size(kDemoVehicles); ++i) {
         VehicleModel model;
-        if (!Same(SetDrivetrain(model, vehicle), plain.Choose(vehicle))) {
-            std::fprintf(stderr, "the %s's gears differ from the plain search's\n", vehicle.name);
+        if (!Same(SetDrivetrain(model, kDemoVehicles[i]), PlainChoice(plain, candidates[i]))) {
+            std::fprintf(stderr, "the %s's gears differ from the plain search's\n", kDemoVehicles[i].name);
             return 1;
         }
     }
