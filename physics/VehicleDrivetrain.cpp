@@ -279,8 +279,10 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
             if (!lane.running)
                 continue;
             if (lane.speed >= maxSpeed || time > bestTime) {
+                // A lane still running once another has arrived is slower than that one, so it
+                // stops at the next step as one slower than the best time known would.
                 if (lane.speed >= maxSpeed)
-                    times[l] = time;
+                    bestTime = std::min(bestTime, times[l] = time);
                 lane.running = false;
                 --running;
                 continue;
