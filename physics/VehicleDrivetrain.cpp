@@ -44,15 +44,32 @@ public:
 
     double Power(double w, int& segment) const
     {
-        while (segment + 1 < last && speeds[segment + 1] <= w)
-            ++segment;
-        while (segment > 0 && speeds[segment] > w)
-            --segment;
+        Walk(w, segment);
         return (powers[segment] + slopes[segment] * (w - speeds[segment])) * factor;
     }
 
-    // The most the power read at engine speed w can move per unit of engine speed, with a small
-    // allowance for the rounded slopes.
+    // One segment's line with the engine speeds for which the walk picks it, so that a gear held
+    // for many steps reads its power without walking.
+    struct Piece {
+        double low, high;  // picked for low <= w < high
+        double power, slope, speed;
+    };
+
+    void Read(double w, int& segment, Piece& piece) const
+    {
+        Walk(w, segment);
+        piece.low = segment == 0 ? -std::numeric_limits<double>::infinity() : speeds[segment];
+        piece.high = segment + 1 == last ? std::numeric_limits<double>::infinity() : speeds[segment + 1];
+        piece.power = powers[segment];
+        piece.slope = slopes[segment];
+        piece.speed = speeds[segment];
+    }
+
+    // Power's reading, for a w within the piece.
+    double Power(double w, const Piece& piece) const { return (piece.power + piece.slope * (w - piece.speed)) * factor; }
+
+    // The most the power can move per unit of engine speed, with a small allowance for the
+    // rounded slopes.
     double SteepestSlope() const { return steepest * std::fabs(factor) * (1.0 + 1e-6); }
 
     // A bound far above the rounding in Power at engine speeds up to w: the evaluation rounds a
@@ -63,6 +80,14 @@ public:
     }
 
 private:
+    void Walk(double w, int& segment) const
+    {
+        while (segment + 1 < last && speeds[segment + 1] <= w)
+            ++segment;
+        while (segment > 0 && speeds[segment] > w)
+            --segment;
+    }
+
     const double* speeds;
     const double* powers;
     int last;
@@ -257,6 +282,8 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
         int segments[kMaxGears] = {};
         double speed = 0.0;
         int gear = 1;  // from rest the first gear, which the gear choice then keeps until it pays to shift
+        double value = 0.0;  // the gear's
+        CurveWalk::Piece piece{};  // the gear's segment, empty until read
         // Spins at which the gear is certainly kept, so that the neighbours' powers need no reading.
         double keepLow = std::numeric_limits<double>::infinity();
         double keepHigh = -std::numeric_limits<double>::infinity();
@@ -271,6 +298,8 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
         return lead > 0 ? std::min(spin, lead / shrink) : 0.0;
     };
     Lane state[kTrialLanes];
+    for (int l = 0; l < lanes; ++l)
+        state[l].value = values[l][0];
     int running = lanes;
     double time = 0.0;  // the running lanes have all taken the same steps
     for (int n = 0; n < kMaxTrialSteps && running > 0; ++n, time += step) {
@@ -296,7 +325,10 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
             if (spin > 0) {
                 // The power in the gear kept or chosen, each gear's power worked out once a step.
                 int gear = lane.gear;
-                double p = power(gear, spin);
+                const double w = spin / lane.value;
+                if (!(w >= lane.piece.low && w < lane.piece.high))
+                    curve.Read(w, lane.segments[gear - 1], lane.piece);
+                double p = curve.Power(w, lane.piece);
                 if (!(spin >= lane.keepLow && spin <= lane.keepHigh)) {
                     bool stays = true;
                     double reach = std::numeric_limits<double>::infinity();
@@ -321,13 +353,15 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
                         }
                         lane.gear = best ? best : count;
                         p = best ? bestPower : power(lane.gear, spin);
+                        lane.value = gears[lane.gear - 1];
+                        lane.piece = CurveWalk::Piece{};
                         lane.keepLow = std::numeric_limits<double>::infinity();
                         lane.keepHigh = -std::numeric_limits<double>::infinity();
                     }
                 }
                 torque = p / spin;
             } else {
-                torque = startSlope / gears[lane.gear - 1];
+                torque = startSlope / lane.value;
             }
             lane.speed += push * torque;
         }
