@@ -323,7 +323,8 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
             const double spin = lane.speed / radius;
             double torque;
             if (spin > 0) {
-                // The power in the gear kept or chosen, each gear's power worked out once a step.
+                // The power in the gear kept or chosen; the neighbours' powers are read only where
+                // the spin has left the range in which the gear is certainly kept.
                 int gear = lane.gear;
                 const double w = spin / lane.value;
                 if (!(w >= lane.piece.low && w < lane.piece.high))
