@@ -34,24 +34,66 @@ public:
     CurveWalk(const double* speeds, const double* powers, int count, double factor)
         : speeds(speeds), powers(powers), last(count - 1), factor(factor)
     {
-        for (int i = 0; i < last; ++i)
+        for (int i = 0; i < last; ++i) {
             slopes[i] = (powers[i + 1] - powers[i]) / (speeds[i + 1] - speeds[i]);
+            steepest = std::max(steepest, std::fabs(slopes[i]));
+        }
+        for (int i = 0; i < count; ++i)
+            widest = std::max(widest, std::fabs(speeds[i]));
     }
 
     double Power(double w, int& segment) const
+    {
+        Walk(w, segment);
+        return (powers[segment] + slopes[segment] * (w - speeds[segment])) * factor;
+    }
+
+    // One segment's line with the engine speeds for which the walk picks it, so that a gear held
+    // for many steps reads its power without walking.
+    struct Piece {
+        double low, high;  // picked for low <= w < high
+        double power, slope, speed;
+    };
+
+    void Read(double w, int& segment, Piece& piece) const
+    {
+        Walk(w, segment);
+        piece.low = segment == 0 ? -std::numeric_limits<double>::infinity() : speeds[segment];
+        piece.high = segment + 1 == last ? std::numeric_limits<double>::infinity() : speeds[segment + 1];
+        piece.power = powers[segment];
+        piece.slope = slopes[segment];
+        piece.speed = speeds[segment];
+    }
+
+    // Power's reading, for a w within the piece.
+    double Power(double w, const Piece& piece) const { return (piece.power + piece.slope * (w - piece.speed)) * factor; }
+
+    // The most the power can move per unit of engine speed, with a small allowance for the
+    // rounded slopes.
+    double SteepestSlope() const { return steepest * std::fabs(factor) * (1.0 + 1e-6); }
+
+    // A bound far above the rounding in Power at engine speeds up to w: the evaluation rounds a
+    // few times at the magnitudes of the power, the factor and the slope's term.
+    double RoundingAllowance(double w, double power) const
+    {
+        return 1e-9 * (std::fabs(factor) + std::fabs(power) + SteepestSlope() * (std::fabs(w) + widest));
+    }
+
+private:
+    void Walk(double w, int& segment) const
     {
         while (segment + 1 < last && speeds[segment + 1] <= w)
             ++segment;
         while (segment > 0 && speeds[segment] > w)
             --segment;
-        return (powers[segment] + slopes[segment] * (w - speeds[segment])) * factor;
     }
 
-private:
     const double* speeds;
     const double* powers;
     int last;
     double factor;
+    double steepest = 0.0;
+    double widest = 0.0;
     double slopes[VehicleModel::kMaxCurvePoints];
 };
 
@@ -227,6 +269,7 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
     // Unit mass, speed in the units of the maximum speed; the step grows with the speed squared
     // so that every trial takes a similar number of steps.
     const double step = maxSpeed * maxSpeed * kTrialStepPerSpeedSquared;
+    const double push = step * (1.0 / radius);
     const double startSlope =
         (curvePowers[1] - curvePowers[0]) / (curveSpeeds[1] - curveSpeeds[0]) * powerScale / curveMaxPower;
     if (curveCount < 2 || !(curveMaxPower > 0) || lanes < 1 || lanes > kTrialLanes)
@@ -237,20 +280,38 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
     // operations in the same order as a trial run alone.
     struct Lane {
         int segments[kMaxGears] = {};
-        double speed = 0.0, time = 0.0;
+        double speed = 0.0;
         int gear = 1;  // from rest the first gear, which the gear choice then keeps until it pays to shift
+        double value = 0.0;  // the gear's
+        CurveWalk::Piece piece{};  // the gear's segment, empty until read
+        // Spins at which the gear is certainly kept, so that the neighbours' powers need no reading.
+        double keepLow = std::numeric_limits<double>::infinity();
+        double keepHigh = -std::numeric_limits<double>::infinity();
         bool running = true;
     };
+    // How far the spin may move from where gear g led gear o by p - q with g still at least as
+    // strong: the lead, less an allowance for the rounding of both readings, over the fastest the
+    // lead can shrink as the spin moves. Within twice the spin, so that the allowance holds there.
+    auto keepReach = [&](double spin, double p, double q, double g, double o) {
+        const double shrink = curve.SteepestSlope() * (1.0 / g + 1.0 / o);
+        const double lead = p - q - curve.RoundingAllowance(2.0 * spin / std::min(g, o), std::max(std::fabs(p), std::fabs(q)));
+        return lead > 0 ? std::min(spin, lead / shrink) : 0.0;
+    };
     Lane state[kTrialLanes];
+    for (int l = 0; l < lanes; ++l)
+        state[l].value = values[l][0];
     int running = lanes;
-    for (int n = 0; n < kMaxTrialSteps && running > 0; ++n) {
+    double time = 0.0;  // the running lanes have all taken the same steps
+    for (int n = 0; n < kMaxTrialSteps && running > 0; ++n, time += step) {
         for (int l = 0; l < lanes; ++l) {
             Lane& lane = state[l];
             if (!lane.running)
                 continue;
-            if (lane.speed >= maxSpeed || lane.time > bestTime) {
+            if (lane.speed >= maxSpeed || time > bestTime) {
+                // A lane still running once another has arrived is slower than that one, so it
+                // stops at the next step as one slower than the best time known would.
                 if (lane.speed >= maxSpeed)
-                    times[l] = lane.time;
+                    bestTime = std::min(bestTime, times[l] = time);
                 lane.running = false;
                 --running;
                 continue;
@@ -262,29 +323,48 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
             const double spin = lane.speed / radius;
             double torque;
             if (spin > 0) {
-                // The power in the gear kept or chosen, each gear's power worked out once a step.
+                // The power in the gear kept or chosen; the neighbours' powers are read only where
+                // the spin has left the range in which the gear is certainly kept.
                 int gear = lane.gear;
-                double p = power(gear, spin);
-                bool stays = (gear == 1 || p >= power(gear - 1, spin)) && (gear == count || p >= power(gear + 1, spin));
-                if (!stays) {
-                    int best = 0;
-                    double bestPower = 0.0;
-                    for (int g = 1; g <= count; ++g) {
-                        double pg = power(g, spin);
-                        if (pg > bestPower) {
-                            bestPower = pg;
-                            best = g;
+                const double w = spin / lane.value;
+                if (!(w >= lane.piece.low && w < lane.piece.high))
+                    curve.Read(w, lane.segments[gear - 1], lane.piece);
+                double p = curve.Power(w, lane.piece);
+                if (!(spin >= lane.keepLow && spin <= lane.keepHigh)) {
+                    bool stays = true;
+                    double reach = std::numeric_limits<double>::infinity();
+                    for (int other : {gear - 1, gear + 1})
+                        if (stays && other >= 1 && other <= count) {
+                            const double q = power(other, spin);
+                            stays = p >= q;
+                            reach = std::min(reach, keepReach(spin, p, q, gears[gear - 1], gears[other - 1]));
                         }
+                    if (stays) {
+                        lane.keepLow = spin - reach;
+                        lane.keepHigh = spin + reach;
+                    } else {
+                        int best = 0;
+                        double bestPower = 0.0;
+                        for (int g = 1; g <= count; ++g) {
+                            double pg = power(g, spin);
+                            if (pg > bestPower) {
+                                bestPower = pg;
+                                best = g;
+                            }
+                        }
+                        lane.gear = best ? best : count;
+                        p = best ? bestPower : power(lane.gear, spin);
+                        lane.value = gears[lane.gear - 1];
+                        lane.piece = CurveWalk::Piece{};
+                        lane.keepLow = std::numeric_limits<double>::infinity();
+                        lane.keepHigh = -std::numeric_limits<double>::infinity();
                     }
-                    lane.gear = best ? best : count;
-                    p = best ? bestPower : power(lane.gear, spin);
                 }
                 torque = p / spin;
             } else {
-                torque = startSlope / gears[lane.gear - 1];
+                torque = startSlope / lane.value;
             }
-            lane.speed += step * (1.0 / radius) * torque;
-            lane.time += step;
+            lane.speed += push * torque;
         }
     }
 }
@@ -329,30 +409,45 @@ double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, i
 
     double forwardValues[kMaxGears] = {}, reverseValues[kMaxGears] = {};
     double chosen = 0.0;
+    // The candidate spacings 0.99 down to 0.51, tried a spread of them first so that the best time
+    // known soon lies close to the best and the other trials stop sooner; then the rest in order.
+    constexpr int kSpacings = 49;
+    constexpr int kSpreadStride = 6;
+    int order[kSpacings];
+    int ordered = 0;
+    for (int k = kSpreadStride / 2; k < kSpacings; k += kSpreadStride)
+        order[ordered++] = k;
+    for (int k = 0; k < kSpacings; ++k)
+        if (k % kSpreadStride != kSpreadStride / 2)
+            order[ordered++] = k;
     auto search = [&](double top, double* values, int gears, double& spacing) {
         double bestTime = std::numeric_limits<double>::infinity();
+        int bestCandidate = kSpacings;
         spacing = -1.0;
-        // The candidates in order, a few trials at a time. A trial stops once it is slower than
-        // the best time known when its batch began; the batch's results are then taken in order
-        // against the best time so far, which chooses what one trial after another would: a trial
-        // faster than the best so far is never stopped early, and the others lose either way.
-        constexpr int kSpacings = 49;
+        // The fastest trial wins, the earliest candidate on ties, a few trials at a time. A trial
+        // stops once it is slower than the best time known when its batch began, so it cannot
+        // win; one that ties or beats it runs to the end. The winner is then the one a trial of
+        // every candidate in order would choose, whatever the order they are tried in.
         double candidates[kTrialLanes][kMaxGears];
         double spacings[kTrialLanes];
+        int tried[kTrialLanes];
         double times[kTrialLanes];
-        for (int k = 0; k < kSpacings;) {
+        for (int i = 0; i < kSpacings;) {
             int lanes = 0;
-            for (; k < kSpacings && lanes < kTrialLanes; ++k) {
-                const double h = (99 - k) / 100.0;
-                if (trial.BuildGearSeries(h, top, radius, candidates[lanes], gears))
+            for (; i < kSpacings && lanes < kTrialLanes; ++i) {
+                const double h = (99 - order[i]) / 100.0;
+                if (trial.BuildGearSeries(h, top, radius, candidates[lanes], gears)) {
+                    tried[lanes] = order[i];
                     spacings[lanes++] = h;
+                }
             }
             if (lanes == 0)
                 continue;
             trial.AccelerationTimes(candidates, lanes, gears, top, radius, bestTime, times);
             for (int l = 0; l < lanes; ++l)
-                if (times[l] < bestTime) {
+                if (times[l] < bestTime || (times[l] == bestTime && std::isfinite(bestTime) && tried[l] < bestCandidate)) {
                     bestTime = times[l];
+                    bestCandidate = tried[l];
                     spacing = spacings[l];
                     std::copy(candidates[l], candidates[l] + gears, values);
                 }

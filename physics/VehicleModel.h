@@ -276,7 +276,7 @@ private:
     bool BuildGearSeries(double spacing, double maxSpeed, double radius, double* values, int count) const;
     // The gear search's trials side by side: the time each lane's gears take from rest to the
     // maximum speed, infinite for a lane that does not reach it or is slower than bestTime.
-    static constexpr int kTrialLanes = 4;
+    static constexpr int kTrialLanes = 8;
     void AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double maxSpeed, double radius,
                            double bestTime, double* times) const;
 

@@ -41,4 +41,53 @@ TEST(GearSearch, ChoosesTheRecordedSpacingAndGears)
     }
 }
 
+// Engine curves of the game's own shape do not reach every path of the trials: a flat top where
+// neighbouring gears pull alike, a sharp early peak with a long tail and uneven samples with a dip
+// before the peak. Written down from the search as it stood, like the table above.
+struct EngineCurve {
+    int count;
+    double speeds[9];
+    double powers[9];
+};
+
+const EngineCurve kCurves[] = {
+    {6, {0, 200, 400, 600, 800, 1000}, {0.5, 3, 6, 6, 3, 0}},
+    {5, {0, 150, 300, 900, 2000}, {0.5, 10, 4, 2, 0}},
+    {9, {0, 90, 210, 260, 400, 520, 700, 760, 1300}, {0.2, 1.5, 2.9, 2.6, 3.8, 5.1, 4.9, 2.2, 0}},
+};
+
+struct CurveCase {
+    int curve;
+    double maxForward;
+    int forwardGears;
+    double radius;
+    double spacing;
+    double gears[7];  // forward 1..n, then the reverse gear (maximum reverse speed 9)
+};
+
+const CurveCase kCurveCases[] = {
+    {0, 60, 4, 1.5, 0x1.e666666666666p-1, {0x1.e6bc8e71259d5p-7, 0x1.8d1315e30a79ap-6, 0x1.43ede2b27b126p-5, 0x1.0842108421084p-4, 0x1.2121212121212p-7}},
+    {0, 35, 6, 0.45, 0x1.f5c28f5c28f5cp-1, {0x1.d2ff4be80a8bbp-7, 0x1.6a2940173732ep-6, 0x1.18dc125b25953p-5, 0x1.b39e7a82ebecap-5, 0x1.51d3b7d33ecc6p-4, 0x1.05fd017f405fdp-3, 0x1.e1e1e1e1e1e1ep-6}},
+    {1, 60, 4, 1.5, 0x1.ae147ae147ae1p-1, {0x1.e7fffbe6475ddp-5, 0x1.73a9930541279p-4, 0x1.1b0f30c80d6fbp-3, 0x1.af286bca1af28p-3, 0x1.b4e81b4e81b4fp-6}},
+    {1, 140, 2, 0.9, 0x1.851eb851eb852p-1, {0x1.94ec653b194ecp-2, 0x1.7b425ed097b42p-1, 0x1.6c16c16c16c17p-5}},
+    {2, 35, 6, 0.45, 0x1.051eb851eb852p-1, {0x1.831c6aa50d1bcp-14, 0x1.8a405b812e1c6p-12, 0x1.918603e9fc16p-10, 0x1.98ee0315b3be4p-8, 0x1.a078fb2a5e792p-6, 0x1.a827914bb0599p-4, 0x1.c61687ed44d4ap-6}},
+};
+
+TEST(GearSearch, ChoosesTheRecordedGearsOnOtherEngineCurves)
+{
+    const int driving[4] = {0, 1, 1, 0};
+    for (const CurveCase& c : kCurveCases) {
+        const EngineCurve& curve = kCurves[c.curve];
+        TestVehicle car;
+        car.SetUpCar();
+        const double spacing = car.SetDrivetrain(curve.speeds, curve.powers, curve.count, c.maxForward, 9,
+                                                 c.forwardGears, 1, c.radius, 1000.0, 5.0, driving, 0.0);
+        EXPECT_EQ(spacing, c.spacing) << "curve " << c.curve << " " << c.maxForward;
+        for (int g = 1; g <= c.forwardGears; ++g)
+            EXPECT_EQ(car.GetGearValue(g), c.gears[g - 1]) << "curve " << c.curve << " gear " << g;
+        EXPECT_EQ(car.GetGearValue(-1), c.gears[c.forwardGears]) << "curve " << c.curve << " reverse";
+        EXPECT_TRUE(car.errors.empty());
+    }
+}
+
 } // namespace
