@@ -130,6 +130,37 @@ TEST_F(GraphicsDeviceTest, ClearsReachTheTargetAndFilteringBuildsMips)
     target->Release();
 }
 
+TEST_F(GraphicsDeviceTest, MipLevelsAreTheRoundedMeanOfEachChannelOfFourTexels)
+{
+    struct Case {
+        std::uint32_t texels[4]; // level 0 of a 2 x 2 texture, rows top first
+        std::uint32_t mean;
+    };
+    const Case cases[] = {
+        {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0xFFFFFFFFu}, // no carry into a neighbour
+        {{0xFF00FF00u, 0x00FF00FFu, 0xFF00FF00u, 0x00FF00FFu}, 0x80808080u}, // 510 / 4 rounds up
+        {{0x01010101u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x00000000u}, // 1 / 4 rounds down
+        {{0x02020202u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x01010101u}, // 2 / 4 rounds up
+        {{0x10203040u, 0x50607080u, 0x90A0B0C0u, 0xD0E0F0FFu}, 0x708090A0u},
+    };
+    for (const Case& c : cases) {
+        Texture* chain = nullptr;
+        ASSERT_EQ(device->CreateTexture(2, 2, 0, UsageNone, FormatA8R8G8B8, Pool::Managed, &chain), Ok);
+        LockedRect locked;
+        ASSERT_EQ(chain->LockLevel(0, 0, locked, false), Ok);
+        for (int row = 0; row < 2; ++row)
+            std::memcpy(locked.bits + row * locked.pitch, c.texels + 2 * row, 8);
+        chain->UnlockLevel(0, 0);
+        ASSERT_EQ(FilterTexture(chain), Ok);
+        ASSERT_EQ(chain->LockLevel(0, 1, locked, true), Ok);
+        std::uint32_t mean = 0;
+        std::memcpy(&mean, locked.bits, 4);
+        chain->UnlockLevel(0, 1);
+        EXPECT_EQ(mean, c.mean) << std::hex << c.texels[0];
+        chain->Release();
+    }
+}
+
 TEST(GpuSystem, OffersOneHardwareAdapterWithTheCommonModes)
 {
     System system;
