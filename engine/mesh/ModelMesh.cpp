@@ -39,8 +39,8 @@ bool Same(const WeldVertex& a, const WeldVertex& b)
            Near(a.uv1, b.uv1);
 }
 
-// Collects distinct vertices; candidates are looked up in a grid of cells one weld distance wide,
-// so only the 27 cells around a vertex can hold a match. The earliest matching vertex wins. The
+// Collects distinct vertices; candidates are looked up in a grid of cells two weld distances wide,
+// so only the eight (at most 27) cells the weld distance reaches can hold a match. The earliest matching vertex wins. The
 // grid is an open-addressed table of cells, each the head of a chain of its vertices.
 //
 // Most corners repeat a collected vertex exactly, so a second table keyed on the compared bytes
@@ -76,12 +76,14 @@ public:
                 if (KeyOf(other) == key && Same(other, v))
                     return index;
             }
-            const Cell c = CellOf(v.position);
+            // The cells the weld distance (and a margin for rounding) reaches around the vertex:
+            // two a side mostly, three where the vertex sits near a cell's middle.
+            const Cell low = CellOf(v.position, -kReach), high = CellOf(v.position, kReach);
             int best = -1;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dz = -1; dz <= 1; ++dz) {
-                        const Slot* slot = Find(Cell{c.x + dx, c.y + dy, c.z + dz});
+            for (long long x = low.x; x <= high.x; ++x)
+                for (long long y = low.y; y <= high.y; ++y)
+                    for (long long z = low.z; z <= high.z; ++z) {
+                        const Slot* slot = Find(Cell{x, y, z});
                         if (!slot)
                             continue;
                         for (int index = slot->head; index >= 0; index = next[std::size_t(index)])
@@ -90,7 +92,7 @@ public:
                     }
             if (best >= 0)
                 return best;
-            Insert(c, int(vertices.size()));
+            Insert(CellOf(v.position, 0.0), int(vertices.size()));
             exact[free] = int(vertices.size());
             if (++exactUsed * 2 > exact.size())
                 GrowExact();
@@ -124,12 +126,20 @@ private:
         h *= 0x94D049BB133111EBull;
         return h ^ (h >> 31);
     }
-    static long long CellCoordinate(float v)
+    // Cells two weld distances wide: a vertex's matches lie in the cells of its coordinates
+    // moved by at most one weld distance, and a sixteenth more covers the rounding of Same.
+    static constexpr double kCellWidth = 2.0 * double(kWeldDistance);
+    static constexpr double kReach = double(kWeldDistance) * (1.0 + 1.0 / 16.0);
+    static long long CellCoordinate(float v, double offset)
     {
-        const double c = std::floor(double(v) / double(kWeldDistance));
+        const double c = std::floor((double(v) + offset) / kCellWidth);
         return (long long)std::clamp(c, -1e15, 1e15);
     }
-    static Cell CellOf(const Vector3& p) { return {CellCoordinate(p.x), CellCoordinate(p.y), CellCoordinate(p.z)}; }
+    // The cell of the point moved by offset along each axis.
+    static Cell CellOf(const Vector3& p, double offset)
+    {
+        return {CellCoordinate(p.x, offset), CellCoordinate(p.y, offset), CellCoordinate(p.z, offset)};
+    }
 
     const Slot* Find(const Cell& cell) const
     {

@@ -156,10 +156,11 @@ TEST_F(qMeshTest, WeldingEqualsTheDefinitionOnSharedNearAndDistinctCorners)
 {
     // Corners drawn from a small pool and repeated exactly, nudged within the weld distance (so
     // that chains form whose first vertex is not the nearest), nudged beyond it, with the sign
-    // of a zero flipped, with a uv that is not a number, and at infinity.
+    // of a zero flipped, with a uv that is not a number, at infinity, and moved along one axis
+    // by just under or just over the weld distance.
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> pick(0, 39), kind(0, 9);
-    std::uniform_real_distribution<float> nudge(-0.0007f, 0.0007f);
+    std::uniform_int_distribution<int> pick(0, 39), kind(0, 10), axis(0, 2);
+    std::uniform_real_distribution<float> nudge(-0.0007f, 0.0007f), edge(0.00097f, 0.00103f);
     std::vector<WeldCorner> pool;
     for (int i = 0; i < 40; ++i)
         pool.push_back({Vector3(float(i % 4) * 0.0015f, float(i / 4 % 3) * 0.0009f, i % 7 == 0 ? -0.0f : 0.0f),
@@ -175,7 +176,12 @@ TEST_F(qMeshTest, WeldingEqualsTheDefinitionOnSharedNearAndDistinctCorners)
         case 6: c.position.y += 0.003f; break;
         case 7: c.position.z = c.position.z == 0.0f && !std::signbit(c.position.z) ? -0.0f : 0.0f; break;
         case 8: c.uv1[0] = n % 50 == 0 ? std::nanf("") : c.uv1[0]; break;
-        default: c.position.x = n % 100 == 0 ? INFINITY : c.position.x; break;
+        case 9: c.position.x = n % 100 == 0 ? INFINITY : c.position.x; break;
+        default: {
+            const float moved = n % 2 ? edge(random) : -edge(random);
+            (axis(random) == 0 ? c.position.x : axis(random) == 1 ? c.position.y : c.position.z) += moved;
+            break;
+        }
         }
         corners.push_back(c);
     }
