@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -80,9 +81,9 @@ public:
             // two a side mostly, three where the vertex sits near a cell's middle.
             const Cell low = CellOf(v.position, -kReach), high = CellOf(v.position, kReach);
             int best = -1;
-            for (long long x = low.x; x <= high.x; ++x)
-                for (long long y = low.y; y <= high.y; ++y)
-                    for (long long z = low.z; z <= high.z; ++z) {
+            for (std::int32_t x = low.x; x <= high.x; ++x)
+                for (std::int32_t y = low.y; y <= high.y; ++y)
+                    for (std::int32_t z = low.z; z <= high.z; ++z) {
                         const Slot* slot = Find(Cell{x, y, z});
                         if (!slot)
                             continue;
@@ -107,7 +108,7 @@ public:
 
 private:
     struct Cell {
-        long long x, y, z;
+        std::int32_t x, y, z;
         friend bool operator==(const Cell&, const Cell&) = default;
     };
     struct Slot {
@@ -116,9 +117,9 @@ private:
     };
     static std::size_t Hash(const Cell& c)
     {
-        std::size_t h = std::size_t(c.x);
-        h = h * 0x9E3779B97F4A7C15ull + std::size_t(c.y);
-        h = h * 0x9E3779B97F4A7C15ull + std::size_t(c.z);
+        std::size_t h = std::size_t(std::uint32_t(c.x));
+        h = h * 0x9E3779B97F4A7C15ull + std::size_t(std::uint32_t(c.y));
+        h = h * 0x9E3779B97F4A7C15ull + std::size_t(std::uint32_t(c.z));
         // Neighbouring cells must not land in neighbouring slots: mix every bit into the low ones.
         h ^= h >> 30;
         h *= 0xBF58476D1CE4E5B9ull;
@@ -128,12 +129,14 @@ private:
     }
     // Cells two weld distances wide: a vertex's matches lie in the cells of its coordinates
     // moved by at most one weld distance, and a sixteenth more covers the rounding of Same.
-    static constexpr double kCellWidth = 2.0 * double(kWeldDistance);
+    // Far coordinates share the outermost cells, which keeps the cells small and the lookups
+    // a superset of the matches.
+    static constexpr double kCellsPerUnit = 1.0 / (2.0 * double(kWeldDistance));
     static constexpr double kReach = double(kWeldDistance) * (1.0 + 1.0 / 16.0);
-    static long long CellCoordinate(float v, double offset)
+    static std::int32_t CellCoordinate(float v, double offset)
     {
-        const double c = std::floor((double(v) + offset) / kCellWidth);
-        return (long long)std::clamp(c, -1e15, 1e15);
+        const double c = std::floor((double(v) + offset) * kCellsPerUnit);
+        return std::int32_t(std::clamp(c, -1e9, 1e9));
     }
     // The cell of the point moved by offset along each axis.
     static Cell CellOf(const Vector3& p, double offset)
