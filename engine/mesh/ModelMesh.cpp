@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
@@ -310,7 +309,10 @@ void ModelMesh::ComputeNormals()
         std::vector<int> corners;
     };
     std::vector<PrimTriangles> all;
-    std::unordered_map<PositionKey, Vector3, PositionKeyHash> sums;
+    std::size_t corners = 0;
+    for (D3DPrim* prim : prims)
+        corners += std::size_t(std::max(prim->GetVertexCount(true), 0));
+    PositionSums sums(corners);
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         MeshIndices indices(prim, false);
@@ -320,17 +322,17 @@ void ModelMesh::ComputeNormals()
             const Vector3 b = vertices.Position(entry.corners[t + 1]);
             const Vector3 c = vertices.Position(entry.corners[t + 2]);
             const Vector3 n = TriangleNormal(a, b, c);
-            sums[PositionKey(a)] += n;
-            sums[PositionKey(b)] += n;
-            sums[PositionKey(c)] += n;
+            sums.Add(a, n);
+            sums.Add(b, n);
+            sums.Add(c, n);
         }
         all.push_back(std::move(entry));
     }
     for (const PrimTriangles& entry : all) {
         MeshVertices vertices(entry.prim, true);
         for (int i = 0; i < vertices.Count(); ++i) {
-            const auto found = sums.find(PositionKey(vertices.Position(i)));
-            vertices.SetNormal(i, found != sums.end() ? found->second : Vector3());
+            const Vector3* found = sums.Find(vertices.Position(i));
+            vertices.SetNormal(i, found ? *found : Vector3());
         }
         // A corner whose smoothed normal vanished or turned away from its own face takes the face's.
         for (std::size_t t = 0; t + 2 < entry.corners.size(); t += 3) {

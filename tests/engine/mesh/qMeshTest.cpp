@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engine/mesh/ModelMesh.h"
+#include "engine/mesh/PositionKey.h"
 #include "tests/engine/mesh/MeshFixture.h"
 #include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/support/ErrorText.h"
@@ -465,4 +466,19 @@ TEST_F(qMeshTest, DebugLinesAreWhiteLineListsDrawnWithoutFog)
     const RecordingDevice::UserDraw& lines = recorder.userDraws[0];
     ExpectNear(Vector3(lines.Float(0, 0), lines.Float(0, 4), lines.Float(0, 8)), Vector3(1.0f / 3, 1.0f / 3, 0));
     ExpectNear(Vector3(lines.Float(1, 0), lines.Float(1, 4), lines.Float(1, 8)), Vector3(1.0f / 3, 1.0f / 3, -1));
+}
+
+TEST(PositionSums, GrowBeyondTheirExpectedSizeAndKeepEveryPositionsSum)
+{
+    PositionSums sums(1);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 100; ++i)
+            sums.Add(Vector3(float(i), i % 2 ? -0.0f : 0.0f, 0.5f), Vector3(1.0f, float(round), float(i)));
+    for (int i = 0; i < 100; ++i) {
+        const Vector3* sum = sums.Find(Vector3(float(i), 0.0f, 0.5f)); // -0 and +0 are one position
+        ASSERT_NE(sum, nullptr) << i;
+        EXPECT_EQ(*sum, Vector3(3.0f, 3.0f, 3.0f * float(i))) << i;
+    }
+    EXPECT_EQ(sums.Find(Vector3(100.0f, 0.0f, 0.5f)), nullptr);
+    EXPECT_EQ(sums.Find(Vector3(0.0f, 0.0f, 0.25f)), nullptr);
 }
