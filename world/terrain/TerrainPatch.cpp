@@ -103,12 +103,13 @@ void qTerrainPatch::BuildTileBatches()
     hasBlendedTile = false;
     const int tileCount = int(world->tiles.size());
     std::vector<int> counts(std::size_t(tileCount), 0);
-    const auto tileOf = [this](int c, int r) {
-        return world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
-    };
+    // Each cell's tile, looked up once for all the batches.
+    int cellTiles[16][16];
     for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c)
-            ++counts[std::size_t(tileOf(c, r))];
+        for (int c = 0; c < 16; ++c) {
+            cellTiles[r][c] = world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
+            ++counts[std::size_t(cellTiles[r][c])];
+        }
     for (int tile = 0; tile < tileCount; ++tile) {
         if (counts[std::size_t(tile)] == 0)
             continue;
@@ -117,9 +118,10 @@ void qTerrainPatch::BuildTileBatches()
             hasBlendedTile = true;
         TileBatch batch;
         batch.tile = std::uint16_t(tile);
+        batch.cellOffsets.reserve(std::size_t(counts[std::size_t(tile)]));
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c) {
-                if (tileOf(c, r) != tile)
+                if (cellTiles[r][c] != tile)
                     continue;
                 batch.cellOffsets.push_back(std::int16_t(c * 6 + r * 96));
                 batch.lowestColumn = std::min<std::int16_t>(batch.lowestColumn, std::int16_t(c));
