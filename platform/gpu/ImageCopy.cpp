@@ -286,6 +286,11 @@ Result FilterTexture(Texture* texture)
                 const std::uint32_t* top = previous.data() + std::size_t(std::min(2 * y, ph - 1)) * pw;
                 const std::uint32_t* bottom = previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw;
                 std::uint32_t* out = next.data() + std::size_t(y) * w;
+                if (pw == 2 * w) {
+                    for (int x = 0; x < w; ++x)
+                        out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+                    continue;
+                }
                 for (int x = 0; x < w; ++x) {
                     const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
                     out[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);

@@ -1,6 +1,7 @@
 #include "platform/gpu/PixelFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/RenderTypes.h"
@@ -456,7 +457,16 @@ void DecodeImage(int format, const std::uint8_t* source, std::size_t pitch, int 
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = source + y * pitch;
             std::uint32_t* to = out + std::size_t(y) * width;
-            for (int x = 0; x < width; ++x)
+            int x = 0;
+            // A pixel a load: four bytes, the fourth (the next pixel's blue) replaced by alpha. The
+            // row's last pixel is read byte by byte, so nothing past the row is touched.
+            if constexpr (std::endian::native == std::endian::little)
+                for (; x + 1 < width; ++x) {
+                    std::uint32_t v;
+                    std::memcpy(&v, row + 3 * x, 4);
+                    to[x] = v | 0xFF000000u;
+                }
+            for (; x < width; ++x)
                 to[x] = 0xFF000000u | std::uint32_t(row[3 * x]) | std::uint32_t(row[3 * x + 1]) << 8 |
                         std::uint32_t(row[3 * x + 2]) << 16;
         }
@@ -527,7 +537,13 @@ void EncodeImage(int format, const std::uint32_t* pixels, int width, int height,
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = destination + y * pitch;
             const std::uint32_t* from = pixels + std::size_t(y) * width;
-            for (int x = 0; x < width; ++x) {
+            int x = 0;
+            // A pixel a store: its fourth byte lands on the next pixel's blue, written next; the
+            // row's last pixel is written byte by byte, so nothing past the row is touched.
+            if constexpr (std::endian::native == std::endian::little)
+                for (; x + 1 < width; ++x)
+                    std::memcpy(row + 3 * x, &from[x], 4);
+            for (; x < width; ++x) {
                 const std::uint32_t v = from[x];
                 row[3 * x] = std::uint8_t(v);
                 row[3 * x + 1] = std::uint8_t(v >> 8);

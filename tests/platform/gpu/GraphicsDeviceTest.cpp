@@ -159,6 +159,22 @@ TEST_F(GraphicsDeviceTest, MipLevelsAreTheRoundedMeanOfEachChannelOfFourTexels)
         EXPECT_EQ(mean, c.mean) << std::hex << c.texels[0];
         chain->Release();
     }
+    // One texel wide: its column counts twice.
+    Texture* column = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 2, 0, UsageNone, FormatA8R8G8B8, Pool::Managed, &column), Ok);
+    LockedRect locked;
+    ASSERT_EQ(column->LockLevel(0, 0, locked, false), Ok);
+    const std::uint32_t texels[2] = {0x00000000u, 0x020202FFu};
+    std::memcpy(locked.bits, &texels[0], 4);
+    std::memcpy(locked.bits + locked.pitch, &texels[1], 4);
+    column->UnlockLevel(0, 0);
+    ASSERT_EQ(FilterTexture(column), Ok);
+    ASSERT_EQ(column->LockLevel(0, 1, locked, true), Ok);
+    std::uint32_t mean = 0;
+    std::memcpy(&mean, locked.bits, 4);
+    column->UnlockLevel(0, 1);
+    EXPECT_EQ(mean, 0x01010180u); // (2 x 2 + 2) / 4 and (2 x 255 + 2) / 4
+    column->Release();
 }
 
 TEST(GpuSystem, OffersOneHardwareAdapterWithTheCommonModes)

@@ -73,8 +73,10 @@ TEST(PixelFormat, RowsOfEveryChannelValueKeepTheirNearestLevels)
     const Case cases[] = {{FormatR8G8B8, {8, 8, 8}}, {FormatR5G6B5, {5, 6, 5}}, {FormatX8R8G8B8, {8, 8, 8}}};
     for (const Case& c : cases) {
         const std::size_t pitch = RowPitch(c.format, kWidth) + 4;
-        std::vector<std::uint8_t> bytes(2 * pitch);
+        std::vector<std::uint8_t> bytes(2 * pitch, 0xAB);
         EncodeImage(c.format, pixels.data(), kWidth, 2, bytes.data(), pitch);
+        for (std::size_t at = RowPitch(c.format, kWidth); at < pitch; ++at) // the gap between rows stays
+            EXPECT_EQ(bytes[at], 0xAB) << c.format << " " << at;
         std::vector<std::uint32_t> decoded(pixels.size());
         DecodeImage(c.format, bytes.data(), pitch, kWidth, 2, decoded.data());
         for (std::size_t i = 0; i < pixels.size(); ++i)
