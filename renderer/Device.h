@@ -316,7 +316,8 @@ public:
     virtual void SetTextureCompression(bool enable) = 0;
     virtual bool GetTextureCompression() = 0;
     // Effects by name: unknown names are logged and ignored; CreateEffect answers the new effect
-    // (also in *out) or null.
+    // (also in *out) or null. The same factory registered again under the same name is counted,
+    // not added: it takes as many UnregisterEffect calls to remove, and shares one parameter block.
     virtual void RegisterEffect(EffectFactory factory, const char* name) = 0;
     virtual void UnregisterEffect(const char* name) = 0;
     virtual void AttachEffect(const char* line) = 0;

@@ -171,9 +171,15 @@ void RenderDevice::RegisterEffect(EffectFactory factory, const char* name)
 {
     if (!name)
         return;
+    char stored[kEffectNameSize + 1];
+    std::strncpy(stored, name, kEffectNameSize);
+    stored[kEffectNameSize] = '\0';
+    if (RegistryEntry* newest = FindRegistryEntry(stored, false); newest && newest->factory == factory) {
+        ++newest->registrations;
+        return;
+    }
     RegistryEntry* entry = new RegistryEntry();
-    std::strncpy(entry->name, name, kEffectNameSize);
-    entry->name[kEffectNameSize] = '\0';
+    std::memcpy(entry->name, stored, sizeof(stored));
     entry->factory = factory;
     entry->parameters = new float[kEffectParameters]();
     registry.AddHead(entry);
@@ -182,7 +188,7 @@ void RenderDevice::RegisterEffect(EffectFactory factory, const char* name)
 void RenderDevice::UnregisterEffect(const char* name)
 {
     RegistryEntry* entry = FindRegistryEntry(name, true);
-    if (!entry)
+    if (!entry || --entry->registrations > 0)
         return;
     registry.Remove(entry);
     // Effects made from the entry keep pointing at its parameters.

@@ -219,6 +219,9 @@ private:
         char name[kEffectNameSize + 1] = {}; // at most 32 characters, always terminated
         EffectFactory factory = nullptr;
         float* parameters = nullptr;
+        // The same factory registered again under the same name counts here instead of adding
+        // an entry, so that a program loading level after level keeps one entry.
+        int registrations = 1;
     };
 
     static int TimeNow();

@@ -161,6 +161,13 @@ float World::GetObjectBelow(const Vector3& point, PickResult* out, PickFilterCal
         const bool hasDrawDistance = object->FindProp(DrawDistPropFactory) && object != masked;
         if (!pickable && !hasDrawDistance)
             continue;
+        // A vertical line that passes beside the object's bounding sphere meets none of its faces;
+        // the margin is far wider than the rounding of the transformed test.
+        const Vector3 centre = object->GetPosition();
+        const double dx = double(centre.x) - point.x, dz = double(centre.z) - point.z;
+        const double reach = double(library->mesh->GetRadius() * std::fabs(object->GetScale())) * (1.0 + 1e-4) + 1e-3;
+        if (dx * dx + dz * dz > reach * reach)
+            continue;
         ObjectMeshHit hit;
         if (!PickObjectMesh(*object, *library->mesh, point, Vector3(0.0f, -1.0f, 0.0f), filter, hit, device))
             continue;

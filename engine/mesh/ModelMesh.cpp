@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
@@ -39,8 +39,8 @@ bool Same(const WeldVertex& a, const WeldVertex& b)
            Near(a.uv1, b.uv1);
 }
 
-// Collects distinct vertices; candidates are looked up in a grid of cells one weld distance wide,
-// so only the 27 cells around a vertex can hold a match. The earliest matching vertex wins. The
+// Collects distinct vertices; candidates are looked up in a grid of cells two weld distances wide,
+// so only the eight (at most 27) cells the weld distance reaches can hold a match. The earliest matching vertex wins. The
 // grid is an open-addressed table of cells, each the head of a chain of its vertices.
 //
 // Most corners repeat a collected vertex exactly, so a second table keyed on the compared bytes
@@ -76,12 +76,14 @@ public:
                 if (KeyOf(other) == key && Same(other, v))
                     return index;
             }
-            const Cell c = CellOf(v.position);
+            // The cells the weld distance (and a margin for rounding) reaches around the vertex:
+            // two a side mostly, three where the vertex sits near a cell's middle.
+            const Cell low = CellOf(v.position, -kReach), high = CellOf(v.position, kReach);
             int best = -1;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dz = -1; dz <= 1; ++dz) {
-                        const Slot* slot = Find(Cell{c.x + dx, c.y + dy, c.z + dz});
+            for (std::int32_t x = low.x; x <= high.x; ++x)
+                for (std::int32_t y = low.y; y <= high.y; ++y)
+                    for (std::int32_t z = low.z; z <= high.z; ++z) {
+                        const Slot* slot = Find(Cell{x, y, z});
                         if (!slot)
                             continue;
                         for (int index = slot->head; index >= 0; index = next[std::size_t(index)])
@@ -90,7 +92,7 @@ public:
                     }
             if (best >= 0)
                 return best;
-            Insert(c, int(vertices.size()));
+            Insert(CellOf(v.position, 0.0), int(vertices.size()));
             exact[free] = int(vertices.size());
             if (++exactUsed * 2 > exact.size())
                 GrowExact();
@@ -105,7 +107,7 @@ public:
 
 private:
     struct Cell {
-        long long x, y, z;
+        std::int32_t x, y, z;
         friend bool operator==(const Cell&, const Cell&) = default;
     };
     struct Slot {
@@ -114,9 +116,9 @@ private:
     };
     static std::size_t Hash(const Cell& c)
     {
-        std::size_t h = std::size_t(c.x);
-        h = h * 0x9E3779B97F4A7C15ull + std::size_t(c.y);
-        h = h * 0x9E3779B97F4A7C15ull + std::size_t(c.z);
+        std::size_t h = std::size_t(std::uint32_t(c.x));
+        h = h * 0x9E3779B97F4A7C15ull + std::size_t(std::uint32_t(c.y));
+        h = h * 0x9E3779B97F4A7C15ull + std::size_t(std::uint32_t(c.z));
         // Neighbouring cells must not land in neighbouring slots: mix every bit into the low ones.
         h ^= h >> 30;
         h *= 0xBF58476D1CE4E5B9ull;
@@ -124,12 +126,22 @@ private:
         h *= 0x94D049BB133111EBull;
         return h ^ (h >> 31);
     }
-    static long long CellCoordinate(float v)
+    // Cells two weld distances wide: a vertex's matches lie in the cells of its coordinates
+    // moved by at most one weld distance, and a sixteenth more covers the rounding of Same.
+    // Far coordinates share the outermost cells, which keeps the cells small and the lookups
+    // a superset of the matches.
+    static constexpr double kCellsPerUnit = 1.0 / (2.0 * double(kWeldDistance));
+    static constexpr double kReach = double(kWeldDistance) * (1.0 + 1.0 / 16.0);
+    static std::int32_t CellCoordinate(float v, double offset)
     {
-        const double c = std::floor(double(v) / double(kWeldDistance));
-        return (long long)std::clamp(c, -1e15, 1e15);
+        const double c = std::floor((double(v) + offset) * kCellsPerUnit);
+        return std::int32_t(std::clamp(c, -1e9, 1e9));
     }
-    static Cell CellOf(const Vector3& p) { return {CellCoordinate(p.x), CellCoordinate(p.y), CellCoordinate(p.z)}; }
+    // The cell of the point moved by offset along each axis.
+    static Cell CellOf(const Vector3& p, double offset)
+    {
+        return {CellCoordinate(p.x, offset), CellCoordinate(p.y, offset), CellCoordinate(p.z, offset)};
+    }
 
     const Slot* Find(const Cell& cell) const
     {
@@ -297,7 +309,10 @@ void ModelMesh::ComputeNormals()
         std::vector<int> corners;
     };
     std::vector<PrimTriangles> all;
-    std::unordered_map<PositionKey, Vector3, PositionKeyHash> sums;
+    std::size_t corners = 0;
+    for (D3DPrim* prim : prims)
+        corners += std::size_t(std::max(prim->GetVertexCount(true), 0));
+    PositionSums sums(corners);
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         MeshIndices indices(prim, false);
@@ -307,17 +322,17 @@ void ModelMesh::ComputeNormals()
             const Vector3 b = vertices.Position(entry.corners[t + 1]);
             const Vector3 c = vertices.Position(entry.corners[t + 2]);
             const Vector3 n = TriangleNormal(a, b, c);
-            sums[PositionKey(a)] += n;
-            sums[PositionKey(b)] += n;
-            sums[PositionKey(c)] += n;
+            sums.Add(a, n);
+            sums.Add(b, n);
+            sums.Add(c, n);
         }
         all.push_back(std::move(entry));
     }
     for (const PrimTriangles& entry : all) {
         MeshVertices vertices(entry.prim, true);
         for (int i = 0; i < vertices.Count(); ++i) {
-            const auto found = sums.find(PositionKey(vertices.Position(i)));
-            vertices.SetNormal(i, found != sums.end() ? found->second : Vector3());
+            const Vector3* found = sums.Find(vertices.Position(i));
+            vertices.SetNormal(i, found ? *found : Vector3());
         }
         // A corner whose smoothed normal vanished or turned away from its own face takes the face's.
         for (std::size_t t = 0; t + 2 < entry.corners.size(); t += 3) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Vector.h"
 
@@ -29,4 +30,73 @@ struct PositionKeyHash {
         h = h * 0x9E3779B97F4A7C15ull + key.bits[2];
         return h ^ (h >> 29);
     }
+};
+
+// Sums of vectors per exact position (the face normals around each corner), in one flat table:
+// each sum takes its vectors in the order they are added, as a map's entry would.
+class PositionSums {
+public:
+    // Room for this many positions without growing.
+    explicit PositionSums(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        entries.resize(size);
+    }
+
+    void Add(const Vector3& position, const Vector3& value)
+    {
+        const PositionKey key(position);
+        Entry* entry = Place(key);
+        if (!entry->used) {
+            if ((used + 1) * 2 > entries.size()) {
+                Grow();
+                entry = Place(key);
+            }
+            entry->used = true;
+            entry->key = key;
+            ++used;
+        }
+        entry->sum += value;
+    }
+
+    // The sum at the position, or null when nothing was added there.
+    const Vector3* Find(const Vector3& position) const
+    {
+        const PositionKey key(position);
+        for (std::size_t i = PositionKeyHash()(key) & (entries.size() - 1);; i = (i + 1) & (entries.size() - 1)) {
+            const Entry& entry = entries[i];
+            if (!entry.used)
+                return nullptr;
+            if (entry.key == key)
+                return &entry.sum;
+        }
+    }
+
+private:
+    struct Entry {
+        PositionKey key{Vector3()};
+        Vector3 sum;
+        bool used = false;
+    };
+
+    // The entry holding the key, or the free one where it goes; the table is never full.
+    Entry* Place(const PositionKey& key)
+    {
+        for (std::size_t i = PositionKeyHash()(key) & (entries.size() - 1);; i = (i + 1) & (entries.size() - 1))
+            if (!entries[i].used || entries[i].key == key)
+                return &entries[i];
+    }
+    void Grow()
+    {
+        std::vector<Entry> old(entries.size() * 2);
+        old.swap(entries);
+        for (const Entry& entry : old)
+            if (entry.used)
+                *Place(entry.key) = entry;
+    }
+
+    std::vector<Entry> entries; // a power of two long, at most half full
+    std::size_t used = 0;
 };

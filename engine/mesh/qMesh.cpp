@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 #include "engine/core/q3DError.h"
 #include "engine/mesh/DebugLines.h"
@@ -129,7 +128,10 @@ void qMesh::ComputeNormals()
     // position; summing per position first gives that in one pass instead of a search per vertex.
     // An indexed prim counts its first face; a prim of loose triangles (a model file's material
     // run) counts each of them, as one prim per triangle did.
-    std::unordered_map<PositionKey, Vector3, PositionKeyHash> sums;
+    std::size_t corners = 0;
+    for (D3DPrim* prim : prims)
+        corners += std::size_t(std::max(prim->GetVertexCount(true), 0));
+    PositionSums sums(corners);
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         if (vertices.Count() < 3)
@@ -141,16 +143,16 @@ void qMesh::ComputeNormals()
             const Vector3 a = vertices.Position(first), b = vertices.Position(first + 1),
                           c = vertices.Position(first + 2);
             const Vector3 n = TriangleNormal(a, b, c);
-            sums[PositionKey(a)] += n;
-            sums[PositionKey(b)] += n;
-            sums[PositionKey(c)] += n;
+            sums.Add(a, n);
+            sums.Add(b, n);
+            sums.Add(c, n);
         }
     }
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, true);
         for (int i = 0; i < vertices.Count(); ++i) {
-            const auto found = sums.find(PositionKey(vertices.Position(i)));
-            Vector3 normal = found != sums.end() ? found->second : Vector3();
+            const Vector3* found = sums.Find(vertices.Position(i));
+            Vector3 normal = found ? *found : Vector3();
             vertices.SetNormal(i, normal.Normalize());
         }
     }

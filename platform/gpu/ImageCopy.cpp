@@ -60,17 +60,16 @@ bool WriteRegion(const ImageTarget& image, const Rect& rect, const std::vector<s
     int width = 0, height = 0, format = 0;
     if (!DescribeImage(image, width, height, format) || !CanConvert(format))
         return false;
-    if (IsBlockCompressed(format) || (rect.left == 0 && rect.top == 0 && rect.Width() == width && rect.Height() == height)) {
+    if (rect.left == 0 && rect.top == 0 && rect.Width() == width && rect.Height() == height)
+        return WritePixels(image, pixels);
+    if (IsBlockCompressed(format)) {
         std::vector<std::uint32_t> whole;
-        if (rect.Width() == width && rect.Height() == height)
-            whole = pixels;
-        else if (!ReadPixels(image, whole, width, height))
+        if (!ReadPixels(image, whole, width, height))
             return false;
-        else
-            for (int y = 0; y < rect.Height(); ++y)
-                std::copy(pixels.begin() + std::ptrdiff_t(y) * rect.Width(),
-                          pixels.begin() + std::ptrdiff_t(y + 1) * rect.Width(),
-                          whole.begin() + std::ptrdiff_t(rect.top + y) * width + rect.left);
+        for (int y = 0; y < rect.Height(); ++y)
+            std::copy(pixels.begin() + std::ptrdiff_t(y) * rect.Width(),
+                      pixels.begin() + std::ptrdiff_t(y + 1) * rect.Width(),
+                      whole.begin() + std::ptrdiff_t(rect.top + y) * width + rect.left);
         return WritePixels(image, whole);
     }
     LockedRect locked;
@@ -83,6 +82,17 @@ bool WriteRegion(const ImageTarget& image, const Rect& rect, const std::vector<s
                     std::size_t(locked.pitch));
     UnlockImage(image);
     return true;
+}
+
+// The rounded mean of each 8-bit channel of four pixels. Two channels at a time, each in 16 bits,
+// where four of them and the rounding (at most 1022) fit.
+std::uint32_t MeanOfFour(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    constexpr std::uint32_t kEven = 0x00FF00FFu, kRound = 0x00020002u;
+    const std::uint32_t even = (((a & kEven) + (b & kEven) + (c & kEven) + (d & kEven) + kRound) >> 2) & kEven;
+    const std::uint32_t odd =
+        ((((a >> 8) & kEven) + ((b >> 8) & kEven) + ((c >> 8) & kEven) + ((d >> 8) & kEven) + kRound) >> 2) & kEven;
+    return even | odd << 8;
 }
 
 } // namespace
@@ -262,28 +272,30 @@ Result FilterTexture(Texture* texture)
     // A single level has nothing below it to make: its picture is not read at all.
     if (texture->GetLevelCount() < 2)
         return Ok;
+    // The two buffers swap roles level by level, so the chain is made without further allocation.
+    std::vector<std::uint32_t> previous, next;
     for (int face = 0; face < texture->GetFaceCount(); ++face) {
-        std::vector<std::uint32_t> previous;
         int pw = 0, ph = 0;
         if (!ReadPixels(ImageTarget::Of(texture, 0, face), previous, pw, ph))
             return ErrorInvalidCall;
         for (int level = 1; level < texture->GetLevelCount(); ++level) {
             int w = 0, h = 0;
             texture->GetLevelSize(level, w, h);
-            std::vector<std::uint32_t> next(std::size_t(w) * h);
-            for (int y = 0; y < h; ++y)
+            next.resize(std::size_t(w) * h);
+            for (int y = 0; y < h; ++y) {
+                const std::uint32_t* top = previous.data() + std::size_t(std::min(2 * y, ph - 1)) * pw;
+                const std::uint32_t* bottom = previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw;
+                std::uint32_t* out = next.data() + std::size_t(y) * w;
+                if (pw == 2 * w) {
+                    for (int x = 0; x < w; ++x)
+                        out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+                    continue;
+                }
                 for (int x = 0; x < w; ++x) {
                     const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
-                    const int y0 = std::min(2 * y, ph - 1), y1 = std::min(2 * y + 1, ph - 1);
-                    const std::uint32_t a = previous[std::size_t(y0) * pw + x0], b = previous[std::size_t(y0) * pw + x1],
-                                        c = previous[std::size_t(y1) * pw + x0], d = previous[std::size_t(y1) * pw + x1];
-                    // The rounded mean of each channel of the four.
-                    std::uint32_t mean = 0;
-                    for (int shift = 0; shift < 32; shift += 8)
-                        mean |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
-                                  ((d >> shift) & 0xFF) + 2) >> 2) << shift;
-                    next[std::size_t(y) * w + x] = mean;
+                    out[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);
                 }
+            }
             if (!WritePixels(ImageTarget::Of(texture, level, face), next))
                 return ErrorInvalidCall;
             previous.swap(next);

@@ -1,6 +1,7 @@
 #include "platform/gpu/PixelFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/RenderTypes.h"
@@ -22,11 +23,25 @@ std::uint32_t Expand(std::uint32_t value, int bits)
 }
 
 // Nearest n-bit value of an 8-bit channel.
-std::uint32_t Reduce(std::uint32_t value, int bits)
+constexpr std::uint32_t Reduce(std::uint32_t value, int bits)
 {
     const std::uint32_t top = (1u << bits) - 1;
     return (value * top + 127) / 255;
 }
+
+// Reduce of each 8-bit value to one bit count, made when the program is compiled.
+class ReduceTable {
+public:
+    constexpr explicit ReduceTable(int bits)
+    {
+        for (std::uint32_t v = 0; v < 256; ++v)
+            values[v] = std::uint8_t(Reduce(v, bits));
+    }
+    constexpr std::uint8_t operator[](std::uint32_t v) const { return values[v]; }
+
+private:
+    std::uint8_t values[256] = {};
+};
 
 std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
@@ -442,7 +457,16 @@ void DecodeImage(int format, const std::uint8_t* source, std::size_t pitch, int 
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = source + y * pitch;
             std::uint32_t* to = out + std::size_t(y) * width;
-            for (int x = 0; x < width; ++x)
+            int x = 0;
+            // A pixel a load: four bytes, the fourth (the next pixel's blue) replaced by alpha. The
+            // row's last pixel is read byte by byte, so nothing past the row is touched.
+            if constexpr (std::endian::native == std::endian::little)
+                for (; x + 1 < width; ++x) {
+                    std::uint32_t v;
+                    std::memcpy(&v, row + 3 * x, 4);
+                    to[x] = v | 0xFF000000u;
+                }
+            for (; x < width; ++x)
                 to[x] = 0xFF000000u | std::uint32_t(row[3 * x]) | std::uint32_t(row[3 * x + 1]) << 8 |
                         std::uint32_t(row[3 * x + 2]) << 16;
         }
@@ -494,15 +518,36 @@ void EncodeImage(int format, const std::uint32_t* pixels, int width, int height,
         return;
     }
     if (format == FormatR5G6B5) {
+        // Reduce of every 8-bit value, looked up: a division a channel costs more than the row.
+        static constexpr ReduceTable five(5), six(6);
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = destination + y * pitch;
             const std::uint32_t* from = pixels + std::size_t(y) * width;
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t v = from[x];
-                const std::uint32_t raw = Reduce((v >> 16) & 0xFF, 5) << 11 | Reduce((v >> 8) & 0xFF, 6) << 5 |
-                                          Reduce(v & 0xFF, 5);
+                const std::uint32_t raw = std::uint32_t(five[(v >> 16) & 0xFF]) << 11 |
+                                          std::uint32_t(six[(v >> 8) & 0xFF]) << 5 | five[v & 0xFF];
                 row[2 * x] = std::uint8_t(raw);
                 row[2 * x + 1] = std::uint8_t(raw >> 8);
+            }
+        }
+        return;
+    }
+    if (format == FormatR8G8B8) {
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = destination + y * pitch;
+            const std::uint32_t* from = pixels + std::size_t(y) * width;
+            int x = 0;
+            // A pixel a store: its fourth byte lands on the next pixel's blue, written next; the
+            // row's last pixel is written byte by byte, so nothing past the row is touched.
+            if constexpr (std::endian::native == std::endian::little)
+                for (; x + 1 < width; ++x)
+                    std::memcpy(row + 3 * x, &from[x], 4);
+            for (; x < width; ++x) {
+                const std::uint32_t v = from[x];
+                row[3 * x] = std::uint8_t(v);
+                row[3 * x + 1] = std::uint8_t(v >> 8);
+                row[3 * x + 2] = std::uint8_t(v >> 16);
             }
         }
         return;

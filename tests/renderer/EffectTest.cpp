@@ -79,6 +79,26 @@ TEST_F(EffectTest, RegistryFindsTheNewestExactNameAndFreesThroughIt)
     EXPECT_EQ(device->CreateEffect("glow", nullptr), nullptr);
 }
 
+TEST_F(EffectTest, RegisteringTheSameFactoryAgainCountsInsteadOfAddingAnEntry)
+{
+    // As a world does at every level load.
+    device->RegisterEffect(&CountingFactory, "sway");
+    device->SetEffectParam("sway", 2, 4.0f);
+    device->RegisterEffect(&CountingFactory, "sway");
+    Effect* effect = device->CreateEffect("sway", nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->parameters[2], 4.0f); // one block for both registrations
+    device->FreeEffect(&effect);
+    device->UnregisterEffect("sway");
+    effect = device->CreateEffect("sway", nullptr);
+    ASSERT_NE(effect, nullptr); // one registration is still there
+    device->FreeEffect(&effect);
+    device->UnregisterEffect("sway");
+    EXPECT_EQ(device->CreateEffect("sway", nullptr), nullptr);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(freed, 2);
+}
+
 TEST_F(EffectTest, NamesAreBoundedTo32Characters)
 {
     const std::string longName(40, 'e');

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,38 @@ TEST_F(ObjectsTest, FloorHeightTakesTheNearestSurfaceBelow)
     EXPECT_EQ(world->GetFloorHeight(Vector3(50, -100, -50), nullptr), kNoHit);
     EXPECT_NEAR(world->GetObjectBelow(Vector3(-100, 50, 100), nullptr, nullptr), 42.0f, 1e-3f);
     EXPECT_EQ(world->GetObjectBelow(Vector3(100, 50, 100), nullptr, nullptr), kNoHit);
+}
+
+TEST_F(ObjectsTest, ObjectBelowFindsWhatTestingTheObjectsMeshFinds)
+{
+    // A box turned about two axes and scaled up, probed on lines across its edges and corners.
+    MapFile file = Terrain();
+    MapFilePlacement turned = At(-100, 40, 100, 0, 2.5f);
+    const float s = std::sin(0.4f), c = std::cos(0.4f);
+    const float q[4] = {s * 0.6f, s * 0.8f, 0.0f, c}; // unit axis (0.6, 0.8, 0)
+    std::copy(q, q + 4, turned.rotation);
+    file.placements = {turned};
+    Load(file);
+    MapObject* object = world->GetFirstObject();
+    ASSERT_NE(object, nullptr);
+    qMesh* mesh = object->GetLibraryEntry()->mesh;
+    int hits = 0, misses = 0;
+    for (float dx = -9.0f; dx <= 9.0f; dx += 0.125f)
+        for (float dz : {-7.0f, -4.2f, -2.5f, -1.0f, 0.0f, 1.5f, 2.6f, 4.1f, 6.5f}) {
+            const Vector3 point(-100.0f + dx, 60.0f, 100.0f + dz);
+            ObjectMeshHit hit;
+            const bool expected = PickObjectMesh(*object, *mesh, point, Vector3(0, -1, 0), nullptr, hit);
+            const float below = world->GetObjectBelow(point, nullptr, nullptr);
+            if (expected) {
+                EXPECT_NEAR(below, hit.point.y, 1e-4f) << dx << " " << dz;
+                ++hits;
+            } else {
+                EXPECT_EQ(below, kNoHit) << dx << " " << dz;
+                ++misses;
+            }
+        }
+    EXPECT_GT(hits, 20);
+    EXPECT_GT(misses, 20);
 }
 
 TEST_F(ObjectsTest, RemovedObjectsLeaveEveryList)

@@ -31,6 +31,35 @@ TEST_F(TerrainTest, LoadBuildsPatchesTilesAndMaps)
     EXPECT_EQ(World::Current(), world.get());
 }
 
+TEST_F(TerrainTest, APatchOfTwoTilesHasABatchEachWithItsCellsRowByRow)
+{
+    MapFile file = Terrain();
+    // The first patch: tile 0 except a block of tile 1 in columns 3..5 of rows 2..3.
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            file.colorData[std::size_t(r * 32 + c)] = r >= 2 && r <= 3 && c >= 3 && c <= 5 ? 1 : 0;
+    Load(file);
+    const auto& batches = world->patches[0]->batches;
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].tile, 0);
+    EXPECT_EQ(batches[0].cellCount, 250);
+    EXPECT_EQ(batches[0].cellOffsets.size(), 250u);
+    EXPECT_EQ(batches[0].cellOffsets[3], 3 * 6);
+    EXPECT_EQ(batches[0].cellOffsets[32], 2 * 96); // row 2 starts, column 0
+    const TileBatch& block = batches[1];
+    EXPECT_EQ(block.tile, 1);
+    ASSERT_EQ(block.cellCount, 6);
+    const std::int16_t offsets[] = {2 * 96 + 18, 2 * 96 + 24, 2 * 96 + 30, 3 * 96 + 18, 3 * 96 + 24, 3 * 96 + 30};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(block.cellOffsets[std::size_t(i)], offsets[i]) << i;
+    EXPECT_EQ(block.lowestColumn, 3);
+    EXPECT_EQ(block.highestColumn, 5);
+    EXPECT_EQ(block.lowestRow, 2);
+    EXPECT_EQ(block.highestRow, 3);
+    EXPECT_EQ(batches[0].lowestColumn, 0);
+    EXPECT_EQ(batches[0].highestRow, 15);
+}
+
 TEST_F(TerrainTest, HeightQueriesMatchHandWorkedValues)
 {
     Load(Terrain());

@@ -121,6 +121,9 @@ TEST(WaveField, SameSeedGivesTheSameWavesEveryRun)
     first->Init(99, 0.3f, 10.0f, 100.0f, 2.0f, 0.01f, 0.001f);
     first->Init(4357, 1.5707964f, 16.0f, 300.0f, 2.0f, 0.02f, 0.0001f);
     EXPECT_TRUE(SameField(first->InitialAmplitudes(), second->InitialAmplitudes(), 33 * 33));
+    // Made with the parameters at once: the same waves as made, then set up again.
+    const auto made = std::make_unique<WaveField>(4357, 1.5707964f, 16.0f, 300.0f, 2.0f, 0.02f, 0.0001f);
+    EXPECT_TRUE(SameField(made->InitialAmplitudes(), second->InitialAmplitudes(), 33 * 33));
     // Another seed gives other waves.
     second->Init(4359, 1.5707964f, 16.0f, 300.0f, 2.0f, 0.02f, 0.0001f);
     EXPECT_FALSE(SameField(first->InitialAmplitudes(), second->InitialAmplitudes(), 33 * 33));

@@ -304,7 +304,9 @@ bool MapDescription::Load(const char* path)
         return false;
     }
     fresh.version = version; // the stored version is not the file's
-    std::swap(static_cast<MapDescriptionData&>(*this), static_cast<MapDescriptionData&>(fresh));
+    // Moved, not swapped: the fixed-size texts are copied once instead of three times.
+    static_cast<MapDescriptionData&>(*this) = std::move(static_cast<MapDescriptionData&>(fresh));
+    fresh.firstRecord = fresh.lastRecord = nullptr; // the records went with the pool
     lastError[0] = '\0';
     return true;
 }

@@ -103,33 +103,36 @@ void qTerrainPatch::BuildTileBatches()
     hasBlendedTile = false;
     const int tileCount = int(world->tiles.size());
     std::vector<int> counts(std::size_t(tileCount), 0);
-    const auto tileOf = [this](int c, int r) {
-        return world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
-    };
+    // Each cell's tile, looked up once for all the batches.
+    int cellTiles[16][16];
     for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c)
-            ++counts[std::size_t(tileOf(c, r))];
+        for (int c = 0; c < 16; ++c) {
+            cellTiles[r][c] = world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
+            ++counts[std::size_t(cellTiles[r][c])];
+        }
+    // The batches in tile order, then every cell into its tile's batch in one pass (rows first).
+    std::vector<int> batchOf(std::size_t(tileCount), -1);
     for (int tile = 0; tile < tileCount; ++tile) {
         if (counts[std::size_t(tile)] == 0)
             continue;
         const Material* material = world->tiles[std::size_t(tile)].material;
         if (material->srcBlend != BlendOne || material->destBlend != BlendZero)
             hasBlendedTile = true;
-        TileBatch batch;
+        batchOf[std::size_t(tile)] = int(batches.size());
+        TileBatch& batch = batches.emplace_back();
         batch.tile = std::uint16_t(tile);
-        for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c) {
-                if (tileOf(c, r) != tile)
-                    continue;
-                batch.cellOffsets.push_back(std::int16_t(c * 6 + r * 96));
-                batch.lowestColumn = std::min<std::int16_t>(batch.lowestColumn, std::int16_t(c));
-                batch.highestColumn = std::max<std::int16_t>(batch.highestColumn, std::int16_t(c));
-                batch.lowestRow = std::min<std::int16_t>(batch.lowestRow, std::int16_t(r));
-                batch.highestRow = std::max<std::int16_t>(batch.highestRow, std::int16_t(r));
-            }
-        batch.cellCount = std::uint16_t(batch.cellOffsets.size());
-        batches.push_back(std::move(batch));
+        batch.cellCount = std::uint16_t(counts[std::size_t(tile)]);
+        batch.cellOffsets.reserve(batch.cellCount);
     }
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            TileBatch& batch = batches[std::size_t(batchOf[std::size_t(cellTiles[r][c])])];
+            batch.cellOffsets.push_back(std::int16_t(c * 6 + r * 96));
+            batch.lowestColumn = std::min<std::int16_t>(batch.lowestColumn, std::int16_t(c));
+            batch.highestColumn = std::max<std::int16_t>(batch.highestColumn, std::int16_t(c));
+            batch.lowestRow = std::min<std::int16_t>(batch.lowestRow, std::int16_t(r));
+            batch.highestRow = std::max<std::int16_t>(batch.highestRow, std::int16_t(r));
+        }
 }
 
 bool qTerrainPatch::AddObj(MapObject* object)

@@ -12,7 +12,10 @@ int Wrap(int k) { return (k + WaveField::kSize) % WaveField::kSize; }
 
 } // namespace
 
-WaveField::WaveField()
+WaveField::WaveField() : WaveField(4357, 1.5707964f, 16.0f, 256.0f, 2.0f, 0.015f, 0.00005f) {}
+
+WaveField::WaveField(unsigned seed, float windAngle, float windSpeed, float amplitude, float exponent,
+                     float choppiness, float damping)
     : amplitudes(std::size_t(kTable * kTable)),
       heights(std::size_t(kSize * kSize)),
       slopes(std::size_t(kSize * kSize)),
@@ -20,7 +23,7 @@ WaveField::WaveField()
       angularSpeeds(std::size_t(kSize * kSize), 0.0f),
       inverseLengths(std::size_t(kSize * kSize), 0.0f)
 {
-    Init(4357, 1.5707964f, 16.0f, 256.0f, 2.0f, 0.015f, 0.00005f);
+    Init(seed, windAngle, windSpeed, amplitude, exponent, choppiness, damping);
 }
 
 float WaveField::Spectrum(float kx, float kz) const

@@ -20,6 +20,9 @@ public:
 
     // Every array zeroed, then the default waves.
     WaveField();
+    // Every array zeroed, then the waves of these parameters (as Init takes them), drawn once.
+    WaveField(unsigned seed, float windAngle, float windSpeed, float amplitude, float exponent, float choppiness,
+              float damping);
 
     // Wind angle in radians, wind speed, amplitude, direction exponent, choppiness and the damping
     // factor of the smallest waves.

@@ -43,8 +43,7 @@ int Wrap(int i) { return ((i % kField) + kField) % kField; }
 
 void World::CreateWaves()
 {
-    waveField = std::make_unique<WaveField>();
-    waveField->Init(4357, 1.5707964f, 16.0f, waveAmplitude, 2.0f, waveChoppiness, waveDamping);
+    waveField = std::make_unique<WaveField>(4357, 1.5707964f, 16.0f, waveAmplitude, 2.0f, waveChoppiness, waveDamping);
     waveField->Update(0.0f);
 }
 

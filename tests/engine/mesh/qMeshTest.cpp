@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engine/mesh/ModelMesh.h"
+#include "engine/mesh/PositionKey.h"
 #include "tests/engine/mesh/MeshFixture.h"
 #include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/support/ErrorText.h"
@@ -156,10 +157,11 @@ TEST_F(qMeshTest, WeldingEqualsTheDefinitionOnSharedNearAndDistinctCorners)
 {
     // Corners drawn from a small pool and repeated exactly, nudged within the weld distance (so
     // that chains form whose first vertex is not the nearest), nudged beyond it, with the sign
-    // of a zero flipped, with a uv that is not a number, and at infinity.
+    // of a zero flipped, with a uv that is not a number, at infinity, and moved along one axis
+    // by just under or just over the weld distance.
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> pick(0, 39), kind(0, 9);
-    std::uniform_real_distribution<float> nudge(-0.0007f, 0.0007f);
+    std::uniform_int_distribution<int> pick(0, 39), kind(0, 10), axis(0, 2);
+    std::uniform_real_distribution<float> nudge(-0.0007f, 0.0007f), edge(0.00097f, 0.00103f);
     std::vector<WeldCorner> pool;
     for (int i = 0; i < 40; ++i)
         pool.push_back({Vector3(float(i % 4) * 0.0015f, float(i / 4 % 3) * 0.0009f, i % 7 == 0 ? -0.0f : 0.0f),
@@ -175,7 +177,12 @@ TEST_F(qMeshTest, WeldingEqualsTheDefinitionOnSharedNearAndDistinctCorners)
         case 6: c.position.y += 0.003f; break;
         case 7: c.position.z = c.position.z == 0.0f && !std::signbit(c.position.z) ? -0.0f : 0.0f; break;
         case 8: c.uv1[0] = n % 50 == 0 ? std::nanf("") : c.uv1[0]; break;
-        default: c.position.x = n % 100 == 0 ? INFINITY : c.position.x; break;
+        case 9: c.position.x = n % 100 == 0 ? INFINITY : c.position.x; break;
+        default: {
+            const float moved = n % 2 ? edge(random) : -edge(random);
+            (axis(random) == 0 ? c.position.x : axis(random) == 1 ? c.position.y : c.position.z) += moved;
+            break;
+        }
         }
         corners.push_back(c);
     }
@@ -459,4 +466,19 @@ TEST_F(qMeshTest, DebugLinesAreWhiteLineListsDrawnWithoutFog)
     const RecordingDevice::UserDraw& lines = recorder.userDraws[0];
     ExpectNear(Vector3(lines.Float(0, 0), lines.Float(0, 4), lines.Float(0, 8)), Vector3(1.0f / 3, 1.0f / 3, 0));
     ExpectNear(Vector3(lines.Float(1, 0), lines.Float(1, 4), lines.Float(1, 8)), Vector3(1.0f / 3, 1.0f / 3, -1));
+}
+
+TEST(PositionSums, GrowBeyondTheirExpectedSizeAndKeepEveryPositionsSum)
+{
+    PositionSums sums(1);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 100; ++i)
+            sums.Add(Vector3(float(i), i % 2 ? -0.0f : 0.0f, 0.5f), Vector3(1.0f, float(round), float(i)));
+    for (int i = 0; i < 100; ++i) {
+        const Vector3* sum = sums.Find(Vector3(float(i), 0.0f, 0.5f)); // -0 and +0 are one position
+        ASSERT_NE(sum, nullptr) << i;
+        EXPECT_EQ(*sum, Vector3(3.0f, 3.0f, 3.0f * float(i))) << i;
+    }
+    EXPECT_EQ(sums.Find(Vector3(100.0f, 0.0f, 0.5f)), nullptr);
+    EXPECT_EQ(sums.Find(Vector3(0.0f, 0.0f, 0.25f)), nullptr);
 }

@@ -130,6 +130,39 @@ TEST_F(GraphicsDeviceTest, ClearsReachTheTargetAndFilteringBuildsMips)
     target->Release();
 }
 
+TEST_F(GraphicsDeviceTest, MipLevelsAreTheRoundedMeanOfEachChannelOfFourTexels)
+{
+    struct Case {
+        int width, height;
+        std::uint32_t texels[4]; // level 0, rows top first
+        std::uint32_t mean;      // level 1, one texel
+    };
+    const Case cases[] = {
+        {2, 2, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0xFFFFFFFFu}, // no carry into a neighbour
+        {2, 2, {0xFF00FF00u, 0x00FF00FFu, 0xFF00FF00u, 0x00FF00FFu}, 0x80808080u}, // 510 / 4 rounds up
+        {2, 2, {0x01010101u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x00000000u}, // 1 / 4 rounds down
+        {2, 2, {0x02020202u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x01010101u}, // 2 / 4 rounds up
+        {2, 2, {0x10203040u, 0x50607080u, 0x90A0B0C0u, 0xD0E0F0FFu}, 0x708090A0u},
+        {1, 2, {0x00000000u, 0x020202FFu}, 0x01010180u}, // one texel wide: its column counts twice
+    };
+    for (const Case& c : cases) {
+        Texture* chain = nullptr;
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 0, UsageNone, FormatA8R8G8B8, Pool::Managed, &chain), Ok);
+        LockedRect locked;
+        ASSERT_EQ(chain->LockLevel(0, 0, locked, false), Ok);
+        for (int row = 0; row < c.height; ++row)
+            std::memcpy(locked.bits + row * locked.pitch, c.texels + c.width * row, std::size_t(4 * c.width));
+        chain->UnlockLevel(0, 0);
+        ASSERT_EQ(FilterTexture(chain), Ok);
+        ASSERT_EQ(chain->LockLevel(0, 1, locked, true), Ok);
+        std::uint32_t mean = 0;
+        std::memcpy(&mean, locked.bits, 4);
+        chain->UnlockLevel(0, 1);
+        EXPECT_EQ(mean, c.mean) << std::hex << c.texels[0] << " " << c.width;
+        chain->Release();
+    }
+}
+
 TEST(GpuSystem, OffersOneHardwareAdapterWithTheCommonModes)
 {
     System system;

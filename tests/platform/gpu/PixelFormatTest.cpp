@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +53,43 @@ TEST(PixelFormat, PackedFormatsRoundTripTheirOwnValues)
         std::uint32_t decoded = 0;
         DecodeImage(c.format, bytes, 4, 1, 1, &decoded);
         EXPECT_EQ(decoded, c.argb) << c.format;
+    }
+}
+
+TEST(PixelFormat, RowsOfEveryChannelValueKeepTheirNearestLevels)
+{
+    // One pixel a channel value, each channel a different one, so that a channel read from the
+    // wrong place or rounded the wrong way shows; rows of odd length, two rows apart by a pitch.
+    constexpr int kWidth = 257;
+    std::vector<std::uint32_t> pixels(2 * kWidth);
+    for (int i = 0; i < 2 * kWidth; ++i) {
+        const std::uint32_t v = std::uint32_t(i % kWidth) & 0xFF;
+        pixels[std::size_t(i)] = 0xFF000000u | v << 16 | ((v * 7) & 0xFF) << 8 | (255 - v);
+    }
+    struct Case {
+        int format;
+        int bits[3]; // red, green, blue
+    };
+    const Case cases[] = {{FormatR8G8B8, {8, 8, 8}}, {FormatR5G6B5, {5, 6, 5}}, {FormatX8R8G8B8, {8, 8, 8}}};
+    for (const Case& c : cases) {
+        const std::size_t pitch = RowPitch(c.format, kWidth) + 4;
+        std::vector<std::uint8_t> bytes(2 * pitch, 0xAB);
+        EncodeImage(c.format, pixels.data(), kWidth, 2, bytes.data(), pitch);
+        for (std::size_t at = RowPitch(c.format, kWidth); at < pitch; ++at) // the gap between rows stays
+            EXPECT_EQ(bytes[at], 0xAB) << c.format << " " << at;
+        std::vector<std::uint32_t> decoded(pixels.size());
+        DecodeImage(c.format, bytes.data(), pitch, kWidth, 2, decoded.data());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            for (int channel = 0; channel < 3; ++channel) {
+                const int shift = 16 - 8 * channel;
+                const int in = int(pixels[i] >> shift & 0xFF), out = int(decoded[i] >> shift & 0xFF);
+                // Within half a step of the channel's levels (and exact at 8 bits).
+                const int top = (1 << c.bits[channel]) - 1;
+                EXPECT_LE(std::abs(in * top - out * top), 255 / 2 + top) << c.format << " " << i << " " << channel;
+                if (c.bits[channel] == 8)
+                    EXPECT_EQ(in, out) << c.format << " " << i << " " << channel;
+            }
+        EXPECT_EQ(decoded[0] >> 24, 0xFFu) << c.format;
     }
 }
 
