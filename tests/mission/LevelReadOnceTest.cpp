@@ -3,6 +3,8 @@
 #include "tests/mission/DemoLevelFixture.h"
 
 #include "characters/body/Character.h"
+#include "items/vehicles/PassengerVehicleItem.h"
+#include "mission/services/MissionVehicles.h"
 #include "mission/loading/MapPopulation.h"
 #include "mission/props/CharacterProps.h"
 #include "world/World.h"
@@ -64,6 +66,32 @@ TEST_F(LevelReadOnceTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
     }
     EXPECT_GT(animations, 20) << "the characters' models and animation sets were traced";
     EXPECT_GT(sounds, 20) << "the voices and the vehicles' sounds were traced";
+}
+
+// A vehicle reads its file once (its name, model and key lines come from one read), and the
+// particle files of every vehicle's smoke and of the characters' fire come from the level's
+// definitions, read once.
+TEST_F(LevelReadOnceTest, EachVehicleReadsItsFileOnceAndTheLevelEachParticleFileOnce)
+{
+    MissionState* mission = nullptr;
+    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".txt", ".par"});
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    ASSERT_TRUE(mission->level.vehicles);
+    std::map<std::string, int> vehiclesOf;
+    for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())
+        ++vehiclesOf[std::filesystem::path(vehicle->GetPath()).filename().string()];
+    ASSERT_GE(vehiclesOf.size(), 2u) << "the demo map has vehicles of several files";
+    int particleFiles = 0;
+    for (const auto& [file, count] : opens) {
+        if (file.rfind("GameData/Vehicles/", 0) == 0) {
+            const std::string name = std::filesystem::path(file).filename().string();
+            EXPECT_EQ(count, vehiclesOf[name]) << file;
+        } else if (EndsWith(file, ".par") && file.rfind("GameData/", 0) == 0) {
+            ++particleFiles;
+            EXPECT_EQ(count, 1) << file;
+        }
+    }
+    EXPECT_GT(particleFiles, 2) << "the tyre smoke, the exhaust and the fire were traced";
 }
 
 TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
