@@ -109,13 +109,22 @@ std::size_t AnimationController::Slot(int set, int animation, int variation) con
            std::size_t(variation);
 }
 
+const std::vector<AnimationOption>& AnimationController::OptionsOf(const std::string& path)
+{
+    const auto [at, added] = shared->optionFiles.try_emplace(path);
+    if (added)
+        ReadAnimationOptions(path.c_str(), at->second);
+    return at->second;
+}
+
 void AnimationController::LoadAnimationSet(int set, const char* folder)
 {
     if (!model || set < 0 || set >= setCount || !folder)
         return;
-    std::vector<AnimationOption> options;
-    ReadAnimationOptions((std::string(folder) + "animoptions.txt").c_str(), options);
-    ReadAnimationOptions(kSharedOptions, options);
+    // The folder's own lines are found before the shared ones.
+    std::vector<AnimationOption> options = OptionsOf(std::string(folder) + "animoptions.txt");
+    const std::vector<AnimationOption>& sharedOptions = OptionsOf(kSharedOptions);
+    options.insert(options.end(), sharedOptions.begin(), sharedOptions.end());
 
     for (int animation = 0; animation < animationCount; ++animation) {
         const std::string& name = shared->names[std::size_t(animation)];

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "characters/body/AnimationTables.h"
 
 class AnimatedModel;
 class Device;
@@ -115,7 +118,12 @@ private:
     struct SharedTables {
         std::vector<std::string> names;
         std::vector<int> variationCounts; // [set][animation]
+        // Each "animoptions.txt" the family's sets asked for, read once: the lower body's file
+        // serves every set, and a dog's sets all read one folder.
+        std::map<std::string, std::vector<AnimationOption>> optionFiles;
     };
+    // The options of the file, read on the family's first ask.
+    const std::vector<AnimationOption>& OptionsOf(const std::string& path);
 
     std::size_t Slot(int set, int animation, int variation) const;
     bool ValidChannel(int channel) const { return channel >= 0 && channel < int(channels.size()); }
