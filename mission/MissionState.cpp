@@ -530,6 +530,7 @@ void MissionState::UnloadLevel()
     ScheduledEventList::DeleteAll();
     level.particleEffects.Clear();
     level.particleDefinitions.Clear();
+    level.definitionTexts.Clear();
     RemoveMapPopulation();
     if (level.camera)
         level.camera->Detach();

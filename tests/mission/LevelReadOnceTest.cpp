@@ -3,6 +3,7 @@
 #include "tests/mission/DemoLevelFixture.h"
 
 #include "characters/body/Character.h"
+#include "items/Item.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 #include "mission/loading/MapPopulation.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,25 @@ TEST_F(LevelReadOnceTest, EachVehicleReadsItsFileOnceAndTheLevelEachParticleFile
         }
     }
     EXPECT_GT(particleFiles, 2) << "the tyre smoke, the exhaust and the fire were traced";
+}
+
+// Items made while the level runs take their class lines from the definition files the level
+// already read: no definition file opens again, and the level's unload lets the texts go.
+TEST_F(LevelReadOnceTest, ItemsOfAKindMadeInTheLevelReadNoDefinitionFileAgain)
+{
+    MissionState* mission = Load(1);
+    ASSERT_GT(mission->level.definitionTexts.Size(), 2u) << "the squad's and the enemies' weapons read theirs";
+    std::vector<std::unique_ptr<Item>> made;
+    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] {
+        for (const char* name : {"Knife", "Pistol", "M4", "Frag Grenade", "Binoculars"})
+            made.emplace_back(mission->CreateItem(name));
+    }), {".idf"});
+    for (const std::unique_ptr<Item>& item : made)
+        EXPECT_TRUE(item);
+    for (const auto& [file, count] : opens)
+        ADD_FAILURE() << file << " read again (" << count << ")";
+    mission->UnloadLevel();
+    EXPECT_EQ(mission->level.definitionTexts.Size(), 0u);
 }
 
 TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
