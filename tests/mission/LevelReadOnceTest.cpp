@@ -57,17 +57,25 @@ protected:
 TEST_F(LevelReadOnceTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
 {
     MissionState* mission = nullptr;
-    // Models and animations (".gr2") and sounds.
-    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".gr2", ".wav"});
+    // Models and animations (".gr2"), sounds, and the items' models with their reduced meshes
+    // (the mounted launcher's parts are read apart from its item model, which it does not draw).
+    const std::map<std::string, int> opens =
+        OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".gr2", ".wav", ".q3d"});
     ASSERT_TRUE(mission->HasLoadedLevel());
-    int animations = 0, sounds = 0;
+    int animations = 0, sounds = 0, itemModels = 0;
     for (const auto& [file, count] : opens) {
+        const bool itemModel = EndsWith(file, ".q3d") && file.rfind("GameData/Items/", 0) == 0 &&
+                               file != "GameData/Items/Truck_Launcher/truck_weapon.q3d";
+        if (EndsWith(file, ".q3d") && !itemModel)
+            continue;
         animations += EndsWith(file, ".gr2");
         sounds += EndsWith(file, ".wav");
+        itemModels += itemModel;
         EXPECT_EQ(count, 1) << file;
     }
     EXPECT_GT(animations, 20) << "the characters' models and animation sets were traced";
     EXPECT_GT(sounds, 20) << "the voices and the vehicles' sounds were traced";
+    EXPECT_GT(itemModels, 5) << "the weapons' models were traced";
 }
 
 // A vehicle reads its file once (its name, model and key lines come from one read), and the
