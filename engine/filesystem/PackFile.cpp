@@ -728,6 +728,14 @@ bool PackFileCanOpen(const char* path)
         return false;
     if (platform::os::CanOpenForReading(normal.c_str()))
         return true;
+    return PackFileArchiveHolds(path);
+}
+
+bool PackFileArchiveHolds(const char* path)
+{
+    std::string normal;
+    if (!NormalisePath(path, normal))
+        return false;
     const std::vector<Candidate> candidates = CandidateArchives(normal);
     const Candidate* used = nullptr;
     PackArchive* archive = ArchiveFor(candidates, &used);

@@ -28,8 +28,11 @@ PackFileFolderProbe::PackFileFolderProbe(const char* path) : folder(ForwardSlash
     // Paths that leave the data folders are PackFileCanOpen's to refuse.
     if (folder.find("..") != std::string::npos)
         return;
-    const std::optional<std::string> onDisk = folder.empty() ? std::optional<std::string>("") : platform::os::ResolveThroughListings(folder, false);
-    if (onDisk)
+    // The folder as named is the usual case: one look. Another letter case is resolved part by part.
+    listing = platform::os::ListFolder(folder);
+    if (listing || folder.empty())
+        return;
+    if (const std::optional<std::string> onDisk = platform::os::ResolveThroughListings(folder, false))
         listing = platform::os::ListFolder(*onDisk);
 }
 
@@ -45,7 +48,9 @@ bool PackFileFolderProbe::CanOpen(const char* path) const
     const std::string_view name = slash == std::string::npos ? std::string_view(normal) : std::string_view(normal).substr(slash + 1);
     if (listing && parent == folder && !name.empty() && normal.size() <= kPackFileMaxPath) {
         const platform::os::FolderEntry* entry = listing->Find(name);
-        if (entry && entry->type == DT_REG)
+        if (!entry)
+            return PackFileArchiveHolds(path); // no plain file: only an archive can hold it
+        if (entry->type == DT_REG)
             return true;
     }
     return PackFileCanOpen(path);

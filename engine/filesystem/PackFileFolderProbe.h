@@ -9,8 +9,8 @@ class FolderListing;
 
 // Whether files of one folder open, answered from the folder's listing taken once: a loader that
 // asks of a run of numbered files in one folder looks on disk once instead of once per file. A
-// name the listing does not hold as a plain file (absent, a link, a folder) is asked of
-// PackFileCanOpen, which also looks in the archives.
+// name the listing does not hold is asked of the archives alone; a link or a folder of that name
+// is asked of PackFileCanOpen.
 class PackFileFolderProbe {
 public:
     // folder: a data path without its file name ("Sound/AVoice1"); either slash, any case.
