@@ -709,6 +709,9 @@ int PackFileClose(PackFile* file)
 
 bool PackFileExists(const char* path)
 {
+    // With no archive open (loose data) there is no candidate to build.
+    if (!archiveList)
+        return false;
     std::string normal;
     if (!NormalisePath(path, normal))
         return false;
