@@ -161,6 +161,21 @@ void AnimationController::LoadAnimationSet(int set, const char* folder)
     }
 }
 
+void AnimationController::ShareSet(int set, int from)
+{
+    if (set < 0 || set >= setCount || from < 0 || from >= setCount || set == from)
+        return;
+    for (int animation = 0; animation < animationCount; ++animation) {
+        const std::size_t row = std::size_t(animationCount);
+        shared->variationCounts[std::size_t(set) * row + std::size_t(animation)] =
+            shared->variationCounts[std::size_t(from) * row + std::size_t(animation)];
+        for (int v = 0; v < maxVariations; ++v) {
+            controls[Slot(set, animation, v)] = controls[Slot(from, animation, v)];
+            loopCounts[Slot(set, animation, v)] = loopCounts[Slot(from, animation, v)];
+        }
+    }
+}
+
 void AnimationController::CopyChannels(const AnimationController& other, bool rebindModel)
 {
     // The variation counts go with the variations (a squad soldier's controller read its own

@@ -71,6 +71,9 @@ public:
     // Finds and loads the variations of every animation for the set: in the folder, else in
     // "GameData/Models/LowerBody/". Nothing without a model.
     void LoadAnimationSet(int set, const char* folder);
+    // Gives the set the variations another set has loaded: the same controls, counts and loop
+    // counts, for a body whose sets all play the same files. Nothing for a set out of range.
+    void ShareSet(int set, int from);
     // Takes the other's loaded variations; with rebindModel this model first takes the other's
     // animations (AnimatedModel::CopyAnimationsFrom), so the controls found are this model's own.
     void CopyChannels(const AnimationController& other, bool rebindModel);
