@@ -531,6 +531,7 @@ void MissionState::UnloadLevel()
     level.particleEffects.Clear();
     level.particleDefinitions.Clear();
     level.definitionTexts.Clear();
+    level.sensorFiles.Clear();
     RemoveMapPopulation();
     if (level.camera)
         level.camera->Detach();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/ai/AISensor.h"
 #include "characters/ai/AIStats.h"
 #include "engine/core/PtrList.h"
 #include "engine/core/Vector.h"
@@ -106,6 +107,7 @@ public:
     ParticleEffectList particleEffects;
     ParticleEffectCache particleDefinitions; // the particle files read while the level runs
     ItemDefinitionTexts definitionTexts;     // the item definition files read while it runs
+    AISensorFiles sensorFiles;               // the characters' sensor files read while it runs
     float outcomeCountdown = 0.0f;
     SceneNode outcomePivot;
 };

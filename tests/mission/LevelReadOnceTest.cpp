@@ -136,10 +136,10 @@ TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
     for (int i = 0; i < first->itemCount; ++i)
         names[i] = first->itemNames[i];
     std::unique_ptr<Character> again;
-    // The enemy's own AI script may be read again; its body's files are not.
+    // The enemy's own AI script may be read again; its body's and its sensor's files are not.
     const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] {
         again.reset(CreateMapEnemy(first->modelPath, first->aiScriptPath, names, first->itemCount));
-    }), {".gr2", ".wav", ".q3d", ".tga", ".dds", "animoptions.txt", "animinfo.txt", "movespeeds.txt"});
+    }), {".gr2", ".wav", ".q3d", ".tga", ".dds", "animoptions.txt", "animinfo.txt", "movespeeds.txt", ".sns"});
     ASSERT_TRUE(again);
     // Only the copied folders are counted: the map's own folder is shared with other test programs.
     for (const auto& [file, count] : opens)
