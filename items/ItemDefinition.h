@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The largest count a definition or a saved weapon may hold (magazines, cartridges, units).
@@ -44,9 +45,28 @@ void ParseItemDefinition(std::string_view text, const char* path, ItemDefinition
 // False when it cannot be opened: the caller skips it.
 bool LoadItemDefinition(const char* path, ItemDefinition& definition);
 
-// Reads the definition's file again through the pack-file layer and returns the first tokens of
-// count lines from the byte offset (missing lines are empty). Throws q3DError "Can't load %s!"
-// when the file cannot be opened.
+// The item definition files a running level has read again for their class lines, each kept
+// whole, so that every item of a kind takes its lines from one read. Its owner clears it when the
+// level goes, so the next level reads them again.
+class ItemDefinitionTexts {
+public:
+    // The file's text up to its first zero byte, read now on the first ask; null (nothing kept)
+    // when the file cannot be opened.
+    const std::string* Text(const char* path);
+    void Clear() { texts.clear(); }
+    std::size_t Size() const { return texts.size(); }
+
+private:
+    std::unordered_map<std::string, std::string> texts;
+};
+
+// The definition's file read again through the pack-file layer, up to its first zero byte: once
+// per running level, through the level's ItemDefinitionTexts, else at every call. Throws
+// q3DError "Can't load %s!" when the file cannot be opened.
+std::string DefinitionFileText(const ItemDefinition& definition);
+
+// The first tokens of count lines of the definition's file text from the byte offset (missing
+// lines are empty). Throws as DefinitionFileText.
 std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, std::int32_t offset, int count);
 
 // The definitions of every item kind, sorted by name in ascending byte order.

@@ -39,10 +39,11 @@ qMesh* LoadScaledMesh(Device* device, const char* path)
     return mesh;
 }
 
+// Answered from the folder listings and the archives' indexes: an open to find out would read
+// the reduced mesh's file once more before its load reads it.
 bool Exists(const std::string& path)
 {
-    PackFileHandle file(PackFileOpen(path.c_str(), "rb"));
-    return file != nullptr;
+    return PackFileCanOpen(path.c_str());
 }
 
 } // namespace

@@ -9,6 +9,7 @@ class Camera;
 class Character;
 class ExplosivesLevel;
 class Item;
+class ItemDefinitionTexts;
 class MapObject;
 class ParticleEffectCache;
 class qParticle;
@@ -38,6 +39,9 @@ public:
     // The level's particle definitions, so that an effect started again reads no file; null (no
     // level) reads the file at every start.
     virtual ParticleEffectCache* ParticleEffects() = 0;
+    // The item definition files the level has read for their class lines; null (no level) reads
+    // the file for every item made.
+    virtual ItemDefinitionTexts* DefinitionTexts() = 0;
     // A random variant of bullet-hit sound kind 0 to 5 at the point.
     virtual void PlayBulletHitSound(int kind, const Vector3& point) = 0;
     virtual void AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object) = 0;

@@ -13,6 +13,7 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
+#include "engine/particle/ParticleEffectCache.h"
 #include "engine/particle/qParticle.h"
 #include "engine/serial/SaveStream.h"
 #include "engine/sprite/Sprite.h"
@@ -51,8 +52,7 @@ RPGItem::RPGItem(const ItemDefinition& definition)
         fireSound->SetDistances(ProjectileReach(400.0f), 60.0f, Sound::NoPlay);
         fireSound->SetPlaybackRate(44100, Sound::NoPlay);
     }
-    backSmoke = std::make_unique<qParticle>();
-    backSmoke->Load(GetDeviceForLoading(), "GameData/Items/RPG/RPGBackSmoke.par");
+    backSmoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(), "GameData/Items/RPG/RPGBackSmoke.par");
     backSmokeRate = backSmoke->emissionRate;
     backSmoke->emissionPaused = true;
     boom1 = FixedSound("GameData/Items/RPG/rocket_boom01.wav");

@@ -1,7 +1,6 @@
 #include "items/WeaponDefinitionBlock.h"
 
 #include "engine/core/q3DError.h"
-#include "engine/filesystem/PackFile.h"
 #include "items/DefinitionLines.h"
 
 #include <strings.h>
@@ -55,9 +54,5 @@ void ParseWeaponDefinitionBlock(std::string_view text, std::int32_t classDataOff
 
 void ReadWeaponDefinitionBlock(const ItemDefinition& definition, WeaponDefinitionBlock& block)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!PackFileReadAll(definition.path, bytes))
-        throw q3DError("Can't load %s!", definition.path);
-    ParseWeaponDefinitionBlock(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                               definition.classDataOffset, block, definition.path);
+    ParseWeaponDefinitionBlock(DefinitionFileText(definition), definition.classDataOffset, block, definition.path);
 }

@@ -17,6 +17,7 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/material/Material.h"
 #include "engine/mesh/qMesh.h"
+#include "engine/particle/ParticleEffectCache.h"
 #include "engine/particle/qParticle.h"
 #include "engine/serial/SaveStream.h"
 #include "engine/sprite/Sprite.h"
@@ -109,8 +110,8 @@ void WeaponItem::LoadSmokeAndAmmoIcon()
 
 void WeaponItem::LoadSmokeEffect(const char* path)
 {
-    auto effect = std::make_unique<qParticle>();
-    effect->Load(GetDeviceForLoading(), path);
+    // Every weapon of a kind smokes alike: the level's definitions read the file once.
+    std::unique_ptr<qParticle> effect = CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(), path);
     effect->emissionPaused = true;
     smokeEffect = std::move(effect);
 }

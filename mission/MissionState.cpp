@@ -530,6 +530,8 @@ void MissionState::UnloadLevel()
     ScheduledEventList::DeleteAll();
     level.particleEffects.Clear();
     level.particleDefinitions.Clear();
+    level.definitionTexts.Clear();
+    level.sensorFiles.Clear();
     RemoveMapPopulation();
     if (level.camera)
         level.camera->Detach();

@@ -314,7 +314,13 @@ void AI::FacePoint(const Vector3& point)
 
 void AI::LoadSensor(const char* path)
 {
-    sensor.Load(path);
+    // Every enemy of a kind senses alike: the level reads each sensor file once.
+    if (AISensorFiles* files = RunningLevel::AI().SensorFiles()) {
+        if (const AISensor* kept = files->Load(path))
+            sensor.CopyParameters(*kept);
+    } else {
+        sensor.Load(path);
+    }
     const float farDistance = RunningLevel::AI().CameraFar();
     sensor.hearingRange = std::min(sensor.hearingRange, farDistance);
     sensor.sightRange = std::min(sensor.sightRange, farDistance);

@@ -5,6 +5,7 @@
 #include "engine/core/HitResult.h"
 #include "engine/core/Vector.h"
 
+class AISensorFiles;
 class AIStats;
 class Character;
 class WaypointGraph;
@@ -23,6 +24,8 @@ public:
     // stops nothing).
     virtual int PlayChitChat(const Vector3& position) = 0;
     virtual void StopChitChat(int handle) = 0;
+    // The sensor files the level has read; null (no level) reads the file for every character.
+    virtual AISensorFiles* SensorFiles() = 0;
     // The camera's far distance and fog start (a fraction of the far distance).
     virtual float CameraFar() = 0;
     virtual float CameraFogStart() = 0;

@@ -37,11 +37,11 @@ void AISensor::SetView(const Vector3& eye, const Matrix3& viewOrientation)
     orientation = viewOrientation;
 }
 
-void AISensor::Load(const char* path)
+bool AISensor::Load(const char* path)
 {
     std::string text;
     if (!ReadDataText(path, text))
-        return;
+        return false;
     float* const values[] = {&soundFullDistance, &hearingRange, &soundWeight, &viewConeCos,
                              &sightRange,        &sightWeight,  &thirdRange,  &thirdWeight};
     float read[8] = {};
@@ -63,6 +63,31 @@ void AISensor::Load(const char* path)
     });
     for (int i = 0; i < 8; ++i)
         *values[i] = read[i];
+    return true;
+}
+
+void AISensor::CopyParameters(const AISensor& from)
+{
+    soundFullDistance = from.soundFullDistance;
+    hearingRange = from.hearingRange;
+    soundWeight = from.soundWeight;
+    viewConeCos = from.viewConeCos;
+    sightRange = from.sightRange;
+    sightWeight = from.sightWeight;
+    thirdRange = from.thirdRange;
+    thirdWeight = from.thirdWeight;
+}
+
+const AISensor* AISensorFiles::Load(const char* path)
+{
+    if (!path)
+        return nullptr;
+    if (const auto kept = loaded.find(path); kept != loaded.end())
+        return &kept->second;
+    AISensor sensor;
+    if (!sensor.Load(path))
+        return nullptr;
+    return &loaded.emplace(path, sensor).first->second;
 }
 
 float AISensor::Sense(const StimulusSource& source, const ChannelMultipliers* multipliers, SenseResult& result,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector.h"
@@ -54,8 +56,11 @@ public:
     void SetView(const Vector3& eye, const Matrix3& viewOrientation);
     // Reads a ".sns" file: a comment line, then the eight values one a line in the order of the
     // fields below (a missing or unreadable line reads 0). A file that can't be opened changes
-    // nothing; a value that is not a finite number reads 0, with a log line.
-    void Load(const char* path);
+    // nothing (false); a value that is not a finite number reads 0, with a log line.
+    bool Load(const char* path);
+    // Takes the eight values a Load of another sensor's file read; the view and the
+    // accumulators stay.
+    void CopyParameters(const AISensor& from);
     // Turns one source into stimuli (see the source file), adds them to the accumulators and
     // returns their sum. Null multipliers mean 1.0 each; a zoom above 0 divides the distance
     // of the sight falloff; a distance of 0 or less is measured from the eye.
@@ -77,4 +82,19 @@ public:
     float sightWeight = 0.0f;       // 0 = blind
     float thirdRange = 0.0f;        // range of the third channel (nearness alone)
     float thirdWeight = 0.0f;       // 0 = off
+};
+
+// The sensor files a running level has read, each once: every character of a kind takes the
+// values its file gave the first. Its owner clears it when the level goes, so the next level
+// reads them again.
+class AISensorFiles {
+public:
+    // The sensor as AISensor::Load of the file leaves a fresh one; null when the file can't be
+    // opened (asked again at the next use).
+    const AISensor* Load(const char* path);
+    void Clear() { loaded.clear(); }
+    std::size_t Size() const { return loaded.size(); }
+
+private:
+    std::unordered_map<std::string, AISensor> loaded;
 };

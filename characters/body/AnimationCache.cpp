@@ -49,5 +49,6 @@ bool AnimationCache::Contains(std::string_view path) const
 
 bool AnimationFileExists(const char* path)
 {
-    return PackFileExists(path) || AnimationCache::Instance().Contains(path);
+    // The listing answers most asks (loose files) without building the archive candidates.
+    return AnimationCache::Instance().Contains(path) || PackFileExists(path);
 }

@@ -109,13 +109,22 @@ std::size_t AnimationController::Slot(int set, int animation, int variation) con
            std::size_t(variation);
 }
 
+const std::vector<AnimationOption>& AnimationController::OptionsOf(const std::string& path)
+{
+    const auto [at, added] = shared->optionFiles.try_emplace(path);
+    if (added)
+        ReadAnimationOptions(path.c_str(), at->second);
+    return at->second;
+}
+
 void AnimationController::LoadAnimationSet(int set, const char* folder)
 {
     if (!model || set < 0 || set >= setCount || !folder)
         return;
-    std::vector<AnimationOption> options;
-    ReadAnimationOptions((std::string(folder) + "animoptions.txt").c_str(), options);
-    ReadAnimationOptions(kSharedOptions, options);
+    // The folder's own lines are found before the shared ones.
+    std::vector<AnimationOption> options = OptionsOf(std::string(folder) + "animoptions.txt");
+    const std::vector<AnimationOption>& sharedOptions = OptionsOf(kSharedOptions);
+    options.insert(options.end(), sharedOptions.begin(), sharedOptions.end());
 
     for (int animation = 0; animation < animationCount; ++animation) {
         const std::string& name = shared->names[std::size_t(animation)];
@@ -149,6 +158,21 @@ void AnimationController::LoadAnimationSet(int set, const char* folder)
                 model->SetLoopCount(option ? option->loopCount : 0, control);
         }
         count = found;
+    }
+}
+
+void AnimationController::ShareSet(int set, int from)
+{
+    if (set < 0 || set >= setCount || from < 0 || from >= setCount || set == from)
+        return;
+    for (int animation = 0; animation < animationCount; ++animation) {
+        const std::size_t row = std::size_t(animationCount);
+        shared->variationCounts[std::size_t(set) * row + std::size_t(animation)] =
+            shared->variationCounts[std::size_t(from) * row + std::size_t(animation)];
+        for (int v = 0; v < maxVariations; ++v) {
+            controls[Slot(set, animation, v)] = controls[Slot(from, animation, v)];
+            loopCounts[Slot(set, animation, v)] = loopCounts[Slot(from, animation, v)];
+        }
     }
 }
 

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "characters/body/AnimationTables.h"
 
 class AnimatedModel;
 class Device;
@@ -68,6 +71,9 @@ public:
     // Finds and loads the variations of every animation for the set: in the folder, else in
     // "GameData/Models/LowerBody/". Nothing without a model.
     void LoadAnimationSet(int set, const char* folder);
+    // Gives the set the variations another set has loaded: the same controls, counts and loop
+    // counts, for a body whose sets all play the same files. Nothing for a set out of range.
+    void ShareSet(int set, int from);
     // Takes the other's loaded variations; with rebindModel this model first takes the other's
     // animations (AnimatedModel::CopyAnimationsFrom), so the controls found are this model's own.
     void CopyChannels(const AnimationController& other, bool rebindModel);
@@ -115,7 +121,12 @@ private:
     struct SharedTables {
         std::vector<std::string> names;
         std::vector<int> variationCounts; // [set][animation]
+        // Each "animoptions.txt" the family's sets asked for, read once: the lower body's file
+        // serves every set, and a dog's sets all read one folder.
+        std::map<std::string, std::vector<AnimationOption>> optionFiles;
     };
+    // The options of the file, read on the family's first ask.
+    const std::vector<AnimationOption>& OptionsOf(const std::string& path);
 
     std::size_t Slot(int set, int animation, int variation) const;
     bool ValidChannel(int channel) const { return channel >= 0 && channel < int(channels.size()); }

@@ -124,6 +124,7 @@ WaypointGraph* NoLevel::Waypoints() { return nullptr; }
 const AIStats* NoLevel::Stats() { return nullptr; }
 int NoLevel::PlayChitChat(const Vector3&) { return -1; }
 void NoLevel::StopChitChat(int) {}
+AISensorFiles* NoLevel::SensorFiles() { return nullptr; }
 float NoLevel::CameraFar() { return kNoSurface; }
 float NoLevel::CameraFogStart() { return 1.0f; }
 bool NoLevel::IsLogSuppressed() { return false; }

@@ -146,6 +146,7 @@ public:
     const AIStats* Stats() override;
     int PlayChitChat(const Vector3& position) override;
     void StopChitChat(int handle) override;
+    AISensorFiles* SensorFiles() override;
     float CameraFar() override;
     float CameraFogStart() override;
     bool IsLogSuppressed() override;

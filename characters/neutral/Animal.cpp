@@ -69,10 +69,15 @@ void Animal::LoadModel(Device* device, const char* modelPath)
 
 void Animal::LoadAnimations(const char* folder, int set)
 {
-    // Every set (one per way of holding a weapon) plays the same dog animations.
+    // Every set (one per way of holding a weapon) plays the same dog animations: the first set
+    // loads them and the others share its controls.
     (void)folder;
-    if (animation)
+    if (!animation)
+        return;
+    if (set == 0)
         animation->LoadAnimationSet(set, animationFolder.c_str());
+    else
+        animation->ShareSet(set, 0);
 }
 
 int Animal::ScaleDamage(int amount)

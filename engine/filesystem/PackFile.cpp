@@ -709,6 +709,9 @@ int PackFileClose(PackFile* file)
 
 bool PackFileExists(const char* path)
 {
+    // With no archive open (loose data) there is no candidate to build.
+    if (!archiveList)
+        return false;
     std::string normal;
     if (!NormalisePath(path, normal))
         return false;
@@ -728,6 +731,14 @@ bool PackFileCanOpen(const char* path)
         return false;
     if (platform::os::CanOpenForReading(normal.c_str()))
         return true;
+    return PackFileArchiveHolds(path);
+}
+
+bool PackFileArchiveHolds(const char* path)
+{
+    std::string normal;
+    if (!NormalisePath(path, normal))
+        return false;
     const std::vector<Candidate> candidates = CandidateArchives(normal);
     const Candidate* used = nullptr;
     PackArchive* archive = ArchiveFor(candidates, &used);

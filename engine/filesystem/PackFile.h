@@ -99,6 +99,10 @@ using PackFileHandle = std::unique_ptr<PackFile, PackFileCloser>;
 
 // True when the path opens "rb", as a plain file or as an archive member.
 bool PackFileCanOpen(const char* path);
+// The archive half of PackFileCanOpen: true when an archive the path could be in (opened and
+// indexed now when it is on disk) holds it as a readable member. For a caller that already knows
+// no plain file of that path exists.
+bool PackFileArchiveHolds(const char* path);
 // Appends the whole file to bytes; false when it can't be opened.
 bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes);
 // 1 when set; 0 (unchanged) when longer than the extension in force (initially ".zip").

@@ -6,7 +6,12 @@ std::unique_ptr<qParticle> ParticleEffectCache::Create(Device* device, const cha
 {
     if (!path)
         throw q3DError("%s not found", "(null)");
-    auto [at, added] = definitions.try_emplace(path);
+    // Data paths open in any letter case and with either slash, so one file is one definition
+    // however its users spell it.
+    std::string key = path;
+    for (char& c : key)
+        c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    auto [at, added] = definitions.try_emplace(std::move(key));
     Definition& definition = at->second;
     if (added) {
         auto loaded = std::make_unique<qParticle>();

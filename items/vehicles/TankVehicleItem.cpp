@@ -19,7 +19,6 @@
 #include "engine/core/q3DError.h"
 #include "engine/particle/qParticle.h"
 #include "engine/sprite/Sprite.h"
-#include "engine/filesystem/PackFile.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
 #include "engine/serial/SaveStream.h"
@@ -106,18 +105,7 @@ void TankVehicleItem::LoadModel(const char* filePath)
     gun.crosshairY = application->GetScreenHeight() / 2 - application->GetScreenHeight() * 70 / 480;
     VehicleItem::LoadModel(filePath);
 
-    // The turret and gun stand beside the body model named on the vehicle file's second line.
-    std::vector<std::uint8_t> bytes;
-    if (!PackFileReadAll(GetPath().c_str(), bytes))
-        throw q3DError("Can't open %s", GetPath().c_str());
-    const std::string text(bytes.begin(), bytes.end());
-    const std::size_t firstEnd = text.find('\n');
-    const std::size_t secondEnd = firstEnd == std::string::npos ? std::string::npos : text.find('\n', firstEnd + 1);
-    const std::string line = firstEnd == std::string::npos ? std::string()
-                                                           : text.substr(firstEnd + 1, secondEnd == std::string::npos
-                                                                                           ? std::string::npos
-                                                                                           : secondEnd - firstEnd - 1);
-    const std::string modelPath = VehicleModelPathFromLine(line.c_str());
+    // The turret and gun stand beside the body model the vehicle file named (read once, above).
     const std::size_t dot = modelPath.find_last_of('.');
     const std::size_t slash = modelPath.find_last_of("/\\");
     const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)

@@ -13,9 +13,11 @@
 #include "engine/material/q3DModelReader.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
+#include "engine/particle/ParticleEffectCache.h"
 #include "engine/particle/qParticle.h"
 #include "engine/serial/SaveStream.h"
 #include "engine/sprite/Sprite.h"
+#include "items/ItemServices.h"
 #include "items/ItemSound.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
@@ -180,6 +182,9 @@ void VehicleItem::LoadModel(const char* filePath)
         throw q3DError("Can't open %s", path.c_str());
     }
     const std::string text(bytes.begin(), bytes.end());
+    if (text.find('\0') != std::string::npos) {
+        throw q3DError("%s: the vehicle file holds a zero byte", path.c_str());
+    }
     const std::size_t firstEnd = text.find('\n');
     std::string vehicleName = VehicleModelPathFromLine(text.substr(0, firstEnd).c_str());
     std::string modelLine;
@@ -187,7 +192,7 @@ void VehicleItem::LoadModel(const char* filePath)
         const std::size_t secondEnd = text.find('\n', firstEnd + 1);
         modelLine = text.substr(firstEnd + 1, secondEnd == std::string::npos ? std::string::npos : secondEnd - firstEnd - 1);
     }
-    const std::string modelPath = VehicleModelPathFromLine(modelLine.c_str());
+    modelPath = VehicleModelPathFromLine(modelLine.c_str());
     if (vehicleName.empty() || modelPath.empty()) {
         throw q3DError("%s: the vehicle file needs a name and a model path", path.c_str());
     }
@@ -272,16 +277,17 @@ void VehicleItem::LoadModel(const char* filePath)
     }
     wheelCount = kWheels;
 
-    ReadVehicleFile(path.c_str());
+    // The key lines come from the text read above: the file is read once per vehicle.
+    ReadVehicleFile(path.c_str(), text.c_str());
     model.SetVelocity({0.0, 0.0, 0.0});
     model.SetAngularVelocity({0.0, 0.0, 0.0});
     model.SetThrottle(0.0);
     model.SetReverse(0.0);
 
     if (device != nullptr) {
+        // The level's particle definitions read each file once, for every wheel of every vehicle.
         for (VehicleWheel& wheel : wheels) {
-            wheel.tireSmoke = std::make_unique<qParticle>();
-            wheel.tireSmoke->Load(device, "gamedata/fx/tireSmoke.par");
+            wheel.tireSmoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "gamedata/fx/tireSmoke.par");
         }
         armorDisplay = std::make_unique<Sprite>();
         armorDisplay->Load(device, "GameData/Interface/cararmor.tga");
@@ -291,18 +297,13 @@ void VehicleItem::LoadModel(const char* filePath)
     }
 }
 
-void VehicleItem::ReadVehicleFile(const char* filePath)
+void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
 {
     model.SetWheelContactCallback(&VehicleItem::WheelGroundQuery);
     RestoreVehicleFileDefaults(keys);
-    std::vector<std::uint8_t> bytes;
-    if (filePath != nullptr && PackFileReadAll(filePath, bytes)) {
-        const std::string text(bytes.begin(), bytes.end());
+    if (filePath != nullptr && text != nullptr) {
         std::string error;
-        if (text.find('\0') != std::string::npos) {
-            throw q3DError("%s: the vehicle file holds a zero byte", filePath);
-        }
-        if (!ReadVehicleKeys(text.c_str(), keys, error)) {
+        if (!ReadVehicleKeys(text, keys, error)) {
             throw q3DError("%s: %s", filePath, error.c_str());
         }
     }
@@ -356,13 +357,11 @@ void VehicleItem::ReadVehicleFile(const char* filePath)
     }
     Device* device = GetDeviceForLoading();
     if (device != nullptr && !keys.exhaustParticles.empty()) {
-        exhaust = std::make_unique<qParticle>();
-        exhaust->Load(device, keys.exhaustParticles.c_str());
+        exhaust = CreateParticleEffect(LevelItemServices().ParticleEffects(), device, keys.exhaustParticles.c_str());
         exhaust->Reset();
     }
     if (device != nullptr && !keys.damageSmoke.empty()) {
-        auto smoke = std::make_unique<qParticle>();
-        smoke->Load(device, keys.damageSmoke.c_str());
+        std::unique_ptr<qParticle> smoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), device, keys.damageSmoke.c_str());
         smoke->Reset();
         smoke->emissionPaused = true;
         damageSmoke = smoke.release();

@@ -146,10 +146,11 @@ public:
     virtual void AddArmor(int amount);
     virtual void Reset();
 
-    // Reads the key lines and hands the physical parameters to the model. A null path applies the
-    // defaults; an unreadable file leaves them. Throws q3DError naming the file when the model
-    // refuses the body parameters or a key line is bad.
-    void ReadVehicleFile(const char* path);
+    // Reads the key lines of the vehicle file's text (already read by the caller, terminated, no
+    // zero byte) and hands the physical parameters to the model. A null path or text applies the
+    // defaults. Throws q3DError naming the file when the model refuses the body parameters or a
+    // key line is bad.
+    void ReadVehicleFile(const char* path, const char* text);
     // The model's wheel-contact callback.
     static void WheelGroundQuery(VehicleModel& model);
 
@@ -267,6 +268,7 @@ protected:
     VehicleItemModel model;
     VehicleFileKeys keys;
     std::string path;
+    std::string modelPath; // the body model named on the vehicle file's second line
     // The model's five parts, owned here; the wheel parts hang under the body part.
     std::unique_ptr<MeshNode> bodyNode;
     std::unique_ptr<MeshNode> wheelNodes[kWheels];

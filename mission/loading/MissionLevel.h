@@ -1,9 +1,11 @@
 #pragma once
 
+#include "characters/ai/AISensor.h"
 #include "characters/ai/AIStats.h"
 #include "engine/core/PtrList.h"
 #include "engine/core/Vector.h"
 #include "engine/particle/ParticleEffectCache.h"
+#include "items/ItemDefinition.h"
 #include "engine/scene/SceneNode.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/rules/MissionEvent.h"
@@ -104,6 +106,8 @@ public:
     std::vector<Bullet*> projectiles;
     ParticleEffectList particleEffects;
     ParticleEffectCache particleDefinitions; // the particle files read while the level runs
+    ItemDefinitionTexts definitionTexts;     // the item definition files read while it runs
+    AISensorFiles sensorFiles;               // the characters' sensor files read while it runs
     float outcomeCountdown = 0.0f;
     SceneNode outcomePivot;
 };

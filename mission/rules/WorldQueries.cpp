@@ -13,6 +13,7 @@
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
+#include "engine/filesystem/PackFileFolderProbe.h"
 #include "items/Item.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemFactory.h"
@@ -376,17 +377,26 @@ Item* MissionState::CreateItem(const char* name)
 
 namespace {
 
+// The folder of a numbered sound's base path ("Sound/AVoice1/Follow" lies in "Sound/AVoice1").
+PackFileFolderProbe NumberedSoundFolder(const char* basePath)
+{
+    const std::string base = basePath;
+    const std::size_t slash = base.find_last_of("/\\");
+    return PackFileFolderProbe(slash == std::string::npos ? "" : base.substr(0, slash).c_str());
+}
+
 // The numbered sounds "%s%02d.wav" from 01 while the file exists, at most maximum, each handed to
 // keep; the first missing file and a file that fails to load are q3DErrors.
 template <typename SoundType, typename Keep>
 int LoadNumberedSounds(int maximum, const char* basePath, Keep keep)
 {
     SoundSystem* sound = Application::Instance()->GetSoundSystem();
+    const PackFileFolderProbe folder = NumberedSoundFolder(basePath);
     int loaded = 0;
     for (int number = 1; number <= maximum; ++number) {
         char path[512];
         std::snprintf(path, sizeof path, "%s%02d.wav", basePath, number);
-        if (!PackFileCanOpen(path)) {
+        if (!folder.CanOpen(path)) {
             if (number == 1)
                 throw q3DError("Can't load %s", path);
             break;
@@ -421,11 +431,12 @@ void MissionState::LoadVoiceTable(int row, const char* basePath)
 {
     if (row < 0)
         return;
+    const PackFileFolderProbe folder = NumberedSoundFolder(basePath);
     int count = 0;
     for (;; ++count) {
         char path[512];
         std::snprintf(path, sizeof path, "%s%02d.wav", basePath, count + 1);
-        if (!PackFileCanOpen(path))
+        if (!folder.CanOpen(path))
             break;
     }
     if (std::size_t(row) >= audio.voiceTable.size())

@@ -13,6 +13,7 @@ WaypointGraph* MissionAILevel::Waypoints() { return mission.level.waypointsPrese
 const AIStats* MissionAILevel::Stats() { return &mission.level.aiStats; }
 int MissionAILevel::PlayChitChat(const Vector3& position) { return mission.PlayChitChat(position); }
 void MissionAILevel::StopChitChat(int handle) { mission.StopChitChat(handle); }
+AISensorFiles* MissionAILevel::SensorFiles() { return &mission.level.sensorFiles; }
 float MissionAILevel::CameraFar() { return mission.level.camera->GetFar(); }
 float MissionAILevel::CameraFogStart() { return mission.level.camera->GetFogStart(); }
 bool MissionAILevel::IsLogSuppressed() { return mission.aiLogSuppressed; }

@@ -19,6 +19,7 @@ public:
     void AddProjectile(Bullet* projectile) override;
     void AddParticleEffect(qParticle* effect) override;
     ParticleEffectCache* ParticleEffects() override;
+    ItemDefinitionTexts* DefinitionTexts() override;
     void RemoveParticleEffect(qParticle* effect) override;
     void PlayBulletHitSound(int kind, const Vector3& point) override;
     void AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object) override;

@@ -3,6 +3,9 @@
 #include "tests/mission/DemoLevelFixture.h"
 
 #include "characters/body/Character.h"
+#include "items/Item.h"
+#include "items/vehicles/PassengerVehicleItem.h"
+#include "mission/services/MissionVehicles.h"
 #include "mission/loading/MapPopulation.h"
 #include "mission/props/CharacterProps.h"
 #include "world/World.h"
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,17 +57,70 @@ protected:
 TEST_F(LevelReadOnceTest, EachModelAnimationAndSoundFileIsReadOncePerLevel)
 {
     MissionState* mission = nullptr;
-    // Models and animations (".gr2") and sounds.
-    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".gr2", ".wav"});
+    // Models and animations (".gr2"), sounds, and the items' models with their reduced meshes
+    // (the mounted launcher's parts are read apart from its item model, which it does not draw).
+    const std::map<std::string, int> opens =
+        OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".gr2", ".wav", ".q3d"});
     ASSERT_TRUE(mission->HasLoadedLevel());
-    int animations = 0, sounds = 0;
+    int animations = 0, sounds = 0, itemModels = 0;
     for (const auto& [file, count] : opens) {
+        const bool itemModel = EndsWith(file, ".q3d") && file.rfind("GameData/Items/", 0) == 0 &&
+                               file != "GameData/Items/Truck_Launcher/truck_weapon.q3d";
+        if (EndsWith(file, ".q3d") && !itemModel)
+            continue;
         animations += EndsWith(file, ".gr2");
         sounds += EndsWith(file, ".wav");
+        itemModels += itemModel;
         EXPECT_EQ(count, 1) << file;
     }
     EXPECT_GT(animations, 20) << "the characters' models and animation sets were traced";
     EXPECT_GT(sounds, 20) << "the voices and the vehicles' sounds were traced";
+    EXPECT_GT(itemModels, 5) << "the weapons' models were traced";
+}
+
+// A vehicle reads its file once (its name, model and key lines come from one read), and the
+// particle files of every vehicle's smoke and of the characters' fire come from the level's
+// definitions, read once.
+TEST_F(LevelReadOnceTest, EachVehicleReadsItsFileOnceAndTheLevelEachParticleFileOnce)
+{
+    MissionState* mission = nullptr;
+    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".txt", ".par"});
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    ASSERT_TRUE(mission->level.vehicles);
+    std::map<std::string, int> vehiclesOf;
+    for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())
+        ++vehiclesOf[std::filesystem::path(vehicle->GetPath()).filename().string()];
+    ASSERT_GE(vehiclesOf.size(), 2u) << "the demo map has vehicles of several files";
+    int particleFiles = 0;
+    for (const auto& [file, count] : opens) {
+        if (file.rfind("GameData/Vehicles/", 0) == 0) {
+            const std::string name = std::filesystem::path(file).filename().string();
+            EXPECT_EQ(count, vehiclesOf[name]) << file;
+        } else if (EndsWith(file, ".par") && file.rfind("GameData/", 0) == 0) {
+            ++particleFiles;
+            EXPECT_EQ(count, 1) << file;
+        }
+    }
+    EXPECT_GT(particleFiles, 2) << "the tyre smoke, the exhaust and the fire were traced";
+}
+
+// Items made while the level runs take their class lines from the definition files the level
+// already read: no definition file opens again, and the level's unload lets the texts go.
+TEST_F(LevelReadOnceTest, ItemsOfAKindMadeInTheLevelReadNoDefinitionFileAgain)
+{
+    MissionState* mission = Load(1);
+    ASSERT_GT(mission->level.definitionTexts.Size(), 2u) << "the squad's and the enemies' weapons read theirs";
+    std::vector<std::unique_ptr<Item>> made;
+    const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] {
+        for (const char* name : {"Knife", "Pistol", "M4", "Frag Grenade", "Binoculars"})
+            made.emplace_back(mission->CreateItem(name));
+    }), {".idf"});
+    for (const std::unique_ptr<Item>& item : made)
+        EXPECT_TRUE(item);
+    for (const auto& [file, count] : opens)
+        ADD_FAILURE() << file << " read again (" << count << ")";
+    mission->UnloadLevel();
+    EXPECT_EQ(mission->level.definitionTexts.Size(), 0u);
 }
 
 TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
@@ -79,10 +136,10 @@ TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
     for (int i = 0; i < first->itemCount; ++i)
         names[i] = first->itemNames[i];
     std::unique_ptr<Character> again;
-    // The enemy's own AI script may be read again; its body's files are not.
+    // The enemy's own AI script may be read again; its body's and its sensor's files are not.
     const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] {
         again.reset(CreateMapEnemy(first->modelPath, first->aiScriptPath, names, first->itemCount));
-    }), {".gr2", ".wav", ".q3d", ".tga", ".dds", "animoptions.txt", "animinfo.txt", "movespeeds.txt"});
+    }), {".gr2", ".wav", ".q3d", ".tga", ".dds", "animoptions.txt", "animinfo.txt", "movespeeds.txt", ".sns"});
     ASSERT_TRUE(again);
     // Only the copied folders are counted: the map's own folder is shared with other test programs.
     for (const auto& [file, count] : opens)
