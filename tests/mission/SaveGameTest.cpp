@@ -288,8 +288,9 @@ TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes
         Frames(5);
         EXPECT_EQ(seats(), before);
         for (PassengerVehicleItem* car : mission->level.vehicles->All())
-            if (car->owner)
+            if (car->owner) {
                 EXPECT_LT(Distance2D(car->owner, car->body->position.x, car->body->position.z), 1.0f) << car->name;
+            }
     }
     ASSERT_TRUE(LoadBytes(calm)) << Log();
     EXPECT_EQ(FirstDifferingSection(calm, Saved(), Layout()), "");
