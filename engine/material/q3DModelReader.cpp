@@ -117,6 +117,32 @@ const char* NonFiniteVertexField(const std::uint8_t* record)
     return nullptr;
 }
 
+// Whether every position and uv field of count triangle records is a finite number. A float is
+// not one exactly when its exponent bits are all set, which adding one to the masked exponent
+// carries into the top bit; the scan has no branch, so it runs at the speed of memory, and only a
+// file that fails is read again field by field to name the first bad one.
+bool AllVertexFieldsFinite(const std::uint8_t* records, std::uint32_t count)
+{
+    constexpr std::uint32_t kExponent = 0x7F800000u, kCarry = 0x00800000u;
+    constexpr std::size_t kWords = kTriangleRecordSize / 4;
+    // Per word of a triangle record: the exponent where a finite float must be, else nothing
+    // (the colour, the reserved word and the material index).
+    static constexpr std::uint32_t kMasks[kWords] = {
+        kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0,
+        kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0,
+        kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0, 0};
+    std::uint32_t any = 0;
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
+        for (std::size_t w = 0; w < kWords; ++w) {
+            std::uint32_t word;
+            std::memcpy(&word, record + 4 * w, 4);
+            any |= (word & kMasks[w]) + kCarry;
+        }
+    }
+    return (any & 0x80000000u) == 0;
+}
+
 std::uint32_t MaterialIndexOf(const std::uint8_t* record)
 {
     return std::uint32_t(record[108]) | std::uint32_t(record[109]) << 8 | std::uint32_t(record[110]) << 16 |
@@ -405,10 +431,11 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             // follows once they are built); they are counted per material first.
             std::vector<std::uint32_t> perMaterial(materialCount, 0);
             std::uint32_t kept = 0;
-            for (std::uint32_t t = 0; t < triangleCount; ++t)
-                if (const char* field = NonFiniteVertexField(records + std::size_t(t) * kTriangleRecordSize))
-                    throw q3DError("Corrupt q3D file %s: triangle %u has a %s that is not a finite number", name, t,
-                                   field);
+            if (!AllVertexFieldsFinite(records, triangleCount))
+                for (std::uint32_t t = 0; t < triangleCount; ++t)
+                    if (const char* field = NonFiniteVertexField(records + std::size_t(t) * kTriangleRecordSize))
+                        throw q3DError("Corrupt q3D file %s: triangle %u has a %s that is not a finite number", name,
+                                       t, field);
             for (; kept < triangleCount; ++kept) {
                 const std::uint32_t materialIndex = MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize);
                 if (materialIndex >= materialCount)
