@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -157,7 +158,7 @@ constexpr std::uint32_t kTrianglesPerPrim = 512;
 
 // The first count triangle records into prims of loose triangles, one run per material in the
 // materials' order; perMaterial holds how many triangles each material has among them.
-void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* records, std::uint32_t count,
+void BuildPrims(Device* device, const std::uint8_t* records, std::uint32_t count,
                 const std::vector<std::uint32_t>& perMaterial, const std::vector<Material*>& materials,
                 const std::vector<std::int32_t*>& useCounts, const char* name, qMesh& mesh)
 {
@@ -168,6 +169,8 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
         std::vector<std::size_t> prims;
         std::uint32_t filled = 0;
     };
+    VertexLayout layout;
+    layout.InitLitTextured();
     std::vector<Target> targets(perMaterial.size());
     for (std::size_t m = 0; m < perMaterial.size(); ++m)
         for (std::uint32_t first = 0; first < perMaterial[m]; first += kTrianglesPerPrim) {
@@ -189,14 +192,10 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
             mesh.prims.push_back(prim);
             targets[m].vertices.push_back(static_cast<std::uint8_t*>(prim->GetVertices(true, true)));
         }
-    const std::size_t vertexSize = std::size_t(layout.vertexSize);
-    const std::size_t position = std::size_t(layout.offsets[VertexLayout::Position]);
-    const std::size_t diffuse = std::size_t(layout.offsets[VertexLayout::Diffuse]);
-    const std::size_t uv0 = std::size_t(layout.offsets[VertexLayout::TexCoord0]);
-    const std::size_t uv1 = std::size_t(layout.offsets[VertexLayout::TexCoord0 + 1]);
-    const std::size_t normal = std::size_t(layout.offsets[VertexLayout::Normal]);
-    // The file's fields and a zero normal fill the whole 44-byte lit-textured vertex.
-    const float zeroNormal[3] = {0.0f, 0.0f, 0.0f};
+    // The lit-textured vertex's fields after the normal (colour and both uv pairs) lie in the
+    // order of the file's after the position: a vertex is two copies and a zero normal, at
+    // offsets the compiler knows.
+    static_assert(offsetof(LitVertex, color) + 20 == sizeof(LitVertex));
     // The bounds are gathered per prim while the positions are at hand (a large model's arrays
     // would be read again from memory otherwise), then merged in the prims' order.
     std::vector<MeshBounds> bounds(mesh.prims.size());
@@ -205,21 +204,19 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
         Target& target = targets[MaterialIndexOf(record)];
         const std::size_t piece = target.filled / kTrianglesPerPrim;
         std::uint8_t* vertices =
-            target.vertices[piece] + std::size_t(target.filled % kTrianglesPerPrim) * 3 * vertexSize;
+            target.vertices[piece] + std::size_t(target.filled % kTrianglesPerPrim) * 3 * sizeof(LitVertex);
         MeshBounds& primBounds = bounds[target.prims[piece]];
         ++target.filled;
         for (std::size_t v = 0; v < 3; ++v) {
             const std::uint8_t* source = record + v * kVertexRecordSize;
-            std::uint8_t* vertex = vertices + v * vertexSize;
+            std::uint8_t* vertex = vertices + v * sizeof(LitVertex);
             float xyz[3];
             std::memcpy(xyz, source, 12);
             primBounds.Add(Vector3(xyz[0], xyz[1], xyz[2]));
-            std::memcpy(vertex + position, source, 12);
-            std::memcpy(vertex + normal, zeroNormal, 12);
-            std::memcpy(vertex + diffuse, source + 12, 4);
-            std::memcpy(vertex + uv0, source + 16, 8);
-            std::memcpy(vertex + uv1, source + 24, 8);
+            std::memcpy(vertex + offsetof(LitVertex, position), source, 12);
+            std::memset(vertex + offsetof(LitVertex, normal), 0, 12);
             // The last 4 bytes of the vertex record are reserved.
+            std::memcpy(vertex + offsetof(LitVertex, color), source + 12, 20);
         }
     }
     for (D3DPrim* prim : mesh.prims)
@@ -363,8 +360,6 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
         throw q3DError("Corrupt q3D file %s: %u objects cannot fit in %zu bytes", name, objectCount, in.Remaining());
 
     try {
-        VertexLayout layout;
-        layout.InitLitTextured();
         for (std::uint32_t object = 0; object < objectCount; ++object) {
             auto* node = new MeshNode();
             node->SetParent(parent);
@@ -449,7 +444,7 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             std::vector<std::int32_t*> useCounts;
             for (MaterialEntry* entry : objectEntries)
                 useCounts.push_back(&entry->useCount);
-            BuildPrims(device, layout, records, kept, perMaterial, objectMaterials, useCounts, name, *mesh);
+            BuildPrims(device, records, kept, perMaterial, objectMaterials, useCounts, name, *mesh);
             if (kept < triangleCount) {
                 throw q3DError("Corrupt q3D file %s: triangle %u uses material %u of %u", name, kept,
                                MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize), materialCount);
