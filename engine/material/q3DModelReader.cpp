@@ -321,7 +321,8 @@ void q3DModelReader::ResolveTexture(Device* device, const char* textureName, con
     }
     if (!bitmap)
         throw q3DError("Error loading texture %s : %s", path.c_str(), "out of memory");
-    if (bitmap->Load(path.c_str(), 0, 0) != 1)
+    // The 16-bit formats chosen below are the ones the load makes a full-depth image in.
+    if (bitmap->Load(path.c_str(), 0, BitmapSixteenBit) != 1)
         throw q3DError("Error loading texture %s : %s", path.c_str(),
                        bitmap->GetLastError() ? bitmap->GetLastError() : "");
     const int format = bitmap->GetFormat();
