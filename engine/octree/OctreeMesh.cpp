@@ -90,8 +90,7 @@ OctreeMesh::OctreeMesh(Device* device, const char* path, const char* textureDire
             if (!bitmap)
                 throw q3DError("Error loading texture: %s: %s", texturePath.c_str(), "no bitmap");
             textures.push_back(bitmap);
-            // The 16-bit formats chosen below are the ones the load makes a full-depth image in.
-            if (bitmap->Load(texturePath.c_str(), 0, BitmapSixteenBit) < 0)
+            if (bitmap->Load(texturePath.c_str(), 0, 0) < 0)
                 throw q3DError("Error loading texture: %s: %s", texturePath.c_str(), bitmap->GetLastError());
             const int format = bitmap->GetFormat();
             int target = format;
