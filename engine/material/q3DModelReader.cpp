@@ -118,11 +118,24 @@ const char* NonFiniteVertexField(const std::uint8_t* record)
     return nullptr;
 }
 
-// Whether every position and uv field of count triangle records is a finite number. A float is
-// not one exactly when its exponent bits are all set, which adding one to the masked exponent
-// carries into the top bit; the scan has no branch, so it runs at the speed of memory, and only a
-// file that fails is read again field by field to name the first bad one.
-bool AllVertexFieldsFinite(const std::uint8_t* records, std::uint32_t count)
+std::uint32_t MaterialIndexOf(const std::uint8_t* record)
+{
+    return std::uint32_t(record[108]) | std::uint32_t(record[109]) << 8 | std::uint32_t(record[110]) << 16 |
+           std::uint32_t(record[111]) << 24;
+}
+
+// What one pass over the triangle records finds: whether every position and uv field is a finite
+// number, and how many triangles there are before the first whose material index is out of range
+// (all of them where none is), those counted per material in perMaterial.
+struct TriangleScan {
+    bool finite;
+    std::uint32_t kept;
+};
+
+// A float is no finite number exactly when its exponent bits are all set, which adding one to the
+// masked exponent carries into the top bit: the test has no branch, so the pass runs at the speed
+// of memory, and only a file that fails is read again field by field to name the first bad one.
+TriangleScan ScanTriangles(const std::uint8_t* records, std::uint32_t count, std::vector<std::uint32_t>& perMaterial)
 {
     constexpr std::uint32_t kExponent = 0x7F800000u, kCarry = 0x00800000u;
     constexpr std::size_t kWords = kTriangleRecordSize / 4;
@@ -132,7 +145,7 @@ bool AllVertexFieldsFinite(const std::uint8_t* records, std::uint32_t count)
         kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0,
         kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0,
         kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0, 0};
-    std::uint32_t any = 0;
+    std::uint32_t any = 0, kept = count;
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
         for (std::size_t w = 0; w < kWords; ++w) {
@@ -140,14 +153,15 @@ bool AllVertexFieldsFinite(const std::uint8_t* records, std::uint32_t count)
             std::memcpy(&word, record + 4 * w, 4);
             any |= (word & kMasks[w]) + kCarry;
         }
+        if (kept == count) {
+            const std::uint32_t material = MaterialIndexOf(record);
+            if (material < perMaterial.size())
+                ++perMaterial[material];
+            else
+                kept = t;
+        }
     }
-    return (any & 0x80000000u) == 0;
-}
-
-std::uint32_t MaterialIndexOf(const std::uint8_t* record)
-{
-    return std::uint32_t(record[108]) | std::uint32_t(record[109]) << 8 | std::uint32_t(record[110]) << 16 |
-           std::uint32_t(record[111]) << 24;
+    return {(any & 0x80000000u) == 0, kept};
 }
 
 // The triangles of one material go into prims of loose triangles, each at most this many: a
@@ -426,18 +440,13 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             // The triangles up to the first with a bad material index are kept (the error
             // follows once they are built); they are counted per material first.
             std::vector<std::uint32_t> perMaterial(materialCount, 0);
-            std::uint32_t kept = 0;
-            if (!AllVertexFieldsFinite(records, triangleCount))
+            const TriangleScan scan = ScanTriangles(records, triangleCount, perMaterial);
+            if (!scan.finite)
                 for (std::uint32_t t = 0; t < triangleCount; ++t)
                     if (const char* field = NonFiniteVertexField(records + std::size_t(t) * kTriangleRecordSize))
                         throw q3DError("Corrupt q3D file %s: triangle %u has a %s that is not a finite number", name,
                                        t, field);
-            for (; kept < triangleCount; ++kept) {
-                const std::uint32_t materialIndex = MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize);
-                if (materialIndex >= materialCount)
-                    break;
-                ++perMaterial[materialIndex];
-            }
+            const std::uint32_t kept = scan.kept;
             // The mesh is the node's before the first prim, so that the prims made before an
             // error stay with the node.
             auto* mesh = new qMesh(device, 0);
