@@ -211,28 +211,38 @@ void BuildPrims(Device* device, const std::uint8_t* records, std::uint32_t count
     // offsets the compiler knows.
     static_assert(offsetof(LitVertex, color) + 20 == sizeof(LitVertex));
     // The bounds are gathered per prim while the positions are at hand (a large model's arrays
-    // would be read again from memory otherwise), then merged in the prims' order.
+    // would be read again from memory otherwise), then merged in the prims' order. A run of
+    // triangles into one prim is gathered in a local, which the vertex stores cannot alias, so
+    // that its fields stay in registers; each run is merged into its prim's bounds when it ends.
     std::vector<MeshBounds> bounds(mesh.prims.size());
+    MeshBounds run;
+    std::size_t runPrim = 0;
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
         Target& target = targets[MaterialIndexOf(record)];
         const std::size_t piece = target.filled / kTrianglesPerPrim;
         std::uint8_t* vertices =
             target.vertices[piece] + std::size_t(target.filled % kTrianglesPerPrim) * 3 * sizeof(LitVertex);
-        MeshBounds& primBounds = bounds[target.prims[piece]];
+        if (target.prims[piece] != runPrim) {
+            bounds[runPrim].Merge(run);
+            run = MeshBounds();
+            runPrim = target.prims[piece];
+        }
         ++target.filled;
         for (std::size_t v = 0; v < 3; ++v) {
             const std::uint8_t* source = record + v * kVertexRecordSize;
             std::uint8_t* vertex = vertices + v * sizeof(LitVertex);
             float xyz[3];
             std::memcpy(xyz, source, 12);
-            primBounds.Add(Vector3(xyz[0], xyz[1], xyz[2]));
+            run.Add(Vector3(xyz[0], xyz[1], xyz[2]));
             std::memcpy(vertex + offsetof(LitVertex, position), source, 12);
             std::memset(vertex + offsetof(LitVertex, normal), 0, 12);
             // The last 4 bytes of the vertex record are reserved.
             std::memcpy(vertex + offsetof(LitVertex, color), source + 12, 20);
         }
     }
+    if (!bounds.empty())
+        bounds[runPrim].Merge(run);
     for (D3DPrim* prim : mesh.prims)
         prim->Nop4();
     MeshBounds all;
