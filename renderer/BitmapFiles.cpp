@@ -64,6 +64,17 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
     Put16(out, v >> 16);
 }
 
+// The 16-bit format a texture of a full-depth image is made in under BitmapSixteenBit; other
+// formats stay.
+int SixteenBitFormatOf(int format)
+{
+    switch (format) {
+    case FormatR8G8B8: case FormatX8R8G8B8: return FormatR5G6B5;
+    case FormatA8R8G8B8: return FormatA4R4G4B4;
+    default: return format;
+    }
+}
+
 } // namespace
 
 bool Bitmap::ReadImageFile(const char* path, std::vector<std::uint8_t>& file)
@@ -287,7 +298,10 @@ int Bitmap::BuildTextureFromSurface(const char* name, int format)
 {
     RenderDevice* device = Library().device;
     gpu::GraphicsDevice* graphics = Library().gpu;
-    const int chosen = device->GetNearestTextureFormat(format ? format : record->format);
+    int wanted = format ? format : record->format;
+    if (!format && (flags & BitmapSixteenBit))
+        wanted = SixteenBitFormatOf(record->format);
+    const int chosen = device->GetNearestTextureFormat(wanted);
     gpu::Texture* texture = nullptr;
     gpu::Result result = graphics ? graphics->CreateTexture(int(record->width), int(record->height),
                                                             (flags & BitmapOneLevel) ? 1 : 0, gpu::UsageNone, chosen,
@@ -297,13 +311,19 @@ int Bitmap::BuildTextureFromSurface(const char* name, int format)
         SetError("Error creating texture %s during stage 1: %s", name, gpu::ResultName(result));
         return -1;
     }
-    result = gpu::LoadImage(gpu::ImageTarget::Of(texture), nullptr, Level0(), nullptr, gpu::Filter::Box);
-    if (gpu::Failed(result)) {
-        texture->Release();
-        SetError("Error creating texture %s during stage 2: %s", name, gpu::ResultName(result));
-        return -1;
+    if (wanted != (format ? format : record->format)) {
+        // The narrower chain straight from the surface: no full-depth texture is made only to be
+        // converted level by level.
+        result = gpu::FilterTextureFrom(texture, Level0());
+    } else {
+        result = gpu::LoadImage(gpu::ImageTarget::Of(texture), nullptr, Level0(), nullptr, gpu::Filter::Box);
+        if (gpu::Failed(result)) {
+            texture->Release();
+            SetError("Error creating texture %s during stage 2: %s", name, gpu::ResultName(result));
+            return -1;
+        }
+        result = gpu::FilterTexture(texture);
     }
-    result = gpu::FilterTexture(texture);
     if (gpu::Failed(result)) {
         texture->Release();
         SetError("Error generating mipmaps for texture: %s Error: %s", name, gpu::ResultName(result));

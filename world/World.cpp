@@ -416,7 +416,8 @@ void World::LoadTiles()
         }
         D3DBitmap* bitmap = nullptr;
         device->CreateBitmap(&bitmap);
-        if (!bitmap || bitmap->Load(path.c_str(), 0, 0) < 0) {
+        // Made in the 16-bit format chosen below from the start: no 24-bit chain to convert.
+        if (!bitmap || bitmap->Load(path.c_str(), 0, BitmapSixteenBit) < 0) {
             std::string error = bitmap ? bitmap->GetLastError() : "no bitmap";
             if (bitmap)
                 bitmap->Destroy();

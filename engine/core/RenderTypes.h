@@ -143,6 +143,9 @@ enum BitmapFlags : std::uint32_t {
     BitmapRenderTarget = 0x400,
     BitmapDepthStencil = 0x800,
     BitmapAnySize = 0x1000,
+    // Load makes the texture of a 24- or 32-bit image in 5:6:5 or 4:4:4:4 straight away, its
+    // levels filtered at the image's full depth: the texels a reformat after the load would give.
+    BitmapSixteenBit = 0x2000,
 };
 
 // D3DPrim flags.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -123,6 +124,46 @@ std::uint32_t MaterialIndexOf(const std::uint8_t* record)
            std::uint32_t(record[111]) << 24;
 }
 
+// What one pass over the triangle records finds: whether every position and uv field is a finite
+// number, and how many triangles there are before the first whose material index is out of range
+// (all of them where none is), those counted per material in perMaterial.
+struct TriangleScan {
+    bool finite;
+    std::uint32_t kept;
+};
+
+// A float is no finite number exactly when its exponent bits are all set, which adding one to the
+// masked exponent carries into the top bit: the test has no branch, so the pass runs at the speed
+// of memory, and only a file that fails is read again field by field to name the first bad one.
+TriangleScan ScanTriangles(const std::uint8_t* records, std::uint32_t count, std::vector<std::uint32_t>& perMaterial)
+{
+    constexpr std::uint32_t kExponent = 0x7F800000u, kCarry = 0x00800000u;
+    constexpr std::size_t kWords = kTriangleRecordSize / 4;
+    // Per word of a triangle record: the exponent where a finite float must be, else nothing
+    // (the colour, the reserved word and the material index).
+    static constexpr std::uint32_t kMasks[kWords] = {
+        kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0,
+        kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0,
+        kExponent, kExponent, kExponent, 0, kExponent, kExponent, kExponent, kExponent, 0, 0};
+    std::uint32_t any = 0, kept = count;
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
+        for (std::size_t w = 0; w < kWords; ++w) {
+            std::uint32_t word;
+            std::memcpy(&word, record + 4 * w, 4);
+            any |= (word & kMasks[w]) + kCarry;
+        }
+        if (kept == count) {
+            const std::uint32_t material = MaterialIndexOf(record);
+            if (material < perMaterial.size())
+                ++perMaterial[material];
+            else
+                kept = t;
+        }
+    }
+    return {(any & 0x80000000u) == 0, kept};
+}
+
 // The triangles of one material go into prims of loose triangles, each at most this many: a
 // blended part then fits the device's sort queue in pieces, and each vertex array (about 66 KiB)
 // stays below the size the allocator maps afresh from the system, whose pages would be faulted in
@@ -131,7 +172,7 @@ constexpr std::uint32_t kTrianglesPerPrim = 512;
 
 // The first count triangle records into prims of loose triangles, one run per material in the
 // materials' order; perMaterial holds how many triangles each material has among them.
-void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* records, std::uint32_t count,
+void BuildPrims(Device* device, const std::uint8_t* records, std::uint32_t count,
                 const std::vector<std::uint32_t>& perMaterial, const std::vector<Material*>& materials,
                 const std::vector<std::int32_t*>& useCounts, const char* name, qMesh& mesh)
 {
@@ -142,6 +183,8 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
         std::vector<std::size_t> prims;
         std::uint32_t filled = 0;
     };
+    VertexLayout layout;
+    layout.InitLitTextured();
     std::vector<Target> targets(perMaterial.size());
     for (std::size_t m = 0; m < perMaterial.size(); ++m)
         for (std::uint32_t first = 0; first < perMaterial[m]; first += kTrianglesPerPrim) {
@@ -163,39 +206,43 @@ void BuildPrims(Device* device, const VertexLayout& layout, const std::uint8_t* 
             mesh.prims.push_back(prim);
             targets[m].vertices.push_back(static_cast<std::uint8_t*>(prim->GetVertices(true, true)));
         }
-    const std::size_t vertexSize = std::size_t(layout.vertexSize);
-    const std::size_t position = std::size_t(layout.offsets[VertexLayout::Position]);
-    const std::size_t diffuse = std::size_t(layout.offsets[VertexLayout::Diffuse]);
-    const std::size_t uv0 = std::size_t(layout.offsets[VertexLayout::TexCoord0]);
-    const std::size_t uv1 = std::size_t(layout.offsets[VertexLayout::TexCoord0 + 1]);
-    const std::size_t normal = std::size_t(layout.offsets[VertexLayout::Normal]);
-    // The file's fields and a zero normal fill the whole 44-byte lit-textured vertex.
-    const float zeroNormal[3] = {0.0f, 0.0f, 0.0f};
+    // The lit-textured vertex's fields after the normal (colour and both uv pairs) lie in the
+    // order of the file's after the position: a vertex is two copies and a zero normal, at
+    // offsets the compiler knows.
+    static_assert(offsetof(LitVertex, color) + 20 == sizeof(LitVertex));
     // The bounds are gathered per prim while the positions are at hand (a large model's arrays
-    // would be read again from memory otherwise), then merged in the prims' order.
+    // would be read again from memory otherwise), then merged in the prims' order. A run of
+    // triangles into one prim is gathered in a local, which the vertex stores cannot alias, so
+    // that its fields stay in registers; each run is merged into its prim's bounds when it ends.
     std::vector<MeshBounds> bounds(mesh.prims.size());
+    MeshBounds run;
+    std::size_t runPrim = 0;
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t* record = records + std::size_t(t) * kTriangleRecordSize;
         Target& target = targets[MaterialIndexOf(record)];
         const std::size_t piece = target.filled / kTrianglesPerPrim;
         std::uint8_t* vertices =
-            target.vertices[piece] + std::size_t(target.filled % kTrianglesPerPrim) * 3 * vertexSize;
-        MeshBounds& primBounds = bounds[target.prims[piece]];
+            target.vertices[piece] + std::size_t(target.filled % kTrianglesPerPrim) * 3 * sizeof(LitVertex);
+        if (target.prims[piece] != runPrim) {
+            bounds[runPrim].Merge(run);
+            run = MeshBounds();
+            runPrim = target.prims[piece];
+        }
         ++target.filled;
         for (std::size_t v = 0; v < 3; ++v) {
             const std::uint8_t* source = record + v * kVertexRecordSize;
-            std::uint8_t* vertex = vertices + v * vertexSize;
+            std::uint8_t* vertex = vertices + v * sizeof(LitVertex);
             float xyz[3];
             std::memcpy(xyz, source, 12);
-            primBounds.Add(Vector3(xyz[0], xyz[1], xyz[2]));
-            std::memcpy(vertex + position, source, 12);
-            std::memcpy(vertex + normal, zeroNormal, 12);
-            std::memcpy(vertex + diffuse, source + 12, 4);
-            std::memcpy(vertex + uv0, source + 16, 8);
-            std::memcpy(vertex + uv1, source + 24, 8);
+            run.Add(Vector3(xyz[0], xyz[1], xyz[2]));
+            std::memcpy(vertex + offsetof(LitVertex, position), source, 12);
+            std::memset(vertex + offsetof(LitVertex, normal), 0, 12);
             // The last 4 bytes of the vertex record are reserved.
+            std::memcpy(vertex + offsetof(LitVertex, color), source + 12, 20);
         }
     }
+    if (!bounds.empty())
+        bounds[runPrim].Merge(run);
     for (D3DPrim* prim : mesh.prims)
         prim->Nop4();
     MeshBounds all;
@@ -298,7 +345,8 @@ void q3DModelReader::ResolveTexture(Device* device, const char* textureName, con
     }
     if (!bitmap)
         throw q3DError("Error loading texture %s : %s", path.c_str(), "out of memory");
-    if (bitmap->Load(path.c_str(), 0, 0) != 1)
+    // The 16-bit formats chosen below are the ones the load makes a full-depth image in.
+    if (bitmap->Load(path.c_str(), 0, BitmapSixteenBit) != 1)
         throw q3DError("Error loading texture %s : %s", path.c_str(),
                        bitmap->GetLastError() ? bitmap->GetLastError() : "");
     const int format = bitmap->GetFormat();
@@ -337,8 +385,6 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
         throw q3DError("Corrupt q3D file %s: %u objects cannot fit in %zu bytes", name, objectCount, in.Remaining());
 
     try {
-        VertexLayout layout;
-        layout.InitLitTextured();
         for (std::uint32_t object = 0; object < objectCount; ++object) {
             auto* node = new MeshNode();
             node->SetParent(parent);
@@ -404,17 +450,13 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             // The triangles up to the first with a bad material index are kept (the error
             // follows once they are built); they are counted per material first.
             std::vector<std::uint32_t> perMaterial(materialCount, 0);
-            std::uint32_t kept = 0;
-            for (std::uint32_t t = 0; t < triangleCount; ++t)
-                if (const char* field = NonFiniteVertexField(records + std::size_t(t) * kTriangleRecordSize))
-                    throw q3DError("Corrupt q3D file %s: triangle %u has a %s that is not a finite number", name, t,
-                                   field);
-            for (; kept < triangleCount; ++kept) {
-                const std::uint32_t materialIndex = MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize);
-                if (materialIndex >= materialCount)
-                    break;
-                ++perMaterial[materialIndex];
-            }
+            const TriangleScan scan = ScanTriangles(records, triangleCount, perMaterial);
+            if (!scan.finite)
+                for (std::uint32_t t = 0; t < triangleCount; ++t)
+                    if (const char* field = NonFiniteVertexField(records + std::size_t(t) * kTriangleRecordSize))
+                        throw q3DError("Corrupt q3D file %s: triangle %u has a %s that is not a finite number", name,
+                                       t, field);
+            const std::uint32_t kept = scan.kept;
             // The mesh is the node's before the first prim, so that the prims made before an
             // error stay with the node.
             auto* mesh = new qMesh(device, 0);
@@ -422,7 +464,7 @@ void q3DModelReader::Parse(Device* device, const std::uint8_t* data, std::size_t
             std::vector<std::int32_t*> useCounts;
             for (MaterialEntry* entry : objectEntries)
                 useCounts.push_back(&entry->useCount);
-            BuildPrims(device, layout, records, kept, perMaterial, objectMaterials, useCounts, name, *mesh);
+            BuildPrims(device, records, kept, perMaterial, objectMaterials, useCounts, name, *mesh);
             if (kept < triangleCount) {
                 throw q3DError("Corrupt q3D file %s: triangle %u uses material %u of %u", name, kept,
                                MaterialIndexOf(records + std::size_t(kept) * kTriangleRecordSize), materialCount);

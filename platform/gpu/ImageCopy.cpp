@@ -265,6 +265,43 @@ Result LoadImage(const ImageTarget& destination, const Rect* destinationRect, co
     return WriteRegion(destination, d, destinationPixels) ? Ok : ErrorInvalidCall;
 }
 
+namespace {
+
+// Levels 1 and up of one face, each a 2 x 2 box filter of the full-depth pixels of the level above
+// (pw x ph, level 0's in previous on entry), so that no level inherits the rounding of the
+// texture's own format. The two buffers swap roles level by level, without further allocation.
+Result FilterLevels(Texture* texture, int face, std::vector<std::uint32_t>& previous, int pw, int ph,
+                    std::vector<std::uint32_t>& next)
+{
+    for (int level = 1; level < texture->GetLevelCount(); ++level) {
+        int w = 0, h = 0;
+        texture->GetLevelSize(level, w, h);
+        next.resize(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* top = previous.data() + std::size_t(std::min(2 * y, ph - 1)) * pw;
+            const std::uint32_t* bottom = previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw;
+            std::uint32_t* out = next.data() + std::size_t(y) * w;
+            if (pw == 2 * w) {
+                for (int x = 0; x < w; ++x)
+                    out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
+                out[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);
+            }
+        }
+        if (!WritePixels(ImageTarget::Of(texture, level, face), next))
+            return ErrorInvalidCall;
+        previous.swap(next);
+        pw = w;
+        ph = h;
+    }
+    return Ok;
+}
+
+} // namespace
+
 Result FilterTexture(Texture* texture)
 {
     if (!texture || !CanConvert(texture->GetFormat()))
@@ -272,38 +309,30 @@ Result FilterTexture(Texture* texture)
     // A single level has nothing below it to make: its picture is not read at all.
     if (texture->GetLevelCount() < 2)
         return Ok;
-    // The two buffers swap roles level by level, so the chain is made without further allocation.
     std::vector<std::uint32_t> previous, next;
     for (int face = 0; face < texture->GetFaceCount(); ++face) {
         int pw = 0, ph = 0;
         if (!ReadPixels(ImageTarget::Of(texture, 0, face), previous, pw, ph))
             return ErrorInvalidCall;
-        for (int level = 1; level < texture->GetLevelCount(); ++level) {
-            int w = 0, h = 0;
-            texture->GetLevelSize(level, w, h);
-            next.resize(std::size_t(w) * h);
-            for (int y = 0; y < h; ++y) {
-                const std::uint32_t* top = previous.data() + std::size_t(std::min(2 * y, ph - 1)) * pw;
-                const std::uint32_t* bottom = previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw;
-                std::uint32_t* out = next.data() + std::size_t(y) * w;
-                if (pw == 2 * w) {
-                    for (int x = 0; x < w; ++x)
-                        out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
-                    continue;
-                }
-                for (int x = 0; x < w; ++x) {
-                    const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
-                    out[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);
-                }
-            }
-            if (!WritePixels(ImageTarget::Of(texture, level, face), next))
-                return ErrorInvalidCall;
-            previous.swap(next);
-            pw = w;
-            ph = h;
-        }
+        if (const Result result = FilterLevels(texture, face, previous, pw, ph, next); Failed(result))
+            return result;
     }
     return Ok;
+}
+
+Result FilterTextureFrom(Texture* texture, const ImageTarget& source)
+{
+    int w = 0, h = 0, format = 0;
+    if (!texture || texture->IsCube() || !CanConvert(texture->GetFormat()) || !DescribeImage(source, w, h, format))
+        return ErrorInvalidCall;
+    int tw = 0, th = 0;
+    texture->GetLevelSize(0, tw, th);
+    if (tw != w || th != h)
+        return ErrorInvalidCall;
+    std::vector<std::uint32_t> previous, next;
+    if (!ReadPixels(source, previous, w, h) || !WritePixels(ImageTarget::Of(texture), previous))
+        return ErrorInvalidCall;
+    return FilterLevels(texture, 0, previous, w, h, next);
 }
 
 } // namespace platform::gpu

@@ -27,6 +27,12 @@ Result LoadImage(const ImageTarget& destination, const Rect* destinationRect, co
 // Rebuilds levels 1 and up of every face from level 0 with a 2 x 2 box filter.
 Result FilterTexture(Texture* texture);
 
+// Fills every level of a texture without faces from a source image of level 0's size in any
+// format: level 0 converted, and the levels below filtered from the source's full-depth pixels as
+// FilterTexture filters, so that a texture made in a narrower format than its source has the
+// texels the source's own chain converted level by level would have.
+Result FilterTextureFrom(Texture* texture, const ImageTarget& source);
+
 // Size and format of an image.
 bool DescribeImage(const ImageTarget& image, int& width, int& height, int& format);
 

@@ -533,6 +533,22 @@ void EncodeImage(int format, const std::uint32_t* pixels, int width, int height,
         }
         return;
     }
+    if (format == FormatA4R4G4B4) {
+        // The 16-bit format of textures with alpha, looked up as 5:6:5 is.
+        static constexpr ReduceTable four(4);
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = destination + y * pitch;
+            const std::uint32_t* from = pixels + std::size_t(y) * width;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = from[x];
+                const std::uint32_t raw = std::uint32_t(four[v >> 24]) << 12 | std::uint32_t(four[(v >> 16) & 0xFF]) << 8 |
+                                          std::uint32_t(four[(v >> 8) & 0xFF]) << 4 | four[v & 0xFF];
+                row[2 * x] = std::uint8_t(raw);
+                row[2 * x + 1] = std::uint8_t(raw >> 8);
+            }
+        }
+        return;
+    }
     if (format == FormatR8G8B8) {
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = destination + y * pitch;

@@ -118,6 +118,54 @@ TEST_F(ImageFileTest, NonPowerOfTwoTexturesNeedTheAnySizeFlag)
     bitmap->Destroy();
 }
 
+TEST_F(ImageFileTest, SixteenBitLoadGivesTheTexelsOfAReformatAfterTheLoad)
+{
+    // Every level of a texture loaded with BitmapSixteenBit, byte for byte against the full-depth
+    // load reformatted afterwards: irregular pixels, so that every rounding of the filter counts.
+    struct Case {
+        int width, height, bits;
+        int format; // what both paths end in
+    };
+    const Case cases[] = {
+        {8, 8, 24, FormatR5G6B5},  {8, 8, 32, FormatA4R4G4B4}, {16, 2, 24, FormatR5G6B5},
+        {2, 8, 32, FormatA4R4G4B4}, {6, 3, 24, FormatR5G6B5},  {4, 4, 16, FormatX1R5G5B5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits));
+        std::vector<std::uint8_t> pixels(std::size_t(c.width) * c.height * (c.bits / 8));
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = std::uint8_t((i * 2654435761u) >> 13);
+        WriteFile("odd.tga", TgaFile(c.width, c.height, c.bits, pixels));
+        D3DBitmap* reformatted = device->CreateBitmap(nullptr);
+        ASSERT_EQ(reformatted->Load("odd.tga", 0, BitmapPrivate | BitmapAnySize), 1) << reformatted->GetLastError();
+        ASSERT_EQ(reformatted->Reformat(c.format), 1) << reformatted->GetLastError();
+        D3DBitmap* direct = device->CreateBitmap(nullptr);
+        ASSERT_EQ(direct->Load("odd.tga", 0, BitmapPrivate | BitmapAnySize | BitmapSixteenBit), 1)
+            << direct->GetLastError();
+        EXPECT_EQ(direct->GetFormat(), c.format);
+        ASSERT_EQ(direct->GetLevelCount(), reformatted->GetLevelCount());
+        EXPECT_GT(direct->GetLevelCount(), 1);
+        for (int level = 0; level < direct->GetLevelCount(); ++level) {
+            SCOPED_TRACE(level);
+            const int w = std::max(1, c.width >> level), h = std::max(1, c.height >> level);
+            std::int32_t expectedPitch = 0, pitch = 0;
+            const auto* expected = static_cast<const std::uint8_t*>(reformatted->LockLevel(level, &expectedPitch, false));
+            const auto* bits = static_cast<const std::uint8_t*>(direct->LockLevel(level, &pitch, false));
+            ASSERT_NE(expected, nullptr);
+            ASSERT_NE(bits, nullptr);
+            for (int y = 0; y < h; ++y)
+                EXPECT_EQ(std::memcmp(bits + std::size_t(y) * pitch, expected + std::size_t(y) * expectedPitch,
+                                      std::size_t(w) * 2),
+                          0)
+                    << "row " << y;
+            direct->UnlockLevel();
+            reformatted->UnlockLevel();
+        }
+        direct->Destroy();
+        reformatted->Destroy();
+    }
+}
+
 TEST_F(ImageFileTest, HostileTgaFilesAreRefused)
 {
     struct Case {

@@ -402,11 +402,12 @@ TEST_F(Q3dReaderTest, TriangleRecordIs112BytesWithReservedVertexBytes)
     object.triangles.push_back(object.triangles[0]);
     const std::vector<std::uint8_t> two = WriteQ3dModel({object});
     EXPECT_EQ(two.size() - one.size(), 112u);
-    // The reserved bytes of each vertex are ignored when read.
+    // The reserved bytes of each vertex are ignored when read, and neither they nor a white
+    // colour are taken for floats: all bits set would be a NaN.
     const std::size_t triangle = one.size() - 112;
     for (int v = 0; v < 3; ++v)
-        for (int b = 32; b < 36; ++b)
-            one[triangle + std::size_t(v) * 36 + std::size_t(b)] = 0xEE;
+        for (int b : {12, 13, 14, 15, 32, 33, 34, 35})
+            one[triangle + std::size_t(v) * 36 + std::size_t(b)] = 0xFF;
     q3DModelReader reader;
     reader.ReadMemory(device, one.data(), one.size(), "Models/t.q3d", parent, nullptr);
     auto* node = dynamic_cast<MeshNode*>(parent->GetChild(0));
@@ -416,6 +417,9 @@ TEST_F(Q3dReaderTest, TriangleRecordIs112BytesWithReservedVertexBytes)
     float y;
     std::memcpy(&y, static_cast<const std::uint8_t*>(node->GetMesh()->prims[0]->GetVertices(false, true)) + 88 + 4, 4);
     EXPECT_EQ(y, 1.0f);
+    std::uint32_t colour;
+    std::memcpy(&colour, static_cast<const std::uint8_t*>(node->GetMesh()->prims[0]->GetVertices(false, true)) + 24, 4);
+    EXPECT_EQ(colour, 0xFFFFFFFFu);
     DeleteChildren();
 }
 

@@ -70,7 +70,8 @@ TEST(PixelFormat, RowsOfEveryChannelValueKeepTheirNearestLevels)
         int format;
         int bits[3]; // red, green, blue
     };
-    const Case cases[] = {{FormatR8G8B8, {8, 8, 8}}, {FormatR5G6B5, {5, 6, 5}}, {FormatX8R8G8B8, {8, 8, 8}}};
+    const Case cases[] = {{FormatR8G8B8, {8, 8, 8}}, {FormatR5G6B5, {5, 6, 5}}, {FormatX8R8G8B8, {8, 8, 8}},
+                          {FormatA4R4G4B4, {4, 4, 4}}};
     for (const Case& c : cases) {
         const std::size_t pitch = RowPitch(c.format, kWidth) + 4;
         std::vector<std::uint8_t> bytes(2 * pitch, 0xAB);
