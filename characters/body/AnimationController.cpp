@@ -29,6 +29,14 @@ std::string Join(const std::string& folder, const std::string& file)
 
 AnimationController::AnimationController(const char* folder, int channelCount, int setCount, int animationCount,
                                          int maxVariations)
+    : AnimationController(ReadAnimationNames((std::string(folder ? folder : "") + "animinfo.txt").c_str(),
+                                             std::size_t(std::max(animationCount, 0))),
+                          channelCount, setCount, animationCount, maxVariations)
+{
+}
+
+AnimationController::AnimationController(std::vector<std::string> names, int channelCount, int setCount,
+                                         int animationCount, int maxVariations)
     : setCount(std::max(setCount, 0)),
       animationCount(std::max(animationCount, 0)),
       maxVariations(std::max(maxVariations, 0)),
@@ -36,8 +44,7 @@ AnimationController::AnimationController(const char* folder, int channelCount, i
       channels(std::size_t(std::max(channelCount, 0))),
       random(SharedRandom)
 {
-    const std::string path = std::string(folder ? folder : "") + "animinfo.txt";
-    shared->names = ReadAnimationNames(path.c_str(), std::size_t(this->animationCount));
+    shared->names = std::move(names);
     shared->names.resize(std::size_t(this->animationCount));
     shared->variationCounts.assign(std::size_t(this->setCount) * std::size_t(this->animationCount), 0);
     const std::size_t slots = std::size_t(this->setCount) * std::size_t(this->animationCount) * std::size_t(this->maxVariations);

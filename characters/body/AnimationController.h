@@ -53,6 +53,10 @@ public:
     // throws q3DError "Can't load %s" when it cannot be read. Names beyond animationCount are
     // dropped with one log line.
     AnimationController(const char* folder, int channelCount, int setCount, int animationCount, int maxVariations);
+    // Takes the names given (another controller's, read from the same file) instead of reading
+    // them; tables of its own, as with a folder.
+    AnimationController(std::vector<std::string> names, int channelCount, int setCount, int animationCount,
+                        int maxVariations);
     // Shares the other's names and variation counts; own empty channels and variation tables.
     explicit AnimationController(const AnimationController& other);
     AnimationController& operator=(const AnimationController&) = delete;
@@ -109,6 +113,7 @@ public:
     Channel* GetChannel(int channel);
     const Channel* GetChannel(int channel) const;
     const std::string& GetName(int animation) const;
+    const std::vector<std::string>& GetNames() const { return shared->names; }
     int GetVariationCount(int set, int animation) const;
     int GetLoopCount(int set, int animation, int variation) const;
     AnimationControl* GetControl(int set, int animation, int variation) const;

@@ -174,6 +174,12 @@ void Character::LoadAnimationInfo()
     Character* templateCharacter = GetTemplateCharacter();
     if (templateCharacter && templateCharacter != this && templateCharacter->animation && kind != SquadKind) {
         animation = std::make_unique<AnimationController>(*templateCharacter->animation);
+    } else if (templateCharacter && templateCharacter != this && templateCharacter->animation) {
+        // A squad member keeps tables of its own; its names are those the template read from the
+        // same file.
+        const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
+        animation = std::make_unique<AnimationController>(templateCharacter->animation->GetNames(), kChannelCount, sets,
+                                                          kAnimationCount, kMaxVariations);
     } else {
         const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
         animation = std::make_unique<AnimationController>("GameData/Models/", kChannelCount, sets, kAnimationCount,
@@ -239,10 +245,11 @@ void Character::LoadModel(Device* newDevice, const char* modelPath)
     // The template loads every animation set; the others take its variations onto their model,
     // and its step lengths and speeds, read from the one file every body reads.
     Character* templateCharacter = GetTemplateCharacter();
-    if (templateCharacter && templateCharacter != this && templateCharacter->model) {
-        stepLengths[0] = templateCharacter->stepLengths[0];
-        stepLengths[1] = templateCharacter->stepLengths[1];
-        speedLines = templateCharacter->speedLines;
+    if (const Character* donor = MoveSpeedsDonor()) {
+        stepLengths[0] = donor->stepLengths[0];
+        stepLengths[1] = donor->stepLengths[1];
+        speedLines = donor->speedLines;
+        moveSpeedsRead = true;
     } else {
         LoadMoveSpeeds();
     }
@@ -278,6 +285,19 @@ void Character::LoadAnimations(const char* folder, int set)
         animation->LoadAnimationSet(set, folder);
 }
 
+const Character* Character::MoveSpeedsDonor() const
+{
+    // The template first; a dog loads as its own template, and may load before any soldier, so the
+    // level's other characters are asked too.
+    const Character* templateCharacter = GetTemplateCharacter();
+    if (templateCharacter && templateCharacter != this && templateCharacter->moveSpeedsRead)
+        return templateCharacter;
+    for (const Character* other : RunningLevel::Scene().Characters())
+        if (other && other != this && other->moveSpeedsRead)
+            return other;
+    return nullptr;
+}
+
 void Character::LoadMoveSpeeds()
 {
     const bool clientCopy = IsNetworkClientConnected() && !IsNetworkServerActive();
@@ -308,6 +328,7 @@ void Character::LoadMoveSpeeds()
         stepLengths[1][std::size_t(target)] = values[1];
         speedLines[std::size_t(line)] = values[2];
     }
+    moveSpeedsRead = true;
 }
 
 float Character::GetStepLength(int foot, int animationIndex) const

@@ -228,8 +228,12 @@ public:
     SceneNode& GetAttachNode() { return attachNode; }
     const SceneNode* GetBodyNode() const { return &bodyNode; }
     // Reads "GameData/Models/movespeeds.txt" (a client copy reads the server's under "MultiTXT/");
-    // throws q3DError "Can't open %s" when it cannot be opened. LoadModel calls it.
+    // throws q3DError "Can't open %s" when it cannot be opened. LoadModel calls it unless another
+    // body of the level has read them (MoveSpeedsDonor).
     void LoadMoveSpeeds();
+    // The template, else another character of the running level, that holds the step lengths and
+    // speeds already; null when none does.
+    const Character* MoveSpeedsDonor() const;
     float GetStepLength(int foot, int animation) const;
     float GetSpeedLine(int line) const;
 
@@ -360,6 +364,7 @@ protected:
     std::vector<float> boneDamage; // bone count + 1 entries
     std::vector<float> stepLengths[2]; // per animation, one table a foot, from movespeeds.txt
     std::vector<float> speedLines;     // the third number of each movespeeds line
+    bool moveSpeedsRead = false;       // stepLengths and speedLines hold the file's values
     bool animationResetPending = false;
     float footstepDistance = 0.0f;
     int footDue = 0;

@@ -35,9 +35,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace platform::skeleton {
 
@@ -204,6 +207,48 @@ bool Finite(float v)
     return std::isfinite(v);
 }
 
+// One pass without early exit, which the compiler turns into wide compares: key and vertex arrays
+// are nearly all the values a file holds.
+bool AllFinite(const float* values, std::size_t count)
+{
+    std::uint32_t bad = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        bad |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    }
+    return bad == 0;
+}
+
+// Names the part of the file a check is about. The pieces are joined only when a check fails: a
+// file has hundreds of accessors and channels, nearly all of which pass, and joining them for each
+// cost more than reading its values. Every piece must outlive the label.
+class Label {
+public:
+    explicit Label(std::string_view first) { pieces[0] = first; }
+
+    Label operator+(std::string_view more) const
+    {
+        Label longer = *this;
+        // The deepest label composed here has eight pieces; a longer one would lose its tail.
+        if (longer.count < longer.pieces.size())
+            longer.pieces[longer.count++] = more;
+        return longer;
+    }
+
+    std::string Text() const
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += pieces[i];
+        return text;
+    }
+
+private:
+    std::array<std::string_view, 10> pieces;
+    std::size_t count = 1;
+};
+
 // Converts the parsed glTF document into File, checking every index and range on the way.
 class Converter {
 public:
@@ -213,7 +258,7 @@ public:
 
 private:
     struct NodeInfo {
-        std::string name;
+        std::string unnamed; // the name given to a node the file leaves unnamed, else empty
         Transform local;
         int parent = -1;
     };
@@ -236,6 +281,18 @@ private:
         return false;
     }
 
+    bool Fail(const Label& message)
+    {
+        error = message.Text();
+        return false;
+    }
+
+    // The file's name for a node, else the one given to it.
+    const std::string& NodeName(std::size_t node) const
+    {
+        return g.nodes[node].name.empty() ? nodes[node].unnamed : g.nodes[node].name;
+    }
+
     bool ReadNodes();
     bool ReadTransform(const tinygltf::Node& node, Transform& out);
     bool ReadTexturesAndMaterials();
@@ -243,19 +300,19 @@ private:
     bool ReadMesh(const Skeleton& skeleton, int bone, int nodeIndex, const std::vector<int>& boneOfNode);
     bool ReadPrimitive(const tinygltf::Primitive& primitive, int meshBoneCount, Mesh& mesh, const std::string& meshName);
     bool ReadAnimations();
-    bool ReadCurve(const tinygltf::AnimationSampler& sampler, int components, Curve& curve, const std::string& name);
+    bool ReadCurve(const tinygltf::AnimationSampler& sampler, int components, Curve& curve, const Label& what);
 
     // Reads an accessor as floats (normalised integers scaled to 0..1 or -1..1), components per
     // element given by its type, which must be one of the allowed ones.
     bool ReadFloats(int accessorIndex, std::initializer_list<int> types, std::vector<float>& out, int& components,
-                    const std::string& what);
+                    const Label& what);
     bool ReadUnsigned(int accessorIndex, std::initializer_list<int> types, std::vector<std::uint32_t>& out,
-                      int& components, const std::string& what);
-    bool Locate(int accessorIndex, const std::string& what, const std::uint8_t*& data, std::size_t& stride,
+                      int& components, const Label& what);
+    bool Locate(int accessorIndex, const Label& what, const std::uint8_t*& data, std::size_t& stride,
                 std::size_t& count, int& components, int& componentSize);
 };
 
-bool Converter::Locate(int accessorIndex, const std::string& what, const std::uint8_t*& data, std::size_t& stride,
+bool Converter::Locate(int accessorIndex, const Label& what, const std::uint8_t*& data, std::size_t& stride,
                        std::size_t& count, int& components, int& componentSize)
 {
     if (accessorIndex < 0 || static_cast<std::size_t>(accessorIndex) >= g.accessors.size())
@@ -293,7 +350,7 @@ bool Converter::Locate(int accessorIndex, const std::string& what, const std::ui
 }
 
 bool Converter::ReadFloats(int accessorIndex, std::initializer_list<int> types, std::vector<float>& out,
-                           int& components, const std::string& what)
+                           int& components, const Label& what)
 {
     const std::uint8_t* data;
     std::size_t stride;
@@ -308,6 +365,20 @@ bool Converter::ReadFloats(int accessorIndex, std::initializer_list<int> types, 
     if (ct != TINYGLTF_COMPONENT_TYPE_FLOAT && !a.normalized)
         return Fail(what + ": accessor must hold floats");
     out.resize(count * static_cast<std::size_t>(components));
+    if (ct == TINYGLTF_COMPONENT_TYPE_FLOAT && std::endian::native == std::endian::little) {
+        // Floats are stored as the machine holds them: copied whole, or an element at a time when
+        // the view interleaves them, and checked in one pass.
+        const std::size_t elementSize = static_cast<std::size_t>(components) * sizeof(float);
+        if (stride == elementSize) {
+            std::memcpy(out.data(), data, count * elementSize);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                std::memcpy(out.data() + i * static_cast<std::size_t>(components), data + i * stride, elementSize);
+        }
+        if (!AllFinite(out.data(), out.size()))
+            return Fail(what + ": accessor holds a value that is not a finite number");
+        return true;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* element = data + i * stride;
         for (int c = 0; c < components; ++c) {
@@ -336,7 +407,7 @@ bool Converter::ReadFloats(int accessorIndex, std::initializer_list<int> types, 
 }
 
 bool Converter::ReadUnsigned(int accessorIndex, std::initializer_list<int> types, std::vector<std::uint32_t>& out,
-                             int& components, const std::string& what)
+                             int& components, const Label& what)
 {
     const std::uint8_t* data;
     std::size_t stride;
@@ -438,18 +509,19 @@ bool Converter::ReadNodes()
     nodes.resize(g.nodes.size());
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         const tinygltf::Node& node = g.nodes[i];
-        nodes[i].name = node.name.empty() ? "node" + std::to_string(i) : node.name;
+        if (node.name.empty())
+            nodes[i].unnamed = "node" + std::to_string(i);
         if (!ReadTransform(node, nodes[i].local))
             return false;
         if (node.mesh < -1 || node.skin < -1)
-            return Fail("node \"" + nodes[i].name + "\" names a mesh or skin out of range");
+            return Fail("node \"" + NodeName(i) + "\" names a mesh or skin out of range");
     }
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         for (int child : g.nodes[i].children) {
             if (child < 0 || static_cast<std::size_t>(child) >= g.nodes.size())
-                return Fail("node \"" + nodes[i].name + "\" has a child index out of range");
+                return Fail("node \"" + NodeName(i) + "\" has a child index out of range");
             if (nodes[static_cast<std::size_t>(child)].parent != -1 || static_cast<std::size_t>(child) == i)
-                return Fail("node \"" + nodes[static_cast<std::size_t>(child)].name + "\" has more than one parent");
+                return Fail("node \"" + NodeName(static_cast<std::size_t>(child)) + "\" has more than one parent");
             nodes[static_cast<std::size_t>(child)].parent = static_cast<int>(i);
         }
     }
@@ -500,7 +572,11 @@ bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots
 {
     Skeleton skeleton;
     skeleton.name = name;
+    // Nearly every file's one scene holds all of its nodes.
+    const std::size_t expectedBones = std::min(g.nodes.size(), static_cast<std::size_t>(kMaxBones));
+    skeleton.bones.reserve(expectedBones);
     std::vector<int> boneToNode;
+    boneToNode.reserve(expectedBones);
     // Depth first, parents before children, in the file's order.
     std::vector<int> stack(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
@@ -509,11 +585,11 @@ bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots
         if (n < 0 || static_cast<std::size_t>(n) >= g.nodes.size())
             return Fail("scene \"" + name + "\" names a node out of range");
         if (nodeToBone[static_cast<std::size_t>(n)] != -1)
-            return Fail("scene \"" + name + "\" reaches node \"" + nodes[static_cast<std::size_t>(n)].name + "\" twice");
+            return Fail("scene \"" + name + "\" reaches node \"" + NodeName(static_cast<std::size_t>(n)) + "\" twice");
         if (skeleton.BoneCount() >= kMaxBones)
             return Fail("model \"" + name + "\" has more than " + std::to_string(kMaxBones) + " bones");
         Bone bone;
-        bone.name = nodes[static_cast<std::size_t>(n)].name;
+        bone.name = NodeName(static_cast<std::size_t>(n));
         bone.rest = nodes[static_cast<std::size_t>(n)].local;
         const int parentNode = nodes[static_cast<std::size_t>(n)].parent;
         bone.parent = parentNode >= 0 ? nodeToBone[static_cast<std::size_t>(parentNode)] : -1;
@@ -553,7 +629,7 @@ bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots
         if (skin.inverseBindMatrices >= 0) {
             int components;
             if (!ReadFloats(skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, matrices, components,
-                            "inverse bind matrices of skin \"" + skin.name + "\""))
+                            Label("inverse bind matrices of skin \"") + skin.name + "\""))
                 return false;
             if (matrices.size() < skin.joints.size() * 16)
                 return Fail("skin \"" + skin.name + "\" has fewer inverse bind matrices than joints");
@@ -594,7 +670,7 @@ bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots
 bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBoneCount, Mesh& mesh,
                               const std::string& meshName)
 {
-    const std::string what = "mesh \"" + meshName + "\"";
+    const Label what = Label("mesh \"") + meshName + "\"";
     if (primitive.mode != -1 && primitive.mode != TINYGLTF_MODE_TRIANGLES)
         return Fail(what + ": only triangle lists are supported");
     if (primitive.indices < -1)
@@ -641,6 +717,8 @@ bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBone
     if (mesh.vertices.size() + count > std::numeric_limits<std::uint32_t>::max())
         return Fail(what + ": too many vertices");
     const std::uint32_t base = static_cast<std::uint32_t>(mesh.vertices.size());
+    if (mesh.vertices.capacity() < base + count)
+        mesh.vertices.reserve(std::max(base + count, 2 * mesh.vertices.capacity()));
     for (std::size_t i = 0; i < count; ++i) {
         MeshVertex v;
         v.position = Vector3(positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2]);
@@ -703,8 +781,10 @@ bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBone
     group.material = primitive.material;
     group.firstTriangle = static_cast<int>(mesh.indices.size() / 3);
     group.triangleCount = static_cast<int>(indices.size() / 3);
-    for (std::uint32_t index : indices)
-        mesh.indices.push_back(base + index);
+    const std::size_t firstIndex = mesh.indices.size();
+    mesh.indices.resize(firstIndex + indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        mesh.indices[firstIndex + i] = base + indices[i];
     if (normals.empty()) {
         // Smooth normals from the faces, for files that carry none.
         for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -742,11 +822,11 @@ bool Converter::ReadMesh(const Skeleton& skeleton, int bone, int nodeIndex, cons
         std::vector<float> matrices;
         int components;
         if (skin.inverseBindMatrices >= 0 &&
-            !ReadFloats(skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, matrices, components, "skin"))
+            !ReadFloats(skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, matrices, components, Label("skin")))
             return false;
         for (std::size_t j = 0; j < skin.joints.size(); ++j) {
             const int jointNode = skin.joints[j];
-            mesh.bones.push_back({nodes[static_cast<std::size_t>(jointNode)].name, {}, {}});
+            mesh.bones.push_back({NodeName(static_cast<std::size_t>(jointNode)), {}, {}});
             Matrix4 m;
             if (!matrices.empty())
                 std::copy_n(matrices.begin() + static_cast<std::ptrdiff_t>(j * 16), 16, m.m);
@@ -800,7 +880,7 @@ bool Converter::ReadMesh(const Skeleton& skeleton, int bone, int nodeIndex, cons
 }
 
 bool Converter::ReadCurve(const tinygltf::AnimationSampler& sampler, int components, Curve& curve,
-                          const std::string& what)
+                          const Label& what)
 {
     if (sampler.interpolation == "STEP")
         curve.interpolation = Curve::Interpolation::Step;
@@ -839,13 +919,27 @@ bool Converter::ReadCurve(const tinygltf::AnimationSampler& sampler, int compone
 bool Converter::ReadAnimations()
 {
     trackOfNode.assign(g.nodes.size(), -1);
+    std::vector<int> touched;
     for (std::size_t a = 0; a < g.animations.size(); ++a) {
         const tinygltf::Animation& source = g.animations[a];
         Animation animation;
         animation.name = source.name.empty() ? "animation" + std::to_string(a) : source.name;
-        std::vector<int> touched;
+        const Label what = Label("animation \"") + animation.name + "\"";
+        // One track a node moved: counted first, so that the tracks are placed once.
+        std::size_t trackCount = 0;
         for (const tinygltf::AnimationChannel& channel : source.channels) {
-            const std::string what = "animation \"" + animation.name + "\"";
+            if (channel.target_node >= 0 && static_cast<std::size_t>(channel.target_node) < g.nodes.size() &&
+                trackOfNode[static_cast<std::size_t>(channel.target_node)] < 0) {
+                trackOfNode[static_cast<std::size_t>(channel.target_node)] = 0;
+                touched.push_back(channel.target_node);
+                ++trackCount;
+            }
+        }
+        for (int node : touched)
+            trackOfNode[static_cast<std::size_t>(node)] = -1;
+        touched.clear();
+        animation.tracks.reserve(trackCount);
+        for (const tinygltf::AnimationChannel& channel : source.channels) {
             if (channel.target_path == "weights")
                 continue; // morph weights do not move bones
             if (channel.target_node < 0 || static_cast<std::size_t>(channel.target_node) >= g.nodes.size())
@@ -857,7 +951,7 @@ bool Converter::ReadAnimations()
                 track = static_cast<int>(animation.tracks.size());
                 touched.push_back(channel.target_node);
                 BoneTrack t;
-                t.boneName = nodes[static_cast<std::size_t>(channel.target_node)].name;
+                t.boneName = NodeName(static_cast<std::size_t>(channel.target_node));
                 t.constant = nodes[static_cast<std::size_t>(channel.target_node)].local;
                 animation.tracks.push_back(std::move(t));
             }
@@ -883,6 +977,7 @@ bool Converter::ReadAnimations()
         }
         for (int node : touched)
             trackOfNode[static_cast<std::size_t>(node)] = -1;
+        touched.clear();
         file->animations.push_back(std::move(animation));
     }
     return true;

@@ -146,3 +146,18 @@ TEST_F(LevelReadOnceTest, ASecondEnemyOfALoadedModelReadsNoBodyFileAgain)
         if (file.rfind("GameData/", 0) == 0 || file.rfind("Sound/", 0) == 0)
             ADD_FAILURE() << file << " read again (" << count << ")";
 }
+
+// The characters' own tables are read once per level: the squad takes the animation names the
+// enemies' template read, and a body loading after another (the dog first, the soldiers after it)
+// takes its step lengths and speeds.
+TEST_F(LevelReadOnceTest, EachCharacterTableIsReadOncePerLevel)
+{
+    MissionState* mission = nullptr;
+    const std::map<std::string, int> opens =
+        OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {"animinfo.txt", "movespeeds.txt", ".sns"});
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    for (const char* file : {"GameData/Models/animinfo.txt", "GameData/Models/movespeeds.txt", "GameData/AI/playerAI.sns"})
+        EXPECT_EQ(opens.count(file), 1u) << file << " was not read";
+    for (const auto& [file, count] : opens)
+        EXPECT_EQ(count, 1) << file;
+}

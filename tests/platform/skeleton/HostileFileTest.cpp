@@ -182,6 +182,26 @@ TEST(SkeletonHostileFiles, EachFaultGivesAMessageAndNoFile)
     }
 }
 
+// Key times taken from every fourth float of the rotation keys' view (their z components): floats
+// in a view that interleaves its elements are read an element at a time, and a bad one is found.
+TEST(SkeletonHostileFiles, FloatsOfAnInterleavedViewAreReadAndChecked)
+{
+    Document document;
+    Replace(document.bufferViews, R"("byteOffset":112,"byteLength":32})", R"("byteOffset":112,"byteLength":32,"byteStride":16})");
+    Replace(document.accessors, R"({"bufferView":4,"componentType":5126,)", R"({"bufferView":5,"byteOffset":8,"componentType":5126,)");
+    std::string error;
+    const std::unique_ptr<File> file = ReadFile(document.Bytes(), error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->animations.size(), 1u);
+    ASSERT_EQ(file->animations[0].tracks.size(), 1u);
+    EXPECT_EQ(file->animations[0].tracks[0].rotation.times, (std::vector<float>{0.0f, 0.70710677f}));
+
+    const float nan = std::nanf("");
+    std::memcpy(&document.bin[112 + 16 + 8], &nan, 4);
+    EXPECT_FALSE(ReadFile(document.Bytes(), error));
+    EXPECT_NE(error.find("key times: accessor holds a value that is not a finite number"), std::string::npos) << error;
+}
+
 TEST(SkeletonHostileFiles, BrokenContainersAreRefused)
 {
     const std::vector<std::uint8_t> good = Document().Bytes();
