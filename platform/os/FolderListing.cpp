@@ -198,17 +198,22 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds)
 
 std::optional<std::string> ResolveThroughListings(const std::string& path, bool keepLast)
 {
-    // A name missing from a folder that exists as spelled is missing wherever the walk below
-    // would lead (it takes the exact name of each folder first): one listing answers instead of
-    // one for every folder on the way, which counts when a load asks for hundreds of files that
-    // are not there.
+    // The walk below takes the exact name of each folder first, so when the folder exists as
+    // spelled it would end in that folder: its listing alone answers for the last part, instead
+    // of one listing for every folder on the way. That counts when a load asks for hundreds of
+    // files that are not there or differ from their names on disk only in letter case.
     const std::size_t slash = path.find_last_of('/');
-    if (!keepLast && slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
         const std::string_view name(path.data() + slash + 1, path.size() - slash - 1);
         if (name != "." && name != "..") {
-            const std::shared_ptr<const FolderListing> parent = ListFolder(path.substr(0, slash));
-            if (parent && !parent->Find(name))
+            std::string folder = path.substr(0, slash);
+            if (const std::shared_ptr<const FolderListing> parent = ListFolder(folder)) {
+                if (const FolderEntry* match = parent->Find(name))
+                    return JoinPath(folder, match->name);
+                if (keepLast)
+                    return JoinPath(folder, name);
                 return std::nullopt;
+            }
         }
     }
     std::string resolved;
