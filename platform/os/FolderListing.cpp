@@ -48,6 +48,7 @@ struct FolderStamp {
 struct KeptListing {
     FolderStamp stamp;
     std::shared_ptr<const FolderListing> listing;
+    bool trusted = false; // found current while a FolderListingTrustScope lives
 };
 
 // Process-wide, as the folders are; guarded because any thread may open files.
@@ -55,6 +56,7 @@ struct ListingCache {
     std::mutex mutex;
     std::unordered_map<std::string, KeptListing> kept;
     std::function<std::int64_t()> clock;
+    int trustScopes = 0;
 };
 
 ListingCache& Cache()
@@ -143,6 +145,12 @@ const FolderEntry* FolderListing::Find(std::string_view name) const
 std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
 {
     ListingCache& cache = Cache();
+    {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        const auto kept = cache.kept.find(folder);
+        if (kept != cache.kept.end() && kept->second.trusted)
+            return kept->second.listing;
+    }
     // Taken before the folder's times, so every read below happens after the age it judges.
     const std::int64_t now = Now(cache);
     const char* path = folder.empty() ? "." : folder.c_str();
@@ -155,8 +163,10 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
         const std::lock_guard<std::mutex> lock(cache.mutex);
         const auto kept = cache.kept.find(folder);
         if (kept != cache.kept.end()) {
-            if (kept->second.stamp == stamp)
+            if (kept->second.stamp == stamp) {
+                kept->second.trusted = cache.trustScopes > 0;
                 return kept->second.listing;
+            }
             cache.kept.erase(kept);
         }
     }
@@ -171,8 +181,25 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.kept.size() >= kMaxKeptListings)
         cache.kept.clear();
-    cache.kept[folder] = KeptListing{stamp, listing};
+    cache.kept[folder] = KeptListing{stamp, listing, cache.trustScopes > 0};
     return listing;
+}
+
+FolderListingTrustScope::FolderListingTrustScope()
+{
+    ListingCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    ++cache.trustScopes;
+}
+
+FolderListingTrustScope::~FolderListingTrustScope()
+{
+    ListingCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (--cache.trustScopes > 0)
+        return;
+    for (auto& [folder, kept] : cache.kept)
+        kept.trusted = false;
 }
 
 std::int64_t FolderListingTrustAge(std::int64_t modified, std::int64_t changed)
