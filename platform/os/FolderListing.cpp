@@ -233,13 +233,14 @@ std::optional<std::string> ResolveThroughListings(const std::string& path, bool 
     if (slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
         const std::string_view name(path.data() + slash + 1, path.size() - slash - 1);
         if (name != "." && name != "..") {
-            std::string folder = path.substr(0, slash);
+            const std::string folder = path.substr(0, slash);
             if (const std::shared_ptr<const FolderListing> parent = ListFolder(folder)) {
-                if (const FolderEntry* match = parent->Find(name))
-                    return JoinPath(folder, match->name);
-                if (keepLast)
-                    return JoinPath(folder, name);
-                return std::nullopt;
+                const FolderEntry* match = parent->Find(name);
+                if (!match && !keepLast)
+                    return std::nullopt;
+                // A path with empty parts is left to the walk, which closes them up.
+                if (path.find("//") == std::string::npos)
+                    return JoinPath(folder, match ? std::string_view(match->name) : name);
             }
         }
     }
