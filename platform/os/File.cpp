@@ -104,7 +104,8 @@ std::string NormalSlashes(const char* path)
 FileHandle OpenForReading(const char* path, const char* cMode)
 {
     const std::string normal = NormalSlashes(path);
-    if (normal.empty()) {
+    // During a load the trusted listings answer for the many optional files that are not there.
+    if (normal.empty() || TrustedListingLacks(normal)) {
         errno = ENOENT;
         return nullptr;
     }
@@ -132,6 +133,8 @@ bool CanOpenForReading(const char* path)
     if (!path || !path[0])
         return false;
     const std::string normal = NormalSlashes(path);
+    if (TrustedListingLacks(normal))
+        return false;
     struct stat info;
     if (::stat(normal.c_str(), &info) == 0)
         return !S_ISDIR(info.st_mode) && ::access(normal.c_str(), R_OK) == 0;

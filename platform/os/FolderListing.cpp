@@ -223,6 +223,21 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds)
     cache.kept.clear();
 }
 
+bool TrustedListingLacks(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || (slash != std::string::npos && folder.empty()))
+        return false;
+    ListingCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.trustScopes == 0)
+        return false;
+    const auto kept = cache.kept.find(folder);
+    return kept != cache.kept.end() && kept->second.trusted && !kept->second.listing->Find(name);
+}
+
 std::optional<std::string> ResolveThroughListings(const std::string& path, bool keepLast)
 {
     // The walk below takes the exact name of each folder first, so when the folder exists as

@@ -67,6 +67,12 @@ public:
 // function restores the system's.
 void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds);
 
+// True when, while a FolderListingTrustScope lives, the trusted listing of the folder of a path of
+// '/'-separated parts (as spelled) holds no name equal to its last part without regard to case:
+// no file of that path exists, and a lookup need not ask the system. False when the listings
+// cannot tell.
+bool TrustedListingLacks(const std::string& path);
+
 // Walks a path of '/'-separated parts (already free of '\'), taking each part's name as the
 // folder holds it: exact when there, else the case-insensitive match. "." and ".." parts are
 // kept. With keepLast, a missing last part is kept as given. Empty when a part is missing.

@@ -185,8 +185,14 @@ TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderO
         EXPECT_EQ(ResolvePath("data/B.TXT"), "Data/b.txt"); // read again after the program's change
         Write("Data/d.txt", "d");
         EXPECT_FALSE(ResolvePath("data/D.TXT"));
+        // Even the name as spelled is answered from the listing, without asking the system.
+        EXPECT_FALSE(platform::os::CanOpenForReading("Data/d.txt"));
+        EXPECT_EQ(Contents("Data/d.txt"), "<not found>");
+        EXPECT_EQ(Contents("Data/a.txt"), "a");
     }
     EXPECT_EQ(ResolvePath("data/D.TXT"), "Data/d.txt");
+    EXPECT_TRUE(platform::os::CanOpenForReading("Data/d.txt"));
+    EXPECT_EQ(Contents("Data/d.txt"), "d");
 }
 
 // A folder changed moments ago is read again at every lookup: a second change within the same
