@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/LittleEndianReader.h"
-#include "engine/filesystem/PackFile.h"
 #include "platform/gpu/GraphicsDevice.h"
 #include "platform/gpu/PixelFormat.h"
 #include "platform/os/Path.h"
@@ -83,8 +82,7 @@ bool Bitmap::ReadImageFile(const char* path, std::vector<std::uint8_t>& file)
         SetError("Can't open %s", "(null)");
         return false;
     }
-    PackFileSetArchiveExtension(".qa");
-    if (!ReadDataFile(path, "rb", file)) {
+    if (!ReadDataFile(path, file)) {
         SetError("Can't open %s", path);
         return false;
     }
@@ -359,8 +357,6 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
             return 1;
         }
     }
-    // The compressed image and the script beside the file are looked for in the same archives.
-    const PackFileMissingArchiveScope rememberMissingArchives;
     if (flags & BitmapSurface) {
         if (LoadTga(path) != 1)
             return -1;
@@ -416,7 +412,8 @@ void Bitmap::RunScript()
         record->scriptRead = true;
         const std::string script = WithoutExtension(record->name) + ".shd";
         std::vector<std::uint8_t> text;
-        if (ReadDataFile(script.c_str(), "rt", text)) {
+        // Read as bytes: a '\r' ends a line as '\n' does, so CRLF lines come out the same.
+        if (ReadDataFile(script.c_str(), text)) {
             std::string line;
             auto flush = [&] {
                 if (!line.empty())

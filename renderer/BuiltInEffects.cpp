@@ -14,6 +14,7 @@
 #include "platform/gpu/GraphicsDevice.h"
 #include "platform/gpu/Shader.h"
 #include "platform/os/Path.h"
+#include "renderer/DataFile.h"
 #include "renderer/LibraryState.h"
 #include "renderer/RenderDevice.h"
 
@@ -374,16 +375,11 @@ public:
         const std::vector<std::string> words = Words(line, " ");
         const std::string base = words.size() > 1 ? words[1] : std::string();
         const std::string file = base + (pixel ? ".lumoraps" : ".lumoravs");
-        PackFile* in = PackFileOpen(file.c_str(), "rb");
-        if (!in) {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadDataFile(file.c_str(), bytes)) {
             device->Log("Can't find file %s", file.c_str());
             return 0;
         }
-        std::vector<std::uint8_t> bytes;
-        std::uint8_t chunk[4096];
-        for (std::size_t got; (got = PackFileRead(chunk, 1, sizeof(chunk), in)) > 0;)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        PackFileClose(in);
         gpu::GraphicsDevice* g = Owner(device)->Gpu();
         std::string why;
         const gpu::Result result =

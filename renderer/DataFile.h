@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Reads a whole data file through the pack-file layer (plain file first, then archive member).
-// False when it cannot be opened.
-bool ReadDataFile(const char* path, const char* mode, std::vector<std::uint8_t>& out);
+// Reads a whole data file through the program's file layer (plain file first, then archive
+// member), as bytes. False when it cannot be opened.
+bool ReadDataFile(const char* path, std::vector<std::uint8_t>& out);
 
 // Whether a data file can be opened, found out without opening it.
 bool DataFileExists(const char* path);

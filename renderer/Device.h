@@ -6,6 +6,7 @@
 // must never change. Nothing of the program is included here beyond the engine basics.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/RenderTypes.h"
 
@@ -362,16 +363,35 @@ public:
     virtual void Log(const char* format, ...) LUMORA_PRINTF(2, 3) = 0;
 };
 
+// How the library reads data files: through the program's own pack-file layer, handed over at
+// creation, so that the library's lookups share the program's open archives, its memo of missing
+// archives and its folder listings instead of probing the disk again with a copy of their own.
+// Both operations are required: there is no default to fall back on.
+class DataFileService {
+public:
+    // Appends the whole file to bytes; false when it cannot be opened.
+    using ReadAllFunction = bool (*)(const char* path, std::vector<std::uint8_t>& bytes);
+    // Whether the path opens for reading, found out without opening it.
+    using CanOpenFunction = bool (*)(const char* path);
+
+    DataFileService(ReadAllFunction readAll, CanOpenFunction canOpen) : readAll(readAll), canOpen(canOpen) {}
+
+    ReadAllFunction readAll;
+    CanOpenFunction canOpen;
+};
+
 // The library's three exports, looked up by name. CreateDevice puts the one device (made by the
-// first call) in *out and answers 1; DestroyDevice frees it, sets *inout to null and answers 1.
+// first call) in *out and answers 1, or answers -1 when an operation of files is missing; every
+// call takes files as the library's way to its data. DestroyDevice frees the device, sets *inout
+// to null and answers 1.
 extern "C" {
 LUMORA_EXPORT float GetDLLVersion();
-LUMORA_EXPORT int CreateDevice(Device** out);
+LUMORA_EXPORT int CreateDevice(Device** out, const DataFileService& files);
 LUMORA_EXPORT int DestroyDevice(Device** inout);
 }
 
 using GetDLLVersionFunction = float (*)();
-using CreateDeviceFunction = int (*)(Device**);
+using CreateDeviceFunction = int (*)(Device**, const DataFileService&);
 using DestroyDeviceFunction = int (*)(Device**);
 
 // The version the program accepts, compared exactly.

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/PtrList.h"
+#include "renderer/Device.h"
 
 class RenderDevice;
 class Prim;
@@ -19,6 +21,9 @@ class GraphicsDevice;
 struct LibraryState {
     RenderDevice* device = nullptr;
     platform::gpu::GraphicsDevice* gpu = nullptr; // null before creation and after shut-down
+    // The program's file layer, which every data file the library reads comes through; set by
+    // CreateDevice, which refuses to make a device without it.
+    std::optional<DataFileService> files;
     // Prims come and go by the hundred thousand with large models, so they are kept in a set.
     std::unordered_set<Prim*> prims;
     PtrList textureRecords;

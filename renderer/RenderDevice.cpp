@@ -8,7 +8,6 @@
 
 #include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
-#include "engine/filesystem/PackFile.h"
 #include "engine/material/VertexLayout.h"
 #include "platform/gpu/GraphicsDevice.h"
 #include "platform/gpu/System.h"
@@ -318,9 +317,12 @@ LUMORA_EXPORT float GetDLLVersion()
     return RendererVersion;
 }
 
-LUMORA_EXPORT int CreateDevice(Device** out)
+LUMORA_EXPORT int CreateDevice(Device** out, const DataFileService& files)
 {
     LibraryState& library = Library();
+    if (!files.readAll || !files.canOpen)
+        return -1;
+    library.files = files;
     if (!library.device) {
         library.device = new RenderDevice();
         for (const char* name : kBuiltInEffects)

@@ -7,6 +7,7 @@
 
 #include "engine/binding/MaterialEffects.h"
 #include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
 #include "platform/os/Path.h"
 #include "platform/os/SharedLibrary.h"
 
@@ -28,6 +29,11 @@ const char* ResolveRendererLibraryPath(const char* path, char* buffer, int size)
     return buffer;
 }
 
+DataFileService ProgramDataFiles()
+{
+    return DataFileService(PackFileReadAll, PackFileCanOpen);
+}
+
 void LoadRendererLibrary(const char* path, Device** device)
 {
     char resolved[4096];
@@ -45,7 +51,9 @@ void LoadRendererLibrary(const char* path, Device** device)
     const auto createDevice = rendererLibrary->FindFunction<CreateDeviceFunction>("CreateDevice");
     if (!createDevice)
         throw q3DError("Error getting proc address of CreateDevice");
-    if (createDevice(device) < 0)
+    // The renderer's images and shaders are packed in the game's ".qa" archives.
+    PackFileSetArchiveExtension(".qa");
+    if (createDevice(device, ProgramDataFiles()) < 0)
         throw q3DError("Error creating device");
     if (device && *device)
         RegisterMaterialEffects(*device);

@@ -11,6 +11,10 @@ inline constexpr const char* kRendererLibraryName = "Lumora.DLL";
 // creating device").
 void LoadRendererLibrary(const char* path, Device** device);
 
+// The program's file layer as the renderer library takes it: whole files and existence checks
+// through the pack-file layer, so that the library shares its archives, memos and listings.
+DataFileService ProgramDataFiles();
+
 // Unregisters the program's effects, destroys the device (*device becomes null) and unloads the
 // library. Safe to call when nothing was loaded.
 void UnloadRendererLibrary(Device** device);

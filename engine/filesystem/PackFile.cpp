@@ -547,21 +547,11 @@ bool OpenMember(PackFile* file, PackArchive* archive, std::string_view memberNam
 
 bool OpenPlain(PackFile* file, const std::string& path, const char* mode)
 {
-    file->plainFile.reset(platform::os::OpenFile(path.c_str(), mode));
+    std::uint64_t bytes = 0;
+    file->plainFile.reset(platform::os::OpenFile(path.c_str(), mode, &bytes));
     if (!file->plainFile)
         return false;
-    std::FILE* stream = file->plainFile.get();
-    off_t end = -1;
-    // A binary stream's size is its file's; a text stream (no descriptor) is measured by seeking.
-    struct stat info;
-    const int descriptor = ::fileno(stream);
-    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0) {
-        end = info.st_size;
-    } else if (::fseeko(stream, 0, SEEK_END) == 0) {
-        end = ::ftello(stream);
-        ::fseeko(stream, 0, SEEK_SET);
-    }
-    const std::uint32_t size = end < 0 ? 0 : static_cast<std::uint32_t>(std::min<off_t>(end, 0xFFFFFFFF));
+    const std::uint32_t size = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFF));
     file->compressedSize = size;
     file->uncompressedSize = size;
     return true;

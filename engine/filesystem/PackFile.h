@@ -6,6 +6,7 @@
 // stay open and indexed until exit.
 
 #include "platform/os/File.h"
+#include "platform/os/FolderListing.h"
 
 #include <zlib.h>
 
@@ -113,7 +114,8 @@ void PackFileCloseArchives();
 // While one lives, an archive that was not on disk when a path needed it is not looked for again:
 // a level load asks for hundreds of paths that are no plain files (numbered sounds until the
 // first missing one, optional shader and texture files), and each would probe the same few
-// archive names on disk again. When the last scope ends the names are forgotten, so an archive
+// archive names on disk again. The folder listings those lookups read are trusted as well, as
+// FolderListingTrustScope says. When the last scope ends the names are forgotten, so an archive
 // written between loads is found.
 class PackFileMissingArchiveScope {
 public:
@@ -121,6 +123,9 @@ public:
     ~PackFileMissingArchiveScope();
     PackFileMissingArchiveScope(const PackFileMissingArchiveScope&) = delete;
     PackFileMissingArchiveScope& operator=(const PackFileMissingArchiveScope&) = delete;
+
+private:
+    platform::os::FolderListingTrustScope trustListings;
 };
 // x31 hash over the bytes, 'A'..'Z' folded to lower case, other bytes as signed 8-bit values.
 std::uint32_t PackFileHashName(const char* name);

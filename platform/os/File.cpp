@@ -62,8 +62,8 @@ int TextClose(void* cookie)
     return 0;
 }
 
-// Takes over a binary stream of the file and gives the stream of its text.
-std::FILE* OpenText(FileHandle raw)
+// Takes over a binary stream of the file and gives the stream of its text; *size is the text's.
+std::FILE* OpenText(FileHandle raw, std::uint64_t* size)
 {
     auto text = std::make_unique<TextStream>();
     char chunk[65536];
@@ -82,6 +82,7 @@ std::FILE* OpenText(FileHandle raw)
         text->bytes[out++] = text->bytes[i];
     }
     text->bytes.resize(out);
+    *size = out;
 
     const cookie_io_functions_t functions{TextRead, nullptr, TextSeek, TextClose};
     std::FILE* stream = ::fopencookie(text.get(), "r", functions);
@@ -90,11 +91,6 @@ std::FILE* OpenText(FileHandle raw)
     return stream;
 }
 
-bool IsDirectory(std::FILE* stream)
-{
-    struct stat info;
-    return ::fstat(::fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string NormalSlashes(const char* path)
 {
@@ -108,7 +104,8 @@ std::string NormalSlashes(const char* path)
 FileHandle OpenForReading(const char* path, const char* cMode)
 {
     const std::string normal = NormalSlashes(path);
-    if (normal.empty()) {
+    // During a load the trusted listings answer for the many optional files that are not there.
+    if (normal.empty() || TrustedListingLacks(normal)) {
         errno = ENOENT;
         return nullptr;
     }
@@ -136,6 +133,8 @@ bool CanOpenForReading(const char* path)
     if (!path || !path[0])
         return false;
     const std::string normal = NormalSlashes(path);
+    if (TrustedListingLacks(normal))
+        return false;
     struct stat info;
     if (::stat(normal.c_str(), &info) == 0)
         return !S_ISDIR(info.st_mode) && ::access(normal.c_str(), R_OK) == 0;
@@ -147,10 +146,17 @@ bool CanOpenForReading(const char* path)
 
 std::FILE* OpenFile(const char* path, const char* mode)
 {
-    if (!path || !mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) {
+    std::uint64_t size = 0;
+    return OpenFile(path, mode, &size);
+}
+
+std::FILE* OpenFile(const char* path, const char* mode, std::uint64_t* size)
+{
+    if (!path || !mode || !size || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) {
         errno = EINVAL;
         return nullptr;
     }
+    *size = 0;
     // glibc knows no 't'; the C modes without it do the rest.
     std::string cMode;
     bool binary = false;
@@ -169,11 +175,18 @@ std::FILE* OpenFile(const char* path, const char* mode)
         FileHandle stream = OpenForReading(path, text ? "rb" : cMode.c_str());
         if (!stream)
             return nullptr;
-        if (IsDirectory(stream.get())) {
+        // One status read tells a folder (which opens on this system) and gives the size.
+        struct stat info;
+        if (::fstat(::fileno(stream.get()), &info) != 0)
+            return nullptr;
+        if (S_ISDIR(info.st_mode)) {
             errno = EISDIR;
             return nullptr;
         }
-        return text ? OpenText(std::move(stream)) : stream.release();
+        if (text)
+            return OpenText(std::move(stream), size);
+        *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return stream.release();
     }
     const std::optional<std::string> resolved = ResolvePathForWrite(path);
     if (!resolved) {

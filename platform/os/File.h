@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,9 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // and ftell see "\n" line ends and offsets count the bytes without those '\r'. Folders do not
 // open. Null (errno set) on failure. The path as given is tried first.
 std::FILE* OpenFile(const char* path, const char* mode);
+// As above, also giving in *size the bytes the stream holds when it opens for reading (a text
+// stream's without the dropped '\r'), known from the open's own look at the file; 0 otherwise.
+std::FILE* OpenFile(const char* path, const char* mode, std::uint64_t* size);
 
 // Whether OpenFile(path, "rb") would give a stream, found out without opening the file: the path
 // resolves as for OpenFile, names no folder and may be read.

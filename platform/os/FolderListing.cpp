@@ -48,6 +48,7 @@ struct FolderStamp {
 struct KeptListing {
     FolderStamp stamp;
     std::shared_ptr<const FolderListing> listing;
+    bool trusted = false; // found current while a FolderListingTrustScope lives
 };
 
 // Process-wide, as the folders are; guarded because any thread may open files.
@@ -55,6 +56,7 @@ struct ListingCache {
     std::mutex mutex;
     std::unordered_map<std::string, KeptListing> kept;
     std::function<std::int64_t()> clock;
+    int trustScopes = 0;
 };
 
 ListingCache& Cache()
@@ -143,6 +145,12 @@ const FolderEntry* FolderListing::Find(std::string_view name) const
 std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
 {
     ListingCache& cache = Cache();
+    {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        const auto kept = cache.kept.find(folder);
+        if (kept != cache.kept.end() && kept->second.trusted)
+            return kept->second.listing;
+    }
     // Taken before the folder's times, so every read below happens after the age it judges.
     const std::int64_t now = Now(cache);
     const char* path = folder.empty() ? "." : folder.c_str();
@@ -155,8 +163,10 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
         const std::lock_guard<std::mutex> lock(cache.mutex);
         const auto kept = cache.kept.find(folder);
         if (kept != cache.kept.end()) {
-            if (kept->second.stamp == stamp)
+            if (kept->second.stamp == stamp) {
+                kept->second.trusted = cache.trustScopes > 0;
                 return kept->second.listing;
+            }
             cache.kept.erase(kept);
         }
     }
@@ -171,8 +181,25 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.kept.size() >= kMaxKeptListings)
         cache.kept.clear();
-    cache.kept[folder] = KeptListing{stamp, listing};
+    cache.kept[folder] = KeptListing{stamp, listing, cache.trustScopes > 0};
     return listing;
+}
+
+FolderListingTrustScope::FolderListingTrustScope()
+{
+    ListingCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    ++cache.trustScopes;
+}
+
+FolderListingTrustScope::~FolderListingTrustScope()
+{
+    ListingCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (--cache.trustScopes > 0)
+        return;
+    for (auto& [folder, kept] : cache.kept)
+        kept.trusted = false;
 }
 
 std::int64_t FolderListingTrustAge(std::int64_t modified, std::int64_t changed)
@@ -196,19 +223,40 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds)
     cache.kept.clear();
 }
 
+bool TrustedListingLacks(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || (slash != std::string::npos && folder.empty()))
+        return false;
+    ListingCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.trustScopes == 0)
+        return false;
+    const auto kept = cache.kept.find(folder);
+    return kept != cache.kept.end() && kept->second.trusted && !kept->second.listing->Find(name);
+}
+
 std::optional<std::string> ResolveThroughListings(const std::string& path, bool keepLast)
 {
-    // A name missing from a folder that exists as spelled is missing wherever the walk below
-    // would lead (it takes the exact name of each folder first): one listing answers instead of
-    // one for every folder on the way, which counts when a load asks for hundreds of files that
-    // are not there.
+    // The walk below takes the exact name of each folder first, so when the folder exists as
+    // spelled it would end in that folder: its listing alone answers for the last part, instead
+    // of one listing for every folder on the way. That counts when a load asks for hundreds of
+    // files that are not there or differ from their names on disk only in letter case.
     const std::size_t slash = path.find_last_of('/');
-    if (!keepLast && slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
         const std::string_view name(path.data() + slash + 1, path.size() - slash - 1);
         if (name != "." && name != "..") {
-            const std::shared_ptr<const FolderListing> parent = ListFolder(path.substr(0, slash));
-            if (parent && !parent->Find(name))
-                return std::nullopt;
+            const std::string folder = path.substr(0, slash);
+            if (const std::shared_ptr<const FolderListing> parent = ListFolder(folder)) {
+                const FolderEntry* match = parent->Find(name);
+                if (!match && !keepLast)
+                    return std::nullopt;
+                // A path with empty parts is left to the walk, which closes them up.
+                if (path.find("//") == std::string::npos)
+                    return JoinPath(folder, match ? std::string_view(match->name) : name);
+            }
         }
     }
     std::string resolved;

@@ -50,9 +50,28 @@ std::int64_t FolderListingTrustAge(std::int64_t modified, std::int64_t changed);
 // Drops every kept listing.
 void ForgetFolderListings();
 
+// While one lives, a kept listing found current once is used again without looking at the
+// folder's times: a load asks of the same few folders hundreds of times, and nothing but the
+// program itself (whose changes forget every listing at once) writes to the data folders while
+// it runs. The working folder must stay as it is meanwhile. When the last scope ends, each
+// listing is checked again at its next use, so a change made between loads is seen.
+class FolderListingTrustScope {
+public:
+    FolderListingTrustScope();
+    ~FolderListingTrustScope();
+    FolderListingTrustScope(const FolderListingTrustScope&) = delete;
+    FolderListingTrustScope& operator=(const FolderListingTrustScope&) = delete;
+};
+
 // The wall clock (nanoseconds since 1970) the age rule reads; tests set their own. An empty
 // function restores the system's.
 void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds);
+
+// True when, while a FolderListingTrustScope lives, the trusted listing of the folder of a path of
+// '/'-separated parts (as spelled) holds no name equal to its last part without regard to case:
+// no file of that path exists, and a lookup need not ask the system. False when the listings
+// cannot tell.
+bool TrustedListingLacks(const std::string& path);
 
 // Walks a path of '/'-separated parts (already free of '\'), taking each part's name as the
 // folder holds it: exact when there, else the case-insensitive match. "." and ".." parts are

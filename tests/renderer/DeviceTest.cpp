@@ -3,6 +3,7 @@
 
 #include "engine/core/Matrix.h"
 #include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
 #include "platform/os/SharedLibrary.h"
 #include "tests/renderer/RendererFixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(RendererTest, CreateDeviceTwiceGivesTheSameDeviceAndLogIsBracketed)
     auto library = platform::os::SharedLibrary::Open(ResolveRendererLibraryPath(kRendererLibraryName, buffer, 4096));
     const auto create = library->FindFunction<CreateDeviceFunction>("CreateDevice");
     Device* second = nullptr;
-    EXPECT_EQ(create(&second), 1);
+    EXPECT_EQ(create(&second, ProgramDataFiles()), 1);
     EXPECT_EQ(second, device);
     EXPECT_EQ(device->GetLastError(), nullptr);
     UnloadRendererLibrary(&device);
@@ -49,6 +50,17 @@ TEST_F(RendererTest, CreateDeviceTwiceGivesTheSameDeviceAndLogIsBracketed)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front(), "q3D log opened");
     EXPECT_EQ(lines.back(), "q3D log closing");
+}
+
+TEST_F(RendererTest, CreateDeviceWantsBothFileOperations)
+{
+    char buffer[4096];
+    auto library = platform::os::SharedLibrary::Open(ResolveRendererLibraryPath(kRendererLibraryName, buffer, 4096));
+    const auto create = library->FindFunction<CreateDeviceFunction>("CreateDevice");
+    Device* made = nullptr;
+    for (const DataFileService& incomplete : {DataFileService(nullptr, PackFileCanOpen), DataFileService(PackFileReadAll, nullptr)})
+        EXPECT_EQ(create(&made, incomplete), -1);
+    EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(RendererTest, LogSkipsFormatsLongerThan1792Characters)

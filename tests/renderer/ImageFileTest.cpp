@@ -3,8 +3,10 @@
 #include <map>
 #include <string>
 
+#include "engine/filesystem/PackFile.h"
 #include "tests/renderer/RendererFixture.h"
 #include "tests/support/OpenCounts.h"
+#include "tools/demodata/writers/ZipWriter.h"
 
 namespace {
 
@@ -103,6 +105,29 @@ TEST_F(ImageFileTest, TextureLoadBuildsMipsAndSharesByPath)
     EXPECT_EQ(second->GetLevelCount(), 3);
     first->Destroy();
     second->Destroy();
+}
+
+// The library reads through the program's file layer: an archive the program has open serves
+// the image from its index, instead of a copy of the layer inside the library opening it again.
+TEST_F(ImageFileTest, ImagesComeFromTheArchivesTheProgramHasOpen)
+{
+    struct CloseArchives {
+        ~CloseArchives() { PackFileCloseArchives(); } // the archive is this test's folder's
+    } closeArchives;
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 4 * 4; ++i)
+        Put32(pixels, 0x80402010u);
+    ZipWriter zip;
+    zip.Add("Textures/Crate.tga", TgaFile(4, 4, 32, pixels), ZipWriter::Method::Deflated);
+    WriteFile("GameData.qa", zip.Finish());
+    ASSERT_TRUE(PackFileCanOpen("GameData/Textures/Crate.tga"));
+    D3DBitmap* bitmap = device->CreateBitmap(nullptr);
+    int loaded = 0;
+    const auto opens = OpenCountsDuring([&] { loaded = bitmap->Load("gamedata\\textures\\CRATE.tga", 0, 0); });
+    ASSERT_EQ(loaded, 1) << bitmap->GetLastError();
+    EXPECT_EQ(bitmap->GetWidth(), 4);
+    EXPECT_EQ(opens.count("GameData.qa"), 0u);
+    bitmap->Destroy();
 }
 
 TEST_F(ImageFileTest, NonPowerOfTwoTexturesNeedTheAnySizeFlag)

@@ -160,6 +160,41 @@ TEST_F(FolderListingTest, LookupsSeeTheProgramsOwnChangesAtOnce)
     EXPECT_EQ(platform::os::RenameFile("Missing/a.sav", "saves/other.sav"), -1);
 }
 
+// While a trust scope lives, a listing found current is not checked again, so a file another
+// program adds meanwhile is not seen; the program's own changes are, and the end of the last
+// scope brings every folder's times back into play.
+TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderOrTheScopeEnds)
+{
+    fs::create_directories("Data");
+    Write("Data/a.txt", "a");
+    KeepEveryListing();
+    {
+        const platform::os::FolderListingTrustScope outer;
+        EXPECT_EQ(ResolvePath("data/A.TXT"), "Data/a.txt");
+        {
+            const platform::os::FolderListingTrustScope inner;
+            Write("Data/b.txt", "b");
+            EXPECT_FALSE(ResolvePath("data/B.TXT"));
+        }
+        EXPECT_FALSE(ResolvePath("data/B.TXT")); // the outer scope still lives
+
+        std::FILE* file = platform::os::OpenFile("DATA/c.txt", "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        EXPECT_EQ(ResolvePath("data/C.TXT"), "Data/c.txt");
+        EXPECT_EQ(ResolvePath("data/B.TXT"), "Data/b.txt"); // read again after the program's change
+        Write("Data/d.txt", "d");
+        EXPECT_FALSE(ResolvePath("data/D.TXT"));
+        // Even the name as spelled is answered from the listing, without asking the system.
+        EXPECT_FALSE(platform::os::CanOpenForReading("Data/d.txt"));
+        EXPECT_EQ(Contents("Data/d.txt"), "<not found>");
+        EXPECT_EQ(Contents("Data/a.txt"), "a");
+    }
+    EXPECT_EQ(ResolvePath("data/D.TXT"), "Data/d.txt");
+    EXPECT_TRUE(platform::os::CanOpenForReading("Data/d.txt"));
+    EXPECT_EQ(Contents("Data/d.txt"), "d");
+}
+
 // A folder changed moments ago is read again at every lookup: a second change within the same
 // tick of the file-time clock would leave its times as they were.
 TEST_F(FolderListingTest, ARecentlyChangedFolderIsNotKept)
