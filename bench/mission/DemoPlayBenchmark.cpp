@@ -203,14 +203,18 @@ void BM_EmptyFrame(benchmark::State& state)
 
 } // namespace
 
-// One pass each: a pass is a minute of frames, whose spread is the measurement (a warm-up pass
-// would be another minute of play).
-BENCHMARK(BM_DemoPlayFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->MinWarmUpTime(0.0);
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->MinWarmUpTime(0.0);
+// One pass each: a pass is a minute of frames, whose spread is the measurement. No warm-up: it
+// would be passes of play until their reported frame times add up to the warm-up time, over a
+// dozen minutes of play at a few tens of milliseconds a frame; a benchmark's own MinWarmUpTime(0)
+// cannot ask for none (zero falls back to the command line's), so the program's defaults do.
+BENCHMARK(BM_DemoPlayFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    BenchmarkCommandLine commandLine(argc, argv);
+    BenchmarkCommandLine commandLine(argc, argv, {"--benchmark_min_warmup_time=0"});
+    if (commandLine.ReportUnrecognized())
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (!SessionSlot()) {
         benchmark::Shutdown();
