@@ -4,7 +4,6 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
-#include "items/ItemServices.h"
 #include "platform/os/Directory.h"
 
 #include <algorithm>
@@ -125,53 +124,4 @@ int LoadItemDefinitionFolder(ItemDefinitionList& list, bool networkClient)
         }
     }
     return added;
-}
-
-namespace {
-
-// The text of a definition file up to its first zero byte; false when it cannot be opened.
-bool ReadDefinitionText(const char* path, std::string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!PackFileReadAll(path, bytes))
-        return false;
-    const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t(0));
-    text.assign(bytes.begin(), zero);
-    return true;
-}
-
-} // namespace
-
-const std::string* ItemDefinitionTexts::Text(const char* path)
-{
-    if (const auto kept = texts.find(path); kept != texts.end())
-        return &kept->second;
-    std::string text;
-    if (!ReadDefinitionText(path, text))
-        return nullptr;
-    return &texts.emplace(path, std::move(text)).first->second;
-}
-
-std::string DefinitionFileText(const ItemDefinition& definition)
-{
-    std::string text;
-    if (ItemDefinitionTexts* level = LevelItemServices().DefinitionTexts()) {
-        if (const std::string* kept = level->Text(definition.path))
-            return *kept;
-    } else if (ReadDefinitionText(definition.path, text)) {
-        return text;
-    }
-    throw q3DError("Can't load %s!", definition.path);
-}
-
-std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, std::int32_t offset, int count)
-{
-    const std::string file = DefinitionFileText(definition);
-    const std::string_view text(file);
-    const std::size_t start = offset < 0 ? text.size() : std::min(std::size_t(offset), text.size());
-    DefinitionLines lines{text, start};
-    std::vector<std::string> values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(lines.Next());
-    return values;
 }

@@ -51,8 +51,3 @@ void ParseWeaponDefinitionBlock(std::string_view text, std::int32_t classDataOff
         path = lines.Next();
     block.classDataEnd = std::int32_t(lines.position);
 }
-
-void ReadWeaponDefinitionBlock(const ItemDefinition& definition, WeaponDefinitionBlock& block)
-{
-    ParseWeaponDefinitionBlock(DefinitionFileText(definition), definition.classDataOffset, block, definition.path);
-}
