@@ -19,6 +19,7 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
+#include <unistd.h>
 
 #include "characters/ai/WaypointGraph.h"
 #include "engine/core/PtrList.h"
@@ -169,7 +170,7 @@ struct Fixture {
 
     Fixture()
     {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / "bexal-route-bench.wps";
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / ("bexal-route-bench-" + std::to_string(getpid()) + ".wps");
         const std::vector<std::uint8_t> bytes = MapGraphFile();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!graph.Load(path.c_str()))

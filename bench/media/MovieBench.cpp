@@ -30,6 +30,7 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
@@ -89,7 +90,7 @@ struct Session {
     Session()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        folder = fs::temp_directory_path() / "bexal-movie-bench";
+        folder = fs::temp_directory_path() / ("bexal-movie-bench-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::current_path(folder);

@@ -15,6 +15,7 @@
 #include "tests/mission/ScriptedPlay.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ struct Session {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        folder = fs::temp_directory_path() / "bexal-demo-play-bench";
+        folder = fs::temp_directory_path() / ("bexal-demo-play-bench-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const fs::directory_entry& entry : fs::directory_iterator(BEXAL_DATA_DIR))

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "engine/binding/RendererBinding.h"
@@ -52,7 +53,7 @@ struct Scene {
     Scene()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        folder = std::filesystem::temp_directory_path() / "bexal-renderer-draw-bench";
+        folder = std::filesystem::temp_directory_path() / ("bexal-renderer-draw-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
         LoadRendererLibrary(kRendererLibraryName, &device);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/RatioReporter.h"
@@ -86,7 +87,7 @@ struct Renderer {
     Renderer()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        folder = std::filesystem::temp_directory_path() / "bexal-renderer-bench";
+        folder = std::filesystem::temp_directory_path() / ("bexal-renderer-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
         LoadRendererLibrary(kRendererLibraryName, &device);

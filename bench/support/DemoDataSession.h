@@ -10,22 +10,25 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/binding/RendererBinding.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 
 class DemoDataSession {
 public:
-    // Makes (afresh) a folder of the given name in the temporary folder, links every folder of
-    // the demo data into it and works there; then loads the renderer library and opens an
-    // windowed device of the given size (800 x 600 unless said). A run without a device ends the process: no figure would mean
-    // anything.
+    // Makes (afresh) a folder of the given name and the process's number in the temporary folder
+    // (so that two benchmark programs running at once do not take each other's), links every
+    // folder of the demo data into it and works there; then loads the renderer library and opens
+    // a windowed device of the given size (800 x 600 unless said). A run without a device ends the
+    // process: no figure would mean anything.
     DemoDataSession(const char* dataFolder, const char* folderName, int width = 800, int height = 600)
     {
         namespace fs = std::filesystem;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
-        folder = fs::temp_directory_path() / folderName;
+        folder = fs::temp_directory_path() / (std::string(folderName) + "-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder))
