@@ -40,6 +40,8 @@ TEST_F(VehicleTest, BadModelsAndFilesAreRefusedWithTheirMessage)
     WriteVehicleFile("Vehicles/heavy.txt", "CHASSIS_MASS -3\n");
     WriteVehicleFile("Vehicles/nameonly.txt", "");
     WriteFile("Vehicles/empty.txt", std::vector<std::uint8_t>{});
+    // A zero byte would silently end the key lines before the keys after it.
+    WriteVehicleFile("Vehicles/zero.txt", std::string("CHASSIS_MASS 900\n\0HEIGHT 4\n", 27));
     const std::pair<const char*, const char*> cases[] = {
         {"Vehicles/missing.txt", "Can't open Vehicles/missing.txt"},
         {"Vehicles/three.txt", "Vehicle has more than 5 parts"},
@@ -48,6 +50,7 @@ TEST_F(VehicleTest, BadModelsAndFilesAreRefusedWithTheirMessage)
         {"Vehicles/nobody.txt", "More than four wheels in vehicle"},
         {"Vehicles/heavy.txt", "Vehicles/heavy.txt: line 3: CHASSIS_MASS"},
         {"Vehicles/empty.txt", "Vehicles/empty.txt: the vehicle file needs a name and a model path"},
+        {"Vehicles/zero.txt", "Vehicles/zero.txt: the vehicle file holds a zero byte"},
     };
     const std::size_t before = VehicleItem::AllVehicles().size();
     for (const auto& [path, message] : cases) {
