@@ -52,7 +52,8 @@ RPGItem::RPGItem(const ItemDefinition& definition)
         fireSound->SetDistances(ProjectileReach(400.0f), 60.0f, Sound::NoPlay);
         fireSound->SetPlaybackRate(44100, Sound::NoPlay);
     }
-    backSmoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(), "GameData/Items/RPG/RPGBackSmoke.par");
+    backSmoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(),
+                                     "GameData/Items/RPG/RPGBackSmoke.par");
     backSmokeRate = backSmoke->emissionRate;
     backSmoke->emissionPaused = true;
     boom1 = FixedSound("GameData/Items/RPG/rocket_boom01.wav");

@@ -111,7 +111,8 @@ void WeaponItem::LoadSmokeAndAmmoIcon()
 void WeaponItem::LoadSmokeEffect(const char* path)
 {
     // Every weapon of a kind smokes alike: the level's definitions read the file once.
-    std::unique_ptr<qParticle> effect = CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(), path);
+    std::unique_ptr<qParticle> effect =
+        CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(), path);
     effect->emissionPaused = true;
     smokeEffect = std::move(effect);
 }

@@ -44,8 +44,9 @@ bool PackFileFolderProbe::CanOpen(const char* path) const
         return false;
     const std::string normal = ForwardSlashes(path);
     const std::size_t slash = normal.find_last_of('/');
-    const std::string_view parent = slash == std::string::npos ? std::string_view() : std::string_view(normal).substr(0, slash);
-    const std::string_view name = slash == std::string::npos ? std::string_view(normal) : std::string_view(normal).substr(slash + 1);
+    const std::string_view whole(normal);
+    const std::string_view parent = slash == std::string::npos ? std::string_view() : whole.substr(0, slash);
+    const std::string_view name = slash == std::string::npos ? whole : whole.substr(slash + 1);
     if (listing && parent == folder && !name.empty() && normal.size() <= kPackFileMaxPath) {
         const platform::os::FolderEntry* entry = listing->Find(name);
         if (!entry)

@@ -40,8 +40,9 @@ bool Same(const WeldVertex& a, const WeldVertex& b)
 }
 
 // Collects distinct vertices; candidates are looked up in a grid of cells two weld distances wide,
-// so only the eight (at most 27) cells the weld distance reaches can hold a match. The earliest matching vertex wins. The
-// grid is an open-addressed table of cells, each the head of a chain of its vertices.
+// so only the eight (at most 27) cells the weld distance reaches can hold a match. The earliest
+// matching vertex wins. The grid is an open-addressed table of cells, each the head of a chain of
+// its vertices.
 //
 // Most corners repeat a collected vertex exactly, so a second table keyed on the compared bytes
 // answers them first. An exact repeat of collected vertex i is the earliest match: any earlier

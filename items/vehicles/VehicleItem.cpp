@@ -287,7 +287,8 @@ void VehicleItem::LoadModel(const char* filePath)
     if (device != nullptr) {
         // The level's particle definitions read each file once, for every wheel of every vehicle.
         for (VehicleWheel& wheel : wheels) {
-            wheel.tireSmoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "gamedata/fx/tireSmoke.par");
+            wheel.tireSmoke =
+                CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "gamedata/fx/tireSmoke.par");
         }
         armorDisplay = std::make_unique<Sprite>();
         armorDisplay->Load(device, "GameData/Interface/cararmor.tga");
@@ -361,7 +362,8 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
         exhaust->Reset();
     }
     if (device != nullptr && !keys.damageSmoke.empty()) {
-        std::unique_ptr<qParticle> smoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), device, keys.damageSmoke.c_str());
+        std::unique_ptr<qParticle> smoke =
+            CreateParticleEffect(LevelItemServices().ParticleEffects(), device, keys.damageSmoke.c_str());
         smoke->Reset();
         smoke->emissionPaused = true;
         damageSmoke = smoke.release();
