@@ -46,7 +46,7 @@ void Item::PlaceWorldModel()
 
 void Item::UpdateTransform(float elapsed)
 {
-    frameTime = std::int32_t(elapsed);
+    frameTime = elapsed;
     SceneNode::UpdateTransform(elapsed);
     if (!owner && worldModel) {
         PlaceWorldModel();
@@ -116,7 +116,7 @@ void Item::Draw(Device* device)
     heldModel->SetParent(body);
     body->GetBoneOrientation(boneIndex, heldModel->rotation);
     body->GetBonePosition(boneIndex, heldModel->position);
-    heldModel->Update(float(frameTime));
+    heldModel->Update(frameTime);
     heldModel->Detach();
     const float d = RunningLevel::Scene().IsDistanceCulling() ? (RunningLevel::Scene().CameraPosition() - owner->position).LengthSquared() : 0.0f;
     qMesh* own = heldModel->GetMesh();

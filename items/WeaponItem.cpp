@@ -266,7 +266,7 @@ void WeaponItem::Draw(Device* device)
     if (smokeEffect) {
         smokeEffect->position = muzzle;
         smokeEffect->rotation = turn;
-        smokeEffect->UpdateTransform(float(frameTime));
+        smokeEffect->UpdateTransform(frameTime);
         smokeEffect->Draw(device);
     }
     if (flashVisible && muzzleFlash) {

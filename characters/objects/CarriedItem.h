@@ -98,7 +98,8 @@ public:
     bool keyLock = false;
     float weight = 0.0f;
     std::uint32_t deleteTime = 0; // network clock, ms; 0 never
-    std::int32_t frameTime = 0;
+    // Seconds, as the per-frame update was given them: held models and muzzle smoke advance by it.
+    float frameTime = 0.0f;
 };
 
 // Creates an item by its type name; registered by the layer that knows the item classes (the

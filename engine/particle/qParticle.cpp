@@ -193,7 +193,9 @@ void qParticle::UpdateTransform(float elapsed)
         e += 1.0f;
     int count = 0;
     if (emissionPaused) {
-        emissionRemainder = e;
+        // A paused system banks nothing: what it would have emitted meanwhile must not come out as
+        // one burst when it resumes (a weapon's smoke is advanced 10000 s to end it; a vehicle's
+        // damage smoke waits paused for minutes).
     } else {
         const float whole = std::trunc(e);
         if (whole > float(kMaxPool)) {

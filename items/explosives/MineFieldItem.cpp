@@ -146,7 +146,7 @@ void MineFieldItem::Draw(Device* device)
 
 void MineFieldItem::UpdateTransform(float elapsed)
 {
-    frameTime = std::int32_t(elapsed);
+    frameTime = elapsed;
     if (grid.halfSize == 0.0f)
         return;
     if (!pending)

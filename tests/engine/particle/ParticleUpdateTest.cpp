@@ -369,18 +369,24 @@ TEST(ParticleEmission, StartDelayHoldsEmissionOnTheSystemsOwnClock)
     EXPECT_EQ(system->GetLiveCount(), 0);
 }
 
-TEST(ParticleEmission, PausedEmissionCarriesTheWholeAmount)
+TEST(ParticleEmission, APausedSystemBanksNothingForWhenItResumes)
 {
     ScriptedRandom random;
     auto system = PlainSystem(random);
-    system->UpdateTransform(0.1f);
+    system->UpdateTransform(0.15f); // one and a half particles
+    ASSERT_EQ(system->GetLiveCount(), 1);
     system->emissionPaused = true;
     system->UpdateTransform(0.25f);
     EXPECT_EQ(system->GetLiveCount(), 1);
-    EXPECT_NEAR(system->GetEmissionRemainder(), 2.5f, 1e-5f);
+    EXPECT_NEAR(system->GetEmissionRemainder(), 0.5f, 1e-5f); // the fraction from before the pause
+    // A weapon ends its smoke this way when put away; drawn again, it must not release the whole
+    // time's emission at its next shot.
+    system->UpdateTransform(10000.0f);
+    EXPECT_EQ(system->GetLiveCount(), 0);
+    EXPECT_NEAR(system->GetEmissionRemainder(), 0.5f, 1e-5f);
     system->emissionPaused = false;
     system->UpdateTransform(0.1f);
-    EXPECT_EQ(system->GetLiveCount(), 4);
+    EXPECT_EQ(system->GetLiveCount(), 1);
     EXPECT_NEAR(system->GetEmissionRemainder(), 0.5f, 1e-5f);
 }
 

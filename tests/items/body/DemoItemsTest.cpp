@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/animation/AnimatedModel.h"
+#include "engine/particle/qParticle.h"
 #include "engine/serial/SaveStream.h"
 #include "items/AutoRifleItem.h"
 #include "items/MuzzleFlash.h"
@@ -115,4 +116,51 @@ TEST_F(DemoMapItemTest, SoldierFiresTheDemoRifleAtAnother)
             p->UpdateTransform(0.05f);
     for (auto& p : projectiles)
         EXPECT_FALSE(p->IsActive());
+}
+
+// The muzzle smoke follows the frames' seconds, and putting the rifle away (which ends its smoke
+// by advancing it 10000 s) leaves nothing banked: the next burst smokes as the first did. Both
+// went wrong together: the smoke was advanced by whole seconds (nothing, frame after frame), and
+// a soldier who had switched weapons fired a frozen block of 100000 particles.
+TEST_F(DemoMapItemTest, TheRifleSmokesAtEachBurstAndNotMoreAfterBeingPutAway)
+{
+    Character& shooter = Place(world->GetCornerPosition(32, 32));
+    std::unique_ptr<Item> made(CreateItemFromDefinition(definitions.Find("M4"), "M4"));
+    auto* rifle = dynamic_cast<AutoRifleItem*>(made.release());
+    ASSERT_NE(rifle, nullptr);
+    shooter.PickUpItem(rifle, true);
+    shooter.SelectItem(rifle);
+    for (int i = 0; i < 10; ++i)
+        shooter.Update(0.02f);
+    ASSERT_NE(rifle->smokeEffect, nullptr);
+    auto burst = [&] {
+        rifle->timeSinceShot = 1.0f;
+        EXPECT_TRUE(rifle->BeginUse(false));
+        int most = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            rifle->UpdateTransform(1.0f / 60.0f);
+            device->BeginFrame(true, true);
+            rifle->Draw(device);
+            device->EndFrame(true, true);
+            most = std::max(most, rifle->smokeEffect->GetLiveCount());
+        }
+        rifle->EndUse();
+        return most;
+    };
+    const int first = burst();
+    EXPECT_NEAR(rifle->frameTime, 1.0f / 60.0f, 1e-6f);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 100);
+    // Later the puffs have faded.
+    for (int frame = 0; frame < 600; ++frame) {
+        rifle->UpdateTransform(1.0f / 60.0f);
+        rifle->Draw(device);
+    }
+    EXPECT_EQ(rifle->smokeEffect->GetLiveCount(), 0);
+
+    rifle->Deselect();
+    rifle->Select();
+    const int again = burst();
+    EXPECT_GT(again, 0);
+    EXPECT_LT(again, 100);
 }
