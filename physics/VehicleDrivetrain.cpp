@@ -1,5 +1,7 @@
 #include "physics/VehicleModel.h"
 
+#include "physics/GearSearchMemo.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -261,15 +263,17 @@ bool VehicleModel::BuildGearSeries(double spacing, double maxSpeed, double radiu
     return true;
 }
 
-void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double maxSpeed,
-                                     double radius, double bestTime, double* times) const
+void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double bestTime,
+                                     double* times) const
 {
     for (int lane = 0; lane < lanes; ++lane)
         times[lane] = std::numeric_limits<double>::infinity();
-    // Unit mass, speed in the units of the maximum speed; the step grows with the speed squared
-    // so that every trial takes a similar number of steps.
-    const double step = maxSpeed * maxSpeed * kTrialStepPerSpeedSquared;
-    const double push = step * (1.0 / radius);
+    // Unit mass, speeds in units of the maximum speed and spins in units of the maximum speed over
+    // the wheel radius: the step, which grows with the maximum speed squared so that every trial
+    // takes a similar number of steps, is then the same for every vehicle.
+    constexpr double maxSpeed = 1.0;
+    const double step = kTrialStepPerSpeedSquared;
+    const double push = step;
     const double startSlope =
         (curvePowers[1] - curvePowers[0]) / (curveSpeeds[1] - curveSpeeds[0]) * powerScale / curveMaxPower;
     if (curveCount < 2 || !(curveMaxPower > 0) || lanes < 1 || lanes > kTrialLanes)
@@ -320,7 +324,7 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
             auto power = [&](int gear, double spin) {
                 return curve.Power(spin / gears[gear - 1], lane.segments[gear - 1]);
             };
-            const double spin = lane.speed / radius;
+            const double spin = lane.speed;
             double torque;
             if (spin > 0) {
                 // The power in the gear kept or chosen; the neighbours' powers are read only where
@@ -369,9 +373,66 @@ void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lane
     }
 }
 
+std::uint64_t VehicleModel::UsableSpacings(double maxSpeed, double radius, int count) const
+{
+    // A candidate is tried where its gears exist both in the trial's units and in the vehicle's.
+    std::uint64_t usable = 0;
+    double values[kMaxGears];
+    for (int k = 0; k < kSpacingCandidates; ++k)
+        if (BuildGearSeries(SpacingCandidate(k), 1.0, 1.0, values, count) &&
+            BuildGearSeries(SpacingCandidate(k), maxSpeed, radius, values, count))
+            usable |= std::uint64_t{1} << k;
+    return usable;
+}
+
+int VehicleModel::SearchSpacings(int count, std::uint64_t usable) const
+{
+    // The trials run for a maximum speed and wheel radius of 1: with gears (V / r) c, spins v / r
+    // and a step growing with V squared, a trial in a vehicle's units reads the same engine speeds,
+    // chooses the same gears and takes as many steps as this one, so the winner holds for every
+    // maximum speed and wheel radius on the curve. Only rounding differs, which could move a
+    // near-tie by one step.
+    // A spread of the candidates first, so that the best time known soon lies close to the best
+    // and the other trials stop sooner; then the rest in order.
+    constexpr int kSpreadStride = 6;
+    int order[kSpacingCandidates];
+    int ordered = 0;
+    for (int k = kSpreadStride / 2; k < kSpacingCandidates; k += kSpreadStride)
+        order[ordered++] = k;
+    for (int k = 0; k < kSpacingCandidates; ++k)
+        if (k % kSpreadStride != kSpreadStride / 2)
+            order[ordered++] = k;
+    double bestTime = std::numeric_limits<double>::infinity();
+    int best = -1;
+    // The fastest trial wins, the earliest candidate on ties, a few trials at a time. A trial stops
+    // once it is slower than the best time known when its batch began, so it cannot win; one that
+    // ties or beats it runs to the end. The winner is then the one a trial of every candidate in
+    // order would choose, whatever the order they are tried in.
+    double candidates[kTrialLanes][kMaxGears];
+    int tried[kTrialLanes];
+    double times[kTrialLanes];
+    for (int i = 0; i < kSpacingCandidates;) {
+        int lanes = 0;
+        for (; i < kSpacingCandidates && lanes < kTrialLanes; ++i)
+            if (((usable >> order[i]) & 1) &&
+                BuildGearSeries(SpacingCandidate(order[i]), 1.0, 1.0, candidates[lanes], count))
+                tried[lanes++] = order[i];
+        if (lanes == 0)
+            continue;
+        AccelerationTimes(candidates, lanes, count, bestTime, times);
+        for (int l = 0; l < lanes; ++l)
+            if (times[l] < bestTime || (times[l] == bestTime && std::isfinite(bestTime) && tried[l] < best)) {
+                bestTime = times[l];
+                best = tried[l];
+            }
+    }
+    return best;
+}
+
 double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, int count, double maxForward,
                                    double maxReverse, int forwardCount, int reverseCount, double radius,
-                                   double scale, double neutralSpeed, const int driving[kWheels], double fixedSpacing)
+                                   double scale, double neutralSpeed, const int driving[kWheels], double fixedSpacing,
+                                   GearSearchMemo* shared)
 {
     auto refuse = [this](const char* message) {
         QueryHook1(message);
@@ -409,50 +470,23 @@ double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, i
 
     double forwardValues[kMaxGears] = {}, reverseValues[kMaxGears] = {};
     double chosen = 0.0;
-    // The candidate spacings 0.99 down to 0.51, tried a spread of them first so that the best time
-    // known soon lies close to the best and the other trials stop sooner; then the rest in order.
-    constexpr int kSpacings = 49;
-    constexpr int kSpreadStride = 6;
-    int order[kSpacings];
-    int ordered = 0;
-    for (int k = kSpreadStride / 2; k < kSpacings; k += kSpreadStride)
-        order[ordered++] = k;
-    for (int k = 0; k < kSpacings; ++k)
-        if (k % kSpreadStride != kSpreadStride / 2)
-            order[ordered++] = k;
+    // The search's winner, from the memo when an equal search ran before, and its gears for the
+    // vehicle's own maximum speed and wheel radius.
     auto search = [&](double top, double* values, int gears, double& spacing) {
-        double bestTime = std::numeric_limits<double>::infinity();
-        int bestCandidate = kSpacings;
-        spacing = -1.0;
-        // The fastest trial wins, the earliest candidate on ties, a few trials at a time. A trial
-        // stops once it is slower than the best time known when its batch began, so it cannot
-        // win; one that ties or beats it runs to the end. The winner is then the one a trial of
-        // every candidate in order would choose, whatever the order they are tried in.
-        double candidates[kTrialLanes][kMaxGears];
-        double spacings[kTrialLanes];
-        int tried[kTrialLanes];
-        double times[kTrialLanes];
-        for (int i = 0; i < kSpacings;) {
-            int lanes = 0;
-            for (; i < kSpacings && lanes < kTrialLanes; ++i) {
-                const double h = (99 - order[i]) / 100.0;
-                if (trial.BuildGearSeries(h, top, radius, candidates[lanes], gears)) {
-                    tried[lanes] = order[i];
-                    spacings[lanes++] = h;
-                }
-            }
-            if (lanes == 0)
-                continue;
-            trial.AccelerationTimes(candidates, lanes, gears, top, radius, bestTime, times);
-            for (int l = 0; l < lanes; ++l)
-                if (times[l] < bestTime || (times[l] == bestTime && std::isfinite(bestTime) && tried[l] < bestCandidate)) {
-                    bestTime = times[l];
-                    bestCandidate = tried[l];
-                    spacing = spacings[l];
-                    std::copy(candidates[l], candidates[l] + gears, values);
-                }
+        GearSearchMemo::Search key;
+        key.curveCount = trial.curveCount;
+        key.speeds = trial.curveSpeeds;
+        key.powers = trial.curvePowers;
+        key.gears = gears;
+        key.candidates = trial.UsableSpacings(top, radius, gears);
+        int winner = -1;
+        if (!shared || !shared->Find(key, winner)) {
+            winner = trial.SearchSpacings(gears, key.candidates);
+            if (shared)
+                shared->Record(key, winner);
         }
-        return spacing > 0;
+        spacing = winner < 0 ? -1.0 : SpacingCandidate(winner);
+        return winner >= 0 && trial.BuildGearSeries(spacing, top, radius, values, gears);
     };
     if (forwardCount > 0) {
         bool ok = fixedSpacing > 0 ? trial.BuildGearSeries(fixedSpacing, maxForward, radius, forwardValues, forwardCount)

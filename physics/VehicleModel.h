@@ -2,6 +2,9 @@
 
 #include "physics/RigidBody.h"
 
+#include <cstdint>
+
+class GearSearchMemo;
 class VehicleModel;
 
 // One ground contact of a wheel: filled by the wheel-contact callback (normal, point, depth) and
@@ -77,11 +80,12 @@ public:
     // Engine curve (speeds and powers, or null to keep the current curve), speeds, gear counts,
     // the wheel radius the speeds refer to, the power at the curve's peak, the neutral engine
     // speed, the driven wheels and a fixed gear spacing (0 = optimise). Returns the chosen forward
-    // spacing, 0 with a fixed spacing and -1 without forward gears or when refused.
+    // spacing, 0 with a fixed spacing and -1 without forward gears or when refused. With a memo, a
+    // search equal to one it recorded takes that one's winner, and a new search is recorded.
     double SetDrivetrain(const double* curveSpeeds, const double* curvePowers, int curveCount,
                          double maxForwardSpeed, double maxReverseSpeed, int forwardGears, int reverseGears,
                          double wheelRadius, double powerScale, double neutralEngineSpeed,
-                         const int drivingWheels[kWheels], double fixedSpacing);
+                         const int drivingWheels[kWheels], double fixedSpacing, GearSearchMemo* shared = nullptr);
     bool SetEngineCurve(int count, const double* speeds, const double* powers);
     // Engine power at an engine speed, scaled so that the curve's peak gives the power scale.
     double EnginePower(double engineSpeed) const;
@@ -274,11 +278,21 @@ private:
     double GearPowerAt(int gear, double spin) const;
     bool FlankSpeeds(double spacing, double& low, double& high) const;
     bool BuildGearSeries(double spacing, double maxSpeed, double radius, double* values, int count) const;
-    // The gear search's trials side by side: the time each lane's gears take from rest to the
-    // maximum speed, infinite for a lane that does not reach it or is slower than bestTime.
+    // The gear search's candidate spacings: 0.99 down to 0.51.
+    static constexpr int kSpacingCandidates = 49;
+    static double SpacingCandidate(int k) { return (99 - k) / 100.0; }
+    // The candidates whose gear series exist for the speed and radius and in the trial's units.
+    std::uint64_t UsableSpacings(double maxSpeed, double radius, int count) const;
+    // The winning candidate among the usable ones (bit k for candidate k), -1 when none reaches
+    // the maximum speed.
+    int SearchSpacings(int count, std::uint64_t usable) const;
+    // The gear search's trials side by side, in units of the maximum speed and the wheel radius
+    // (values built for a maximum speed and radius of 1): the time each lane's gears take from
+    // rest to the maximum speed, infinite for a lane that does not reach it or is slower than
+    // bestTime.
     static constexpr int kTrialLanes = 8;
-    void AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double maxSpeed, double radius,
-                           double bestTime, double* times) const;
+    void AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double bestTime,
+                           double* times) const;
 
     Wheel wheels[kWheels];
     bool configured = false;

@@ -1,10 +1,13 @@
 // The gear search of the demo vehicles' drivetrains (VehicleModel::SetDrivetrain on the engine
 // curve the game installs, with each vehicle's top speed, gears and wheel radius), against the
-// plain search: the same trials, one after another, each stepping its acceleration from rest and
-// stopping once slower than the best so far.
+// plain search: the same trials, one after another, each stepping its acceleration from rest in
+// units of the top speed and the wheel radius and stopping once slower than the best so far. And
+// the demo level's four vehicles set up as a level sets them up, sharing their searches through a
+// memo, against four plain searches, which share nothing.
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/RatioReporter.h"
+#include "physics/GearSearchMemo.h"
 #include "physics/VehicleModel.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +33,8 @@ struct DemoVehicle {
     double radius;
 };
 constexpr DemoVehicle kDemoVehicles[] = {{"car", 90, 1.1}, {"truck", 60, 1.5}, {"tank", 50, 1.5}};
+// The demo level's vehicles, as indices into kDemoVehicles.
+constexpr int kDemoLevel[] = {0, 1, 1, 2};
 constexpr int kForwardGears = 4;
 constexpr double kMaxReverse = 8;
 constexpr int kDriving[VehicleModel::kWheels] = {0, 1, 1, 0};
@@ -41,28 +46,34 @@ struct Chosen {
 };
 
 // The candidate gear series of a search, worked out before it is timed so that the plain search
-// does only its trials: the model builds a series from the curve's flanks at a fixed spacing.
+// does only its trials: the model builds a series from the curve's flanks at a fixed spacing, for
+// the trials at a top speed and radius of 1 and for the vehicle.
 struct Candidates {
     int count = 0;  // gears
-    double top = 0.0, radius = 0.0;
     double spacings[49] = {};
     double gears[49][VehicleModel::kMaxGears] = {};
+    double vehicleGears[49][VehicleModel::kMaxGears] = {};
     bool valid[49] = {};
 };
+
+bool BuildSeries(double top, double radius, int count, double spacing, double* gears)
+{
+    VehicleModel model;
+    const bool built =
+        model.SetDrivetrain(nullptr, nullptr, 0, top, 1.0, count, 0, radius, 1.0, 0.0, kDriving, spacing) == 0.0;
+    for (int g = 1; g <= count; ++g)
+        gears[g - 1] = model.GetGearValue(g);
+    return built;
+}
 
 Candidates BuildCandidates(double top, double radius, int count)
 {
     Candidates c;
     c.count = count;
-    c.top = top;
-    c.radius = radius;
     for (int k = 0; k < 49; ++k) {
         c.spacings[k] = (99 - k) / 100.0;
-        VehicleModel model;
-        c.valid[k] = model.SetDrivetrain(nullptr, nullptr, 0, top, 1.0, count, 0, radius, 1.0, 0.0, kDriving,
-                                         c.spacings[k]) == 0.0;
-        for (int g = 1; g <= count; ++g)
-            c.gears[k][g - 1] = model.GetGearValue(g);
+        c.valid[k] = BuildSeries(1.0, 1.0, count, c.spacings[k], c.gears[k]) &&
+                     BuildSeries(top, radius, count, c.spacings[k], c.vehicleGears[k]);
     }
     return c;
 }
@@ -97,11 +108,11 @@ public:
         for (int k = 0; k < 49; ++k) {
             if (!c.valid[k])
                 continue;
-            const double time = Trial(c.gears[k], c.count, c.top, c.radius, best);
+            const double time = Trial(c.gears[k], c.count, best);
             if (time < best) {
                 best = time;
                 spacing = c.spacings[k];
-                std::copy(c.gears[k], c.gears[k] + c.count, values);
+                std::copy(c.vehicleGears[k], c.vehicleGears[k] + c.count, values);
             }
         }
         return spacing;
@@ -117,21 +128,22 @@ private:
         return (kCurvePowers[segment] + slopes[segment] * (w - kCurveSpeeds[segment])) * (1.0 / maxPower);
     }
 
-    // Seconds from rest to the top speed at unit mass and power; infinite when slower than best.
-    double Trial(const double* gears, int count, double top, double radius, double best) const
+    // The time from rest to the top speed at unit mass and power, speeds in units of the top speed
+    // and spins in units of the top speed over the radius; infinite when slower than best.
+    double Trial(const double* gears, int count, double best) const
     {
-        const double step = top * top * 0.00016666666666666666;
+        const double step = 0.00016666666666666666;
         const double startSlope = (kCurvePowers[1] - kCurvePowers[0]) / (kCurveSpeeds[1] - kCurveSpeeds[0]) / maxPower;
         int segments[VehicleModel::kMaxGears] = {};
         double speed = 0.0, time = 0.0;
         int gear = 1;
         auto power = [&](int g, double spin) { return Power(spin / gears[g - 1], segments[g - 1]); };
         for (int n = 0; n < 200000; ++n) {
-            if (speed >= top)
+            if (speed >= 1.0)
                 return time;
             if (time > best)
                 break;
-            const double spin = speed / radius;
+            const double spin = speed;
             double torque;
             if (spin > 0) {
                 double p = power(gear, spin);
@@ -153,7 +165,7 @@ private:
             } else {
                 torque = startSlope / gears[gear - 1];
             }
-            speed += step * (1.0 / radius) * torque;
+            speed += step * torque;
             time += step;
         }
         return std::numeric_limits<double>::infinity();
@@ -163,11 +175,11 @@ private:
     double slopes[kCurveCount] = {};
 };
 
-Chosen SetDrivetrain(VehicleModel& model, const DemoVehicle& vehicle)
+Chosen SetDrivetrain(VehicleModel& model, const DemoVehicle& vehicle, GearSearchMemo* memo = nullptr)
 {
     Chosen chosen;
     chosen.spacing = model.SetDrivetrain(nullptr, nullptr, 0, vehicle.maxForward, kMaxReverse, kForwardGears, 1,
-                                         vehicle.radius, 2400000.0, 5.0, kDriving, 0.0);
+                                         vehicle.radius, 2400000.0, 5.0, kDriving, 0.0, memo);
     for (int g = 1; g <= kForwardGears; ++g)
         chosen.forward[g - 1] = model.GetGearValue(g);
     chosen.reverse = model.GetGearValue(-1);
@@ -213,6 +225,31 @@ void BM_PlainGearSearchDemoVehicles(benchmark::State& state)
 }
 BENCHMARK(BM_PlainGearSearchDemoVehicles)->Unit(benchmark::kMillisecond);
 
+// The demo level's vehicles as a level load sets them up: a memo made for the load, shared by them.
+void BM_SetDrivetrainDemoLevel(benchmark::State& state)
+{
+    VehicleModel models[std::size(kDemoLevel)];
+    for (auto _ : state) {
+        GearSearchMemo memo;
+        for (std::size_t i = 0; i < std::size(kDemoLevel); ++i) {
+            Chosen chosen = SetDrivetrain(models[i], kDemoVehicles[kDemoLevel[i]], &memo);
+            benchmark::DoNotOptimize(chosen);
+        }
+    }
+}
+BENCHMARK(BM_SetDrivetrainDemoLevel)->Unit(benchmark::kMillisecond);
+
+void BM_PlainGearSearchDemoLevel(benchmark::State& state)
+{
+    const PlainGearSearch search;
+    for (auto _ : state)
+        for (int vehicle : kDemoLevel) {
+            Chosen chosen = PlainChoice(search, (*demoCandidates)[vehicle]);
+            benchmark::DoNotOptimize(chosen);
+        }
+}
+BENCHMARK(BM_PlainGearSearchDemoLevel)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -233,10 +270,20 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    GearSearchMemo memo;
+    for (int vehicle : kDemoLevel) {
+        VehicleModel model;
+        if (!Same(SetDrivetrain(model, kDemoVehicles[vehicle], &memo), PlainChoice(plain, candidates[vehicle]))) {
+            std::fprintf(stderr, "the level's %s's gears differ from the plain search's\n", kDemoVehicles[vehicle].name);
+            return 1;
+        }
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_SetDrivetrainDemoVehicles", "BM_PlainGearSearchDemoVehicles",
                         "demo vehicles' gear search / plain search");
+    reporter.PrintRatio("BM_SetDrivetrainDemoLevel", "BM_PlainGearSearchDemoLevel",
+                        "demo level's four vehicles' gear searches with the memo / four plain searches");
     benchmark::Shutdown();
     return 0;
 }

@@ -403,7 +403,8 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
                        fileName);
     }
     if (model.SetDrivetrain(nullptr, nullptr, 0, keys.maxForwardSpeed, keys.maxReverseSpeed, keys.forwardGears, 1,
-                            model.GetWheelRadius(1), keys.enginePower, keys.gearZeroRpm, keys.drivingWheels, 0.0) < 0.0) {
+                            model.GetWheelRadius(1), keys.enginePower, keys.gearZeroRpm, keys.drivingWheels, 0.0,
+                            services.GearSearches()) < 0.0) {
         throw q3DError("%s: the vehicle model refuses the drivetrain", fileName);
     }
     for (int i = 0; i < kWheels; ++i) {

@@ -5,6 +5,7 @@
 #include "engine/core/Vector.h"
 
 class Character;
+class GearSearchMemo;
 class MapObject;
 class SceneNode;
 class qParticle;
@@ -63,4 +64,7 @@ public:
     virtual void ReturnCamera(Character* character, const Vector3& position) = 0;
     // Half the world's extent in x and z (characters put out beyond it go to the origin).
     virtual float WorldHalfExtent() = 0;
+    // The level's record of gear searches, so that vehicles of one engine curve and gear count
+    // search once per level; null where each vehicle searches by itself.
+    virtual GearSearchMemo* GearSearches() { return nullptr; }
 };

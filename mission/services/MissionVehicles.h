@@ -6,6 +6,7 @@
 
 #include "engine/core/Matrix.h"
 #include "items/vehicles/VehicleServices.h"
+#include "physics/GearSearchMemo.h"
 
 class CarriedItem;
 class Character;
@@ -84,6 +85,7 @@ public:
     Vector3 CameraPosition() override;
     void ReturnCamera(Character* character, const Vector3& position) override;
     float WorldHalfExtent() override;
+    GearSearchMemo* GearSearches() override { return &gearSearches; }
 
 private:
     // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.
@@ -94,6 +96,8 @@ private:
 
     MissionState& mission;
     std::vector<Spawn> spawns;
+    // Lives as long as the level's vehicles, so that a level loaded again searches again.
+    GearSearchMemo gearSearches;
 };
 
 // Makes the level's vehicle services when it has none and the vehicles of its map.
