@@ -19,7 +19,7 @@ std::unique_ptr<Clip> Clip::Decode(const Driver& driver, const std::uint8_t* dat
         return nullptr;
     }
     // Little-endian 16-bit PCM in the layout wanted is what the mixer takes: it copies the data
-    // chunk's bytes itself, where decoding first made two more copies of every sample.
+    // chunk's bytes itself, where decoding first zero-filled a vector and copied every sample in.
     if (std::endian::native == std::endian::little && wave.IsPcm16() && wave.Pcm16Frames() > 0 &&
         (wave.channels == 1 || !mono))
         return FromBytes(driver, wave.samples, wave.Pcm16Frames(), wave.channels, wave.rate);
