@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 #include "engine/filesystem/PackFile.h"
 #include "media/SoundSystem.h"
@@ -42,16 +44,19 @@ void Sound::RemoveFromSoundList()
 
 SoundFileData* Sound::AcquireFileData(const char* file, bool mono, const char* who)
 {
+    const std::string_view name = file ? file : "";
+    const std::size_t nameHash = std::hash<std::string_view>{}(name);
     for (Sound* other : system->GetSoundList()) {
         const SoundFileData* shared = other->kind == kind ? other->SharedFileData() : nullptr;
-        if (shared && file && shared->name == file) {
+        if (shared && file && shared->nameHash == nameHash && shared->name == name) {
             SoundFileData* data = const_cast<SoundFileData*>(shared);
             ++data->referenceCount;
             return data;
         }
     }
     auto data = std::make_unique<SoundFileData>();
-    data->name = file ? file : "";
+    data->name = name;
+    data->nameHash = nameHash;
     std::vector<std::uint8_t>& bytes = system->FileBytes();
     // Read in one piece at the size the pack-file layer knows at open: finding the size by
     // seeking to the end and back cost as much as the read.

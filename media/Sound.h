@@ -19,6 +19,7 @@ struct SoundFileData {
     ~SoundFileData();
 
     std::string name;
+    std::size_t nameHash = 0; // of name: a sound looking for its file compares this first
     std::int32_t size = 0; // of the file, in bytes
     std::int32_t referenceCount = 0;
     std::unique_ptr<platform::audio::Clip> clip;

@@ -438,6 +438,9 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
         // copy into the back buffer moved its pixels again at every frame shown.
         Sprite backdrop;
         backdrop.material.texture[0] = LoadingBackdrop;
+        // The backdrop covers what is under it: drawn opaque, not blended with the cleared frame.
+        backdrop.material.srcBlend = BlendOne;
+        backdrop.material.destBlend = BlendZero;
         backdrop.x = int(x0);
         backdrop.y = int(y0);
         device->SetFilter(0, 2);

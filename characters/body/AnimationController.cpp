@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "characters/body/AnimationCache.h"
 #include "characters/body/AnimationTables.h"
@@ -193,16 +194,21 @@ void AnimationController::CopyChannels(const AnimationController& other, bool re
     if (rebindModel && model && other.model && model != other.model) {
         model->CopyAnimationsFrom(*other.model);
         // The copies stand in the same order as the other model's list: map each control across.
+        // Each control's place looked up in one index of the other list, not searched for: a
+        // search per control cost the square of the animation count for every character.
         const auto& mine = model->GetAnimations();
         const auto& theirs = other.model->GetAnimations();
+        std::unordered_map<const AnimationControl*, std::size_t> places;
+        places.reserve(theirs.size());
+        for (std::size_t index = 0; index < theirs.size(); ++index)
+            places.emplace(theirs[index], index); // the first of repeats, as a search found
         controls.assign(other.controls.size(), nullptr);
         for (std::size_t i = 0; i < other.controls.size(); ++i) {
             if (!other.controls[i])
                 continue;
-            const auto at = std::find(theirs.begin(), theirs.end(), other.controls[i]);
-            const std::size_t index = std::size_t(at - theirs.begin());
-            if (at != theirs.end() && index < mine.size())
-                controls[i] = mine[index];
+            const auto at = places.find(other.controls[i]);
+            if (at != places.end() && at->second < mine.size())
+                controls[i] = mine[at->second];
         }
     } else {
         controls = other.controls;

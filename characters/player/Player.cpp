@@ -81,8 +81,8 @@ Player::Player(int slot, int controllerValue, SquadRoster* squadRoster, const ch
     LoadAnimationInfo();
     LoadModel(Application::Instance()->GetDevice(), ResolveModelName(modelName).c_str());
 
-    PlayerVoices::LoadIfNeeded();
     const int voice = GetVoiceSet();
+    PlayerVoices::LoadIfNeeded(voice);
     if (voice >= PlayerVoices::GetSetCount())
         throw q3DError("Invalid voice index for character %s", RunningLevel::Records().PlayerName(squadSlot).c_str());
 

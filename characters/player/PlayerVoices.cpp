@@ -32,6 +32,7 @@ constexpr CategoryInfo kCategories[PlayerVoices::CategoryCount] = {
 } // namespace
 
 int PlayerVoices::setCount = 0;
+bool PlayerVoices::loaded[kMaxSets] = {};
 std::unique_ptr<Sound3D> PlayerVoices::samples3D[CategoryCount][kMaxSets][kMaxSamples];
 std::vector<std::unique_ptr<Sound2D>> PlayerVoices::samples2D[CategoryCount][kMaxSets];
 int PlayerVoices::counts[CategoryCount][kMaxSets] = {};
@@ -55,28 +56,28 @@ std::string PlayerVoices::Prefix(int category, int set)
 
 bool PlayerVoices::Is3D(int category) { return kCategories[category].threeD; }
 
-void PlayerVoices::LoadIfNeeded()
+void PlayerVoices::LoadIfNeeded(int set)
 {
-    if (setCount != 0)
-        return;
-    const int found = CountVoiceFolders();
-    if (found == 0)
-        throw q3DError("No Player voices (Sound/Avoice*) found");
-    SquadRecords& records = RunningLevel::Records();
-    for (int set = 0; set < found; ++set) {
-        for (int category = 0; category < CategoryCount; ++category) {
-            const CategoryInfo& info = kCategories[category];
-            const std::string prefix = Prefix(category, set + 1);
-            int loaded = 0;
-            if (info.threeD)
-                loaded = records.LoadVoiceSet(samples3D[category][set], info.samples, prefix.c_str(), info.minimum,
-                                              info.maximum);
-            else
-                loaded = records.LoadVoiceSet2D(samples2D[category][set], info.samples, prefix.c_str());
-            counts[category][set] = loaded < 0 ? 0 : std::min(loaded, info.samples);
-        }
+    if (setCount == 0) {
+        const int found = CountVoiceFolders();
+        if (found == 0)
+            throw q3DError("No Player voices (Sound/Avoice*) found");
+        setCount = found;
     }
-    setCount = found;
+    if (set < 0 || set >= setCount || loaded[set])
+        return;
+    SquadRecords& records = RunningLevel::Records();
+    for (int category = 0; category < CategoryCount; ++category) {
+        const CategoryInfo& info = kCategories[category];
+        const std::string prefix = Prefix(category, set + 1);
+        int count = 0;
+        if (info.threeD)
+            count = records.LoadVoiceSet(samples3D[category][set], info.samples, prefix.c_str(), info.minimum, info.maximum);
+        else
+            count = records.LoadVoiceSet2D(samples2D[category][set], info.samples, prefix.c_str());
+        counts[category][set] = count < 0 ? 0 : std::min(count, info.samples);
+    }
+    loaded[set] = true;
 }
 
 void PlayerVoices::Release()
@@ -89,6 +90,7 @@ void PlayerVoices::Release()
             counts[category][set] = 0;
         }
     }
+    std::fill(std::begin(loaded), std::end(loaded), false);
     setCount = 0;
 }
 

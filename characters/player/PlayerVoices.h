@@ -12,7 +12,7 @@ class Sound3D;
 
 // The voice lines of the player's squad, shared by every squad soldier of the process: up to eight
 // sets (the folders "Sound/AVoice1" to "Sound/AVoice8"), each with eleven categories of up to six
-// samples. Loaded by the first squad soldier, released when the last one goes.
+// samples. A set loads with the first squad soldier who speaks with it; all go with the last one.
 class PlayerVoices {
 public:
     enum Category {
@@ -23,10 +23,11 @@ public:
 
     // The number of "Sound/Avoice*" folders, at most kMaxSets: the tables have no room for more.
     static int CountVoiceFolders();
-    // While no set is loaded: counts the folders (none: q3DError "No Player voices
-    // (Sound/Avoice*) found") and loads every category of every set through the mission's voice
-    // loaders.
-    static void LoadIfNeeded();
+    // Counts the folders while none are counted (none: q3DError "No Player voices
+    // (Sound/Avoice*) found"), then loads every category of the set (0-based) through the
+    // mission's voice loaders unless it is loaded; a set beyond the folders loads nothing. The
+    // sets nobody speaks with stay unread: a squad of two read the lines of four.
+    static void LoadIfNeeded(int set);
     static void Release();
     static int GetSetCount() { return setCount; }
     static int GetSampleCount(int category, int set);
@@ -50,6 +51,7 @@ private:
     static int PickIndex(int category, int set);
 
     static int setCount;
+    static bool loaded[kMaxSets];
     static std::unique_ptr<Sound3D> samples3D[CategoryCount][kMaxSets][kMaxSamples];
     static std::vector<std::unique_ptr<Sound2D>> samples2D[CategoryCount][kMaxSets];
     static int counts[CategoryCount][kMaxSets];

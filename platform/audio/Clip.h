@@ -30,6 +30,9 @@ public:
 
 private:
     Clip() = default;
+    // Interleaved little-endian 16-bit frames at any alignment.
+    static std::unique_ptr<Clip> FromBytes(const Driver& driver, const void* samples, std::size_t frames, int channels, int rate);
+
     std::shared_ptr<Core> core;
     unsigned buffer = 0;
     int rate = 0;

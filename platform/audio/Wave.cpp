@@ -77,16 +77,13 @@ bool DecodeIma(const std::uint8_t* data, std::size_t size, int channels, int blo
 
 }
 
-bool DecodeWave(const std::uint8_t* data, std::size_t size, Pcm& out, std::string& error)
+bool ReadWaveLayout(const std::uint8_t* data, std::size_t size, WaveLayout& out, std::string& error)
 {
-    out = Pcm{};
+    out = WaveLayout{};
     if (!data || size < 12 || Read32(data) != 0x46464952u /* RIFF */ || Read32(data + 8) != 0x45564157u /* WAVE */) {
         error = "Not a RIFF WAVE file.";
         return false;
     }
-    int format = -1, channels = 0, bits = 0, blockAlign = 0;
-    const std::uint8_t* samples = nullptr;
-    std::size_t sampleBytes = 0;
     std::size_t pos = 12;
     while (pos + 8 <= size) {
         const std::uint32_t id = Read32(data + pos);
@@ -98,39 +95,50 @@ bool DecodeWave(const std::uint8_t* data, std::size_t size, Pcm& out, std::strin
                 error = "Truncated format chunk.";
                 return false;
             }
-            format = Read16(data + body);
-            channels = Read16(data + body + 2);
-            out.rate = static_cast<int>(Read32(data + body + 4));
-            blockAlign = Read16(data + body + 12);
-            bits = Read16(data + body + 14);
+            out.format = Read16(data + body);
+            out.channels = Read16(data + body + 2);
+            out.rate = static_cast<int>(std::min<std::uint32_t>(Read32(data + body + 4), 0x7FFFFFFFu));
+            out.blockAlign = Read16(data + body + 12);
+            out.bits = Read16(data + body + 14);
         } else if (id == 0x61746164u /* data */) {
-            samples = data + body;
+            out.samples = data + body;
             // A data chunk cut short by the end of the file plays what is there.
-            sampleBytes = available;
+            out.sampleBytes = available;
         }
         if (length > size - body)
             break;
         pos = body + length + (length & 1);
     }
-    if (format < 0 || !samples) {
+    if (out.format < 0 || !out.samples) {
         error = "Missing format or data chunk.";
         return false;
     }
-    if (channels < 1 || channels > 2 || out.rate < 1000 || out.rate > 192000) {
+    if (out.channels < 1 || out.channels > 2 || out.rate < 1000 || out.rate > 192000) {
         error = "Unsupported channel count or sample rate.";
         return false;
     }
-    out.channels = channels;
-    if (format == 1 && bits == 16) {
-        out.samples.resize(sampleBytes / 2 / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels));
+    return true;
+}
+
+bool DecodeWave(const std::uint8_t* data, std::size_t size, Pcm& out, std::string& error)
+{
+    out = Pcm{};
+    WaveLayout wave;
+    if (!ReadWaveLayout(data, size, wave, error))
+        return false;
+    out.rate = wave.rate;
+    out.channels = wave.channels;
+    const std::size_t channels = static_cast<std::size_t>(wave.channels);
+    if (wave.IsPcm16()) {
+        out.samples.resize(wave.Pcm16Frames() * channels);
         for (std::size_t i = 0; i < out.samples.size(); ++i)
-            out.samples[i] = static_cast<std::int16_t>(Read16(samples + 2 * i));
-    } else if (format == 1 && bits == 8) {
-        out.samples.resize(sampleBytes / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels));
+            out.samples[i] = static_cast<std::int16_t>(Read16(wave.samples + 2 * i));
+    } else if (wave.format == 1 && wave.bits == 8) {
+        out.samples.resize(wave.sampleBytes / channels * channels);
         for (std::size_t i = 0; i < out.samples.size(); ++i)
-            out.samples[i] = static_cast<std::int16_t>((samples[i] - 128) << 8);
-    } else if (format == 0x11 && bits == 4) {
-        if (!DecodeIma(samples, sampleBytes, channels, blockAlign, out, error))
+            out.samples[i] = static_cast<std::int16_t>((wave.samples[i] - 128) << 8);
+    } else if (wave.format == 0x11 && wave.bits == 4) {
+        if (!DecodeIma(wave.samples, wave.sampleBytes, wave.channels, wave.blockAlign, out, error))
             return false;
     } else {
         error = "Unsupported sound format.";

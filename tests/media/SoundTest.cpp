@@ -142,6 +142,10 @@ TEST_F(SoundTest, SameFileSharesOneImageUntilTheLastOwnerGoes)
     EXPECT_EQ(a->GetFileData(), b->GetFileData());
     EXPECT_NE(static_cast<const void*>(a->GetFileData()), static_cast<const void*>(flat.GetFileData()));
     EXPECT_EQ(a->GetFileData()->referenceCount, 2);
+    Sound3D other;
+    ASSERT_EQ(other.Create(system.get(), "fixtures/short.wav"), 0);
+    EXPECT_NE(other.GetFileData(), a->GetFileData()) << "another name, another image";
+    EXPECT_EQ(other.GetFileData()->referenceCount, 1);
     const int handleA = a->Play(1.0f, 0);
     a.reset();
     EXPECT_FALSE(b->IsPlaying(handleA)); // destroying an object ends its plays

@@ -277,6 +277,9 @@ TEST_F(AnimationControllerTest, ACopyKeepsTheSharedTablesAfterTheOriginalGoes)
 {
     WriteClip("Models/Set/idle01.gr2");
     WriteClip("Models/Set/idle02.gr2");
+    WriteClip("Models/Set/walk01.gr2", 2.0f);
+    WriteClip("Models/Set/wave01.gr2", 3.0f);
+    WriteClip("Models/Set/wave02.gr2", 0.5f);
     MakeController();
     auto copy = std::make_unique<AnimationController>(*controller);
     EXPECT_TRUE(copy->SharesTables());
@@ -284,6 +287,18 @@ TEST_F(AnimationControllerTest, ACopyKeepsTheSharedTablesAfterTheOriginalGoes)
     other.Load(device, "chain.gr2", nullptr);
     copy->SetModel(&other);
     copy->CopyChannels(*controller, true);
+    // Each control of the copy stands where the original's stands in its model's list.
+    const auto place = [](const AnimatedModel* model, const AnimationControl* control) {
+        const auto& list = model->GetAnimations();
+        return std::find(list.begin(), list.end(), control) - list.begin();
+    };
+    const int pairs[][2] = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}};
+    for (const auto& [animation, variation] : pairs) {
+        const AnimationControl* original = controller->GetControl(0, animation, variation);
+        ASSERT_NE(original, nullptr) << animation << " " << variation;
+        EXPECT_EQ(place(&other, copy->GetControl(0, animation, variation)), place(controller->GetModel(), original))
+            << animation << " " << variation;
+    }
     controller.reset();
     EXPECT_FALSE(copy->SharesTables());
     EXPECT_EQ(copy->GetName(0), "idle");

@@ -50,18 +50,26 @@ protected:
 
 } // namespace
 
-TEST_F(PlayerVoiceTest, TheDemoVoiceSetsLoadWithEveryCategory)
+TEST_F(PlayerVoiceTest, EachSoldiersVoiceSetLoadsWithEveryCategoryAndNobodysStaysUnread)
 {
-    MakeSquad(1);
+    voiceSets = {0, 2, 0}; // sets 1 and 3 are nobody's
+    MakeSquad(3);
     EXPECT_EQ(PlayerVoices::GetSetCount(), 4);
     for (int set = 0; set < 4; ++set) {
+        const bool spoken = set == 0 || set == 2;
         for (int category = 0; category < PlayerVoices::CategoryCount; ++category) {
-            EXPECT_EQ(PlayerVoices::GetSampleCount(category, set), category == PlayerVoices::FireAtWill ? 1 : 2)
+            EXPECT_EQ(PlayerVoices::GetSampleCount(category, set), !spoken ? 0 : category == PlayerVoices::FireAtWill ? 1 : 2)
                 << PlayerVoices::Prefix(category, set + 1);
         }
     }
     EXPECT_NE(members[0]->wadingSound, nullptr);
     EXPECT_NE(members[0]->fatigueSound, nullptr);
+
+    // A soldier of another set, come later, brings his set.
+    voiceSets = {0, 2, 0, 3};
+    auto late = std::make_unique<Player>(3, Player::kComputer, roster.get(), nullptr, "GameData/Models/us01");
+    EXPECT_EQ(PlayerVoices::GetSampleCount(PlayerVoices::Kill, 3), 2);
+    EXPECT_EQ(PlayerVoices::GetSampleCount(PlayerVoices::Kill, 1), 0);
 }
 
 TEST_F(PlayerVoiceTest, AKillLineNeverInterruptsTheLastAndALoneSoldierSaysNone)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "platform/audio/Provider.h"
 #include "platform/audio/StreamBuffer.h"
 #include "platform/audio/Voice.h"
+#include "platform/audio/Wave.h"
 #include "tests/platform/audio/WaveFixtures.h"
 
 using namespace platform::audio;
@@ -81,6 +83,57 @@ TEST_F(Mixer, APositionalSoundToTheRightIsLouderOnTheRight)
         EXPECT_EQ(provider->ActiveSampleCount(), 1);
         sample->End();
         provider->Close();
+    }
+}
+
+// 16-bit files go to the mixer as they lie in the file; what plays must be what the decoder
+// makes of them, whatever their channels and however their data chunk ends.
+TEST_F(Mixer, A16BitFilePlaysAsItsDecodedSamples)
+{
+    std::vector<std::int16_t> stereo;
+    const std::vector<std::int16_t> low = Tone(440.0, Rate, 3000), high = Tone(1330.0, Rate, 3000);
+    for (std::size_t f = 0; f < low.size(); ++f)
+        stereo.insert(stereo.end(), {low[f], high[f]});
+    std::vector<std::uint8_t> oddEnd = Pcm16(low, Rate, 1);
+    oddEnd.resize(oddEnd.size() - 1001); // the data chunk cut mid-sample
+    const struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        bool mono;
+    } cases[] = {
+        {"mono", Pcm16(low, Rate, 1), true},
+        {"stereo kept", Pcm16(stereo, Rate, 2), false},
+        {"stereo averaged", Pcm16(stereo, Rate, 2), true},
+        {"cut short", oddEnd, true},
+    };
+    for (const Case& c : cases) {
+        Pcm pcm;
+        std::string error;
+        ASSERT_TRUE(DecodeWave(c.file.data(), c.file.size(), pcm, error)) << c.name << ": " << error;
+        if (c.mono)
+            pcm = DownmixToMono(pcm);
+        const auto decoded = Clip::FromSamples(*driver, pcm.samples.data(), pcm.FrameCount(), pcm.channels, pcm.rate);
+        const auto direct = Clip::Decode(*driver, c.file.data(), c.file.size(), c.mono);
+        ASSERT_TRUE(decoded && direct) << c.name << ": " << LastError();
+        EXPECT_EQ(direct->Frames(), decoded->Frames()) << c.name;
+        EXPECT_EQ(direct->Channels(), decoded->Channels()) << c.name;
+        EXPECT_EQ(direct->Rate(), decoded->Rate()) << c.name;
+        std::vector<std::int16_t> played[2];
+        for (int which = 0; which < 2; ++which) {
+            auto sample = driver->AllocateSample();
+            ASSERT_TRUE(sample->SetClip(which == 0 ? decoded.get() : direct.get())) << c.name;
+            sample->SetVolumePan(1.0f, 0.5f);
+            sample->Start();
+            played[which] = Render(3200);
+            sample->End();
+        }
+        EXPECT_GT(ChannelRms(played[0], 0), 100.0) << c.name;
+        // The mixer dithers its output by a step or so.
+        ASSERT_EQ(played[1].size(), played[0].size());
+        int largest = 0;
+        for (std::size_t i = 0; i < played[0].size(); ++i)
+            largest = std::max(largest, std::abs(played[1][i] - played[0][i]));
+        EXPECT_LE(largest, 3) << c.name;
     }
 }
 
