@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -106,7 +107,8 @@ private:
 
     std::string View(std::size_t offset)
     {
-        views.push_back("{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
+        // An offset of 0, glTF's default, is left out.
+        views.push_back("{\"buffer\":0" + (offset ? ",\"byteOffset\":" + std::to_string(offset) : std::string()) +
                         ",\"byteLength\":" + std::to_string(binary.size() - offset) + "}");
         return std::to_string(views.size() - 1);
     }
@@ -124,6 +126,16 @@ std::string Join(const std::vector<std::string>& items)
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i ? "," : "") + items[i];
     return out + "]";
+}
+
+constexpr float kNoTranslation[3] = {0, 0, 0};
+constexpr float kNoRotation[4] = {0, 0, 0, 1};
+constexpr float kUnitScale[3] = {1, 1, 1};
+
+// Bit for bit, so that a negative zero, which the reader would keep, is still written.
+bool Equals(const float* values, const float* defaults, int count)
+{
+    return std::memcmp(values, defaults, sizeof(float) * static_cast<std::size_t>(count)) == 0;
 }
 
 std::string Floats(const float* values, int count)
@@ -183,7 +195,7 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
                 primitive += ",\"indices\":" + std::to_string(arrays.AddIndices(p.indices));
             if (p.material >= 0)
                 primitive += ",\"material\":" + std::to_string(p.material);
-            primitives.push_back(primitive + ",\"mode\":4}");
+            primitives.push_back(primitive + "}"); // triangle lists, glTF's default mode
         }
         meshes.push_back("{\"name\":" + Quoted(mesh.name) + ",\"primitives\":" + Join(primitives) + "}");
     }
@@ -200,15 +212,29 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
     }
 
     std::vector<std::string> animations;
+    // Channels keyed at the same times share one accessor of them, as nearly all of a key-pose
+    // animation's channels are.
+    std::vector<std::pair<const std::vector<float>*, int>> keyTimes;
+    const auto timesAccessor = [&](const std::vector<float>& times) {
+        for (const auto& [written, accessor] : keyTimes) {
+            if (written->size() == times.size() &&
+                std::memcmp(written->data(), times.data(), times.size() * sizeof(float)) == 0)
+                return accessor;
+        }
+        keyTimes.emplace_back(&times, arrays.AddFloats(times, 1, "SCALAR", true));
+        return keyTimes.back().second;
+    };
     for (const GltfScene::Animation& animation : scene.animations) {
         std::vector<std::string> samplers;
         std::vector<std::string> channels;
         for (const GltfScene::Channel& channel : animation.channels) {
             const int components = channel.path == "rotation" ? 4 : 3;
-            const int input = arrays.AddFloats(channel.times, 1, "SCALAR", true);
+            const int input = timesAccessor(channel.times);
             const int output = arrays.AddFloats(channel.values, components, components == 4 ? "VEC4" : "VEC3", false);
-            samplers.push_back("{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output) +
-                               ",\"interpolation\":" + Quoted(channel.interpolation) + "}");
+            std::string sampler = "{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output);
+            if (channel.interpolation != "LINEAR") // glTF's default
+                sampler += ",\"interpolation\":" + Quoted(channel.interpolation);
+            samplers.push_back(sampler + "}");
             channels.push_back("{\"sampler\":" + std::to_string(samplers.size() - 1) + ",\"target\":{\"node\":" +
                                std::to_string(channel.node) + ",\"path\":" + Quoted(channel.path) + "}}");
         }
@@ -222,8 +248,14 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
         const GltfScene::Node& n = scene.nodes[i];
         if (n.parent >= static_cast<int>(i))
             throw std::invalid_argument("glTF scene node parents must come first");
-        std::string text = "{\"name\":" + Quoted(n.name) + ",\"translation\":" + Floats(n.translation, 3) +
-                           ",\"rotation\":" + Floats(n.rotation, 4) + ",\"scale\":" + Floats(n.scale, 3);
+        // glTF's defaults (zero translation, identity rotation, unit scale) are left out.
+        std::string text = "{\"name\":" + Quoted(n.name);
+        if (!Equals(n.translation, kNoTranslation, 3))
+            text += ",\"translation\":" + Floats(n.translation, 3);
+        if (!Equals(n.rotation, kNoRotation, 4))
+            text += ",\"rotation\":" + Floats(n.rotation, 4);
+        if (!Equals(n.scale, kUnitScale, 3))
+            text += ",\"scale\":" + Floats(n.scale, 3);
         std::vector<std::string> children;
         for (std::size_t c = i + 1; c < scene.nodes.size(); ++c) {
             if (scene.nodes[c].parent == static_cast<int>(i))
@@ -256,7 +288,7 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
 
     std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"bexal-demodata\"}";
     if (scene.writeScene)
-        json += ",\"scene\":0,\"scenes\":[{\"name\":" + Quoted(scene.sceneName) + ",\"nodes\":" + Join(roots) + "}]";
+        json += ",\"scenes\":[{\"name\":" + Quoted(scene.sceneName) + ",\"nodes\":" + Join(roots) + "}]";
     if (!nodes.empty())
         json += ",\"nodes\":" + Join(nodes);
     if (!meshes.empty())

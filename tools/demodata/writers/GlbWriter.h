@@ -71,7 +71,9 @@ struct GltfScene {
 };
 
 // The scene as a GLB file: the JSON chunk and one binary chunk holding every array, each in its
-// own buffer view. Deterministic: the same scene gives the same bytes.
+// own buffer view. Values equal to glTF's defaults are left out (node placements at rest, linear
+// interpolation, triangle lists), and channels keyed at the same times share one accessor of them.
+// Deterministic: the same scene gives the same bytes.
 std::vector<std::uint8_t> WriteGlb(const GltfScene& scene);
 
 // A GLB container around any JSON text and binary chunk (both padded as the format asks), for
