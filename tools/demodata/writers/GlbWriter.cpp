@@ -43,20 +43,26 @@ std::string Quoted(std::string_view text)
     return out + "\"";
 }
 
+// What a run of data is. Runs of one kind other than vertex attributes share one buffer view, each
+// accessor at its offset in it; a vertex attribute has a view of its own, as glTF asks a stride of
+// any view that several attributes share.
+enum class Kind { Vertices, Indices, BindMatrices, Keys };
+constexpr int kSharedKinds = 3; // the kinds after Vertices
+
 // Collects the binary chunk and the buffer views and accessors that describe it.
 class Arrays {
 public:
-    int AddFloats(const std::vector<float>& values, int components, const char* type, bool bounds)
+    int AddFloats(const std::vector<float>& values, int components, const char* type, bool bounds, Kind kind)
     {
-        const std::size_t offset = Begin();
+        std::vector<std::uint8_t>& out = Begin(kind);
         for (float v : values) {
             std::uint32_t bits;
             std::memcpy(&bits, &v, sizeof bits);
-            AppendLittle32(binary, bits);
+            AppendLittle32(out, bits);
         }
-        std::string accessor = "{\"bufferView\":" + View(offset) + ",\"componentType\":" + std::to_string(kFloat) +
-                               ",\"count\":" + std::to_string(values.size() / static_cast<std::size_t>(components)) +
-                               ",\"type\":\"" + type + "\"";
+        std::string description = ",\"componentType\":" + std::to_string(kFloat) + ",\"count\":" +
+                                  std::to_string(values.size() / static_cast<std::size_t>(components)) +
+                                  ",\"type\":\"" + type + "\"";
         if (bounds && !values.empty()) {
             std::string lo = "[";
             std::string hi = "[";
@@ -70,52 +76,99 @@ public:
                 lo += (c ? "," : "") + Number(mn);
                 hi += (c ? "," : "") + Number(mx);
             }
-            accessor += ",\"min\":" + lo + "],\"max\":" + hi + "]";
+            description += ",\"min\":" + lo + "],\"max\":" + hi + "]";
         }
-        return Add(accessor + "}");
+        return Add(kind, std::move(description));
     }
 
     int AddBytes(const std::vector<std::uint8_t>& values, const char* type, int components)
     {
-        const std::size_t offset = Begin();
-        binary.insert(binary.end(), values.begin(), values.end());
-        return Add("{\"bufferView\":" + View(offset) + ",\"componentType\":" + std::to_string(kUnsignedByte) +
-                   ",\"count\":" + std::to_string(values.size() / static_cast<std::size_t>(components)) + ",\"type\":\"" +
-                   type + "\"}");
+        std::vector<std::uint8_t>& out = Begin(Kind::Vertices);
+        out.insert(out.end(), values.begin(), values.end());
+        return Add(Kind::Vertices, ",\"componentType\":" + std::to_string(kUnsignedByte) + ",\"count\":" +
+                                       std::to_string(values.size() / static_cast<std::size_t>(components)) +
+                                       ",\"type\":\"" + type + "\"");
     }
 
     int AddIndices(const std::vector<std::uint32_t>& values)
     {
-        const std::size_t offset = Begin();
+        std::vector<std::uint8_t>& out = Begin(Kind::Indices);
         for (std::uint32_t v : values)
-            AppendLittle32(binary, v);
-        return Add("{\"bufferView\":" + View(offset) + ",\"componentType\":" + std::to_string(kUnsignedInt) +
-                   ",\"count\":" + std::to_string(values.size()) + ",\"type\":\"SCALAR\"}");
+            AppendLittle32(out, v);
+        return Add(Kind::Indices, ",\"componentType\":" + std::to_string(kUnsignedInt) +
+                                      ",\"count\":" + std::to_string(values.size()) + ",\"type\":\"SCALAR\"");
     }
 
-    std::vector<std::uint8_t> binary;
-    std::vector<std::string> views;
-    std::vector<std::string> accessors;
+    bool Empty() const { return accessors.empty(); }
 
-private:
-    std::size_t Begin()
+    // The binary chunk: the vertex attributes in the order added, then each shared kind's run.
+    // Fills the JSON arrays of buffer views and accessors that describe it.
+    std::vector<std::uint8_t> Finish(std::vector<std::string>& views, std::vector<std::string>& described) const
     {
+        std::vector<std::uint8_t> binary = vertices;
+        for (const auto& [start, length] : vertexRuns)
+            views.push_back(View(start, length));
+        std::size_t sharedView[kSharedKinds] = {};
+        for (int k = 0; k < kSharedKinds; ++k) {
+            if (shared[k].empty())
+                continue;
+            while (binary.size() % 4 != 0)
+                binary.push_back(0);
+            sharedView[k] = views.size();
+            views.push_back(View(binary.size(), shared[k].size()));
+            binary.insert(binary.end(), shared[k].begin(), shared[k].end());
+        }
+        std::size_t vertexRun = 0; // the vertex runs' views come first, in their order
+        for (const Accessor& a : accessors) {
+            std::string text = "{\"bufferView\":";
+            if (a.kind == Kind::Vertices) {
+                text += std::to_string(vertexRun++);
+            } else {
+                text += std::to_string(sharedView[static_cast<int>(a.kind) - 1]);
+                if (a.offset != 0) // glTF's default
+                    text += ",\"byteOffset\":" + std::to_string(a.offset);
+            }
+            described.push_back(text + a.description + "}");
+        }
         while (binary.size() % 4 != 0)
             binary.push_back(0);
-        return binary.size();
+        return binary;
     }
 
-    std::string View(std::size_t offset)
+private:
+    struct Accessor {
+        Kind kind;
+        std::size_t offset; // in its shared run
+        std::string description; // the members after the view and offset
+    };
+
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::pair<std::size_t, std::size_t>> vertexRuns; // start and length of each attribute
+    std::vector<std::uint8_t> shared[kSharedKinds];
+    std::vector<Accessor> accessors;
+    std::size_t offset = 0;
+
+    std::vector<std::uint8_t>& Begin(Kind kind)
+    {
+        std::vector<std::uint8_t>& out = kind == Kind::Vertices ? vertices : shared[static_cast<int>(kind) - 1];
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+        offset = out.size();
+        return out;
+    }
+
+    static std::string View(std::size_t offset, std::size_t length)
     {
         // An offset of 0, glTF's default, is left out.
-        views.push_back("{\"buffer\":0" + (offset ? ",\"byteOffset\":" + std::to_string(offset) : std::string()) +
-                        ",\"byteLength\":" + std::to_string(binary.size() - offset) + "}");
-        return std::to_string(views.size() - 1);
+        return "{\"buffer\":0" + (offset ? ",\"byteOffset\":" + std::to_string(offset) : std::string()) +
+               ",\"byteLength\":" + std::to_string(length) + "}";
     }
 
-    int Add(std::string accessor)
+    int Add(Kind kind, std::string description)
     {
-        accessors.push_back(std::move(accessor));
+        if (kind == Kind::Vertices)
+            vertexRuns.emplace_back(offset, vertices.size() - offset);
+        accessors.push_back({kind, offset, std::move(description)});
         return static_cast<int>(accessors.size()) - 1;
     }
 };
@@ -178,17 +231,21 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
     Arrays arrays;
 
     std::vector<std::string> meshes;
+    const auto attribute = [&](const std::vector<float>& values, int components, const char* type, bool bounds) {
+        return std::to_string(arrays.AddFloats(values, components, type, bounds, Kind::Vertices));
+    };
     for (const GltfScene::Mesh& mesh : scene.meshes) {
         std::vector<std::string> primitives;
         for (const GltfScene::Primitive& p : mesh.primitives) {
-            std::string attributes = "{\"POSITION\":" + std::to_string(arrays.AddFloats(p.positions, 3, "VEC3", true));
+            // Bounds for the positions alone: glTF asks them there.
+            std::string attributes = "{\"POSITION\":" + attribute(p.positions, 3, "VEC3", true);
             if (!p.normals.empty())
-                attributes += ",\"NORMAL\":" + std::to_string(arrays.AddFloats(p.normals, 3, "VEC3", false));
+                attributes += ",\"NORMAL\":" + attribute(p.normals, 3, "VEC3", false);
             if (!p.uvs.empty())
-                attributes += ",\"TEXCOORD_0\":" + std::to_string(arrays.AddFloats(p.uvs, 2, "VEC2", false));
+                attributes += ",\"TEXCOORD_0\":" + attribute(p.uvs, 2, "VEC2", false);
             if (!p.joints.empty()) {
                 attributes += ",\"JOINTS_0\":" + std::to_string(arrays.AddBytes(p.joints, "VEC4", 4));
-                attributes += ",\"WEIGHTS_0\":" + std::to_string(arrays.AddFloats(p.weights, 4, "VEC4", false));
+                attributes += ",\"WEIGHTS_0\":" + attribute(p.weights, 4, "VEC4", false);
             }
             std::string primitive = "{\"attributes\":" + attributes + "}";
             if (!p.indices.empty())
@@ -207,7 +264,8 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
             joints.push_back(std::to_string(j));
         std::string text = "{\"name\":" + Quoted(skin.name) + ",\"joints\":" + Join(joints);
         if (!skin.inverseBindMatrices.empty())
-            text += ",\"inverseBindMatrices\":" + std::to_string(arrays.AddFloats(skin.inverseBindMatrices, 16, "MAT4", false));
+            text += ",\"inverseBindMatrices\":" +
+                    std::to_string(arrays.AddFloats(skin.inverseBindMatrices, 16, "MAT4", false, Kind::BindMatrices));
         skins.push_back(text + "}");
     }
 
@@ -221,7 +279,7 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
                 std::memcmp(written->data(), times.data(), times.size() * sizeof(float)) == 0)
                 return accessor;
         }
-        keyTimes.emplace_back(&times, arrays.AddFloats(times, 1, "SCALAR", true));
+        keyTimes.emplace_back(&times, arrays.AddFloats(times, 1, "SCALAR", true, Kind::Keys));
         return keyTimes.back().second;
     };
     for (const GltfScene::Animation& animation : scene.animations) {
@@ -230,7 +288,8 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
         for (const GltfScene::Channel& channel : animation.channels) {
             const int components = channel.path == "rotation" ? 4 : 3;
             const int input = timesAccessor(channel.times);
-            const int output = arrays.AddFloats(channel.values, components, components == 4 ? "VEC4" : "VEC3", false);
+            const int output =
+                arrays.AddFloats(channel.values, components, components == 4 ? "VEC4" : "VEC3", false, Kind::Keys);
             std::string sampler = "{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output);
             if (channel.interpolation != "LINEAR") // glTF's default
                 sampler += ",\"interpolation\":" + Quoted(channel.interpolation);
@@ -301,12 +360,14 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
         json += ",\"images\":" + Join(images) + ",\"textures\":" + Join(textures);
     if (!materials.empty())
         json += ",\"materials\":" + Join(materials);
-    if (!arrays.accessors.empty()) {
-        while (arrays.binary.size() % 4 != 0)
-            arrays.binary.push_back(0);
-        json += ",\"accessors\":" + Join(arrays.accessors) + ",\"bufferViews\":" + Join(arrays.views) +
-                ",\"buffers\":[{\"byteLength\":" + std::to_string(arrays.binary.size()) + "}]";
+    std::vector<std::uint8_t> binary;
+    if (!arrays.Empty()) {
+        std::vector<std::string> views;
+        std::vector<std::string> accessors;
+        binary = arrays.Finish(views, accessors);
+        json += ",\"accessors\":" + Join(accessors) + ",\"bufferViews\":" + Join(views) +
+                ",\"buffers\":[{\"byteLength\":" + std::to_string(binary.size()) + "}]";
     }
     json += "}";
-    return PackGlb(json, arrays.binary);
+    return PackGlb(json, binary);
 }
