@@ -256,6 +256,45 @@ TEST(SkeletonFile, WriterRoundTripKeepsNodesVerticesAndKeys)
     EXPECT_FLOAT_EQ(file->animations[0].tracks[0].constant.scale.x, 2.0f);
 }
 
+// Channels keyed at the same times share one accessor of them, and all keys share one buffer
+// view; each channel still reads back its own times, values and interpolation.
+TEST(SkeletonFile, WriterSharingKeyTimesAndViewsKeepsEachChannel)
+{
+    GltfScene scene = skeleton_test::Chain();
+    float q[4];
+    skeleton_test::AxisAngle(1, 0, 0, 40, q);
+    scene.animations.push_back(
+        {"walk",
+         {skeleton_test::Keys(1, "rotation", {0.0f, 0.5f}, {0, 0, 0, 1, q[0], q[1], q[2], q[3]}),
+          skeleton_test::Keys(2, "translation", {0.0f, 0.5f}, {0, 1, 0, 0, 3, 0}),
+          skeleton_test::Keys(0, "scale", {0.0f, 1.0f, 2.0f}, {1, 1, 1, 2, 2, 2, 1, 1, 1}, "STEP")}});
+    scene.animations.push_back({"nod", {skeleton_test::Keys(1, "translation", {0.0f, 0.5f}, {0, 1, 0, 0, 2, 0})}});
+
+    std::unique_ptr<File> file = Read(WriteGlb(scene));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->animations.size(), 2u);
+    const Animation& walk = file->animations[0];
+    ASSERT_EQ(walk.tracks.size(), 3u);
+    EXPECT_FLOAT_EQ(walk.duration, 2.0f);
+    const Curve& turn = walk.tracks[0].rotation;
+    EXPECT_EQ(walk.tracks[0].boneName, "b");
+    EXPECT_EQ(turn.times, (std::vector<float>{0.0f, 0.5f}));
+    ASSERT_EQ(turn.values.size(), 8u);
+    EXPECT_NEAR(turn.values[4], q[0], 1e-6f);
+    EXPECT_NEAR(turn.values[7], q[3], 1e-6f);
+    EXPECT_EQ(turn.interpolation, Curve::Interpolation::Linear);
+    EXPECT_EQ(walk.tracks[1].boneName, "c");
+    EXPECT_EQ(walk.tracks[1].translation.times, (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(walk.tracks[1].translation.values, (std::vector<float>{0, 1, 0, 0, 3, 0}));
+    EXPECT_EQ(walk.tracks[2].boneName, "a");
+    EXPECT_EQ(walk.tracks[2].scale.interpolation, Curve::Interpolation::Step);
+    EXPECT_EQ(walk.tracks[2].scale.times, (std::vector<float>{0.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(walk.tracks[2].scale.values, (std::vector<float>{1, 1, 1, 2, 2, 2, 1, 1, 1}));
+    ASSERT_EQ(file->animations[1].tracks.size(), 1u);
+    EXPECT_EQ(file->animations[1].tracks[0].translation.times, (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(file->animations[1].tracks[0].translation.values, (std::vector<float>{0, 1, 0, 0, 2, 0}));
+}
+
 // A root and an arm at rest, the arm turned by one rotation channel and carrying a rigid
 // triangle; every value glTF lets a file leave out is either written with its default or left out.
 std::vector<std::uint8_t> DefaultsDocument(bool placements, bool interpolation, bool mode, bool scene)
