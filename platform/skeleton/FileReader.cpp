@@ -273,6 +273,11 @@ private:
     // Values read from accessors so far: files that name the same large accessor over and over
     // are refused before they exhaust memory.
     std::size_t valuesRead = 0;
+    // The inverse bind matrices of the skin read last (16 floats a joint; empty when the file
+    // leaves them to the rest pose): a model and its meshes both need them, and a file rarely has
+    // more than one skin.
+    int boundSkin = -1;
+    std::vector<float> bindMatrices;
     static constexpr std::size_t kMaxValues = std::size_t(1) << 22;
 
     bool Fail(std::string message)
@@ -297,6 +302,7 @@ private:
     bool ReadTransform(const tinygltf::Node& node, Transform& out);
     bool ReadTexturesAndMaterials();
     bool ReadModel(const std::string& name, const std::vector<int>& roots);
+    bool ReadBindMatrices(int skinIndex);
     bool ReadMesh(const Skeleton& skeleton, int bone, int nodeIndex, const std::vector<int>& boneOfNode);
     bool ReadPrimitive(const tinygltf::Primitive& primitive, int meshBoneCount, Mesh& mesh, const std::string& meshName);
     bool ReadAnimations();
@@ -418,22 +424,26 @@ bool Converter::ReadUnsigned(int accessorIndex, std::initializer_list<int> types
     const tinygltf::Accessor& a = g.accessors[static_cast<std::size_t>(accessorIndex)];
     if (std::find(types.begin(), types.end(), a.type) == types.end())
         return Fail(what + ": accessor has the wrong type");
-    out.resize(count * static_cast<std::size_t>(components));
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* element = data + i * stride;
-        for (int c = 0; c < components; ++c) {
-            const std::uint8_t* p = element + c * componentSize;
-            std::uint32_t value;
-            switch (a.componentType) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: value = p[0]; break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: value = static_cast<std::uint32_t>(p[0] | (p[1] << 8)); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: value = LoadLittle32(p); break;
-            default: return Fail(what + ": accessor must hold unsigned integers");
-            }
-            out[i * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = value;
+    // The component type is settled once, outside the loops over the values: index and joint
+    // lists are a large share of what a model file holds.
+    const auto read = [&](auto load) {
+        out.resize(count * static_cast<std::size_t>(components));
+        std::uint32_t* target = out.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* element = data + i * stride;
+            for (int c = 0; c < components; ++c)
+                *target++ = load(element + c * componentSize);
         }
+        return true;
+    };
+    switch (a.componentType) {
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return read([](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]); });
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return read([](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); });
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return read(LoadLittle32);
+    default: return Fail(what + ": accessor must hold unsigned integers");
     }
-    return true;
 }
 
 bool Converter::ReadTransform(const tinygltf::Node& node, Transform& out)
@@ -527,6 +537,7 @@ bool Converter::ReadNodes()
     }
     // Every node must be reachable from a root; with one parent each, the others sit in loops.
     std::vector<int> queue;
+    queue.reserve(nodes.size()); // with one parent each, no node is queued twice
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].parent == -1)
             queue.push_back(static_cast<int>(i));
@@ -568,6 +579,25 @@ bool Converter::ReadTexturesAndMaterials()
     return true;
 }
 
+bool Converter::ReadBindMatrices(int skinIndex)
+{
+    if (skinIndex == boundSkin)
+        return true;
+    const tinygltf::Skin& skin = g.skins[static_cast<std::size_t>(skinIndex)];
+    boundSkin = -1;
+    bindMatrices.clear();
+    if (skin.inverseBindMatrices >= 0) {
+        int components;
+        if (!ReadFloats(skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, bindMatrices, components,
+                        Label("inverse bind matrices of skin \"") + skin.name + "\""))
+            return false;
+        if (bindMatrices.size() < skin.joints.size() * 16)
+            return Fail("skin \"" + skin.name + "\" has fewer inverse bind matrices than joints");
+    }
+    boundSkin = skinIndex;
+    return true;
+}
+
 bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots)
 {
     Skeleton skeleton;
@@ -578,7 +608,9 @@ bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots
     std::vector<int> boneToNode;
     boneToNode.reserve(expectedBones);
     // Depth first, parents before children, in the file's order.
-    std::vector<int> stack(roots.rbegin(), roots.rend());
+    std::vector<int> stack;
+    stack.reserve(roots.size() + expectedBones);
+    stack.assign(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         const int n = stack.back();
         stack.pop_back();
@@ -625,15 +657,9 @@ bool Converter::ReadModel(const std::string& name, const std::vector<int>& roots
         if (skin.joints.empty() || skin.joints.size() > static_cast<std::size_t>(kMaxBones))
             return Fail("skin of node \"" + skeleton.bones[b].name + "\" has no joints or more than " +
                         std::to_string(kMaxBones));
-        std::vector<float> matrices;
-        if (skin.inverseBindMatrices >= 0) {
-            int components;
-            if (!ReadFloats(skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, matrices, components,
-                            Label("inverse bind matrices of skin \"") + skin.name + "\""))
-                return false;
-            if (matrices.size() < skin.joints.size() * 16)
-                return Fail("skin \"" + skin.name + "\" has fewer inverse bind matrices than joints");
-        }
+        if (!ReadBindMatrices(skinIndex))
+            return false;
+        const std::vector<float>& matrices = bindMatrices;
         for (std::size_t j = 0; j < skin.joints.size(); ++j) {
             const int jointNode = skin.joints[j];
             if (jointNode < 0 || static_cast<std::size_t>(jointNode) >= g.nodes.size())
@@ -819,11 +845,11 @@ bool Converter::ReadMesh(const Skeleton& skeleton, int bone, int nodeIndex, cons
         toBone.push_back(skeleton.bones[static_cast<std::size_t>(bone)].inverseWorld);
     } else {
         const tinygltf::Skin& skin = g.skins[static_cast<std::size_t>(node.skin)]; // checked by ReadModel
-        std::vector<float> matrices;
-        int components;
-        if (skin.inverseBindMatrices >= 0 &&
-            !ReadFloats(skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, matrices, components, Label("skin")))
+        if (!ReadBindMatrices(node.skin))
             return false;
+        const std::vector<float>& matrices = bindMatrices;
+        mesh.bones.reserve(skin.joints.size());
+        toBone.reserve(skin.joints.size());
         for (std::size_t j = 0; j < skin.joints.size(); ++j) {
             const int jointNode = skin.joints[j];
             mesh.bones.push_back({NodeName(static_cast<std::size_t>(jointNode)), {}, {}});

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -253,6 +254,130 @@ TEST(SkeletonFile, WriterRoundTripKeepsNodesVerticesAndKeys)
     EXPECT_FLOAT_EQ(file->animations[0].duration, 0.5f);
     EXPECT_EQ(file->animations[0].tracks[0].boneName, "c");
     EXPECT_FLOAT_EQ(file->animations[0].tracks[0].constant.scale.x, 2.0f);
+}
+
+// Channels keyed at the same times share one accessor of them, and all keys share one buffer
+// view; each channel still reads back its own times, values and interpolation.
+TEST(SkeletonFile, WriterSharingKeyTimesAndViewsKeepsEachChannel)
+{
+    GltfScene scene = skeleton_test::Chain();
+    float q[4];
+    skeleton_test::AxisAngle(1, 0, 0, 40, q);
+    scene.animations.push_back(
+        {"walk",
+         {skeleton_test::Keys(1, "rotation", {0.0f, 0.5f}, {0, 0, 0, 1, q[0], q[1], q[2], q[3]}),
+          skeleton_test::Keys(2, "translation", {0.0f, 0.5f}, {0, 1, 0, 0, 3, 0}),
+          skeleton_test::Keys(0, "scale", {0.0f, 1.0f, 2.0f}, {1, 1, 1, 2, 2, 2, 1, 1, 1}, "STEP")}});
+    scene.animations.push_back({"nod", {skeleton_test::Keys(1, "translation", {0.0f, 0.5f}, {0, 1, 0, 0, 2, 0})}});
+
+    std::unique_ptr<File> file = Read(WriteGlb(scene));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->animations.size(), 2u);
+    const Animation& walk = file->animations[0];
+    ASSERT_EQ(walk.tracks.size(), 3u);
+    EXPECT_FLOAT_EQ(walk.duration, 2.0f);
+    const Curve& turn = walk.tracks[0].rotation;
+    EXPECT_EQ(walk.tracks[0].boneName, "b");
+    EXPECT_EQ(turn.times, (std::vector<float>{0.0f, 0.5f}));
+    ASSERT_EQ(turn.values.size(), 8u);
+    EXPECT_NEAR(turn.values[4], q[0], 1e-6f);
+    EXPECT_NEAR(turn.values[7], q[3], 1e-6f);
+    EXPECT_EQ(turn.interpolation, Curve::Interpolation::Linear);
+    EXPECT_EQ(walk.tracks[1].boneName, "c");
+    EXPECT_EQ(walk.tracks[1].translation.times, (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(walk.tracks[1].translation.values, (std::vector<float>{0, 1, 0, 0, 3, 0}));
+    EXPECT_EQ(walk.tracks[2].boneName, "a");
+    EXPECT_EQ(walk.tracks[2].scale.interpolation, Curve::Interpolation::Step);
+    EXPECT_EQ(walk.tracks[2].scale.times, (std::vector<float>{0.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(walk.tracks[2].scale.values, (std::vector<float>{1, 1, 1, 2, 2, 2, 1, 1, 1}));
+    ASSERT_EQ(file->animations[1].tracks.size(), 1u);
+    EXPECT_EQ(file->animations[1].tracks[0].translation.times, (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(file->animations[1].tracks[0].translation.values, (std::vector<float>{0, 1, 0, 0, 2, 0}));
+}
+
+// A root and an arm at rest, the arm turned by one rotation channel and carrying a rigid
+// triangle; every value glTF lets a file leave out is either written with its default or left out.
+std::vector<std::uint8_t> DefaultsDocument(bool placements, bool interpolation, bool mode, bool scene)
+{
+    const std::string rest = placements ? R"(,"translation":[0,0,0],"rotation":[0,0,0,1],"scale":[1,1,1])" : "";
+    const std::string armRest = placements ? R"(,"translation":[0,2,0],"rotation":[0,0,0,1],"scale":[1,1,1])"
+                                           : R"(,"translation":[0,2,0])";
+    std::string json = R"({"asset":{"version":"2.0"})" + std::string(scene ? R"(,"scene":0)" : "") +
+                       R"(,"scenes":[{"name":"s","nodes":[0]}],"nodes":[{"name":"root")" + rest +
+                       R"(,"children":[1]},{"name":"arm")" + armRest + R"(,"mesh":0}],)" +
+                       R"("meshes":[{"primitives":[{"attributes":{"POSITION":2})" + (mode ? R"(,"mode":4)" : "") +
+                       R"(}]}],"animations":[{"name":"wave","samplers":[{"input":0,"output":1)" +
+                       (interpolation ? R"(,"interpolation":"LINEAR")" : "") +
+                       R"(}],"channels":[{"sampler":0,"target":{"node":1,"path":"rotation"}}]}],"accessors":[)"
+                       R"({"bufferView":0,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[0.5]},)"
+                       R"({"bufferView":1,"componentType":5126,"count":2,"type":"VEC4"},)"
+                       R"({"bufferView":2,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],)"
+                       R"("bufferViews":[{"buffer":0,"byteLength":8},{"buffer":0,"byteOffset":8,"byteLength":32},)"
+                       R"({"buffer":0,"byteOffset":40,"byteLength":36}],"buffers":[{"byteLength":76}]})";
+    float q[4];
+    skeleton_test::AxisAngle(0, 0, 1, 90, q);
+    const float values[19] = {0, 0.5f, 0, 0, 0, 1, q[0], q[1], q[2], q[3], 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<std::uint8_t> bin(sizeof values);
+    std::memcpy(bin.data(), values, sizeof values);
+    return PackGlb(json, bin);
+}
+
+void ExpectSameTransform(const Transform& a, const Transform& b)
+{
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "translation " << a.translation.x << " " << a.translation.y << " "
+                                                << a.translation.z << " / " << b.translation.x << " "
+                                                << b.translation.y << " " << b.translation.z;
+}
+
+// Left out, glTF's defaults hold: zero translation, identity rotation, unit scale, linear keys,
+// triangle lists, and the reader takes every scene either way. Bit for bit the same model.
+TEST(SkeletonFile, ValuesLeftAtTheirDefaultsReadAsWrittenOut)
+{
+    const std::unique_ptr<File> full = Read(DefaultsDocument(true, true, true, true));
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->skeletons.size(), 1u);
+    ASSERT_EQ(full->skeletons[0].BoneCount(), 2);
+    EXPECT_EQ(full->skeletons[0].bones[1].rest.translation.y, 2.0f);
+    ASSERT_EQ(full->animations.size(), 1u);
+    ASSERT_EQ(full->animations[0].tracks.size(), 1u);
+    EXPECT_EQ(full->animations[0].tracks[0].rotation.interpolation, Curve::Interpolation::Linear);
+
+    struct Case {
+        bool placements, interpolation, mode, scene;
+    };
+    const Case cases[] = {
+        {false, true, true, true}, {true, false, true, true}, {true, true, false, false}, {false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "placements " << c.placements << ", interpolation " << c.interpolation
+                                          << ", mode " << c.mode << ", scene " << c.scene);
+        const std::unique_ptr<File> file = Read(DefaultsDocument(c.placements, c.interpolation, c.mode, c.scene));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->skeletons.size(), 1u);
+        ASSERT_EQ(file->skeletons[0].BoneCount(), 2);
+        for (int b = 0; b < 2; ++b) {
+            const Bone& bone = file->skeletons[0].bones[static_cast<std::size_t>(b)];
+            const Bone& expected = full->skeletons[0].bones[static_cast<std::size_t>(b)];
+            EXPECT_EQ(bone.name, expected.name);
+            EXPECT_EQ(bone.parent, expected.parent);
+            ExpectSameTransform(bone.rest, expected.rest);
+            EXPECT_EQ(std::memcmp(bone.inverseWorld.m, expected.inverseWorld.m, sizeof bone.inverseWorld.m), 0);
+        }
+        ASSERT_EQ(file->meshes.size(), 1u);
+        ASSERT_EQ(file->meshes[0].VertexCount(), 3);
+        EXPECT_EQ(file->meshes[0].indices, full->meshes[0].indices);
+        EXPECT_EQ(std::memcmp(file->meshes[0].vertices.data(), full->meshes[0].vertices.data(),
+                              3 * sizeof(MeshVertex)),
+                  0);
+        ASSERT_EQ(file->animations.size(), 1u);
+        ASSERT_EQ(file->animations[0].tracks.size(), 1u);
+        const BoneTrack& track = file->animations[0].tracks[0];
+        const BoneTrack& expected = full->animations[0].tracks[0];
+        EXPECT_EQ(track.boneName, "arm");
+        ExpectSameTransform(track.constant, expected.constant);
+        EXPECT_EQ(track.rotation.interpolation, Curve::Interpolation::Linear);
+        EXPECT_EQ(track.rotation.times, expected.rotation.times);
+        EXPECT_EQ(track.rotation.values, expected.rotation.values);
+    }
 }
 
 // Posing in glTF's basis and converting the result gives the same points as converting the file

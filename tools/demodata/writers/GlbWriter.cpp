@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -42,20 +43,26 @@ std::string Quoted(std::string_view text)
     return out + "\"";
 }
 
+// What a run of data is. Runs of one kind other than vertex attributes share one buffer view, each
+// accessor at its offset in it; a vertex attribute has a view of its own, as glTF asks a stride of
+// any view that several attributes share.
+enum class Kind { Vertices, Indices, BindMatrices, Keys };
+constexpr int kSharedKinds = 3; // the kinds after Vertices
+
 // Collects the binary chunk and the buffer views and accessors that describe it.
 class Arrays {
 public:
-    int AddFloats(const std::vector<float>& values, int components, const char* type, bool bounds)
+    int AddFloats(const std::vector<float>& values, int components, const char* type, bool bounds, Kind kind)
     {
-        const std::size_t offset = Begin();
+        std::vector<std::uint8_t>& out = Begin(kind);
         for (float v : values) {
             std::uint32_t bits;
             std::memcpy(&bits, &v, sizeof bits);
-            AppendLittle32(binary, bits);
+            AppendLittle32(out, bits);
         }
-        std::string accessor = "{\"bufferView\":" + View(offset) + ",\"componentType\":" + std::to_string(kFloat) +
-                               ",\"count\":" + std::to_string(values.size() / static_cast<std::size_t>(components)) +
-                               ",\"type\":\"" + type + "\"";
+        std::string description = ",\"componentType\":" + std::to_string(kFloat) + ",\"count\":" +
+                                  std::to_string(values.size() / static_cast<std::size_t>(components)) +
+                                  ",\"type\":\"" + type + "\"";
         if (bounds && !values.empty()) {
             std::string lo = "[";
             std::string hi = "[";
@@ -69,51 +76,99 @@ public:
                 lo += (c ? "," : "") + Number(mn);
                 hi += (c ? "," : "") + Number(mx);
             }
-            accessor += ",\"min\":" + lo + "],\"max\":" + hi + "]";
+            description += ",\"min\":" + lo + "],\"max\":" + hi + "]";
         }
-        return Add(accessor + "}");
+        return Add(kind, std::move(description));
     }
 
     int AddBytes(const std::vector<std::uint8_t>& values, const char* type, int components)
     {
-        const std::size_t offset = Begin();
-        binary.insert(binary.end(), values.begin(), values.end());
-        return Add("{\"bufferView\":" + View(offset) + ",\"componentType\":" + std::to_string(kUnsignedByte) +
-                   ",\"count\":" + std::to_string(values.size() / static_cast<std::size_t>(components)) + ",\"type\":\"" +
-                   type + "\"}");
+        std::vector<std::uint8_t>& out = Begin(Kind::Vertices);
+        out.insert(out.end(), values.begin(), values.end());
+        return Add(Kind::Vertices, ",\"componentType\":" + std::to_string(kUnsignedByte) + ",\"count\":" +
+                                       std::to_string(values.size() / static_cast<std::size_t>(components)) +
+                                       ",\"type\":\"" + type + "\"");
     }
 
     int AddIndices(const std::vector<std::uint32_t>& values)
     {
-        const std::size_t offset = Begin();
+        std::vector<std::uint8_t>& out = Begin(Kind::Indices);
         for (std::uint32_t v : values)
-            AppendLittle32(binary, v);
-        return Add("{\"bufferView\":" + View(offset) + ",\"componentType\":" + std::to_string(kUnsignedInt) +
-                   ",\"count\":" + std::to_string(values.size()) + ",\"type\":\"SCALAR\"}");
+            AppendLittle32(out, v);
+        return Add(Kind::Indices, ",\"componentType\":" + std::to_string(kUnsignedInt) +
+                                      ",\"count\":" + std::to_string(values.size()) + ",\"type\":\"SCALAR\"");
     }
 
-    std::vector<std::uint8_t> binary;
-    std::vector<std::string> views;
-    std::vector<std::string> accessors;
+    bool Empty() const { return accessors.empty(); }
 
-private:
-    std::size_t Begin()
+    // The binary chunk: the vertex attributes in the order added, then each shared kind's run.
+    // Fills the JSON arrays of buffer views and accessors that describe it.
+    std::vector<std::uint8_t> Finish(std::vector<std::string>& views, std::vector<std::string>& described) const
     {
+        std::vector<std::uint8_t> binary = vertices;
+        for (const auto& [start, length] : vertexRuns)
+            views.push_back(View(start, length));
+        std::size_t sharedView[kSharedKinds] = {};
+        for (int k = 0; k < kSharedKinds; ++k) {
+            if (shared[k].empty())
+                continue;
+            while (binary.size() % 4 != 0)
+                binary.push_back(0);
+            sharedView[k] = views.size();
+            views.push_back(View(binary.size(), shared[k].size()));
+            binary.insert(binary.end(), shared[k].begin(), shared[k].end());
+        }
+        std::size_t vertexRun = 0; // the vertex runs' views come first, in their order
+        for (const Accessor& a : accessors) {
+            std::string text = "{\"bufferView\":";
+            if (a.kind == Kind::Vertices) {
+                text += std::to_string(vertexRun++);
+            } else {
+                text += std::to_string(sharedView[static_cast<int>(a.kind) - 1]);
+                if (a.offset != 0) // glTF's default
+                    text += ",\"byteOffset\":" + std::to_string(a.offset);
+            }
+            described.push_back(text + a.description + "}");
+        }
         while (binary.size() % 4 != 0)
             binary.push_back(0);
-        return binary.size();
+        return binary;
     }
 
-    std::string View(std::size_t offset)
+private:
+    struct Accessor {
+        Kind kind;
+        std::size_t offset; // in its shared run
+        std::string description; // the members after the view and offset
+    };
+
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::pair<std::size_t, std::size_t>> vertexRuns; // start and length of each attribute
+    std::vector<std::uint8_t> shared[kSharedKinds];
+    std::vector<Accessor> accessors;
+    std::size_t offset = 0;
+
+    std::vector<std::uint8_t>& Begin(Kind kind)
     {
-        views.push_back("{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
-                        ",\"byteLength\":" + std::to_string(binary.size() - offset) + "}");
-        return std::to_string(views.size() - 1);
+        std::vector<std::uint8_t>& out = kind == Kind::Vertices ? vertices : shared[static_cast<int>(kind) - 1];
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+        offset = out.size();
+        return out;
     }
 
-    int Add(std::string accessor)
+    static std::string View(std::size_t offset, std::size_t length)
     {
-        accessors.push_back(std::move(accessor));
+        // An offset of 0, glTF's default, is left out.
+        return "{\"buffer\":0" + (offset ? ",\"byteOffset\":" + std::to_string(offset) : std::string()) +
+               ",\"byteLength\":" + std::to_string(length) + "}";
+    }
+
+    int Add(Kind kind, std::string description)
+    {
+        if (kind == Kind::Vertices)
+            vertexRuns.emplace_back(offset, vertices.size() - offset);
+        accessors.push_back({kind, offset, std::move(description)});
         return static_cast<int>(accessors.size()) - 1;
     }
 };
@@ -124,6 +179,16 @@ std::string Join(const std::vector<std::string>& items)
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i ? "," : "") + items[i];
     return out + "]";
+}
+
+constexpr float kNoTranslation[3] = {0, 0, 0};
+constexpr float kNoRotation[4] = {0, 0, 0, 1};
+constexpr float kUnitScale[3] = {1, 1, 1};
+
+// Bit for bit, so that a negative zero, which the reader would keep, is still written.
+bool Equals(const float* values, const float* defaults, int count)
+{
+    return std::memcmp(values, defaults, sizeof(float) * static_cast<std::size_t>(count)) == 0;
 }
 
 std::string Floats(const float* values, int count)
@@ -166,24 +231,28 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
     Arrays arrays;
 
     std::vector<std::string> meshes;
+    const auto attribute = [&](const std::vector<float>& values, int components, const char* type, bool bounds) {
+        return std::to_string(arrays.AddFloats(values, components, type, bounds, Kind::Vertices));
+    };
     for (const GltfScene::Mesh& mesh : scene.meshes) {
         std::vector<std::string> primitives;
         for (const GltfScene::Primitive& p : mesh.primitives) {
-            std::string attributes = "{\"POSITION\":" + std::to_string(arrays.AddFloats(p.positions, 3, "VEC3", true));
+            // Bounds for the positions alone: glTF asks them there.
+            std::string attributes = "{\"POSITION\":" + attribute(p.positions, 3, "VEC3", true);
             if (!p.normals.empty())
-                attributes += ",\"NORMAL\":" + std::to_string(arrays.AddFloats(p.normals, 3, "VEC3", false));
+                attributes += ",\"NORMAL\":" + attribute(p.normals, 3, "VEC3", false);
             if (!p.uvs.empty())
-                attributes += ",\"TEXCOORD_0\":" + std::to_string(arrays.AddFloats(p.uvs, 2, "VEC2", false));
+                attributes += ",\"TEXCOORD_0\":" + attribute(p.uvs, 2, "VEC2", false);
             if (!p.joints.empty()) {
                 attributes += ",\"JOINTS_0\":" + std::to_string(arrays.AddBytes(p.joints, "VEC4", 4));
-                attributes += ",\"WEIGHTS_0\":" + std::to_string(arrays.AddFloats(p.weights, 4, "VEC4", false));
+                attributes += ",\"WEIGHTS_0\":" + attribute(p.weights, 4, "VEC4", false);
             }
             std::string primitive = "{\"attributes\":" + attributes + "}";
             if (!p.indices.empty())
                 primitive += ",\"indices\":" + std::to_string(arrays.AddIndices(p.indices));
             if (p.material >= 0)
                 primitive += ",\"material\":" + std::to_string(p.material);
-            primitives.push_back(primitive + ",\"mode\":4}");
+            primitives.push_back(primitive + "}"); // triangle lists, glTF's default mode
         }
         meshes.push_back("{\"name\":" + Quoted(mesh.name) + ",\"primitives\":" + Join(primitives) + "}");
     }
@@ -195,20 +264,36 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
             joints.push_back(std::to_string(j));
         std::string text = "{\"name\":" + Quoted(skin.name) + ",\"joints\":" + Join(joints);
         if (!skin.inverseBindMatrices.empty())
-            text += ",\"inverseBindMatrices\":" + std::to_string(arrays.AddFloats(skin.inverseBindMatrices, 16, "MAT4", false));
+            text += ",\"inverseBindMatrices\":" +
+                    std::to_string(arrays.AddFloats(skin.inverseBindMatrices, 16, "MAT4", false, Kind::BindMatrices));
         skins.push_back(text + "}");
     }
 
     std::vector<std::string> animations;
+    // Channels keyed at the same times share one accessor of them, as nearly all of a key-pose
+    // animation's channels are.
+    std::vector<std::pair<const std::vector<float>*, int>> keyTimes;
+    const auto timesAccessor = [&](const std::vector<float>& times) {
+        for (const auto& [written, accessor] : keyTimes) {
+            if (written->size() == times.size() &&
+                std::memcmp(written->data(), times.data(), times.size() * sizeof(float)) == 0)
+                return accessor;
+        }
+        keyTimes.emplace_back(&times, arrays.AddFloats(times, 1, "SCALAR", true, Kind::Keys));
+        return keyTimes.back().second;
+    };
     for (const GltfScene::Animation& animation : scene.animations) {
         std::vector<std::string> samplers;
         std::vector<std::string> channels;
         for (const GltfScene::Channel& channel : animation.channels) {
             const int components = channel.path == "rotation" ? 4 : 3;
-            const int input = arrays.AddFloats(channel.times, 1, "SCALAR", true);
-            const int output = arrays.AddFloats(channel.values, components, components == 4 ? "VEC4" : "VEC3", false);
-            samplers.push_back("{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output) +
-                               ",\"interpolation\":" + Quoted(channel.interpolation) + "}");
+            const int input = timesAccessor(channel.times);
+            const int output =
+                arrays.AddFloats(channel.values, components, components == 4 ? "VEC4" : "VEC3", false, Kind::Keys);
+            std::string sampler = "{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output);
+            if (channel.interpolation != "LINEAR") // glTF's default
+                sampler += ",\"interpolation\":" + Quoted(channel.interpolation);
+            samplers.push_back(sampler + "}");
             channels.push_back("{\"sampler\":" + std::to_string(samplers.size() - 1) + ",\"target\":{\"node\":" +
                                std::to_string(channel.node) + ",\"path\":" + Quoted(channel.path) + "}}");
         }
@@ -222,8 +307,14 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
         const GltfScene::Node& n = scene.nodes[i];
         if (n.parent >= static_cast<int>(i))
             throw std::invalid_argument("glTF scene node parents must come first");
-        std::string text = "{\"name\":" + Quoted(n.name) + ",\"translation\":" + Floats(n.translation, 3) +
-                           ",\"rotation\":" + Floats(n.rotation, 4) + ",\"scale\":" + Floats(n.scale, 3);
+        // glTF's defaults (zero translation, identity rotation, unit scale) are left out.
+        std::string text = "{\"name\":" + Quoted(n.name);
+        if (!Equals(n.translation, kNoTranslation, 3))
+            text += ",\"translation\":" + Floats(n.translation, 3);
+        if (!Equals(n.rotation, kNoRotation, 4))
+            text += ",\"rotation\":" + Floats(n.rotation, 4);
+        if (!Equals(n.scale, kUnitScale, 3))
+            text += ",\"scale\":" + Floats(n.scale, 3);
         std::vector<std::string> children;
         for (std::size_t c = i + 1; c < scene.nodes.size(); ++c) {
             if (scene.nodes[c].parent == static_cast<int>(i))
@@ -256,7 +347,7 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
 
     std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"bexal-demodata\"}";
     if (scene.writeScene)
-        json += ",\"scene\":0,\"scenes\":[{\"name\":" + Quoted(scene.sceneName) + ",\"nodes\":" + Join(roots) + "}]";
+        json += ",\"scenes\":[{\"name\":" + Quoted(scene.sceneName) + ",\"nodes\":" + Join(roots) + "}]";
     if (!nodes.empty())
         json += ",\"nodes\":" + Join(nodes);
     if (!meshes.empty())
@@ -269,12 +360,14 @@ std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
         json += ",\"images\":" + Join(images) + ",\"textures\":" + Join(textures);
     if (!materials.empty())
         json += ",\"materials\":" + Join(materials);
-    if (!arrays.accessors.empty()) {
-        while (arrays.binary.size() % 4 != 0)
-            arrays.binary.push_back(0);
-        json += ",\"accessors\":" + Join(arrays.accessors) + ",\"bufferViews\":" + Join(arrays.views) +
-                ",\"buffers\":[{\"byteLength\":" + std::to_string(arrays.binary.size()) + "}]";
+    std::vector<std::uint8_t> binary;
+    if (!arrays.Empty()) {
+        std::vector<std::string> views;
+        std::vector<std::string> accessors;
+        binary = arrays.Finish(views, accessors);
+        json += ",\"accessors\":" + Join(accessors) + ",\"bufferViews\":" + Join(views) +
+                ",\"buffers\":[{\"byteLength\":" + std::to_string(binary.size()) + "}]";
     }
     json += "}";
-    return PackGlb(json, arrays.binary);
+    return PackGlb(json, binary);
 }

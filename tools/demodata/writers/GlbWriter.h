@@ -70,8 +70,11 @@ struct GltfScene {
     std::vector<Animation> animations;
 };
 
-// The scene as a GLB file: the JSON chunk and one binary chunk holding every array, each in its
-// own buffer view. Deterministic: the same scene gives the same bytes.
+// The scene as a GLB file: the JSON chunk and one binary chunk holding every array. Each vertex
+// attribute has a buffer view of its own; indices, inverse bind matrices and animation keys share
+// one view per kind. Values equal to glTF's defaults are left out (node placements at rest, linear
+// interpolation, triangle lists, zero offsets), and channels keyed at the same times share one
+// accessor of them. Deterministic: the same scene gives the same bytes.
 std::vector<std::uint8_t> WriteGlb(const GltfScene& scene);
 
 // A GLB container around any JSON text and binary chunk (both padded as the format asks), for
