@@ -139,26 +139,88 @@ void WaveField::FFT32(int direction, float re[kSize], float im[kSize])
         }
 }
 
+namespace {
+
+// 32 transforms at once: entry [i][lane] is point i of transform lane. Each lane goes through
+// exactly the arithmetic of FFT32, in the same order, so its results are FFT32's to the bit; the
+// lanes side by side let the compiler do them four or eight at a time.
+struct Lanes {
+    float re[WaveField::kSize][WaveField::kSize];
+    float im[WaveField::kSize][WaveField::kSize];
+};
+
+void FFTLanes(int direction, Lanes& v)
+{
+    constexpr int n = WaveField::kSize;
+    for (int i = 0, j = 0; i < n - 1; ++i) {
+        if (i < j)
+            for (int lane = 0; lane < n; ++lane) {
+                std::swap(v.re[i][lane], v.re[j][lane]);
+                std::swap(v.im[i][lane], v.im[j][lane]);
+            }
+        int k = n >> 1;
+        while (k <= j) {
+            j -= k;
+            k >>= 1;
+        }
+        j += k;
+    }
+    float rootCos = -1.0f, rootSin = 0.0f;
+    for (int half = 1; half < n; half <<= 1) {
+        float twiddleRe = 1.0f, twiddleIm = 0.0f;
+        for (int j = 0; j < half; ++j) {
+            for (int i = j; i < n; i += 2 * half) {
+                float* reI = v.re[i];
+                float* imI = v.im[i];
+                float* reK = v.re[i + half];
+                float* imK = v.im[i + half];
+                // Four distinct rows: saying so lets the lanes go together.
+#pragma GCC ivdep
+                for (int lane = 0; lane < n; ++lane) {
+                    const float tr = twiddleRe * reK[lane] - twiddleIm * imK[lane];
+                    const float ti = twiddleRe * imK[lane] + twiddleIm * reK[lane];
+                    reK[lane] = reI[lane] - tr;
+                    imK[lane] = imI[lane] - ti;
+                    reI[lane] += tr;
+                    imI[lane] += ti;
+                }
+            }
+            const float next = twiddleRe * rootCos - twiddleIm * rootSin;
+            twiddleIm = twiddleRe * rootSin + twiddleIm * rootCos;
+            twiddleRe = next;
+        }
+        rootSin = std::sqrt((1.0f - rootCos) / 2.0f);
+        if (direction == 1)
+            rootSin = -rootSin;
+        rootCos = std::sqrt((1.0f + rootCos) / 2.0f);
+    }
+    if (direction == 1)
+        for (int i = 0; i < n; ++i)
+            for (int lane = 0; lane < n; ++lane) {
+                v.re[i][lane] *= 0.03125f;
+                v.im[i][lane] *= 0.03125f;
+            }
+}
+
+} // namespace
+
 void WaveField::FFT2D(int direction, Complex* values)
 {
-    float re[kSize], im[kSize];
-    for (int row = 0; row < kSize; ++row) {
-        Complex* line = values + row * kSize;
-        for (int i = 0; i < kSize; ++i) {
-            re[i] = line[i].re;
-            im[i] = line[i].im;
+    // The rows first, each row a lane; then the columns, each column a lane.
+    Lanes rows, columns;
+    for (int row = 0; row < kSize; ++row)
+        for (int column = 0; column < kSize; ++column) {
+            rows.re[column][row] = values[row * kSize + column].re;
+            rows.im[column][row] = values[row * kSize + column].im;
         }
-        FFT32(direction, re, im);
-        for (int i = 0; i < kSize; ++i)
-            line[i] = Complex{re[i], im[i]};
-    }
-    for (int column = 0; column < kSize; ++column) {
-        for (int i = 0; i < kSize; ++i) {
-            re[i] = values[i * kSize + column].re;
-            im[i] = values[i * kSize + column].im;
+    FFTLanes(direction, rows);
+    for (int column = 0; column < kSize; ++column)
+        for (int row = 0; row < kSize; ++row) {
+            columns.re[row][column] = rows.re[column][row];
+            columns.im[row][column] = rows.im[column][row];
         }
-        FFT32(direction, re, im);
-        for (int i = 0; i < kSize; ++i)
-            values[i * kSize + column] = Complex{re[i], im[i]};
-    }
+    FFTLanes(direction, columns);
+    for (int row = 0; row < kSize; ++row)
+        for (int column = 0; column < kSize; ++column)
+            values[row * kSize + column] = Complex{columns.re[row][column], columns.im[row][column]};
 }
