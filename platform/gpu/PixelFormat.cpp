@@ -48,15 +48,16 @@ std::uint32_t Encode4444(std::uint32_t v)
            ReduceFast(v & 0xFF, 15);
 }
 
-// Eight pixels a run of the 16-bit encoders, four to a vector: ReduceFast with its multiplication
-// as a shift and a subtraction, which every x86-64 vector unit has for 32-bit lanes.
+// Eight pixels a run of the 16-bit encoders, each channel in 16-bit lanes (ReduceFast's largest
+// sum, 255 x 63 + 127 + 1 + 63, fits them), its multiplication a shift and a subtraction.
 constexpr int kSixteenBitRun = 8;
 using Lanes32 = std::uint32_t __attribute__((vector_size(16)));
 using Lanes16 = std::uint16_t __attribute__((vector_size(16)));
 
-Lanes32 ReduceLanes(Lanes32 value, int bits)
+template <int Bits>
+Lanes16 ReduceLanes(Lanes16 value)
 {
-    const Lanes32 n = (value << bits) - value + 127;
+    const Lanes16 n = (value << Bits) - value + 127;
     return (n + 1 + (n >> 8)) >> 8;
 }
 
@@ -70,28 +71,30 @@ Lanes16 LowHalves(Lanes32 first, Lanes32 second)
     return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
 }
 
+// Eight pixels as two vectors of 16-bit lanes: green and blue, alpha and red.
 template <typename Encode>
 void EncodeRun(const std::uint32_t* from, std::uint16_t* raw, Encode encode)
 {
     Lanes32 first, second;
     std::memcpy(&first, from, sizeof first);
     std::memcpy(&second, from + 4, sizeof second);
-    const Lanes16 out = LowHalves(encode(first), encode(second));
+    const Lanes16 out = encode(LowHalves(first, second), LowHalves(first >> 16, second >> 16));
     std::memcpy(raw, &out, sizeof out);
 }
 
 void EncodeRun565(const std::uint32_t* from, std::uint16_t* raw)
 {
-    EncodeRun(from, raw, [](Lanes32 v) {
-        return ReduceLanes((v >> 16) & 0xFF, 5) << 11 | ReduceLanes((v >> 8) & 0xFF, 6) << 5 | ReduceLanes(v & 0xFF, 5);
+    EncodeRun(from, raw, [](Lanes16 greenBlue, Lanes16 alphaRed) {
+        return ReduceLanes<5>(alphaRed & 0xFF) << 11 | ReduceLanes<6>(greenBlue >> 8) << 5 |
+               ReduceLanes<5>(greenBlue & 0xFF);
     });
 }
 
 void EncodeRun4444(const std::uint32_t* from, std::uint16_t* raw)
 {
-    EncodeRun(from, raw, [](Lanes32 v) {
-        return ReduceLanes(v >> 24, 4) << 12 | ReduceLanes((v >> 16) & 0xFF, 4) << 8 |
-               ReduceLanes((v >> 8) & 0xFF, 4) << 4 | ReduceLanes(v & 0xFF, 4);
+    EncodeRun(from, raw, [](Lanes16 greenBlue, Lanes16 alphaRed) {
+        return ReduceLanes<4>(alphaRed >> 8) << 12 | ReduceLanes<4>(alphaRed & 0xFF) << 8 |
+               ReduceLanes<4>(greenBlue >> 8) << 4 | ReduceLanes<4>(greenBlue & 0xFF);
     });
 }
 
