@@ -101,21 +101,19 @@ TEST(WaveField, Fft2dIsFft32OfEveryRowThenEveryColumnToTheBit)
         for (auto& c : field)
             c = {value(random), value(random)};
         std::vector<WaveField::Complex> expected = field;
-        float re[32], im[32];
-        for (int row = 0; row < 32; ++row) {
+        // One line of 32 points, from first, step apart.
+        const auto transformLine = [&](int first, int step) {
+            float re[32], im[32];
             for (int i = 0; i < 32; ++i)
-                re[i] = expected[std::size_t(row * 32 + i)].re, im[i] = expected[std::size_t(row * 32 + i)].im;
+                re[i] = expected[std::size_t(first + i * step)].re, im[i] = expected[std::size_t(first + i * step)].im;
             WaveField::FFT32(direction, re, im);
             for (int i = 0; i < 32; ++i)
-                expected[std::size_t(row * 32 + i)] = {re[i], im[i]};
-        }
-        for (int column = 0; column < 32; ++column) {
-            for (int i = 0; i < 32; ++i)
-                re[i] = expected[std::size_t(i * 32 + column)].re, im[i] = expected[std::size_t(i * 32 + column)].im;
-            WaveField::FFT32(direction, re, im);
-            for (int i = 0; i < 32; ++i)
-                expected[std::size_t(i * 32 + column)] = {re[i], im[i]};
-        }
+                expected[std::size_t(first + i * step)] = {re[i], im[i]};
+        };
+        for (int row = 0; row < 32; ++row)
+            transformLine(row * 32, 1);
+        for (int column = 0; column < 32; ++column)
+            transformLine(column, 32);
         WaveField::FFT2D(direction, field.data());
         EXPECT_TRUE(SameField(field.data(), expected.data(), kCells)) << direction;
     }
