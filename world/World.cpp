@@ -674,6 +674,15 @@ qMesh* World::LoadModelMesh(const char* modelPath, bool normals)
     throw q3DError("Unrecognized file type: %s", modelPath);
 }
 
+qMesh* World::FindLibraryModel(const char* modelPath) const
+{
+    for (const LibraryObject& object : libraryObjects)
+        if (object.mesh && !object.shared && strcasecmp(object.entry->modelPath, modelPath) == 0 &&
+            !MapObjectHasExactWord(object.entry, "AMBONLY"))
+            return object.mesh;
+    return nullptr;
+}
+
 LibraryObject* World::GetLibraryObject(int index)
 {
     return index >= 0 && index < int(libraryObjects.size()) ? &libraryObjects[std::size_t(index)] : nullptr;

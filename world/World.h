@@ -101,6 +101,9 @@ public:
     // A ".q3d" (read at a tenth of its size, welded) or ".oct" model of the object folder; throws
     // q3DError.
     qMesh* LoadModelMesh(const char* modelPath, bool normals = true);
+    // The mesh a library object already made of this model path with normals, or null: what
+    // LoadModelMesh would make of it again. The world keeps it.
+    qMesh* FindLibraryModel(const char* modelPath) const;
     MapObject* PlaceObject(MapObjectRecord* record);
     MapObject* AddObject(int libraryIndex, const Vector3& position, const Matrix3& rotation, float scale);
     bool InsertObject(MapObject* object);

@@ -308,6 +308,7 @@ void ModelMesh::ComputeNormals()
     struct PrimTriangles {
         D3DPrim* prim;
         std::vector<int> corners;
+        std::vector<Vector3> faces; // each triangle's normal: the positions do not move here
     };
     std::vector<PrimTriangles> all;
     std::size_t corners = 0;
@@ -317,12 +318,14 @@ void ModelMesh::ComputeNormals()
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         MeshIndices indices(prim, false);
-        PrimTriangles entry{prim, TriangleCorners(prim, vertices, indices)};
+        PrimTriangles entry{prim, TriangleCorners(prim, vertices, indices), {}};
+        entry.faces.reserve(entry.corners.size() / 3);
         for (std::size_t t = 0; t + 2 < entry.corners.size(); t += 3) {
             const Vector3 a = vertices.Position(entry.corners[t]);
             const Vector3 b = vertices.Position(entry.corners[t + 1]);
             const Vector3 c = vertices.Position(entry.corners[t + 2]);
             const Vector3 n = TriangleNormal(a, b, c);
+            entry.faces.push_back(n);
             sums.Add(a, n);
             sums.Add(b, n);
             sums.Add(c, n);
@@ -337,9 +340,7 @@ void ModelMesh::ComputeNormals()
         }
         // A corner whose smoothed normal vanished or turned away from its own face takes the face's.
         for (std::size_t t = 0; t + 2 < entry.corners.size(); t += 3) {
-            const Vector3 n = TriangleNormal(vertices.Position(entry.corners[t]),
-                                             vertices.Position(entry.corners[t + 1]),
-                                             vertices.Position(entry.corners[t + 2]));
+            const Vector3& n = entry.faces[t / 3];
             for (int c = 0; c < 3; ++c)
                 if (vertices.Normal(entry.corners[t + c]).LengthSquared() < 0.0001f)
                     vertices.SetNormal(entry.corners[t + c], n);

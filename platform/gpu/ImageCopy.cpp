@@ -95,6 +95,26 @@ std::uint32_t MeanOfFour(std::uint32_t a, std::uint32_t b, std::uint32_t c, std:
     return even | odd << 8;
 }
 
+
+// MeanOfFour of four pixel pairs side by side, from eight pixels of each of two rows: the same
+// arithmetic in vector lanes, so the same values to the bit.
+void MeanOfFourRun(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out)
+{
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    Lanes t0, t1, b0, b1;
+    std::memcpy(&t0, top, sizeof t0);
+    std::memcpy(&t1, top + 4, sizeof t1);
+    std::memcpy(&b0, bottom, sizeof b0);
+    std::memcpy(&b1, bottom + 4, sizeof b1);
+    const Lanes a = __builtin_shufflevector(t0, t1, 0, 2, 4, 6), b = __builtin_shufflevector(t0, t1, 1, 3, 5, 7);
+    const Lanes c = __builtin_shufflevector(b0, b1, 0, 2, 4, 6), d = __builtin_shufflevector(b0, b1, 1, 3, 5, 7);
+    constexpr std::uint32_t kEven = 0x00FF00FFu, kRound = 0x00020002u;
+    const Lanes even = (((a & kEven) + (b & kEven) + (c & kEven) + (d & kEven) + kRound) >> 2) & kEven;
+    const Lanes odd =
+        ((((a >> 8) & kEven) + ((b >> 8) & kEven) + ((c >> 8) & kEven) + ((d >> 8) & kEven) + kRound) >> 2) & kEven;
+    const Lanes mean = even | odd << 8;
+    std::memcpy(out, &mean, sizeof mean);
+}
 } // namespace
 
 bool DescribeImage(const ImageTarget& image, int& width, int& height, int& format)
@@ -282,7 +302,10 @@ Result FilterLevels(Texture* texture, int face, std::vector<std::uint32_t>& prev
             const std::uint32_t* bottom = previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw;
             std::uint32_t* out = next.data() + std::size_t(y) * w;
             if (pw == 2 * w) {
-                for (int x = 0; x < w; ++x)
+                int x = 0;
+                for (; x + 4 <= w; x += 4)
+                    MeanOfFourRun(top + 2 * x, bottom + 2 * x, out + x);
+                for (; x < w; ++x)
                     out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
                 continue;
             }

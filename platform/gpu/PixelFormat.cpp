@@ -29,19 +29,74 @@ constexpr std::uint32_t Reduce(std::uint32_t value, int bits)
     return (value * top + 127) / 255;
 }
 
-// Reduce of each 8-bit value to one bit count, made when the program is compiled.
-class ReduceTable {
-public:
-    constexpr explicit ReduceTable(int bits)
-    {
-        for (std::uint32_t v = 0; v < 256; ++v)
-            values[v] = std::uint8_t(Reduce(v, bits));
-    }
-    constexpr std::uint8_t operator[](std::uint32_t v) const { return values[v]; }
+// Reduce without a division or a table, so that a run of pixels goes through in vector lanes:
+// n / 255 is (n + 1 + n / 256) / 256 for every n Reduce divides (at most 255 x 255 + 127).
+constexpr std::uint32_t ReduceFast(std::uint32_t value, std::uint32_t top)
+{
+    const std::uint32_t n = value * top + 127;
+    return (n + 1 + (n >> 8)) >> 8;
+}
 
-private:
-    std::uint8_t values[256] = {};
-};
+std::uint32_t Encode565(std::uint32_t v)
+{
+    return ReduceFast((v >> 16) & 0xFF, 31) << 11 | ReduceFast((v >> 8) & 0xFF, 63) << 5 | ReduceFast(v & 0xFF, 31);
+}
+
+std::uint32_t Encode4444(std::uint32_t v)
+{
+    return ReduceFast(v >> 24, 15) << 12 | ReduceFast((v >> 16) & 0xFF, 15) << 8 | ReduceFast((v >> 8) & 0xFF, 15) << 4 |
+           ReduceFast(v & 0xFF, 15);
+}
+
+// Eight pixels a run of the 16-bit encoders, each channel in 16-bit lanes (ReduceFast's largest
+// sum, 255 x 63 + 127 + 1 + 63, fits them), its multiplication a shift and a subtraction.
+constexpr int kSixteenBitRun = 8;
+using Lanes32 = std::uint32_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(16)));
+
+template <int Bits>
+Lanes16 ReduceLanes(Lanes16 value)
+{
+    const Lanes16 n = (value << Bits) - value + 127;
+    return (n + 1 + (n >> 8)) >> 8;
+}
+
+// The low halves of two vectors' lanes, the first's first (on a little-endian machine, where
+// the runs are used).
+Lanes16 LowHalves(Lanes32 first, Lanes32 second)
+{
+    Lanes16 a, b;
+    std::memcpy(&a, &first, sizeof a);
+    std::memcpy(&b, &second, sizeof b);
+    return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+}
+
+// Eight pixels as two vectors of 16-bit lanes: green and blue, alpha and red.
+template <typename Encode>
+void EncodeRun(const std::uint32_t* from, std::uint16_t* raw, Encode encode)
+{
+    Lanes32 first, second;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&second, from + 4, sizeof second);
+    const Lanes16 out = encode(LowHalves(first, second), LowHalves(first >> 16, second >> 16));
+    std::memcpy(raw, &out, sizeof out);
+}
+
+void EncodeRun565(const std::uint32_t* from, std::uint16_t* raw)
+{
+    EncodeRun(from, raw, [](Lanes16 greenBlue, Lanes16 alphaRed) {
+        return ReduceLanes<5>(alphaRed & 0xFF) << 11 | ReduceLanes<6>(greenBlue >> 8) << 5 |
+               ReduceLanes<5>(greenBlue & 0xFF);
+    });
+}
+
+void EncodeRun4444(const std::uint32_t* from, std::uint16_t* raw)
+{
+    EncodeRun(from, raw, [](Lanes16 greenBlue, Lanes16 alphaRed) {
+        return ReduceLanes<4>(alphaRed >> 8) << 12 | ReduceLanes<4>(alphaRed & 0xFF) << 8 |
+               ReduceLanes<4>(greenBlue >> 8) << 4 | ReduceLanes<4>(greenBlue & 0xFF);
+    });
+}
 
 std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
@@ -517,32 +572,23 @@ void EncodeImage(int format, const std::uint32_t* pixels, int width, int height,
         }
         return;
     }
-    if (format == FormatR5G6B5) {
-        // Reduce of every 8-bit value, looked up: a division a channel costs more than the row.
-        static constexpr ReduceTable five(5), six(6);
+    if (format == FormatR5G6B5 || format == FormatA4R4G4B4) {
+        const bool alpha = format == FormatA4R4G4B4;
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = destination + y * pitch;
             const std::uint32_t* from = pixels + std::size_t(y) * width;
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t v = from[x];
-                const std::uint32_t raw = std::uint32_t(five[(v >> 16) & 0xFF]) << 11 |
-                                          std::uint32_t(six[(v >> 8) & 0xFF]) << 5 | five[v & 0xFF];
-                row[2 * x] = std::uint8_t(raw);
-                row[2 * x + 1] = std::uint8_t(raw >> 8);
-            }
-        }
-        return;
-    }
-    if (format == FormatA4R4G4B4) {
-        // The 16-bit format of textures with alpha, looked up as 5:6:5 is.
-        static constexpr ReduceTable four(4);
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* row = destination + y * pitch;
-            const std::uint32_t* from = pixels + std::size_t(y) * width;
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t v = from[x];
-                const std::uint32_t raw = std::uint32_t(four[v >> 24]) << 12 | std::uint32_t(four[(v >> 16) & 0xFF]) << 8 |
-                                          std::uint32_t(four[(v >> 8) & 0xFF]) << 4 | four[v & 0xFF];
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little)
+                for (; x + kSixteenBitRun <= width; x += kSixteenBitRun) {
+                    std::uint16_t raw[kSixteenBitRun];
+                    if (alpha)
+                        EncodeRun4444(from + x, raw);
+                    else
+                        EncodeRun565(from + x, raw);
+                    std::memcpy(row + 2 * x, raw, sizeof raw);
+                }
+            for (; x < width; ++x) {
+                const std::uint32_t raw = alpha ? Encode4444(from[x]) : Encode565(from[x]);
                 row[2 * x] = std::uint8_t(raw);
                 row[2 * x + 1] = std::uint8_t(raw >> 8);
             }

@@ -7,6 +7,8 @@
 #include "tests/support/OpenCounts.h"
 #include "tests/world/WorldFixture.h"
 #include "world/environment/Sky.h"
+#include "world/map/MapObject.h"
+#include "world/props/CollisionProps.h"
 
 namespace {
 
@@ -48,4 +50,34 @@ TEST_F(ModelReadOnceTest, ModelFilesAreReadOnceAndEachDomeHoldsItsOwnMesh)
         EXPECT_EQ(sky.domes[set]->scale, sky.domes[0]->scale) << set;
         EXPECT_STREQ(sky.domes[set]->GetName(), sky.domes[0]->GetName()) << set;
     }
+}
+
+TEST_F(ModelReadOnceTest, ACollisionModelOfALibraryModelIsTheLibrarysMesh)
+{
+    // Two objects of the box take the box itself as their collision model; a collision model no
+    // library object has is read for its object alone.
+    MapFile file = Terrain();
+    file.entries[0].propTexts = {"colmesh box.q3d", "", "", "", ""};
+    file.entries.push_back({"box.q3d", "other", {}, 0, 0});
+    file.entries[1].propTexts = {"colmesh box2.q3d", "", "", "", ""};
+    file.placements = {At(5, 0, 5), At(25, 0, 25), At(45, 0, 45, 1)};
+    std::map<std::string, int> opens = OpenCountsDuring([&] { Load(file); });
+    EXPECT_EQ(opens["Maps/tWorld/box.q3d"], 1);
+    EXPECT_EQ(opens["Maps/tWorld/box2.q3d"], 1);
+    const qMesh* box = world->GetLibraryObject(0)->mesh;
+    ASSERT_NE(box, nullptr);
+    int objects = 0;
+    for (MapObject* object = world->GetFirstObject(); object; object = object->next, ++objects) {
+        const auto* colmesh = static_cast<ColMeshProp*>(object->FindProp(ColMeshPropFactory));
+        ASSERT_NE(colmesh, nullptr);
+        ASSERT_NE(colmesh->mesh, nullptr);
+        const bool other = object->GetLibraryEntry() == world->GetLibraryObject(1);
+        EXPECT_EQ(colmesh->ownsMesh, other);
+        EXPECT_EQ(colmesh->mesh == box, !other);
+        if (other)
+            EXPECT_LT(colmesh->mesh->GetBoundingBox().max.y, box->GetBoundingBox().max.y);
+    }
+    EXPECT_EQ(objects, 3);
+    // The objects go before the library's meshes; each mesh is freed once.
+    world->Unload();
 }

@@ -91,6 +91,34 @@ TEST(WaveField, Fft2dMatchesTheNaiveTransform)
     }
 }
 
+TEST(WaveField, Fft2dIsFft32OfEveryRowThenEveryColumnToTheBit)
+{
+    // The waves of saved games and of every machine must not move by a rounding.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+    for (int direction : {-1, 1}) {
+        std::vector<WaveField::Complex> field(kCells);
+        for (auto& c : field)
+            c = {value(random), value(random)};
+        std::vector<WaveField::Complex> expected = field;
+        // One line of 32 points, from first, step apart.
+        const auto transformLine = [&](int first, int step) {
+            float re[32], im[32];
+            for (int i = 0; i < 32; ++i)
+                re[i] = expected[std::size_t(first + i * step)].re, im[i] = expected[std::size_t(first + i * step)].im;
+            WaveField::FFT32(direction, re, im);
+            for (int i = 0; i < 32; ++i)
+                expected[std::size_t(first + i * step)] = {re[i], im[i]};
+        };
+        for (int row = 0; row < 32; ++row)
+            transformLine(row * 32, 1);
+        for (int column = 0; column < 32; ++column)
+            transformLine(column, 32);
+        WaveField::FFT2D(direction, field.data());
+        EXPECT_TRUE(SameField(field.data(), expected.data(), kCells)) << direction;
+    }
+}
+
 TEST(WaveField, SpectrumOfWaveNumberZeroIsZero)
 {
     WaveField field;

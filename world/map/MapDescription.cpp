@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "engine/core/FolderPath.h"
 #include "engine/core/FormatText.h"
@@ -30,11 +33,32 @@ constexpr float kMaxAngle = 1.0e4f;
 constexpr float kMinCellSize = 0.01f;
 constexpr float kMaxCellSize = 1000.0f;
 
-void* DefaultOpen(const char* path) { return PackFileOpen(path, "rb"); }
-void DefaultClose(void* handle) { PackFileClose(static_cast<PackFile*>(handle)); }
+// The file is read whole at its open: its hundreds of small fields are then copies from memory,
+// not a stream read each.
+struct WholeFile {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+void* DefaultOpen(const char* path)
+{
+    auto file = std::make_unique<WholeFile>();
+    if (!PackFileReadAll(path, file->bytes))
+        return nullptr;
+    return file.release();
+}
+void DefaultClose(void* handle) { delete static_cast<WholeFile*>(handle); }
+// False for a field the file ends inside, whose bytes are then used up, as a short read would.
 bool DefaultRead(void* handle, void* destination, std::size_t size)
 {
-    return PackFileRead(destination, size, 1, static_cast<PackFile*>(handle)) == 1;
+    auto* file = static_cast<WholeFile*>(handle);
+    if (size > file->bytes.size() - file->at) {
+        file->at = file->bytes.size();
+        return false;
+    }
+    std::memcpy(destination, file->bytes.data() + file->at, size);
+    file->at += size;
+    return true;
 }
 
 // Cut to the field, the rest of which is zeroed (as strncpy would, without its warning for the cut
@@ -126,10 +150,14 @@ public:
         std::vector<std::uint8_t> raw;
         if (!ByteBlock(raw, count * 2))
             return false;
-        LittleEndianReader in(raw.data(), raw.size());
         block.resize(count);
-        for (std::uint16_t& value : block)
-            value = in.U16();
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(block.data(), raw.data(), count * 2);
+        } else {
+            LittleEndianReader in(raw.data(), raw.size());
+            for (std::uint16_t& value : block)
+                value = in.U16();
+        }
         return true;
     }
     bool good() const { return ok; }

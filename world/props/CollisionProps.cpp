@@ -43,7 +43,11 @@ std::vector<std::string> Arguments(const char* line)
 
 } // namespace
 
-ColMeshProp::~ColMeshProp() { delete mesh; }
+ColMeshProp::~ColMeshProp()
+{
+    if (ownsMesh)
+        delete mesh;
+}
 
 std::uint32_t ColMeshProp::Parse(MapObject* object, const char* line)
 {
@@ -54,7 +58,12 @@ std::uint32_t ColMeshProp::Parse(MapObject* object, const char* line)
             world->device->Log("colmesh needs a model file; ignored");
         return PropOneShot;
     }
+    // A model the library already made (an object's own model as its collision model) is not read
+    // and welded again: the world keeps it until it unloads, after its objects.
+    if ((mesh = world->FindLibraryModel(words[0].c_str())))
+        return PropMarker;
     mesh = world->LoadModelMesh(words[0].c_str());
+    ownsMesh = true;
     return PropMarker;
 }
 

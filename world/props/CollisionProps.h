@@ -25,7 +25,8 @@ public:
     ~ColMeshProp() override;
     std::uint32_t Parse(MapObject* object, const char* line) override;
     std::uint32_t GetFlags() override { return PropMarker; }
-    qMesh* mesh = nullptr; // owned
+    qMesh* mesh = nullptr;
+    bool ownsMesh = false; // false: the library object's model of the same file
 };
 
 class NoCollisionAlphaProp : public Prop {

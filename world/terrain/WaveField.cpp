@@ -94,15 +94,24 @@ void WaveField::Update(float t)
     FFT2D(-1, displacements.data());
 }
 
-void WaveField::FFT32(int direction, float re[kSize], float im[kSize])
+namespace {
+
+// Count transforms of 32 points at once: point i of transform lane is at [i * Count + lane]. Each
+// lane goes through the same arithmetic in the same order whatever the count, so 32 transforms
+// side by side give what one at a time gives, to the bit, while the compiler does the lanes four
+// or eight at a time.
+template <int Count>
+void Transform(int direction, float* re, float* im)
 {
+    constexpr int n = WaveField::kSize;
     // Bit-reversal permutation.
-    for (int i = 0, j = 0; i < kSize - 1; ++i) {
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-        int k = kSize >> 1;
+    for (int i = 0, j = 0; i < n - 1; ++i) {
+        if (i < j)
+            for (int lane = 0; lane < Count; ++lane) {
+                std::swap(re[i * Count + lane], re[j * Count + lane]);
+                std::swap(im[i * Count + lane], im[j * Count + lane]);
+            }
+        int k = n >> 1;
         while (k <= j) {
             j -= k;
             k >>= 1;
@@ -111,17 +120,24 @@ void WaveField::FFT32(int direction, float re[kSize], float im[kSize])
     }
     // Butterflies; the stage's root of unity halves its angle each stage, from pi.
     float rootCos = -1.0f, rootSin = 0.0f;
-    for (int half = 1; half < kSize; half <<= 1) {
+    for (int half = 1; half < n; half <<= 1) {
         float twiddleRe = 1.0f, twiddleIm = 0.0f;
         for (int j = 0; j < half; ++j) {
-            for (int i = j; i < kSize; i += 2 * half) {
-                const int k = i + half;
-                const float tr = twiddleRe * re[k] - twiddleIm * im[k];
-                const float ti = twiddleRe * im[k] + twiddleIm * re[k];
-                re[k] = re[i] - tr;
-                im[k] = im[i] - ti;
-                re[i] += tr;
-                im[i] += ti;
+            for (int i = j; i < n; i += 2 * half) {
+                float* reI = re + i * Count;
+                float* imI = im + i * Count;
+                float* reK = re + (i + half) * Count;
+                float* imK = im + (i + half) * Count;
+                // Four distinct rows: saying so lets the lanes go together.
+#pragma GCC ivdep
+                for (int lane = 0; lane < Count; ++lane) {
+                    const float tr = twiddleRe * reK[lane] - twiddleIm * imK[lane];
+                    const float ti = twiddleRe * imK[lane] + twiddleIm * reK[lane];
+                    reK[lane] = reI[lane] - tr;
+                    imK[lane] = imI[lane] - ti;
+                    reI[lane] += tr;
+                    imI[lane] += ti;
+                }
             }
             const float next = twiddleRe * rootCos - twiddleIm * rootSin;
             twiddleIm = twiddleRe * rootSin + twiddleIm * rootCos;
@@ -133,32 +149,42 @@ void WaveField::FFT32(int direction, float re[kSize], float im[kSize])
         rootCos = std::sqrt((1.0f + rootCos) / 2.0f);
     }
     if (direction == 1)
-        for (int i = 0; i < kSize; ++i) {
+        for (int i = 0; i < n * Count; ++i) {
             re[i] *= 0.03125f;
             im[i] *= 0.03125f;
         }
 }
 
+// 32 transforms, entry [i][lane] point i of transform lane.
+struct Lanes {
+    float re[WaveField::kSize][WaveField::kSize];
+    float im[WaveField::kSize][WaveField::kSize];
+};
+
+} // namespace
+
+void WaveField::FFT32(int direction, float re[kSize], float im[kSize])
+{
+    Transform<1>(direction, re, im);
+}
+
 void WaveField::FFT2D(int direction, Complex* values)
 {
-    float re[kSize], im[kSize];
-    for (int row = 0; row < kSize; ++row) {
-        Complex* line = values + row * kSize;
-        for (int i = 0; i < kSize; ++i) {
-            re[i] = line[i].re;
-            im[i] = line[i].im;
+    // The rows first, each row a lane; then the columns, each column a lane.
+    Lanes rows, columns;
+    for (int row = 0; row < kSize; ++row)
+        for (int column = 0; column < kSize; ++column) {
+            rows.re[column][row] = values[row * kSize + column].re;
+            rows.im[column][row] = values[row * kSize + column].im;
         }
-        FFT32(direction, re, im);
-        for (int i = 0; i < kSize; ++i)
-            line[i] = Complex{re[i], im[i]};
-    }
-    for (int column = 0; column < kSize; ++column) {
-        for (int i = 0; i < kSize; ++i) {
-            re[i] = values[i * kSize + column].re;
-            im[i] = values[i * kSize + column].im;
+    Transform<kSize>(direction, &rows.re[0][0], &rows.im[0][0]);
+    for (int column = 0; column < kSize; ++column)
+        for (int row = 0; row < kSize; ++row) {
+            columns.re[row][column] = rows.re[column][row];
+            columns.im[row][column] = rows.im[column][row];
         }
-        FFT32(direction, re, im);
-        for (int i = 0; i < kSize; ++i)
-            values[i * kSize + column] = Complex{re[i], im[i]};
-    }
+    Transform<kSize>(direction, &columns.re[0][0], &columns.im[0][0]);
+    for (int row = 0; row < kSize; ++row)
+        for (int column = 0; column < kSize; ++column)
+            values[row * kSize + column] = Complex{columns.re[row][column], columns.im[row][column]};
 }

@@ -163,6 +163,42 @@ TEST_F(GraphicsDeviceTest, MipLevelsAreTheRoundedMeanOfEachChannelOfFourTexels)
     }
 }
 
+TEST_F(GraphicsDeviceTest, WideMipLevelsAreTheRoundedMeanOfEveryTexelsFour)
+{
+    // Levels wide enough for texels to be filtered several at a time, with a ragged end.
+    for (const int width : {16, 10}) {
+        constexpr int kHeight = 4;
+        Texture* chain = nullptr;
+        ASSERT_EQ(device->CreateTexture(width, kHeight, 0, UsageNone, FormatA8R8G8B8, Pool::Managed, &chain), Ok);
+        std::vector<std::uint32_t> texels(std::size_t(width) * kHeight);
+        std::uint32_t seed = 77;
+        for (std::uint32_t& texel : texels)
+            texel = seed = seed * 1664525u + 1013904223u;
+        LockedRect locked;
+        ASSERT_EQ(chain->LockLevel(0, 0, locked, false), Ok);
+        for (int row = 0; row < kHeight; ++row)
+            std::memcpy(locked.bits + row * locked.pitch, texels.data() + width * row, std::size_t(4 * width));
+        chain->UnlockLevel(0, 0);
+        ASSERT_EQ(FilterTexture(chain), Ok);
+        ASSERT_EQ(chain->LockLevel(0, 1, locked, true), Ok);
+        for (int y = 0; y < kHeight / 2; ++y)
+            for (int x = 0; x < width / 2; ++x) {
+                std::uint32_t expected = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    std::uint32_t sum = 2;
+                    for (const int at : {0, 1, width, width + 1})
+                        sum += texels[std::size_t(2 * y * width + 2 * x + at)] >> shift & 0xFF;
+                    expected |= (sum / 4) << shift;
+                }
+                std::uint32_t mean = 0;
+                std::memcpy(&mean, locked.bits + y * locked.pitch + 4 * x, 4);
+                EXPECT_EQ(mean, expected) << width << " " << x << "," << y;
+            }
+        chain->UnlockLevel(0, 1);
+        chain->Release();
+    }
+}
+
 TEST(GpuSystem, OffersOneHardwareAdapterWithTheCommonModes)
 {
     System system;

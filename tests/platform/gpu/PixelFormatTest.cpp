@@ -94,6 +94,41 @@ TEST(PixelFormat, RowsOfEveryChannelValueKeepTheirNearestLevels)
     }
 }
 
+TEST(PixelFormat, SixteenBitEncodersTakeEachChannelsNearestLevel)
+{
+    // Every channel value in every channel, in rows long enough for whole runs and a ragged end;
+    // ties between two levels go to the lower.
+    constexpr int kWidth = 259;
+    std::vector<std::uint32_t> pixels(kWidth);
+    for (int i = 0; i < kWidth; ++i) {
+        const std::uint32_t v = std::uint32_t(i) & 0xFF;
+        pixels[std::size_t(i)] = (255 - v) << 24 | v << 16 | ((v * 7) & 0xFF) << 8 | ((v * 13 + 5) & 0xFF);
+    }
+    const auto nearest = [](std::uint32_t value, int bits) {
+        const std::uint32_t top = (1u << bits) - 1;
+        return (value * top + 127) / 255;
+    };
+    struct Case {
+        int format;
+        int bits[4];   // alpha, red, green, blue
+        int shifts[4];
+    };
+    const Case cases[] = {{FormatR5G6B5, {0, 5, 6, 5}, {0, 11, 5, 0}}, {FormatA4R4G4B4, {4, 4, 4, 4}, {12, 8, 4, 0}}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes(2 * kWidth);
+        EncodeImage(c.format, pixels.data(), kWidth, 1, bytes.data(), bytes.size());
+        for (int i = 0; i < kWidth; ++i) {
+            std::uint32_t expected = 0;
+            for (int channel = 0; channel < 4; ++channel)
+                if (c.bits[channel])
+                    expected |= nearest(pixels[std::size_t(i)] >> (24 - 8 * channel) & 0xFF, c.bits[channel])
+                                << c.shifts[channel];
+            const std::uint32_t raw = std::uint32_t(bytes[std::size_t(2 * i)]) | std::uint32_t(bytes[std::size_t(2 * i + 1)]) << 8;
+            ASSERT_EQ(raw, expected) << c.format << " " << i;
+        }
+    }
+}
+
 TEST(PixelFormat, DxtBlocksRoundTripFlatAndTwoToneColours)
 {
     for (int format : {FormatDXT1, FormatDXT3, FormatDXT5}) {
