@@ -268,12 +268,17 @@ void AnimatedModel::BuildModel(GrannyFileEntry& entry, const char* path, const c
 
 void AnimatedModel::Release()
 {
-    while (!animations.empty())
-        FreeAnimation(animations.front());
+    // All controls go together: freeing them one at a time searched and shifted the list for each.
+    // The instance's controls sample the animation files, so the instance goes before the files.
     playing.clear();
     delete mesh;
     mesh = nullptr;
     instance.reset();
+    for (AnimationControl* control : animations) {
+        GrannyFileCache::Release(control->file);
+        delete control;
+    }
+    animations.clear();
     if (file) {
         GrannyFileCache::Release(file);
         file = nullptr;
