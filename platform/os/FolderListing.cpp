@@ -225,17 +225,28 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds)
 
 bool TrustedListingLacks(const std::string& path)
 {
+    return AskTrustedListing(path) == TrustedListingAnswer::Missing;
+}
+
+TrustedListingAnswer AskTrustedListing(const std::string& path)
+{
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     if (name.empty() || name == "." || name == ".." || (slash != std::string::npos && folder.empty()))
-        return false;
+        return TrustedListingAnswer::Unknown;
     ListingCache& cache = Cache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.trustScopes == 0)
-        return false;
+        return TrustedListingAnswer::Unknown;
     const auto kept = cache.kept.find(folder);
-    return kept != cache.kept.end() && kept->second.trusted && !kept->second.listing->Find(name);
+    if (kept == cache.kept.end() || !kept->second.trusted)
+        return TrustedListingAnswer::Unknown;
+    const FolderEntry* entry = kept->second.listing->Find(name);
+    if (!entry)
+        return TrustedListingAnswer::Missing;
+    // The listing was kept under the folder as spelled, so an exact name is the path as given.
+    return entry->name == name && entry->type == DT_REG ? TrustedListingAnswer::RegularFile : TrustedListingAnswer::Unknown;
 }
 
 std::optional<std::string> ResolveThroughListings(const std::string& path, bool keepLast)

@@ -73,6 +73,12 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds);
 // cannot tell.
 bool TrustedListingLacks(const std::string& path);
 
+// What the trusted listings tell of such a path without asking the system: that no file of it
+// exists, that a regular file of exactly that spelling does (a link or an unknown type is not
+// told), or nothing.
+enum class TrustedListingAnswer { Unknown, Missing, RegularFile };
+TrustedListingAnswer AskTrustedListing(const std::string& path);
+
 // Walks a path of '/'-separated parts (already free of '\'), taking each part's name as the
 // folder holds it: exact when there, else the case-insensitive match. "." and ".." parts are
 // kept. With keepLast, a missing last part is kept as given. Empty when a part is missing.

@@ -165,7 +165,7 @@ TEST_F(FolderListingTest, LookupsSeeTheProgramsOwnChangesAtOnce)
 // scope brings every folder's times back into play.
 TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderOrTheScopeEnds)
 {
-    fs::create_directories("Data");
+    fs::create_directories("Data/sub");
     Write("Data/a.txt", "a");
     KeepEveryListing();
     {
@@ -189,6 +189,14 @@ TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderO
         EXPECT_FALSE(platform::os::CanOpenForReading("Data/d.txt"));
         EXPECT_EQ(Contents("Data/d.txt"), "<not found>");
         EXPECT_EQ(Contents("Data/a.txt"), "a");
+        // A file the listing holds as spelled is answered from it too; if another program removed
+        // it meanwhile, the open says so.
+        EXPECT_TRUE(platform::os::CanOpenForReading("Data/a.txt"));
+        EXPECT_TRUE(platform::os::CanOpenForReading("data/A.TXT"));
+        fs::remove("Data/a.txt");
+        EXPECT_TRUE(platform::os::CanOpenForReading("Data/a.txt"));
+        EXPECT_EQ(Contents("Data/a.txt"), "<not found>");
+        EXPECT_FALSE(platform::os::CanOpenForReading("Data/sub")) << "a folder";
     }
     EXPECT_EQ(ResolvePath("data/D.TXT"), "Data/d.txt");
     EXPECT_TRUE(platform::os::CanOpenForReading("Data/d.txt"));
