@@ -49,6 +49,9 @@ struct KeptListing {
     FolderStamp stamp;
     std::shared_ptr<const FolderListing> listing;
     bool trusted = false; // found current while a FolderListingTrustScope lives
+    // Read while a trust scope lived, too soon after the folder's last change for its times to
+    // tell a later change apart: kept for the scope only.
+    bool scopeOnly = false;
 };
 
 // Process-wide, as the folders are; guarded because any thread may open files.
@@ -175,13 +178,19 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
     std::shared_ptr<const FolderListing> listing = ReadFolder(path);
     if (!listing)
         return nullptr;
-    if (now - std::max(stamp.modified, stamp.changed) < FolderListingTrustAge(stamp.modified, stamp.changed))
-        return listing; // changed too recently for its times to tell a later change apart
+    // Changed too recently for its times to tell a later change apart. While a trust scope lives
+    // nothing but the program changes the folder, and its own changes forget the listing, so it is
+    // kept until the scope ends: a load that follows the program's own save would otherwise read
+    // the folder again at every lookup.
+    const bool recent =
+        now - std::max(stamp.modified, stamp.changed) < FolderListingTrustAge(stamp.modified, stamp.changed);
 
     const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (recent && cache.trustScopes == 0)
+        return listing;
     if (cache.kept.size() >= kMaxKeptListings)
         cache.kept.clear();
-    cache.kept[folder] = KeptListing{stamp, listing, cache.trustScopes > 0};
+    cache.kept[folder] = KeptListing{stamp, listing, cache.trustScopes > 0, recent};
     return listing;
 }
 
@@ -198,6 +207,7 @@ FolderListingTrustScope::~FolderListingTrustScope()
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (--cache.trustScopes > 0)
         return;
+    std::erase_if(cache.kept, [](const auto& entry) { return entry.second.scopeOnly; });
     for (auto& [folder, kept] : cache.kept)
         kept.trusted = false;
 }

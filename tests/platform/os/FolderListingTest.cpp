@@ -224,6 +224,25 @@ TEST_F(FolderListingTest, ARecentlyChangedFolderIsNotKept)
     EXPECT_EQ(Names("DATA/*.txt"), std::vector<std::string>{"C.txt"});
 }
 
+// While a trust scope lives, a folder changed moments ago is kept like any other, since only the
+// program changes folders then; it is read again after the scope, though its times may not move.
+TEST_F(FolderListingTest, ARecentlyChangedFolderIsKeptOnlyWhileATrustScopeLives)
+{
+    fs::create_directories("Data");
+    Write("Data/a.txt", "a");
+    const std::int64_t changed = ChangeTime("Data");
+    platform::os::SetFolderListingClock([changed] { return changed + 1'000'000; });
+    {
+        const platform::os::FolderListingTrustScope scope;
+        EXPECT_EQ(ResolvePath("data/A.TXT"), "Data/a.txt");
+        Write("Data/b.txt", "b"); // not through the layer
+        EXPECT_FALSE(ResolvePath("data/B.TXT"));
+        EXPECT_FALSE(platform::os::CanOpenForReading("Data/b.txt"));
+    }
+    EXPECT_EQ(ResolvePath("data/B.TXT"), "Data/b.txt");
+    EXPECT_TRUE(platform::os::CanOpenForReading("Data/b.txt"));
+}
+
 // Times with a fraction of a second come from a clock of fine ticks: a listing is kept a few
 // ticks after the last change. Whole-second times may be a FAT-family file system's two-second
 // steps, so those wait longer.
