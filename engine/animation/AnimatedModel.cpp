@@ -489,17 +489,21 @@ float AnimatedModel::GetDuration(AnimationControl* control)
 
 void AnimatedModel::CopyAnimationsFrom(const AnimatedModel& other)
 {
-    const std::vector<AnimationControl*> source = other.animations;
-    for (auto it = source.rbegin(); it != source.rend(); ++it) {
+    // The copies go in front in the other list's order, in one insert: one at a time moved the
+    // whole list for each.
+    std::vector<AnimationControl*> copies;
+    copies.reserve(other.animations.size());
+    for (const AnimationControl* source : other.animations) {
         auto* copy = new AnimationControl();
-        copy->file = (*it)->file;
+        copy->file = source->file;
         ++copy->file->references;
-        copy->loopCount = (*it)->loopCount;
-        copy->speed = (*it)->speed;
-        copy->weight = (*it)->weight;
-        copy->easeIn = (*it)->easeIn;
-        animations.insert(animations.begin(), copy);
+        copy->loopCount = source->loopCount;
+        copy->speed = source->speed;
+        copy->weight = source->weight;
+        copy->easeIn = source->easeIn;
+        copies.push_back(copy);
     }
+    animations.insert(animations.begin(), copies.begin(), copies.end());
 }
 
 // ---------------------------------------------------------------------------------------------
