@@ -32,14 +32,30 @@ void Sound::LogError(const char* format, ...)
 
 void Sound::AddToSoundList()
 {
-    if (system)
-        system->GetSoundList().push_back(this);
+    if (!system)
+        return;
+    std::vector<Sound*>& list = system->GetSoundList();
+    if (soundListSlot < list.size() && list[soundListSlot] == this)
+        return; // listed already
+    soundListSlot = list.size();
+    list.push_back(this);
 }
 
 void Sound::RemoveFromSoundList()
 {
-    if (system)
-        std::erase(system->GetSoundList(), this);
+    if (!system || soundListSlot == NotListed)
+        return;
+    // The last sound takes this one's slot: a level's unload removes hundreds, and closing up the
+    // list behind each moved the rest every time. Its order tells nothing.
+    std::vector<Sound*>& list = system->GetSoundList();
+    if (soundListSlot < list.size() && list[soundListSlot] == this) {
+        list[soundListSlot] = list.back();
+        list[soundListSlot]->soundListSlot = soundListSlot;
+        list.pop_back();
+    } else {
+        std::erase(list, this); // listed with another sound system than the one now set
+    }
+    soundListSlot = NotListed;
 }
 
 SoundFileData* Sound::AcquireFileData(const char* file, bool mono, const char* who)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,4 +80,8 @@ protected:
 
     int kind;
     std::string errorText;
+
+private:
+    static constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
+    std::size_t soundListSlot = NotListed; // where in the sound list, so that leaving it is one step
 };

@@ -268,12 +268,17 @@ void AnimatedModel::BuildModel(GrannyFileEntry& entry, const char* path, const c
 
 void AnimatedModel::Release()
 {
-    while (!animations.empty())
-        FreeAnimation(animations.front());
+    // All controls go together: freeing them one at a time searched and shifted the list for each.
+    // The instance's controls sample the animation files, so the instance goes before the files.
     playing.clear();
     delete mesh;
     mesh = nullptr;
     instance.reset();
+    for (AnimationControl* control : animations) {
+        GrannyFileCache::Release(control->file);
+        delete control;
+    }
+    animations.clear();
     if (file) {
         GrannyFileCache::Release(file);
         file = nullptr;
@@ -484,17 +489,21 @@ float AnimatedModel::GetDuration(AnimationControl* control)
 
 void AnimatedModel::CopyAnimationsFrom(const AnimatedModel& other)
 {
-    const std::vector<AnimationControl*> source = other.animations;
-    for (auto it = source.rbegin(); it != source.rend(); ++it) {
+    // The copies go in front in the other list's order, in one insert: one at a time moved the
+    // whole list for each.
+    std::vector<AnimationControl*> copies;
+    copies.reserve(other.animations.size());
+    for (const AnimationControl* source : other.animations) {
         auto* copy = new AnimationControl();
-        copy->file = (*it)->file;
+        copy->file = source->file;
         ++copy->file->references;
-        copy->loopCount = (*it)->loopCount;
-        copy->speed = (*it)->speed;
-        copy->weight = (*it)->weight;
-        copy->easeIn = (*it)->easeIn;
-        animations.insert(animations.begin(), copy);
+        copy->loopCount = source->loopCount;
+        copy->speed = source->speed;
+        copy->weight = source->weight;
+        copy->easeIn = source->easeIn;
+        copies.push_back(copy);
     }
+    animations.insert(animations.begin(), copies.begin(), copies.end());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -223,12 +224,44 @@ void MissionState::DrawScreenFade(float frameTime)
     }
 }
 
+bool MissionState::CreateNightVisionTargets(Device* device)
+{
+    const auto fail = [&](const char* what) {
+        device->Log("Can't create night vision %s: %s", what, device->GetLastError());
+        for (D3DBitmap** bitmap : {&hud.nightVisionTargets[0], &hud.nightVisionTargets[1], &hud.nightVisionOverlay})
+            if (*bitmap) {
+                (*bitmap)->Destroy();
+                *bitmap = nullptr;
+            }
+        return false;
+    };
+    device->CreateRenderTargetBitmap(&hud.nightVisionTargets[0]);
+    if (!hud.nightVisionTargets[0] || hud.nightVisionTargets[0]->Create("NVRenderTarget", 512, 512, 3, 1330) < 0)
+        return fail("render target");
+    device->CreateRenderTargetBitmap(&hud.nightVisionTargets[1]);
+    if (!hud.nightVisionTargets[1] || hud.nightVisionTargets[1]->Create("NVLastFrameRT", 256, 256, 3, 1330) < 0)
+        return fail("last frame render target");
+    device->CreateBitmap(&hud.nightVisionOverlay);
+    if (!hud.nightVisionOverlay || hud.nightVisionOverlay->Create("NVOverLay", 32, 32, 3, 2) < 0)
+        return fail("overlay");
+    if (auto* texels = static_cast<std::uint32_t*>(hud.nightVisionOverlay->Lock(true))) {
+        for (int i = 0; i < 32 * 32; ++i)
+            texels[i] = 0xFF00FF00u;
+        hud.nightVisionOverlay->Unlock();
+    }
+    return true;
+}
+
 bool MissionState::BeginNightVision()
 {
     Device* device = Application::Instance()->GetDevice();
-    if (!hud.nightVision || !roster.controlledCharacter || !device || !hud.nightVisionTargets[0] || !hud.nightVisionTargets[1] ||
-        !hud.nightVisionOverlay)
+    if (!hud.nightVision || !roster.controlledCharacter || !device)
         return false;
+    // Made when first switched on: most levels are played without, and the level releases them.
+    if (!hud.nightVisionTargets[0] && !CreateNightVisionTargets(device)) {
+        hud.nightVision = false; // reported once, not at every frame
+        return false;
+    }
     if (!hud.nightVisionSprites[0]) {
         // The sprites show the level's bitmaps, which the level releases.
         D3DBitmap* textures[3] = {hud.nightVisionTargets[0], hud.nightVisionTargets[1], hud.nightVisionOverlay};

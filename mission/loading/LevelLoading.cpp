@@ -456,21 +456,6 @@ void MissionState::LoadInterfaceResources()
     tint->material.SetBlendMode(4);
     hud.screenOverlay = tint.get();
     hud.hudSprites.push_back(std::move(tint));
-
-    device->CreateRenderTargetBitmap(&hud.nightVisionTargets[0]);
-    if (!hud.nightVisionTargets[0] || hud.nightVisionTargets[0]->Create("NVRenderTarget", 512, 512, 3, 1330) < 0)
-        throw q3DError("Can't create night vision render target: %s", device->GetLastError());
-    device->CreateRenderTargetBitmap(&hud.nightVisionTargets[1]);
-    if (!hud.nightVisionTargets[1] || hud.nightVisionTargets[1]->Create("NVLastFrameRT", 256, 256, 3, 1330) < 0)
-        throw q3DError("Can't create night vision last frame render target: %s", device->GetLastError());
-    device->CreateBitmap(&hud.nightVisionOverlay);
-    if (!hud.nightVisionOverlay || hud.nightVisionOverlay->Create("NVOverLay", 32, 32, 3, 2) < 0)
-        throw q3DError("Can't create night vision overlay: %s", device->GetLastError());
-    if (auto* texels = static_cast<std::uint32_t*>(hud.nightVisionOverlay->Lock(true))) {
-        for (int i = 0; i < 32 * 32; ++i)
-            texels[i] = 0xFF00FF00u;
-        hud.nightVisionOverlay->Unlock();
-    }
 }
 
 void MissionState::LoadWeather()

@@ -133,8 +133,17 @@ bool CanOpenForReading(const char* path)
     if (!path || !path[0])
         return false;
     const std::string normal = NormalSlashes(path);
-    if (TrustedListingLacks(normal))
+    // A load asks this of hundreds of textures and then opens them: while the listings are
+    // trusted, they answer alone. A file of the data that cannot be read fails at its open, which
+    // reports it.
+    switch (AskTrustedListing(normal)) {
+    case TrustedListingAnswer::Missing:
         return false;
+    case TrustedListingAnswer::RegularFile:
+        return true;
+    case TrustedListingAnswer::Unknown:
+        break;
+    }
     struct stat info;
     if (::stat(normal.c_str(), &info) == 0)
         return !S_ISDIR(info.st_mode) && ::access(normal.c_str(), R_OK) == 0;

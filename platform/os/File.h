@@ -28,7 +28,8 @@ std::FILE* OpenFile(const char* path, const char* mode);
 std::FILE* OpenFile(const char* path, const char* mode, std::uint64_t* size);
 
 // Whether OpenFile(path, "rb") would give a stream, found out without opening the file: the path
-// resolves as for OpenFile, names no folder and may be read.
+// resolves as for OpenFile, names no folder and may be read. While a FolderListingTrustScope
+// lives, a regular file its trusted listing holds is taken as readable without asking the system.
 bool CanOpenForReading(const char* path);
 
 // remove and rename for data paths: the existing file resolves as ResolvePath does, a rename's

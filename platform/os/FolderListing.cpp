@@ -49,6 +49,9 @@ struct KeptListing {
     FolderStamp stamp;
     std::shared_ptr<const FolderListing> listing;
     bool trusted = false; // found current while a FolderListingTrustScope lives
+    // Read while a trust scope lived, too soon after the folder's last change for its times to
+    // tell a later change apart: kept for the scope only.
+    bool scopeOnly = false;
 };
 
 // Process-wide, as the folders are; guarded because any thread may open files.
@@ -175,13 +178,19 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& folder)
     std::shared_ptr<const FolderListing> listing = ReadFolder(path);
     if (!listing)
         return nullptr;
-    if (now - std::max(stamp.modified, stamp.changed) < FolderListingTrustAge(stamp.modified, stamp.changed))
-        return listing; // changed too recently for its times to tell a later change apart
+    // Changed too recently for its times to tell a later change apart. While a trust scope lives
+    // nothing but the program changes the folder, and its own changes forget the listing, so it is
+    // kept until the scope ends: a load that follows the program's own save would otherwise read
+    // the folder again at every lookup.
+    const bool recent =
+        now - std::max(stamp.modified, stamp.changed) < FolderListingTrustAge(stamp.modified, stamp.changed);
 
     const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (recent && cache.trustScopes == 0)
+        return listing;
     if (cache.kept.size() >= kMaxKeptListings)
         cache.kept.clear();
-    cache.kept[folder] = KeptListing{stamp, listing, cache.trustScopes > 0};
+    cache.kept[folder] = KeptListing{stamp, listing, cache.trustScopes > 0, recent};
     return listing;
 }
 
@@ -198,6 +207,7 @@ FolderListingTrustScope::~FolderListingTrustScope()
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (--cache.trustScopes > 0)
         return;
+    std::erase_if(cache.kept, [](const auto& entry) { return entry.second.scopeOnly; });
     for (auto& [folder, kept] : cache.kept)
         kept.trusted = false;
 }
@@ -225,17 +235,28 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds)
 
 bool TrustedListingLacks(const std::string& path)
 {
+    return AskTrustedListing(path) == TrustedListingAnswer::Missing;
+}
+
+TrustedListingAnswer AskTrustedListing(const std::string& path)
+{
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     if (name.empty() || name == "." || name == ".." || (slash != std::string::npos && folder.empty()))
-        return false;
+        return TrustedListingAnswer::Unknown;
     ListingCache& cache = Cache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.trustScopes == 0)
-        return false;
+        return TrustedListingAnswer::Unknown;
     const auto kept = cache.kept.find(folder);
-    return kept != cache.kept.end() && kept->second.trusted && !kept->second.listing->Find(name);
+    if (kept == cache.kept.end() || !kept->second.trusted)
+        return TrustedListingAnswer::Unknown;
+    const FolderEntry* entry = kept->second.listing->Find(name);
+    if (!entry)
+        return TrustedListingAnswer::Missing;
+    // The listing was kept under the folder as spelled, so an exact name is the path as given.
+    return entry->name == name && entry->type == DT_REG ? TrustedListingAnswer::RegularFile : TrustedListingAnswer::Unknown;
 }
 
 std::optional<std::string> ResolveThroughListings(const std::string& path, bool keepLast)

@@ -53,8 +53,10 @@ void ForgetFolderListings();
 // While one lives, a kept listing found current once is used again without looking at the
 // folder's times: a load asks of the same few folders hundreds of times, and nothing but the
 // program itself (whose changes forget every listing at once) writes to the data folders while
-// it runs. The working folder must stay as it is meanwhile. When the last scope ends, each
-// listing is checked again at its next use, so a change made between loads is seen.
+// it runs. The working folder must stay as it is meanwhile. A folder read meanwhile is kept even
+// when it changed too recently for its times to be relied on later (the program's own save, say);
+// such listings go when the last scope ends. Then each listing is checked again at its next use,
+// so a change made between loads is seen.
 class FolderListingTrustScope {
 public:
     FolderListingTrustScope();
@@ -72,6 +74,12 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds);
 // no file of that path exists, and a lookup need not ask the system. False when the listings
 // cannot tell.
 bool TrustedListingLacks(const std::string& path);
+
+// What the trusted listings tell of such a path without asking the system: that no file of it
+// exists, that a regular file of exactly that spelling does (a link or an unknown type is not
+// told), or nothing.
+enum class TrustedListingAnswer { Unknown, Missing, RegularFile };
+TrustedListingAnswer AskTrustedListing(const std::string& path);
 
 // Walks a path of '/'-separated parts (already free of '\'), taking each part's name as the
 // folder holds it: exact when there, else the case-insensitive match. "." and ".." parts are

@@ -27,6 +27,19 @@ public:
           inverseLinear4(Expand(c.inverseLinear)), normalMatrix(c.inverseLinear.Transpose()),
           mirrors(Determinant(c.linear) < 0.0f)
     {
+        // The conversion is s Q with Q orthogonal, so a rotation matrix M goes to Q^T M Q: the
+        // same angle about the axis n x Q, turned round when Q mirrors. A quaternion's axis part
+        // goes the same way and its angle part stays, with no round trip through a matrix. The
+        // rows of s Q are each s long.
+        const float scale = std::sqrt(c.linear(0, 0) * c.linear(0, 0) + c.linear(0, 1) * c.linear(0, 1) +
+                                      c.linear(0, 2) * c.linear(0, 2));
+        const float factor = scale > 0.0f ? (mirrors ? -1.0f : 1.0f) / scale : 0.0f;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                axisMap(r, col) = c.linear(r, col) * factor;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                scaleWeights[i][k] = c.inverseLinear(i, k) * c.linear(k, i);
     }
 
     Vector3 Point(const Vector3& p) const { return linear.Transform(p); }
@@ -41,23 +54,22 @@ public:
 
     Quaternion Rotation(const Quaternion& q) const
     {
-        const Matrix3 r = inverseLinear * q.ToMatrix3() * linear;
-        Quaternion result;
-        result.FromMatrix3(r);
+        const Vector3 axis = axisMap.Transform(Vector3(q.x, q.y, q.z));
+        Quaternion result(axis.x, axis.y, axis.z, q.w);
         // Keep the sign of the original, so neighbouring keys stay on one side.
         if (result.x * q.x + result.y * q.y + result.z * q.z + result.w * q.w < 0.0f)
             result = Quaternion(-result.x, -result.y, -result.z, -result.w);
         return result;
     }
 
+    // The diagonal of inverseLinear * diag(s) * linear.
     Vector3 Scale(const Vector3& s) const
     {
-        Matrix3 d;
-        d(0, 0) = s.x;
-        d(1, 1) = s.y;
-        d(2, 2) = s.z;
-        const Matrix3 r = inverseLinear * d * linear;
-        return Vector3(r(0, 0), r(1, 1), r(2, 2));
+        const float d[3] = {s.x, s.y, s.z};
+        float r[3];
+        for (int i = 0; i < 3; ++i)
+            r[i] = scaleWeights[i][0] * d[0] + scaleWeights[i][1] * d[1] + scaleWeights[i][2] * d[2];
+        return Vector3(r[0], r[1], r[2]);
     }
 
     Transform Local(const Transform& t) const
@@ -114,6 +126,8 @@ private:
     Matrix4 inverseLinear4;
     Matrix3 normalMatrix;
     bool mirrors;
+    Matrix3 axisMap;
+    float scaleWeights[3][3];
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "tests/media/SoundFixture.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <vector>
 
 #include "engine/filesystem/PackFile.h"
 #include "media/Sound2D.h"
@@ -157,6 +160,38 @@ TEST_F(SoundTest, SameFileSharesOneImageUntilTheLastOwnerGoes)
     Sound3D again;
     ASSERT_EQ(again.Create(system.get(), "fixtures/tone.wav"), 0);
     EXPECT_EQ(again.GetFileData()->referenceCount, 1);
+}
+
+// The sound list holds exactly the live sounds whatever order they go in, and a new sound still
+// finds the image a survivor holds.
+TEST_F(SoundTest, TheSoundListKeepsTheLiveSoundsWhateverOrderTheyGoIn)
+{
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 0}, {2, 2, 3}};
+    for (const std::vector<int>& order : orders) {
+        std::vector<std::unique_ptr<Sound3D>> sounds;
+        for (const char* file : {"fixtures/tone.wav", "fixtures/short.wav", "fixtures/tone.wav", "fixtures/short.wav"}) {
+            sounds.push_back(std::make_unique<Sound3D>());
+            ASSERT_EQ(sounds.back()->Create(system.get(), file), 0);
+        }
+        for (const int gone : order) {
+            sounds[static_cast<std::size_t>(gone)]->Destroy(); // twice for one of them: the second does nothing
+            std::vector<const Sound*> live, listed(system->GetSoundList().begin(), system->GetSoundList().end());
+            for (const std::unique_ptr<Sound3D>& sound : sounds)
+                if (sound->GetFileData())
+                    live.push_back(sound.get());
+            std::sort(live.begin(), live.end());
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, live) << "after removing " << gone;
+        }
+        Sound3D again;
+        ASSERT_EQ(again.Create(system.get(), "fixtures/tone.wav"), 0);
+        const Sound3D* survivor = sounds[0]->GetFileData() ? sounds[0].get() : sounds[2]->GetFileData() ? sounds[2].get() : nullptr;
+        if (survivor) {
+            EXPECT_EQ(again.GetFileData(), survivor->GetFileData());
+        } else {
+            EXPECT_EQ(again.GetFileData()->referenceCount, 1);
+        }
+    }
 }
 
 TEST_F(SoundTest, SettersChangeAPlayingSound)

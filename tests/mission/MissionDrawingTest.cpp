@@ -183,8 +183,9 @@ TEST_F(MissionDrawingTest, NightVisionShowsTheLevelBrightenedThroughTheGreenOfTh
     const std::vector<std::uint32_t> plain = Frame();
     EXPECT_GT(Count(plain, 0, 0, 800, 600, reddish), 10000);
 
-    // The scoped rifle switches it through the items' services.
+    // The scoped rifle switches it through the items' services; its targets are made then.
     ASSERT_NE(RunningLevel::Items(), nullptr);
+    EXPECT_EQ(mission->hud.nightVisionTargets[0], nullptr);
     LevelItemServices().SetNightVision(true);
     EXPECT_TRUE(mission->hud.nightVision);
     EXPECT_TRUE(LevelItemServices().NightVision());
@@ -193,6 +194,7 @@ TEST_F(MissionDrawingTest, NightVisionShowsTheLevelBrightenedThroughTheGreenOfTh
     // Only the markers over the squad keep a little red.
     EXPECT_LT(Count(goggles, 0, 0, 800, 600, reddish), 100);
     EXPECT_GT(Count(goggles, 0, 0, 800, 600, green), Count(plain, 0, 0, 800, 600, green) / 2);
+    EXPECT_NE(mission->hud.nightVisionTargets[0], nullptr);
 
     LevelItemServices().SetNightVision(false);
     EXPECT_GT(Count(Frame(), 0, 0, 800, 600, reddish), 10000);

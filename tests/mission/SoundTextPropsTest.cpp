@@ -207,8 +207,9 @@ TEST_F(SoundTextPropsTest, ABodyPushingThroughABushOrTheReedsSoundsItOnceAndTheB
         leader->position = object->GetPosition() + Vector3(reach * 0.5f, 0.0f, 0.0f);
         leader->UpdateMapObjectContacts(frame);
         ASSERT_TRUE(leader->IsPlayingSound());
-        if (sway)
+        if (sway) {
             EXPECT_FLOAT_EQ(sway->amplitude, 1.0f);
+        }
         Sound3D* sound = brush->Brush();
         ASSERT_NE(sound, nullptr);
         const Vector3 heard = sound->position;

@@ -165,7 +165,7 @@ TEST_F(FolderListingTest, LookupsSeeTheProgramsOwnChangesAtOnce)
 // scope brings every folder's times back into play.
 TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderOrTheScopeEnds)
 {
-    fs::create_directories("Data");
+    fs::create_directories("Data/sub");
     Write("Data/a.txt", "a");
     KeepEveryListing();
     {
@@ -189,6 +189,14 @@ TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderO
         EXPECT_FALSE(platform::os::CanOpenForReading("Data/d.txt"));
         EXPECT_EQ(Contents("Data/d.txt"), "<not found>");
         EXPECT_EQ(Contents("Data/a.txt"), "a");
+        // A file the listing holds as spelled is answered from it too; if another program removed
+        // it meanwhile, the open says so.
+        EXPECT_TRUE(platform::os::CanOpenForReading("Data/a.txt"));
+        EXPECT_TRUE(platform::os::CanOpenForReading("data/A.TXT"));
+        fs::remove("Data/a.txt");
+        EXPECT_TRUE(platform::os::CanOpenForReading("Data/a.txt"));
+        EXPECT_EQ(Contents("Data/a.txt"), "<not found>");
+        EXPECT_FALSE(platform::os::CanOpenForReading("Data/sub")) << "a folder";
     }
     EXPECT_EQ(ResolvePath("data/D.TXT"), "Data/d.txt");
     EXPECT_TRUE(platform::os::CanOpenForReading("Data/d.txt"));
@@ -214,6 +222,25 @@ TEST_F(FolderListingTest, ARecentlyChangedFolderIsNotKept)
     fs::remove("Data/a.txt");
     EXPECT_FALSE(ResolvePath("data/a.txt"));
     EXPECT_EQ(Names("DATA/*.txt"), std::vector<std::string>{"C.txt"});
+}
+
+// While a trust scope lives, a folder changed moments ago is kept like any other, since only the
+// program changes folders then; it is read again after the scope, though its times may not move.
+TEST_F(FolderListingTest, ARecentlyChangedFolderIsKeptOnlyWhileATrustScopeLives)
+{
+    fs::create_directories("Data");
+    Write("Data/a.txt", "a");
+    const std::int64_t changed = ChangeTime("Data");
+    platform::os::SetFolderListingClock([changed] { return changed + 1'000'000; });
+    {
+        const platform::os::FolderListingTrustScope scope;
+        EXPECT_EQ(ResolvePath("data/A.TXT"), "Data/a.txt");
+        Write("Data/b.txt", "b"); // not through the layer
+        EXPECT_FALSE(ResolvePath("data/B.TXT"));
+        EXPECT_FALSE(platform::os::CanOpenForReading("Data/b.txt"));
+    }
+    EXPECT_EQ(ResolvePath("data/B.TXT"), "Data/b.txt");
+    EXPECT_TRUE(platform::os::CanOpenForReading("Data/b.txt"));
 }
 
 // Times with a fraction of a second come from a clock of fine ticks: a listing is kept a few

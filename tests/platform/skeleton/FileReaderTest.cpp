@@ -411,6 +411,59 @@ TEST(SkeletonFile, ConversionCommutesWithPosing)
     }
 }
 
+// A rotation key ends up as the conversion's conjugate of its rotation, for mirroring and proper
+// conversions alike, and keeps the side of the sphere it was on; a scale key follows the axes.
+TEST(SkeletonFile, RotationAndScaleKeysGoToTheConvertedAxes)
+{
+    const float h = std::sqrt(0.5f);
+    const struct {
+        Vector3 right, up, back;
+    } bases[] = {
+        {Vector3(0.1f, 0, 0), Vector3(0, 0.1f, 0), Vector3(0, 0, -0.1f)}, // the engine's: a mirror
+        {Vector3(0, 0, 2), Vector3(0, 2, 0), Vector3(-2, 0, 0)},           // a quarter turn
+        {Vector3(h, h, 0), Vector3(-h, h, 0), Vector3(0, 0, 1)},           // an eighth turn
+        {Vector3(0, 3, 0), Vector3(3, 0, 0), Vector3(0, 0, 3)},            // axes swapped: a mirror
+    };
+    const float keys[][4] = {{0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.6f, 0, 0, -0.8f}, {0.1f, -0.7f, 0.1f, 0.7f}};
+    for (const auto& basis : bases) {
+        BasisConversion conversion;
+        ASSERT_TRUE(ComputeBasisConversion(basis.right, basis.up, basis.back, conversion));
+        File file;
+        file.animations.emplace_back();
+        BoneTrack& track = file.animations[0].tracks.emplace_back();
+        for (const auto& key : keys) {
+            const float length = std::sqrt(key[0] * key[0] + key[1] * key[1] + key[2] * key[2] + key[3] * key[3]);
+            for (float v : key)
+                track.rotation.values.push_back(v / length);
+            track.rotation.times.push_back(static_cast<float>(track.rotation.times.size()));
+        }
+        track.scale.times = {0.0f};
+        track.scale.values = {1.0f, 2.0f, 3.0f};
+        const std::vector<float> before = track.rotation.values;
+        TransformFile(file, conversion);
+        // A scale along the file's axes is one along the axes they became.
+        Matrix3 scale;
+        scale(0, 0) = 1.0f, scale(1, 1) = 2.0f, scale(2, 2) = 3.0f;
+        const Matrix3 scaled = conversion.inverseLinear * scale * conversion.linear;
+        const std::vector<float>& converted = file.animations[0].tracks[0].scale.values;
+        ASSERT_EQ(converted.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(converted[static_cast<std::size_t>(i)], scaled(i, i), 1e-5f);
+        const std::vector<float>& after = file.animations[0].tracks[0].rotation.values;
+        for (std::size_t k = 0; k < before.size(); k += 4) {
+            const Quaternion original(before[k], before[k + 1], before[k + 2], before[k + 3]);
+            const Quaternion converted(after[k], after[k + 1], after[k + 2], after[k + 3]);
+            const Matrix3 expected = conversion.inverseLinear * original.ToMatrix3() * conversion.linear;
+            const Matrix3 got = converted.ToMatrix3();
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(got.m[i], expected.m[i], 1e-5f) << "key " << k / 4 << ", element " << i;
+            const float side = original.x * converted.x + original.y * converted.y + original.z * converted.z +
+                               original.w * converted.w;
+            EXPECT_GE(side, 0.0f) << "key " << k / 4;
+        }
+    }
+}
+
 TEST(SkeletonFile, BasisConversionRefusesAxesThatAreNotAScaledRotation)
 {
     BasisConversion c;
