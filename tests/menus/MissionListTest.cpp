@@ -53,10 +53,12 @@ TEST_F(MissionListTest, TitlesAndDamagedFilesNeverEndTheProgram)
         tutorials->BuildList();
         // A tutorial that does not load ends the list there.
         ASSERT_EQ(tutorials->GetEntries().size(), c.listedAs ? 2u : 0u);
-        if (c.listedAs)
+        if (c.listedAs) {
             EXPECT_EQ(tutorials->GetEntries()[0].title, c.listedAs);
-        if (c.logged)
+        }
+        if (c.logged) {
             EXPECT_NE(Log().substr(logBefore).find(c.logged), std::string::npos) << Log();
+        }
     }
 }
 
