@@ -38,6 +38,22 @@ void PixelTransfer(bool memoryOrder, GLenum& pixelFormat, GLenum& type)
     type = memoryOrder ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT_8_8_8_8_REV;
 }
 
+ImageBytes ZeroedImageBytes(std::size_t size)
+{
+    return ImageBytes(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(size, 1), 1)));
+}
+
+// Room for count 0xAARRGGBB pixels: the device's conversion memory, kept from image to image, or
+// fallback when there is no device.
+std::uint32_t* ConversionScratch(std::size_t count, std::vector<std::uint32_t>& fallback)
+{
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (std::uint32_t* pixels = device ? device->ConversionPixels(count) : nullptr)
+        return pixels;
+    fallback.resize(count);
+    return fallback.data();
+}
+
 } // namespace
 
 int Resource::Release()
@@ -58,7 +74,6 @@ Texture::Texture(int format, int width, int height, int levels, bool cube, std::
         for (int level = 0; level < levels; ++level) {
             Level& l = LevelAt(face, level);
             GetLevelSize(level, l.width, l.height);
-            l.data.assign(LevelSize(format, l.width, l.height), 0);
             l.written = true;
         }
 }
@@ -85,7 +100,9 @@ Result Texture::LockLevel(int face, int level, LockedRect& out, bool readOnly)
     if (gpuNewer && face == 0 && level == 0)
         ReadBack();
     Level& l = LevelAt(face, level);
-    out.bits = l.data.data();
+    out.bits = LevelBytes(l);
+    if (!out.bits)
+        return ErrorOutOfMemory;
     out.pitch = std::int32_t(RowPitch(format, l.width));
     if (!readOnly)
         l.written = true;
@@ -144,6 +161,13 @@ std::uint32_t Texture::MakeGlTexture() const
     return name;
 }
 
+std::uint8_t* Texture::LevelBytes(Level& l) const
+{
+    if (!l.data)
+        l.data = ZeroedImageBytes(LevelSize(format, l.width, l.height));
+    return l.data.get();
+}
+
 void Texture::Upload(int face, int level)
 {
     Level& l = LevelAt(face, level);
@@ -159,35 +183,46 @@ void Texture::Upload(int face, int level)
             device->ForgetTexture();
     }
 
+    if (!l.data && !compressed) {
+        // Never written: zeros, as the format decodes them, are made where they are kept, without
+        // a copy in memory.
+        std::uint32_t texel = 0;
+        GLenum pixelFormat = GL_RGBA, type = GL_BYTE;
+        if (format != FormatQ8W8V8U8) {
+            const std::uint8_t zeros[4] = {};
+            if (format != FormatA8R8G8B8 && format != FormatX8R8G8B8)
+                DecodeImage(format, zeros, sizeof zeros, 1, 1, &texel);
+            PixelTransfer(memoryOrder, pixelFormat, type);
+        }
+        glClearTexSubImage(glTexture, level, 0, 0, cube ? face : 0, l.width, l.height, 1, pixelFormat, type, &texel);
+        l.written = false;
+        return;
+    }
+    const std::uint8_t* bytes = LevelBytes(l);
+    if (!bytes)
+        return; // still pending: tried again at the next use
     if (compressed) {
+        const auto size = GLsizei(LevelSize(format, l.width, l.height));
         if (cube)
-            glCompressedTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, compressed,
-                                          GLsizei(l.data.size()), l.data.data());
+            glCompressedTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, compressed, size, bytes);
         else
-            glCompressedTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, compressed,
-                                          GLsizei(l.data.size()), l.data.data());
+            glCompressedTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, compressed, size, bytes);
     } else if (format == FormatQ8W8V8U8) {
         // U, V, W, Q in memory order are the signed red, green, blue and alpha.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (cube)
-            glTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, GL_RGBA, GL_BYTE, l.data.data());
+            glTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, GL_RGBA, GL_BYTE, bytes);
         else
-            glTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, GL_RGBA, GL_BYTE, l.data.data());
+            glTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, GL_RGBA, GL_BYTE, bytes);
     } else {
         // A8R8G8B8 and X8R8G8B8 rows in memory are already what OpenGL reads; the others are
         // decoded.
         std::vector<std::uint32_t> decoded;
-        const void* pixels = l.data.data();
+        const void* pixels = bytes;
         if (format != FormatA8R8G8B8 && format != FormatX8R8G8B8) {
-            const std::size_t count = std::size_t(l.width) * l.height;
-            GraphicsDevice* device = GraphicsDevice::Current();
-            std::uint32_t* converted = device ? device->ConversionPixels(count) : nullptr;
-            if (!converted) {
-                decoded.resize(count);
-                converted = decoded.data();
-            }
-            DecodeImage(format, l.data.data(), RowPitch(format, l.width), l.width, l.height, converted);
+            std::uint32_t* converted = ConversionScratch(std::size_t(l.width) * l.height, decoded);
+            DecodeImage(format, bytes, RowPitch(format, l.width), l.width, l.height, converted);
             pixels = converted;
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -204,19 +239,26 @@ void Texture::Upload(int face, int level)
 
 void Texture::ReadBack()
 {
-    gpuNewer = false;
-    if (glTexture == 0 || !Alive(glGeneration))
+    if (glTexture == 0 || !Alive(glGeneration)) {
+        gpuNewer = false;
         return;
+    }
     Level& l = LevelAt(0, 0);
-    std::vector<std::uint32_t> pixels(std::size_t(l.width) * l.height);
+    // Out of memory: the picture stays on the GPU and the lock fails.
+    std::uint8_t* bytes = LevelBytes(l);
+    if (!bytes)
+        return;
+    gpuNewer = false;
+    std::vector<std::uint32_t> fallback;
+    std::uint32_t* pixels = ConversionScratch(std::size_t(l.width) * l.height, fallback);
     // Rendering may still be running on the rasteriser's threads.
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     GLenum pixelFormat = 0, type = 0;
     PixelTransfer(memoryOrder, pixelFormat, type);
-    glGetTextureImage(glTexture, 0, pixelFormat, type, GLsizei(pixels.size() * 4), pixels.data());
-    EncodeImage(format, pixels.data(), l.width, l.height, l.data.data(), RowPitch(format, l.width));
+    glGetTextureImage(glTexture, 0, pixelFormat, type, GLsizei(std::size_t(l.width) * l.height * 4), pixels);
+    EncodeImage(format, pixels, l.width, l.height, bytes, RowPitch(format, l.width));
     l.written = false;
 }
 
@@ -305,9 +347,7 @@ Surface::Surface(SurfaceKind kind, int format, int depthFormat, int width, int h
     : kind(kind), format(format), depthFormat(depthFormat), width(width), height(height), pool(pool),
       multisampleQuality(multisampleQuality)
 {
-    if (kind == SurfaceKind::Plain)
-        data.assign(LevelSize(format, width, height), 0);
-    else if (kind == SurfaceKind::RenderTarget || kind == SurfaceKind::BackBuffer) {
+    if (kind == SurfaceKind::RenderTarget || kind == SurfaceKind::BackBuffer) {
         colorTexture = new Texture(format, width, height, 1, false, UsageRenderTarget, Pool::Default);
         // The back buffer is blitted to and from. A render target filled from memory (a movie
         // frame) keeps the cheaper upload until it is first drawn into.
@@ -333,7 +373,11 @@ Result Surface::Lock(LockedRect& out, bool readOnly)
             device->Resolve();
     if (colorTexture)
         return colorTexture->LockLevel(0, 0, out, readOnly);
-    out.bits = data.data();
+    if (!data)
+        data = ZeroedImageBytes(LevelSize(format, width, height));
+    if (!data)
+        return ErrorOutOfMemory;
+    out.bits = data.get();
     out.pitch = std::int32_t(RowPitch(format, width));
     return Ok;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/GpuTypes.h"
@@ -10,10 +12,19 @@
 // surfaces (plain images, render targets, depth-stencil buffers, the back buffer) and vertex and
 // index buffers. Every lockable image keeps a copy in its own format in memory, so locks, pitches
 // and format codes behave the same on every driver; the copy is mirrored to OpenGL when it is
-// used after a write. Images that are drawn into are read back when locked.
+// used after a write. Images that are drawn into are read back when locked. The copy is made at
+// the first lock: an image only drawn into, or never written, has none, and reads as zeros until
+// written.
 namespace platform::gpu {
 
 class GraphicsDevice;
+
+// Zero-filled image memory from calloc, which takes fresh pages from the system as they are
+// (already zero) instead of clearing them a second time.
+struct ImageBytesFree {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using ImageBytes = std::unique_ptr<std::uint8_t[], ImageBytesFree>;
 
 class Resource {
 public:
@@ -88,12 +99,14 @@ private:
     struct Level {
         int width = 0;
         int height = 0;
-        std::vector<std::uint8_t> data;
+        ImageBytes data; // null until first locked or read back: all zeros
         bool written = false;
     };
     Level& LevelAt(int face, int level) { return levels[std::size_t(face * levelCount + level)]; }
     void CreateGlTexture();
     std::uint32_t MakeGlTexture() const;
+    // The level's copy in memory, made (zero-filled) when it has none; null when out of memory.
+    std::uint8_t* LevelBytes(Level& l) const;
     void Upload(int face, int level);
     void ReadBack();
 
@@ -153,7 +166,7 @@ private:
     int height;
     Pool pool;
     int multisampleQuality;
-    std::vector<std::uint8_t> data; // plain surfaces
+    ImageBytes data; // plain surfaces, once locked
     Texture* colorTexture = nullptr; // render targets and the back buffer
     std::uint32_t glRenderbuffer = 0;
     std::uint32_t glGeneration = 0;

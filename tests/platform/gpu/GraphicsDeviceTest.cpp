@@ -34,7 +34,8 @@ protected:
         ASSERT_NE(device, nullptr) << error;
     }
 
-    // What OpenGL holds for a level, as 0xAARRGGBB.
+    // What sampling reads from a level, as 0xAARRGGBB: what OpenGL holds through the texture's
+    // swizzle.
     std::vector<std::uint32_t> Uploaded(Texture* texture, int level, int face = 0)
     {
         const GLuint name = texture->PrepareForSampling();
@@ -47,6 +48,21 @@ protected:
         else
             glGetTextureImage(name, level, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, GLsizei(pixels.size() * 4),
                               pixels.data());
+        GLint swizzle[4] = {};
+        glGetTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        for (std::uint32_t& pixel : pixels) {
+            const auto channel = [&](GLint source) -> std::uint32_t {
+                switch (source) {
+                case GL_RED: return (pixel >> 16) & 0xFF;
+                case GL_GREEN: return (pixel >> 8) & 0xFF;
+                case GL_BLUE: return pixel & 0xFF;
+                case GL_ALPHA: return pixel >> 24;
+                case GL_ONE: return 0xFF;
+                default: return 0;
+                }
+            };
+            pixel = channel(swizzle[3]) << 24 | channel(swizzle[0]) << 16 | channel(swizzle[1]) << 8 | channel(swizzle[2]);
+        }
         return pixels;
     }
 
@@ -98,6 +114,73 @@ TEST_F(GraphicsDeviceTest, CompressedAndCubeTexturesUpload)
     }
     EXPECT_EQ(Uploaded(cube, 0, 4)[3], 0x50000000u);
     cube->Release();
+}
+
+// Images are given memory when first locked: until then every level reads as zeros, sampled
+// (zeros decoded as the format) as well as locked, and a target drawn in part reads back as zeros
+// elsewhere.
+TEST_F(GraphicsDeviceTest, ImagesNeverWrittenReadAsZerosSampledAndLocked)
+{
+    struct Case {
+        const char* what;
+        int format;
+        int levels;
+        bool cube;
+        std::uint32_t usage;
+    };
+    const Case cases[] = {
+        {"A8R8G8B8 mip chain", FormatA8R8G8B8, 3, false, UsageNone},
+        {"X8R8G8B8 target", FormatX8R8G8B8, 1, false, UsageRenderTarget},
+        {"R8G8B8", FormatR8G8B8, 1, false, UsageNone},
+        {"R5G6B5 cube", FormatR5G6B5, 2, true, UsageNone},
+        {"DXT1", FormatDXT1, 2, false, UsageNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture* texture = nullptr;
+        ASSERT_EQ(c.cube ? device->CreateCubeTexture(8, c.levels, c.usage, c.format, Pool::Managed, &texture)
+                         : device->CreateTexture(8, 8, c.levels, c.usage, c.format, Pool::Managed, &texture),
+                  Ok);
+        for (int face = 0; face < texture->GetFaceCount(); ++face)
+            for (int level = 0; level < c.levels; ++level) {
+                int width = 0, height = 0;
+                texture->GetLevelSize(level, width, height);
+                const std::vector<std::uint8_t> zeros(LevelSize(c.format, width, height), 0);
+                std::vector<std::uint32_t> expected(std::size_t(width) * height);
+                DecodeImage(c.format, zeros.data(), RowPitch(c.format, width), width, height, expected.data());
+                EXPECT_EQ(Uploaded(texture, level, face), expected) << "face " << face << " level " << level;
+                LockedRect locked;
+                ASSERT_EQ(texture->LockLevel(face, level, locked, true), Ok);
+                EXPECT_EQ(std::vector<std::uint8_t>(locked.bits, locked.bits + zeros.size()), zeros);
+                texture->UnlockLevel(face, level);
+            }
+        texture->Release();
+    }
+
+    Surface* plain = nullptr;
+    ASSERT_EQ(device->CreateSurface(4, 4, FormatR5G6B5, Pool::SystemMemory, false, &plain), Ok);
+    LockedRect locked;
+    ASSERT_EQ(plain->Lock(locked, true), Ok);
+    EXPECT_EQ(std::vector<std::uint8_t>(locked.bits, locked.bits + 4 * locked.pitch), std::vector<std::uint8_t>(32, 0));
+    plain->Unlock();
+    plain->Release();
+
+    Surface* target = nullptr;
+    ASSERT_EQ(device->CreateSurface(4, 4, FormatA8R8G8B8, Pool::Default, true, &target), Ok);
+    ASSERT_EQ(device->SetRenderTarget(target, nullptr), Ok);
+    const Rect firstTexel{0, 0, 1, 1};
+    ASSERT_EQ(device->Clear(&firstTexel, true, false, false, 0x40C08020u, 1.0f, 0), Ok);
+    ASSERT_EQ(target->Lock(locked, true), Ok);
+    std::vector<std::uint32_t> drawn(16, 0);
+    DecodeImage(FormatA8R8G8B8, locked.bits, std::size_t(locked.pitch), 4, 4, drawn.data());
+    target->Unlock();
+    std::vector<std::uint32_t> expected(16, 0);
+    expected[0] = 0x40C08020u;
+    EXPECT_EQ(drawn, expected);
+    Surface* back = device->GetBackBuffer();
+    EXPECT_EQ(device->SetRenderTarget(back, nullptr), Ok);
+    back->Release();
+    target->Release();
 }
 
 TEST_F(GraphicsDeviceTest, ClearsReachTheTargetAndFilteringBuildsMips)
