@@ -130,10 +130,12 @@ void Texture::CreateGlTexture()
     gpuNewer = false;
     spareTexture = 0;
     level0Uploads = 0;
-    // A8R8G8B8 and X8R8G8B8 bytes in memory are blue, green, red, alpha: stored as they are, the
-    // swizzle gives sampling the channels back. Only for images never drawn into, as drawing,
-    // blits and raw copies work on the storage itself; cube maps are uploaded once and kept simple.
-    memoryOrder = !channelOrder && !cube && (format == FormatA8R8G8B8 || format == FormatX8R8G8B8) &&
+    // A8R8G8B8 and X8R8G8B8 bytes in memory are blue, green, red, alpha, and so are the 0xAARRGGBB
+    // pixels other plain formats decode to: stored as they are, which the rasteriser takes without
+    // converting each texel, the swizzle gives sampling the channels back. Only for images never
+    // drawn into, as drawing, blits and raw copies work on the storage itself; cube maps are
+    // uploaded once and kept simple.
+    memoryOrder = !channelOrder && !cube && CompressedFormat(format) == 0 && format != FormatQ8W8V8U8 &&
                   std::endian::native == std::endian::little;
     glTexture = MakeGlTexture();
     for (Level& l : levels)

@@ -459,8 +459,9 @@ TEST_F(GraphicsDeviceTest, ScaledAndConvertingCopiesOntoADrawnTargetMatchTheCopy
     depth->Release();
 }
 
-// A8R8G8B8 and X8R8G8B8 textures not drawn into keep the bytes of memory as they are in OpenGL
-// (the swizzle sets the channels right): sampling them, copying them onto a drawn target as they
+// Textures not drawn into keep the bytes of memory as they are in OpenGL, those of formats
+// converted on the way as the bytes of their 0xAARRGGBB pixels (the swizzle sets the channels
+// right): sampling them, copying them onto a drawn target as they
 // are or scaled, and drawing into them (which turns their storage into channel order) then locking,
 // sampling and copying again, all give the colours the picture in memory has.
 TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
@@ -476,8 +477,8 @@ TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
     constexpr int Width = 4, Height = 2;
     std::uint32_t noise = 777;
 
-    for (const int format : {FormatA8R8G8B8, FormatX8R8G8B8}) {
-        SCOPED_TRACE(format == FormatA8R8G8B8 ? "A8R8G8B8" : "X8R8G8B8");
+    for (const int format : {FormatA8R8G8B8, FormatX8R8G8B8, FormatR8G8B8}) {
+        SCOPED_TRACE(format == FormatA8R8G8B8 ? "A8R8G8B8" : format == FormatX8R8G8B8 ? "X8R8G8B8" : "R8G8B8");
         const auto decoded = [&](Texture* texture) {
             LockedRect locked;
             EXPECT_EQ(texture->LockLevel(0, 0, locked, true), Ok);
@@ -507,11 +508,16 @@ TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
         source->UnlockLevel(0, 0);
         std::vector<std::uint32_t> colours = decoded(source);
 
-        // What OpenGL holds: the bytes of memory as they are.
-        std::vector<std::uint8_t> stored(bytes.size());
+        // What OpenGL holds: the bytes of memory as they are, or of the pixels they decode to.
+        std::vector<std::uint8_t> expected = bytes;
+        if (BitsPerPixel(format) != 32) {
+            expected.resize(colours.size() * 4);
+            std::memcpy(expected.data(), colours.data(), expected.size());
+        }
+        std::vector<std::uint8_t> stored(expected.size());
         glGetTextureImage(source->PrepareForSampling(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(stored.size()),
                           stored.data());
-        EXPECT_EQ(stored, bytes);
+        EXPECT_EQ(stored, expected);
 
         Texture* canvas = make(8, 8, UsageRenderTarget);
         // Each texel drawn over the whole canvas (alpha kept), as the canvas reads back.
@@ -565,13 +571,13 @@ TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
         ASSERT_EQ(device->SetRenderTarget(nullptr, source), Ok);
         const Rect firstTexel{0, 0, 1, 1};
         ASSERT_EQ(device->Clear(&firstTexel, true, false, false, 0x40C08020u, 1.0f, 0), Ok);
-        colours[0] = format == FormatX8R8G8B8 ? 0xFFC08020u : 0x40C08020u;
+        colours[0] = HasAlpha(format) ? 0x40C08020u : 0xFFC08020u;
         EXPECT_EQ(decoded(source), colours);
         std::vector<std::uint32_t> channels(colours.size());
         glGetTextureImage(source->PrepareForSampling(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                           GLsizei(channels.size() * 4), channels.data());
         for (std::uint32_t& texel : channels)
-            texel |= format == FormatX8R8G8B8 ? 0xFF000000u : 0;
+            texel |= HasAlpha(format) ? 0 : 0xFF000000u;
         EXPECT_EQ(channels, colours);
         EXPECT_EQ(sampled(), colours);
         copiesAgree(Width + 1, Height + 1);
