@@ -158,7 +158,8 @@ int Bitmap::LoadTga(const char* path)
         SetError("Can't load %s: invalid pixel format", path);
         return -1;
     }
-    auto* bits = static_cast<std::uint8_t*>(Lock(true));
+    // Every row comes whole from the file (its size was checked above).
+    auto* bits = static_cast<std::uint8_t*>(LockTop(true, true));
     if (!bits)
         return -1;
     const std::size_t pitch = gpu::RowPitch(format, width);
@@ -253,7 +254,8 @@ int Bitmap::LoadDds(const char* path)
                 std::size_t offset = dataStart + faceBytes * std::size_t(face);
                 for (int level = 0; level < int(record->levelCount); ++level) {
                     gpu::LockedRect locked;
-                    gpu::Result result = record->texture->LockLevel(face, level, locked, false);
+                    // The level comes whole from the file (the sizes were checked above).
+                    gpu::Result result = record->texture->LockLevelToOverwrite(face, level, locked);
                     if (gpu::Failed(result)) {
                         SetError("Lock Error on surface %s: %s", record->name, gpu::ResultName(result));
                         return -1;

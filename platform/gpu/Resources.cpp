@@ -38,9 +38,10 @@ void PixelTransfer(bool memoryOrder, GLenum& pixelFormat, GLenum& type)
     type = memoryOrder ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT_8_8_8_8_REV;
 }
 
-ImageBytes ZeroedImageBytes(std::size_t size)
+ImageBytes NewImageBytes(std::size_t size, bool cleared)
 {
-    return ImageBytes(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(size, 1), 1)));
+    size = std::max<std::size_t>(size, 1);
+    return ImageBytes(static_cast<std::uint8_t*>(cleared ? std::calloc(size, 1) : std::malloc(size)));
 }
 
 // Room for count 0xAARRGGBB pixels: the device's conversion memory, kept from image to image, or
@@ -110,6 +111,23 @@ Result Texture::LockLevel(int face, int level, LockedRect& out, bool readOnly)
     return Ok;
 }
 
+Result Texture::LockLevelToOverwrite(int face, int level, LockedRect& out)
+{
+    if (face < 0 || face >= GetFaceCount() || level < 0 || level >= levelCount)
+        return ErrorInvalidCall;
+    Level& l = LevelAt(face, level);
+    out.bits = LevelBytes(l, false);
+    if (!out.bits)
+        return ErrorOutOfMemory;
+    // The picture drawn on the GPU is replaced whole: it is not read back.
+    if (face == 0 && level == 0)
+        gpuNewer = false;
+    out.pitch = std::int32_t(RowPitch(format, l.width));
+    l.written = true;
+    ++lockCount;
+    return Ok;
+}
+
 Result Texture::UnlockLevel(int face, int level)
 {
     if (face < 0 || face >= GetFaceCount() || level < 0 || level >= levelCount || lockCount == 0)
@@ -163,10 +181,10 @@ std::uint32_t Texture::MakeGlTexture() const
     return name;
 }
 
-std::uint8_t* Texture::LevelBytes(Level& l) const
+std::uint8_t* Texture::LevelBytes(Level& l, bool cleared) const
 {
     if (!l.data)
-        l.data = ZeroedImageBytes(LevelSize(format, l.width, l.height));
+        l.data = NewImageBytes(LevelSize(format, l.width, l.height), cleared);
     return l.data.get();
 }
 
@@ -375,8 +393,24 @@ Result Surface::Lock(LockedRect& out, bool readOnly)
             device->Resolve();
     if (colorTexture)
         return colorTexture->LockLevel(0, 0, out, readOnly);
+    return LockPlain(out, true);
+}
+
+Result Surface::LockToOverwrite(LockedRect& out)
+{
+    if (kind == SurfaceKind::DepthStencil)
+        return ErrorInvalidCall;
+    if (kind == SurfaceKind::BackBuffer && GetSamples() > 0)
+        return Lock(out, false); // the multisampled picture is resolved first, as for any lock
+    if (colorTexture)
+        return colorTexture->LockLevelToOverwrite(0, 0, out);
+    return LockPlain(out, false);
+}
+
+Result Surface::LockPlain(LockedRect& out, bool cleared)
+{
     if (!data)
-        data = ZeroedImageBytes(LevelSize(format, width, height));
+        data = NewImageBytes(LevelSize(format, width, height), cleared);
     if (!data)
         return ErrorOutOfMemory;
     out.bits = data.get();

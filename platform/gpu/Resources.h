@@ -69,6 +69,9 @@ public:
 
     // Faces 0-5 of a cube map (+x, -x, +y, -y, +z, -z); face 0 otherwise.
     Result LockLevel(int face, int level, LockedRect& out, bool readOnly);
+    // A write lock for a caller that writes every byte of the level before anything reads it:
+    // what the level held is neither read back nor cleared first.
+    Result LockLevelToOverwrite(int face, int level, LockedRect& out);
     Result UnlockLevel(int face, int level);
 
     // For drawing: the OpenGL texture with every written level uploaded.
@@ -105,8 +108,9 @@ private:
     Level& LevelAt(int face, int level) { return levels[std::size_t(face * levelCount + level)]; }
     void CreateGlTexture();
     std::uint32_t MakeGlTexture() const;
-    // The level's copy in memory, made (zero-filled) when it has none; null when out of memory.
-    std::uint8_t* LevelBytes(Level& l) const;
+    // The level's copy in memory, made when it has none (zero-filled unless it is to be written
+    // whole); null when out of memory.
+    std::uint8_t* LevelBytes(Level& l, bool cleared = true) const;
     void Upload(int face, int level);
     void ReadBack();
 
@@ -145,6 +149,8 @@ public:
 
     // Depth-stencil surfaces cannot be locked.
     Result Lock(LockedRect& out, bool readOnly);
+    // As Texture::LockLevelToOverwrite: the caller writes every byte before anything reads them.
+    Result LockToOverwrite(LockedRect& out);
     Result Unlock();
 
     // The colour texture behind a render target or the back buffer, null otherwise.
@@ -158,6 +164,8 @@ private:
     friend class GraphicsDevice;
     Surface(SurfaceKind kind, int format, int depthFormat, int width, int height, Pool pool, int multisampleQuality);
     ~Surface() override;
+    // A plain surface's memory, made when it has none (zero-filled when cleared is true).
+    Result LockPlain(LockedRect& out, bool cleared);
 
     SurfaceKind kind;
     int format;

@@ -183,6 +183,60 @@ TEST_F(GraphicsDeviceTest, ImagesNeverWrittenReadAsZerosSampledAndLocked)
     target->Release();
 }
 
+// A lock to overwrite hands out the level without keeping what it held: once written, the new
+// bytes are what locks and sampling see, whether the level had no memory yet, was written before
+// or was last drawn into on the GPU.
+TEST_F(GraphicsDeviceTest, LocksToOverwriteGiveTheNewBytesEverywhere)
+{
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, UsageRenderTarget, FormatA8R8G8B8, Pool::Default, &texture), Ok);
+    struct Step {
+        const char* what;
+        bool drawnFirst;
+        std::uint32_t value;
+    };
+    const Step steps[] = {
+        {"no memory yet", false, 0x11223344u},
+        {"written before", false, 0x55667788u},
+        {"drawn into", true, 0x99AABBCCu},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.drawnFirst) {
+            ASSERT_EQ(device->SetRenderTarget(nullptr, texture), Ok);
+            ASSERT_EQ(device->Clear(nullptr, true, false, false, 0xFF0000FFu, 1.0f, 0), Ok);
+        }
+        LockedRect locked;
+        ASSERT_EQ(texture->LockLevelToOverwrite(0, 0, locked), Ok);
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(locked.bits + 4 * i, &step.value, 4);
+        ASSERT_EQ(texture->UnlockLevel(0, 0), Ok);
+        const std::vector<std::uint32_t> expected(16, step.value);
+        ASSERT_EQ(texture->LockLevel(0, 0, locked, true), Ok);
+        std::vector<std::uint32_t> read(16);
+        std::memcpy(read.data(), locked.bits, 64);
+        texture->UnlockLevel(0, 0);
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(Uploaded(texture, 0), expected);
+    }
+    Surface* back = device->GetBackBuffer();
+    EXPECT_EQ(device->SetRenderTarget(back, nullptr), Ok);
+    back->Release();
+
+    Surface* plain = nullptr;
+    ASSERT_EQ(device->CreateSurface(2, 1, FormatR8G8B8, Pool::SystemMemory, false, &plain), Ok);
+    LockedRect locked;
+    ASSERT_EQ(plain->LockToOverwrite(locked), Ok);
+    const std::uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(locked.bits, bytes, 6);
+    plain->Unlock();
+    ASSERT_EQ(plain->Lock(locked, true), Ok);
+    EXPECT_EQ(std::vector<std::uint8_t>(locked.bits, locked.bits + 6), std::vector<std::uint8_t>(bytes, bytes + 6));
+    plain->Unlock();
+    plain->Release();
+    texture->Release();
+}
+
 TEST_F(GraphicsDeviceTest, ClearsReachTheTargetAndFilteringBuildsMips)
 {
     Texture* target = nullptr;
