@@ -316,7 +316,10 @@ int Bitmap::BuildTextureFromSurface(const char* name, int format)
         // converted level by level.
         result = gpu::FilterTextureFrom(texture, Level0());
     } else {
-        result = gpu::LoadImage(gpu::ImageTarget::Of(texture), nullptr, Level0(), nullptr, gpu::Filter::Box);
+        // The surface goes below, so level 0 takes its picture over when it is already in the
+        // texture's format, rather than a copy of it.
+        if (!texture->TakeLevelFrom(0, Level0().surface))
+            result = gpu::LoadImage(gpu::ImageTarget::Of(texture), nullptr, Level0(), nullptr, gpu::Filter::Box);
         if (gpu::Failed(result)) {
             texture->Release();
             SetError("Error creating texture %s during stage 2: %s", name, gpu::ResultName(result));

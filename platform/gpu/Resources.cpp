@@ -136,6 +136,22 @@ Result Texture::UnlockLevel(int face, int level)
     return Ok;
 }
 
+bool Texture::TakeLevelFrom(int level, Surface* surface)
+{
+    if (!surface || surface->kind != SurfaceKind::Plain || !surface->data || cube || level < 0 ||
+        level >= levelCount || surface->format != format || lockCount > 0)
+        return false;
+    Level& l = LevelAt(0, level);
+    if (surface->width != l.width || surface->height != l.height)
+        return false;
+    l.data = std::move(surface->data);
+    l.written = true;
+    // The picture drawn on the GPU is replaced whole.
+    if (level == 0)
+        gpuNewer = false;
+    return true;
+}
+
 void Texture::CreateGlTexture()
 {
     if (glTexture != 0 && Alive(glGeneration))

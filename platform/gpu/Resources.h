@@ -18,6 +18,7 @@
 namespace platform::gpu {
 
 class GraphicsDevice;
+class Surface;
 
 // Zero-filled image memory from calloc, which takes fresh pages from the system as they are
 // (already zero) instead of clearing them a second time.
@@ -73,6 +74,10 @@ public:
     // what the level held is neither read back nor cleared first.
     Result LockLevelToOverwrite(int face, int level, LockedRect& out);
     Result UnlockLevel(int face, int level);
+    // Takes over the picture of a plain surface of the level's format and size as the level (of
+    // a texture without faces), instead of copying it; the surface reads as zeros after. False,
+    // and nothing changed, when they do not match or the texture is locked.
+    bool TakeLevelFrom(int level, Surface* surface);
 
     // For drawing: the OpenGL texture with every written level uploaded.
     std::uint32_t PrepareForSampling();
@@ -162,6 +167,7 @@ public:
 
 private:
     friend class GraphicsDevice;
+    friend class Texture;
     Surface(SurfaceKind kind, int format, int depthFormat, int width, int height, Pool pool, int multisampleQuality);
     ~Surface() override;
     // A plain surface's memory, made when it has none (zero-filled when cleared is true).

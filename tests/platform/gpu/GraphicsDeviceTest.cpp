@@ -237,6 +237,78 @@ TEST_F(GraphicsDeviceTest, LocksToOverwriteGiveTheNewBytesEverywhere)
     texture->Release();
 }
 
+// A texture level takes over a plain surface's picture only where a copy would give the same
+// bytes: same format, same size, a texture without faces; the surface then reads as zeros. Any
+// other pair is refused and both keep what they held.
+TEST_F(GraphicsDeviceTest, ATextureLevelTakesOverOnlyAMatchingPlainSurface)
+{
+    struct Case {
+        const char* what;
+        int surfaceFormat;
+        int surfaceWidth;
+        bool renderTarget;
+        int level;
+        bool cube;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"level 0", FormatR8G8B8, 4, false, 0, false, true},
+        {"level 1", FormatR8G8B8, 2, false, 1, false, true},
+        {"another format", FormatX8R8G8B8, 4, false, 0, false, false},
+        {"another size", FormatR8G8B8, 2, false, 0, false, false},
+        {"a render target", FormatR8G8B8, 4, true, 0, false, false},
+        {"a cube map", FormatR8G8B8, 4, false, 0, true, false},
+        {"no such level", FormatR8G8B8, 4, false, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface* surface = nullptr;
+        ASSERT_EQ(device->CreateSurface(c.surfaceWidth, c.surfaceWidth, c.surfaceFormat,
+                                        c.renderTarget ? Pool::Default : Pool::SystemMemory, c.renderTarget, &surface),
+                  Ok);
+        LockedRect locked;
+        ASSERT_EQ(surface->Lock(locked, false), Ok);
+        const std::size_t size = LevelSize(c.surfaceFormat, c.surfaceWidth, c.surfaceWidth);
+        std::vector<std::uint8_t> picture(size);
+        for (std::size_t i = 0; i < size; ++i)
+            picture[i] = std::uint8_t(7 * i + 1);
+        std::memcpy(locked.bits, picture.data(), size);
+        surface->Unlock();
+        Texture* texture = nullptr;
+        ASSERT_EQ(c.cube ? device->CreateCubeTexture(4, 2, UsageNone, FormatR8G8B8, Pool::Managed, &texture)
+                         : device->CreateTexture(4, 4, 2, UsageNone, FormatR8G8B8, Pool::Managed, &texture),
+                  Ok);
+        const auto bytesOf = [](auto lock, auto unlock, std::size_t count) {
+            LockedRect held;
+            EXPECT_EQ(lock(held), Ok);
+            std::vector<std::uint8_t> bytes(held.bits, held.bits + count);
+            unlock();
+            return bytes;
+        };
+        EXPECT_EQ(texture->TakeLevelFrom(c.level, surface), c.taken);
+        const std::vector<std::uint8_t> zeros(size, 0);
+        EXPECT_EQ(bytesOf([&](LockedRect& held) { return surface->Lock(held, true); }, [&] { surface->Unlock(); },
+                          size),
+                  c.taken ? zeros : picture);
+        if (c.taken) {
+            EXPECT_EQ(bytesOf([&](LockedRect& held) { return texture->LockLevel(0, c.level, held, true); },
+                              [&] { texture->UnlockLevel(0, c.level); }, size),
+                      picture);
+            std::vector<std::uint32_t> expected(std::size_t(c.surfaceWidth) * c.surfaceWidth);
+            DecodeImage(FormatR8G8B8, picture.data(), RowPitch(FormatR8G8B8, c.surfaceWidth), c.surfaceWidth,
+                        c.surfaceWidth, expected.data());
+            EXPECT_EQ(Uploaded(texture, c.level), expected);
+        } else if (c.level < texture->GetLevelCount()) {
+            const std::size_t levelSize = LevelSize(FormatR8G8B8, 4 >> c.level, 4 >> c.level);
+            EXPECT_EQ(bytesOf([&](LockedRect& held) { return texture->LockLevel(0, c.level, held, true); },
+                              [&] { texture->UnlockLevel(0, c.level); }, levelSize),
+                      std::vector<std::uint8_t>(levelSize, 0));
+        }
+        texture->Release();
+        surface->Release();
+    }
+}
+
 TEST_F(GraphicsDeviceTest, ClearsReachTheTargetAndFilteringBuildsMips)
 {
     Texture* target = nullptr;
