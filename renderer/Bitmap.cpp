@@ -463,14 +463,20 @@ void Bitmap::CopyRect(const float sourceRect[4], const float destRect[4], D3DBit
 
 void* Bitmap::Lock(bool write)
 {
+    return LockTop(write, false);
+}
+
+void* Bitmap::LockTop(bool write, bool overwrite)
+{
     if (!record || IsCube())
         return nullptr;
     gpu::LockedRect locked;
     gpu::Result result = gpu::ErrorInvalidCall;
     if (record->surface)
-        result = record->surface->Lock(locked, !write);
+        result = overwrite ? record->surface->LockToOverwrite(locked) : record->surface->Lock(locked, !write);
     else if (record->texture)
-        result = record->texture->LockLevel(0, 0, locked, !write);
+        result = overwrite ? record->texture->LockLevelToOverwrite(0, 0, locked)
+                           : record->texture->LockLevel(0, 0, locked, !write);
     if (gpu::Failed(result)) {
         SetError("Lock Error on surface %s: %s", record->name, gpu::ResultName(result));
         return nullptr;

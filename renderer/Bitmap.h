@@ -92,6 +92,9 @@ private:
     bool ReadImageFile(const char* path, std::vector<std::uint8_t>& file);
     void RunScript();
     bool IsCube() const;
+    // Lock's work; overwrite: the caller writes every byte before reading any (a file's pixels),
+    // so the image's old bytes are neither kept nor cleared.
+    void* LockTop(bool write, bool overwrite);
     // Builds the mip-mapped texture of a loaded surface (the texture route of Load).
     int BuildTextureFromSurface(const char* name, int format);
     int WriteTga(const char* path);

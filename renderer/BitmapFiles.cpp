@@ -158,7 +158,8 @@ int Bitmap::LoadTga(const char* path)
         SetError("Can't load %s: invalid pixel format", path);
         return -1;
     }
-    auto* bits = static_cast<std::uint8_t*>(Lock(true));
+    // Every row comes whole from the file (its size was checked above).
+    auto* bits = static_cast<std::uint8_t*>(LockTop(true, true));
     if (!bits)
         return -1;
     const std::size_t pitch = gpu::RowPitch(format, width);
@@ -253,7 +254,8 @@ int Bitmap::LoadDds(const char* path)
                 std::size_t offset = dataStart + faceBytes * std::size_t(face);
                 for (int level = 0; level < int(record->levelCount); ++level) {
                     gpu::LockedRect locked;
-                    gpu::Result result = record->texture->LockLevel(face, level, locked, false);
+                    // The level comes whole from the file (the sizes were checked above).
+                    gpu::Result result = record->texture->LockLevelToOverwrite(face, level, locked);
                     if (gpu::Failed(result)) {
                         SetError("Lock Error on surface %s: %s", record->name, gpu::ResultName(result));
                         return -1;
@@ -314,7 +316,10 @@ int Bitmap::BuildTextureFromSurface(const char* name, int format)
         // converted level by level.
         result = gpu::FilterTextureFrom(texture, Level0());
     } else {
-        result = gpu::LoadImage(gpu::ImageTarget::Of(texture), nullptr, Level0(), nullptr, gpu::Filter::Box);
+        // The surface goes below, so level 0 takes its picture over when it is already in the
+        // texture's format, rather than a copy of it.
+        if (!texture->TakeLevelFrom(0, Level0().surface))
+            result = gpu::LoadImage(gpu::ImageTarget::Of(texture), nullptr, Level0(), nullptr, gpu::Filter::Box);
         if (gpu::Failed(result)) {
             texture->Release();
             SetError("Error creating texture %s during stage 2: %s", name, gpu::ResultName(result));

@@ -1,5 +1,6 @@
 #include "renderer/TextureRecord.h"
 
+#include "engine/core/PtrList.h"
 #include "platform/gpu/Resources.h"
 #include "renderer/LibraryState.h"
 
@@ -16,15 +17,16 @@ int TextureRecord::References() const
 void TextureRecord::Register(bool named)
 {
     LibraryState& library = Library();
-    if (!library.textureRecords.Contains(this))
-        library.textureRecords.AddHead(this);
-    if (named && !library.namedTextures.Contains(this))
-        library.namedTextures.AddHead(this);
+    if (!recordNode)
+        recordNode = library.textureRecords.AddHead(this);
+    if (named && !namedNode)
+        namedNode = library.namedTextures.AddHead(this);
 }
 
 void TextureRecord::Unregister()
 {
     LibraryState& library = Library();
-    library.textureRecords.Remove(this);
-    library.namedTextures.Remove(this);
+    delete library.textureRecords.Unlink(recordNode);
+    delete library.namedTextures.Unlink(namedNode);
+    recordNode = namedNode = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+struct PtrListNode;
 namespace platform::gpu {
 class Texture;
 class Surface;
@@ -31,6 +32,10 @@ struct TextureRecord {
     // for its script on disk once.
     bool scriptRead = false;
     std::vector<std::string> scriptLines;
+    // Its nodes on the record list and the named list while on them, so that joining and leaving
+    // need no search of lists holding every texture.
+    PtrListNode* recordNode = nullptr;
+    PtrListNode* namedNode = nullptr;
 
     // References left on the image objects; 0 when both are gone.
     int References() const;

@@ -249,6 +249,8 @@ Result GraphicsDevice::Present()
     SDL_GL_GetDrawableSize(parameters.window->GetSdlWindow(), &windowWidth, &windowHeight);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    // The blit covers the whole window, but the clear first still pays: it tells the software
+    // rasteriser not to load the window's old contents (fresh memory after a swap) into its tiles.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     // The back buffer holds its top row first; the window's first row is its bottom.

@@ -10,12 +10,18 @@
 namespace platform::gpu {
 namespace {
 
-Result LockImage(const ImageTarget& image, LockedRect& locked, bool readOnly)
+// Overwrite: every byte of the image is written before it is read, so what it held is not kept.
+enum class Access { Read, Write, Overwrite };
+
+Result LockImage(const ImageTarget& image, LockedRect& locked, Access access)
 {
     if (image.surface)
-        return image.surface->Lock(locked, readOnly);
+        return access == Access::Overwrite ? image.surface->LockToOverwrite(locked)
+                                           : image.surface->Lock(locked, access == Access::Read);
     if (image.texture)
-        return image.texture->LockLevel(image.face, image.level, locked, readOnly);
+        return access == Access::Overwrite ? image.texture->LockLevelToOverwrite(image.face, image.level, locked)
+                                           : image.texture->LockLevel(image.face, image.level, locked,
+                                                                      access == Access::Read);
     return ErrorInvalidCall;
 }
 
@@ -33,7 +39,7 @@ bool ReadPixels(const ImageTarget& image, std::vector<std::uint32_t>& pixels, in
     if (!DescribeImage(image, width, height, format) || !CanConvert(format))
         return false;
     LockedRect locked;
-    if (Failed(LockImage(image, locked, true)))
+    if (Failed(LockImage(image, locked, Access::Read)))
         return false;
     pixels.resize(std::size_t(width) * height);
     DecodeImage(format, locked.bits, std::size_t(locked.pitch), width, height, pixels.data());
@@ -46,8 +52,9 @@ bool WritePixels(const ImageTarget& image, const std::vector<std::uint32_t>& pix
     int width = 0, height = 0, format = 0;
     if (!DescribeImage(image, width, height, format) || !CanConvert(format))
         return false;
+    // Every row is encoded whole, so every byte of the image is written.
     LockedRect locked;
-    if (Failed(LockImage(image, locked, false)))
+    if (Failed(LockImage(image, locked, Access::Overwrite)))
         return false;
     EncodeImage(format, pixels.data(), width, height, locked.bits, std::size_t(locked.pitch));
     UnlockImage(image);
@@ -73,7 +80,7 @@ bool WriteRegion(const ImageTarget& image, const Rect& rect, const std::vector<s
         return WritePixels(image, whole);
     }
     LockedRect locked;
-    if (Failed(LockImage(image, locked, false)))
+    if (Failed(LockImage(image, locked, Access::Write)))
         return false;
     const int bytes = BitsPerPixel(format) / 8;
     for (int y = 0; y < rect.Height(); ++y)
@@ -138,14 +145,18 @@ namespace {
 // Same format and size: the rows are copied as they are.
 bool CopyRows(const ImageTarget& destination, const Rect& d, const ImageTarget& source, const Rect& s, int format)
 {
+    int width = 0, height = 0, ignored = 0;
+    DescribeImage(destination, width, height, ignored);
+    const std::size_t bytes = std::size_t(BitsPerPixel(format) / 8);
+    const bool whole = d.left == 0 && d.top == 0 && d.Width() == width && d.Height() == height &&
+                       RowPitch(format, width) == std::size_t(width) * bytes;
     LockedRect from, to;
-    if (Failed(LockImage(source, from, true)))
+    if (Failed(LockImage(source, from, Access::Read)))
         return false;
-    if (Failed(LockImage(destination, to, false))) {
+    if (Failed(LockImage(destination, to, whole ? Access::Overwrite : Access::Write))) {
         UnlockImage(source);
         return false;
     }
-    const std::size_t bytes = std::size_t(BitsPerPixel(format) / 8);
     for (int y = 0; y < d.Height(); ++y)
         std::memcpy(to.bits + std::size_t(d.top + y) * std::size_t(to.pitch) + std::size_t(d.left) * bytes,
                     from.bits + std::size_t(s.top + y) * std::size_t(from.pitch) + std::size_t(s.left) * bytes,

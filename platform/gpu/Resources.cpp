@@ -38,6 +38,23 @@ void PixelTransfer(bool memoryOrder, GLenum& pixelFormat, GLenum& type)
     type = memoryOrder ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT_8_8_8_8_REV;
 }
 
+ImageBytes NewImageBytes(std::size_t size, bool cleared)
+{
+    size = std::max<std::size_t>(size, 1);
+    return ImageBytes(static_cast<std::uint8_t*>(cleared ? std::calloc(size, 1) : std::malloc(size)));
+}
+
+// Room for count 0xAARRGGBB pixels: the device's conversion memory, kept from image to image, or
+// fallback when there is no device.
+std::uint32_t* ConversionScratch(std::size_t count, std::vector<std::uint32_t>& fallback)
+{
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (std::uint32_t* pixels = device ? device->ConversionPixels(count) : nullptr)
+        return pixels;
+    fallback.resize(count);
+    return fallback.data();
+}
+
 } // namespace
 
 int Resource::Release()
@@ -58,7 +75,6 @@ Texture::Texture(int format, int width, int height, int levels, bool cube, std::
         for (int level = 0; level < levels; ++level) {
             Level& l = LevelAt(face, level);
             GetLevelSize(level, l.width, l.height);
-            l.data.assign(LevelSize(format, l.width, l.height), 0);
             l.written = true;
         }
 }
@@ -85,10 +101,29 @@ Result Texture::LockLevel(int face, int level, LockedRect& out, bool readOnly)
     if (gpuNewer && face == 0 && level == 0)
         ReadBack();
     Level& l = LevelAt(face, level);
-    out.bits = l.data.data();
+    out.bits = LevelBytes(l);
+    if (!out.bits)
+        return ErrorOutOfMemory;
     out.pitch = std::int32_t(RowPitch(format, l.width));
     if (!readOnly)
         l.written = true;
+    ++lockCount;
+    return Ok;
+}
+
+Result Texture::LockLevelToOverwrite(int face, int level, LockedRect& out)
+{
+    if (face < 0 || face >= GetFaceCount() || level < 0 || level >= levelCount)
+        return ErrorInvalidCall;
+    Level& l = LevelAt(face, level);
+    out.bits = LevelBytes(l, false);
+    if (!out.bits)
+        return ErrorOutOfMemory;
+    // The picture drawn on the GPU is replaced whole: it is not read back.
+    if (face == 0 && level == 0)
+        gpuNewer = false;
+    out.pitch = std::int32_t(RowPitch(format, l.width));
+    l.written = true;
     ++lockCount;
     return Ok;
 }
@@ -99,6 +134,22 @@ Result Texture::UnlockLevel(int face, int level)
         return ErrorInvalidCall;
     --lockCount;
     return Ok;
+}
+
+bool Texture::TakeLevelFrom(int level, Surface* surface)
+{
+    if (!surface || surface->kind != SurfaceKind::Plain || !surface->data || cube || level < 0 ||
+        level >= levelCount || surface->format != format || lockCount > 0)
+        return false;
+    Level& l = LevelAt(0, level);
+    if (surface->width != l.width || surface->height != l.height)
+        return false;
+    l.data = std::move(surface->data);
+    l.written = true;
+    // The picture drawn on the GPU is replaced whole.
+    if (level == 0)
+        gpuNewer = false;
+    return true;
 }
 
 void Texture::CreateGlTexture()
@@ -113,10 +164,12 @@ void Texture::CreateGlTexture()
     gpuNewer = false;
     spareTexture = 0;
     level0Uploads = 0;
-    // A8R8G8B8 and X8R8G8B8 bytes in memory are blue, green, red, alpha: stored as they are, the
-    // swizzle gives sampling the channels back. Only for images never drawn into, as drawing,
-    // blits and raw copies work on the storage itself; cube maps are uploaded once and kept simple.
-    memoryOrder = !channelOrder && !cube && (format == FormatA8R8G8B8 || format == FormatX8R8G8B8) &&
+    // A8R8G8B8 and X8R8G8B8 bytes in memory are blue, green, red, alpha, and so are the 0xAARRGGBB
+    // pixels other plain formats decode to: stored as they are, which the rasteriser takes without
+    // converting each texel, the swizzle gives sampling the channels back. Only for images never
+    // drawn into, as drawing, blits and raw copies work on the storage itself; cube maps are
+    // uploaded once and kept simple.
+    memoryOrder = !channelOrder && !cube && CompressedFormat(format) == 0 && format != FormatQ8W8V8U8 &&
                   std::endian::native == std::endian::little;
     glTexture = MakeGlTexture();
     for (Level& l : levels)
@@ -144,6 +197,13 @@ std::uint32_t Texture::MakeGlTexture() const
     return name;
 }
 
+std::uint8_t* Texture::LevelBytes(Level& l, bool cleared) const
+{
+    if (!l.data)
+        l.data = NewImageBytes(LevelSize(format, l.width, l.height), cleared);
+    return l.data.get();
+}
+
 void Texture::Upload(int face, int level)
 {
     Level& l = LevelAt(face, level);
@@ -159,35 +219,46 @@ void Texture::Upload(int face, int level)
             device->ForgetTexture();
     }
 
+    if (!l.data && !compressed) {
+        // Never written: zeros, as the format decodes them, are made where they are kept, without
+        // a copy in memory.
+        std::uint32_t texel = 0;
+        GLenum pixelFormat = GL_RGBA, type = GL_BYTE;
+        if (format != FormatQ8W8V8U8) {
+            const std::uint8_t zeros[4] = {};
+            if (format != FormatA8R8G8B8 && format != FormatX8R8G8B8)
+                DecodeImage(format, zeros, sizeof zeros, 1, 1, &texel);
+            PixelTransfer(memoryOrder, pixelFormat, type);
+        }
+        glClearTexSubImage(glTexture, level, 0, 0, cube ? face : 0, l.width, l.height, 1, pixelFormat, type, &texel);
+        l.written = false;
+        return;
+    }
+    const std::uint8_t* bytes = LevelBytes(l);
+    if (!bytes)
+        return; // still pending: tried again at the next use
     if (compressed) {
+        const auto size = GLsizei(LevelSize(format, l.width, l.height));
         if (cube)
-            glCompressedTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, compressed,
-                                          GLsizei(l.data.size()), l.data.data());
+            glCompressedTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, compressed, size, bytes);
         else
-            glCompressedTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, compressed,
-                                          GLsizei(l.data.size()), l.data.data());
+            glCompressedTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, compressed, size, bytes);
     } else if (format == FormatQ8W8V8U8) {
         // U, V, W, Q in memory order are the signed red, green, blue and alpha.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (cube)
-            glTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, GL_RGBA, GL_BYTE, l.data.data());
+            glTextureSubImage3D(glTexture, level, 0, 0, face, l.width, l.height, 1, GL_RGBA, GL_BYTE, bytes);
         else
-            glTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, GL_RGBA, GL_BYTE, l.data.data());
+            glTextureSubImage2D(glTexture, level, 0, 0, l.width, l.height, GL_RGBA, GL_BYTE, bytes);
     } else {
         // A8R8G8B8 and X8R8G8B8 rows in memory are already what OpenGL reads; the others are
         // decoded.
         std::vector<std::uint32_t> decoded;
-        const void* pixels = l.data.data();
+        const void* pixels = bytes;
         if (format != FormatA8R8G8B8 && format != FormatX8R8G8B8) {
-            const std::size_t count = std::size_t(l.width) * l.height;
-            GraphicsDevice* device = GraphicsDevice::Current();
-            std::uint32_t* converted = device ? device->ConversionPixels(count) : nullptr;
-            if (!converted) {
-                decoded.resize(count);
-                converted = decoded.data();
-            }
-            DecodeImage(format, l.data.data(), RowPitch(format, l.width), l.width, l.height, converted);
+            std::uint32_t* converted = ConversionScratch(std::size_t(l.width) * l.height, decoded);
+            DecodeImage(format, bytes, RowPitch(format, l.width), l.width, l.height, converted);
             pixels = converted;
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -204,19 +275,26 @@ void Texture::Upload(int face, int level)
 
 void Texture::ReadBack()
 {
-    gpuNewer = false;
-    if (glTexture == 0 || !Alive(glGeneration))
+    if (glTexture == 0 || !Alive(glGeneration)) {
+        gpuNewer = false;
         return;
+    }
     Level& l = LevelAt(0, 0);
-    std::vector<std::uint32_t> pixels(std::size_t(l.width) * l.height);
+    // Out of memory: the picture stays on the GPU and the lock fails.
+    std::uint8_t* bytes = LevelBytes(l);
+    if (!bytes)
+        return;
+    gpuNewer = false;
+    std::vector<std::uint32_t> fallback;
+    std::uint32_t* pixels = ConversionScratch(std::size_t(l.width) * l.height, fallback);
     // Rendering may still be running on the rasteriser's threads.
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     GLenum pixelFormat = 0, type = 0;
     PixelTransfer(memoryOrder, pixelFormat, type);
-    glGetTextureImage(glTexture, 0, pixelFormat, type, GLsizei(pixels.size() * 4), pixels.data());
-    EncodeImage(format, pixels.data(), l.width, l.height, l.data.data(), RowPitch(format, l.width));
+    glGetTextureImage(glTexture, 0, pixelFormat, type, GLsizei(std::size_t(l.width) * l.height * 4), pixels);
+    EncodeImage(format, pixels, l.width, l.height, bytes, RowPitch(format, l.width));
     l.written = false;
 }
 
@@ -305,9 +383,7 @@ Surface::Surface(SurfaceKind kind, int format, int depthFormat, int width, int h
     : kind(kind), format(format), depthFormat(depthFormat), width(width), height(height), pool(pool),
       multisampleQuality(multisampleQuality)
 {
-    if (kind == SurfaceKind::Plain)
-        data.assign(LevelSize(format, width, height), 0);
-    else if (kind == SurfaceKind::RenderTarget || kind == SurfaceKind::BackBuffer) {
+    if (kind == SurfaceKind::RenderTarget || kind == SurfaceKind::BackBuffer) {
         colorTexture = new Texture(format, width, height, 1, false, UsageRenderTarget, Pool::Default);
         // The back buffer is blitted to and from. A render target filled from memory (a movie
         // frame) keeps the cheaper upload until it is first drawn into.
@@ -333,7 +409,27 @@ Result Surface::Lock(LockedRect& out, bool readOnly)
             device->Resolve();
     if (colorTexture)
         return colorTexture->LockLevel(0, 0, out, readOnly);
-    out.bits = data.data();
+    return LockPlain(out, true);
+}
+
+Result Surface::LockToOverwrite(LockedRect& out)
+{
+    if (kind == SurfaceKind::DepthStencil)
+        return ErrorInvalidCall;
+    if (kind == SurfaceKind::BackBuffer && GetSamples() > 0)
+        return Lock(out, false); // the multisampled picture is resolved first, as for any lock
+    if (colorTexture)
+        return colorTexture->LockLevelToOverwrite(0, 0, out);
+    return LockPlain(out, false);
+}
+
+Result Surface::LockPlain(LockedRect& out, bool cleared)
+{
+    if (!data)
+        data = NewImageBytes(LevelSize(format, width, height), cleared);
+    if (!data)
+        return ErrorOutOfMemory;
+    out.bits = data.get();
     out.pitch = std::int32_t(RowPitch(format, width));
     return Ok;
 }

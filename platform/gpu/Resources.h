@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/GpuTypes.h"
@@ -10,10 +12,20 @@
 // surfaces (plain images, render targets, depth-stencil buffers, the back buffer) and vertex and
 // index buffers. Every lockable image keeps a copy in its own format in memory, so locks, pitches
 // and format codes behave the same on every driver; the copy is mirrored to OpenGL when it is
-// used after a write. Images that are drawn into are read back when locked.
+// used after a write. Images that are drawn into are read back when locked. The copy is made at
+// the first lock: an image only drawn into, or never written, has none, and reads as zeros until
+// written.
 namespace platform::gpu {
 
 class GraphicsDevice;
+class Surface;
+
+// Zero-filled image memory from calloc, which takes fresh pages from the system as they are
+// (already zero) instead of clearing them a second time.
+struct ImageBytesFree {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using ImageBytes = std::unique_ptr<std::uint8_t[], ImageBytesFree>;
 
 class Resource {
 public:
@@ -58,7 +70,14 @@ public:
 
     // Faces 0-5 of a cube map (+x, -x, +y, -y, +z, -z); face 0 otherwise.
     Result LockLevel(int face, int level, LockedRect& out, bool readOnly);
+    // A write lock for a caller that writes every byte of the level before anything reads it:
+    // what the level held is neither read back nor cleared first.
+    Result LockLevelToOverwrite(int face, int level, LockedRect& out);
     Result UnlockLevel(int face, int level);
+    // Takes over the picture of a plain surface of the level's format and size as the level (of
+    // a texture without faces), instead of copying it; the surface reads as zeros after. False,
+    // and nothing changed, when they do not match or the texture is locked.
+    bool TakeLevelFrom(int level, Surface* surface);
 
     // For drawing: the OpenGL texture with every written level uploaded.
     std::uint32_t PrepareForSampling();
@@ -88,12 +107,15 @@ private:
     struct Level {
         int width = 0;
         int height = 0;
-        std::vector<std::uint8_t> data;
+        ImageBytes data; // null until first locked or read back: all zeros
         bool written = false;
     };
     Level& LevelAt(int face, int level) { return levels[std::size_t(face * levelCount + level)]; }
     void CreateGlTexture();
     std::uint32_t MakeGlTexture() const;
+    // The level's copy in memory, made when it has none (zero-filled unless it is to be written
+    // whole); null when out of memory.
+    std::uint8_t* LevelBytes(Level& l, bool cleared = true) const;
     void Upload(int face, int level);
     void ReadBack();
 
@@ -132,6 +154,8 @@ public:
 
     // Depth-stencil surfaces cannot be locked.
     Result Lock(LockedRect& out, bool readOnly);
+    // As Texture::LockLevelToOverwrite: the caller writes every byte before anything reads them.
+    Result LockToOverwrite(LockedRect& out);
     Result Unlock();
 
     // The colour texture behind a render target or the back buffer, null otherwise.
@@ -143,8 +167,11 @@ public:
 
 private:
     friend class GraphicsDevice;
+    friend class Texture;
     Surface(SurfaceKind kind, int format, int depthFormat, int width, int height, Pool pool, int multisampleQuality);
     ~Surface() override;
+    // A plain surface's memory, made when it has none (zero-filled when cleared is true).
+    Result LockPlain(LockedRect& out, bool cleared);
 
     SurfaceKind kind;
     int format;
@@ -153,7 +180,7 @@ private:
     int height;
     Pool pool;
     int multisampleQuality;
-    std::vector<std::uint8_t> data; // plain surfaces
+    ImageBytes data; // plain surfaces, once locked
     Texture* colorTexture = nullptr; // render targets and the back buffer
     std::uint32_t glRenderbuffer = 0;
     std::uint32_t glGeneration = 0;

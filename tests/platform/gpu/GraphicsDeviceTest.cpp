@@ -34,7 +34,8 @@ protected:
         ASSERT_NE(device, nullptr) << error;
     }
 
-    // What OpenGL holds for a level, as 0xAARRGGBB.
+    // What sampling reads from a level, as 0xAARRGGBB: what OpenGL holds through the texture's
+    // swizzle.
     std::vector<std::uint32_t> Uploaded(Texture* texture, int level, int face = 0)
     {
         const GLuint name = texture->PrepareForSampling();
@@ -47,6 +48,21 @@ protected:
         else
             glGetTextureImage(name, level, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, GLsizei(pixels.size() * 4),
                               pixels.data());
+        GLint swizzle[4] = {};
+        glGetTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        for (std::uint32_t& pixel : pixels) {
+            const auto channel = [&](GLint source) -> std::uint32_t {
+                switch (source) {
+                case GL_RED: return (pixel >> 16) & 0xFF;
+                case GL_GREEN: return (pixel >> 8) & 0xFF;
+                case GL_BLUE: return pixel & 0xFF;
+                case GL_ALPHA: return pixel >> 24;
+                case GL_ONE: return 0xFF;
+                default: return 0;
+                }
+            };
+            pixel = channel(swizzle[3]) << 24 | channel(swizzle[0]) << 16 | channel(swizzle[1]) << 8 | channel(swizzle[2]);
+        }
         return pixels;
     }
 
@@ -98,6 +114,199 @@ TEST_F(GraphicsDeviceTest, CompressedAndCubeTexturesUpload)
     }
     EXPECT_EQ(Uploaded(cube, 0, 4)[3], 0x50000000u);
     cube->Release();
+}
+
+// Images are given memory when first locked: until then every level reads as zeros, sampled
+// (zeros decoded as the format) as well as locked, and a target drawn in part reads back as zeros
+// elsewhere.
+TEST_F(GraphicsDeviceTest, ImagesNeverWrittenReadAsZerosSampledAndLocked)
+{
+    struct Case {
+        const char* what;
+        int format;
+        int levels;
+        bool cube;
+        std::uint32_t usage;
+    };
+    const Case cases[] = {
+        {"A8R8G8B8 mip chain", FormatA8R8G8B8, 3, false, UsageNone},
+        {"X8R8G8B8 target", FormatX8R8G8B8, 1, false, UsageRenderTarget},
+        {"R8G8B8", FormatR8G8B8, 1, false, UsageNone},
+        {"R5G6B5 cube", FormatR5G6B5, 2, true, UsageNone},
+        {"DXT1", FormatDXT1, 2, false, UsageNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture* texture = nullptr;
+        ASSERT_EQ(c.cube ? device->CreateCubeTexture(8, c.levels, c.usage, c.format, Pool::Managed, &texture)
+                         : device->CreateTexture(8, 8, c.levels, c.usage, c.format, Pool::Managed, &texture),
+                  Ok);
+        for (int face = 0; face < texture->GetFaceCount(); ++face)
+            for (int level = 0; level < c.levels; ++level) {
+                int width = 0, height = 0;
+                texture->GetLevelSize(level, width, height);
+                const std::vector<std::uint8_t> zeros(LevelSize(c.format, width, height), 0);
+                std::vector<std::uint32_t> expected(std::size_t(width) * height);
+                DecodeImage(c.format, zeros.data(), RowPitch(c.format, width), width, height, expected.data());
+                EXPECT_EQ(Uploaded(texture, level, face), expected) << "face " << face << " level " << level;
+                LockedRect locked;
+                ASSERT_EQ(texture->LockLevel(face, level, locked, true), Ok);
+                EXPECT_EQ(std::vector<std::uint8_t>(locked.bits, locked.bits + zeros.size()), zeros);
+                texture->UnlockLevel(face, level);
+            }
+        texture->Release();
+    }
+
+    Surface* plain = nullptr;
+    ASSERT_EQ(device->CreateSurface(4, 4, FormatR5G6B5, Pool::SystemMemory, false, &plain), Ok);
+    LockedRect locked;
+    ASSERT_EQ(plain->Lock(locked, true), Ok);
+    EXPECT_EQ(std::vector<std::uint8_t>(locked.bits, locked.bits + 4 * locked.pitch), std::vector<std::uint8_t>(32, 0));
+    plain->Unlock();
+    plain->Release();
+
+    Surface* target = nullptr;
+    ASSERT_EQ(device->CreateSurface(4, 4, FormatA8R8G8B8, Pool::Default, true, &target), Ok);
+    ASSERT_EQ(device->SetRenderTarget(target, nullptr), Ok);
+    const Rect firstTexel{0, 0, 1, 1};
+    ASSERT_EQ(device->Clear(&firstTexel, true, false, false, 0x40C08020u, 1.0f, 0), Ok);
+    ASSERT_EQ(target->Lock(locked, true), Ok);
+    std::vector<std::uint32_t> drawn(16, 0);
+    DecodeImage(FormatA8R8G8B8, locked.bits, std::size_t(locked.pitch), 4, 4, drawn.data());
+    target->Unlock();
+    std::vector<std::uint32_t> expected(16, 0);
+    expected[0] = 0x40C08020u;
+    EXPECT_EQ(drawn, expected);
+    Surface* back = device->GetBackBuffer();
+    EXPECT_EQ(device->SetRenderTarget(back, nullptr), Ok);
+    back->Release();
+    target->Release();
+}
+
+// A lock to overwrite hands out the level without keeping what it held: once written, the new
+// bytes are what locks and sampling see, whether the level had no memory yet, was written before
+// or was last drawn into on the GPU.
+TEST_F(GraphicsDeviceTest, LocksToOverwriteGiveTheNewBytesEverywhere)
+{
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, UsageRenderTarget, FormatA8R8G8B8, Pool::Default, &texture), Ok);
+    struct Step {
+        const char* what;
+        bool drawnFirst;
+        std::uint32_t value;
+    };
+    const Step steps[] = {
+        {"no memory yet", false, 0x11223344u},
+        {"written before", false, 0x55667788u},
+        {"drawn into", true, 0x99AABBCCu},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.drawnFirst) {
+            ASSERT_EQ(device->SetRenderTarget(nullptr, texture), Ok);
+            ASSERT_EQ(device->Clear(nullptr, true, false, false, 0xFF0000FFu, 1.0f, 0), Ok);
+        }
+        LockedRect locked;
+        ASSERT_EQ(texture->LockLevelToOverwrite(0, 0, locked), Ok);
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(locked.bits + 4 * i, &step.value, 4);
+        ASSERT_EQ(texture->UnlockLevel(0, 0), Ok);
+        const std::vector<std::uint32_t> expected(16, step.value);
+        ASSERT_EQ(texture->LockLevel(0, 0, locked, true), Ok);
+        std::vector<std::uint32_t> read(16);
+        std::memcpy(read.data(), locked.bits, 64);
+        texture->UnlockLevel(0, 0);
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(Uploaded(texture, 0), expected);
+    }
+    Surface* back = device->GetBackBuffer();
+    EXPECT_EQ(device->SetRenderTarget(back, nullptr), Ok);
+    back->Release();
+
+    Surface* plain = nullptr;
+    ASSERT_EQ(device->CreateSurface(2, 1, FormatR8G8B8, Pool::SystemMemory, false, &plain), Ok);
+    LockedRect locked;
+    ASSERT_EQ(plain->LockToOverwrite(locked), Ok);
+    const std::uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(locked.bits, bytes, 6);
+    plain->Unlock();
+    ASSERT_EQ(plain->Lock(locked, true), Ok);
+    EXPECT_EQ(std::vector<std::uint8_t>(locked.bits, locked.bits + 6), std::vector<std::uint8_t>(bytes, bytes + 6));
+    plain->Unlock();
+    plain->Release();
+    texture->Release();
+}
+
+// A texture level takes over a plain surface's picture only where a copy would give the same
+// bytes: same format, same size, a texture without faces; the surface then reads as zeros. Any
+// other pair is refused and both keep what they held.
+TEST_F(GraphicsDeviceTest, ATextureLevelTakesOverOnlyAMatchingPlainSurface)
+{
+    struct Case {
+        const char* what;
+        int surfaceFormat;
+        int surfaceWidth;
+        bool renderTarget;
+        int level;
+        bool cube;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"level 0", FormatR8G8B8, 4, false, 0, false, true},
+        {"level 1", FormatR8G8B8, 2, false, 1, false, true},
+        {"another format", FormatX8R8G8B8, 4, false, 0, false, false},
+        {"another size", FormatR8G8B8, 2, false, 0, false, false},
+        {"a render target", FormatR8G8B8, 4, true, 0, false, false},
+        {"a cube map", FormatR8G8B8, 4, false, 0, true, false},
+        {"no such level", FormatR8G8B8, 4, false, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface* surface = nullptr;
+        ASSERT_EQ(device->CreateSurface(c.surfaceWidth, c.surfaceWidth, c.surfaceFormat,
+                                        c.renderTarget ? Pool::Default : Pool::SystemMemory, c.renderTarget, &surface),
+                  Ok);
+        LockedRect locked;
+        ASSERT_EQ(surface->Lock(locked, false), Ok);
+        const std::size_t size = LevelSize(c.surfaceFormat, c.surfaceWidth, c.surfaceWidth);
+        std::vector<std::uint8_t> picture(size);
+        for (std::size_t i = 0; i < size; ++i)
+            picture[i] = std::uint8_t(7 * i + 1);
+        std::memcpy(locked.bits, picture.data(), size);
+        surface->Unlock();
+        Texture* texture = nullptr;
+        ASSERT_EQ(c.cube ? device->CreateCubeTexture(4, 2, UsageNone, FormatR8G8B8, Pool::Managed, &texture)
+                         : device->CreateTexture(4, 4, 2, UsageNone, FormatR8G8B8, Pool::Managed, &texture),
+                  Ok);
+        const auto bytesOf = [](auto lock, auto unlock, std::size_t count) {
+            LockedRect held;
+            EXPECT_EQ(lock(held), Ok);
+            std::vector<std::uint8_t> bytes(held.bits, held.bits + count);
+            unlock();
+            return bytes;
+        };
+        EXPECT_EQ(texture->TakeLevelFrom(c.level, surface), c.taken);
+        const std::vector<std::uint8_t> zeros(size, 0);
+        EXPECT_EQ(bytesOf([&](LockedRect& held) { return surface->Lock(held, true); }, [&] { surface->Unlock(); },
+                          size),
+                  c.taken ? zeros : picture);
+        if (c.taken) {
+            EXPECT_EQ(bytesOf([&](LockedRect& held) { return texture->LockLevel(0, c.level, held, true); },
+                              [&] { texture->UnlockLevel(0, c.level); }, size),
+                      picture);
+            std::vector<std::uint32_t> expected(std::size_t(c.surfaceWidth) * c.surfaceWidth);
+            DecodeImage(FormatR8G8B8, picture.data(), RowPitch(FormatR8G8B8, c.surfaceWidth), c.surfaceWidth,
+                        c.surfaceWidth, expected.data());
+            EXPECT_EQ(Uploaded(texture, c.level), expected);
+        } else if (c.level < texture->GetLevelCount()) {
+            const std::size_t levelSize = LevelSize(FormatR8G8B8, 4 >> c.level, 4 >> c.level);
+            EXPECT_EQ(bytesOf([&](LockedRect& held) { return texture->LockLevel(0, c.level, held, true); },
+                              [&] { texture->UnlockLevel(0, c.level); }, levelSize),
+                      std::vector<std::uint8_t>(levelSize, 0));
+        }
+        texture->Release();
+        surface->Release();
+    }
 }
 
 TEST_F(GraphicsDeviceTest, ClearsReachTheTargetAndFilteringBuildsMips)
@@ -376,8 +585,9 @@ TEST_F(GraphicsDeviceTest, ScaledAndConvertingCopiesOntoADrawnTargetMatchTheCopy
     depth->Release();
 }
 
-// A8R8G8B8 and X8R8G8B8 textures not drawn into keep the bytes of memory as they are in OpenGL
-// (the swizzle sets the channels right): sampling them, copying them onto a drawn target as they
+// Textures not drawn into keep the bytes of memory as they are in OpenGL, those of formats
+// converted on the way as the bytes of their 0xAARRGGBB pixels (the swizzle sets the channels
+// right): sampling them, copying them onto a drawn target as they
 // are or scaled, and drawing into them (which turns their storage into channel order) then locking,
 // sampling and copying again, all give the colours the picture in memory has.
 TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
@@ -393,8 +603,8 @@ TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
     constexpr int Width = 4, Height = 2;
     std::uint32_t noise = 777;
 
-    for (const int format : {FormatA8R8G8B8, FormatX8R8G8B8}) {
-        SCOPED_TRACE(format == FormatA8R8G8B8 ? "A8R8G8B8" : "X8R8G8B8");
+    for (const int format : {FormatA8R8G8B8, FormatX8R8G8B8, FormatR8G8B8}) {
+        SCOPED_TRACE(format == FormatA8R8G8B8 ? "A8R8G8B8" : format == FormatX8R8G8B8 ? "X8R8G8B8" : "R8G8B8");
         const auto decoded = [&](Texture* texture) {
             LockedRect locked;
             EXPECT_EQ(texture->LockLevel(0, 0, locked, true), Ok);
@@ -424,11 +634,16 @@ TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
         source->UnlockLevel(0, 0);
         std::vector<std::uint32_t> colours = decoded(source);
 
-        // What OpenGL holds: the bytes of memory as they are.
-        std::vector<std::uint8_t> stored(bytes.size());
+        // What OpenGL holds: the bytes of memory as they are, or of the pixels they decode to.
+        std::vector<std::uint8_t> expected = bytes;
+        if (BitsPerPixel(format) != 32) {
+            expected.resize(colours.size() * 4);
+            std::memcpy(expected.data(), colours.data(), expected.size());
+        }
+        std::vector<std::uint8_t> stored(expected.size());
         glGetTextureImage(source->PrepareForSampling(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(stored.size()),
                           stored.data());
-        EXPECT_EQ(stored, bytes);
+        EXPECT_EQ(stored, expected);
 
         Texture* canvas = make(8, 8, UsageRenderTarget);
         // Each texel drawn over the whole canvas (alpha kept), as the canvas reads back.
@@ -482,13 +697,13 @@ TEST_F(GraphicsDeviceTest, TexturesKeptInMemoryByteOrderGiveTheColoursOfMemory)
         ASSERT_EQ(device->SetRenderTarget(nullptr, source), Ok);
         const Rect firstTexel{0, 0, 1, 1};
         ASSERT_EQ(device->Clear(&firstTexel, true, false, false, 0x40C08020u, 1.0f, 0), Ok);
-        colours[0] = format == FormatX8R8G8B8 ? 0xFFC08020u : 0x40C08020u;
+        colours[0] = HasAlpha(format) ? 0x40C08020u : 0xFFC08020u;
         EXPECT_EQ(decoded(source), colours);
         std::vector<std::uint32_t> channels(colours.size());
         glGetTextureImage(source->PrepareForSampling(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                           GLsizei(channels.size() * 4), channels.data());
         for (std::uint32_t& texel : channels)
-            texel |= format == FormatX8R8G8B8 ? 0xFF000000u : 0;
+            texel |= HasAlpha(format) ? 0 : 0xFF000000u;
         EXPECT_EQ(channels, colours);
         EXPECT_EQ(sampled(), colours);
         copiesAgree(Width + 1, Height + 1);
