@@ -56,6 +56,8 @@ bool DefaultRead(void* handle, void* destination, std::size_t size)
         file->at = file->bytes.size();
         return false;
     }
+    if (size == 0)
+        return true; // an empty field may come with no buffer
     std::memcpy(destination, file->bytes.data() + file->at, size);
     file->at += size;
     return true;
@@ -152,7 +154,8 @@ public:
             return false;
         block.resize(count);
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(block.data(), raw.data(), count * 2);
+            if (count > 0) // an empty block has no buffer to copy into
+                std::memcpy(block.data(), raw.data(), count * 2);
         } else {
             LittleEndianReader in(raw.data(), raw.size());
             for (std::uint16_t& value : block)
