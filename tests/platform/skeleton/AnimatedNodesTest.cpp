@@ -154,11 +154,13 @@ TEST(AnimatedNodes, KeepsAnimatedNodesInOrderAsRoots)
     EXPECT_EQ(cut.animations[0].channels[0].node, 1);
     EXPECT_EQ(cut.animations[0].channels[1].node, 0);
 
-    // Only an animation-only scene with channels on its own nodes can be cut down.
+    // Only an animation-only scene with channels on its own, named nodes can be cut down.
     GltfScene stray = scene;
     stray.animations[0].channels[0].node = 3;
-    EXPECT_THROW(AnimatedNodesOnly(stray), std::invalid_argument);
     GltfScene withMesh = scene;
     withMesh.meshes.push_back({"m", {}});
-    EXPECT_THROW(AnimatedNodesOnly(withMesh), std::invalid_argument);
+    GltfScene unnamed = scene;
+    unnamed.nodes[2].name.clear();
+    for (const GltfScene* refused : {&stray, &withMesh, &unnamed})
+        EXPECT_THROW(AnimatedNodesOnly(*refused), std::invalid_argument);
 }

@@ -242,6 +242,9 @@ GltfScene AnimatedNodesOnly(const GltfScene& scene)
     for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
         if (kept[i] < 0)
             continue;
+        // A reader names an unnamed node by its index, which would change here.
+        if (scene.nodes[i].name.empty())
+            throw std::invalid_argument("an animated node left unnamed cannot be moved");
         kept[i] = static_cast<int>(out.nodes.size());
         out.nodes.push_back(scene.nodes[i]);
         out.nodes.back().parent = -1;

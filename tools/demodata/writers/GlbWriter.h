@@ -74,7 +74,7 @@ struct GltfScene {
 // with its name and rest placement; channels are renumbered to them. A track is matched to a
 // model's bone by its node's name, and its node's rest fills the parts the track does not key, so
 // nothing else of the skeleton is needed. Throws std::invalid_argument for a scene with meshes or
-// skins, or a channel naming no node.
+// skins, a channel naming no node, or an animated node without a name (readers name those by index).
 GltfScene AnimatedNodesOnly(const GltfScene& scene);
 
 // The scene as a GLB file: the JSON chunk and one binary chunk holding every array. Each vertex
