@@ -219,8 +219,9 @@ GltfScene SoldierModel(bool coarse)
 
 using Pose = KeyPose;
 
-// One animation file: the skeleton and a channel per bone that any key pose moves; a bone absent
-// from a key pose is at rest in it. Upper-body animations leave the legs and root alone.
+// One animation file: a channel per bone that any key pose moves, and of the skeleton just those
+// bones; a bone absent from a key pose is at rest in it. Upper-body animations leave the legs and
+// root alone.
 GltfScene AnimationScene(const std::string& name, const std::vector<float>& times, const std::vector<Pose>& poses,
                          bool moveRoot)
 {
@@ -230,7 +231,7 @@ GltfScene AnimationScene(const std::string& name, const std::vector<float>& time
     const float rootRest[3] = {kBones[0].x, kBones[0].y, kBones[0].z};
     scene.animations.push_back(KeyPoseAnimation(name, times, poses, [](const std::string& bone) { return BoneIndex(bone); },
                                                 moveRoot ? rootRest : nullptr));
-    return scene;
+    return AnimatedNodesOnly(scene);
 }
 
 // A step of a walk or run: legs swing by the stride angle, arms against them.

@@ -292,7 +292,8 @@ struct DogPose {
 };
 
 // Keys at the given times, one pose each: a rotation channel for every joint a pose names (at rest
-// where a pose leaves it out) and, when any pose lifts the root, its translation.
+// where a pose leaves it out) and, when any pose lifts the root, its translation; of the skeleton
+// the file holds just the joints its channels move.
 std::vector<std::uint8_t> DogAnimation(const std::string& name, const std::vector<float>& times,
                                        const std::vector<DogPose>& poses)
 {
@@ -311,7 +312,7 @@ std::vector<std::uint8_t> DogAnimation(const std::string& name, const std::vecto
     }
     const float rootRest[3] = {kJoints[0].x, kJoints[0].y, kJoints[0].z};
     scene.animations.push_back(KeyPoseAnimation(name, times, keys, JointIndex, lifts ? rootRest : nullptr));
-    return WriteGlb(scene);
+    return WriteGlb(AnimatedNodesOnly(scene));
 }
 
 // The legs of a stride: each front leg swings by front, each hind leg by hind (degrees forward),

@@ -175,7 +175,8 @@ GltfScene SoldierLevel(int level, const std::string& name)
 
 using Pose = KeyPose;
 
-// Keys at the given times, one pose each; every joint a pose names gets a rotation channel.
+// Keys at the given times, one pose each; every joint a pose names gets a rotation channel, and the
+// file holds just the joints its channels move.
 std::vector<std::uint8_t> Animation(const std::string& name, const std::vector<float>& times,
                                     const std::vector<Pose>& poses, bool moveRoot)
 {
@@ -184,7 +185,7 @@ std::vector<std::uint8_t> Animation(const std::string& name, const std::vector<f
     AddSkeleton(scene);
     const float rootRest[3] = {0.0f, kJoints[0].y, 0.0f};
     scene.animations.push_back(KeyPoseAnimation(name, times, poses, JointIndex, moveRoot ? rootRest : nullptr));
-    return WriteGlb(scene);
+    return WriteGlb(AnimatedNodesOnly(scene));
 }
 
 // The body postures a hit or a death plays in, each a row after the one before (standing first),

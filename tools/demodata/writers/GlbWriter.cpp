@@ -226,6 +226,35 @@ std::vector<std::uint8_t> PackGlb(std::string_view json, const std::vector<std::
     return out;
 }
 
+GltfScene AnimatedNodesOnly(const GltfScene& scene)
+{
+    if (!scene.meshes.empty() || !scene.skins.empty())
+        throw std::invalid_argument("only an animation-only scene can drop its unanimated nodes");
+    std::vector<int> kept(scene.nodes.size(), -1);
+    for (const GltfScene::Animation& animation : scene.animations)
+        for (const GltfScene::Channel& channel : animation.channels) {
+            if (channel.node < 0 || static_cast<std::size_t>(channel.node) >= scene.nodes.size())
+                throw std::invalid_argument("glTF channel names a node out of range");
+            kept[static_cast<std::size_t>(channel.node)] = 0;
+        }
+    GltfScene out = scene;
+    out.nodes.clear();
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        if (kept[i] < 0)
+            continue;
+        // A reader names an unnamed node by its index, which would change here.
+        if (scene.nodes[i].name.empty())
+            throw std::invalid_argument("an animated node left unnamed cannot be moved");
+        kept[i] = static_cast<int>(out.nodes.size());
+        out.nodes.push_back(scene.nodes[i]);
+        out.nodes.back().parent = -1;
+    }
+    for (GltfScene::Animation& animation : out.animations)
+        for (GltfScene::Channel& channel : animation.channels)
+            channel.node = kept[static_cast<std::size_t>(channel.node)];
+    return out;
+}
+
 std::vector<std::uint8_t> WriteGlb(const GltfScene& scene)
 {
     Arrays arrays;

@@ -70,6 +70,13 @@ struct GltfScene {
     std::vector<Animation> animations;
 };
 
+// An animation-only scene cut down to the nodes its channels animate, in their order, each a root
+// with its name and rest placement; channels are renumbered to them. A track is matched to a
+// model's bone by its node's name, and its node's rest fills the parts the track does not key, so
+// nothing else of the skeleton is needed. Throws std::invalid_argument for a scene with meshes or
+// skins, a channel naming no node, or an animated node without a name (readers name those by index).
+GltfScene AnimatedNodesOnly(const GltfScene& scene);
+
 // The scene as a GLB file: the JSON chunk and one binary chunk holding every array. Each vertex
 // attribute has a buffer view of its own; indices, inverse bind matrices and animation keys share
 // one view per kind. Values equal to glTF's defaults are left out (node placements at rest, linear
