@@ -389,7 +389,9 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
         return -1;
     }
     const std::uint32_t savedFlags = flags;
-    flags = BitmapSurface | BitmapPrivate;
+    // A memory surface, not a render target, so that the texture can take its picture over
+    // instead of copying it.
+    flags = BitmapSurface | BitmapPrivate | BitmapScratch;
     const int loaded = LoadTga(path);
     flags = savedFlags;
     if (loaded != 1)
