@@ -90,6 +90,9 @@ private:
     // Reads an image file from the data folders or archives; false (with the error text) when
     // it cannot be read.
     bool ReadImageFile(const char* path, std::vector<std::uint8_t>& file);
+    // LoadTga's work; widen: 24-bit pixels are stored as X8R8G8B8 (same texels), so that a
+    // texture made from them uploads its rows as they are instead of decoding them.
+    int ReadTga(const char* path, bool widen);
     void RunScript();
     bool IsCube() const;
     // Lock's work; overwrite: the caller writes every byte before reading any (a file's pixels),

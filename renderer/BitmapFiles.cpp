@@ -1,6 +1,7 @@
 // Image files of D3DBitmap: loading ".tga" and ".dds", the ".shd" texture script, and the ".tga"
 // and ".bmp" writers.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,6 +94,11 @@ bool Bitmap::ReadImageFile(const char* path, std::vector<std::uint8_t>& file)
 
 int Bitmap::LoadTga(const char* path)
 {
+    return ReadTga(path, false);
+}
+
+int Bitmap::ReadTga(const char* path, bool widen)
+{
     std::vector<std::uint8_t> file;
     if (!ReadImageFile(path, file))
         return -1;
@@ -152,9 +158,14 @@ int Bitmap::LoadTga(const char* path)
         SetError("Can't load %s: the file is truncated", path);
         return -1;
     }
-    if (Create(path, width, height, format, flags) != 1)
+    // X8R8G8B8 bytes in memory are the decoded 0xAARRGGBB pixels only on a little-endian machine,
+    // and the wider image is only worth it where the device keeps such textures.
+    widen = widen && format == FormatR8G8B8 && std::endian::native == std::endian::little &&
+            Library().device && Library().device->IsTextureFormatSupported(FormatX8R8G8B8, false);
+    const int stored = widen ? FormatX8R8G8B8 : format;
+    if (Create(path, width, height, stored, flags) != 1)
         return -1;
-    if (record->format != format) {
+    if (record->format != stored) {
         SetError("Can't load %s: invalid pixel format", path);
         return -1;
     }
@@ -162,9 +173,14 @@ int Bitmap::LoadTga(const char* path)
     auto* bits = static_cast<std::uint8_t*>(LockTop(true, true));
     if (!bits)
         return -1;
-    const std::size_t pitch = gpu::RowPitch(format, width);
-    for (int row = 0; row < height; ++row)
-        in.Bytes(bits + std::size_t(height - 1 - row) * pitch, rowBytes);
+    const std::size_t pitch = gpu::RowPitch(stored, width);
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* to = bits + std::size_t(height - 1 - row) * pitch;
+        if (widen)
+            gpu::DecodeImage(format, in.Block(rowBytes), rowBytes, width, 1, reinterpret_cast<std::uint32_t*>(to));
+        else
+            in.Bytes(to, rowBytes);
+    }
     Unlock();
     return 1;
 }
@@ -389,8 +405,13 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
         return -1;
     }
     const std::uint32_t savedFlags = flags;
-    flags = BitmapSurface | BitmapPrivate;
-    const int loaded = LoadTga(path);
+    // A memory surface, not a render target, so that the texture can take its picture over
+    // instead of copying it.
+    flags = BitmapSurface | BitmapPrivate | BitmapScratch;
+    // A one-level texture of the file's own format (a sprite, a backdrop) is made from a surface
+    // it takes over whole, so that surface is widened already.
+    const bool widen = format == 0 && (savedFlags & BitmapOneLevel) && !(savedFlags & BitmapSixteenBit);
+    const int loaded = ReadTga(path, widen);
     flags = savedFlags;
     if (loaded != 1)
         return -1;

@@ -302,6 +302,17 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
 
     ASSERT_EQ(application->GetState(), mission) << Log();
     EXPECT_EQ(mission->GetLastProgress(), 100);
+    // The last loading frame is still in the back buffer: the backdrop texel for texel, and the
+    // complete bar (300 pixels from x 250) in its trough.
+    const std::vector<std::uint32_t> loadingFrame = ReadFrame(device);
+    ASSERT_EQ(loadingFrame.size(), 800u * 600u);
+    const struct {
+        int x, y;
+        std::uint32_t colour;
+    } loadingPixels[] = {{20, 20, 0x1F2A1Cu},   {400, 300, 0x3E5230u}, {247, 484, 0xE6DEC2u},
+                         {260, 490, 0xC8B45Au}, {549, 490, 0xC8B45Au}, {550, 490, 0x101810u}};
+    for (const auto& p : loadingPixels)
+        EXPECT_EQ(loadingFrame[std::size_t(p.y * 800 + p.x)], p.colour) << p.x << "," << p.y;
     EXPECT_TRUE(mission->IsLevelLoaded());
     EXPECT_TRUE(mission->HasLoadedLevel());
     EXPECT_TRUE(mission->IsLevelRunning());

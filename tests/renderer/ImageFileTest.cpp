@@ -86,6 +86,51 @@ TEST_F(ImageFileTest, TrueColourTgaRowsAreStoredBottomUp)
     bitmap->Destroy();
 }
 
+// A 24-bit picture loaded as a one-level texture (a sprite, a backdrop) is kept with a fourth,
+// opaque byte a pixel, so that its upload is a copy; the texels are those of the file. Textures
+// with levels, sixteen-bit ones and plain surfaces keep their own formats.
+TEST_F(ImageFileTest, TrueColourOneLevelTexturesAreWidenedWithTheSamePixels)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int i = 1; i <= 3 * 2 * 3; ++i)
+        pixels.push_back(std::uint8_t(i));
+    WriteFile("wide.tga", TgaFile(3, 2, 24, pixels));
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        int format;
+        int bytesPerPixel;
+    };
+    const Case cases[] = {
+        {"one level", BitmapOneLevel | BitmapAnySize | BitmapPrivate, FormatX8R8G8B8, 4},
+        {"with levels", BitmapAnySize | BitmapPrivate, FormatR8G8B8, 3},
+        {"sixteen bits", BitmapOneLevel | BitmapAnySize | BitmapPrivate | BitmapSixteenBit, FormatR5G6B5, 0},
+        {"surface", BitmapSurface | BitmapPrivate, FormatR8G8B8, 3},
+    };
+    // The image's rows top down: the file's last row first.
+    const std::uint8_t rows[2][9] = {{10, 11, 12, 13, 14, 15, 16, 17, 18}, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    for (const Case& c : cases) {
+        D3DBitmap* bitmap = device->CreateBitmap(nullptr);
+        ASSERT_EQ(bitmap->Load("wide.tga", 0, c.flags), 1) << c.what << ": " << bitmap->GetLastError();
+        EXPECT_EQ(bitmap->GetFormat(), c.format) << c.what;
+        if (c.bytesPerPixel != 0) {
+            const auto* bits = static_cast<const std::uint8_t*>(bitmap->Lock(false));
+            const int pitch = bitmap->GetPitch();
+            ASSERT_NE(bits, nullptr) << c.what;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x) {
+                    const std::uint8_t* pixel = bits + y * pitch + x * c.bytesPerPixel;
+                    for (int channel = 0; channel < 3; ++channel)
+                        EXPECT_EQ(pixel[channel], rows[y][x * 3 + channel]) << c.what << " " << x << "," << y;
+                    if (c.bytesPerPixel == 4)
+                        EXPECT_EQ(pixel[3], 0xFF) << c.what << " " << x << "," << y;
+                }
+            bitmap->Unlock();
+        }
+        bitmap->Destroy();
+    }
+}
+
 TEST_F(ImageFileTest, TextureLoadBuildsMipsAndSharesByPath)
 {
     std::vector<std::uint8_t> pixels;
