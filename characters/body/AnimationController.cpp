@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kLowerBodyFolder = "GameData/Models/LowerBody/";
-constexpr const char* kSharedOptions = "GameData/Models/Lowerbody/animoptions.txt";
+constexpr const char* kSharedOptions = "GameData/Models/LowerBody/animoptions.txt";
 
 // The shared generator the controllers draw variations and switch times from.
 std::uint32_t SharedRandom()
