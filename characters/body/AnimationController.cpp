@@ -145,6 +145,14 @@ void AnimationController::CopySharedTables(const AnimationController& other)
     loopCounts.assign(slots, -1);
 }
 
+void AnimationController::TakeOptionFiles(const AnimationController& other)
+{
+    if (other.shared == shared)
+        return;
+    for (const auto& [path, options] : other.shared->optionFiles)
+        shared->optionFiles.try_emplace(path, options);
+}
+
 std::size_t AnimationController::Slot(int set, int animation, int variation) const
 {
     return (std::size_t(set) * std::size_t(animationCount) + std::size_t(animation)) * std::size_t(maxVariations) +
