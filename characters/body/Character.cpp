@@ -260,7 +260,7 @@ void Character::LoadModel(Device* newDevice, const char* modelPath)
         for (int set = 0; set < sets; ++set) {
             const char* setName = RunningLevel::Animations().AnimationSetName(set);
             char setFolder[512];
-            std::snprintf(setFolder, sizeof setFolder, "GameData/Models/Upperbody/%s/", setName ? setName : "");
+            std::snprintf(setFolder, sizeof setFolder, "GameData/Models/UpperBody/%s/", setName ? setName : "");
             LoadAnimations(setFolder, set);
         }
     } else {
