@@ -44,7 +44,13 @@ void AnimationCache::Build(const char* folder)
 
 bool AnimationCache::Contains(std::string_view path) const
 {
-    return std::binary_search(paths.begin(), paths.end(), Normalise(path));
+    return ContainsNormalised(Normalise(path));
+}
+
+bool AnimationCache::ContainsNormalised(std::string_view normalPath) const
+{
+    return std::binary_search(paths.begin(), paths.end(), normalPath,
+                              [](std::string_view a, std::string_view b) { return a < b; });
 }
 
 bool AnimationFileExists(const char* path)

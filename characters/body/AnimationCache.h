@@ -18,6 +18,8 @@ public:
     void Add(std::string_view folder, std::string_view fileName);
     // True when the path (folder plus file name, any case, either slash) was added.
     bool Contains(std::string_view path) const;
+    // Contains for a path already in the kept form (Normalise's result), which it skips.
+    bool ContainsNormalised(std::string_view normalPath) const;
 
     std::size_t Size() const { return paths.size(); }
     void Clear() { paths.clear(); }

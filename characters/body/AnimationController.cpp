@@ -2,18 +2,20 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "characters/body/AnimationCache.h"
 #include "characters/body/AnimationTables.h"
 #include "engine/core/EngineLog.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/core/RandomMT.h"
+#include "engine/filesystem/PackFile.h"
 
 namespace {
 
 constexpr const char* kLowerBodyFolder = "GameData/Models/LowerBody/";
-constexpr const char* kSharedOptions = "GameData/Models/Lowerbody/animoptions.txt";
+constexpr const char* kSharedOptions = "GameData/Models/LowerBody/animoptions.txt";
 
 // The shared generator the controllers draw variations and switch times from.
 std::uint32_t SharedRandom()
@@ -25,6 +27,38 @@ std::string Join(const std::string& folder, const std::string& file)
 {
     return folder + file;
 }
+
+// The variation files of one animation in one folder. A set asks about a hundred names a few
+// times each: the path and its cache form keep the folder and the name, and only the number
+// changes, instead of each ask formatting, joining and lower-casing the whole path again.
+class VariationFiles {
+public:
+    VariationFiles(std::string_view folder, std::string_view name)
+    {
+        path.reserve(folder.size() + name.size() + 8);
+        path.append(folder).append(name);
+        normal = AnimationCache::Normalise(path);
+        stem = path.size();
+    }
+
+    // As AnimationFileExists of the variation's path.
+    bool Exists(int variation)
+    {
+        Number(path, variation);
+        Number(normal, variation);
+        return AnimationCache::Instance().ContainsNormalised(normal) || PackFileExists(path.c_str());
+    }
+
+private:
+    void Number(std::string& text, int variation) const
+    {
+        text.resize(stem);
+        AppendVariationSuffix(text, variation);
+    }
+
+    std::string path, normal;
+    std::size_t stem = 0;
+};
 
 } // namespace
 
@@ -111,6 +145,14 @@ void AnimationController::CopySharedTables(const AnimationController& other)
     loopCounts.assign(slots, -1);
 }
 
+void AnimationController::TakeOptionFiles(const AnimationController& other)
+{
+    if (other.shared == shared)
+        return;
+    for (const auto& [path, options] : other.shared->optionFiles)
+        shared->optionFiles.try_emplace(path, options);
+}
+
 std::size_t AnimationController::Slot(int set, int animation, int variation) const
 {
     return (std::size_t(set) * std::size_t(animationCount) + std::size_t(animation)) * std::size_t(maxVariations) +
@@ -141,16 +183,18 @@ void AnimationController::LoadAnimationSet(int set, const char* folder)
         if (name.empty() || maxVariations == 0)
             continue;
         std::string where = folder;
-        if (!AnimationFileExists(Join(where, VariationFileName(name, 1)).c_str())) {
+        VariationFiles files(where, name);
+        if (!files.Exists(1)) {
             where = kLowerBodyFolder;
-            if (!AnimationFileExists(Join(where, VariationFileName(name, 1)).c_str()))
+            files = VariationFiles(where, name);
+            if (!files.Exists(1))
                 continue;
         }
         int found = 1;
-        while (found < maxVariations && AnimationFileExists(Join(where, VariationFileName(name, found + 1)).c_str()))
+        while (found < maxVariations && files.Exists(found + 1))
             ++found;
         // A folder holding more variation files than the controller looks for keeps the first ones.
-        if (found == maxVariations && AnimationFileExists(Join(where, VariationFileName(name, found + 1)).c_str()))
+        if (found == maxVariations && files.Exists(found + 1))
             LogToEngine("More than %d variations of %s in %s; the rest are ignored", maxVariations, name.c_str(),
                         where.c_str());
         for (int v = 0; v < found; ++v) {
@@ -195,19 +239,23 @@ void AnimationController::CopyChannels(const AnimationController& other, bool re
         model->CopyAnimationsFrom(*other.model);
         // The copies stand in the same order as the other model's list: map each control across.
         // Each control's place looked up in one index of the other list, not searched for: a
-        // search per control cost the square of the animation count for every character.
+        // search per control cost the square of the animation count for every character. The
+        // index is one sorted array, not a hash table's node per animation for every character.
         const auto& mine = model->GetAnimations();
         const auto& theirs = other.model->GetAnimations();
-        std::unordered_map<const AnimationControl*, std::size_t> places;
+        using Place = std::pair<const AnimationControl*, std::size_t>;
+        std::vector<Place> places;
         places.reserve(theirs.size());
         for (std::size_t index = 0; index < theirs.size(); ++index)
-            places.emplace(theirs[index], index); // the first of repeats, as a search found
+            places.emplace_back(theirs[index], index);
+        std::sort(places.begin(), places.end());
         controls.assign(other.controls.size(), nullptr);
         for (std::size_t i = 0; i < other.controls.size(); ++i) {
             if (!other.controls[i])
                 continue;
-            const auto at = places.find(other.controls[i]);
-            if (at != places.end() && at->second < mine.size())
+            // The first of repeats, as a search found.
+            const auto at = std::lower_bound(places.begin(), places.end(), Place{other.controls[i], 0});
+            if (at != places.end() && at->first == other.controls[i] && at->second < mine.size())
                 controls[i] = mine[at->second];
         }
     } else {

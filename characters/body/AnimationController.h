@@ -72,6 +72,10 @@ public:
     // Takes the other's counts, names and variation counts (a loaded game's characters share the
     // mission's tables).
     void CopySharedTables(const AnimationController& other);
+    // Takes the "animoptions.txt" files another family of tables has read, so that a body with
+    // tables of its own (a dog) does not read the level's shared options again. Files this family
+    // has read already stay as read.
+    void TakeOptionFiles(const AnimationController& other);
     // Finds and loads the variations of every animation for the set: in the folder, else in
     // "GameData/Models/LowerBody/". Nothing without a model.
     void LoadAnimationSet(int set, const char* folder);

@@ -1,6 +1,7 @@
 #include "characters/body/AnimationTables.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -187,12 +188,22 @@ int ListedLoopCount(const std::vector<AnimationOption>& options, std::string_vie
     return option->loopCount;
 }
 
+void AppendVariationSuffix(std::string& name, int variation)
+{
+    // Two digits at least, as "%02d" writes them.
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number, variation).ptr;
+    if (variation >= 0 && variation < 10)
+        name += '0';
+    name.append(number, end);
+    name += ".gr2";
+}
+
 std::string VariationFileName(std::string_view animationName, int variation)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", variation);
-    std::string name(animationName);
-    name += number;
-    name += ".gr2";
+    std::string name;
+    name.reserve(animationName.size() + 8);
+    name = animationName;
+    AppendVariationSuffix(name, variation);
     return name;
 }

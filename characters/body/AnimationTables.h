@@ -46,3 +46,5 @@ int ListedLoopCount(const std::vector<AnimationOption>& options, std::string_vie
 
 // "<name><two-digit variation>.gr2", the file name of one variation.
 std::string VariationFileName(std::string_view animationName, int variation);
+// Appends what VariationFileName puts after the name: the number and ".gr2".
+void AppendVariationSuffix(std::string& name, int variation);

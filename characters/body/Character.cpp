@@ -184,6 +184,7 @@ void Character::LoadAnimationInfo()
         const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
         animation = std::make_unique<AnimationController>("GameData/Models/", kChannelCount, sets, kAnimationCount,
                                                           kMaxVariations);
+        TakeLevelOptionFiles();
         if (!templateCharacter)
             SetTemplateCharacter(this);
     }
@@ -259,7 +260,7 @@ void Character::LoadModel(Device* newDevice, const char* modelPath)
         for (int set = 0; set < sets; ++set) {
             const char* setName = RunningLevel::Animations().AnimationSetName(set);
             char setFolder[512];
-            std::snprintf(setFolder, sizeof setFolder, "GameData/Models/Upperbody/%s/", setName ? setName : "");
+            std::snprintf(setFolder, sizeof setFolder, "GameData/Models/UpperBody/%s/", setName ? setName : "");
             LoadAnimations(setFolder, set);
         }
     } else {
@@ -296,6 +297,18 @@ const Character* Character::MoveSpeedsDonor() const
         if (other && other != this && other->moveSpeedsRead)
             return other;
     return nullptr;
+}
+
+void Character::TakeLevelOptionFiles()
+{
+    if (!animation)
+        return;
+    const Character* templateCharacter = GetTemplateCharacter();
+    if (templateCharacter && templateCharacter != this && templateCharacter->animation)
+        animation->TakeOptionFiles(*templateCharacter->animation);
+    for (const Character* other : RunningLevel::Scene().Characters())
+        if (other && other != this && other->animation)
+            animation->TakeOptionFiles(*other->animation);
 }
 
 void Character::LoadMoveSpeeds()

@@ -234,6 +234,10 @@ public:
     // The template, else another character of the running level, that holds the step lengths and
     // speeds already; null when none does.
     const Character* MoveSpeedsDonor() const;
+    // Gives this body's new tables of its own the option files the template or another body of
+    // the running level has read already (a dog's tables and the soldiers' read the same shared
+    // lower-body options).
+    void TakeLevelOptionFiles();
     float GetStepLength(int foot, int animation) const;
     float GetSpeedLine(int line) const;
 

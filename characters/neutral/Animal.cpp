@@ -49,6 +49,7 @@ void Animal::LoadAnimationInfo()
     const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
     animation = std::make_unique<AnimationController>(animationFolder.c_str(), kChannelCount, sets, kAnimationCount,
                                                       kMaxVariations);
+    TakeLevelOptionFiles();
 }
 
 void Animal::LoadModel(Device* device, const char* modelPath)

@@ -288,7 +288,7 @@ void VehicleItem::LoadModel(const char* filePath)
         // The level's particle definitions read each file once, for every wheel of every vehicle.
         for (VehicleWheel& wheel : wheels) {
             wheel.tireSmoke =
-                CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "gamedata/fx/tireSmoke.par");
+                CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "GameData/fx/tireSmoke.par");
         }
         armorDisplay = std::make_unique<Sprite>();
         armorDisplay->Load(device, "GameData/Interface/cararmor.tga");

@@ -23,6 +23,9 @@ TEST(AnimationCacheTest, HoldsWholePathsSortedAndOnce)
     EXPECT_TRUE(cache.Contains("GameData/Models/LowerBody/Idle01.gr2"));
     EXPECT_FALSE(cache.Contains("GameData/Models/LowerBody/Idle02.gr2"));
     EXPECT_FALSE(cache.Contains("GameData/Models/Walk01.gr2"));
+    // The kept form is asked as it is, without folding.
+    EXPECT_TRUE(cache.ContainsNormalised("gamedata/models/lowerbody/idle01.gr2"));
+    EXPECT_FALSE(cache.ContainsNormalised("GameData/Models/LowerBody/Idle01.gr2"));
 }
 
 TEST(AnimationCacheTest, ManyFilesNeverOverflowOrCollide)

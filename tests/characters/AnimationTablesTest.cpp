@@ -102,6 +102,21 @@ TEST(AnimationTablesTest, OptionsAreFoundIgnoringCaseAndAZeroLoopCountIsNoListed
     EXPECT_EQ(VariationFileName("Reload", 12), "Reload12.gr2");
 }
 
+TEST(AnimationTablesTest, VariationNumbersHaveTwoDigitsAtLeast)
+{
+    const struct {
+        int variation;
+        const char* name;
+    } cases[] = {{1, "Idle01.gr2"}, {9, "Idle09.gr2"}, {0, "Idle00.gr2"}, {10, "Idle10.gr2"},
+                 {123, "Idle123.gr2"}, {-3, "Idle-3.gr2"}, {-12, "Idle-12.gr2"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(VariationFileName("Idle", c.variation), c.name) << c.variation;
+        std::string appended = "Idle";
+        AppendVariationSuffix(appended, c.variation);
+        EXPECT_EQ(appended, c.name) << c.variation;
+    }
+}
+
 TEST(AnimationTablesTest, FolderOptionsComeBeforeTheSharedOnesAndAMissingFileAddsNothing)
 {
     const auto folder = std::filesystem::temp_directory_path() / ("bexal-animoptions-" + std::to_string(getpid()));

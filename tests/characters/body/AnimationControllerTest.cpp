@@ -313,3 +313,32 @@ TEST_F(AnimationControllerTest, ACopyKeepsTheSharedTablesAfterTheOriginalGoes)
     copy.reset();
     other.Release();
 }
+
+TEST_F(AnimationControllerTest, TablesOfTheirOwnTakeTheOptionFilesAnotherFamilyRead)
+{
+    WriteClip("Models/Set/wave01.gr2");
+    WriteClip("GameData/Models/LowerBody/idle01.gr2");
+    WriteText("Models/Set/animoptions.txt", "wave01.gr2 3\n");
+    WriteText("GameData/Models/LowerBody/animoptions.txt", "idle01.gr2 2\n");
+    MakeController();  // reads both files
+    // The files change on disk: a body that takes the read files sees what was read, not the disk;
+    // a file it read itself before stays as it read it.
+    WriteText("Models/Set/animoptions.txt", "wave01.gr2 5\n");
+    WriteText("GameData/Models/LowerBody/animoptions.txt", "idle01.gr2 7\n");
+    std::filesystem::create_directories("Models/Own");
+    WriteText("Models/Own/animoptions.txt", "wave01.gr2 4\n");
+    WriteClip("Models/Own/wave01.gr2");
+    AnimationCache::Instance().Build("Models/Own/");
+    AnimationController own("Models/", 3, 2, 4, 4);
+    own.LoadModel(device, "chain.gr2");
+    own.LoadAnimationSet(1, "Models/Own/");
+    own.TakeOptionFiles(*controller);
+    own.LoadAnimationSet(0, "Models/Set/");
+    EXPECT_EQ(own.GetLoopCount(1, 2, 0), 4);
+    EXPECT_EQ(own.GetLoopCount(0, 2, 0), 3) << "taken as the other read it";
+    EXPECT_EQ(own.GetLoopCount(0, 0, 0), 7) << "the shared file as this one read it for set 1";
+    AnimationController fresh("Models/", 3, 2, 4, 4);
+    fresh.LoadModel(device, "chain.gr2");
+    fresh.LoadAnimationSet(0, "Models/Set/");
+    EXPECT_EQ(fresh.GetLoopCount(0, 2, 0), 5) << "tables of their own read the disk";
+}
