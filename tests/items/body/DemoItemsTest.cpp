@@ -11,6 +11,24 @@
 #include "items/MuzzleFlash.h"
 #include "tests/items/body/DemoMapItemFixture.h"
 
+namespace {
+
+// A rifle of the definition, picked up and held by the soldier; null when the definition makes no
+// automatic rifle.
+AutoRifleItem* SelectNewRifle(Character& shooter, const ItemDefinition* definition)
+{
+    std::unique_ptr<Item> made(CreateItemFromDefinition(definition, "M4"));
+    auto* rifle = dynamic_cast<AutoRifleItem*>(made.get());
+    if (!rifle)
+        return nullptr;
+    made.release();
+    shooter.PickUpItem(rifle, true);
+    shooter.SelectItem(rifle);
+    return rifle;
+}
+
+} // namespace
+
 TEST_F(DemoMapItemTest, EveryDemoDefinitionReadsAndTheRiflesAreMade)
 {
     ASSERT_EQ(definitions.Count(), 20u);
@@ -73,11 +91,8 @@ TEST_F(DemoMapItemTest, TheRifleLaunchesItsGrenades)
 TEST_F(DemoMapItemTest, SoldierFiresTheDemoRifleAtAnother)
 {
     Character& shooter = Place(world->GetCornerPosition(32, 32));
-    std::unique_ptr<Item> made(CreateItemFromDefinition(definitions.Find("M4"), "M4"));
-    auto* rifle = dynamic_cast<AutoRifleItem*>(made.release());
+    AutoRifleItem* rifle = SelectNewRifle(shooter, definitions.Find("M4"));
     ASSERT_NE(rifle, nullptr);
-    shooter.PickUpItem(rifle, true);
-    shooter.SelectItem(rifle);
     EXPECT_EQ(rifle->boneIndex, shooter.GetModel()->FindBone("Bip01 R Hand"));
     for (int i = 0; i < 10; ++i)
         shooter.Update(0.02f);
@@ -125,11 +140,8 @@ TEST_F(DemoMapItemTest, SoldierFiresTheDemoRifleAtAnother)
 TEST_F(DemoMapItemTest, TheRifleSmokesAtEachBurstAndNotMoreAfterBeingPutAway)
 {
     Character& shooter = Place(world->GetCornerPosition(32, 32));
-    std::unique_ptr<Item> made(CreateItemFromDefinition(definitions.Find("M4"), "M4"));
-    auto* rifle = dynamic_cast<AutoRifleItem*>(made.release());
+    AutoRifleItem* rifle = SelectNewRifle(shooter, definitions.Find("M4"));
     ASSERT_NE(rifle, nullptr);
-    shooter.PickUpItem(rifle, true);
-    shooter.SelectItem(rifle);
     for (int i = 0; i < 10; ++i)
         shooter.Update(0.02f);
     ASSERT_NE(rifle->smokeEffect, nullptr);
