@@ -254,7 +254,7 @@ int MissionState::LoadCrosshair()
     if (!device)
         return -1;
     char path[256];
-    std::snprintf(path, sizeof path, "GameData/CrossHairs/crosshair%02d.tga",
+    std::snprintf(path, sizeof path, "GameData/CrossHairs/CrossHair%02d.tga",
                   Options::Instance()->GetOption(Options::CrosshairType) + 1);
     hud.crosshair = LoadSprite(device, path);
     return hud.crosshair ? 0 : -1;
