@@ -1,3 +1,6 @@
+// Also: a vehicle model's parts copied from the level's record of them against the reader's parse
+// of the model file alone (without the scaling, bounds and whitening a vehicle adds to it).
+//
 // Twenty cars of the demo set driven over the demo map's terrain, each frame 1/60 s of the
 // sub-stepped simulation of all twenty (drive logic, steering, the model's steps with their wheel
 // ground queries, wheel parts, sounds and drowning). The baseline is what the frame cannot do
@@ -11,7 +14,12 @@
 
 #include "bench/support/DemoMapSession.h"
 #include "engine/core/RandomMT.h"
+#include "app/framework/Application.h"
+#include "engine/material/q3DModelReader.h"
+#include "engine/mesh/MeshNode.h"
+#include "engine/scene/SceneNode.h"
 #include "items/vehicles/PassengerVehicleItem.h"
+#include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "world/PickResult.h"
 #include "world/World.h"
@@ -135,6 +143,54 @@ void BM_TwentyCarsFrameBaseline(benchmark::State& state)
                 car->GetModel().Step(dt);
 }
 
+constexpr const char* kTruckModel = "GameData/Vehicles/truck.q3d";
+
+// The terrain's services with a level's record of prepared parts, which the first truck fills.
+class RecordingServices : public TerrainServices {
+public:
+    using TerrainServices::TerrainServices;
+    VehiclePartsMemo* PreparedParts() override { return &memo; }
+    VehiclePartsMemo memo;
+};
+
+void BM_CopyTruckParts(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!bench.world) {
+        state.SkipWithError("the demo map did not load");
+        return;
+    }
+    RecordingServices services(*bench.world);
+    const PassengerVehicleItem first(services, "GameData/Vehicles/truck.txt");
+    std::vector<std::unique_ptr<MeshNode>> parts;
+    for (auto _ : state) {
+        if (!services.memo.Copy(kTruckModel, parts)) {
+            state.SkipWithError("the truck's parts were not recorded");
+            return;
+        }
+        benchmark::DoNotOptimize(parts.data());
+        parts.clear();
+    }
+}
+
+// Baseline: the model file parsed into a scene, as a vehicle reads it before preparing its parts.
+void BM_ParseTruckModel(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!bench.world) {
+        state.SkipWithError("the demo map did not load");
+        return;
+    }
+    for (auto _ : state) {
+        SceneNode holder;
+        q3DModelReader reader;
+        reader.ReadFile(Application::Instance()->GetDevice(), kTruckModel, &holder, nullptr);
+        benchmark::DoNotOptimize(holder.GetChildCount());
+    }
+}
+
+BENCHMARK(BM_CopyTruckParts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseTruckModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwentyCarsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyCarsFrameBaseline)->Unit(benchmark::kMillisecond);
 

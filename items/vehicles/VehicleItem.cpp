@@ -19,6 +19,7 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
+#include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
 #include "world/map/MapObject.h"
@@ -199,28 +200,35 @@ void VehicleItem::LoadModel(const char* filePath)
     std::snprintf(name, sizeof name, "%s", vehicleName.c_str());
 
     Device* device = GetDeviceForLoading();
-    SceneNode holder;
-    {
-        q3DModelReader reader;
-        reader.ReadFile(device, modelPath.c_str(), &holder, nullptr);
-    }
+    // A further vehicle of a model the level has read takes copies of its prepared parts.
+    VehiclePartsMemo* memo = services.PreparedParts();
     std::vector<std::unique_ptr<MeshNode>> parts;
-    while (holder.GetChildCount() > 0) {
-        SceneNode* child = holder.GetChild(0);
-        child->Detach();
-        parts.emplace_back(static_cast<MeshNode*>(child));
+    const bool copied = memo != nullptr && memo->Copy(modelPath, parts);
+    if (!copied) {
+        SceneNode holder;
+        {
+            q3DModelReader reader;
+            reader.ReadFile(device, modelPath.c_str(), &holder, nullptr);
+        }
+        while (holder.GetChildCount() > 0) {
+            SceneNode* child = holder.GetChild(0);
+            child->Detach();
+            parts.emplace_back(static_cast<MeshNode*>(child));
+        }
     }
     if (parts.size() != 5) {
         throw q3DError("Vehicle has more than 5 parts");
     }
     int wheelIndex = 0;
     for (auto& part : parts) {
-        if (part->GetMesh() != nullptr) {
-            part->GetMesh()->Scale(0.1f);
-            part->GetMesh()->ComputeBounds();
-            part->GetMesh()->SetVertexColor(0xFFFFFFFFu);
+        if (!copied) {
+            if (part->GetMesh() != nullptr) {
+                part->GetMesh()->Scale(0.1f);
+                part->GetMesh()->ComputeBounds();
+                part->GetMesh()->SetVertexColor(0xFFFFFFFFu);
+            }
+            part->position = part->position * 0.1f;
         }
-        part->position = part->position * 0.1f;
         if (NameIsWheel(part->GetName())) {
             if (wheelIndex == kWheels) {
                 throw q3DError("More than four wheels in vehicle");
@@ -243,6 +251,11 @@ void VehicleItem::LoadModel(const char* filePath)
         if (wheel->GetMesh() == nullptr) {
             throw q3DError("%s: a vehicle wheel has no mesh", modelPath.c_str());
         }
+    }
+    if (memo != nullptr && !copied) {
+        // The wheels in the order found, so that a copy numbers them alike.
+        memo->Record(modelPath, {bodyNode.get(), wheelNodes[0].get(), wheelNodes[1].get(), wheelNodes[2].get(),
+                                 wheelNodes[3].get()});
     }
     body = bodyNode.get();
     bodyMesh = bodyNode->GetMesh();

@@ -8,6 +8,7 @@ class Character;
 class GearSearchMemo;
 class MapObject;
 class SceneNode;
+class VehiclePartsMemo;
 class qParticle;
 
 // What a vehicle asks of the running level: the ground under its wheels, the world it collides
@@ -67,4 +68,7 @@ public:
     // The level's record of gear searches, so that vehicles of one engine curve and gear count
     // search once per level; null where each vehicle searches by itself.
     virtual GearSearchMemo* GearSearches() { return nullptr; }
+    // The level's record of prepared vehicle model parts, so that each model is read once per
+    // level; null where each vehicle reads its model.
+    virtual VehiclePartsMemo* PreparedParts() { return nullptr; }
 };

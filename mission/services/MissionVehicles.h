@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Matrix.h"
+#include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "physics/GearSearchMemo.h"
 
@@ -86,6 +87,7 @@ public:
     void ReturnCamera(Character* character, const Vector3& position) override;
     float WorldHalfExtent() override;
     GearSearchMemo* GearSearches() override { return &gearSearches; }
+    VehiclePartsMemo* PreparedParts() override { return &preparedParts; }
 
 private:
     // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.
@@ -98,6 +100,8 @@ private:
     std::vector<Spawn> spawns;
     // Lives as long as the level's vehicles, so that a level loaded again searches again.
     GearSearchMemo gearSearches;
+    // Likewise, so that a level loaded again reads its vehicle models again.
+    VehiclePartsMemo preparedParts;
 };
 
 // Makes the level's vehicle services when it has none and the vehicles of its map.

@@ -10,6 +10,10 @@
 #include "mission/props/CharacterProps.h"
 #include "world/World.h"
 #include "tests/support/OpenCounts.h"
+#include "engine/material/Material.h"
+#include "engine/mesh/MeshNode.h"
+#include "engine/mesh/MeshVertices.h"
+#include "engine/mesh/qMesh.h"
 
 #include <map>
 #include <memory>
@@ -35,6 +39,84 @@ std::map<std::string, int> OfKinds(const std::map<std::string, int>& opens, std:
             if (EndsWith(file, kind))
                 kept[file] = count;
     return kept;
+}
+
+// The vehicle's parts in the order of its model's wheels, the body first.
+std::vector<const MeshNode*> PartsOf(const VehicleItem& vehicle)
+{
+    std::vector<const MeshNode*> parts{static_cast<const MeshNode*>(vehicle.body)};
+    for (const VehicleWheel& wheel : vehicle.wheels)
+        parts.push_back(static_cast<const MeshNode*>(wheel.part));
+    return parts;
+}
+
+std::vector<std::uint8_t> Bytes(const std::uint8_t* data, std::size_t size) { return {data, data + size}; }
+
+// The parts are alike in names, the wheels' placement, bounds, vertices, indices and materials, and none of
+// their prims, materials or textures is the other's.
+void ExpectSameOwnParts(const VehicleItem& made, const VehicleItem& fresh, const std::string& what)
+{
+    const std::vector<const MeshNode*> a = PartsOf(made), b = PartsOf(fresh);
+    for (std::size_t p = 0; p < a.size(); ++p) {
+        SCOPED_TRACE(what + " part " + std::to_string(p));
+        ASSERT_TRUE(a[p] && b[p] && a[p]->GetMesh() && b[p]->GetMesh());
+        EXPECT_STREQ(a[p]->GetName(), b[p]->GetName());
+        EXPECT_EQ(a[p]->scale, b[p]->scale);
+        // The body stands where its vehicle was placed; the wheels where the model put them.
+        if (p > 0) {
+            EXPECT_EQ(a[p]->position, b[p]->position);
+            for (int m = 0; m < 9; ++m)
+                EXPECT_EQ(a[p]->rotation.m[m], b[p]->rotation.m[m]);
+        }
+        const qMesh& x = *a[p]->GetMesh();
+        const qMesh& y = *b[p]->GetMesh();
+        EXPECT_EQ(x.bounds.min, y.bounds.min);
+        EXPECT_EQ(x.bounds.max, y.bounds.max);
+        EXPECT_EQ(x.radius, y.radius);
+        ASSERT_EQ(x.GetPrimCount(), y.GetPrimCount());
+        for (int i = 0; i < x.GetPrimCount(); ++i) {
+            D3DPrim* px = x.prims[std::size_t(i)];
+            D3DPrim* py = y.prims[std::size_t(i)];
+            ASSERT_NE(px, py);
+            EXPECT_EQ(px->primitiveType, py->primitiveType);
+            {
+                MeshVertices vx(px, false), vy(py, false);
+                ASSERT_EQ(vx.Count(), vy.Count());
+                ASSERT_EQ(vx.Stride(), vy.Stride());
+                const std::size_t size = std::size_t(vx.Count()) * std::size_t(vx.Stride());
+                EXPECT_EQ(Bytes(vx.Data(), size), Bytes(vy.Data(), size));
+                for (int v = 0; v < vx.Count(); ++v)
+                    EXPECT_EQ(vx.Diffuse(v), 0xFFFFFFFFu) << "vertex " << v << " is whitened";
+            }
+            {
+                MeshIndices ix(px, false), iy(py, false);
+                ASSERT_EQ(ix.Count(), iy.Count());
+                ASSERT_EQ(ix.Wide(), iy.Wide());
+                const std::size_t size = std::size_t(ix.Count()) * (ix.Wide() ? 4 : 2);
+                EXPECT_EQ(Bytes(static_cast<const std::uint8_t*>(static_cast<const void*>(ix.Data())), size),
+                          Bytes(static_cast<const std::uint8_t*>(static_cast<const void*>(iy.Data())), size));
+            }
+            const Material* mx = px->material;
+            const Material* my = py->material;
+            ASSERT_TRUE(mx && my);
+            EXPECT_NE(mx, my);
+            EXPECT_STREQ(mx->name, my->name);
+            EXPECT_EQ(mx->color, my->color);
+            EXPECT_EQ(mx->srcBlend, my->srcBlend);
+            EXPECT_EQ(mx->destBlend, my->destBlend);
+            EXPECT_EQ(mx->cullFlags, my->cullFlags);
+            EXPECT_EQ(mx->lightingMode, my->lightingMode);
+            EXPECT_EQ(mx->colorOp[0], my->colorOp[0]);
+            for (int stage = 0; stage < Material::kStages; ++stage) {
+                ASSERT_EQ(mx->texture[stage] != nullptr, my->texture[stage] != nullptr) << "stage " << stage;
+                if (mx->texture[stage]) {
+                    EXPECT_NE(mx->texture[stage], my->texture[stage]);
+                    EXPECT_EQ(mx->texture[stage]->GetWidth(), my->texture[stage]->GetWidth());
+                    EXPECT_EQ(mx->texture[stage]->GetFormat(), my->texture[stage]->GetFormat());
+                }
+            }
+        }
+    }
 }
 
 // The counts are read from the kernel's notices on the data's folders, which would count the opens
@@ -160,4 +242,43 @@ TEST_F(LevelReadOnceTest, EachCharacterTableIsReadOncePerLevel)
         EXPECT_EQ(opens.count(file), 1u) << file << " was not read";
     for (const auto& [file, count] : opens)
         EXPECT_EQ(count, 1) << file;
+}
+
+// Each vehicle model is read once per level, on each load: a further vehicle of the model takes
+// copies of the parts the first one prepared, alike to what a vehicle reading the file by itself
+// makes, and every vehicle keeps its own meshes, materials and textures.
+TEST_F(LevelReadOnceTest, EachVehicleModelIsReadOncePerLevelAndItsCopiesMatchAFreshRead)
+{
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        MissionState* mission = nullptr;
+        const std::map<std::string, int> opens = OfKinds(OpenCountsDuring([&] { mission = Load(1); }), {".q3d"});
+        ASSERT_TRUE(mission->HasLoadedLevel());
+        ASSERT_TRUE(mission->level.vehicles);
+        MissionVehicles& vehicles = *mission->level.vehicles;
+        EXPECT_EQ(opens.count("GameData/Vehicles/truck.q3d"), 1u);
+        for (const auto& [file, count] : opens) {
+            if (file.rfind("GameData/Vehicles/", 0) == 0) {
+                EXPECT_EQ(count, 1) << file;
+            }
+        }
+
+        std::vector<const MissionVehicles::Spawn*> trucks;
+        for (const MissionVehicles::Spawn& spawn : vehicles.Spawns())
+            if (spawn.current && spawn.file.find("truck.txt") != std::string::npos)
+                trucks.push_back(&spawn);
+        ASSERT_EQ(trucks.size(), 2u) << "the demo map has two trucks";
+        // A vehicle of services without the level's record reads its model by itself.
+        MissionVehicles apart(*mission);
+        std::unique_ptr<PassengerVehicleItem> fresh;
+        const std::map<std::string, int> freshOpens = OfKinds(OpenCountsDuring([&] {
+            fresh = std::make_unique<PassengerVehicleItem>(apart, trucks[0]->file.c_str());
+        }), {".q3d"});
+        EXPECT_EQ(freshOpens.count("GameData/Vehicles/truck.q3d"), 1u);
+        ExpectSameOwnParts(*trucks[0]->current, *fresh, "first truck");
+        ExpectSameOwnParts(*trucks[1]->current, *fresh, "second truck");
+        ExpectSameOwnParts(*trucks[1]->current, *trucks[0]->current, "second against first");
+        fresh.reset();
+        mission->UnloadLevel();
+    }
 }
