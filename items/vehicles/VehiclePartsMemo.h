@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Matrix.h"
-
 class MeshNode;
-class qMesh;
 
 // The prepared parts (scaled, bounded, whitened) of each vehicle model a level has read, so that a
 // further vehicle of the model copies them instead of reading and preparing the file again. Owned

@@ -67,8 +67,8 @@ public:
     virtual float WorldHalfExtent() = 0;
     // The level's record of gear searches, so that vehicles of one engine curve and gear count
     // search once per level; null where each vehicle searches by itself.
-    virtual GearSearchMemo* GearSearches() { return nullptr; }
+    virtual GearSearchMemo* GearSearches() = 0;
     // The level's record of prepared vehicle model parts, so that each model is read once per
     // level; null where each vehicle reads its model.
-    virtual VehiclePartsMemo* PreparedParts() { return nullptr; }
+    virtual VehiclePartsMemo* PreparedParts() = 0;
 };

@@ -69,6 +69,9 @@ public:
     Vector3 CameraPosition() override { return Vector3(); }
     void ReturnCamera(Character*, const Vector3&) override {}
     float WorldHalfExtent() override { return 10000.0f; }
+    // Each vehicle searches its gears and reads its model by itself.
+    GearSearchMemo* GearSearches() override { return nullptr; }
+    VehiclePartsMemo* PreparedParts() override { return nullptr; }
 
 private:
     SceneNode root;

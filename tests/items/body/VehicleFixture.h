@@ -70,6 +70,9 @@ public:
     MapObject* FindVehicleObject(int) override { return nullptr; }
     int VehiclePropID(MapObject*) override { return -1; }
     float WorldHalfExtent() override { return 10000.0f; }
+    // Each vehicle searches its gears and reads its model by itself.
+    GearSearchMemo* GearSearches() override { return nullptr; }
+    VehiclePartsMemo* PreparedParts() override { return nullptr; }
     Character* SquadMember(Character* leader, int index) override
     {
         return leader == squadLeader && index >= 0 && index < int(squad.size()) ? squad[std::size_t(index)] : nullptr;
