@@ -102,7 +102,11 @@ std::uint32_t TriggerProp::Parse(MapObject* carrier, const char* line)
         break;
     case 2:
         if (NextWord(cursor, word, sizeof word)) {
-            std::snprintf(itemName, sizeof itemName, "%s", word);
+            // A name that does not fit could match another item once cut, so it is refused.
+            if (std::snprintf(itemName, sizeof itemName, "%s", word) >= int(sizeof itemName)) {
+                LogToEngine("Trigger prop item name is too long: %s", word);
+                itemName[0] = 0;
+            }
             if (NextWord(cursor, word, sizeof word))
                 WholeWord(word, itemNumber);
         }
@@ -112,10 +116,10 @@ std::uint32_t TriggerProp::Parse(MapObject* carrier, const char* line)
         if (NextWord(cursor, word, sizeof word)) {
             cursor += std::strspn(cursor, " \t");
             const std::size_t rest = std::strcspn(cursor, "\r\n");
-            if (rest > 0)
-                std::snprintf(text, sizeof text, "%s %.*s", word, int(rest), cursor);
-            else
-                std::snprintf(text, sizeof text, "%s", word);
+            const int written = rest > 0 ? std::snprintf(text, sizeof text, "%s %.*s", word, int(rest), cursor)
+                                         : std::snprintf(text, sizeof text, "%s", word);
+            if (written >= int(sizeof text))
+                LogToEngine("Trigger prop text is cut to %d characters", int(sizeof text) - 1);
         }
         break;
     }

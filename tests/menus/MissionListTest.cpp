@@ -23,7 +23,9 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        demo = ReadBytes(std::string(BEXAL_DATA_DIR) + "/Maps/Demo/Demo.mis");
+        std::string path = BEXAL_DATA_DIR;
+        path += "/Maps/Demo/Demo.mis";
+        demo = ReadBytes(path);
         ASSERT_GT(demo.size(), 260u);
     }
 

@@ -29,7 +29,10 @@ TEST_F(MapPropsTest, TriggerLinesGiveTheirTypeRadiusItemAndTextAndLinesMissingAW
         const char* text;
         std::uint32_t flags;
     };
+    // An item name too long for its field is refused rather than cut into another item's name.
+    const std::string longItem = "trigger 9 2 " + std::string(60, 'M') + " 7";
     const Case cases[] = {
+        {longItem.c_str(), true, 9, 2, 20.0f, "", 7, "", PropMarker},
         {"trigger 3 0", true, 3, 0, 20.0f, "", -1, "", PropNearCamera},
         {"trigger 3 0 40", true, 3, 0, 40.0f, "", -1, "", PropNearCamera},
         {"trigger 3 0 -5", true, 3, 0, 20.0f, "", -1, "", PropNearCamera}, // a radius below 0 keeps the default

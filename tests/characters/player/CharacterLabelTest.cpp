@@ -61,8 +61,9 @@ TEST(CharacterLabelTest, ANetworkPlayerShowsWhoControlsItAndItsHealthAndSideInIt
         ControlledCharacter character;
         character.controller = c.controller;
         character.health = c.health;
-        if (c.flag)
+        if (c.flag) {
             ASSERT_TRUE(character.PickUpItem(flag.get(), true));
+        }
         const CharacterLabel label = NetworkPlayerLabel(character, "Rook", c.hostile);
         EXPECT_EQ(label.text, c.text);
         EXPECT_NEAR(label.red, c.red, 1e-5f) << c.text;
