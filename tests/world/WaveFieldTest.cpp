@@ -1,5 +1,6 @@
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -171,6 +172,40 @@ TEST(WaveField, InitialAmplitudesComeFromTheSpectrumAndTheTwister)
             ASSERT_EQ(a.re, g2 * s) << m << "," << n;
             ASSERT_EQ(a.im, g1 * s) << m << "," << n;
         }
+}
+
+TEST(WaveField, WavesOfEveryParameterSetStayTheSameToTheBit)
+{
+    // Saved games and every machine must see the same waves: the amplitudes and the results of
+    // one update, hashed (FNV-1a over their bytes), as the field made them when these were recorded.
+    const auto hash = [](const WaveField::Complex* values, int count, std::uint64_t h) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+        for (std::size_t i = 0; i < sizeof(WaveField::Complex) * std::size_t(count); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        unsigned seed;
+        float windAngle, windSpeed, amplitude, exponent, choppiness, damping, time;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {4357, 1.5707964f, 16.0f, 256.0f, 2.0f, 0.015f, 0.00005f, 0.0f, 0xf57f91b285a20796ull}, // the world's own, at load
+        {4357, 1.5707964f, 16.0f, 256.0f, 2.0f, 0.015f, 0.00005f, 7.25f, 0x98b8a83a27727b28ull},
+        {99, 0.3f, 10.0f, 100.0f, 2.0f, 0.01f, 0.001f, 1.5f, 0x96d2df20b2a66041ull},
+        {12345, 2.5f, 24.0f, 40.0f, 4.0f, 0.02f, 0.01f, 3.0f, 0xd0b17ce8fb10c3f4ull},
+        {7, -0.8f, 6.0f, 1000.0f, 6.0f, 0.0f, 0.2f, 0.5f, 0x7c340f991e66f644ull}, // strong damping
+    };
+    for (const Case& c : cases) {
+        WaveField field(c.seed, c.windAngle, c.windSpeed, c.amplitude, c.exponent, c.choppiness, c.damping);
+        field.Update(c.time);
+        std::uint64_t h = 14695981039346656037ull;
+        h = hash(field.InitialAmplitudes(), WaveField::kTable * WaveField::kTable, h);
+        h = hash(field.Heights(), kCells, h);
+        h = hash(field.Slopes(), kCells, h);
+        h = hash(field.Displacements(), kCells, h);
+        EXPECT_EQ(h, c.expected) << "seed " << c.seed << " at " << c.time;
+    }
 }
 
 TEST(WaveField, HeightsAreTheInverseTransformOfTheMovingSpectrum)

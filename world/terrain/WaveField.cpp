@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -9,6 +10,26 @@ constexpr int kHalf = WaveField::kSize / 2;
 
 // Wave number -16..15 to its array index, 0 first.
 int Wrap(int k) { return (k + WaveField::kSize) % WaveField::kSize; }
+
+// The factors of the spectrum that depend only on the length of the wave vector.
+struct Radial {
+    float length = 0.0f;  // |k| as it is
+    float k = 0.0f;       // |k|, or 1 at the origin, where the direction is undefined
+    float falloff = 0.0f; // suppression of waves far longer than the largest and shorter than the smallest
+    float fourth = 0.0f;  // |k|^4
+};
+
+Radial RadialOf(float kx, float kz, float largestWave, float smallestWave)
+{
+    Radial r;
+    r.length = std::sqrt(kx * kx + kz * kz);
+    r.k = r.length < 1e-8f ? 1.0f : r.length;
+    const float kl = r.k * largestWave;
+    const float ks = r.k * smallestWave;
+    r.falloff = std::exp(-1.0f / (kl * kl) - ks * ks);
+    r.fourth = std::pow(r.k, 4.0f);
+    return r;
+}
 
 } // namespace
 
@@ -28,13 +49,14 @@ WaveField::WaveField(unsigned seed, float windAngle, float windSpeed, float ampl
 
 float WaveField::Spectrum(float kx, float kz) const
 {
-    float k = std::sqrt(kx * kx + kz * kz);
-    if (k < 1e-8f)
-        k = 1.0f;
+    const Radial r = RadialOf(kx, kz, largestWave, smallestWave);
+    return DirectionalSpectrum(kx, kz, r.k, r.falloff, r.fourth);
+}
+
+float WaveField::DirectionalSpectrum(float kx, float kz, float k, float falloff, float fourth) const
+{
     const float alignment = (kx / k) * windCos + (kz / k) * windSin;
-    const float kl = k * largestWave;
-    const float ks = k * smallestWave;
-    return amplitude * std::pow(alignment, exponent) * std::exp(-1.0f / (kl * kl) - ks * ks) / std::pow(k, 4.0f);
+    return amplitude * std::pow(alignment, exponent) * falloff / fourth;
 }
 
 void WaveField::Init(unsigned seed, float windAngle, float newWindSpeed, float newAmplitude, float newExponent,
@@ -50,18 +72,28 @@ void WaveField::Init(unsigned seed, float windAngle, float newWindSpeed, float n
     largestWave = windSpeed * windSpeed * 0.101936795f;
     smallestWave = largestWave * damping;
 
+    // The length of (2 pi n, 2 pi m) comes out the same to the bit for either sign of n and m and
+    // with n and m swapped (a negated factor squares alike, and the sum of two floats does not
+    // depend on their order), so the exponential and the fourth power are worked out once for each
+    // of the 153 distinct pairs instead of 1089 times.
+    Radial radial[kHalf + 1][kHalf + 1];
+    for (int a = 0; a <= kHalf; ++a)
+        for (int b = a; b <= kHalf; ++b)
+            radial[a][b] = radial[b][a] = RadialOf(kTwoPi * float(b), kTwoPi * float(a), largestWave, smallestWave);
+
     twister.Seed(seed);
     for (int m = -kHalf; m <= kHalf; ++m)
         for (int n = -kHalf; n <= kHalf; ++n) {
             const float g1 = float(twister.RandomRange(0.0, 1.0));
             const float g2 = float(twister.RandomRange(0.0, 1.0));
-            const float s = std::sqrt(Spectrum(kTwoPi * float(n), kTwoPi * float(m))) * 0.70710677f;
+            const Radial& r = radial[std::abs(m)][std::abs(n)];
+            const float spectrum = DirectionalSpectrum(kTwoPi * float(n), kTwoPi * float(m), r.k, r.falloff, r.fourth);
+            const float s = std::sqrt(spectrum) * 0.70710677f;
             amplitudes[std::size_t((m + kHalf) * kTable + (n + kHalf))] = Complex{g2 * s, g1 * s};
         }
     for (int m = -kHalf; m < kHalf; ++m)
         for (int n = -kHalf; n < kHalf; ++n) {
-            const float kx = kTwoPi * float(n), kz = kTwoPi * float(m);
-            const float k = std::sqrt(kx * kx + kz * kz);
+            const float k = radial[std::abs(m)][std::abs(n)].length;
             const std::size_t at = std::size_t((m + kHalf) * kSize + (n + kHalf));
             inverseLengths[at] = 1.0f / std::max(k, 1e-8f);
             angularSpeeds[at] = std::sqrt(k * 9.81f);

@@ -52,6 +52,9 @@ public:
     float SmallestWave() const { return smallestWave; }
 
 private:
+    // The spectrum from the wave vector and its length factors (the length k, the falloff and k^4).
+    float DirectionalSpectrum(float kx, float kz, float k, float falloff, float fourth) const;
+
     std::vector<Complex> amplitudes;    // 33 x 33
     std::vector<Complex> heights;       // 32 x 32
     std::vector<Complex> slopes;        // 32 x 32
