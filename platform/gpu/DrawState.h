@@ -125,8 +125,12 @@ struct GraphicsDevice::DrawState {
         bool linked = false;
     };
     std::map<std::pair<std::uint32_t, std::uint32_t>, Program> programs;
+    // Ids of shaders released since the last link; their programs are deleted before the next
+    // one is linked, so that a level's shaders do not leave programs behind when it unloads.
+    std::shared_ptr<std::vector<std::uint32_t>> retiredShaders = std::make_shared<std::vector<std::uint32_t>>();
     // The program of the bound shader pair, linked on first use (name 0 when it does not link).
     Program& LinkProgram();
+    void DropRetiredPrograms();
     // The bound shaders' constants, where they changed since the last upload.
     void UploadShaderConstants(const Program& linked);
     // The pixel shader's samplers to the textures of their stages.

@@ -1199,6 +1199,8 @@ GraphicsDevice::DrawState::Program& GraphicsDevice::DrawState::LinkProgram()
     Shader* pixelShader = shaders[int(ShaderKind::Pixel)];
     const std::uint32_t vsId = vertexShader ? vertexShader->GetId() : 0;
     const std::uint32_t psId = pixelShader ? pixelShader->GetId() : 0;
+    if (!retiredShaders->empty() && programs.find({vsId, psId}) == programs.end())
+        DropRetiredPrograms();
     DrawState::Program& entry = programs[{vsId, psId}];
     if (!entry.linked) {
         entry.linked = true;
@@ -1233,6 +1235,29 @@ GraphicsDevice::DrawState::Program& GraphicsDevice::DrawState::LinkProgram()
         }
     }
     return entry;
+}
+
+void GraphicsDevice::DrawState::DropRetiredPrograms()
+{
+    std::sort(retiredShaders->begin(), retiredShaders->end());
+    const auto gone = [&](std::uint32_t id) {
+        return id != 0 && std::binary_search(retiredShaders->begin(), retiredShaders->end(), id);
+    };
+    for (auto entry = programs.begin(); entry != programs.end();)
+        if (gone(entry->first.first) || gone(entry->first.second)) {
+            if (entry->second.name != 0) {
+                // Unbound first, so that the program really goes and no one thinks its name bound.
+                if (program == entry->second.name) {
+                    glUseProgram(0);
+                    program = 0;
+                }
+                glDeleteProgram(entry->second.name);
+            }
+            entry = programs.erase(entry);
+        } else {
+            ++entry;
+        }
+    retiredShaders->clear();
 }
 
 void GraphicsDevice::ApplyLitUniforms(const float sources[4])
@@ -1577,6 +1602,8 @@ Shader::~Shader()
 {
     if (glShader != 0 && glGeneration == CurrentGlGeneration())
         glDeleteShader(glShader);
+    if (retired)
+        retired->push_back(id);
 }
 
 int Shader::GetConstantSlots() const
@@ -1635,6 +1662,7 @@ Result GraphicsDevice::CreateShader(ShaderKind kind, const void* tokens, std::si
     shader->glShader = name;
     shader->glGeneration = CurrentGlGeneration();
     shader->id = draw->nextShaderId++;
+    shader->retired = draw->retiredShaders;
     for (int i = 0; i < parsed->attribute_count; ++i) {
         const MOJOSHADER_attribute& a = parsed->attributes[i];
         shader->inputs.push_back(Shader::Input{int(a.usage), a.index, a.name ? a.name : ""});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ private:
     std::uint32_t glShader = 0;
     std::uint32_t glGeneration = 0;
     std::uint32_t id = 0;
+    // The device's list of shaders gone, so that it can drop the programs linked with this one.
+    std::shared_ptr<std::vector<std::uint32_t>> retired;
     std::vector<Input> inputs;
     std::vector<Constants> constants; // uniform array slots, in order
     std::vector<int> samplers;

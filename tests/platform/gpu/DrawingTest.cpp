@@ -3,9 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <mojoshader.h>
 
 #include "platform/gpu/GraphicsDevice.h"
+#include "platform/gpu/Shader.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 
@@ -416,4 +419,56 @@ TEST_F(DrawingTest, ConvertedImagesUploadedInTurnDrawTheirOwnTexels)
     device->SetTexture(0, nullptr);
     small->Release();
     large->Release();
+}
+
+namespace {
+
+// A shader of the given assembly, or null.
+Shader* AssembledShader(GraphicsDevice& device, ShaderKind kind, const char* source)
+{
+    const MOJOSHADER_parseData* assembled = MOJOSHADER_assemble("test", source, unsigned(std::strlen(source)), nullptr,
+                                                                0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                                                                nullptr, nullptr);
+    Shader* shader = nullptr;
+    if (assembled && assembled->error_count == 0)
+        device.CreateShader(kind, assembled->output, std::size_t(assembled->output_len), &shader, nullptr);
+    MOJOSHADER_freeParseData(assembled);
+    return shader;
+}
+
+} // namespace
+
+// A level's shaders are released when it unloads; the program linked for them goes before the next
+// level's shaders link theirs, instead of staying until the device goes.
+TEST_F(DrawingTest, ProgramsOfReleasedShadersAreDeletedBeforeTheNextLink)
+{
+    const char* vertexSource = "vs_1_1\ndcl_position v0\nmov oPos, v0\n";
+    const char* pixelSources[] = {"ps_1_1\ndef c0, 1, 0, 0, 1\nmov r0, c0\n", "ps_1_1\ndef c0, 0, 1, 0, 1\nmov r0, c0\n"};
+    // The vertex shader passes positions through: the quad is given in clip space.
+    const ScreenVertex a{-1, -1, 0.5f, 1, 0, 0}, b{1, -1, 0.5f, 1, 0, 0}, c{1, 1, 0.5f, 1, 0, 0}, d{-1, 1, 0.5f, 1, 0, 0};
+    const std::vector<ScreenVertex> quad = {a, b, c, a, c, d};
+    ASSERT_EQ(device->SetRenderState(RsCullMode, 1), Ok);
+    GLuint previous = 0;
+    for (int level = 0; level < 2; ++level) {
+        Shader* vertex = AssembledShader(*device, ShaderKind::Vertex, vertexSource);
+        Shader* pixel = AssembledShader(*device, ShaderKind::Pixel, pixelSources[level]);
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_NE(pixel, nullptr);
+        ASSERT_EQ(device->SetShader(ShaderKind::Vertex, vertex), Ok);
+        ASSERT_EQ(device->SetShader(ShaderKind::Pixel, pixel), Ok);
+        ASSERT_EQ(device->Clear(nullptr, true, true, false, 0, 1.0f, 0), Ok);
+        ASSERT_EQ(device->DrawPrimitiveUp(4, 2, quad.data(), sizeof(ScreenVertex)), Ok);
+        EXPECT_EQ(CentrePixel(), level == 0 ? 0xFF0000u : 0x00FF00u) << "level " << level;
+        if (level == 1) {
+            EXPECT_FALSE(glIsProgram(previous)) << "the first level's program is gone";
+        }
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        previous = GLuint(current);
+        EXPECT_TRUE(glIsProgram(previous));
+        device->SetShader(ShaderKind::Vertex, nullptr);
+        device->SetShader(ShaderKind::Pixel, nullptr);
+        vertex->Release();
+        pixel->Release();
+    }
 }
