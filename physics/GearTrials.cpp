@@ -128,7 +128,6 @@ struct Lanes {
     Double2 keepLow[kPairs], keepHigh[kPairs];
     int common[kPairs];  // bit i: lane i of the pair took the common step last
 
-    bool running[2 * kPairs];
     int gear[2 * kPairs];
     int segments[2 * kPairs][VehicleModel::kMaxGears];
 };
@@ -160,8 +159,9 @@ int GearTrials::Fastest(const double (*series)[VehicleModel::kMaxGears], int tri
     };
 
     // The fastest trial so far and its steps. Every trial's time after n steps is the same sum of
-    // n steps, which grows with each step, so steps order the trials as their times would; a
-    // trial still running after one step more than the fastest cannot win.
+    // n steps, which grows with each step (the step lies far above the rounding of the sum within
+    // the step limit), so steps order the trials as their times would; a trial still running
+    // after one step more than the fastest cannot win.
     int best = -1;
     long bestSteps = 0;
     long limit = kMaxSteps;
@@ -177,7 +177,6 @@ int GearTrials::Fastest(const double (*series)[VehicleModel::kMaxGears], int tri
     };
     // A lane without a trial: its common step changes nothing and never leaves the common step.
     auto idle = [&](int l) {
-        lanes.running[l] = false;
         At(lanes.speed, l) = 0.5;
         At(lanes.value, l) = 1.0;
         At(lanes.low, l) = -kInfinity;
@@ -199,7 +198,6 @@ int GearTrials::Fastest(const double (*series)[VehicleModel::kMaxGears], int tri
                 idle(l);
                 continue;
             }
-            lanes.running[l] = true;
             // From rest the first gear, which the gear choice then keeps until it pays to shift.
             lanes.gear[l] = 1;
             std::fill(lanes.segments[l], lanes.segments[l] + VehicleModel::kMaxGears, 0);
