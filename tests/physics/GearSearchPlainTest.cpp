@@ -36,9 +36,9 @@ std::vector<Curve> Curves()
         state = state * 1103515245u + 12345u;
         return (state >> 8) / double(1u << 24);
     };
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 8; ++c) {
         Curve curve;
-        const int count = 4 + static_cast<int>(next() * 10);
+        const int count = 3 + static_cast<int>(next() * 12);
         double speed = next() * 100;
         for (int i = 0; i < count; ++i) {
             curve.speeds.push_back(speed);
