@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,11 +46,13 @@ public:
     void Read(double w, int& segment, Piece& piece) const
     {
         Walk(w, segment);
-        piece.low = segment == 0 ? -kInfinity : speeds[segment];
-        piece.high = segment + 1 == last ? kInfinity : speeds[segment + 1];
-        piece.power = powers[segment];
-        piece.slope = slopes[segment];
-        piece.speed = speeds[segment];
+        piece = PieceOf(segment);
+    }
+
+    Piece PieceOf(int segment) const
+    {
+        return Piece{segment == 0 ? -kInfinity : speeds[segment], segment + 1 == last ? kInfinity : speeds[segment + 1],
+                     powers[segment], slopes[segment], speeds[segment]};
     }
 
     // The most the power can move per unit of engine speed, with a small allowance for the
@@ -157,6 +160,31 @@ int GearTrials::Fastest(const double (*series)[VehicleModel::kMaxGears], int tri
         const double lead = p - q - curve.RoundingAllowance(2.0 * spin / std::min(g, o), std::max(std::fabs(p), std::fabs(q)));
         return lead > 0 ? std::min(spin, lead / shrink) : 0.0;
     };
+    // The same while both gears read the segments they read now (pieces a and b), where the lead
+    // is a straight line in the spin: how far the spin may rise (ahead) and fall (behind). Near a
+    // shift the lead falls far slower than the steepest slope allows, so the gear is checked a
+    // few times on the way instead of at every step.
+    auto keepSpan = [&](double spin, double p, double q, double g, double o, const CurveWalk::Piece& a,
+                        const CurveWalk::Piece& b, double& ahead, double& behind) {
+        ahead = behind = 0.0;
+        const double lead = p - q - curve.RoundingAllowance(2.0 * spin / std::min(g, o), std::max(std::fabs(p), std::fabs(q)));
+        if (!(lead > 0))
+            return;
+        // The lead's fall per unit of spin, and an allowance for the rounding of that rate.
+        const double fall = factor * (b.slope / o - a.slope / g);
+        const double error = 1e-6 * factor * (std::fabs(a.slope) / g + std::fabs(b.slope) / o);
+        // The spins at which both gears still read these segments, a little inside, and within
+        // twice the spin.
+        double top = 2.0 * spin, bottom = 0.0;
+        for (const auto& [piece, value] : {std::pair{a, g}, std::pair{b, o}}) {
+            if (piece.high < kInfinity)
+                top = std::min(top, piece.high * value * (1.0 - 1e-12));
+            if (piece.low > 0)
+                bottom = std::max(bottom, piece.low * value * (1.0 + 1e-12));
+        }
+        ahead = std::max(0.0, std::min(top - spin, lead / (std::max(fall, 0.0) + error)));
+        behind = std::max(0.0, std::min(spin - bottom, lead / (std::max(-fall, 0.0) + error)));
+    };
 
     // The fastest trial so far and its steps. Every trial's time after n steps is the same sum of
     // n steps, which grows with each step (the step lies far above the rounding of the sum within
@@ -244,16 +272,24 @@ int GearTrials::Fastest(const double (*series)[VehicleModel::kMaxGears], int tri
                 // Between 0 and the maximum speed the narrowed range tests as the gear's own would.
                 if (!(spin >= At(lanes.keepLow, l) && spin <= At(lanes.keepHigh, l))) {
                     bool stays = true;
-                    double reach = kInfinity;
+                    double ahead = kInfinity, behind = kInfinity;
+                    const CurveWalk::Piece own{At(lanes.low, l), At(lanes.high, l), At(lanes.power, l),
+                                               At(lanes.slope, l), At(lanes.at, l)};
                     for (int other : {gear - 1, gear + 1})
                         if (stays && other >= 1 && other <= gears) {
                             const double q = power(other, spin);
                             stays = p >= q;
-                            reach = std::min(reach, keepReach(spin, p, q, values[gear - 1], values[other - 1]));
+                            const double g = values[gear - 1], o = values[other - 1];
+                            // Either bound holds, so the spin may go as far as the wider allows.
+                            const double reach = keepReach(spin, p, q, g, o);
+                            double up, down;
+                            keepSpan(spin, p, q, g, o, own, curve.PieceOf(segments[other - 1]), up, down);
+                            ahead = std::min(ahead, std::max(reach, up));
+                            behind = std::min(behind, std::max(reach, down));
                         }
                     if (stays) {
-                        At(lanes.keepLow, l) = std::max(spin - reach, lowest);
-                        At(lanes.keepHigh, l) = std::min(spin + reach, highest);
+                        At(lanes.keepLow, l) = std::max(spin - behind, lowest);
+                        At(lanes.keepHigh, l) = std::min(spin + ahead, highest);
                     } else {
                         int strongest = 0;
                         double strongestPower = 0.0;
