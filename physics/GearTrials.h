@@ -14,7 +14,7 @@ public:
     // A trial that has not reached the maximum speed after this many steps cannot with this
     // engine and is discarded, so the search always ends.
     static constexpr long kMaxSteps = 200000;
-    // Trials that step side by side at most.
+    // Trials that step side by side at most; more run in rounds of this many.
     static constexpr int kMaxTrials = 64;
 
     // The engine curve as VehicleModel reads it (at least two samples with rising speeds), the
