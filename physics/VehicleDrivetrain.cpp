@@ -1,17 +1,13 @@
 #include "physics/VehicleModel.h"
 
 #include "physics/GearSearchMemo.h"
+#include "physics/GearTrials.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
-
-// Each trial of the gear-spacing search is an acceleration from rest; one that has not reached
-// the maximum speed after this many steps cannot with this engine and is discarded, so the search
-// always ends.
-constexpr int kMaxTrialSteps = 200000;
-constexpr double kTrialStepPerSpeedSquared = 0.00016666666666666666;
 
 bool ValidCurve(int count, const double* speeds, const double* powers)
 {
@@ -27,77 +23,6 @@ bool ValidCurve(int count, const double* speeds, const double* powers)
     }
     return largest > 0.0;
 }
-
-// The engine curve as EnginePower reads it, for a trial whose engine speeds move a little at a
-// time: each gear keeps the segment it last read and walks from there instead of searching the
-// samples again, and picks the same segment the search would.
-class CurveWalk {
-public:
-    CurveWalk(const double* speeds, const double* powers, int count, double factor)
-        : speeds(speeds), powers(powers), last(count - 1), factor(factor)
-    {
-        for (int i = 0; i < last; ++i) {
-            slopes[i] = (powers[i + 1] - powers[i]) / (speeds[i + 1] - speeds[i]);
-            steepest = std::max(steepest, std::fabs(slopes[i]));
-        }
-        for (int i = 0; i < count; ++i)
-            widest = std::max(widest, std::fabs(speeds[i]));
-    }
-
-    double Power(double w, int& segment) const
-    {
-        Walk(w, segment);
-        return (powers[segment] + slopes[segment] * (w - speeds[segment])) * factor;
-    }
-
-    // One segment's line with the engine speeds for which the walk picks it, so that a gear held
-    // for many steps reads its power without walking.
-    struct Piece {
-        double low, high;  // picked for low <= w < high
-        double power, slope, speed;
-    };
-
-    void Read(double w, int& segment, Piece& piece) const
-    {
-        Walk(w, segment);
-        piece.low = segment == 0 ? -std::numeric_limits<double>::infinity() : speeds[segment];
-        piece.high = segment + 1 == last ? std::numeric_limits<double>::infinity() : speeds[segment + 1];
-        piece.power = powers[segment];
-        piece.slope = slopes[segment];
-        piece.speed = speeds[segment];
-    }
-
-    // Power's reading, for a w within the piece.
-    double Power(double w, const Piece& piece) const { return (piece.power + piece.slope * (w - piece.speed)) * factor; }
-
-    // The most the power can move per unit of engine speed, with a small allowance for the
-    // rounded slopes.
-    double SteepestSlope() const { return steepest * std::fabs(factor) * (1.0 + 1e-6); }
-
-    // A bound far above the rounding in Power at engine speeds up to w: the evaluation rounds a
-    // few times at the magnitudes of the power, the factor and the slope's term.
-    double RoundingAllowance(double w, double power) const
-    {
-        return 1e-9 * (std::fabs(factor) + std::fabs(power) + SteepestSlope() * (std::fabs(w) + widest));
-    }
-
-private:
-    void Walk(double w, int& segment) const
-    {
-        while (segment + 1 < last && speeds[segment + 1] <= w)
-            ++segment;
-        while (segment > 0 && speeds[segment] > w)
-            --segment;
-    }
-
-    const double* speeds;
-    const double* powers;
-    int last;
-    double factor;
-    double steepest = 0.0;
-    double widest = 0.0;
-    double slopes[VehicleModel::kMaxCurvePoints];
-};
 
 }  // namespace
 
@@ -263,116 +188,6 @@ bool VehicleModel::BuildGearSeries(double spacing, double maxSpeed, double radiu
     return true;
 }
 
-void VehicleModel::AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double bestTime,
-                                     double* times) const
-{
-    for (int lane = 0; lane < lanes; ++lane)
-        times[lane] = std::numeric_limits<double>::infinity();
-    // Unit mass, speeds in units of the maximum speed and spins in units of the maximum speed over
-    // the wheel radius: the step, which grows with the maximum speed squared so that every trial
-    // takes a similar number of steps, is then the same for every vehicle.
-    constexpr double maxSpeed = 1.0;
-    const double step = kTrialStepPerSpeedSquared;
-    const double push = step;
-    const double startSlope =
-        (curvePowers[1] - curvePowers[0]) / (curveSpeeds[1] - curveSpeeds[0]) * powerScale / curveMaxPower;
-    if (curveCount < 2 || !(curveMaxPower > 0) || lanes < 1 || lanes > kTrialLanes)
-        return;
-    const CurveWalk curve(curveSpeeds, curvePowers, curveCount, powerScale / curveMaxPower);
-    // A trial's step waits on three divisions in a row; the trials are independent, so the lanes
-    // step side by side and the processor overlaps their divisions. Each lane does the same
-    // operations in the same order as a trial run alone.
-    struct Lane {
-        int segments[kMaxGears] = {};
-        double speed = 0.0;
-        int gear = 1;  // from rest the first gear, which the gear choice then keeps until it pays to shift
-        double value = 0.0;  // the gear's
-        CurveWalk::Piece piece{};  // the gear's segment, empty until read
-        // Spins at which the gear is certainly kept, so that the neighbours' powers need no reading.
-        double keepLow = std::numeric_limits<double>::infinity();
-        double keepHigh = -std::numeric_limits<double>::infinity();
-        bool running = true;
-    };
-    // How far the spin may move from where gear g led gear o by p - q with g still at least as
-    // strong: the lead, less an allowance for the rounding of both readings, over the fastest the
-    // lead can shrink as the spin moves. Within twice the spin, so that the allowance holds there.
-    auto keepReach = [&](double spin, double p, double q, double g, double o) {
-        const double shrink = curve.SteepestSlope() * (1.0 / g + 1.0 / o);
-        const double lead = p - q - curve.RoundingAllowance(2.0 * spin / std::min(g, o), std::max(std::fabs(p), std::fabs(q)));
-        return lead > 0 ? std::min(spin, lead / shrink) : 0.0;
-    };
-    Lane state[kTrialLanes];
-    for (int l = 0; l < lanes; ++l)
-        state[l].value = values[l][0];
-    int running = lanes;
-    double time = 0.0;  // the running lanes have all taken the same steps
-    for (int n = 0; n < kMaxTrialSteps && running > 0; ++n, time += step) {
-        for (int l = 0; l < lanes; ++l) {
-            Lane& lane = state[l];
-            if (!lane.running)
-                continue;
-            if (lane.speed >= maxSpeed || time > bestTime) {
-                // A lane still running once another has arrived is slower than that one, so it
-                // stops at the next step as one slower than the best time known would.
-                if (lane.speed >= maxSpeed)
-                    bestTime = std::min(bestTime, times[l] = time);
-                lane.running = false;
-                --running;
-                continue;
-            }
-            const double* gears = values[l];
-            auto power = [&](int gear, double spin) {
-                return curve.Power(spin / gears[gear - 1], lane.segments[gear - 1]);
-            };
-            const double spin = lane.speed;
-            double torque;
-            if (spin > 0) {
-                // The power in the gear kept or chosen; the neighbours' powers are read only where
-                // the spin has left the range in which the gear is certainly kept.
-                int gear = lane.gear;
-                const double w = spin / lane.value;
-                if (!(w >= lane.piece.low && w < lane.piece.high))
-                    curve.Read(w, lane.segments[gear - 1], lane.piece);
-                double p = curve.Power(w, lane.piece);
-                if (!(spin >= lane.keepLow && spin <= lane.keepHigh)) {
-                    bool stays = true;
-                    double reach = std::numeric_limits<double>::infinity();
-                    for (int other : {gear - 1, gear + 1})
-                        if (stays && other >= 1 && other <= count) {
-                            const double q = power(other, spin);
-                            stays = p >= q;
-                            reach = std::min(reach, keepReach(spin, p, q, gears[gear - 1], gears[other - 1]));
-                        }
-                    if (stays) {
-                        lane.keepLow = spin - reach;
-                        lane.keepHigh = spin + reach;
-                    } else {
-                        int best = 0;
-                        double bestPower = 0.0;
-                        for (int g = 1; g <= count; ++g) {
-                            double pg = power(g, spin);
-                            if (pg > bestPower) {
-                                bestPower = pg;
-                                best = g;
-                            }
-                        }
-                        lane.gear = best ? best : count;
-                        p = best ? bestPower : power(lane.gear, spin);
-                        lane.value = gears[lane.gear - 1];
-                        lane.piece = CurveWalk::Piece{};
-                        lane.keepLow = std::numeric_limits<double>::infinity();
-                        lane.keepHigh = -std::numeric_limits<double>::infinity();
-                    }
-                }
-                torque = p / spin;
-            } else {
-                torque = startSlope / lane.value;
-            }
-            lane.speed += push * torque;
-        }
-    }
-}
-
 std::uint64_t VehicleModel::UsableSpacings(double maxSpeed, double radius, int count) const
 {
     // A candidate is tried where its gears exist both in the trial's units and in the vehicle's.
@@ -392,41 +207,21 @@ int VehicleModel::SearchSpacings(int count, std::uint64_t usable) const
     // chooses the same gears and takes as many steps as this one, so the winner holds for every
     // maximum speed and wheel radius on the curve. Only rounding differs, which could move a
     // near-tie by one step.
-    // A spread of the candidates first, so that the best time known soon lies close to the best
-    // and the other trials stop sooner; then the rest in order.
-    constexpr int kSpreadStride = 6;
-    int order[kSpacingCandidates];
-    int ordered = 0;
-    for (int k = kSpreadStride / 2; k < kSpacingCandidates; k += kSpreadStride)
-        order[ordered++] = k;
+    // The fastest trial wins, the earliest candidate on ties.
+    static_assert(kSpacingCandidates <= GearTrials::kMaxTrials, "the candidates' trials run side by side");
+    double series[kSpacingCandidates][kMaxGears];
+    int candidates[kSpacingCandidates];
+    int trials = 0;
     for (int k = 0; k < kSpacingCandidates; ++k)
-        if (k % kSpreadStride != kSpreadStride / 2)
-            order[ordered++] = k;
-    double bestTime = std::numeric_limits<double>::infinity();
-    int best = -1;
-    // The fastest trial wins, the earliest candidate on ties, a few trials at a time. A trial stops
-    // once it is slower than the best time known when its batch began, so it cannot win; one that
-    // ties or beats it runs to the end. The winner is then the one a trial of every candidate in
-    // order would choose, whatever the order they are tried in.
-    double candidates[kTrialLanes][kMaxGears];
-    int tried[kTrialLanes];
-    double times[kTrialLanes];
-    for (int i = 0; i < kSpacingCandidates;) {
-        int lanes = 0;
-        for (; i < kSpacingCandidates && lanes < kTrialLanes; ++i)
-            if (((usable >> order[i]) & 1) &&
-                BuildGearSeries(SpacingCandidate(order[i]), 1.0, 1.0, candidates[lanes], count))
-                tried[lanes++] = order[i];
-        if (lanes == 0)
-            continue;
-        AccelerationTimes(candidates, lanes, count, bestTime, times);
-        for (int l = 0; l < lanes; ++l)
-            if (times[l] < bestTime || (times[l] == bestTime && std::isfinite(bestTime) && tried[l] < best)) {
-                bestTime = times[l];
-                best = tried[l];
-            }
-    }
-    return best;
+        if (((usable >> k) & 1) && BuildGearSeries(SpacingCandidate(k), 1.0, 1.0, series[trials], count))
+            candidates[trials++] = k;
+    if (curveCount < 2 || !(curveMaxPower > 0) || trials == 0)
+        return -1;
+    const double startSlope =
+        (curvePowers[1] - curvePowers[0]) / (curveSpeeds[1] - curveSpeeds[0]) * powerScale / curveMaxPower;
+    const GearTrials runner(curveSpeeds, curvePowers, curveCount, powerScale / curveMaxPower, startSlope);
+    const int winner = runner.Fastest(series, trials, count);
+    return winner < 0 ? -1 : candidates[winner];
 }
 
 double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, int count, double maxForward,
@@ -457,7 +252,7 @@ double VehicleModel::SetDrivetrain(const double* speeds, const double* powers, i
         return refuse("VehicleModel::SetDrivetrain: a fixed gear spacing must lie between 0 and 1.");
     const double reverseSpeed = std::fabs(maxReverse);
     for (double top : {forwardCount > 0 ? maxForward : 1.0, reverseCount > 0 ? reverseSpeed : 1.0})
-        if (!(top * top * kTrialStepPerSpeedSquared > 0) || !std::isfinite(top * top))
+        if (!(top * top * GearTrials::kStep > 0) || !std::isfinite(top * top))
             return refuse("VehicleModel::SetDrivetrain: the maximum speeds are out of range for the gear search.");
 
     // Work on a copy so that a refused set-up leaves the model as it was.

@@ -286,13 +286,6 @@ private:
     // The winning candidate among the usable ones (bit k for candidate k), -1 when none reaches
     // the maximum speed.
     int SearchSpacings(int count, std::uint64_t usable) const;
-    // The gear search's trials side by side, in units of the maximum speed and the wheel radius
-    // (values built for a maximum speed and radius of 1): the time each lane's gears take from
-    // rest to the maximum speed, infinite for a lane that does not reach it or is slower than
-    // bestTime.
-    static constexpr int kTrialLanes = 8;
-    void AccelerationTimes(const double (*values)[kMaxGears], int lanes, int count, double bestTime,
-                           double* times) const;
 
     Wheel wheels[kWheels];
     bool configured = false;
