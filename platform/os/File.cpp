@@ -139,6 +139,16 @@ FileHandle OpenForReading(const char* path, const char* cMode)
     return stream;
 }
 
+// read(2), taken up again when a signal cuts it short.
+ssize_t ReadRetrying(int descriptor, void* into, std::size_t size)
+{
+    ssize_t now;
+    do
+        now = ::read(descriptor, into, size);
+    while (now < 0 && errno == EINTR);
+    return now;
+}
+
 // Closes a descriptor when it goes, keeping the errno of what failed before.
 struct DescriptorCloser {
     int descriptor;
@@ -267,34 +277,20 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
     const std::size_t want = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     bytes.resize(filled + want);
     std::size_t got = 0;
-    while (got < want) {
-        const ssize_t now = ::read(descriptor, bytes.data() + filled + got, want - got);
-        if (now < 0 && errno == EINTR)
-            continue;
-        if (now < 0) {
-            bytes.resize(filled);
-            return false;
-        }
-        if (now == 0)
-            break;
+    ssize_t now = 0;
+    while (got < want && (now = ReadRetrying(descriptor, bytes.data() + filled + got, want - got)) > 0)
         got += static_cast<std::size_t>(now);
-    }
-    bytes.resize(filled + got);
-    if (got < want)
-        return true;
     std::uint8_t more[kGrowthStep];
-    for (;;) {
-        const ssize_t now = ::read(descriptor, more, sizeof more);
-        if (now < 0 && errno == EINTR)
-            continue;
-        if (now < 0) {
-            bytes.resize(filled);
-            return false;
-        }
-        if (now == 0)
-            return true;
-        bytes.insert(bytes.end(), more, more + now);
+    if (got == want)
+        while ((now = ReadRetrying(descriptor, more, sizeof more)) > 0)
+            bytes.insert(bytes.end(), more, more + now);
+    if (now < 0) {
+        bytes.resize(filled);
+        return false;
     }
+    if (got < want)
+        bytes.resize(filled + got);
+    return true;
 }
 
 int RemoveFile(const char* path)
