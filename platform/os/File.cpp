@@ -271,25 +271,30 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
         return false;
     }
     const std::size_t filled = bytes.size();
-    // The size the status gave is read straight into place; a file that grew since is still read
-    // to its end through a small buffer, so that the whole contents are not moved to make room
-    // for bytes that are usually not there.
     const std::size_t want = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    bytes.resize(filled + want);
+    // A regular file's bytes are asked for with one to spare: a read that gives fewer than asked
+    // has reached the end, so no further read is needed to find it. A file that grew since the
+    // status was read fills the spare byte and is read on to its end, as are files whose status
+    // tells no size (the system's own, pipes).
+    const bool sized = S_ISREG(info.st_mode) && want > 0;
+    const std::size_t ask = sized ? want + 1 : want;
+    bytes.resize(filled + ask);
     std::size_t got = 0;
     ssize_t now = 0;
-    while (got < want && (now = ReadRetrying(descriptor, bytes.data() + filled + got, want - got)) > 0)
+    while (got < ask && (now = ReadRetrying(descriptor, bytes.data() + filled + got, ask - got)) > 0) {
         got += static_cast<std::size_t>(now);
+        if (sized && got < ask)
+            break;
+    }
+    bytes.resize(filled + got);
     std::uint8_t more[kGrowthStep];
-    if (got == want)
+    if (got == ask)
         while ((now = ReadRetrying(descriptor, more, sizeof more)) > 0)
             bytes.insert(bytes.end(), more, more + now);
     if (now < 0) {
         bytes.resize(filled);
         return false;
     }
-    if (got < want)
-        bytes.resize(filled + got);
     return true;
 }
 
