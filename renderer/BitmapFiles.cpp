@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "engine/core/LittleEndianReader.h"
@@ -75,6 +76,21 @@ int SixteenBitFormatOf(int format)
     }
 }
 
+// The library's image file memory, lent for one image and given back after.
+class ImageFileBytes {
+public:
+    ImageFileBytes() : bytes(std::move(Library().imageFileBytes)) {}
+    ~ImageFileBytes()
+    {
+        if (bytes.capacity() <= LibraryState::kMaxKeptImageFile)
+            Library().imageFileBytes = std::move(bytes);
+    }
+    ImageFileBytes(const ImageFileBytes&) = delete;
+    ImageFileBytes& operator=(const ImageFileBytes&) = delete;
+
+    std::vector<std::uint8_t> bytes;
+};
+
 } // namespace
 
 bool Bitmap::ReadImageFile(const char* path, std::vector<std::uint8_t>& file)
@@ -99,8 +115,9 @@ int Bitmap::LoadTga(const char* path)
 
 int Bitmap::ReadTga(const char* path, bool widen)
 {
-    std::vector<std::uint8_t> file;
-    if (!ReadImageFile(path, file))
+    ImageFileBytes memory;
+    const std::vector<std::uint8_t>& file = memory.bytes;
+    if (!ReadImageFile(path, memory.bytes))
         return -1;
     LittleEndianReader in(file.data(), file.size());
     const std::uint8_t idLength = in.U8();
@@ -189,8 +206,9 @@ int Bitmap::ReadTga(const char* path, bool widen)
 
 int Bitmap::LoadDds(const char* path)
 {
-    std::vector<std::uint8_t> file;
-    if (!ReadImageFile(path, file))
+    ImageFileBytes memory;
+    const std::vector<std::uint8_t>& file = memory.bytes;
+    if (!ReadImageFile(path, memory.bytes))
         return -1;
     LittleEndianReader in(file.data(), file.size());
     if (in.U32() != kDdsMagic || in.Failed()) {

@@ -39,6 +39,11 @@ struct LibraryState {
     std::vector<std::unique_ptr<unsigned char[]>> primSlabs;
     std::size_t primSlabUsed = 0; // slots handed out of the last slab
     void* freePrimSlot = nullptr;
+    // The bytes of the image file being decoded, kept from image to image: a level reads hundreds
+    // of images, and each in memory of its own would take fresh pages from the system only to
+    // copy them into the image and give them back. Files larger than kMaxKeptImageFile are not kept.
+    std::vector<std::uint8_t> imageFileBytes;
+    static constexpr std::size_t kMaxKeptImageFile = std::size_t(8) << 20;
 };
 
 LibraryState& Library();

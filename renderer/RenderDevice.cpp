@@ -344,6 +344,7 @@ LUMORA_EXPORT int DestroyDevice(Device** inout)
     }
     library.gpu = nullptr;
     library.device = nullptr;
+    library.imageFileBytes = {};
     return 1;
 }
 

@@ -65,6 +65,20 @@ std::vector<std::uint8_t> TgaFile()
     return out;
 }
 
+// A 24-bit image of the given size, the loading display's kind (800 x 600, one level) or a world
+// texture's (a power of two, a mip chain made from it).
+std::vector<std::uint8_t> Tga24File(int width, int height)
+{
+    std::vector<std::uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
+                                     std::uint8_t(height >> 8), 24, 0};
+    for (int i = 0; i < width * height; ++i) {
+        const std::uint32_t v = std::uint32_t(i) * 2654435761u;
+        out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> ModelFile()
 {
     Q3dObject object;
@@ -96,6 +110,8 @@ struct Renderer {
         Write("big.dds", DxtFile());
         std::filesystem::create_directories("plain");
         Write("plain/big.tga", TgaFile());
+        Write("plain/backdrop.tga", Tga24File(800, 600));
+        Write("plain/tile.tga", Tga24File(256, 256));
         Write("big.q3d", ModelFile());
     }
     ~Renderer()
@@ -146,6 +162,13 @@ void BM_LoadDds(benchmark::State& state) { LoadBitmap(state, "big.dds", 0); }
 void BM_ReadTga(benchmark::State& state) { ReadIntoMemory(state, "plain/big.tga"); }
 void BM_LoadTga(benchmark::State& state) { LoadBitmap(state, "plain/big.tga", 0); }
 void BM_ReadQ3d(benchmark::State& state) { ReadIntoMemory(state, "big.q3d"); }
+void BM_ReadBackdropTga(benchmark::State& state) { ReadIntoMemory(state, "plain/backdrop.tga"); }
+void BM_LoadBackdropTga(benchmark::State& state)
+{
+    LoadBitmap(state, "plain/backdrop.tga", BitmapOneLevel | BitmapAnySize);
+}
+void BM_ReadTileTga(benchmark::State& state) { ReadIntoMemory(state, "plain/tile.tga"); }
+void BM_LoadTileTga(benchmark::State& state) { LoadBitmap(state, "plain/tile.tga", 0); }
 
 void BM_LoadQ3d(benchmark::State& state)
 {
@@ -165,6 +188,10 @@ BENCHMARK(BM_ReadDds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadTga)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadBackdropTga)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBackdropTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadTileTga)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTileTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadQ3d)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadQ3d)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
@@ -176,6 +203,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_LoadDds/min_time:2.000", "BM_ReadDds", "DDS load / reading the file");
     reporter.PrintRatio("BM_LoadTga/min_time:2.000", "BM_ReadTga", "TGA load / reading the file");
+    reporter.PrintRatio("BM_LoadBackdropTga/min_time:2.000", "BM_ReadBackdropTga",
+                        "24-bit one-level TGA load / reading the file");
+    reporter.PrintRatio("BM_LoadTileTga/min_time:2.000", "BM_ReadTileTga", "24-bit mip-mapped TGA load / reading the file");
     reporter.PrintRatio("BM_LoadQ3d/min_time:2.000", "BM_ReadQ3d", "q3D load / reading the file (goal <= 5x)");
     benchmark::Shutdown();
     return 0;

@@ -557,6 +557,15 @@ bool OpenPlain(PackFile* file, const std::string& path, const char* mode)
     return true;
 }
 
+// The member of an archive the normalised path names.
+bool OpenArchived(PackFile* file, const std::string& normal)
+{
+    const std::vector<Candidate> candidates = CandidateArchives(normal);
+    const Candidate* used = nullptr;
+    PackArchive* archive = ArchiveFor(candidates, &used);
+    return archive && OpenMember(file, archive, used->memberName);
+}
+
 } // namespace
 
 PackArchive::~PackArchive()
@@ -579,15 +588,9 @@ PackFile* PackFileOpen(const char* path, const char* mode)
         return nullptr;
     auto file = std::make_unique<PackFile>();
     file->textMode = std::strchr(mode, 'b') == nullptr;
-    if (OpenPlain(file.get(), normal, mode))
+    if (OpenPlain(file.get(), normal, mode) || OpenArchived(file.get(), normal))
         return file.release();
-
-    const std::vector<Candidate> candidates = CandidateArchives(normal);
-    const Candidate* used = nullptr;
-    PackArchive* archive = ArchiveFor(candidates, &used);
-    if (!archive || !OpenMember(file.get(), archive, used->memberName))
-        return nullptr;
-    return file.release();
+    return nullptr;
 }
 
 std::size_t PackFileRead(void* buffer, std::size_t size, std::size_t count, PackFile* file)
@@ -740,26 +743,22 @@ bool PackFileArchiveHolds(const char* path)
 
 bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes)
 {
-    const PackFileHandle file(PackFileOpen(path, "rb"));
-    if (!file)
+    std::string normal;
+    if (!NormalisePath(path, normal))
         return false;
-    // The size is known at open, so the bytes land in place in one read; a plain file that grew
-    // since its open is still read to its end, through a small buffer so that the whole contents
-    // are not moved to make room for bytes that are usually not there.
-    const std::size_t filled = bytes.size();
-    const std::size_t want = std::max<std::size_t>(file->uncompressedSize, 1);
-    bytes.resize(filled + want);
-    const std::size_t got = PackFileRead(bytes.data() + filled, 1, want, file.get());
-    bytes.resize(filled + got);
-    if (got < want)
+    // A plain file is read whole by the system into bytes; only a member needs a handle.
+    if (platform::os::ReadWholeFile(normal.c_str(), bytes))
         return true;
-    std::uint8_t more[16384];
-    for (;;) {
-        const std::size_t extra = PackFileRead(more, 1, sizeof more, file.get());
-        bytes.insert(bytes.end(), more, more + extra);
-        if (extra < sizeof more)
-            return true;
-    }
+    const PackFileHandle file(new PackFile);
+    if (!OpenArchived(file.get(), normal))
+        return false;
+    // The size is known at open, so the bytes land in place in one read.
+    const std::size_t filled = bytes.size();
+    const std::size_t want = file->uncompressedSize;
+    bytes.resize(filled + want);
+    const std::size_t got = want > 0 ? PackFileRead(bytes.data() + filled, 1, want, file.get()) : 0;
+    bytes.resize(filled + got);
+    return true;
 }
 
 PackFileMissingArchiveScope::PackFileMissingArchiveScope()

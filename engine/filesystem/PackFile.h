@@ -104,7 +104,8 @@ bool PackFileCanOpen(const char* path);
 // indexed now when it is on disk) holds it as a readable member. For a caller that already knows
 // no plain file of that path exists.
 bool PackFileArchiveHolds(const char* path);
-// Appends the whole file to bytes; false when it can't be opened.
+// Appends the whole file to bytes; false when it can't be opened. A plain file is read by the
+// system straight into bytes (platform::os::ReadWholeFile): no handle, stream or stream buffer.
 bool PackFileReadAll(const char* path, std::vector<std::uint8_t>& bytes);
 // 1 when set; 0 (unchanged) when longer than the extension in force (initially ".zip").
 int PackFileSetArchiveExtension(const char* extension);

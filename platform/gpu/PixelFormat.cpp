@@ -6,8 +6,29 @@
 
 #include "engine/core/RenderTypes.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace platform::gpu {
 namespace {
+
+#if defined(__x86_64__)
+// 24-bit pixels widened four at a time: sixteen bytes read, the twelve of four pixels spread
+// into four words and alpha set. The program is built for plain x86-64, so the shuffle is used
+// only where the processor has it. Returns the pixels done; the read never passes the row's end.
+__attribute__((target("ssse3"))) int WidenRunsOf24Bits(const std::uint8_t* row, int width, std::uint32_t* to)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), opaque));
+    }
+    return x;
+}
+#endif
 
 // Scales an n-bit channel value to 8 bits by bit replication, as the hardware does.
 std::uint32_t Expand(std::uint32_t value, int bits)
@@ -509,10 +530,17 @@ void DecodeImage(int format, const std::uint8_t* source, std::size_t pitch, int 
         return;
     }
     if (format == FormatR8G8B8) {
+#if defined(__x86_64__)
+        const bool shuffles = __builtin_cpu_supports("ssse3");
+#endif
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = source + y * pitch;
             std::uint32_t* to = out + std::size_t(y) * width;
             int x = 0;
+#if defined(__x86_64__)
+            if (shuffles)
+                x = WidenRunsOf24Bits(row, width, to);
+#endif
             // A pixel a load: four bytes, the fourth (the next pixel's blue) replaced by alpha. The
             // row's last pixel is read byte by byte, so nothing past the row is touched.
             if constexpr (std::endian::native == std::endian::little)

@@ -3,6 +3,7 @@
 #include "platform/os/FolderListing.h"
 #include "platform/os/Path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -18,6 +19,9 @@
 namespace platform::os {
 
 namespace {
+
+// What a whole-file read takes at a time beyond the size the file had at its open.
+constexpr std::size_t kGrowthStep = 16384;
 
 // The bytes of a text file with the '\r' of each CRLF dropped, served as a read-only stream.
 struct TextStream {
@@ -100,25 +104,61 @@ std::string NormalSlashes(const char* path)
 }
 
 // Reading: the path as given is tried first, so a name that exists costs one open; only a
-// missing one is looked for without regard to case.
-FileHandle OpenForReading(const char* path, const char* cMode)
+// missing one is looked for without regard to case. A descriptor, or -1 with errno set.
+int OpenDescriptorForReading(const char* path, int flags)
 {
     const std::string normal = NormalSlashes(path);
     // During a load the trusted listings answer for the many optional files that are not there.
     if (normal.empty() || TrustedListingLacks(normal)) {
         errno = ENOENT;
-        return nullptr;
+        return -1;
     }
-    FileHandle stream(std::fopen(normal.c_str(), cMode));
-    if (stream || (errno != ENOENT && errno != ENOTDIR))
-        return stream;
+    const int descriptor = ::open(normal.c_str(), flags | O_CLOEXEC);
+    if (descriptor >= 0 || (errno != ENOENT && errno != ENOTDIR))
+        return descriptor;
     const std::optional<std::string> resolved = ResolveThroughListings(normal, false);
     if (!resolved) {
         errno = ENOENT;
-        return nullptr;
+        return -1;
     }
-    return FileHandle(std::fopen(resolved->c_str(), cMode));
+    return ::open(resolved->c_str(), flags | O_CLOEXEC);
 }
+
+FileHandle OpenForReading(const char* path, const char* cMode)
+{
+    const bool update = std::strchr(cMode, '+') != nullptr;
+    const int descriptor = OpenDescriptorForReading(path, update ? O_RDWR : O_RDONLY);
+    if (descriptor < 0)
+        return nullptr;
+    FileHandle stream(::fdopen(descriptor, cMode));
+    if (!stream) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
+// read(2), taken up again when a signal cuts it short.
+ssize_t ReadRetrying(int descriptor, void* into, std::size_t size)
+{
+    ssize_t now;
+    do
+        now = ::read(descriptor, into, size);
+    while (now < 0 && errno == EINTR);
+    return now;
+}
+
+// Closes a descriptor when it goes, keeping the errno of what failed before.
+struct DescriptorCloser {
+    int descriptor;
+    ~DescriptorCloser()
+    {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+};
 
 bool ReadableNotFolder(const char* path)
 {
@@ -211,6 +251,51 @@ std::FILE* OpenFile(const char* path, const char* mode, std::uint64_t* size)
     if (stream)
         ForgetFolderListings(); // the file may be new
     return stream;
+}
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
+{
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    const int descriptor = OpenDescriptorForReading(path, O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    const DescriptorCloser closer{descriptor};
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    const std::size_t filled = bytes.size();
+    const std::size_t want = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    // A regular file's bytes are asked for with one to spare: a read that gives fewer than asked
+    // has reached the end, so no further read is needed to find it. A file that grew since the
+    // status was read fills the spare byte and is read on to its end, as are files whose status
+    // tells no size (the system's own, pipes).
+    const bool sized = S_ISREG(info.st_mode) && want > 0;
+    const std::size_t ask = sized ? want + 1 : want;
+    bytes.resize(filled + ask);
+    std::size_t got = 0;
+    ssize_t now = 0;
+    while (got < ask && (now = ReadRetrying(descriptor, bytes.data() + filled + got, ask - got)) > 0) {
+        got += static_cast<std::size_t>(now);
+        if (sized && got < ask)
+            break;
+    }
+    bytes.resize(filled + got);
+    std::uint8_t more[kGrowthStep];
+    if (got == ask)
+        while ((now = ReadRetrying(descriptor, more, sizeof more)) > 0)
+            bytes.insert(bytes.end(), more, more + now);
+    if (now < 0) {
+        bytes.resize(filled);
+        return false;
+    }
+    return true;
 }
 
 int RemoveFile(const char* path)

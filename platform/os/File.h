@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace platform::os {
 
@@ -26,6 +27,11 @@ std::FILE* OpenFile(const char* path, const char* mode);
 // As above, also giving in *size the bytes the stream holds when it opens for reading (a text
 // stream's without the dropped '\r'), known from the open's own look at the file; 0 otherwise.
 std::FILE* OpenFile(const char* path, const char* mode, std::uint64_t* size);
+
+// Appends the whole of the plain file OpenFile(path, "rb") would open to bytes, read by the system
+// straight into them: no stream, no stream buffer and no copy between. False (errno set) when no
+// such file opens or a read fails; bytes are as they were then.
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
 
 // Whether OpenFile(path, "rb") would give a stream, found out without opening the file: the path
 // resolves as for OpenFile, names no folder and may be read. While a FolderListingTrustScope

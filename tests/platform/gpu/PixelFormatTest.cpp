@@ -94,6 +94,27 @@ TEST(PixelFormat, RowsOfEveryChannelValueKeepTheirNearestLevels)
     }
 }
 
+TEST(PixelFormat, TwentyFourBitRowsWidenAlikeAtEveryLength)
+{
+    // Rows shorter than, equal to and a little past the runs the widening takes at a time, in a
+    // buffer that ends where the last row does, so a read past it shows under the sanitizers.
+    for (int width = 1; width <= 21; ++width) {
+        constexpr int kHeight = 2;
+        const std::size_t pitch = RowPitch(FormatR8G8B8, width) + 1;
+        std::vector<std::uint8_t> bytes(pitch * (kHeight - 1) + std::size_t(3 * width));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = std::uint8_t(i * 37 + 11);
+        std::vector<std::uint32_t> decoded(std::size_t(width) * kHeight);
+        DecodeImage(FormatR8G8B8, bytes.data(), pitch, width, kHeight, decoded.data());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = bytes.data() + std::size_t(y) * pitch + std::size_t(3 * x);
+                const std::uint32_t expected = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+                EXPECT_EQ(decoded[std::size_t(y * width + x)], expected) << width << " " << x << " " << y;
+            }
+    }
+}
+
 TEST(PixelFormat, SixteenBitEncodersTakeEachChannelsNearestLevel)
 {
     // Every channel value in every channel, in rows long enough for whole runs and a ragged end;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,48 @@ TEST_F(OsFileTest, OpenRefusesFoldersMissingFilesAndBadModes)
     EXPECT_EQ(std::fgets(line, sizeof line, empty), nullptr);
     EXPECT_TRUE(std::feof(empty));
     std::fclose(empty);
+}
+
+// A whole-file read appends exactly the file's bytes, found as an open would find it; what
+// refuses an open refuses the read too and leaves the bytes as they were.
+TEST_F(OsFileTest, WholeFileReadsAppendTheFileOrLeaveTheBytesAlone)
+{
+    std::string large(300000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = char(i * 2654435761u >> 24);
+    Write("Data/Large.bin", large);
+    Write("Data/crlf.txt", "a\r\nb");
+    Write("Data/empty.bin", "");
+
+    const struct {
+        const char* path;
+        bool read;
+        std::string bytes;
+    } cases[] = {
+        {"Data/Large.bin", true, large},
+        {"data\\LARGE.BIN", true, large},
+        {"Data/crlf.txt", true, "a\r\nb"}, // bytes as they are: no text mode
+        {"Data/empty.bin", true, ""},
+        {"Data/missing.bin", false, ""},
+        {"Data", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::uint8_t> bytes = {'k', 'e', 'p', 't'};
+        EXPECT_EQ(platform::os::ReadWholeFile(c.path, bytes), c.read);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "kept" + c.bytes);
+    }
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(platform::os::ReadWholeFile(nullptr, bytes));
+    EXPECT_TRUE(bytes.empty());
+
+    // A file whose status tells no size still gives every byte it holds.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(platform::os::ReadWholeFile("/proc/self/cmdline", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
 TEST(OsPathSplit, SplitsLikeTheWindowsSplitter)
