@@ -47,8 +47,6 @@ protected:
     SoundFileData* fileData = nullptr;
 
 private:
-    const SoundFileData* SharedFileData() const override { return fileData; }
-
     bool mono;
     const char* className;
 };

@@ -62,17 +62,15 @@ SoundFileData* Sound::AcquireFileData(const char* file, bool mono, const char* w
 {
     const std::string_view name = file ? file : "";
     const std::size_t nameHash = std::hash<std::string_view>{}(name);
-    for (Sound* other : system->GetSoundList()) {
-        const SoundFileData* shared = other->kind == kind ? other->SharedFileData() : nullptr;
-        if (shared && file && shared->nameHash == nameHash && shared->name == name) {
-            SoundFileData* data = const_cast<SoundFileData*>(shared);
-            ++data->referenceCount;
-            return data;
+    if (file)
+        if (SoundFileData* shared = system->FindSharedFile(kind, name, nameHash)) {
+            ++shared->referenceCount;
+            return shared;
         }
-    }
     auto data = std::make_unique<SoundFileData>();
     data->name = name;
     data->nameHash = nameHash;
+    data->kind = kind;
     std::vector<std::uint8_t>& bytes = system->FileBytes();
     // Read in one piece at the size the pack-file layer knows at open: finding the size by
     // seeking to the end and back cost as much as the read.
@@ -86,6 +84,7 @@ SoundFileData* Sound::AcquireFileData(const char* file, bool mono, const char* w
     if (!data->clip)
         data->decodeError = platform::audio::LastError();
     data->referenceCount = 1;
+    system->ShareFile(data.get());
     return data.release();
 }
 
@@ -93,8 +92,11 @@ void Sound::ReleaseFileData(SoundFileData*& data)
 {
     if (!data)
         return;
-    if (--data->referenceCount <= 0)
+    if (--data->referenceCount <= 0) {
+        if (data->sharedBy)
+            data->sharedBy->UnshareFile(data);
         delete data;
+    }
     data = nullptr;
 }
 

@@ -21,6 +21,8 @@ struct SoundFileData {
 
     std::string name;
     std::size_t nameHash = 0; // of name: a sound looking for its file compares this first
+    int kind = 0; // of the sounds sharing it: a positional sound's image is decoded to mono
+    SoundSystem* sharedBy = nullptr; // whose index finds it for further sounds of the file
     std::int32_t size = 0; // of the file, in bytes
     std::int32_t referenceCount = 0;
     std::unique_ptr<platform::audio::Clip> clip;
@@ -52,15 +54,14 @@ protected:
 
     void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     static bool SoundEnabled();
-    // The file data of an object of this kind that loaded the same name, shared; else a new one
-    // read through the sound system's file callbacks. Null (error logged) when the file cannot
-    // be read; who names the caller in the message.
+    // The file data of a live object of this kind that loaded the same name, shared; else a new
+    // one read through the sound system's file callbacks. Null (error logged) when the file
+    // cannot be read; who names the caller in the message.
     SoundFileData* AcquireFileData(const char* file, bool mono, const char* who);
     // Drops one reference and frees the data with the last.
     static void ReleaseFileData(SoundFileData*& data);
     void AddToSoundList();
     void RemoveFromSoundList();
-    virtual const SoundFileData* SharedFileData() const { return nullptr; }
 
     // The voice a play handle names, or null when the handle is stale or was never valid.
     template <typename VoiceAt>

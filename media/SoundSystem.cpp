@@ -39,6 +39,35 @@ SoundSystem::~SoundSystem()
     if (Sound::system == this)
         Sound::system = nullptr;
     soundList.clear();
+    for (auto& [hash, data] : sharedFiles)
+        data->sharedBy = nullptr;
+    sharedFiles.clear();
+}
+
+SoundFileData* SoundSystem::FindSharedFile(int kind, std::string_view name, std::size_t nameHash) const
+{
+    const auto [first, last] = sharedFiles.equal_range(nameHash);
+    for (auto it = first; it != last; ++it)
+        if (it->second->kind == kind && it->second->name == name)
+            return it->second;
+    return nullptr;
+}
+
+void SoundSystem::ShareFile(SoundFileData* data)
+{
+    data->sharedBy = this;
+    sharedFiles.emplace(data->nameHash, data);
+}
+
+void SoundSystem::UnshareFile(SoundFileData* data)
+{
+    const auto [first, last] = sharedFiles.equal_range(data->nameHash);
+    for (auto it = first; it != last; ++it)
+        if (it->second == data) {
+            sharedFiles.erase(it);
+            break;
+        }
+    data->sharedBy = nullptr;
 }
 
 void SoundSystem::WriteLine(const char* text)

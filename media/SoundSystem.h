@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/os/File.h"
@@ -18,6 +20,7 @@ class Sample3D;
 }
 
 class Sound;
+struct SoundFileData;
 
 // The program's whole audio output: one digital driver, a pool of 2D voices, the installed 3D
 // providers with one of them open (listener and 3D voice pool), and "sound.log". Operations never
@@ -74,6 +77,12 @@ public:
     // For the sound objects and the movie player of this subsystem.
     platform::audio::Driver* GetDriver() const { return driver.get(); }
     std::vector<Sound*>& GetSoundList() { return soundList; }
+    // The file images the live sounds hold, by kind and name: a level makes hundreds of sounds of
+    // a few dozen files, and each new one finds its file's image here in one look instead of
+    // asking every sound made before it. nameHash is std::hash of name.
+    SoundFileData* FindSharedFile(int kind, std::string_view name, std::size_t nameHash) const;
+    void ShareFile(SoundFileData* data);
+    void UnshareFile(SoundFileData* data);
     // Where a sound file's bytes are read before decoding: kept between loads, so that a level's
     // many sounds do not each fault in fresh pages for bytes dropped once decoded.
     std::vector<std::uint8_t>& FileBytes() { return fileBytes; }
@@ -85,6 +94,7 @@ private:
     void LogV(const char* format, va_list args);
 
     std::vector<Sound*> soundList;
+    std::unordered_multimap<std::size_t, SoundFileData*> sharedFiles; // by name hash
     std::vector<std::uint8_t> fileBytes;
     std::unique_ptr<platform::audio::Driver> driver;
     int outputRate = 22050;

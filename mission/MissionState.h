@@ -405,6 +405,8 @@ private:
     // next so that a load neither allocates nor clears them again.
     std::vector<std::uint8_t> loadBytes;
     std::vector<std::uint8_t> loadBackup;
+    // Where a save to a file is laid out before its one write, kept likewise.
+    std::vector<std::uint8_t> saveBytes;
     std::uint32_t SaveClockMs() const;
     void DeleteSquadMembers(Squad* squad);
     void RemoveAllSquads();

@@ -101,8 +101,9 @@ AnimationController::AnimationController(const AnimationController& other)
 
 AnimationController::~AnimationController()
 {
-    // The controls belong to the model, which frees them with itself.
-    if (model)
+    // The controls belong to the model, which frees them with itself: a model this controller
+    // owns goes now, all its controls together, while a borrowed one lives on and only stops.
+    if (model && model != ownedModel.get())
         model->StopAnimation(0.0f, nullptr, false);
     if (ownedModel)
         ownedModel->Release();

@@ -55,7 +55,8 @@ std::string Player::ResolveModelName(const char* modelName)
 {
     const std::string name = modelName ? modelName : "";
     char path[512];
-    std::snprintf(path, sizeof path, "%s_lod1.gr2", name.c_str());
+    // Named as the body loads it, so that the look finds the file as it is named on disk.
+    std::snprintf(path, sizeof path, "%s_LOD1.gr2", name.c_str());
     return !name.empty() && PackFileCanOpen(path) ? name : std::string(kFallbackModel);
 }
 

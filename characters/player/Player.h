@@ -29,7 +29,7 @@ public:
     static constexpr const char* kFallbackModel = "GameData/Models/us01";
 
     // A slot of 10 or more is stored less 10 with the high slot flag set. The model name is a path
-    // without suffix; a model whose "<name>_lod1.gr2" is missing loads the fallback model. The
+    // without suffix; a model whose "<name>_LOD1.gr2" is missing loads the fallback model. The
     // team is set afterwards (SetTeam).
     Player(int slot, int controller, SquadRoster* squad, const char* const* loadout, const char* modelName);
     ~Player() override;

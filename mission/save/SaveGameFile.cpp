@@ -131,6 +131,9 @@ bool MissionState::Save(const char* path)
     std::error_code error;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), error);
+    // The game is laid out in memory and reaches the file in one write, where a stream on the
+    // file wrote it field by field through the C library's small buffer.
+    const std::size_t length = SaveIntoBuffer(kind, saveBytes);
     // The previous save stays whole until the new one is complete.
     const std::string temporary = std::string(path) + ".tmp";
     OwnedFile file(std::fopen(temporary.c_str(), "wb"));
@@ -138,13 +141,17 @@ bool MissionState::Save(const char* path)
         throw q3DError("Can't open %s in MissionState::Save", path);
     SaveStream stream = SaveStream::OnFile(file.get());
     try {
-        WriteSaveGame(&stream, kind);
+        if (std::fwrite(saveBytes.data(), 1, length, file.get()) != length)
+            throw q3DError("Can't write %s: %s", temporary.c_str(), std::strerror(errno));
+        stream.position = std::uint32_t(length);
         CloseThrough(stream, file);
     } catch (...) {
         file.reset();
         std::remove(temporary.c_str());
+        ReleaseIfLarge(saveBytes);
         throw;
     }
+    ReleaseIfLarge(saveBytes);
     if (std::rename(temporary.c_str(), path) != 0) {
         const int cause = errno;
         std::remove(temporary.c_str());

@@ -162,6 +162,31 @@ TEST_F(SoundTest, SameFileSharesOneImageUntilTheLastOwnerGoes)
     EXPECT_EQ(again.GetFileData()->referenceCount, 1);
 }
 
+// A file's image is found by the system that decoded it, for its own driver: a sound that outlives
+// its system lets the image go without reaching it, and a new system's sounds decode afresh and
+// share among themselves again.
+TEST_F(SoundTest, AnImageIsSharedWithinItsSystemOnly)
+{
+    auto survivor = std::make_unique<Sound3D>();
+    ASSERT_EQ(survivor->Create(system.get(), "fixtures/tone.wav"), 0);
+    const SoundFileData* old = survivor->GetFileData();
+    system.reset();
+    Start();
+    Open3D();
+    Sound3D fresh;
+    ASSERT_EQ(fresh.Create(system.get(), "fixtures/tone.wav"), 0);
+    EXPECT_NE(fresh.GetFileData(), old);
+    EXPECT_EQ(fresh.GetFileData()->referenceCount, 1);
+    survivor.reset();
+    Sound3D second;
+    ASSERT_EQ(second.Create(system.get(), "fixtures/tone.wav"), 0);
+    EXPECT_EQ(second.GetFileData(), fresh.GetFileData());
+    EXPECT_EQ(fresh.GetFileData()->referenceCount, 2);
+    const int handle = second.Play(1.0f, 0);
+    EXPECT_TRUE(second.IsPlaying(handle));
+    EXPECT_GT(ChannelRms(Render(2048), 0), 500.0);
+}
+
 // The sound list holds exactly the live sounds whatever order they go in, and a new sound still
 // finds the image a survivor holds.
 TEST_F(SoundTest, TheSoundListKeepsTheLiveSoundsWhateverOrderTheyGoIn)

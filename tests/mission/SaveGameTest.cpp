@@ -562,6 +562,23 @@ TEST_F(SaveGameTest, AFailedSaveKeepsThePreviousFileAndIsReported)
     EXPECT_FALSE(fs::exists("Saves/QuickSave.sav.tmp"));
 }
 
+// A disk that fills while the new save is written: the previous file stays as it was and no
+// temporary file is left.
+TEST_F(SaveGameTest, ASaveTheDiskCannotHoldKeepsThePreviousFile)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    ASSERT_TRUE(mission->Save("Saves/QuickSave.sav"));
+    const Bytes previous = ReadFileBytes("Saves/QuickSave.sav");
+    fs::create_symlink("/dev/full", "Saves/QuickSave.sav.tmp");
+    Frames(10);
+    EXPECT_THROW(mission->Save("Saves/QuickSave.sav"), q3DError);
+    EXPECT_EQ(ReadFileBytes("Saves/QuickSave.sav"), previous);
+    EXPECT_FALSE(fs::is_symlink("Saves/QuickSave.sav.tmp"));
+    EXPECT_TRUE(mission->Save("Saves/QuickSave.sav"));
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/QuickSave.sav")) << Log();
+}
+
 TEST_F(SaveGameTest, AnObjectiveSaveIsWrittenAndLoads)
 {
     mission->SaveObjectiveAutoSave(0);

@@ -115,9 +115,12 @@ bool Weather::LoadCoverGrid(const char* path)
                         static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), bytes.size());
         return false;
     }
+    // The entries decoded in one pass over their block: a map's grid has a few hundred thousand,
+    // and reading them one checked field at a time cost more than reading the file.
     grid.resize(std::size_t(width * height));
-    for (std::uint16_t& entry : grid)
-        entry = in.U16();
+    const std::uint8_t* entries = in.Block(grid.size() * 2);
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        grid[i] = std::uint16_t(entries[2 * i] | entries[2 * i + 1] << 8);
     gridWidth = std::uint32_t(width);
     gridHeight = std::uint32_t(height);
     return true;

@@ -314,6 +314,33 @@ TEST_F(AnimationControllerTest, ACopyKeepsTheSharedTablesAfterTheOriginalGoes)
     other.Release();
 }
 
+// A controller that goes stops what it played on a model it borrowed, which lives on; its own
+// model goes with it.
+TEST_F(AnimationControllerTest, AControllerThatGoesStopsThePlaysOfTheModelItBorrowed)
+{
+    WriteClip("Models/Set/idle01.gr2");
+    WriteClip("Models/Set/walk01.gr2", 2.0f);
+    MakeController();
+    AnimatedModel borrowed;
+    borrowed.Load(device, "chain.gr2", nullptr);
+    auto user = std::make_unique<AnimationController>(*controller);
+    user->SetModel(&borrowed);
+    user->CopyChannels(*controller, true);
+    for (auto* each : {controller.get(), user.get()}) {
+        each->Request(0, 1);
+        each->Update(0.0f);
+    }
+    AnimationControl* playing = user->GetVariationControl(0);
+    ASSERT_NE(playing, nullptr);
+    ASSERT_TRUE(borrowed.IsPlaying(playing));
+    user.reset();
+    EXPECT_FALSE(borrowed.IsPlaying(playing));
+    EXPECT_EQ(borrowed.GetAnimations().size(), controller->GetModel()->GetAnimations().size()) << "the controls stay the model's";
+    controller.reset();
+    borrowed.UpdateTransform(0.1f);
+    borrowed.Release();
+}
+
 TEST_F(AnimationControllerTest, TablesOfTheirOwnTakeTheOptionFilesAnotherFamilyRead)
 {
     WriteClip("Models/Set/wave01.gr2");
