@@ -161,4 +161,32 @@ TEST_F(DecalTest, OwnedDecalsMoveHideAndLeaveWithTheirObject)
     EXPECT_EQ(DecalManager::GetDecal(1).texture, nullptr);
 }
 
+TEST_F(DecalTest, AnOwnedDecalLeavesWithItsObjectAfterOthersWereReplacedFailedOrRemoved)
+{
+    // Owned decals replaced by the ring, one whose texture fails, and one removed with its
+    // object: a later owned decal must still leave with its own object.
+    MapFile file = Terrain();
+    file.placements = {At(0, 30, 0), At(50, 30, 50)};
+    Load(file);
+    MapObject* first = world->GetFirstObject();
+    ASSERT_NE(first, nullptr);
+    MapObject* second = first->next;
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), first));
+    ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), second));
+    EXPECT_FALSE(DecalManager::AddDecal(device, "missing.tga", Vector3(), Vector3(0, 1, 0), second));
+    DecalManager::RemoveObjectDecals(second);
+    EXPECT_EQ(DecalManager::GetDecal(1).texture, nullptr);
+    for (int i = 1; i < DecalManager::kDecals; ++i) // the ring comes round over the first's decal
+        ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(float(i), 0, 0), Vector3(0, 1, 0), nullptr));
+    const int slot = DecalManager::GetNextSlot();
+    ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), second));
+    EXPECT_EQ(DecalManager::GetDecal(slot).owner, second);
+    DecalManager::RemoveObjectDecals(first);
+    EXPECT_NE(DecalManager::GetDecal(slot).texture, nullptr);
+    DecalManager::RemoveObjectDecals(second);
+    EXPECT_EQ(DecalManager::GetDecal(slot).texture, nullptr);
+    EXPECT_EQ(DecalManager::GetDecal(slot).owner, nullptr);
+}
+
 } // namespace
