@@ -1,6 +1,7 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -90,8 +91,11 @@ void World::RegisterPropKeyword(const char* name, PropFactory factory)
 
 PropFactory World::FindPropKeyword(const char* name) const
 {
+    // Every prop line of every placed object asks: a keyword whose first letter differs is passed
+    // over without the full comparison.
+    const int first = std::tolower(static_cast<unsigned char>(name[0]));
     for (const auto& [keyword, factory] : keywords)
-        if (strcasecmp(keyword.c_str(), name) == 0)
+        if (std::tolower(static_cast<unsigned char>(keyword[0])) == first && strcasecmp(keyword.c_str(), name) == 0)
             return factory;
     return nullptr;
 }
