@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,15 +20,13 @@ namespace {
 constexpr float kWeldDistance = 0.001f;
 constexpr int kMaxPrimVertices = 65535; // what 16-bit indices reach
 
-// The fields Same compares come first, so that their bytes are one block to hash and compare.
 struct WeldVertex {
     Vector3 position;
-    float uv0[2] = {0, 0};
-    float uv1[2] = {0, 0};
     Vector3 normal;
     std::uint32_t diffuse = 0;
+    float uv0[2] = {0, 0};
+    float uv1[2] = {0, 0};
 };
-static_assert(sizeof(Vector3) == 12 && offsetof(WeldVertex, uv1) == 20, "the compared fields must be contiguous");
 
 bool Near(const float a[2], const float b[2])
 {
@@ -67,16 +65,15 @@ public:
     {
         const bool finite = std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.position.z);
         if (finite) {
-            const ExactKey key = KeyOf(v);
             std::size_t free = 0;
-            for (std::size_t i = HashKey(key) & (exact.size() - 1);; i = (i + 1) & (exact.size() - 1)) {
+            for (std::size_t i = HashOf(v) & (exact.size() - 1);; i = (i + 1) & (exact.size() - 1)) {
                 const int index = exact[i];
                 if (index < 0) {
                     free = i;
                     break;
                 }
                 const WeldVertex& other = vertices[std::size_t(index)];
-                if (KeyOf(other) == key && Same(other, v))
+                if (SameBits(other, v) && Same(other, v))
                     return index;
             }
             // The cells the weld distance (and a margin for rounding) reaches around the vertex:
@@ -188,23 +185,31 @@ private:
                 return &slots[i];
     }
 
-    // The bytes Same compares: position, uv set 0, uv set 1 (the first 28 bytes of a vertex).
-    static constexpr std::size_t kKeyBytes = 28;
-    using ExactKey = std::array<std::uint32_t, kKeyBytes / 4>;
-    static ExactKey KeyOf(const WeldVertex& v)
+    // The bits of the fields Same compares: position, uv set 0, uv set 1. They are taken field
+    // by field into registers: a vertex just built is still in flight to memory, and wider loads
+    // spanning its fields would wait for it.
+    static std::array<std::uint32_t, 7> Bits(const WeldVertex& v)
     {
-        ExactKey key;
-        std::memcpy(key.data(), &v, kKeyBytes);
-        return key;
+        return {std::bit_cast<std::uint32_t>(v.position.x), std::bit_cast<std::uint32_t>(v.position.y),
+                std::bit_cast<std::uint32_t>(v.position.z), std::bit_cast<std::uint32_t>(v.uv0[0]),
+                std::bit_cast<std::uint32_t>(v.uv0[1]), std::bit_cast<std::uint32_t>(v.uv1[0]),
+                std::bit_cast<std::uint32_t>(v.uv1[1])};
+    }
+    static bool SameBits(const WeldVertex& a, const WeldVertex& b)
+    {
+        const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+        return same(a.position.x, b.position.x) && same(a.position.y, b.position.y) &&
+               same(a.position.z, b.position.z) && same(a.uv0[0], b.uv0[0]) && same(a.uv0[1], b.uv0[1]) &&
+               same(a.uv1[0], b.uv1[0]) && same(a.uv1[1], b.uv1[1]);
     }
     // Four independent products folded together: a float's low mantissa bits are mostly zero,
     // so the high halves are folded down and mixed once more before the low bits pick a slot.
-    static std::size_t HashKey(const ExactKey& key)
+    static std::size_t HashOf(const WeldVertex& v)
     {
-        std::uint64_t words[4] = {0, 0, 0, 0};
-        std::memcpy(words, key.data(), kKeyBytes);
-        std::uint64_t h = words[0] * 0x9E3779B97F4A7C15ull ^ words[1] * 0xC2B2AE3D27D4EB4Full ^
-                          words[2] * 0x165667B19E3779F9ull ^ words[3] * 0xD6E8FEB86659FD93ull;
+        const std::array<std::uint32_t, 7> b = Bits(v);
+        const auto pair = [](std::uint32_t low, std::uint32_t high) { return std::uint64_t(low) | std::uint64_t(high) << 32; };
+        std::uint64_t h = pair(b[0], b[1]) * 0x9E3779B97F4A7C15ull ^ pair(b[2], b[3]) * 0xC2B2AE3D27D4EB4Full ^
+                          pair(b[4], b[5]) * 0x165667B19E3779F9ull ^ std::uint64_t(b[6]) * 0xD6E8FEB86659FD93ull;
         h = (h ^ (h >> 32)) * 0xBF58476D1CE4E5B9ull;
         return std::size_t(h ^ (h >> 29));
     }
@@ -214,7 +219,7 @@ private:
         old.swap(exact);
         for (const int index : old)
             if (index >= 0) {
-                std::size_t i = HashKey(KeyOf(vertices[std::size_t(index)])) & (exact.size() - 1);
+                std::size_t i = HashOf(vertices[std::size_t(index)]) & (exact.size() - 1);
                 while (exact[i] >= 0)
                     i = (i + 1) & (exact.size() - 1);
                 exact[i] = index;
@@ -224,7 +229,7 @@ private:
     std::vector<Slot> slots; // a power of two long, at most half full
     std::size_t used = 0;
     std::vector<int> next; // per vertex: the vertex before it in its cell, or -1
-    std::vector<int> exact; // collected finite vertices by ExactKey; a power of two long, at most half full
+    std::vector<int> exact; // collected finite vertices by their compared bits; a power of two long, at most half full
     std::size_t exactUsed = 0;
 };
 
