@@ -111,10 +111,12 @@ void qTerrainPatch::BuildTileBatches()
     std::vector<int> counts(std::size_t(tileCount), 0);
     // Each cell's tile, looked up once for all the batches; a patch lies inside the map, so its
     // cells are read from the tile map directly and only a tile past the loaded ones asks the
-    // world (which warns about it).
+    // world (which warns about it). Neighbouring cells mostly share a tile: a run of one tile is
+    // counted in a register, not by adding to its count cell after cell.
     int cellTiles[16][16];
     const bool inside = world->tileMap && firstColumn >= 0 && firstRow >= 0 && firstColumn + 16 <= world->width &&
                         firstRow + 16 <= world->height;
+    int runTile = -1, run = 0;
     for (int r = 0; r < 16; ++r) {
         const std::uint16_t* row =
             inside ? world->tileMap + std::size_t(firstRow + r) * std::size_t(world->width) + firstColumn : nullptr;
@@ -123,39 +125,41 @@ void qTerrainPatch::BuildTileBatches()
             if (tile >= tileCount || !row)
                 tile = world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
             cellTiles[r][c] = tile;
-            ++counts[std::size_t(tile)];
+            if (tile != runTile) {
+                if (run > 0)
+                    counts[std::size_t(runTile)] += run;
+                runTile = tile;
+                run = 0;
+            }
+            ++run;
         }
     }
-    // The batches in tile order, then every cell into its tile's batch in one pass (rows first);
-    // the columns and rows a batch covers are gathered as bits.
-    std::vector<int> batchOf(std::size_t(tileCount), -1);
-    batches.reserve(std::size_t(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; })));
+    counts[std::size_t(runTile)] += run;
+    // The batches in tile order, each gathering its cells (rows first) and the columns and rows
+    // they cover as bits; a patch has few tiles, and each pass keeps its place in a register.
     for (int tile = 0; tile < tileCount; ++tile) {
         if (counts[std::size_t(tile)] == 0)
             continue;
         const Material* material = world->tiles[std::size_t(tile)].material;
         if (material->srcBlend != BlendOne || material->destBlend != BlendZero)
             hasBlendedTile = true;
-        batchOf[std::size_t(tile)] = int(batches.size());
         TileBatch& batch = batches.emplace_back();
         batch.tile = std::uint16_t(tile);
         batch.cellCount = std::uint16_t(counts[std::size_t(tile)]);
-        batch.cellOffsets.reserve(batch.cellCount);
-    }
-    std::vector<std::uint32_t> columnBits(batches.size(), 0), rowBits(batches.size(), 0);
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c) {
-            const std::size_t b = std::size_t(batchOf[std::size_t(cellTiles[r][c])]);
-            batches[b].cellOffsets.push_back(std::int16_t(c * 6 + r * 96));
-            columnBits[b] |= 1u << c;
-            rowBits[b] |= 1u << r;
-        }
-    for (std::size_t b = 0; b < batches.size(); ++b) {
-        TileBatch& batch = batches[b];
-        batch.lowestColumn = std::int16_t(std::countr_zero(columnBits[b]));
-        batch.highestColumn = std::int16_t(31 - std::countl_zero(columnBits[b]));
-        batch.lowestRow = std::int16_t(std::countr_zero(rowBits[b]));
-        batch.highestRow = std::int16_t(31 - std::countl_zero(rowBits[b]));
+        batch.cellOffsets.resize(batch.cellCount);
+        std::int16_t* next = batch.cellOffsets.data();
+        std::uint32_t columnBits = 0, rowBits = 0;
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                if (cellTiles[r][c] == tile) {
+                    *next++ = std::int16_t(c * 6 + r * 96);
+                    columnBits |= 1u << c;
+                    rowBits |= 1u << r;
+                }
+        batch.lowestColumn = std::int16_t(std::countr_zero(columnBits));
+        batch.highestColumn = std::int16_t(31 - std::countl_zero(columnBits));
+        batch.lowestRow = std::int16_t(std::countr_zero(rowBits));
+        batch.highestRow = std::int16_t(31 - std::countl_zero(rowBits));
     }
 }
 
