@@ -1,7 +1,6 @@
 #include "world/World.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,10 +91,12 @@ void World::RegisterPropKeyword(const char* name, PropFactory factory)
 PropFactory World::FindPropKeyword(const char* name) const
 {
     // Every prop line of every placed object asks: a keyword whose first letter differs is passed
-    // over without the full comparison.
-    const int first = std::tolower(static_cast<unsigned char>(name[0]));
+    // over without the full comparison. The program keeps the C locale, in which the comparison
+    // folds the ASCII capitals only.
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const char first = fold(name[0]);
     for (const auto& [keyword, factory] : keywords)
-        if (std::tolower(static_cast<unsigned char>(keyword[0])) == first && strcasecmp(keyword.c_str(), name) == 0)
+        if (fold(keyword[0]) == first && strcasecmp(keyword.c_str(), name) == 0)
             return factory;
     return nullptr;
 }
