@@ -302,12 +302,21 @@ ModelMesh::ModelMesh(const qMesh& source)
             MeshVertices vertices(from, false);
             MeshIndices sourceIndices(from, false);
             const FieldOffsets fields(vertices);
-            for (int corner : TriangleCorners(from, vertices, sourceIndices)) {
+            const auto add = [&](int corner) {
                 const int index = welder.Add(fields.Read(vertices, corner));
                 if (index >= kMaxPrimVertices)
                     throw q3DError("Can't create prim: material %s needs more than %d vertices",
                                    group ? group->name : "(none)", kMaxPrimVertices);
                 indices.push_back(std::uint16_t(index));
+            };
+            // A model file's prims are loose triangles: their corners are the vertices in order,
+            // with no list to make.
+            if (from->primitiveType == PrimTriangleList && sourceIndices.Count() == 0) {
+                for (int corner = 0; corner < vertices.Count() / 3 * 3; ++corner)
+                    add(corner);
+            } else {
+                for (int corner : TriangleCorners(from, vertices, sourceIndices))
+                    add(corner);
             }
         }
         if (indices.empty())
