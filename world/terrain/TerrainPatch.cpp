@@ -136,7 +136,9 @@ void qTerrainPatch::BuildTileBatches()
     }
     counts[std::size_t(runTile)] += run;
     // The batches in tile order, each gathering its cells (rows first) and the columns and rows
-    // they cover as bits; a patch has few tiles, and each pass keeps its place in a register.
+    // they cover as bits; a patch has few tiles, and each pass keeps its place in a register and
+    // writes every cell, stepping on only past its own: mixed tiles cost no mispredicted branches.
+    batches.reserve(std::size_t(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; })));
     for (int tile = 0; tile < tileCount; ++tile) {
         if (counts[std::size_t(tile)] == 0)
             continue;
@@ -146,16 +148,18 @@ void qTerrainPatch::BuildTileBatches()
         TileBatch& batch = batches.emplace_back();
         batch.tile = std::uint16_t(tile);
         batch.cellCount = std::uint16_t(counts[std::size_t(tile)]);
-        batch.cellOffsets.resize(batch.cellCount);
-        std::int16_t* next = batch.cellOffsets.data();
+        std::int16_t gathered[256];
+        int gatheredCount = 0;
         std::uint32_t columnBits = 0, rowBits = 0;
         for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c)
-                if (cellTiles[r][c] == tile) {
-                    *next++ = std::int16_t(c * 6 + r * 96);
-                    columnBits |= 1u << c;
-                    rowBits |= 1u << r;
-                }
+            for (int c = 0; c < 16; ++c) {
+                const std::uint32_t match = cellTiles[r][c] == tile ? 1u : 0u;
+                gathered[gatheredCount] = std::int16_t(c * 6 + r * 96); // below 256 while a cell remains
+                gatheredCount += int(match);
+                columnBits |= match << c;
+                rowBits |= match << r;
+            }
+        batch.cellOffsets.assign(gathered, gathered + gatheredCount);
         batch.lowestColumn = std::int16_t(std::countr_zero(columnBits));
         batch.highestColumn = std::int16_t(31 - std::countl_zero(columnBits));
         batch.lowestRow = std::int16_t(std::countr_zero(rowBits));
