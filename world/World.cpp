@@ -58,7 +58,8 @@ std::uint8_t LodForce = 0;
 
 World::World()
 {
-    visibleObjects = std::make_unique<VisibleObject[]>(kMaxVisibleObjects);
+    // Only the first visibleCount entries are ever read, each written first by its frame.
+    visibleObjects = std::make_unique_for_overwrite<VisibleObject[]>(kMaxVisibleObjects);
     RegisterWorldPropKeywords(*this);
     RegisterCollisionPropKeywords(*this);
     currentWorld = this;
@@ -89,8 +90,13 @@ void World::RegisterPropKeyword(const char* name, PropFactory factory)
 
 PropFactory World::FindPropKeyword(const char* name) const
 {
+    // Every prop line of every placed object asks: a keyword whose first letter differs is passed
+    // over without the full comparison. The program keeps the C locale, in which the comparison
+    // folds the ASCII capitals only.
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const char first = fold(name[0]);
     for (const auto& [keyword, factory] : keywords)
-        if (strcasecmp(keyword.c_str(), name) == 0)
+        if (fold(keyword[0]) == first && strcasecmp(keyword.c_str(), name) == 0)
             return factory;
     return nullptr;
 }
@@ -214,8 +220,9 @@ void World::Load(MapDescription* newMap, Device* newDevice, Camera* newCamera)
         device->Log("Done loading objects");
 
     LoadDetailDefinition();
-    detailVertices.assign(std::size_t(kDetailVertices) * 32, 0);
-    detailIndices.assign(kDetailIndices, 0);
+    // Scratch for the frame's detail objects, every byte written before it is drawn.
+    detailVertices = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(kDetailVertices) * 32);
+    detailIndices = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(kDetailIndices));
 
     drawNode = new WorldDrawNode();
     Report(int(percent), "Placing Objects");
@@ -782,8 +789,8 @@ void World::Unload()
             delete object.mesh;
     libraryObjects.clear();
     detailTable.clear();
-    detailVertices.clear();
-    detailIndices.clear();
+    detailVertices.reset();
+    detailIndices.reset();
     for (TerrainTile& tile : tiles) {
         DestroyMeshMaterial(tile.material);
         DestroyMeshMaterial(tile.fadeMaterial);

@@ -313,8 +313,8 @@ public:
     float detailRange = 50.0f;
     std::vector<DetailRecord> detailTable;
     Material* detailMaterial = nullptr;
-    std::vector<std::uint8_t> detailVertices; // kDetailVertices x 32 bytes
-    std::vector<std::uint16_t> detailIndices;
+    std::unique_ptr<std::uint8_t[]> detailVertices; // kDetailVertices x 32 bytes
+    std::unique_ptr<std::uint16_t[]> detailIndices; // kDetailIndices
     int detailVertexCount = 0, detailIndexCount = 0;
 
     // Bullet holes and scorch marks on this world's surfaces.

@@ -71,6 +71,7 @@ void World::BuildCellDetailObjects(int column, int row, int tile)
                     std::memcpy(out, &world, 12);
                     std::memcpy(out + 12, &colour, 4);
                     std::memcpy(out + 16, uv, 8);
+                    std::memset(out + 24, 0, 8); // the second uv set, unused
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,10 +40,9 @@ bool Same(const WeldVertex& a, const WeldVertex& b)
            Near(a.uv1, b.uv1);
 }
 
-// Collects distinct vertices; candidates are looked up in a grid of cells two weld distances wide,
-// so only the eight (at most 27) cells the weld distance reaches can hold a match. The earliest
-// matching vertex wins. The grid is an open-addressed table of cells, each the head of a chain of
-// its vertices.
+// Collects distinct vertices; candidates are looked up in a grid of cells, of which only the
+// few the weld distance reaches can hold a match. The earliest matching vertex wins. The grid is
+// an open-addressed table of cells, each the head of a chain of its vertices.
 //
 // Most corners repeat a collected vertex exactly, so a second table keyed on the compared bytes
 // answers them first. An exact repeat of collected vertex i is the earliest match: any earlier
@@ -65,20 +65,19 @@ public:
     {
         const bool finite = std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.position.z);
         if (finite) {
-            const ExactKey key = KeyOf(v);
             std::size_t free = 0;
-            for (std::size_t i = HashKey(key) & (exact.size() - 1);; i = (i + 1) & (exact.size() - 1)) {
+            for (std::size_t i = HashOf(v) & (exact.size() - 1);; i = (i + 1) & (exact.size() - 1)) {
                 const int index = exact[i];
                 if (index < 0) {
                     free = i;
                     break;
                 }
                 const WeldVertex& other = vertices[std::size_t(index)];
-                if (KeyOf(other) == key && Same(other, v))
+                if (SameBits(other, v) && Same(other, v))
                     return index;
             }
             // The cells the weld distance (and a margin for rounding) reaches around the vertex:
-            // two a side mostly, three where the vertex sits near a cell's middle.
+            // one a side mostly, two where the vertex sits near a cell's edge.
             const Cell low = CellOf(v.position, -kReach), high = CellOf(v.position, kReach);
             int best = -1;
             for (std::int32_t x = low.x; x <= high.x; ++x)
@@ -127,16 +126,22 @@ private:
         h *= 0x94D049BB133111EBull;
         return h ^ (h >> 31);
     }
-    // Cells two weld distances wide: a vertex's matches lie in the cells of its coordinates
-    // moved by at most one weld distance, and a sixteenth more covers the rounding of Same.
-    // Far coordinates share the outermost cells, which keeps the cells small and the lookups
-    // a superset of the matches.
-    static constexpr double kCellsPerUnit = 1.0 / (2.0 * double(kWeldDistance));
+    // Cells sixteen weld distances wide: a vertex's matches lie in the cells of its coordinates
+    // moved by at most one weld distance, and a sixteenth more covers the rounding of Same. Cells
+    // this wide mostly leave that reach inside one cell, so a new vertex looks in one or two cells
+    // instead of eight or more; a model's vertices are rarely that close, so the chains stay
+    // short. Far coordinates share the outermost cells, which keeps the lookups a superset of the
+    // matches.
+    static constexpr double kCellsPerUnit = 1.0 / (16.0 * double(kWeldDistance));
     static constexpr double kReach = double(kWeldDistance) * (1.0 + 1.0 / 16.0);
+    // The floor of the clamped value, by truncation and a step down for negative fractions
+    // (exact: the value is far inside the range where doubles hold every integer); std::floor is
+    // a library call on the baseline instruction set.
     static std::int32_t CellCoordinate(float v, double offset)
     {
-        const double c = std::floor((double(v) + offset) * kCellsPerUnit);
-        return std::int32_t(std::clamp(c, -1e9, 1e9));
+        const double c = std::clamp((double(v) + offset) * kCellsPerUnit, -1e9, 1e9);
+        const auto truncated = std::int32_t(c);
+        return double(truncated) > c ? truncated - 1 : truncated;
     }
     // The cell of the point moved by offset along each axis.
     static Cell CellOf(const Vector3& p, double offset)
@@ -180,20 +185,32 @@ private:
                 return &slots[i];
     }
 
-    // The bytes Same compares: position, uv set 0, uv set 1.
-    using ExactKey = std::array<std::uint32_t, 7>;
-    static ExactKey KeyOf(const WeldVertex& v)
+    // The bits of the fields Same compares: position, uv set 0, uv set 1. They are taken field
+    // by field into registers: a vertex just built is still in flight to memory, and wider loads
+    // spanning its fields would wait for it.
+    static std::array<std::uint32_t, 7> Bits(const WeldVertex& v)
     {
-        const float values[7] = {v.position.x, v.position.y, v.position.z, v.uv0[0], v.uv0[1], v.uv1[0], v.uv1[1]};
-        ExactKey key;
-        std::memcpy(key.data(), values, sizeof values);
-        return key;
+        return {std::bit_cast<std::uint32_t>(v.position.x), std::bit_cast<std::uint32_t>(v.position.y),
+                std::bit_cast<std::uint32_t>(v.position.z), std::bit_cast<std::uint32_t>(v.uv0[0]),
+                std::bit_cast<std::uint32_t>(v.uv0[1]), std::bit_cast<std::uint32_t>(v.uv1[0]),
+                std::bit_cast<std::uint32_t>(v.uv1[1])};
     }
-    static std::size_t HashKey(const ExactKey& key)
+    static bool SameBits(const WeldVertex& a, const WeldVertex& b)
     {
-        std::uint64_t h = 0;
-        for (const std::uint32_t word : key)
-            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+        return same(a.position.x, b.position.x) && same(a.position.y, b.position.y) &&
+               same(a.position.z, b.position.z) && same(a.uv0[0], b.uv0[0]) && same(a.uv0[1], b.uv0[1]) &&
+               same(a.uv1[0], b.uv1[0]) && same(a.uv1[1], b.uv1[1]);
+    }
+    // Four independent products folded together: a float's low mantissa bits are mostly zero,
+    // so the high halves are folded down and mixed once more before the low bits pick a slot.
+    static std::size_t HashOf(const WeldVertex& v)
+    {
+        const std::array<std::uint32_t, 7> b = Bits(v);
+        const auto pair = [](std::uint32_t low, std::uint32_t high) { return std::uint64_t(low) | std::uint64_t(high) << 32; };
+        std::uint64_t h = pair(b[0], b[1]) * 0x9E3779B97F4A7C15ull ^ pair(b[2], b[3]) * 0xC2B2AE3D27D4EB4Full ^
+                          pair(b[4], b[5]) * 0x165667B19E3779F9ull ^ std::uint64_t(b[6]) * 0xD6E8FEB86659FD93ull;
+        h = (h ^ (h >> 32)) * 0xBF58476D1CE4E5B9ull;
         return std::size_t(h ^ (h >> 29));
     }
     void GrowExact()
@@ -202,7 +219,7 @@ private:
         old.swap(exact);
         for (const int index : old)
             if (index >= 0) {
-                std::size_t i = HashKey(KeyOf(vertices[std::size_t(index)])) & (exact.size() - 1);
+                std::size_t i = HashOf(vertices[std::size_t(index)]) & (exact.size() - 1);
                 while (exact[i] >= 0)
                     i = (i + 1) & (exact.size() - 1);
                 exact[i] = index;
@@ -212,8 +229,48 @@ private:
     std::vector<Slot> slots; // a power of two long, at most half full
     std::size_t used = 0;
     std::vector<int> next; // per vertex: the vertex before it in its cell, or -1
-    std::vector<int> exact; // collected finite vertices by ExactKey; a power of two long, at most half full
+    std::vector<int> exact; // collected finite vertices by their compared bits; a power of two long, at most half full
     std::size_t exactUsed = 0;
+};
+
+// Where a prim's vertex fields lie, checked once per prim: MeshVertices' element access checks
+// each field of each corner again. An absent field reads as zero, as there.
+class FieldOffsets {
+public:
+    explicit FieldOffsets(const MeshVertices& vertices)
+    {
+        const VertexLayout& layout = vertices.Layout();
+        const auto offset = [&](int element, int size) {
+            const int at = layout.offsets[element];
+            return at >= 0 && at + size <= layout.vertexSize ? at : -1;
+        };
+        position = offset(VertexLayout::Position, 12);
+        normal = offset(VertexLayout::Normal, 12);
+        diffuse = offset(VertexLayout::Diffuse, 4);
+        uv0 = offset(VertexLayout::TexCoord0, 8);
+        uv1 = offset(VertexLayout::TexCoord0 + 1, 8);
+    }
+
+    // The vertex at a corner inside the array (TriangleCorners gives no other).
+    WeldVertex Read(const MeshVertices& vertices, int corner) const
+    {
+        const std::uint8_t* at = vertices.Data() + std::size_t(corner) * std::size_t(vertices.Stride());
+        WeldVertex v;
+        if (position >= 0)
+            std::memcpy(&v.position, at + position, 12);
+        if (uv0 >= 0)
+            std::memcpy(v.uv0, at + uv0, 8);
+        if (uv1 >= 0)
+            std::memcpy(v.uv1, at + uv1, 8);
+        if (normal >= 0)
+            std::memcpy(&v.normal, at + normal, 12);
+        if (diffuse >= 0)
+            std::memcpy(&v.diffuse, at + diffuse, 4);
+        return v;
+    }
+
+private:
+    int position, normal, diffuse, uv0, uv1;
 };
 
 } // namespace
@@ -244,18 +301,22 @@ ModelMesh::ModelMesh(const qMesh& source)
                 continue;
             MeshVertices vertices(from, false);
             MeshIndices sourceIndices(from, false);
-            for (int corner : TriangleCorners(from, vertices, sourceIndices)) {
-                WeldVertex v;
-                v.position = vertices.Position(corner);
-                v.normal = vertices.Normal(corner);
-                v.diffuse = vertices.Diffuse(corner);
-                vertices.TexCoord(0, corner, v.uv0);
-                vertices.TexCoord(1, corner, v.uv1);
-                const int index = welder.Add(v);
+            const FieldOffsets fields(vertices);
+            const auto add = [&](int corner) {
+                const int index = welder.Add(fields.Read(vertices, corner));
                 if (index >= kMaxPrimVertices)
                     throw q3DError("Can't create prim: material %s needs more than %d vertices",
                                    group ? group->name : "(none)", kMaxPrimVertices);
                 indices.push_back(std::uint16_t(index));
+            };
+            // A model file's prims are loose triangles: their corners are the vertices in order,
+            // with no list to make.
+            if (from->primitiveType == PrimTriangleList && sourceIndices.Count() == 0) {
+                for (int corner = 0; corner < vertices.Count() / 3 * 3; ++corner)
+                    add(corner);
+            } else {
+                for (int corner : TriangleCorners(from, vertices, sourceIndices))
+                    add(corner);
             }
         }
         if (indices.empty())
@@ -277,14 +338,19 @@ ModelMesh::ModelMesh(const qMesh& source)
             prim->material->Copy(*group);
         }
         {
+            // The prim was made in the lit-textured layout: its vertices are written whole.
             MeshVertices target(prim, true);
+            if (target.Count() != vertexCount || target.Stride() != int(sizeof(LitVertex)))
+                throw q3DError("Can't create prim: its vertices are not in the lit-textured layout");
             for (int i = 0; i < vertexCount; ++i) {
                 const WeldVertex& v = welder.vertices[std::size_t(i)];
-                target.SetPosition(i, v.position);
-                target.SetNormal(i, v.normal);
-                target.SetDiffuse(i, v.diffuse);
-                target.SetTexCoord(0, i, v.uv0[0], v.uv0[1]);
-                target.SetTexCoord(1, i, v.uv1[0], v.uv1[1]);
+                LitVertex out;
+                std::memcpy(out.position, &v.position, 12);
+                std::memcpy(out.normal, &v.normal, 12);
+                out.color = v.diffuse;
+                std::memcpy(out.uv0, v.uv0, 8);
+                std::memcpy(out.uv1, v.uv1, 8);
+                std::memcpy(target.Data() + std::size_t(i) * sizeof(LitVertex), &out, sizeof out);
             }
         }
         std::copy(indices.begin(), indices.end(), prim->GetIndices(true, true));
@@ -309,48 +375,57 @@ void ModelMesh::ComputeNormals()
         D3DPrim* prim;
         std::vector<int> corners;
         std::vector<Vector3> faces; // each triangle's normal: the positions do not move here
+        std::vector<std::size_t> sumOf; // each vertex's entry among the position sums
     };
     std::vector<PrimTriangles> all;
-    std::size_t corners = 0;
+    std::size_t vertexTotal = 0;
     for (D3DPrim* prim : prims)
-        corners += std::size_t(std::max(prim->GetVertexCount(true), 0));
-    PositionSums sums(corners);
+        vertexTotal += std::size_t(std::max(prim->GetVertexCount(true), 0));
+    // Sized for every vertex, so entry numbers stay put: each vertex's position is looked up once
+    // rather than once per corner (welded vertices serve several corners each). A vertex no
+    // triangle uses keeps the zero sum it was placed with, which is what a missed lookup gave.
+    PositionSums sums(vertexTotal);
+    std::vector<Vector3> positions;
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, false);
         MeshIndices indices(prim, false);
-        PrimTriangles entry{prim, TriangleCorners(prim, vertices, indices), {}};
+        PrimTriangles entry{prim, TriangleCorners(prim, vertices, indices), {}, {}};
+        positions.resize(std::size_t(vertices.Count()));
+        entry.sumOf.resize(positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            positions[i] = vertices.Position(int(i));
+            entry.sumOf[i] = sums.EntryOf(positions[i]);
+        }
         entry.faces.reserve(entry.corners.size() / 3);
         for (std::size_t t = 0; t + 2 < entry.corners.size(); t += 3) {
-            const Vector3 a = vertices.Position(entry.corners[t]);
-            const Vector3 b = vertices.Position(entry.corners[t + 1]);
-            const Vector3 c = vertices.Position(entry.corners[t + 2]);
-            const Vector3 n = TriangleNormal(a, b, c);
+            const auto a = std::size_t(entry.corners[t]), b = std::size_t(entry.corners[t + 1]),
+                       c = std::size_t(entry.corners[t + 2]);
+            const Vector3 n = TriangleNormal(positions[a], positions[b], positions[c]);
             entry.faces.push_back(n);
-            sums.Add(a, n);
-            sums.Add(b, n);
-            sums.Add(c, n);
+            sums.AddAt(entry.sumOf[a], n);
+            sums.AddAt(entry.sumOf[b], n);
+            sums.AddAt(entry.sumOf[c], n);
         }
         all.push_back(std::move(entry));
     }
+    // Each prim's normals are worked out in a local array and written once.
+    std::vector<Vector3> normals;
     for (const PrimTriangles& entry : all) {
-        MeshVertices vertices(entry.prim, true);
-        for (int i = 0; i < vertices.Count(); ++i) {
-            const Vector3* found = sums.Find(vertices.Position(i));
-            vertices.SetNormal(i, found ? *found : Vector3());
-        }
+        normals.resize(entry.sumOf.size());
+        for (std::size_t i = 0; i < normals.size(); ++i)
+            normals[i] = sums.SumAt(entry.sumOf[i]);
         // A corner whose smoothed normal vanished or turned away from its own face takes the face's.
         for (std::size_t t = 0; t + 2 < entry.corners.size(); t += 3) {
             const Vector3& n = entry.faces[t / 3];
-            for (int c = 0; c < 3; ++c)
-                if (vertices.Normal(entry.corners[t + c]).LengthSquared() < 0.0001f)
-                    vertices.SetNormal(entry.corners[t + c], n);
-            for (int c = 0; c < 3; ++c)
-                if (vertices.Normal(entry.corners[t + c]).Dot(n) < 0.0f)
-                    vertices.SetNormal(entry.corners[t + c], n);
+            for (std::size_t c = 0; c < 3; ++c)
+                if (Vector3& corner = normals[std::size_t(entry.corners[t + c])]; corner.LengthSquared() < 0.0001f)
+                    corner = n;
+            for (std::size_t c = 0; c < 3; ++c)
+                if (Vector3& corner = normals[std::size_t(entry.corners[t + c])]; corner.Dot(n) < 0.0f)
+                    corner = n;
         }
-        for (int i = 0; i < vertices.Count(); ++i) {
-            Vector3 normal = vertices.Normal(i);
-            vertices.SetNormal(i, normal.Normalize());
-        }
+        MeshVertices vertices(entry.prim, true);
+        for (int i = 0; i < vertices.Count() && std::size_t(i) < normals.size(); ++i)
+            vertices.SetNormal(i, normals[std::size_t(i)].Normalize());
     }
 }

@@ -45,7 +45,12 @@ public:
         entries.resize(size);
     }
 
-    void Add(const Vector3& position, const Vector3& value)
+    void Add(const Vector3& position, const Vector3& value) { AddAt(EntryOf(position), value); }
+
+    // The number of the position's entry, made with a zero sum when absent. Entry numbers stay
+    // valid while no more positions than expected are placed (the table then never grows), so a
+    // caller can place each vertex once and add at its entry for every corner.
+    std::size_t EntryOf(const Vector3& position)
     {
         const PositionKey key(position);
         Entry* entry = Place(key);
@@ -58,8 +63,10 @@ public:
             entry->key = key;
             ++used;
         }
-        entry->sum += value;
+        return std::size_t(entry - entries.data());
     }
+    void AddAt(std::size_t entry, const Vector3& value) { entries[entry].sum += value; }
+    const Vector3& SumAt(std::size_t entry) const { return entries[entry].sum; }
 
     // The sum at the position, or null when nothing was added there.
     const Vector3* Find(const Vector3& position) const

@@ -74,8 +74,19 @@ void qMesh::Scale(float factor)
 {
     for (D3DPrim* prim : prims) {
         MeshVertices vertices(prim, true);
-        for (int i = 0; i < vertices.Count(); ++i)
-            vertices.SetPosition(i, vertices.Position(i) * factor);
+        // The positions are scaled in place at their offset, the layout checked once per prim.
+        const int offset = vertices.Layout().offsets[VertexLayout::Position];
+        if (vertices.Count() > 0 && offset >= 0 && offset + 12 <= vertices.Stride()) {
+            std::uint8_t* at = vertices.Data() + offset;
+            const std::size_t stride = std::size_t(vertices.Stride());
+            for (int i = 0; i < vertices.Count(); ++i, at += stride) {
+                float xyz[3];
+                std::memcpy(xyz, at, sizeof xyz);
+                const Vector3 scaled = Vector3(xyz[0], xyz[1], xyz[2]) * factor;
+                const float out[3] = {scaled.x, scaled.y, scaled.z};
+                std::memcpy(at, out, sizeof out);
+            }
+        }
     }
 }
 

@@ -37,6 +37,18 @@ protected:
         return ReadFrame(device);
     }
 
+    // A map with two objects, the first placed and the one after it.
+    void LoadTwoObjects(MapObject*& first, MapObject*& second)
+    {
+        MapFile file = Terrain();
+        file.placements = {At(0, 30, 0), At(50, 30, 50)};
+        Load(file);
+        first = world->GetFirstObject();
+        ASSERT_NE(first, nullptr);
+        second = first->next;
+        ASSERT_NE(second, nullptr);
+    }
+
     static void ExpectRow(const Matrix4& m, int row, const Vector3& v)
     {
         EXPECT_NEAR(m(row, 0), v.x, 1e-5f) << "row " << row;
@@ -130,13 +142,9 @@ TEST_F(DecalTest, DrawnInFrontWithinRangeKeptAcrossTheFirstRender)
 
 TEST_F(DecalTest, OwnedDecalsMoveHideAndLeaveWithTheirObject)
 {
-    MapFile file = Terrain();
-    file.placements = {At(0, 30, 0), At(50, 30, 50)};
-    Load(file);
-    MapObject* owner = world->GetFirstObject();
-    ASSERT_NE(owner, nullptr);
-    MapObject* other = owner->next;
-    ASSERT_NE(other, nullptr);
+    MapObject* owner = nullptr;
+    MapObject* other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadTwoObjects(owner, other));
     const Vector3 start = owner->GetPosition();
     ASSERT_TRUE(DecalManager::AddDecal(device, "big.tga", start + Vector3(0, 0, -2), Vector3(0, 0, -1), owner));
     ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), other));
@@ -159,6 +167,30 @@ TEST_F(DecalTest, OwnedDecalsMoveHideAndLeaveWithTheirObject)
     EXPECT_NE(DecalManager::GetDecal(1).texture, nullptr);
     DecalManager::RemoveObjectDecals(other);
     EXPECT_EQ(DecalManager::GetDecal(1).texture, nullptr);
+}
+
+TEST_F(DecalTest, AnOwnedDecalLeavesWithItsObjectAfterOthersWereReplacedFailedOrRemoved)
+{
+    // Owned decals replaced by the ring, one whose texture fails, and one removed with its
+    // object: a later owned decal must still leave with its own object.
+    MapObject* first = nullptr;
+    MapObject* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LoadTwoObjects(first, second));
+    ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), first));
+    ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), second));
+    EXPECT_FALSE(DecalManager::AddDecal(device, "missing.tga", Vector3(), Vector3(0, 1, 0), second));
+    DecalManager::RemoveObjectDecals(second);
+    EXPECT_EQ(DecalManager::GetDecal(1).texture, nullptr);
+    for (int i = 1; i < DecalManager::kDecals; ++i) // the ring comes round over the first's decal
+        ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(float(i), 0, 0), Vector3(0, 1, 0), nullptr));
+    const int slot = DecalManager::GetNextSlot();
+    ASSERT_TRUE(DecalManager::AddDecal(device, "hole.tga", Vector3(), Vector3(0, 1, 0), second));
+    EXPECT_EQ(DecalManager::GetDecal(slot).owner, second);
+    DecalManager::RemoveObjectDecals(first);
+    EXPECT_NE(DecalManager::GetDecal(slot).texture, nullptr);
+    DecalManager::RemoveObjectDecals(second);
+    EXPECT_EQ(DecalManager::GetDecal(slot).texture, nullptr);
+    EXPECT_EQ(DecalManager::GetDecal(slot).owner, nullptr);
 }
 
 } // namespace

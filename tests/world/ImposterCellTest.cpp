@@ -20,13 +20,13 @@ struct Page {
     ImposterCell root;
 };
 
-int Depth(const ImposterCell* node) { return node->children[0] ? 1 + Depth(node->children[0].get()) : 0; }
+int Depth(const ImposterCell* node) { return node->children[0] ? 1 + Depth(node->children[0]) : 0; }
 
 TEST(ImposterCellTest, TheTreeIsCompleteDownTo32Pixels)
 {
     Page page;
     EXPECT_EQ(Depth(&page.root), 4); // 512, 256, 128, 64, 32
-    EXPECT_EQ(page.root.children[3]->children[0]->parent, page.root.children[3].get());
+    EXPECT_EQ(page.root.children[3]->children[0]->parent, page.root.children[3]);
 }
 
 TEST(ImposterCellTest, FindTakesTheFirstFreeCellOfTheSmallestFittingSize)

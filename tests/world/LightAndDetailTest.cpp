@@ -127,14 +127,20 @@ TEST_F(LightAndDetailTest, DetailObjectsRepeatAndRespectTheirBuffers)
     Load(file);
     LookFrom(Vector3(0, 30, -20), Vector3(0, 0, 20));
     world->detailVertexCount = world->detailIndexCount = 0;
+    // The scratch holds whatever an earlier frame left: every drawn byte is written, the unused
+    // second uv set as zero.
+    std::memset(world->detailVertices.get(), 0xAB, std::size_t(World::kDetailVertices) * 32);
     world->BuildCellDetailObjects(16, 14, 0);
     const int vertices = world->detailVertexCount;
     ASSERT_GT(vertices, 0);
-    const std::vector<std::uint8_t> first(world->detailVertices.begin(), world->detailVertices.begin() + vertices * 32);
+    for (int i = 0; i < vertices; ++i)
+        for (int b = 24; b < 32; ++b)
+            ASSERT_EQ(world->detailVertices[std::size_t(i * 32 + b)], 0) << "vertex " << i << " byte " << b;
+    const std::vector<std::uint8_t> first(world->detailVertices.get(), world->detailVertices.get() + vertices * 32);
     world->detailVertexCount = world->detailIndexCount = 0;
     world->BuildCellDetailObjects(16, 14, 0);
     ASSERT_EQ(world->detailVertexCount, vertices);
-    EXPECT_EQ(std::memcmp(first.data(), world->detailVertices.data(), first.size()), 0);
+    EXPECT_EQ(std::memcmp(first.data(), world->detailVertices.get(), first.size()), 0);
     // Filling every cell in range stops at the buffers' size.
     world->detailVertexCount = world->detailIndexCount = 0;
     for (int row = 0; row < 32; ++row)

@@ -60,6 +60,53 @@ TEST_F(TerrainTest, APatchOfTwoTilesHasABatchEachWithItsCellsRowByRow)
     EXPECT_EQ(batches[0].highestRow, 15);
 }
 
+TEST_F(TerrainTest, BatchesOfMixedTilesEqualTheDefinition)
+{
+    // Tiles scattered cell by cell, some past the two loaded ones (drawn with tile 0). By
+    // definition a patch has a batch per tile it draws, in tile order, listing its cells rows
+    // first, with the lowest and highest column and row among them.
+    MapFile file = Terrain();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> pick(0, 4);
+    const std::uint16_t choices[] = {0, 1, 1, 0, 9};
+    for (std::uint16_t& tile : file.colorData)
+        tile = choices[pick(random)];
+    Load(file);
+    for (const auto& patch : world->patches) {
+        SCOPED_TRACE(patch->patchIndex);
+        std::vector<TileBatch> expected;
+        for (int tile = 0; tile < 2; ++tile) {
+            TileBatch batch;
+            batch.tile = std::uint16_t(tile);
+            for (int r = 0; r < 16; ++r)
+                for (int c = 0; c < 16; ++c) {
+                    const std::uint16_t stored = file.colorData[std::size_t((patch->firstRow + r) * 32 + patch->firstColumn + c)];
+                    if ((stored < 2 ? stored : 0) != tile)
+                        continue;
+                    batch.cellOffsets.push_back(std::int16_t(c * 6 + r * 96));
+                    batch.lowestColumn = std::min<std::int16_t>(batch.lowestColumn, std::int16_t(c));
+                    batch.highestColumn = std::max<std::int16_t>(batch.highestColumn, std::int16_t(c));
+                    batch.lowestRow = std::min<std::int16_t>(batch.lowestRow, std::int16_t(r));
+                    batch.highestRow = std::max<std::int16_t>(batch.highestRow, std::int16_t(r));
+                }
+            batch.cellCount = std::uint16_t(batch.cellOffsets.size());
+            if (batch.cellCount > 0)
+                expected.push_back(batch);
+        }
+        ASSERT_EQ(patch->batches.size(), expected.size());
+        for (std::size_t b = 0; b < expected.size(); ++b) {
+            const TileBatch& got = patch->batches[b];
+            EXPECT_EQ(got.tile, expected[b].tile);
+            EXPECT_EQ(got.cellCount, expected[b].cellCount);
+            EXPECT_EQ(got.cellOffsets, expected[b].cellOffsets);
+            EXPECT_EQ(got.lowestColumn, expected[b].lowestColumn);
+            EXPECT_EQ(got.highestColumn, expected[b].highestColumn);
+            EXPECT_EQ(got.lowestRow, expected[b].lowestRow);
+            EXPECT_EQ(got.highestRow, expected[b].highestRow);
+        }
+    }
+}
+
 TEST_F(TerrainTest, HeightQueriesMatchHandWorkedValues)
 {
     Load(Terrain());

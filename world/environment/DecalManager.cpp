@@ -12,14 +12,6 @@
 
 namespace {
 
-void FreeSlot(DecalManager::Decal& decal)
-{
-    if (decal.texture)
-        decal.texture->Destroy();
-    decal.texture = nullptr;
-    decal.owner = nullptr;
-}
-
 bool CreateQuad(Device* device, D3DPrim*& quad)
 {
     device->CreatePrim(&quad);
@@ -112,6 +104,8 @@ bool DecalManager::Add(Device* device, const char* texturePath, const Vector3& p
         return false;
     }
     decal.owner = owner;
+    if (owner)
+        ++ownedCount;
     Vector3 at = position, facing = normal;
     if (owner) {
         Matrix4 inverse = OwnerTransform(owner);
@@ -177,6 +171,16 @@ void DecalManager::Draw(Device* device)
     device->SetMaterial(nullptr);
 }
 
+void DecalManager::FreeSlot(Decal& decal)
+{
+    if (decal.texture)
+        decal.texture->Destroy();
+    decal.texture = nullptr;
+    if (decal.owner)
+        --ownedCount;
+    decal.owner = nullptr;
+}
+
 void DecalManager::RemoveObjectDecals(const MapObject* object)
 {
     if (DecalManager* ring = CurrentRing())
@@ -185,7 +189,9 @@ void DecalManager::RemoveObjectDecals(const MapObject* object)
 
 void DecalManager::RemoveOwnedBy(const MapObject* object)
 {
-    if (!object)
+    // Every object taken off the map asks, also at the end of a level: most rings hold no decal
+    // with an owner, and then none is looked at.
+    if (!object || ownedCount == 0)
         return;
     for (Decal& decal : decals)
         if (decal.owner == object)

@@ -62,7 +62,10 @@ public:
     int DrawnCount() const { return drawnCount; }
 
 private:
+    void FreeSlot(Decal& decal);
+
     Decal decals[kDecals];
+    int ownedCount = 0; // decals with an owner
     int nextSlot = 0;
     D3DPrim* quad = nullptr; // every decal is drawn with it
     int drawnCount = 0;

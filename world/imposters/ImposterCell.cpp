@@ -1,14 +1,39 @@
 #include "world/imposters/ImposterCell.h"
 
+namespace {
+
+// The cells below a node of the size: four children, each with its own.
+int CellsBelow(int size)
+{
+    return size / 2 <= ImposterCell::kSmallest / 2 ? 0 : 4 * (1 + CellsBelow(size / 2));
+}
+
+// Links the node's children from the next unused cells of the block, depth first.
+void Link(ImposterCell* node, int size, ImposterCell*& next)
+{
+    if (size / 2 <= ImposterCell::kSmallest / 2)
+        return;
+    for (ImposterCell*& child : node->children) {
+        child = next++;
+        child->parent = node;
+    }
+    for (ImposterCell* child : node->children)
+        Link(child, size / 2, next);
+}
+
+} // namespace
+
 void ImposterCell::Build(ImposterCell* node, int size)
 {
-    if (!node || size / 2 <= kSmallest / 2)
+    if (!node)
         return;
-    for (auto& child : node->children) {
-        child = std::make_unique<ImposterCell>();
-        child->parent = node;
-        Build(child.get(), size / 2);
-    }
+    // The whole tree below in one block (340 cells under a page) instead of one allocation a cell.
+    const int count = CellsBelow(size);
+    node->below = count > 0 ? std::make_unique<ImposterCell[]>(std::size_t(count)) : nullptr;
+    for (ImposterCell*& child : node->children)
+        child = nullptr;
+    ImposterCell* next = node->below.get();
+    Link(node, size, next);
 }
 
 ImposterCell* ImposterCell::Find(ImposterCell* node, int size, int x, int y, int wanted, int* outX, int* outY,
@@ -20,7 +45,7 @@ ImposterCell* ImposterCell::Find(ImposterCell* node, int size, int x, int y, int
         const int half = size / 2;
         const int offsets[4][2] = {{0, 0}, {half, 0}, {0, half}, {half, half}};
         for (int i = 0; i < 4; ++i)
-            if (ImposterCell* found = Find(node->children[i].get(), half, x + offsets[i][0], y + offsets[i][1], wanted,
+            if (ImposterCell* found = Find(node->children[i], half, x + offsets[i][0], y + offsets[i][1], wanted,
                                            outX, outY, outSize))
                 return found;
         return nullptr;
@@ -38,7 +63,7 @@ void ImposterCell::MarkUp(ImposterCell* node, bool value)
     node->inUse = value;
     for (ImposterCell* up = node->parent; up; up = up->parent) {
         if (!value)
-            for (const auto& child : up->children)
+            for (const ImposterCell* child : up->children)
                 if (child && child->inUse)
                     return;
         up->inUse = value;
@@ -50,8 +75,8 @@ void ImposterCell::MarkSubtree(ImposterCell* node, bool value)
     if (!node)
         return;
     node->inUse = value;
-    for (const auto& child : node->children)
-        MarkSubtree(child.get(), value);
+    for (ImposterCell* child : node->children)
+        MarkSubtree(child, value);
 }
 
 void ImposterCell::Take(ImposterCell* cell)

@@ -25,6 +25,7 @@ public:
     static void Free(ImposterCell* cell);
 
     bool inUse = false;
-    std::unique_ptr<ImposterCell> children[4];
+    ImposterCell* children[4] = {}; // in the block of the node Build was given
     ImposterCell* parent = nullptr;
+    std::unique_ptr<ImposterCell[]> below; // the node Build was given: every cell under it
 };

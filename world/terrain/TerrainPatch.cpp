@@ -1,6 +1,7 @@
 #include "world/terrain/TerrainPatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,13 @@ void BuildStatics(TerrainPatchShared& statics, Device* device, float cellSize)
         statics.templateX[i] = float(i) * cellSize - 8.0f * cellSize;
         statics.templateZ[i] = float(16 - i) * cellSize - 8.0f * cellSize;
     }
+    if (device && !statics.filterContext)
+        device->CreatePrim(&statics.filterContext);
+    // The index lists and the vertices' colours and uvs are the same for every patch and map: the
+    // world's first patch writes them.
+    if (statics.listsBuilt)
+        return;
+    statics.listsBuilt = true;
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c) {
             const std::uint16_t b = std::uint16_t(r * 17 + c);
@@ -37,8 +45,6 @@ void BuildStatics(TerrainPatchShared& statics, Device* device, float cellSize)
             std::memcpy(v + 12, &white, 4);
             std::memcpy(v + 16, uv, 16);
         }
-    if (device && !statics.filterContext)
-        device->CreatePrim(&statics.filterContext);
 }
 
 } // namespace
@@ -103,36 +109,62 @@ void qTerrainPatch::BuildTileBatches()
     hasBlendedTile = false;
     const int tileCount = int(world->tiles.size());
     std::vector<int> counts(std::size_t(tileCount), 0);
-    // Each cell's tile, looked up once for all the batches.
+    // Each cell's tile, looked up once for all the batches; a patch lies inside the map, so its
+    // cells are read from the tile map directly and only a tile past the loaded ones asks the
+    // world (which warns about it). Neighbouring cells mostly share a tile: a run of one tile is
+    // counted in a register, not by adding to its count cell after cell.
     int cellTiles[16][16];
-    for (int r = 0; r < 16; ++r)
+    const bool inside = world->tileMap && firstColumn >= 0 && firstRow >= 0 && firstColumn + 16 <= world->width &&
+                        firstRow + 16 <= world->height;
+    int runTile = -1, run = 0;
+    for (int r = 0; r < 16; ++r) {
+        const std::uint16_t* row =
+            inside ? world->tileMap + std::size_t(firstRow + r) * std::size_t(world->width) + firstColumn : nullptr;
         for (int c = 0; c < 16; ++c) {
-            cellTiles[r][c] = world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
-            ++counts[std::size_t(cellTiles[r][c])];
+            int tile = row ? int(row[c]) : -1;
+            if (tile >= tileCount || !row)
+                tile = world->GetDrawnTileIndex(firstColumn + c, firstRow + r);
+            cellTiles[r][c] = tile;
+            if (tile != runTile) {
+                if (run > 0)
+                    counts[std::size_t(runTile)] += run;
+                runTile = tile;
+                run = 0;
+            }
+            ++run;
         }
-    // The batches in tile order, then every cell into its tile's batch in one pass (rows first).
-    std::vector<int> batchOf(std::size_t(tileCount), -1);
+    }
+    counts[std::size_t(runTile)] += run;
+    // The batches in tile order, each gathering its cells (rows first) and the columns and rows
+    // they cover as bits; a patch has few tiles, and each pass keeps its place in a register and
+    // writes every cell, stepping on only past its own: mixed tiles cost no mispredicted branches.
+    batches.reserve(std::size_t(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; })));
     for (int tile = 0; tile < tileCount; ++tile) {
         if (counts[std::size_t(tile)] == 0)
             continue;
         const Material* material = world->tiles[std::size_t(tile)].material;
         if (material->srcBlend != BlendOne || material->destBlend != BlendZero)
             hasBlendedTile = true;
-        batchOf[std::size_t(tile)] = int(batches.size());
         TileBatch& batch = batches.emplace_back();
         batch.tile = std::uint16_t(tile);
         batch.cellCount = std::uint16_t(counts[std::size_t(tile)]);
-        batch.cellOffsets.reserve(batch.cellCount);
+        std::int16_t gathered[256];
+        int gatheredCount = 0;
+        std::uint32_t columnBits = 0, rowBits = 0;
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) {
+                const std::uint32_t match = cellTiles[r][c] == tile ? 1u : 0u;
+                gathered[gatheredCount] = std::int16_t(c * 6 + r * 96); // below 256 while a cell remains
+                gatheredCount += int(match);
+                columnBits |= match << c;
+                rowBits |= match << r;
+            }
+        batch.cellOffsets.assign(gathered, gathered + gatheredCount);
+        batch.lowestColumn = std::int16_t(std::countr_zero(columnBits));
+        batch.highestColumn = std::int16_t(31 - std::countl_zero(columnBits));
+        batch.lowestRow = std::int16_t(std::countr_zero(rowBits));
+        batch.highestRow = std::int16_t(31 - std::countl_zero(rowBits));
     }
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c) {
-            TileBatch& batch = batches[std::size_t(batchOf[std::size_t(cellTiles[r][c])])];
-            batch.cellOffsets.push_back(std::int16_t(c * 6 + r * 96));
-            batch.lowestColumn = std::min<std::int16_t>(batch.lowestColumn, std::int16_t(c));
-            batch.highestColumn = std::max<std::int16_t>(batch.highestColumn, std::int16_t(c));
-            batch.lowestRow = std::min<std::int16_t>(batch.lowestRow, std::int16_t(r));
-            batch.highestRow = std::max<std::int16_t>(batch.highestRow, std::int16_t(r));
-        }
 }
 
 bool qTerrainPatch::AddObj(MapObject* object)

@@ -17,6 +17,7 @@ struct TerrainPatchShared {
     TerrainPatchShared& operator=(const TerrainPatchShared&) = delete;
 
     int users = 0; // patches made; the last one to go frees the filter context
+    bool listsBuilt = false; // the index lists, colours and uvs below, which no map changes
     float templateX[17] = {}, templateZ[17] = {};
     std::uint16_t cellIndices[16 * 16 * 6] = {};
     std::uint16_t wireIndices[16 * 16 * 4] = {};

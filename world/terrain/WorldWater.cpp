@@ -216,8 +216,8 @@ bool World::RenderWater()
         device->SetWorldTransform(&identity);
         VertexLayout layout;
         layout.InitColoredTextured2();
-        device->DrawUserPrimitives(PrimTriangleList, detailVertices.data(), detailVertexCount, &layout,
-                                   detailIndices.data(), detailIndexCount, detailMaterial);
+        device->DrawUserPrimitives(PrimTriangleList, detailVertices.get(), detailVertexCount, &layout,
+                                   detailIndices.get(), detailIndexCount, detailMaterial);
     }
     if (!waterMaterial || !waterOn || !waterVisibleThisFrame)
         return false;

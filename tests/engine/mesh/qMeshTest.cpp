@@ -2,6 +2,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/core/Geometry.h"
 #include "engine/mesh/ModelMesh.h"
 #include "engine/mesh/PositionKey.h"
 #include "tests/engine/mesh/MeshFixture.h"
@@ -287,6 +288,75 @@ TEST_F(qMeshTest, ModelMeshNormalsFallBackToTheFaceWhereSmoothingCancels)
     // One triangle per prim: only the first face counts, at every vertex on its positions.
     for (const Vector3& n : Normals(plain.prims[0]))
         ExpectNear(n, Vector3(0, 0, -1));
+}
+
+TEST_F(qMeshTest, ModelMeshNormalsEqualTheDefinitionBitForBit)
+{
+    // Two indexed prims whose vertices repeat a few positions (with both signs of zero), with
+    // triangles that are degenerate or back to back and vertices no triangle uses. By definition
+    // each vertex sums, in prim, triangle and corner order, the face normal of every corner at
+    // its position (as float ==); each triangle then gives its corners its face normal where the
+    // sum vanished or turned away from it; then the normal is normalized.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(0, 11), corner(0, 29);
+    std::vector<Vector3> pool;
+    for (int i = 0; i < 12; ++i)
+        pool.push_back(Vector3(float(i % 3), float(i / 3 % 2) * 0.5f, i % 5 == 0 ? -0.0f : float(i / 6)));
+    pool[11] = Vector3(0.0f, 0.0f, 0.0f); // the same position as pool[0], -0 against +0
+    auto* material = new Material();
+    std::vector<std::vector<TestVertex>> vertices(2);
+    std::vector<std::vector<std::uint16_t>> indices(2);
+    for (std::size_t p = 0; p < 2; ++p) {
+        for (int i = 0; i < 30; ++i)
+            vertices[p].push_back({pool[std::size_t(pick(random))], float(i), 0.0f});
+        for (int t = 0; t < 24; ++t) {
+            const std::uint16_t a = std::uint16_t(corner(random)), b = std::uint16_t(corner(random)),
+                                c = std::uint16_t(corner(random));
+            indices[p].insert(indices[p].end(), {a, b, c});
+            if (t % 6 == 0)
+                indices[p].insert(indices[p].end(), {c, b, a}); // its back face
+        }
+    }
+    std::unique_ptr<qMesh> source(MeshOf({MakePrim(vertices[0], material, indices[0]),
+                                          MakePrim(vertices[1], material, indices[1])}));
+    ModelMesh mesh(*source, true);
+    mesh.ComputeNormals();
+
+    std::vector<std::vector<Vector3>> expected(2);
+    for (std::size_t p = 0; p < 2; ++p)
+        for (const TestVertex& v : vertices[p]) {
+            Vector3 sum;
+            for (std::size_t q = 0; q < 2; ++q)
+                for (std::size_t t = 0; t + 2 < indices[q].size(); t += 3) {
+                    const Vector3 n = TriangleNormal(vertices[q][indices[q][t]].position,
+                                                     vertices[q][indices[q][t + 1]].position,
+                                                     vertices[q][indices[q][t + 2]].position);
+                    for (std::size_t c = 0; c < 3; ++c)
+                        if (vertices[q][indices[q][t + c]].position == v.position)
+                            sum += n;
+                }
+            expected[p].push_back(sum);
+        }
+    for (std::size_t p = 0; p < 2; ++p) {
+        for (std::size_t t = 0; t + 2 < indices[p].size(); t += 3) {
+            const Vector3 n = TriangleNormal(vertices[p][indices[p][t]].position,
+                                             vertices[p][indices[p][t + 1]].position,
+                                             vertices[p][indices[p][t + 2]].position);
+            for (std::size_t c = 0; c < 3; ++c)
+                if (expected[p][indices[p][t + c]].LengthSquared() < 0.0001f)
+                    expected[p][indices[p][t + c]] = n;
+            for (std::size_t c = 0; c < 3; ++c)
+                if (expected[p][indices[p][t + c]].Dot(n) < 0.0f)
+                    expected[p][indices[p][t + c]] = n;
+        }
+        for (Vector3& n : expected[p])
+            n.Normalize();
+        const std::vector<Vector3> got = Normals(mesh.prims[p]);
+        ASSERT_EQ(got.size(), expected[p].size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &expected[p][i], sizeof(Vector3)), 0)
+                << "prim " << p << " vertex " << i << ": " << got[i].x << " " << got[i].y << " " << got[i].z;
+    }
 }
 
 TEST_F(qMeshTest, CopyFromIsDeepAndKeepsSharedMaterialsShared)
