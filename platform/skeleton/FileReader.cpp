@@ -17,8 +17,13 @@
 // RapidJSON parses the document in place of nlohmann's JSON: about twice as quick, with fewer
 // and smaller allocations. With numbers exact, as before; UTF-8 and the depth of nesting are
 // checked beforehand in quicker passes over the text, so the parser's recursion goes no deeper
-// than kMaxNesting (its iterative mode, which spared the stack, cost more than that check). The
-// allocator is the stateless one, so that reading stays reentrant.
+// than kMaxNesting (its iterative mode, which spared the stack, cost more than that check).
+// tinygltf offers two allocators for the parsed tree: malloc per value, or one pool for the whole
+// process through a global document pointer, which would make reading non-reentrant. Its malloc
+// mode is taken with the allocator's name standing for a pool, so each document gets a pool of its
+// own, made and freed with it: values are carved from a few blocks, and the tree is dropped whole
+// instead of value by value (together about a fifth of reading a file). The global allocator of
+// that mode then is a pool too, used only by tinygltf's writer, which is never called here.
 #define TINYGLTF_USE_RAPIDJSON
 #define TINYGLTF_USE_RAPIDJSON_CRTALLOCATOR
 #define TINYGLTF_NO_INCLUDE_RAPIDJSON
@@ -30,7 +35,9 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#define CrtAllocator MemoryPoolAllocator<>
 #include <tiny_gltf.h>
+#undef CrtAllocator
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
