@@ -259,25 +259,22 @@ TEST(SkeletonHostileFiles, VertexAttributesInEveryLayoutReadAlike)
                     R"(,"byteLength":)" + std::to_string(values.size() * static_cast<std::size_t>(size)) + "}]");
         Replace(d.buffers, "144", std::to_string(d.bin.size()));
     };
+    // The first vertex's two weights as packed floats.
+    const auto floatWeights = [](float a, float b) {
+        return [a, b](Document& d) {
+            std::memcpy(&d.bin[48], &a, 4);
+            std::memcpy(&d.bin[52], &b, 4);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(Document&)> reference; // the same values as packed floats
         std::function<void(Document&)> edit;
     };
     const Case cases[] = {
-        {"weights as normalised bytes",
-         [](Document& d) {
-             const float a = 128 / 255.0f, b = 127 / 255.0f;
-             std::memcpy(&d.bin[48], &a, 4);
-             std::memcpy(&d.bin[52], &b, 4);
-         },
+        {"weights as normalised bytes", floatWeights(128 / 255.0f, 127 / 255.0f),
          [&](Document& d) { weightsAs(d, 5121, {128, 127, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}); }},
-        {"weights as normalised shorts",
-         [](Document& d) {
-             const float a = 40000 / 65535.0f, b = 25535 / 65535.0f;
-             std::memcpy(&d.bin[48], &a, 4);
-             std::memcpy(&d.bin[52], &b, 4);
-         },
+        {"weights as normalised shorts", floatWeights(40000 / 65535.0f, 25535 / 65535.0f),
          [&](Document& d) { weightsAs(d, 5123, {40000, 25535, 0, 0, 65535, 0, 0, 0, 65535, 0, 0, 0}); }},
         {"interleaved positions", [](Document&) {},
          [](Document& d) {
