@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/animation/GrannyFileEntry.h"
+#include "engine/animation/PlacedBox.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
@@ -548,12 +549,7 @@ void AnimatedModel::UpdateTransform(float elapsed)
                     const Matrix4* matrix = pose.BoneMatrix(binding.BoneMap()[b]);
                     if (!matrix)
                         continue;
-                    const Vector3& lo = bones[b].boxMin;
-                    const Vector3& hi = bones[b].boxMax;
-                    for (int corner = 0; corner < 8; ++corner)
-                        bounds.AddTransformedPoint(Vector3((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
-                                                           (corner & 4) ? hi.z : lo.z),
-                                                   *matrix);
+                    AddPlacedBox(bounds, bones[b].boxMin, bones[b].boxMax, *matrix);
                 }
             }
         }

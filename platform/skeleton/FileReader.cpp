@@ -15,13 +15,19 @@
 #endif
 #include <fstream> // tinygltf's writer needs it even without a file system
 // RapidJSON parses the document in place of nlohmann's JSON: about twice as quick, with fewer
-// and smaller allocations. Without recursion and with numbers exact, as before (UTF-8 is checked
-// beforehand, in one quicker pass over the text); the allocator is the stateless one, so that
-// reading stays reentrant.
+// and smaller allocations. With numbers exact, as before; UTF-8 and the depth of nesting are
+// checked beforehand in quicker passes over the text, so the parser's recursion goes no deeper
+// than kMaxNesting (its iterative mode, which spared the stack, cost more than that check).
+// tinygltf offers two allocators for the parsed tree: malloc per value, or one pool for the whole
+// process through a global document pointer, which would make reading non-reentrant. Its malloc
+// mode is taken with the allocator's name standing for a pool, so each document gets a pool of its
+// own, made and freed with it: values are carved from a few blocks, and the tree is dropped whole
+// instead of value by value (together about a fifth of reading a file). The global allocator of
+// that mode then is a pool too, used only by tinygltf's writer, which is never called here.
 #define TINYGLTF_USE_RAPIDJSON
 #define TINYGLTF_USE_RAPIDJSON_CRTALLOCATOR
 #define TINYGLTF_NO_INCLUDE_RAPIDJSON
-#define RAPIDJSON_PARSE_DEFAULT_FLAGS (kParseIterativeFlag | kParseFullPrecisionFlag)
+#define RAPIDJSON_PARSE_DEFAULT_FLAGS (kParseFullPrecisionFlag)
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
@@ -29,7 +35,9 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#define CrtAllocator MemoryPoolAllocator<>
 #include <tiny_gltf.h>
+#undef CrtAllocator
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -140,8 +148,8 @@ bool IsUtf8(const std::uint8_t* p, const std::uint8_t* const end)
     return true;
 }
 
-// No glTF document nests deeper than a handful of levels; the parsed tree is freed, and tinygltf
-// copies "extras" and "extensions", level by level on the stack.
+// No glTF document nests deeper than a handful of levels; the parser descends, the parsed tree is
+// freed, and tinygltf copies "extras" and "extensions", level by level on the stack.
 constexpr int kMaxNesting = 64;
 
 // What the parser is spared: text that is not UTF-8 and nesting deeper than kMaxNesting.
@@ -207,18 +215,108 @@ bool Finite(float v)
     return std::isfinite(v);
 }
 
-// One pass without early exit, which the compiler turns into wide compares: key and vertex arrays
-// are nearly all the values a file holds.
-bool AllFinite(const float* values, std::size_t count)
+// One pass without early exit over two values at a time: key and vertex arrays are nearly all the
+// values a file holds. A value is not finite when its exponent bits are all set; masked to those
+// bits and flipped, such a value is a zero lane, which the borrow of a subtraction finds.
+bool AllFinite(const std::uint8_t* values, std::size_t count)
 {
-    std::uint32_t bad = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t bits;
-        std::memcpy(&bits, values + i, sizeof bits);
-        bad |= static_cast<std::uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+    constexpr std::uint64_t kExponents = 0x7F8000007F800000u;
+    std::uint64_t bad = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t pair; // the exponents sit in the same places in either byte order
+        std::memcpy(&pair, values + i * 4, sizeof pair);
+        if constexpr (std::endian::native != std::endian::little)
+            pair = LoadLittle32(values + i * 4) | (std::uint64_t(LoadLittle32(values + i * 4 + 4)) << 32);
+        // Each lane is below 2^31 here, so only an all-set exponent leaves the lane's top bit set.
+        const std::uint64_t flipped = (pair & kExponents) ^ kExponents;
+        bad |= (flipped - 0x0000000100000001u) & ~flipped & 0x8000000080000000u;
     }
+    if (i < count)
+        bad |= static_cast<std::uint64_t>((LoadLittle32(values + i * 4) & 0x7F800000u) == 0x7F800000u);
     return bad == 0;
 }
+
+float NormalizedValue(int componentType, const std::uint8_t* p)
+{
+    switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[0] / 255.0f;
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return std::max(static_cast<std::int8_t>(p[0]) / 127.0f, -1.0f);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return (p[0] | (p[1] << 8)) / 65535.0f;
+    default: return std::max(static_cast<std::int16_t>(p[0] | (p[1] << 8)) / 32767.0f, -1.0f); // SHORT
+    }
+}
+
+// An accessor's values where they lie in the file's buffer, checked: read in place, so a vertex
+// attribute goes straight into the vertices instead of through a list of its own.
+struct AccessorView {
+    const std::uint8_t* data = nullptr;
+    std::size_t stride = 0;
+    std::size_t count = 0;
+    int components = 0;
+    int componentType = 0;
+    int componentSize = 0;
+
+    // Component c of element i as a float.
+    float Value(std::size_t i, int c) const
+    {
+        const std::uint8_t* p = data + i * stride + c * componentSize;
+        return componentType == TINYGLTF_COMPONENT_TYPE_FLOAT ? std::bit_cast<float>(LoadLittle32(p))
+                                                               : NormalizedValue(componentType, p);
+    }
+
+    // Element i's Components components as floats (floats as stored, normalised integers scaled).
+    template <int Components>
+    void Floats(std::size_t i, float* out) const
+    {
+        const std::uint8_t* element = data + i * stride;
+        if (componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+            for (int c = 0; c < Components; ++c)
+                out[c] = NormalizedValue(componentType, element + c * componentSize);
+        } else if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, element, Components * sizeof(float));
+        } else {
+            for (int c = 0; c < Components; ++c)
+                out[c] = std::bit_cast<float>(LoadLittle32(element + c * 4));
+        }
+    }
+
+    // Element i's components as unsigned integers.
+    void UnsignedElement(std::size_t i, std::uint32_t* out) const
+    {
+        const std::uint8_t* element = data + i * stride;
+        for (int c = 0; c < components; ++c) {
+            const std::uint8_t* p = element + c * componentSize;
+            switch (componentType) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: out[c] = p[0]; break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: out[c] = static_cast<std::uint32_t>(p[0] | (p[1] << 8)); break;
+            default: out[c] = LoadLittle32(p); break;
+            }
+        }
+    }
+
+    // Every value as an unsigned integer into out (count * components of them), the component
+    // type settled once outside the loops: index and joint lists are a large share of a model file.
+    void Unsigned(std::uint32_t* out) const
+    {
+        const auto read = [&](auto load) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t* element = data + i * stride;
+                for (int c = 0; c < components; ++c)
+                    *out++ = load(element + c * componentSize);
+            }
+        };
+        switch (componentType) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            read([](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]); });
+            break;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            read([](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); });
+            break;
+        default: read(LoadLittle32); break; // UNSIGNED_INT, the only other type ViewUnsigned lets through
+        }
+    }
+};
 
 // Names the part of the file a check is about. The pieces are joined only when a check fails: a
 // file has hundreds of accessors and channels, nearly all of which pass, and joining them for each
@@ -308,12 +406,14 @@ private:
     bool ReadAnimations();
     bool ReadCurve(const tinygltf::AnimationSampler& sampler, int components, Curve& curve, const Label& what);
 
-    // Reads an accessor as floats (normalised integers scaled to 0..1 or -1..1), components per
-    // element given by its type, which must be one of the allowed ones.
+    // An accessor of floats (normalised integers read as 0..1 or -1..1), components per element
+    // given by its type, which must be one of the allowed ones; every value checked finite.
+    bool ViewFloats(int accessorIndex, std::initializer_list<int> types, AccessorView& out, const Label& what);
+    // An accessor of unsigned integers of one of the allowed types.
+    bool ViewUnsigned(int accessorIndex, std::initializer_list<int> types, AccessorView& out, const Label& what);
+    // ViewFloats copied into a list of its own, for the data the file keeps as lists.
     bool ReadFloats(int accessorIndex, std::initializer_list<int> types, std::vector<float>& out, int& components,
                     const Label& what);
-    bool ReadUnsigned(int accessorIndex, std::initializer_list<int> types, std::vector<std::uint32_t>& out,
-                      int& components, const Label& what);
     bool Locate(int accessorIndex, const Label& what, const std::uint8_t*& data, std::size_t& stride,
                 std::size_t& count, int& components, int& componentSize);
 };
@@ -355,95 +455,70 @@ bool Converter::Locate(int accessorIndex, const Label& what, const std::uint8_t*
     return true;
 }
 
-bool Converter::ReadFloats(int accessorIndex, std::initializer_list<int> types, std::vector<float>& out,
-                           int& components, const Label& what)
+bool Converter::ViewFloats(int accessorIndex, std::initializer_list<int> types, AccessorView& out, const Label& what)
 {
-    const std::uint8_t* data;
-    std::size_t stride;
-    std::size_t count;
-    int componentSize;
-    if (!Locate(accessorIndex, what, data, stride, count, components, componentSize))
+    if (!Locate(accessorIndex, what, out.data, out.stride, out.count, out.components, out.componentSize))
         return false;
     const tinygltf::Accessor& a = g.accessors[static_cast<std::size_t>(accessorIndex)];
     if (std::find(types.begin(), types.end(), a.type) == types.end())
         return Fail(what + ": accessor has the wrong type");
-    const int ct = a.componentType;
-    if (ct != TINYGLTF_COMPONENT_TYPE_FLOAT && !a.normalized)
+    out.componentType = a.componentType;
+    if (out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT && !a.normalized)
         return Fail(what + ": accessor must hold floats");
-    out.resize(count * static_cast<std::size_t>(components));
-    if (ct == TINYGLTF_COMPONENT_TYPE_FLOAT && std::endian::native == std::endian::little) {
-        // Floats are stored as the machine holds them: copied whole, or an element at a time when
-        // the view interleaves them, and checked in one pass.
-        const std::size_t elementSize = static_cast<std::size_t>(components) * sizeof(float);
-        if (stride == elementSize) {
-            std::memcpy(out.data(), data, count * elementSize);
+    if (out.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        // Checked in one pass over the stored values, whole when the view packs them.
+        const std::size_t elementSize = static_cast<std::size_t>(out.components) * sizeof(float);
+        bool finite = true;
+        if (out.stride == elementSize) {
+            finite = AllFinite(out.data, out.count * static_cast<std::size_t>(out.components));
         } else {
-            for (std::size_t i = 0; i < count; ++i)
-                std::memcpy(out.data() + i * static_cast<std::size_t>(components), data + i * stride, elementSize);
+            for (std::size_t i = 0; i < out.count && finite; ++i)
+                finite = AllFinite(out.data + i * out.stride, static_cast<std::size_t>(out.components));
         }
-        if (!AllFinite(out.data(), out.size()))
+        if (!finite)
             return Fail(what + ": accessor holds a value that is not a finite number");
-        return true;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* element = data + i * stride;
-        for (int c = 0; c < components; ++c) {
-            const std::uint8_t* p = element + c * componentSize;
-            float value;
-            switch (ct) {
-            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-                const std::uint32_t bits = LoadLittle32(p);
-                std::memcpy(&value, &bits, sizeof value);
-                break;
-            }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: value = p[0] / 255.0f; break;
-            case TINYGLTF_COMPONENT_TYPE_BYTE: value = std::max(static_cast<std::int8_t>(p[0]) / 127.0f, -1.0f); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: value = (p[0] | (p[1] << 8)) / 65535.0f; break;
-            case TINYGLTF_COMPONENT_TYPE_SHORT:
-                value = std::max(static_cast<std::int16_t>(p[0] | (p[1] << 8)) / 32767.0f, -1.0f);
-                break;
-            default: return Fail(what + ": accessor has an unsupported component type");
-            }
-            if (!Finite(value))
-                return Fail(what + ": accessor holds a value that is not a finite number");
-            out[i * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = value;
-        }
+    } else if (out.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+               out.componentType != TINYGLTF_COMPONENT_TYPE_BYTE &&
+               out.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+               out.componentType != TINYGLTF_COMPONENT_TYPE_SHORT) {
+        return Fail(what + ": accessor has an unsupported component type");
     }
     return true;
 }
 
-bool Converter::ReadUnsigned(int accessorIndex, std::initializer_list<int> types, std::vector<std::uint32_t>& out,
-                             int& components, const Label& what)
+bool Converter::ViewUnsigned(int accessorIndex, std::initializer_list<int> types, AccessorView& out, const Label& what)
 {
-    const std::uint8_t* data;
-    std::size_t stride;
-    std::size_t count;
-    int componentSize;
-    if (!Locate(accessorIndex, what, data, stride, count, components, componentSize))
+    if (!Locate(accessorIndex, what, out.data, out.stride, out.count, out.components, out.componentSize))
         return false;
     const tinygltf::Accessor& a = g.accessors[static_cast<std::size_t>(accessorIndex)];
     if (std::find(types.begin(), types.end(), a.type) == types.end())
         return Fail(what + ": accessor has the wrong type");
-    // The component type is settled once, outside the loops over the values: index and joint
-    // lists are a large share of what a model file holds.
-    const auto read = [&](auto load) {
-        out.resize(count * static_cast<std::size_t>(components));
-        std::uint32_t* target = out.data();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* element = data + i * stride;
-            for (int c = 0; c < components; ++c)
-                *target++ = load(element + c * componentSize);
-        }
+    out.componentType = a.componentType;
+    if (out.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+        out.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+        out.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+        return Fail(what + ": accessor must hold unsigned integers");
+    return true;
+}
+
+bool Converter::ReadFloats(int accessorIndex, std::initializer_list<int> types, std::vector<float>& out,
+                           int& components, const Label& what)
+{
+    AccessorView view;
+    if (!ViewFloats(accessorIndex, types, view, what))
+        return false;
+    components = view.components;
+    const std::size_t width = static_cast<std::size_t>(components);
+    out.resize(view.count * width);
+    if (view.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && std::endian::native == std::endian::little &&
+        view.stride == width * sizeof(float)) {
+        std::memcpy(out.data(), view.data, out.size() * sizeof(float)); // stored as the machine holds them
         return true;
-    };
-    switch (a.componentType) {
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        return read([](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]); });
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-        return read([](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); });
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return read(LoadLittle32);
-    default: return Fail(what + ": accessor must hold unsigned integers");
     }
+    for (std::size_t i = 0; i < view.count; ++i)
+        for (int c = 0; c < components; ++c)
+            out[i * width + static_cast<std::size_t>(c)] = view.Value(i, c);
+    return true;
 }
 
 bool Converter::ReadTransform(const tinygltf::Node& node, Transform& out)
@@ -707,36 +782,41 @@ bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBone
         const auto it = primitive.attributes.find(name);
         return it == primitive.attributes.end() ? -1 : it->second;
     };
-    int components;
-    std::vector<float> positions;
-    if (attribute("POSITION") < 0)
+    // The attributes are read where they lie, straight into the vertices.
+    AccessorView positions;
+    const int positionAccessor = attribute("POSITION");
+    if (positionAccessor < 0)
         return Fail(what + ": a primitive has no positions");
-    if (!ReadFloats(attribute("POSITION"), {TINYGLTF_TYPE_VEC3}, positions, components, what + " positions"))
+    if (!ViewFloats(positionAccessor, {TINYGLTF_TYPE_VEC3}, positions, what + " positions"))
         return false;
-    const std::size_t count = positions.size() / 3;
-    std::vector<float> normals;
-    if (attribute("NORMAL") >= 0) {
-        if (!ReadFloats(attribute("NORMAL"), {TINYGLTF_TYPE_VEC3}, normals, components, what + " normals"))
+    const std::size_t count = positions.count;
+    AccessorView normals;
+    const int normalAccessor = attribute("NORMAL");
+    if (normalAccessor >= 0) {
+        if (!ViewFloats(normalAccessor, {TINYGLTF_TYPE_VEC3}, normals, what + " normals"))
             return false;
-        if (normals.size() != positions.size())
+        if (normals.count != count)
             return Fail(what + ": normal count differs from the position count");
     }
-    std::vector<float> uvs;
-    if (attribute("TEXCOORD_0") >= 0) {
-        if (!ReadFloats(attribute("TEXCOORD_0"), {TINYGLTF_TYPE_VEC2}, uvs, components, what + " texture coordinates"))
+    AccessorView uvs;
+    const int uvAccessor = attribute("TEXCOORD_0");
+    if (uvAccessor >= 0) {
+        if (!ViewFloats(uvAccessor, {TINYGLTF_TYPE_VEC2}, uvs, what + " texture coordinates"))
             return false;
-        if (uvs.size() != count * 2)
+        if (uvs.count != count)
             return Fail(what + ": texture coordinate count differs from the position count");
     }
-    std::vector<std::uint32_t> joints;
-    std::vector<float> weights;
+    AccessorView joints;
+    AccessorView weights;
     if (!mesh.rigid) {
-        if (attribute("JOINTS_0") < 0 || attribute("WEIGHTS_0") < 0)
+        const int jointAccessor = attribute("JOINTS_0");
+        const int weightAccessor = attribute("WEIGHTS_0");
+        if (jointAccessor < 0 || weightAccessor < 0)
             return Fail(what + ": a skinned primitive has no joints or weights");
-        if (!ReadUnsigned(attribute("JOINTS_0"), {TINYGLTF_TYPE_VEC4}, joints, components, what + " joints") ||
-            !ReadFloats(attribute("WEIGHTS_0"), {TINYGLTF_TYPE_VEC4}, weights, components, what + " weights"))
+        if (!ViewUnsigned(jointAccessor, {TINYGLTF_TYPE_VEC4}, joints, what + " joints") ||
+            !ViewFloats(weightAccessor, {TINYGLTF_TYPE_VEC4}, weights, what + " weights"))
             return false;
-        if (joints.size() != count * 4 || weights.size() != count * 4)
+        if (joints.count != count || weights.count != count)
             return Fail(what + ": joint or weight count differs from the position count");
     }
 
@@ -747,21 +827,29 @@ bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBone
         mesh.vertices.reserve(std::max(base + count, 2 * mesh.vertices.capacity()));
     for (std::size_t i = 0; i < count; ++i) {
         MeshVertex v;
-        v.position = Vector3(positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2]);
-        if (!normals.empty())
-            v.normal = Vector3(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]);
-        if (!uvs.empty()) {
-            v.u = uvs[i * 2];
-            v.v = uvs[i * 2 + 1];
+        float values[4];
+        positions.Floats<3>(i, values);
+        v.position = Vector3(values[0], values[1], values[2]);
+        if (normals.data) {
+            normals.Floats<3>(i, values);
+            v.normal = Vector3(values[0], values[1], values[2]);
+        }
+        if (uvs.data) {
+            uvs.Floats<2>(i, values);
+            v.u = values[0];
+            v.v = values[1];
         }
         if (!mesh.rigid) {
             struct Influence {
                 std::uint32_t bone;
                 float weight;
             } influences[4];
+            std::uint32_t vertexJoints[4];
+            joints.UnsignedElement(i, vertexJoints);
+            weights.Floats<4>(i, values);
             float sum = 0.0f;
             for (int k = 0; k < 4; ++k) {
-                influences[k] = {joints[i * 4 + static_cast<std::size_t>(k)], weights[i * 4 + static_cast<std::size_t>(k)]};
+                influences[k] = {vertexJoints[k], values[k]};
                 if (influences[k].weight < 0.0f)
                     return Fail(what + ": a vertex has a negative weight");
                 if (influences[k].weight > 0.0f && influences[k].bone >= static_cast<std::uint32_t>(meshBoneCount))
@@ -788,35 +876,42 @@ bool Converter::ReadPrimitive(const tinygltf::Primitive& primitive, int meshBone
         mesh.vertices.push_back(v);
     }
 
-    std::vector<std::uint32_t> indices;
+    // The indices go straight into the mesh's list and are checked and rebased there.
+    AccessorView indices;
+    std::size_t indexCount = count;
     if (primitive.indices >= 0) {
-        if (!ReadUnsigned(primitive.indices, {TINYGLTF_TYPE_SCALAR}, indices, components, what + " indices"))
+        if (!ViewUnsigned(primitive.indices, {TINYGLTF_TYPE_SCALAR}, indices, what + " indices"))
             return false;
-    } else {
-        indices.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
-            indices[i] = static_cast<std::uint32_t>(i);
+        indexCount = indices.count;
     }
-    if (indices.size() % 3 != 0)
+    if (indexCount % 3 != 0)
         return Fail(what + ": index count is not a multiple of 3");
-    for (std::uint32_t index : indices) {
-        if (index >= count)
-            return Fail(what + ": an index is out of range");
+    const std::size_t firstIndex = mesh.indices.size();
+    mesh.indices.resize(firstIndex + indexCount);
+    std::uint32_t* const target = mesh.indices.data() + firstIndex;
+    if (indices.data) {
+        indices.Unsigned(target);
+    } else {
+        for (std::size_t i = 0; i < indexCount; ++i)
+            target[i] = static_cast<std::uint32_t>(i);
     }
+    std::uint32_t highest = 0;
+    for (std::size_t i = 0; i < indexCount; ++i)
+        highest = std::max(highest, target[i]);
+    if (highest >= count)
+        return Fail(what + ": an index is out of range");
+    for (std::size_t i = 0; i < indexCount; ++i)
+        target[i] += base;
     TriangleGroup group;
     group.material = primitive.material;
-    group.firstTriangle = static_cast<int>(mesh.indices.size() / 3);
-    group.triangleCount = static_cast<int>(indices.size() / 3);
-    const std::size_t firstIndex = mesh.indices.size();
-    mesh.indices.resize(firstIndex + indices.size());
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        mesh.indices[firstIndex + i] = base + indices[i];
-    if (normals.empty()) {
+    group.firstTriangle = static_cast<int>(firstIndex / 3);
+    group.triangleCount = static_cast<int>(indexCount / 3);
+    if (!normals.data) {
         // Smooth normals from the faces, for files that carry none.
-        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-            MeshVertex& a = mesh.vertices[base + indices[t]];
-            MeshVertex& b = mesh.vertices[base + indices[t + 1]];
-            MeshVertex& c = mesh.vertices[base + indices[t + 2]];
+        for (std::size_t t = 0; t + 2 < indexCount; t += 3) {
+            MeshVertex& a = mesh.vertices[target[t]];
+            MeshVertex& b = mesh.vertices[target[t + 1]];
+            MeshVertex& c = mesh.vertices[target[t + 2]];
             const Vector3 n = Cross(b.position - a.position, c.position - a.position);
             a.normal += n;
             b.normal += n;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -474,4 +476,59 @@ TEST(SkeletonFile, BasisConversionRefusesAxesThatAreNotAScaledRotation)
     const BasisConversion engine = EngineBasisConversion();
     ExpectNear(engine.linear.Transform(Vector3(1, 2, 3)), Vector3(0.1f, 0.2f, -0.3f));
     ExpectNear(engine.inverseLinear.Transform(Vector3(0.1f, 0.2f, -0.3f)), Vector3(1, 2, 3));
+}
+
+// Reading keeps no state between calls: files read on several threads at once come out as they do
+// read one at a time (each parse has its own allocator, none shared by the process).
+TEST(SkeletonFileReader, ReadsOnSeveralThreadsAtOnce)
+{
+    const std::vector<std::vector<std::uint8_t>> inputs = {DataFile("GameData/Models/us01_LOD1.gr2"),
+                                                           DataFile("GameData/Models/LowerBody/run01.gr2")};
+    const auto same = [](const File& a, const File& b) {
+        if (a.meshes.size() != b.meshes.size() || a.animations.size() != b.animations.size() ||
+            a.skeletons.size() != b.skeletons.size())
+            return false;
+        for (std::size_t m = 0; m < a.meshes.size(); ++m) {
+            const std::vector<MeshVertex>& va = a.meshes[m].vertices;
+            const std::vector<MeshVertex>& vb = b.meshes[m].vertices;
+            if (va.size() != vb.size() || std::memcmp(va.data(), vb.data(), va.size() * sizeof(MeshVertex)) != 0 ||
+                a.meshes[m].indices != b.meshes[m].indices)
+                return false;
+        }
+        for (std::size_t s = 0; s < a.skeletons.size(); ++s)
+            for (std::size_t i = 0; i < a.skeletons[s].bones.size(); ++i)
+                if (a.skeletons[s].bones[i].name != b.skeletons[s].bones[i].name)
+                    return false;
+        for (std::size_t n = 0; n < a.animations.size(); ++n)
+            for (std::size_t t = 0; t < a.animations[n].tracks.size(); ++t)
+                if (a.animations[n].tracks[t].rotation.values != b.animations[n].tracks[t].rotation.values ||
+                    a.animations[n].tracks[t].boneName != b.animations[n].tracks[t].boneName)
+                    return false;
+        return true;
+    };
+    std::vector<std::unique_ptr<File>> expected;
+    for (const std::vector<std::uint8_t>& bytes : inputs) {
+        ASSERT_FALSE(bytes.empty());
+        expected.push_back(Read(bytes));
+        ASSERT_TRUE(expected.back());
+    }
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::size_t which = static_cast<std::size_t>(round + t) % inputs.size();
+                std::string error;
+                const std::unique_ptr<File> file = ReadFile(inputs[which], error);
+                if (!file || !same(*file, *expected[which]))
+                    ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -202,6 +204,116 @@ TEST(SkeletonHostileFiles, FloatsOfAnInterleavedViewAreReadAndChecked)
     EXPECT_NE(error.find("key times: accessor holds a value that is not a finite number"), std::string::npos) << error;
 }
 
+// A value that is not a finite number is found wherever it lies: the floats are checked two at a
+// time, so each place of the positions (nine floats, an odd count) and of the weights is tried.
+TEST(SkeletonHostileFiles, EveryNonFiniteFloatIsFound)
+{
+    struct Place {
+        const char* name;
+        std::size_t offset;
+        std::size_t floats;
+    };
+    const Place places[] = {{"positions", 0, 9}, {"weights", 48, 12}};
+    const float refused[] = {std::nanf(""), -std::nanf(""), HUGE_VALF, -HUGE_VALF};
+    for (const Place& place : places) {
+        for (std::size_t i = 0; i < place.floats; ++i) {
+            for (float value : refused) {
+                Document document;
+                std::memcpy(&document.bin[place.offset + i * 4], &value, 4);
+                std::string error;
+                EXPECT_FALSE(ReadFile(document.Bytes(), error)) << place.name << " " << i << " " << value;
+                EXPECT_NE(error.find(std::string(place.name) + ": accessor holds a value that is not a finite number"),
+                          std::string::npos)
+                    << place.name << " " << i << ": " << error;
+            }
+        }
+    }
+    // The largest and the smallest magnitudes are numbers.
+    for (std::size_t i = 0; i < 9; ++i) {
+        for (float value : {FLT_MAX, -FLT_MAX, FLT_MIN, 1e-45f, -0.0f}) {
+            Document document;
+            std::memcpy(&document.bin[i * 4], &value, 4);
+            std::string error;
+            EXPECT_TRUE(ReadFile(document.Bytes(), error)) << i << " " << value << ": " << error;
+        }
+    }
+}
+
+// Vertex attributes stored other than as packed floats read as the floats they stand for: weights
+// as normalised bytes or shorts, positions in a view that interleaves them with other data.
+TEST(SkeletonHostileFiles, VertexAttributesInEveryLayoutReadAlike)
+{
+    const auto weightsAs = [](Document& d, int componentType, std::initializer_list<std::uint32_t> values) {
+        const int size = componentType == 5121 ? 1 : 2;
+        const std::size_t offset = d.bin.size();
+        for (std::uint32_t v : values)
+            for (int b = 0; b < size; ++b)
+                d.bin.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+        while (d.bin.size() % 4 != 0)
+            d.bin.push_back(0);
+        Replace(d.accessors, R"({"bufferView":2,"componentType":5126,"count":3,"type":"VEC4"})",
+                R"({"bufferView":6,"componentType":)" + std::to_string(componentType) +
+                    R"(,"normalized":true,"count":3,"type":"VEC4"})");
+        Replace(d.bufferViews, R"("byteLength":32}])",
+                R"("byteLength":32},{"buffer":0,"byteOffset":)" + std::to_string(offset) +
+                    R"(,"byteLength":)" + std::to_string(values.size() * static_cast<std::size_t>(size)) + "}]");
+        Replace(d.buffers, "144", std::to_string(d.bin.size()));
+    };
+    // The first vertex's two weights as packed floats.
+    const auto floatWeights = [](float a, float b) {
+        return [a, b](Document& d) {
+            std::memcpy(&d.bin[48], &a, 4);
+            std::memcpy(&d.bin[52], &b, 4);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> reference; // the same values as packed floats
+        std::function<void(Document&)> edit;
+    };
+    const Case cases[] = {
+        {"weights as normalised bytes", floatWeights(128 / 255.0f, 127 / 255.0f),
+         [&](Document& d) { weightsAs(d, 5121, {128, 127, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}); }},
+        {"weights as normalised shorts", floatWeights(40000 / 65535.0f, 25535 / 65535.0f),
+         [&](Document& d) { weightsAs(d, 5123, {40000, 25535, 0, 0, 65535, 0, 0, 0, 65535, 0, 0, 0}); }},
+        {"interleaved positions", [](Document&) {},
+         [](Document& d) {
+             const std::size_t offset = d.bin.size();
+             for (std::size_t v = 0; v < 3; ++v) {
+                 d.bin.insert(d.bin.end(), d.bin.begin() + static_cast<std::ptrdiff_t>(v * 12),
+                              d.bin.begin() + static_cast<std::ptrdiff_t>(v * 12 + 12));
+                 PutFloats(d.bin, {std::nanf("")}); // not a position: never read
+             }
+             Replace(d.accessors, R"({"bufferView":0,)", R"({"bufferView":6,)");
+             Replace(d.bufferViews, R"("byteLength":32}])",
+                     R"("byteLength":32},{"buffer":0,"byteOffset":)" + std::to_string(offset) +
+                         R"(,"byteLength":48,"byteStride":16}])");
+             Replace(d.buffers, "144", std::to_string(d.bin.size()));
+         }},
+    };
+    for (const Case& c : cases) {
+        Document expected;
+        c.reference(expected);
+        Document stored;
+        c.edit(stored);
+        std::string error;
+        const std::unique_ptr<File> a = ReadFile(expected.Bytes(), error);
+        ASSERT_TRUE(a) << c.name << ": " << error;
+        const std::unique_ptr<File> b = ReadFile(stored.Bytes(), error);
+        ASSERT_TRUE(b) << c.name << ": " << error;
+        const std::vector<MeshVertex>& va = a->meshes[0].vertices;
+        const std::vector<MeshVertex>& vb = b->meshes[0].vertices;
+        ASSERT_EQ(va.size(), vb.size()) << c.name;
+        for (std::size_t v = 0; v < va.size(); ++v) {
+            EXPECT_EQ(std::memcmp(&va[v].position, &vb[v].position, sizeof va[v].position), 0) << c.name << " " << v;
+            EXPECT_EQ(std::memcmp(&va[v].normal, &vb[v].normal, sizeof va[v].normal), 0) << c.name << " " << v;
+            EXPECT_EQ(std::memcmp(va[v].bones, vb[v].bones, sizeof va[v].bones), 0) << c.name << " " << v;
+            EXPECT_EQ(std::memcmp(va[v].weights, vb[v].weights, sizeof va[v].weights), 0) << c.name << " " << v;
+        }
+        EXPECT_EQ(a->meshes[0].indices, b->meshes[0].indices) << c.name;
+    }
+}
+
 TEST(SkeletonHostileFiles, BrokenContainersAreRefused)
 {
     const std::vector<std::uint8_t> good = Document().Bytes();
@@ -320,6 +432,9 @@ TEST(SkeletonHostileFiles, NestingAndEncodingOfTheText)
         {"a million levels of extras", R"({"name":"bone","extras":)" + deep(1000000) + "}", "nests deeper than"},
         {"a million levels elsewhere", R"({"name":"bone","x":{"y":)" + deep(1000000) + "}}", "nests deeper than"},
         {"a few levels of extras", R"({"name":"bone","extras":)" + deep(8) + "}", ""},
+        // Under the document, its node list and the node: 64 levels in all are read, 65 are not.
+        {"the deepest text read", R"({"name":"bone","extras":)" + deep(61) + "}", ""},
+        {"a level deeper", R"({"name":"bone","extras":)" + deep(62) + "}", "nests deeper than 64"},
         {"brackets and escaped quotes in a string",
          R"({"name":"bone","extras":"\\\"[[[)" + std::string(200, '[') + R"(\\\\"})", ""},
         {"a name that is not UTF-8", "{\"name\":\"bo\xff\xfene\"}", "parse error"},
