@@ -23,6 +23,7 @@
 #include "bench/support/OpenedFiles.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReadFilesBaseline.h"
+#include "campaign/CampaignState.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/filesystem/PackFile.h"
 #include "media/SoundSystem.h"
@@ -41,10 +42,14 @@ struct Bench {
         sound->Create(true, 14, 2, 22050, "GameData/Audio");
         Application::Instance()->SetDevice(session.device);
         Application::Instance()->SetSoundSystem(sound.get());
+        // The map's and the squad's items are made from the campaign's registry, as the program
+        // wires it; without it every item would be skipped and the load would do less than the game's.
+        MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
         session.WaitForSettledListings();
     }
     ~Bench()
     {
+        MissionState::Instance()->findItemDefinition = nullptr;
         DestroySingletons();
         ArenaFreeAll();
     }
