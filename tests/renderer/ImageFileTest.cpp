@@ -122,8 +122,9 @@ TEST_F(ImageFileTest, TrueColourOneLevelTexturesAreWidenedWithTheSamePixels)
                     const std::uint8_t* pixel = bits + y * pitch + x * c.bytesPerPixel;
                     for (int channel = 0; channel < 3; ++channel)
                         EXPECT_EQ(pixel[channel], rows[y][x * 3 + channel]) << c.what << " " << x << "," << y;
-                    if (c.bytesPerPixel == 4)
+                    if (c.bytesPerPixel == 4) {
                         EXPECT_EQ(pixel[3], 0xFF) << c.what << " " << x << "," << y;
+                    }
                 }
             bitmap->Unlock();
         }

@@ -87,8 +87,9 @@ TEST(PixelFormat, RowsOfEveryChannelValueKeepTheirNearestLevels)
                 // Within half a step of the channel's levels (and exact at 8 bits).
                 const int top = (1 << c.bits[channel]) - 1;
                 EXPECT_LE(std::abs(in * top - out * top), 255 / 2 + top) << c.format << " " << i << " " << channel;
-                if (c.bits[channel] == 8)
+                if (c.bits[channel] == 8) {
                     EXPECT_EQ(in, out) << c.format << " " << i << " " << channel;
+                }
             }
         EXPECT_EQ(decoded[0] >> 24, 0xFFu) << c.format;
     }
