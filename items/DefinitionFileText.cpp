@@ -30,9 +30,12 @@ bool ReadDefinitionText(const char* path, std::string& text)
 
 } // namespace
 
+ItemDefinitionTexts::ItemDefinitionTexts() = default;
+ItemDefinitionTexts::~ItemDefinitionTexts() = default;
+
 const std::string* ItemDefinitionTexts::Text(const char* path)
 {
-    if (const auto kept = texts.find(path); kept != texts.end())
+    if (const auto kept = texts.find(std::string_view(path)); kept != texts.end())
         return &kept->second;
     std::string text;
     if (!ReadDefinitionText(path, text))
@@ -40,25 +43,53 @@ const std::string* ItemDefinitionTexts::Text(const char* path)
     return &texts.emplace(path, std::move(text)).first->second;
 }
 
-std::string DefinitionFileText(const ItemDefinition& definition)
+const WeaponDefinitionBlock* ItemDefinitionTexts::WeaponBlock(const ItemDefinition& definition)
 {
-    std::string text;
+    auto kept = weaponBlocks.find(std::string_view(definition.path));
+    if (kept != weaponBlocks.end() && kept->second.first == definition.classDataOffset)
+        return kept->second.second.get();
+    const std::string* text = Text(definition.path);
+    if (!text)
+        return nullptr;
+    auto block = std::make_unique<WeaponDefinitionBlock>();
+    ParseWeaponDefinitionBlock(*text, definition.classDataOffset, *block, definition.path);
+    if (kept == weaponBlocks.end())
+        kept = weaponBlocks.emplace(definition.path, std::pair(definition.classDataOffset, nullptr)).first;
+    kept->second = {definition.classDataOffset, std::move(block)};
+    return kept->second.second.get();
+}
+
+void ItemDefinitionTexts::Clear()
+{
+    weaponBlocks.clear();
+    texts.clear();
+}
+
+namespace {
+
+// The definition's file text: the level's kept copy, else read into the caller's storage.
+// Throws q3DError "Can't load %s!" when the file cannot be opened.
+std::string_view DefinitionFileView(const ItemDefinition& definition, std::string& storage)
+{
     if (ItemDefinitionTexts* level = LevelItemServices().DefinitionTexts()) {
         if (const std::string* kept = level->Text(definition.path))
             return *kept;
-    } else if (ReadDefinitionText(definition.path, text)) {
-        return text;
+    } else if (ReadDefinitionText(definition.path, storage)) {
+        return storage;
     }
     throw q3DError("Can't load %s!", definition.path);
 }
 
+} // namespace
+
 std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, std::int32_t offset, int count)
 {
-    const std::string file = DefinitionFileText(definition);
-    const std::string_view text(file);
+    std::string storage;
+    const std::string_view text = DefinitionFileView(definition, storage);
     const std::size_t start = offset < 0 ? text.size() : std::min(std::size_t(offset), text.size());
     DefinitionLines lines{text, start};
     std::vector<std::string> values;
+    values.reserve(std::size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         values.push_back(lines.Next());
     return values;
@@ -66,5 +97,21 @@ std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, s
 
 void ReadWeaponDefinitionBlock(const ItemDefinition& definition, WeaponDefinitionBlock& block)
 {
-    ParseWeaponDefinitionBlock(DefinitionFileText(definition), definition.classDataOffset, block, definition.path);
+    const WeaponDefinitionBlock& read = WeaponDefinitionBlockOf(definition, block);
+    if (&read != &block)
+        block = read;
+}
+
+const WeaponDefinitionBlock& WeaponDefinitionBlockOf(const ItemDefinition& definition, WeaponDefinitionBlock& storage)
+{
+    if (ItemDefinitionTexts* level = LevelItemServices().DefinitionTexts()) {
+        if (const WeaponDefinitionBlock* kept = level->WeaponBlock(definition))
+            return *kept;
+        throw q3DError("Can't load %s!", definition.path);
+    }
+    std::string text;
+    if (!ReadDefinitionText(definition.path, text))
+        throw q3DError("Can't load %s!", definition.path);
+    ParseWeaponDefinitionBlock(text, definition.classDataOffset, storage, definition.path);
+    return storage;
 }

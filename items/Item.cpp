@@ -235,10 +235,10 @@ void Item::LoadIcon(const char* path)
 namespace {
 
 // Loads a model through the cache into the slot, releasing what the slot held before.
-void LoadCachedModel(Device* device, const char* path, std::unique_ptr<SharedMeshNode>& node,
+void LoadCachedModel(Device* device, const char* path, const qMesh* parsed, std::unique_ptr<SharedMeshNode>& node,
                      ItemModelRecord*& record)
 {
-    ItemModelRecord* loaded = ItemModelCache::Acquire(device, path);
+    ItemModelRecord* loaded = ItemModelCache::Acquire(device, path, parsed);
     if (node)
         node->ShowMesh(nullptr);
     ItemModelCache::Release(record);
@@ -251,13 +251,13 @@ void LoadCachedModel(Device* device, const char* path, std::unique_ptr<SharedMes
 
 void Item::LoadWorldModel(const char* path)
 {
-    LoadCachedModel(GetDeviceForLoading(), path, worldModel, worldRecord);
+    LoadCachedModel(GetDeviceForLoading(), path, ParsedModel(path), worldModel, worldRecord);
     PlaceWorldModel();
 }
 
 void Item::LoadHeldModel(const char* path)
 {
-    LoadCachedModel(GetDeviceForLoading(), path, heldModel, heldRecord);
+    LoadCachedModel(GetDeviceForLoading(), path, ParsedModel(path), heldModel, heldRecord);
     heldLOD1 = heldRecord->lod1;
     heldLOD2 = heldRecord->lod2;
 }

@@ -97,6 +97,9 @@ protected:
     // hit the record gets the world hit point, normal and distance from the ray's origin.
     static bool IntersectNodeBox(MeshNode& node, HitResult& hit);
     static Device* GetDeviceForLoading();
+    // The first object's mesh of a model file the item has parsed already for its own use, so
+    // that the model cache copies it instead of parsing the file again; null: none.
+    virtual const qMesh* ParsedModel(const char* path) { (void)path; return nullptr; }
 
     std::unique_ptr<Sprite> icon;
     std::unique_ptr<SharedMeshNode> worldModel;

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+struct WeaponDefinitionBlock;
 
 // The largest count a definition or a saved weapon may hold (magazines, cartridges, units).
 constexpr std::int32_t kMaxDefinitionCount = 10000;
@@ -46,27 +50,44 @@ void ParseItemDefinition(std::string_view text, const char* path, ItemDefinition
 bool LoadItemDefinition(const char* path, ItemDefinition& definition);
 
 // The item definition files a running level has read again for their class lines, each kept
-// whole, so that every item of a kind takes its lines from one read. Its owner clears it when the
-// level goes, so the next level reads them again.
+// whole, so that every item of a kind takes its lines from one read, and the weapon blocks parsed
+// from them, so that every weapon of a kind takes its numbers from one parse. Its owner clears it
+// when the level goes, so the next level reads and parses them again.
 class ItemDefinitionTexts {
 public:
+    ItemDefinitionTexts();
+    ~ItemDefinitionTexts();
+    ItemDefinitionTexts(const ItemDefinitionTexts&) = delete;
+    ItemDefinitionTexts& operator=(const ItemDefinitionTexts&) = delete;
+
     // The file's text up to its first zero byte, read now on the first ask; null (nothing kept)
     // when the file cannot be opened.
     const std::string* Text(const char* path);
-    void Clear() { texts.clear(); }
+    // The weapon block of the definition's file from its class lines, parsed now on the first ask
+    // (again when asked from another offset); null (nothing kept) when the file cannot be opened.
+    const WeaponDefinitionBlock* WeaponBlock(const ItemDefinition& definition);
+    void Clear();
     std::size_t Size() const { return texts.size(); }
+    std::size_t WeaponBlockCount() const { return weaponBlocks.size(); }
 
 private:
-    std::unordered_map<std::string, std::string> texts;
+    // Looked up by the definition's path without making a string of it.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    template <class T>
+    using ByPath = std::unordered_map<std::string, T, PathHash, std::equal_to<>>;
+
+    ByPath<std::string> texts;
+    // With the class-data offset each was parsed from.
+    ByPath<std::pair<std::int32_t, std::unique_ptr<WeaponDefinitionBlock>>> weaponBlocks;
 };
 
-// The definition's file read again through the pack-file layer, up to its first zero byte: once
-// per running level, through the level's ItemDefinitionTexts, else at every call. Throws
-// q3DError "Can't load %s!" when the file cannot be opened.
-std::string DefinitionFileText(const ItemDefinition& definition);
-
 // The first tokens of count lines of the definition's file text from the byte offset (missing
-// lines are empty). Throws as DefinitionFileText.
+// lines are empty). The text is read again through the pack-file layer, up to its first zero
+// byte: once per running level, through the level's ItemDefinitionTexts, else at every call.
+// Throws q3DError "Can't load %s!" when the file cannot be opened.
 std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, std::int32_t offset, int count);
 
 // The definitions of every item kind, sorted by name in ascending byte order.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/filesystem/PackFile.h"
+#include "engine/mesh/ModelMesh.h"
 #include "engine/mesh/qMesh.h"
 #include "platform/os/Path.h"
 
@@ -26,17 +27,22 @@ namespace {
 // The cache of the process; new records go to the front.
 std::list<std::unique_ptr<ItemModelRecord>> records;
 
-qMesh* LoadScaledMesh(Device* device, const char* path)
+// Item models are authored ten times larger than the world.
+qMesh* ScaleForItems(qMesh* mesh)
 {
-    SharedMeshNode node;
-    node.Load(device, path, nullptr, 0);
-    qMesh* mesh = node.TakeMesh();
     if (mesh) {
         mesh->Scale(0.1f);
         mesh->ComputeBounds();
         mesh->ComputeNormals();
     }
     return mesh;
+}
+
+qMesh* LoadScaledMesh(Device* device, const char* path)
+{
+    SharedMeshNode node;
+    node.Load(device, path, nullptr, 0);
+    return ScaleForItems(node.TakeMesh());
 }
 
 // Answered from the folder listings and the archives' indexes: an open to find out would read
@@ -52,6 +58,11 @@ namespace ItemModelCache {
 
 ItemModelRecord* Acquire(Device* device, const char* path)
 {
+    return Acquire(device, path, nullptr);
+}
+
+ItemModelRecord* Acquire(Device* device, const char* path, const qMesh* parsed)
+{
     // Either slash names the same data path, so the key is taken with '/'.
     std::string key(path);
     std::replace(key.begin(), key.end(), '\\', '/');
@@ -66,7 +77,8 @@ ItemModelRecord* Acquire(Device* device, const char* path)
     record->path = path;
     record->nameHash = hash;
     record->referenceCount = 1;
-    record->mesh = LoadScaledMesh(device, path);
+    // MeshNode::Load keeps the welded copy of the file's first object.
+    record->mesh = parsed ? ScaleForItems(new ModelMesh(*parsed)) : LoadScaledMesh(device, path);
     // The reduced meshes sit beside the model: "folder/name_lod1.ext", then "_lod2" when lod1 exists.
     const std::string full(path);
     const std::size_t slash = full.find_last_of("/\\");

@@ -34,6 +34,10 @@ namespace ItemModelCache {
 // The record of the path with one more reference: the cached one, or a new one loaded with the
 // device (scaled by 0.1, bounds and normals computed). Throws q3DError from the model reader.
 ItemModelRecord* Acquire(Device* device, const char* path);
+// The same, where the caller has parsed the path's file already: a new record's mesh is the
+// welded copy of the parsed first object's mesh, as a load of the file would make it (then
+// scaled, bounds and normals computed), so the file is not parsed twice. Null parsed reads it.
+ItemModelRecord* Acquire(Device* device, const char* path, const qMesh* parsed);
 // Drops a reference; the last one deletes the meshes and the record. Null does nothing.
 void Release(ItemModelRecord* record);
 // Records held now (for tests).

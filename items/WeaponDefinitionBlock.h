@@ -42,6 +42,10 @@ struct WeaponDefinitionBlock {
 void ParseWeaponDefinitionBlock(std::string_view text, std::int32_t classDataOffset, WeaponDefinitionBlock& block,
                                 const char* path = "");
 
-// Reads the definition's file again through the pack-file layer (so archived definitions work) and
-// parses its weapon block. Throws q3DError "Can't load %s!" when the file cannot be opened.
+// The definition's weapon block from its file read again through the pack-file layer (so archived
+// definitions work): in a running level the block the level parsed once for every weapon of the
+// kind, else parsed now into storage. Throws q3DError "Can't load %s!" when the file cannot be
+// opened.
+const WeaponDefinitionBlock& WeaponDefinitionBlockOf(const ItemDefinition& definition, WeaponDefinitionBlock& storage);
+// The same block copied into block.
 void ReadWeaponDefinitionBlock(const ItemDefinition& definition, WeaponDefinitionBlock& block);

@@ -53,8 +53,8 @@ void WeaponItem::ReadDefinition(const ItemDefinition& definition)
     magazineWeight = definition.unitWeight;
     Item::ReadDefinition(definition);
 
-    WeaponDefinitionBlock block;
-    ReadWeaponDefinitionBlock(definition, block);
+    WeaponDefinitionBlock storage;
+    const WeaponDefinitionBlock& block = WeaponDefinitionBlockOf(definition, storage);
     aiAccuracyFactor = block.aiAccuracyFactor;
     playerAccuracyFactor = block.playerAccuracyFactor;
     magazineCapacity = block.magazineCapacity;

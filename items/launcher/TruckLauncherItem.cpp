@@ -24,6 +24,7 @@
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/VehicleItem.h"
 #include "media/Sound3D.h"
+#include "platform/os/Path.h"
 #include "renderer/Device.h"
 
 namespace {
@@ -60,6 +61,9 @@ Vector3 Row(const Matrix4& m, int row)
 
 TruckLauncherItem::TruckLauncherItem(const ItemDefinition& definition)
 {
+    parsedModel = std::make_unique<TemporaryTree>();
+    q3DModelReader reader;
+    reader.ReadFile(GetDeviceForLoading(), kModelPath, &parsedModel->root, nullptr);
     ReadDefinition(definition);
     reloadTimer = GetFireInterval();
     mounted = true;
@@ -80,11 +84,17 @@ TruckLauncherItem::TruckLauncherItem(const ItemDefinition& definition)
 
 TruckLauncherItem::~TruckLauncherItem() = default;
 
+const qMesh* TruckLauncherItem::ParsedModel(const char* path)
+{
+    if (!parsedModel || parsedModel->root.GetChildCount() == 0 || !platform::os::SamePathName(path, kModelPath))
+        return nullptr;
+    return static_cast<MeshNode*>(parsedModel->root.GetChild(0))->GetMesh();
+}
+
 void TruckLauncherItem::LoadParts()
 {
-    TemporaryTree tree;
-    q3DModelReader reader;
-    reader.ReadFile(GetDeviceForLoading(), kModelPath, &tree.root, nullptr);
+    const std::unique_ptr<TemporaryTree> parsed = std::move(parsedModel);
+    TemporaryTree& tree = *parsed;
     if (tree.root.GetChildCount() != 3)
         throw q3DError("%s doesn't have three objects", kModelPath);
     barrel = TakePart(tree, "barrel");

@@ -9,6 +9,7 @@
 #include "items/WeaponItem.h"
 
 class Sound3D;
+class TemporaryTree;
 class VehicleItem;
 
 // The guided launcher that stands on a vehicle ("Mounted Launcher"): a body with a turning turret
@@ -95,6 +96,9 @@ public:
     float blendTargetYaw = 0.0f;
     float blendTimer = 0.0f;
 
+protected:
+    const qMesh* ParsedModel(const char* path) override;
+
 private:
     void LoadParts();
     void PlaceBody();
@@ -111,6 +115,9 @@ private:
     std::unique_ptr<MeshNode> body;
     std::unique_ptr<MeshNode> turret;
     std::unique_ptr<MeshNode> barrel;
+    // The model file, parsed once while the launcher is made: the model cache copies the world
+    // and held models from it and the parts are taken from it.
+    std::unique_ptr<TemporaryTree> parsedModel;
     Character* gunner = nullptr; // set while manned
     VehicleItem* carrier = nullptr;
     bool carrierSought = false;

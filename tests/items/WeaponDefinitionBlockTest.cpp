@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -148,6 +149,44 @@ TEST_F(WeaponDefinitionFileTest, BlockReadsFromAnArchiveMemberAndAMissingFileIsA
 
     std::strcpy(d.path, "Items/gone.idf");
     EXPECT_EQ(ErrorText([&] { ReadWeaponDefinitionBlock(d, b); }), "Can't load Items/gone.idf!");
+}
+
+// A running level parses each weapon definition's block once for every weapon of the kind, and
+// reads and parses it again only after the level lets it go (or from another offset).
+TEST_F(WeaponDefinitionFileTest, ALevelParsesEachBlockOnceUntilCleared)
+{
+    const std::string text = kCommon + kWeapon;
+    WriteText("Items/ak.idf", text);
+    ItemDefinition d;
+    ASSERT_TRUE(LoadItemDefinition("Items/ak.idf", d));
+    WeaponDefinitionBlock parsed;
+    ParseWeaponDefinitionBlock(text, d.classDataOffset, parsed);
+
+    ItemDefinitionTexts level;
+    const WeaponDefinitionBlock* first = level.WeaponBlock(d);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->magazineCapacity, parsed.magazineCapacity);
+    EXPECT_FLOAT_EQ(first->fireInterval, parsed.fireInterval);
+    EXPECT_EQ(first->heldModel, parsed.heldModel);
+    EXPECT_EQ(first->resourcePath[6], parsed.resourcePath[6]);
+    EXPECT_EQ(first->classDataEnd, parsed.classDataEnd);
+
+    // Once parsed, the file is not needed again while the level runs.
+    std::filesystem::remove("Items/ak.idf");
+    EXPECT_EQ(level.WeaponBlock(d), first);
+    EXPECT_EQ(level.WeaponBlockCount(), 1u);
+
+    // The kept text parses again from another offset.
+    ItemDefinition shifted = d;
+    shifted.classDataOffset = d.classDataOffset + 4; // past the line "0.8"
+    const WeaponDefinitionBlock* other = level.WeaponBlock(shifted);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FLOAT_EQ(other->aiAccuracyFactor, 1.5f);
+
+    level.Clear();
+    EXPECT_EQ(level.WeaponBlockCount(), 0u);
+    EXPECT_EQ(level.Size(), 0u);
+    EXPECT_EQ(level.WeaponBlock(d), nullptr) << "a cleared level reads the file again";
 }
 
 } // namespace

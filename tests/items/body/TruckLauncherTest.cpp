@@ -1,6 +1,8 @@
 // The mounted launcher of the demo data: manned, aimed within its limits, fired after each reload,
 // left with the use key, and its saved block.
+#include <cstring>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -8,11 +10,16 @@
 #include "characters/level/RunningLevel.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemFactory.h"
+#include "items/ItemModelCache.h"
 #include "items/NoLevelItems.h"
 #include "items/launcher/TruckLauncherItem.h"
 #include "items/projectiles/Rocket.h"
 #include "tests/items/body/ItemFixture.h"
+#include "engine/material/VertexLayout.h"
+#include "engine/mesh/qMesh.h"
+#include "renderer/Device.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/OpenCounts.h"
 
 namespace {
 
@@ -69,7 +76,67 @@ protected:
     TestItem pistol{"Pistol", 1, CarriedItem::Weapon};
 };
 
+// Every prim's vertex and index bytes alike.
+void ExpectSameMesh(qMesh* made, qMesh* plain)
+{
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(made->GetPrimCount(), plain->GetPrimCount());
+    for (std::size_t i = 0; i < made->prims.size(); ++i) {
+        SCOPED_TRACE(i);
+        D3DPrim* a = made->prims[i];
+        D3DPrim* b = plain->prims[i];
+        VertexLayout layoutA{}, layoutB{};
+        a->GetVertexFormat(&layoutA);
+        b->GetVertexFormat(&layoutB);
+        ASSERT_EQ(layoutA.vertexSize, layoutB.vertexSize);
+        ASSERT_EQ(a->GetVertexCount(true), b->GetVertexCount(true));
+        ASSERT_EQ(a->GetIndexCount(true), b->GetIndexCount(true));
+        EXPECT_EQ(std::memcmp(a->GetVertices(false, true), b->GetVertices(false, true),
+                              std::size_t(a->GetVertexCount(true)) * std::size_t(layoutA.vertexSize)), 0);
+        a->Nop4(), b->Nop4();
+        if (a->GetIndexCount(true) > 0)
+            EXPECT_EQ(std::memcmp(a->GetIndices(false, true), b->GetIndices(false, true),
+                                  std::size_t(a->GetIndexCount(true)) * sizeof(std::uint16_t)), 0);
+        a->Nop6(), b->Nop6();
+    }
+}
+
 } // namespace
+
+// The launcher's parts and its world and held models come from one parse of its model file, and
+// the shared model is the one a load of the file alone gives.
+TEST_F(TruckLauncherTest, TheModelFileIsParsedOnceForThePartsAndTheSharedModels)
+{
+    launcher.reset();
+    ASSERT_EQ(ItemModelCache::Count(), 0) << "no other item holds the launcher's model";
+    ItemDefinition definition;
+    ASSERT_TRUE(LoadItemDefinition("GameData/Items/Truck_Launcher.idf", definition));
+    ASSERT_STREQ(definition.worldModel, TruckLauncherItem::kModelPath);
+    const std::map<std::string, int> opens = OpenCountsDuring([&] {
+        launcher.reset(static_cast<TruckLauncherItem*>(CreateItemFromDefinition(&definition, "Truck Launcher")));
+    });
+    ASSERT_NE(launcher, nullptr);
+    const auto model = opens.find(TruckLauncherItem::kModelPath);
+    ASSERT_NE(model, opens.end());
+    EXPECT_EQ(model->second, 1);
+
+    ItemModelRecord* plain = ItemModelCache::Acquire(device, "GameData/Items/Truck_Launcher/truck_weapon.q3d");
+    ASSERT_EQ(plain->mesh, launcher->GetWorldModel()->GetMesh()) << "the cache holds the launcher's record";
+    ASSERT_EQ(plain->mesh, launcher->GetHeldModel()->GetMesh());
+    SharedMeshNode alone;
+    alone.Load(device, TruckLauncherItem::kModelPath, nullptr, 0);
+    std::unique_ptr<qMesh> loaded(alone.TakeMesh());
+    ASSERT_NE(loaded, nullptr);
+    loaded->Scale(0.1f);
+    loaded->ComputeBounds();
+    loaded->ComputeNormals();
+    ExpectSameMesh(plain->mesh, loaded.get());
+    const BoundingBox madeBox = plain->mesh->GetBoundingBox();
+    const BoundingBox plainBox = loaded->GetBoundingBox();
+    EXPECT_EQ(std::memcmp(&madeBox, &plainBox, sizeof madeBox), 0);
+    ItemModelCache::Release(plain);
+}
 
 TEST_F(TruckLauncherTest, ThreePartsAndTheWeaponKinds)
 {
