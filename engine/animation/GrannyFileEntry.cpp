@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <list>
+#include <vector>
 
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
@@ -12,9 +12,16 @@
 
 namespace {
 
-std::list<GrannyFileEntry*>& Entries()
+// Newest first. Each entry's hash is kept beside it: a look-up scans one packed array instead of
+// following a list node and the entry itself for every file loaded.
+struct CachedEntry {
+    std::uint32_t nameHash;
+    GrannyFileEntry* entry;
+};
+
+std::vector<CachedEntry>& Entries()
 {
-    static std::list<GrannyFileEntry*> entries;
+    static std::vector<CachedEntry> entries;
     return entries;
 }
 
@@ -58,9 +65,9 @@ std::shared_ptr<const GrannyFileEntry::MeshBindings> GrannyFileEntry::BindingsTo
 GrannyFileEntry* GrannyFileCache::Find(const char* path)
 {
     const std::uint32_t hash = PackFileHashName(path);
-    for (GrannyFileEntry* entry : Entries())
-        if (entry->nameHash == hash && SameName(entry->path, path))
-            return entry;
+    for (const CachedEntry& cached : Entries())
+        if (cached.nameHash == hash && SameName(cached.entry->path, path))
+            return cached.entry;
     return nullptr;
 }
 
@@ -84,7 +91,8 @@ GrannyFileEntry* GrannyFileCache::Read(const char* path, Device* logDevice)
     entry->nameHash = PackFileHashName(path);
     entry->path = path;
     entry->file = std::move(file);
-    Entries().push_front(entry);
+    std::vector<CachedEntry>& entries = Entries();
+    entries.insert(entries.begin(), CachedEntry{entry->nameHash, entry});
     return entry;
 }
 
@@ -92,10 +100,10 @@ void GrannyFileCache::Release(GrannyFileEntry* entry)
 {
     if (!entry || --entry->references > 0)
         return;
-    Entries().remove(entry);
+    std::erase_if(Entries(), [entry](const CachedEntry& cached) { return cached.entry == entry; });
     // Bindings to the freed skeleton go too: a later file could be given the same address.
-    for (GrannyFileEntry* other : Entries())
-        std::erase_if(other->foreignBindings,
+    for (const CachedEntry& other : Entries())
+        std::erase_if(other.entry->foreignBindings,
                       [entry](const GrannyFileEntry::ForeignBindings& bound) { return bound.skeletonFile == entry; });
     delete entry;
 }
