@@ -201,18 +201,17 @@ TEST_F(AnimatedModelTest, ModelsOfOneFileBoundToOneSkeletonEachFollowItAndARebin
     Write("rooted.gr2", RootedChainModel());
     Write("turn.gr2", ChainTurn(90.0f, 1.0f));
     AnimatedModel leader, first, second;
-    leader.Load(device, "rooted.gr2", nullptr);
     first.Load(device, "chain.gr2", nullptr);
     second.Load(device, "chain.gr2", nullptr);
-    ASSERT_NE(leader.FindBone("c"), first.FindBone("c")) << "the bones must lie in another order";
-    first.BindToSkeletonOf(leader);
-    second.BindToSkeletonOf(leader);
-    AnimationControl* turn = leader.LoadAnimation("turn.gr2");
-    leader.SetEaseInTime(0.0f, turn);
-    leader.PlayAnimation(0.0f, turn);
-
-    // The leader's file is freed and another, with the first order of bones, takes its place.
-    const auto expectFollowing = [&](const char* when) {
+    // The leader turns "b"; both followers are bound to it, and each must follow with its own
+    // mesh bones mapped onto the leader's bones.
+    const auto lead = [&](const char* when) {
+        leader.Load(device, "rooted.gr2", nullptr);
+        first.BindToSkeletonOf(leader);
+        second.BindToSkeletonOf(leader);
+        AnimationControl* turn = leader.LoadAnimation("turn.gr2");
+        leader.SetEaseInTime(0.0f, turn);
+        leader.PlayAnimation(0.0f, turn);
         for (AnimatedModel* m : {&leader, &first, &second})
             m->UpdateTransform(0.1f);
         for (AnimatedModel* follower : {&first, &second}) {
@@ -227,14 +226,11 @@ TEST_F(AnimatedModelTest, ModelsOfOneFileBoundToOneSkeletonEachFollowItAndARebin
             EXPECT_EQ(follower->hitBone, leader.FindBone("c")) << when;
         }
     };
-    expectFollowing("bound to the rooted chain");
+    lead("bound to the rooted chain");
+    ASSERT_NE(leader.FindBone("c"), first.FindBone("c")) << "the bones must lie in another order";
+    // The leader's file is freed and read afresh with the followers' order of bones; the new
+    // file may take the freed one's address.
     leader.Release();
     Write("rooted.gr2", ChainModel());
-    leader.Load(device, "rooted.gr2", nullptr);
-    turn = leader.LoadAnimation("turn.gr2");
-    leader.SetEaseInTime(0.0f, turn);
-    leader.PlayAnimation(0.0f, turn);
-    first.BindToSkeletonOf(leader);
-    second.BindToSkeletonOf(leader);
-    expectFollowing("bound again after the leader's file was read afresh");
+    lead("bound again after the leader's file was read afresh");
 }
