@@ -253,8 +253,9 @@ void AnimationController::LoadAnimationSet(int set, const char* folder)
             AnimationControl* control = model->LoadAnimation(Join(where, file).c_str());
             const std::size_t slot = Slot(set, animation, v);
             controls[slot] = control;
+            // One search of the options serves the loop count, the speed and the listed count.
             const AnimationOption* option = FindAnimationOption(options, file);
-            loopCounts[slot] = ListedLoopCount(options, file);
+            loopCounts[slot] = ListedLoopCount(option);
             if (option && option->hasSpeed && control)
                 model->SetSpeed(option->speed, control);
             if (control)
