@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <list>
 
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
@@ -12,16 +12,9 @@
 
 namespace {
 
-// Newest first. Each entry's hash is kept beside it: a look-up scans one packed array instead of
-// following a list node and the entry itself for every file loaded.
-struct CachedEntry {
-    std::uint32_t nameHash;
-    GrannyFileEntry* entry;
-};
-
-std::vector<CachedEntry>& Entries()
+std::list<GrannyFileEntry*>& Entries()
 {
-    static std::vector<CachedEntry> entries;
+    static std::list<GrannyFileEntry*> entries;
     return entries;
 }
 
@@ -65,9 +58,9 @@ std::shared_ptr<const GrannyFileEntry::MeshBindings> GrannyFileEntry::BindingsTo
 GrannyFileEntry* GrannyFileCache::Find(const char* path)
 {
     const std::uint32_t hash = PackFileHashName(path);
-    for (const CachedEntry& cached : Entries())
-        if (cached.nameHash == hash && SameName(cached.entry->path, path))
-            return cached.entry;
+    for (GrannyFileEntry* entry : Entries())
+        if (entry->nameHash == hash && SameName(entry->path, path))
+            return entry;
     return nullptr;
 }
 
@@ -91,8 +84,7 @@ GrannyFileEntry* GrannyFileCache::Read(const char* path, Device* logDevice)
     entry->nameHash = PackFileHashName(path);
     entry->path = path;
     entry->file = std::move(file);
-    std::vector<CachedEntry>& entries = Entries();
-    entries.insert(entries.begin(), CachedEntry{entry->nameHash, entry});
+    Entries().push_front(entry);
     return entry;
 }
 
@@ -100,10 +92,10 @@ void GrannyFileCache::Release(GrannyFileEntry* entry)
 {
     if (!entry || --entry->references > 0)
         return;
-    std::erase_if(Entries(), [entry](const CachedEntry& cached) { return cached.entry == entry; });
+    Entries().remove(entry);
     // Bindings to the freed skeleton go too: a later file could be given the same address.
-    for (const CachedEntry& other : Entries())
-        std::erase_if(other.entry->foreignBindings,
+    for (GrannyFileEntry* other : Entries())
+        std::erase_if(other->foreignBindings,
                       [entry](const GrannyFileEntry::ForeignBindings& bound) { return bound.skeletonFile == entry; });
     delete entry;
 }
