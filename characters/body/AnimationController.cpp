@@ -1,6 +1,7 @@
 #include "characters/body/AnimationController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,6 +59,55 @@ private:
 
     std::string path, normal;
     std::size_t stem = 0;
+};
+
+// Where each control stands in a model's list, by the control's address; the first of repeats,
+// as a search from the front finds. Linear probing in a power-of-two table at most half full.
+class PlaceTable {
+public:
+    explicit PlaceTable(const std::vector<AnimationControl*>& list)
+    {
+        std::size_t capacity = 16;
+        while (capacity < list.size() * 2)
+            capacity *= 2;
+        mask = capacity - 1;
+        slots.assign(capacity, Entry{});
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            std::size_t at = Home(list[index]);
+            while (slots[at].control && slots[at].control != list[index])
+                at = (at + 1) & mask;
+            if (!slots[at].control)
+                slots[at] = Entry{list[index], index};
+        }
+    }
+
+    // The control's place, or npos when the list does not hold it.
+    std::size_t Find(const AnimationControl* control) const
+    {
+        for (std::size_t at = Home(control);; at = (at + 1) & mask) {
+            if (slots[at].control == control)
+                return slots[at].index;
+            if (!slots[at].control)
+                return npos;
+        }
+    }
+
+    static constexpr std::size_t npos = ~std::size_t(0);
+
+private:
+    struct Entry {
+        const AnimationControl* control = nullptr;
+        std::size_t index = 0;
+    };
+
+    std::size_t Home(const AnimationControl* control) const
+    {
+        // Fibonacci hashing of the address: heap addresses share their low bits.
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(control)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+
+    std::vector<Entry> slots;
+    std::size_t mask = 0;
 };
 
 } // namespace
@@ -203,8 +253,9 @@ void AnimationController::LoadAnimationSet(int set, const char* folder)
             AnimationControl* control = model->LoadAnimation(Join(where, file).c_str());
             const std::size_t slot = Slot(set, animation, v);
             controls[slot] = control;
+            // One search of the options serves the loop count, the speed and the listed count.
             const AnimationOption* option = FindAnimationOption(options, file);
-            loopCounts[slot] = ListedLoopCount(options, file);
+            loopCounts[slot] = ListedLoopCount(option);
             if (option && option->hasSpeed && control)
                 model->SetSpeed(option->speed, control);
             if (control)
@@ -239,25 +290,19 @@ void AnimationController::CopyChannels(const AnimationController& other, bool re
     if (rebindModel && model && other.model && model != other.model) {
         model->CopyAnimationsFrom(*other.model);
         // The copies stand in the same order as the other model's list: map each control across.
-        // Each control's place looked up in one index of the other list, not searched for: a
-        // search per control cost the square of the animation count for every character. The
-        // index is one sorted array, not a hash table's node per animation for every character.
+        // Each control's place is looked up by its address in one open-addressed table of the
+        // other list, built once: a search per control cost the square of the animation count,
+        // and a sorted index still cost a sort and a binary search per control for every body.
         const auto& mine = model->GetAnimations();
         const auto& theirs = other.model->GetAnimations();
-        using Place = std::pair<const AnimationControl*, std::size_t>;
-        std::vector<Place> places;
-        places.reserve(theirs.size());
-        for (std::size_t index = 0; index < theirs.size(); ++index)
-            places.emplace_back(theirs[index], index);
-        std::sort(places.begin(), places.end());
+        const PlaceTable places(theirs);
         controls.assign(other.controls.size(), nullptr);
         for (std::size_t i = 0; i < other.controls.size(); ++i) {
             if (!other.controls[i])
                 continue;
-            // The first of repeats, as a search found.
-            const auto at = std::lower_bound(places.begin(), places.end(), Place{other.controls[i], 0});
-            if (at != places.end() && at->first == other.controls[i] && at->second < mine.size())
-                controls[i] = mine[at->second];
+            const std::size_t at = places.Find(other.controls[i]);
+            if (at < mine.size())
+                controls[i] = mine[at];
         }
     } else {
         controls = other.controls;

@@ -182,7 +182,11 @@ const AnimationOption* FindAnimationOption(const std::vector<AnimationOption>& o
 
 int ListedLoopCount(const std::vector<AnimationOption>& options, std::string_view fileName)
 {
-    const AnimationOption* option = FindAnimationOption(options, fileName);
+    return ListedLoopCount(FindAnimationOption(options, fileName));
+}
+
+int ListedLoopCount(const AnimationOption* option)
+{
     if (option == nullptr || option->loopCount == 0)
         return -1;
     return option->loopCount;

@@ -43,6 +43,8 @@ const AnimationOption* FindAnimationOption(const std::vector<AnimationOption>& o
 // as none, so that a variation looping forever switches on the random timer instead of on a
 // zero-length play time.
 int ListedLoopCount(const std::vector<AnimationOption>& options, std::string_view fileName);
+// The same for an option already found (null: none).
+int ListedLoopCount(const AnimationOption* option);
 
 // "<name><two-digit variation>.gr2", the file name of one variation.
 std::string VariationFileName(std::string_view animationName, int variation);

@@ -561,13 +561,18 @@ void AnimatedModel::BindToSkeletonOf(AnimatedModel& other)
 {
     if (!instance || !other.instance)
         return;
-    // The bindings belong to this node, so other nodes sharing the file keep their own skeleton.
-    instance->ownBindings.clear();
+    // The bindings are kept per pair of files, so other nodes sharing this file keep their own
+    // skeleton, and every node of this file bound to other's file shares one set.
     instance->bindings.clear();
-    const skel::Skeleton& skeleton = other.instance->instance->GetSkeleton();
-    for (const std::unique_ptr<SkinnedMesh>& mesh : file->meshes) {
-        instance->ownBindings.push_back(std::make_unique<skel::MeshBinding>(*mesh->mesh, skeleton));
-        instance->bindings.push_back(instance->ownBindings.back().get());
+    instance->borrowedBindings.reset();
+    if (&other == this || other.file == file) {
+        // The same skeleton: the file's own bindings are the ones a rebind would make.
+        for (const std::unique_ptr<SkinnedMesh>& mesh : file->meshes)
+            instance->bindings.push_back(mesh->binding.get());
+    } else {
+        instance->borrowedBindings = file->BindingsTo(*other.file);
+        for (const skel::MeshBinding& binding : *instance->borrowedBindings)
+            instance->bindings.push_back(&binding);
     }
     skeletonSource = &other == this ? nullptr : &other;
 }

@@ -37,7 +37,9 @@ struct ModelInstance {
     std::unique_ptr<platform::skeleton::ModelInstance> instance;
     std::unique_ptr<platform::skeleton::WorldPose> pose;
     std::vector<const platform::skeleton::MeshBinding*> bindings;
-    std::vector<std::unique_ptr<platform::skeleton::MeshBinding>> ownBindings; // after a rebind
+    // After a rebind to another file's skeleton: the bindings, shared with the file's other nodes
+    // bound to that file.
+    std::shared_ptr<const std::vector<platform::skeleton::MeshBinding>> borrowedBindings;
     std::vector<std::uint8_t> enabled; // per mesh; 0 hides it from drawing, bounds and rays
 
     ModelInstance();

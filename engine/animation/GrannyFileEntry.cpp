@@ -41,6 +41,20 @@ const platform::skeleton::Skeleton& GrannyFileEntry::GetSkeleton() const
     return file->skeletons[static_cast<std::size_t>(GetModel().skeleton)];
 }
 
+std::shared_ptr<const GrannyFileEntry::MeshBindings> GrannyFileEntry::BindingsTo(const GrannyFileEntry& skeletonFile)
+{
+    for (const ForeignBindings& bound : foreignBindings)
+        if (bound.skeletonFile == &skeletonFile)
+            return bound.bindings;
+    const platform::skeleton::Skeleton& skeleton = skeletonFile.GetSkeleton();
+    auto made = std::make_shared<MeshBindings>();
+    made->reserve(meshes.size());
+    for (const std::unique_ptr<SkinnedMesh>& mesh : meshes)
+        made->emplace_back(*mesh->mesh, skeleton);
+    foreignBindings.push_back({&skeletonFile, made});
+    return made;
+}
+
 GrannyFileEntry* GrannyFileCache::Find(const char* path)
 {
     const std::uint32_t hash = PackFileHashName(path);
@@ -79,6 +93,10 @@ void GrannyFileCache::Release(GrannyFileEntry* entry)
     if (!entry || --entry->references > 0)
         return;
     Entries().remove(entry);
+    // Bindings to the freed skeleton go too: a later file could be given the same address.
+    for (GrannyFileEntry* other : Entries())
+        std::erase_if(other->foreignBindings,
+                      [entry](const GrannyFileEntry::ForeignBindings& bound) { return bound.skeletonFile == entry; });
     delete entry;
 }
 

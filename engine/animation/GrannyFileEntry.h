@@ -46,6 +46,20 @@ struct GrannyFileEntry {
     std::vector<Matrix4> restPose; // each bone's world matrix at rest
     std::vector<Material*> materials; // owned, with their textures; index 0 is the list's head
 
+    // This file's meshes bound to another loaded file's skeleton, one binding per mesh: made by
+    // the first node that borrows that skeleton and shared by the rest, since every detail model
+    // of every body of a kind binds to the same skeleton. The cache drops them when either file
+    // is freed; a node still holding them keeps its share alive.
+    using MeshBindings = std::vector<platform::skeleton::MeshBinding>;
+    struct ForeignBindings {
+        const GrannyFileEntry* skeletonFile = nullptr;
+        std::shared_ptr<const MeshBindings> bindings;
+    };
+    std::vector<ForeignBindings> foreignBindings;
+    // The bindings of this file's meshes to the skeleton of skeletonFile (a model already
+    // built), made on first asking.
+    std::shared_ptr<const MeshBindings> BindingsTo(const GrannyFileEntry& skeletonFile);
+
     ~GrannyFileEntry();
 
     const platform::skeleton::Model& GetModel() const { return file->models.front(); }

@@ -314,6 +314,41 @@ TEST_F(AnimationControllerTest, ACopyKeepsTheSharedTablesAfterTheOriginalGoes)
     other.Release();
 }
 
+// A set sharing another's controls holds the same controls in the copy too: one control in many
+// slots maps to one copy, the one standing at its place.
+TEST_F(AnimationControllerTest, ACopyOfSharedSetsMapsEveryRepeatOfAControlToOneCopy)
+{
+    WriteClip("Models/Set/idle01.gr2");
+    WriteClip("Models/Set/idle02.gr2");
+    WriteClip("Models/Set/walk01.gr2", 2.0f);
+    MakeController();
+    controller->ShareSet(1, 0);
+    auto copy = std::make_unique<AnimationController>(*controller);
+    AnimatedModel other;
+    other.Load(device, "chain.gr2", nullptr);
+    copy->SetModel(&other);
+    copy->CopyChannels(*controller, true);
+    const auto& theirs = controller->GetModel()->GetAnimations();
+    const auto& mine = other.GetAnimations();
+    ASSERT_EQ(mine.size(), theirs.size());
+    const int pairs[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (const auto& [animation, variation] : pairs) {
+        const AnimationControl* original = controller->GetControl(0, animation, variation);
+        const bool loaded = original != nullptr;
+        EXPECT_EQ(loaded, animation == 0 || variation == 0) << animation << " " << variation;
+        if (!loaded) {
+            EXPECT_EQ(copy->GetControl(1, animation, variation), nullptr) << animation << " " << variation;
+            continue;
+        }
+        const auto place = std::find(theirs.begin(), theirs.end(), original) - theirs.begin();
+        for (int set : {0, 1})
+            EXPECT_EQ(copy->GetControl(set, animation, variation), mine[std::size_t(place)])
+                << set << " " << animation << " " << variation;
+    }
+    copy.reset();
+    other.Release();
+}
+
 // A controller that goes stops what it played on a model it borrowed, which lives on; its own
 // model goes with it.
 TEST_F(AnimationControllerTest, AControllerThatGoesStopsThePlaysOfTheModelItBorrowed)

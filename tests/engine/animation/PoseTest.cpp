@@ -168,3 +168,69 @@ TEST_F(AnimatedModelTest, AFrozenPoseIgnoresTheClock)
     model.GetBonePosition(2, p);
     ExpectNear(p, Vector3(-1, 1, 0));
 }
+
+namespace {
+
+// The chain under an extra root bone "r": the same names, each one place further on.
+GltfScene RootedChainModel()
+{
+    GltfScene scene = ChainModel();
+    for (GltfScene::Node& node : scene.nodes)
+        if (node.name == "a")
+            node.parent = 0;
+        else if (node.parent >= 0)
+            ++node.parent;
+    GltfScene::Node root;
+    root.name = "r";
+    scene.nodes.insert(scene.nodes.begin(), root);
+    GltfScene::Skin& skin = scene.skins.front();
+    skin.joints = {0, 1, 2, 3};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    skin.inverseBindMatrices.insert(skin.inverseBindMatrices.begin(), identity, identity + 16);
+    std::vector<std::uint8_t>& joints = scene.meshes.front().primitives.front().joints;
+    for (std::size_t j = 0; j < joints.size(); j += 4)
+        joints[j] = 3;
+    return scene;
+}
+
+} // namespace
+
+TEST_F(AnimatedModelTest, ModelsOfOneFileBoundToOneSkeletonEachFollowItAndARebindFindsTheNewBones)
+{
+    Write("chain.gr2", ChainModel());
+    Write("rooted.gr2", RootedChainModel());
+    Write("turn.gr2", ChainTurn(90.0f, 1.0f));
+    AnimatedModel leader, first, second;
+    first.Load(device, "chain.gr2", nullptr);
+    second.Load(device, "chain.gr2", nullptr);
+    // The leader turns "b"; both followers are bound to it, and each must follow with its own
+    // mesh bones mapped onto the leader's bones.
+    const auto lead = [&](const char* when) {
+        leader.Load(device, "rooted.gr2", nullptr);
+        first.BindToSkeletonOf(leader);
+        second.BindToSkeletonOf(leader);
+        AnimationControl* turn = leader.LoadAnimation("turn.gr2");
+        leader.SetEaseInTime(0.0f, turn);
+        leader.PlayAnimation(0.0f, turn);
+        for (AnimatedModel* m : {&leader, &first, &second})
+            m->UpdateTransform(0.1f);
+        for (AnimatedModel* follower : {&first, &second}) {
+            BoundingBox box;
+            follower->GetBoundingBox(box);
+            EXPECT_NEAR(box.min.x, -1.1f, 1e-4f) << when;
+            follower->drawUnmaterialed = true;
+            HitResult hit;
+            hit.origin = Vector3(-1, 1, -10);
+            hit.direction = Vector3(0, 0, 1);
+            ASSERT_TRUE(follower->IntersectRay(hit)) << when;
+            EXPECT_EQ(follower->hitBone, leader.FindBone("c")) << when;
+        }
+    };
+    lead("bound to the rooted chain");
+    ASSERT_NE(leader.FindBone("c"), first.FindBone("c")) << "the bones must lie in another order";
+    // The leader's file is freed and read afresh with the followers' order of bones; the new
+    // file may take the freed one's address.
+    leader.Release();
+    Write("rooted.gr2", ChainModel());
+    lead("bound again after the leader's file was read afresh");
+}
