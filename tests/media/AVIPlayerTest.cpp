@@ -201,6 +201,54 @@ TEST_F(AVIPlayerTest, TheSoundTrackClocksThePictureAndReachesTheMixer)
     }
 }
 
+TEST_F(AVIPlayerTest, AGameAwayLongerThanTheSoundBufferFindsTheMovieGoingOn)
+{
+    // Four seconds of movie: a sound buffer of two seconds, refilled a second at a time. A game
+    // that stops updating the player (a loaded machine, a slow first frame) for longer than the
+    // whole buffer lets the mixer play both halves and stop; the picture must go on from where
+    // the sound got to, and the movie must still reach its end.
+    MovieSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.framesPerSecond = 10;
+    settings.codec = VideoCodec::Uncompressed;
+    settings.soundRate = Rate;
+    moviefixtures::WriteMovie("long.avi", settings, 40);
+    struct Case {
+        int awayAfterMs; // of steady updates
+        int frameAfter;  // the sound heard while away: the rest of the half playing, then the other
+    } cases[] = {{100, 20}, {1200, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awayAfterMs);
+        Start();
+        AVIPlayer player;
+        ASSERT_EQ(player.Open("long.avi", system.get(), nullptr), 0);
+        FakeBitmap texture(64, 48, FormatX8R8G8B8);
+        ASSERT_EQ(player.StartVideoAtTextureSize(0, &texture), 0);
+        ASSERT_TRUE(player.HasSound(0));
+        ASSERT_EQ(player.UpdateFullFrame(0, nullptr, &texture, false), 0);
+        for (int played = 0; played < c.awayAfterMs; played += 25) {
+            Render(Rate / 40);
+            ASSERT_EQ(player.UpdateFullFrame(0, nullptr, &texture, false), 0);
+        }
+        Render(Rate * 3);
+        ASSERT_EQ(player.UpdateFullFrame(0, nullptr, &texture, false), 0);
+        ExpectFrame(texture, c.frameAfter, 0, "after the stall");
+        EXPECT_GT(wavefixtures::ChannelRms(Render(Rate / 40), 0), 3000.0) << "the sound goes on";
+        std::int32_t result = 0;
+        int steps = 0;
+        for (; steps < 200 && result == 0; ++steps) {
+            Render(Rate / 40);
+            result = player.UpdateFullFrame(0, nullptr, &texture, false);
+        }
+        EXPECT_EQ(result, AVIPlayer::AVIPLAYERR_NOMOREFRAMES);
+        // The rest of the movie, at the sound's pace.
+        EXPECT_NEAR(steps, (4000 - c.frameAfter * 100) / 25, 4);
+        player.Close();
+        system.reset();
+    }
+}
+
 TEST_F(AVIPlayerTest, ALoopingSoundTrackKeepsThePictureInStep)
 {
     Start();
