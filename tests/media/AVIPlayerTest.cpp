@@ -17,19 +17,25 @@ using moviefixtures::FrameColour;
 using platform::video::MovieSettings;
 using platform::video::VideoCodec;
 
-// Eight frames of 64 x 48 at 10 per second: 800 ms.
+// Pictures of 64 x 48 at 10 per second, with a sound track of the rate and channels unless 0.
+MovieSettings SmallMovie(VideoCodec codec, int soundRate, int soundChannels = 1)
+{
+    MovieSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.framesPerSecond = 10;
+    settings.codec = codec;
+    settings.soundRate = soundRate;
+    settings.soundChannels = soundChannels;
+    return settings;
+}
+
+// Eight frames: 800 ms.
 std::string Movie(const CodecCase& c, bool sound)
 {
     const std::string path = std::string("player-") + c.name + (sound ? "-sound" : "") + ".avi";
-    if (!std::filesystem::exists(path)) {
-        MovieSettings settings;
-        settings.width = 64;
-        settings.height = 48;
-        settings.framesPerSecond = 10;
-        settings.codec = c.codec;
-        settings.soundRate = sound ? 22050 : 0;
-        moviefixtures::WriteMovie(path, settings, 8);
-    }
+    if (!std::filesystem::exists(path))
+        moviefixtures::WriteMovie(path, SmallMovie(c.codec, sound ? 22050 : 0), 8);
     return path;
 }
 
@@ -207,13 +213,7 @@ TEST_F(AVIPlayerTest, AGameAwayLongerThanTheSoundBufferFindsTheMovieGoingOn)
     // that stops updating the player (a loaded machine, a slow first frame) for longer than the
     // whole buffer lets the mixer play both halves and stop; the picture must go on from where
     // the sound got to, and the movie must still reach its end.
-    MovieSettings settings;
-    settings.width = 64;
-    settings.height = 48;
-    settings.framesPerSecond = 10;
-    settings.codec = VideoCodec::Uncompressed;
-    settings.soundRate = Rate;
-    moviefixtures::WriteMovie("long.avi", settings, 40);
+    moviefixtures::WriteMovie("long.avi", SmallMovie(VideoCodec::Uncompressed, Rate), 40);
     struct Case {
         int awayAfterMs; // of steady updates
         int frameAfter;  // the sound heard while away: the rest of the half playing, then the other
@@ -331,14 +331,7 @@ TEST_F(AVIPlayerTest, AShortMovieGetsASoundBufferOfWholeBlocks)
 {
     // 700 ms of stereo 16-bit sound at 11025 Hz: 30870 bytes, not a whole number of 4-byte
     // blocks per half; the buffer is rounded down instead of refused.
-    MovieSettings settings;
-    settings.width = 64;
-    settings.height = 48;
-    settings.framesPerSecond = 10;
-    settings.codec = VideoCodec::Mjpeg;
-    settings.soundRate = 11025;
-    settings.soundChannels = 2;
-    moviefixtures::WriteMovie("odd.avi", settings, 7);
+    moviefixtures::WriteMovie("odd.avi", SmallMovie(VideoCodec::Mjpeg, 11025, 2), 7);
     Start();
     AVIPlayer player;
     ASSERT_EQ(player.Open("odd.avi", system.get(), nullptr), 0);
