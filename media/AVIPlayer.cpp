@@ -384,6 +384,29 @@ std::int32_t AVIPlayer::FillFromStream(AudioTrack& track, std::uint32_t bytes, b
     return static_cast<std::int32_t>(held);
 }
 
+bool AVIPlayer::RefillAll(AudioTrack& track, int firstHalf, bool loop)
+{
+    const std::int32_t got = FillFromStream(track, track.bufferSize, loop);
+    if (got < 0)
+        return false;
+    platform::audio::StreamBuffer& buffer = *track.buffer;
+    const std::uint32_t half = track.bufferSize / 2;
+    const std::uint8_t silence = track.format.bitsPerSample == 8 ? 0x80 : 0;
+    buffer.Stop();
+    std::uint8_t* bytes = buffer.Lock(0, track.bufferSize);
+    std::memset(bytes, silence, track.bufferSize);
+    // The sound read comes in playing order: the first half of it into the half played first.
+    for (int part = 0; part < 2; ++part) {
+        const std::uint32_t from = static_cast<std::uint32_t>(part) * half;
+        const std::uint32_t length = std::min(half, static_cast<std::uint32_t>(got) - std::min(from, static_cast<std::uint32_t>(got)));
+        std::memcpy(bytes + static_cast<std::size_t>((firstHalf + part) % 2) * half, track.readBuffer.data() + from, length);
+    }
+    buffer.Unlock(0, track.bufferSize);
+    buffer.SetCurrentPosition(static_cast<std::uint32_t>(firstHalf) * half);
+    buffer.Play();
+    return true;
+}
+
 std::int32_t AVIPlayer::StreamAudio(int stream, bool restart, bool loop)
 {
     if (stream < 0 || stream >= MaxStreams || !audio[stream].buffer)
@@ -399,20 +422,24 @@ std::int32_t AVIPlayer::StreamAudio(int stream, bool restart, bool loop)
     }
     std::uint32_t cursor = 0;
     if (!track.playing) {
-        const std::int32_t got = FillFromStream(track, track.bufferSize, loop);
-        if (got < 0) {
+        if (!RefillAll(track, 0, loop)) {
             StopAudio(stream);
             return -1;
         }
-        std::uint8_t* bytes = buffer.Lock(0, track.bufferSize);
-        std::memset(bytes, silence, track.bufferSize);
-        std::memcpy(bytes, track.readBuffer.data(), static_cast<std::size_t>(got));
-        buffer.Unlock(0, track.bufferSize);
-        buffer.SetCurrentPosition(0);
-        buffer.Play();
         track.earlierPasses = 0;
         track.playing = true;
         track.toggle = 0;
+    } else if (buffer.IsDrained()) {
+        // The game stayed away longer than the whole buffer (a stalled or overloaded machine): both
+        // halves were heard and the mixer stopped at the start of the half the toggle names, which
+        // reads like no time passed. The lap it played is counted, and the sound goes on from
+        // there, or the clock would stand still for ever.
+        track.earlierPasses += track.bufferSize / track.format.blockAlign;
+        if (!RefillAll(track, track.toggle, loop)) {
+            StopAudio(stream);
+            return -1;
+        }
+        cursor = static_cast<std::uint32_t>(track.toggle) * (track.bufferSize / 2);
     } else {
         cursor = buffer.GetCurrentPosition();
         const std::uint32_t half = track.bufferSize / 2;

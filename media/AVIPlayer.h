@@ -99,6 +99,9 @@ private:
     std::int32_t Present(int stream, bool absolute, std::int32_t time, D3DBitmap* texture, int x, int y, int width, int height, bool loop);
     std::int32_t CopyToTexture(VideoTrack& video, D3DBitmap* texture, int x, int y, int width, int height);
     std::int32_t FillFromStream(AudioTrack& audio, std::uint32_t bytes, bool loop);
+    // Fills the whole sound buffer with the next sound, from the given half on, and plays it from
+    // there; false when the track could not be read.
+    bool RefillAll(AudioTrack& audio, int firstHalf, bool loop);
     void ReleaseSound(int stream);
     std::int32_t Result(std::int32_t code) { return lastError = code; }
 

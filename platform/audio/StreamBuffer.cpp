@@ -129,6 +129,12 @@ void StreamBuffer::SetCurrentPosition(std::uint32_t position)
         alSourcePlay(source);
 }
 
+bool StreamBuffer::IsDrained()
+{
+    Reclaim();
+    return playing && queued.empty();
+}
+
 std::uint32_t StreamBuffer::GetCurrentPosition()
 {
     Reclaim();

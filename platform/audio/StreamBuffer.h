@@ -34,6 +34,8 @@ public:
     // The byte being played.
     std::uint32_t GetCurrentPosition();
     bool IsPlaying() const { return playing; }
+    // Playing, but every half handed over has been heard: the mixer waits, silent, for a refill.
+    bool IsDrained();
 
 private:
     StreamBuffer() = default;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,8 @@ public:
 
 struct RunResult {
     bool exited = false;
+    // The program outlived a wait's limit and was killed.
+    bool killed = false;
     int status = -1;
     std::string errorOutput;
     std::string log;
@@ -60,6 +63,11 @@ struct RunResult {
 
 class ProgramRun {
 public:
+    // How long one wait may last. Only a program that hangs reaches it: a working run on a loaded
+    // machine ends its waits well within a minute. It ends the test instead of leaving it and the
+    // program running until someone kills them.
+    static constexpr std::chrono::minutes WaitLimit{5};
+
     ProgramRun(const fs::path& folder, const std::vector<std::string>& arguments) : folder(folder)
     {
         std::vector<std::string> argv = {std::string(BEXAL_BIN_DIR) + "/bexal"};
@@ -108,15 +116,20 @@ public:
     }
 
     // Waits until the engine log holds the text, count times (true), or the program ended without
-    // writing it so often (false). However slow a busy machine makes the program, only its own
-    // events end the wait.
+    // writing it so often, or the wait's limit passed and the program was killed (false). The
+    // program's own events end a wait, however slow a busy machine makes it.
     bool WaitForLog(const std::string& text, int count = 1)
     {
+        const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
         while (true) {
             if (CountInLog(text) >= count)
                 return true;
             if (Reap(false))
                 return CountInLog(text) >= count;
+            if (std::chrono::steady_clock::now() > deadline) {
+                Kill("\"" + text + "\" not logged");
+                return false;
+            }
             WaitForEvent();
         }
     }
@@ -135,13 +148,26 @@ public:
     // Waits until the program has ended and returns its status and output.
     RunResult Finish()
     {
-        Reap(true);
+        const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
+        while (!Reap(false)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                Kill("the program did not end");
+            else
+                WaitForEvent();
+        }
         result.errorOutput = ReadFile(folder / "stderr.txt");
         result.log = ReadFile(folder / "q3D.log");
+        if (result.killed)
+            result.errorOutput += "\n[test] " + killReason + ": killed after " + std::to_string(WaitLimit.count()) + " minutes\n";
         return result;
     }
 
-    void Signal(int number) { kill(pid, number); }
+    // Only to a program still running: the number of one already reaped may be another's now.
+    void Signal(int number)
+    {
+        if (!finished)
+            kill(pid, number);
+    }
 
 private:
     // Sleeps until the program writes into its folder or ends. The poll's limit only guards
@@ -154,6 +180,16 @@ private:
             while (read(watch, events, sizeof events) > 0) {
             }
         }
+    }
+
+    // Ends a program that hangs, noting why for the test's output.
+    void Kill(const std::string& reason)
+    {
+        ADD_FAILURE() << reason << " within " << WaitLimit.count() << " minutes; the program is killed";
+        killReason = reason;
+        result.killed = true;
+        kill(pid, SIGKILL);
+        Reap(true);
     }
 
     bool Reap(bool block)
@@ -174,6 +210,7 @@ private:
     int watch = -1;
     int ended = -1;
     bool finished = false;
+    std::string killReason;
     RunResult result;
 };
 

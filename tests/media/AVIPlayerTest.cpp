@@ -17,19 +17,25 @@ using moviefixtures::FrameColour;
 using platform::video::MovieSettings;
 using platform::video::VideoCodec;
 
-// Eight frames of 64 x 48 at 10 per second: 800 ms.
+// Pictures of 64 x 48 at 10 per second, with a sound track of the rate and channels unless 0.
+MovieSettings SmallMovie(VideoCodec codec, int soundRate, int soundChannels = 1)
+{
+    MovieSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.framesPerSecond = 10;
+    settings.codec = codec;
+    settings.soundRate = soundRate;
+    settings.soundChannels = soundChannels;
+    return settings;
+}
+
+// Eight frames: 800 ms.
 std::string Movie(const CodecCase& c, bool sound)
 {
     const std::string path = std::string("player-") + c.name + (sound ? "-sound" : "") + ".avi";
-    if (!std::filesystem::exists(path)) {
-        MovieSettings settings;
-        settings.width = 64;
-        settings.height = 48;
-        settings.framesPerSecond = 10;
-        settings.codec = c.codec;
-        settings.soundRate = sound ? 22050 : 0;
-        moviefixtures::WriteMovie(path, settings, 8);
-    }
+    if (!std::filesystem::exists(path))
+        moviefixtures::WriteMovie(path, SmallMovie(c.codec, sound ? 22050 : 0), 8);
     return path;
 }
 
@@ -201,6 +207,48 @@ TEST_F(AVIPlayerTest, TheSoundTrackClocksThePictureAndReachesTheMixer)
     }
 }
 
+TEST_F(AVIPlayerTest, AGameAwayLongerThanTheSoundBufferFindsTheMovieGoingOn)
+{
+    // Four seconds of movie: a sound buffer of two seconds, refilled a second at a time. A game
+    // that stops updating the player (a loaded machine, a slow first frame) for longer than the
+    // whole buffer lets the mixer play both halves and stop; the picture must go on from where
+    // the sound got to, and the movie must still reach its end.
+    moviefixtures::WriteMovie("long.avi", SmallMovie(VideoCodec::Uncompressed, Rate), 40);
+    struct Case {
+        int awayAfterMs; // of steady updates
+        int frameAfter;  // the sound heard while away: the rest of the half playing, then the other
+    } cases[] = {{100, 20}, {1200, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awayAfterMs);
+        Start();
+        AVIPlayer player;
+        ASSERT_EQ(player.Open("long.avi", system.get(), nullptr), 0);
+        FakeBitmap texture(64, 48, FormatX8R8G8B8);
+        ASSERT_EQ(player.StartVideoAtTextureSize(0, &texture), 0);
+        ASSERT_TRUE(player.HasSound(0));
+        ASSERT_EQ(player.UpdateFullFrame(0, nullptr, &texture, false), 0);
+        for (int played = 0; played < c.awayAfterMs; played += 25) {
+            Render(Rate / 40);
+            ASSERT_EQ(player.UpdateFullFrame(0, nullptr, &texture, false), 0);
+        }
+        Render(Rate * 3);
+        ASSERT_EQ(player.UpdateFullFrame(0, nullptr, &texture, false), 0);
+        ExpectFrame(texture, c.frameAfter, 0, "after the stall");
+        EXPECT_GT(wavefixtures::ChannelRms(Render(Rate / 40), 0), 3000.0) << "the sound goes on";
+        std::int32_t result = 0;
+        int steps = 0;
+        for (; steps < 200 && result == 0; ++steps) {
+            Render(Rate / 40);
+            result = player.UpdateFullFrame(0, nullptr, &texture, false);
+        }
+        EXPECT_EQ(result, AVIPlayer::AVIPLAYERR_NOMOREFRAMES);
+        // The rest of the movie, at the sound's pace.
+        EXPECT_NEAR(steps, (4000 - c.frameAfter * 100) / 25, 4);
+        player.Close();
+        system.reset();
+    }
+}
+
 TEST_F(AVIPlayerTest, ALoopingSoundTrackKeepsThePictureInStep)
 {
     Start();
@@ -283,14 +331,7 @@ TEST_F(AVIPlayerTest, AShortMovieGetsASoundBufferOfWholeBlocks)
 {
     // 700 ms of stereo 16-bit sound at 11025 Hz: 30870 bytes, not a whole number of 4-byte
     // blocks per half; the buffer is rounded down instead of refused.
-    MovieSettings settings;
-    settings.width = 64;
-    settings.height = 48;
-    settings.framesPerSecond = 10;
-    settings.codec = VideoCodec::Mjpeg;
-    settings.soundRate = 11025;
-    settings.soundChannels = 2;
-    moviefixtures::WriteMovie("odd.avi", settings, 7);
+    moviefixtures::WriteMovie("odd.avi", SmallMovie(VideoCodec::Mjpeg, 11025, 2), 7);
     Start();
     AVIPlayer player;
     ASSERT_EQ(player.Open("odd.avi", system.get(), nullptr), 0);

@@ -244,7 +244,10 @@ TEST(NetConnection, MainThreadStallLongerThanTheTimeoutKeepsTheLink)
 {
     LogCapture log;
     PeerConfig config = QuietConfig(log);
-    config.timeoutMs = 300;
+    // ENet drops a link whose reliable commands wait this long for their acknowledgement, even
+    // when it was this whole process that a loaded machine held still; a second is far longer than
+    // such a hold, and far shorter than the stall.
+    config.timeoutMs = 1000;
     Server server(config);
     ASSERT_TRUE(server.Start(2, 0));
     Client client(config);
@@ -255,7 +258,7 @@ TEST(NetConnection, MainThreadStallLongerThanTheTimeoutKeepsTheLink)
     ASSERT_TRUE(WaitUntil(pump, [&] { return host.Count(24) == 1 && player.Count(24) == 1; }));
 
     // Neither side's main thread touches the network for many timeouts, as in a level load.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 * config.timeoutMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * config.timeoutMs));
 
     const std::uint8_t record[] = {99, 1};
     ASSERT_TRUE(client.Send(record, sizeof record, PacketPriority::High, PacketReliability::ReliableOrdered));

@@ -106,23 +106,32 @@ TEST(NetRpc, RegistrationAndUnknownNamesAreRefused)
 
 TEST(NetRpc, TimeStampedCallsArriveInTheReceiversClock)
 {
+    // Clocks far apart that stand still: every round trip measures 0, so the receiver knows the
+    // sender's clock exactly, and a stamp must arrive as the very time it was sent at, however long
+    // a loaded machine keeps it on the way.
+    constexpr std::uint32_t serverTime = 5000, clientTime = serverTime + 0x90000000u;
     LogCapture log;
-    PeerConfig clientConfig = QuietConfig(log);
-    clientConfig.clock = [] { return GetTime() + 0x90000000u; };
-    Pair pair(QuietConfig(log), clientConfig);
+    PeerConfig serverConfig = QuietConfig(log), clientConfig = QuietConfig(log);
+    serverConfig.clock = [] { return serverTime; };
+    clientConfig.clock = [] { return clientTime; };
+    Pair pair(serverConfig, clientConfig);
     std::vector<Call> calls;
     ASSERT_TRUE(pair.server.RegisterRemoteProcedure("SCMD", Keep(calls, "SCMD")));
     ASSERT_TRUE(pair.Open());
+    // The first estimate comes from ENet's own round trip on its own clock; a ping answered
+    // replaces it.
     ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return pair.server.GetAveragePing(0) >= 0; }));
+    ASSERT_EQ(pair.server.GetAveragePing(0), 0);
 
     const std::uint32_t sent = pair.client.GetTime();
+    ASSERT_EQ(sent, clientTime);
     const std::uint8_t payload[] = {static_cast<std::uint8_t>(sent), static_cast<std::uint8_t>(sent >> 8),
                                     static_cast<std::uint8_t>(sent >> 16), static_cast<std::uint8_t>(sent >> 24), 42};
     ASSERT_TRUE(pair.client.Rpc("SCMD", payload, 40, PacketPriority::High, PacketReliability::ReliableOrdered, 0, true));
     ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return calls.size() == 1; }));
     const std::uint32_t arrived = calls[0].bytes[0] | calls[0].bytes[1] << 8 | calls[0].bytes[2] << 16 |
                                   static_cast<std::uint32_t>(calls[0].bytes[3]) << 24;
-    EXPECT_LE(std::abs(TimeDifference(pair.server.GetTime(), arrived)), 50);
+    EXPECT_EQ(arrived, serverTime);
     EXPECT_EQ(calls[0].bytes[4], 42);
     EXPECT_FALSE(pair.client.Rpc("SCMD", payload, 31, PacketPriority::High, PacketReliability::ReliableOrdered, 0, true));
 }
