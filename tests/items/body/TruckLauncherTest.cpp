@@ -95,9 +95,10 @@ void ExpectSameMesh(qMesh* made, qMesh* plain)
         EXPECT_EQ(std::memcmp(a->GetVertices(false, true), b->GetVertices(false, true),
                               std::size_t(a->GetVertexCount(true)) * std::size_t(layoutA.vertexSize)), 0);
         a->Nop4(), b->Nop4();
-        if (a->GetIndexCount(true) > 0)
+        if (a->GetIndexCount(true) > 0) {
             EXPECT_EQ(std::memcmp(a->GetIndices(false, true), b->GetIndices(false, true),
                                   std::size_t(a->GetIndexCount(true)) * sizeof(std::uint16_t)), 0);
+        }
         a->Nop6(), b->Nop6();
     }
 }
