@@ -17,53 +17,17 @@ void LittleEndianReader::Fail(std::string why)
     failure = std::move(why);
 }
 
-const std::uint8_t* LittleEndianReader::Take(std::size_t length)
+const std::uint8_t* LittleEndianReader::TakeFailing(std::size_t length)
 {
-    if (failed)
-        return nullptr;
-    if (length > size - offset) {
+    if (!failed)
         Fail("ends early: " + std::to_string(length) + " bytes wanted at offset " + std::to_string(offset) + " of " +
              std::to_string(size));
-        return nullptr;
-    }
-    const std::uint8_t* at = data + offset;
-    offset += length;
-    return at;
+    return nullptr;
 }
 
-std::uint8_t LittleEndianReader::U8()
+void LittleEndianReader::FailNotFinite(std::size_t at)
 {
-    const std::uint8_t* at = Take(1);
-    return at ? at[0] : 0;
-}
-
-std::uint16_t LittleEndianReader::U16()
-{
-    const std::uint8_t* at = Take(2);
-    return at ? static_cast<std::uint16_t>(at[0] | at[1] << 8) : 0;
-}
-
-std::uint32_t LittleEndianReader::U32()
-{
-    const std::uint8_t* at = Take(4);
-    if (!at)
-        return 0;
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-
-float LittleEndianReader::F32()
-{
-    return std::bit_cast<float>(U32());
-}
-
-float LittleEndianReader::FiniteF32()
-{
-    const std::size_t at = offset;
-    const float value = F32();
-    if (std::isfinite(value))
-        return value;
     Fail("a number that is not finite at offset " + std::to_string(at));
-    return 0.0f;
 }
 
 Vector3 LittleEndianReader::FiniteVector3()
