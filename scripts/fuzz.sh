@@ -41,6 +41,7 @@ targets=(fuzz_map_description fuzz_item_definition
   fuzz_ai_text
   fuzz_ai_files
   fuzz_mission_definition
+  fuzz_skeleton_file
   fuzz_mission_numbers
   fuzz_saved_block
   fuzz_saved_object
@@ -90,6 +91,7 @@ for target in "${targets[@]}"; do
     fuzz_property_line) seed "$corpus" prop '*.no-file'; seed_property_lines "$corpus" ;;
     fuzz_ai_files) seed "$corpus" aifiles '*.wps'; seed "$corpus" aifiles '*.cvr' ;;
     fuzz_mission_definition) seed "$corpus" mission '*.mis' ;;
+    fuzz_skeleton_file) seed "$corpus" skeleton '*.gr2' ;;
     fuzz_mission_numbers) seed "$corpus" missionnumbers 'TileProperties.txt'
       seed_property_lines "$corpus" 'trigger|stationary|inactive|reinforce|skills|flagspawn|multistart' ;;
     fuzz_saved_block) seed "$corpus" saved '*.no-file' ;;

@@ -69,16 +69,19 @@ GrannyFileEntry* GrannyFileCache::Read(const char* path, Device* logDevice)
     std::vector<std::uint8_t> bytes;
     if (!PackFileReadAll(path, bytes) || !IsContainer(bytes))
         throw q3DError("Can't load %s", path);
+    const auto refuse = [&](const char* reason) {
+        if (logDevice)
+            logDevice->Log("%s: %s", path, reason);
+        else
+            LogToEngine("%s: %s", path, reason);
+        throw q3DError("Can't get info for file %s", path);
+    };
     std::string reason;
     std::unique_ptr<platform::skeleton::File> file = platform::skeleton::ReadFile(bytes, reason);
-    if (!file) {
-        if (logDevice)
-            logDevice->Log("%s: %s", path, reason.c_str());
-        else
-            LogToEngine("%s: %s", path, reason.c_str());
-        throw q3DError("Can't get info for file %s", path);
-    }
-    platform::skeleton::TransformFile(*file, platform::skeleton::EngineBasisConversion());
+    if (!file)
+        refuse(reason.c_str());
+    if (!platform::skeleton::TransformFile(*file, platform::skeleton::EngineBasisConversion()))
+        refuse("a value leaves the range of numbers in the engine's units");
 
     auto* entry = new GrannyFileEntry();
     entry->nameHash = PackFileHashName(path);

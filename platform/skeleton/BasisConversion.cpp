@@ -164,7 +164,52 @@ BasisConversion EngineBasisConversion()
     return c;
 }
 
-void TransformFile(File& file, const BasisConversion& conversion)
+namespace {
+
+bool Finite(float value) { return std::isfinite(value); }
+bool Finite(const Vector3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Quaternion& q) { return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w); }
+bool Finite(const Transform& t) { return Finite(t.translation) && Finite(t.rotation) && Finite(t.scale); }
+bool Finite(const Matrix4& m)
+{
+    for (float value : m.m)
+        if (!Finite(value))
+            return false;
+    return true;
+}
+bool Finite(const Curve& curve)
+{
+    for (float value : curve.values)
+        if (!Finite(value))
+            return false;
+    return true;
+}
+
+// Whether every value the conversion writes is finite.
+bool AllFinite(const File& file)
+{
+    for (const Skeleton& skeleton : file.skeletons)
+        for (const Bone& bone : skeleton.bones)
+            if (!Finite(bone.rest) || !Finite(bone.inverseWorld))
+                return false;
+    for (const Mesh& mesh : file.meshes) {
+        for (const MeshVertex& v : mesh.vertices)
+            if (!Finite(v.position) || !Finite(v.normal))
+                return false;
+        for (const MeshBone& bone : mesh.bones)
+            if (!Finite(bone.boxMin) || !Finite(bone.boxMax))
+                return false;
+    }
+    for (const Animation& animation : file.animations)
+        for (const BoneTrack& track : animation.tracks)
+            if (!Finite(track.constant) || !Finite(track.translation) || !Finite(track.rotation) || !Finite(track.scale))
+                return false;
+    return true;
+}
+
+} // namespace
+
+bool TransformFile(File& file, const BasisConversion& conversion)
 {
     const Converter c(conversion);
     for (Skeleton& skeleton : file.skeletons) {
@@ -193,6 +238,7 @@ void TransformFile(File& file, const BasisConversion& conversion)
             c.Vectors(track.scale, true);
         }
     }
+    return AllFinite(file);
 }
 
 } // namespace platform::skeleton

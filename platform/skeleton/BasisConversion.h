@@ -20,7 +20,9 @@ BasisConversion EngineBasisConversion();
 
 // Moves everything in the file into the new basis: bind poses, rest poses, vertices and normals,
 // bone boxes and animation keys. A mirroring conversion also reverses each triangle's winding,
-// so faces keep facing outwards under the engine's clockwise convention.
-void TransformFile(File& file, const BasisConversion& conversion);
+// so faces keep facing outwards under the engine's clockwise convention. False when a value left
+// the range of floats on the way (a file of numbers near the largest float, scaled up): such a file
+// must be refused, or its infinities would reach the bounds, the poses and the drawing.
+[[nodiscard]] bool TransformFile(File& file, const BasisConversion& conversion);
 
 } // namespace platform::skeleton

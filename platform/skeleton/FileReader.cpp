@@ -977,6 +977,13 @@ bool Converter::ReadMesh(const Skeleton& skeleton, int bone, int nodeIndex, cons
         }
     }
 
+    // Numbers near the largest float can leave its range in the sums above (a face's normal, the
+    // rigid mesh's placement): such a mesh is refused rather than handed on with infinities.
+    for (const MeshVertex& v : mesh.vertices)
+        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y) || !std::isfinite(v.position.z) ||
+            !std::isfinite(v.normal.x) || !std::isfinite(v.normal.y) || !std::isfinite(v.normal.z))
+            return Fail("mesh \"" + mesh.name + "\": a vertex leaves the range of numbers");
+
     // Boxes in bone space of the vertices each bone moves; a bone that moves none keeps a point
     // box at its own origin.
     std::vector<bool> seen(mesh.bones.size(), false);

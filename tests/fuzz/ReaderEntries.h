@@ -36,6 +36,10 @@ std::string ReadAITextBytes(const std::uint8_t* data, std::size_t size);
 // search over it, cover points (".cvr") and a saved steering image.
 std::string ReadAIFilesBytes(const std::uint8_t* data, std::size_t size);
 
+// An animated model or animation file (".gr2", a binary glTF container): what the reader accepts
+// is checked against its promises, before and after the turn to the engine's basis.
+std::string ReadSkeletonFileBytes(const std::uint8_t* data, std::size_t size);
+
 // A mission file (".mis"): its header of any version and its objective records.
 std::string ReadMissionDefinitionBytes(const std::uint8_t* data, std::size_t size);
 

@@ -96,6 +96,7 @@ TEST(ReaderRegressions, EveryOtherReaderFileKeepsTheReadersPromises)
         {"aifiles", readers::ReadAIFilesBytes},
         {"mission", readers::ReadMissionDefinitionBytes},
         {"missionnumbers", readers::ReadMissionNumbersBytes},
+        {"skeleton", readers::ReadSkeletonFileBytes},
     };
     for (const auto& family : families) {
         const auto files = Family(family.folder);

@@ -82,8 +82,9 @@ std::vector<Matrix4> SampledPoses(const Skeleton& model, const Animation& animat
 std::unique_ptr<File> ReadConverted(const std::vector<std::uint8_t>& bytes)
 {
     std::unique_ptr<File> file = skeleton_test::Read(bytes);
-    if (file)
-        TransformFile(*file, EngineBasisConversion());
+    if (file) {
+        EXPECT_TRUE(TransformFile(*file, EngineBasisConversion()));
+    }
     return file;
 }
 
@@ -127,7 +128,7 @@ TEST(AnimatedNodes, DemoAnimationsPoseAsWithTheWholeSkeleton)
         const std::unique_ptr<File> wholeFile = ReadConverted(WriteGlb(whole));
         const std::unique_ptr<File> cutFile = ReadConverted(WriteGlb(AnimatedNodesOnly(whole)));
         ASSERT_TRUE(wholeFile && cutFile);
-        TransformFile(*modelFile, EngineBasisConversion());
+        EXPECT_TRUE(TransformFile(*modelFile, EngineBasisConversion()));
         const float d = animation.duration;
         const std::vector<float> times = {0.0f, d * 0.13f, d * 0.5f, d * 0.77f, d, d * 1.31f};
         const std::vector<Matrix4> expected = SampledPoses(modelFile->skeletons[0], wholeFile->animations[0], times);

@@ -210,8 +210,9 @@ TEST(SkeletonSoldierAnimation, UpperBodyAimBlendsOverTheWalk)
 {
     auto load = [](const char* path) {
         std::unique_ptr<File> f = skeleton_test::Read(skeleton_test::DataFile(path));
-        if (f)
-            TransformFile(*f, EngineBasisConversion());
+        if (f) {
+            EXPECT_TRUE(TransformFile(*f, EngineBasisConversion()));
+        }
         return f;
     };
     std::unique_ptr<File> soldier = load("GameData/Models/us01_LOD1.gr2");

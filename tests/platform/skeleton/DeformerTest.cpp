@@ -132,7 +132,7 @@ TEST(SkeletonDeformer, SoldierAtRestKeepsItsShapeAndLevelsShareAPose)
     std::unique_ptr<File> crouch = skeleton_test::Read(skeleton_test::DataFile("GameData/Models/LowerBody/crouch01.gr2"));
     ASSERT_TRUE(fine && coarse && crouch);
     for (File* f : {fine.get(), coarse.get(), crouch.get()})
-        TransformFile(*f, EngineBasisConversion());
+        EXPECT_TRUE(TransformFile(*f, EngineBasisConversion()));
     const Skeleton& skeleton = fine->skeletons[0];
     ModelInstance instance(skeleton);
     std::vector<Transform> local(skeleton.bones.size());

@@ -30,8 +30,9 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance 
 std::unique_ptr<File> ReadConverted(const std::string& path)
 {
     std::unique_ptr<File> file = Read(DataFile(path));
-    if (file)
-        TransformFile(*file, EngineBasisConversion());
+    if (file) {
+        EXPECT_TRUE(TransformFile(*file, EngineBasisConversion()));
+    }
     return file;
 }
 
@@ -442,7 +443,7 @@ TEST(SkeletonFile, RotationAndScaleKeysGoToTheConvertedAxes)
         track.scale.times = {0.0f};
         track.scale.values = {1.0f, 2.0f, 3.0f};
         const std::vector<float> before = track.rotation.values;
-        TransformFile(file, conversion);
+        EXPECT_TRUE(TransformFile(file, conversion));
         // A scale along the file's axes is one along the axes they became.
         Matrix3 scale;
         scale(0, 0) = 1.0f, scale(1, 1) = 2.0f, scale(2, 2) = 3.0f;

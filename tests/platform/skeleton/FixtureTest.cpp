@@ -108,7 +108,7 @@ TEST(SkeletonFixture, FileOfTheFirstWriterStillReads)
     std::string error;
     std::unique_ptr<File> file = ReadFile(bytes, error);
     ASSERT_TRUE(file) << error;
-    TransformFile(*file, EngineBasisConversion());
+    EXPECT_TRUE(TransformFile(*file, EngineBasisConversion()));
     ASSERT_EQ(file->models.size(), 1u);
     EXPECT_EQ(file->models[0].name, "fixture");
     const Skeleton& skeleton = file->skeletons[0];

@@ -100,8 +100,9 @@ void AddBindMatrices(Document& d, int count)
 std::unique_ptr<File> ReadWithError(const std::vector<std::uint8_t>& bytes, std::string& error)
 {
     std::unique_ptr<File> file = ReadFile(bytes, error);
-    if (file)
-        TransformFile(*file, EngineBasisConversion());
+    if (file) {
+        EXPECT_TRUE(TransformFile(*file, EngineBasisConversion()));
+    }
     return file;
 }
 

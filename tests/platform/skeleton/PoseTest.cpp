@@ -74,7 +74,7 @@ TEST(SkeletonPose, ChainInEngineBasisIsTheConvertedChain)
     AxisAngle(1, 0, 0, 90, scene.nodes[0].rotation); // +y turns towards +z
     std::unique_ptr<File> file = skeleton_test::Read(WriteGlb(scene));
     ASSERT_TRUE(file);
-    TransformFile(*file, EngineBasisConversion());
+    EXPECT_TRUE(TransformFile(*file, EngineBasisConversion()));
     std::vector<Transform> local(3);
     BuildRestPose(file->skeletons[0], local);
     WorldPose pose(3);
