@@ -118,10 +118,9 @@ TEST(NetRpc, TimeStampedCallsArriveInTheReceiversClock)
     std::vector<Call> calls;
     ASSERT_TRUE(pair.server.RegisterRemoteProcedure("SCMD", Keep(calls, "SCMD")));
     ASSERT_TRUE(pair.Open());
-    // The first estimate comes from ENet's own round trip on its own clock; a ping answered
-    // replaces it.
-    ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return pair.server.GetAveragePing(0) >= 0; }));
-    ASSERT_EQ(pair.server.GetAveragePing(0), 0);
+    // The first estimate comes from ENet's own round trip on its own clock; a ping answered on the
+    // still clocks replaces it with 0.
+    ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return pair.server.GetAveragePing(0) == 0; }));
 
     const std::uint32_t sent = pair.client.GetTime();
     ASSERT_EQ(sent, clientTime);
