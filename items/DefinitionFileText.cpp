@@ -95,13 +95,6 @@ std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, s
     return values;
 }
 
-void ReadWeaponDefinitionBlock(const ItemDefinition& definition, WeaponDefinitionBlock& block)
-{
-    const WeaponDefinitionBlock& read = WeaponDefinitionBlockOf(definition, block);
-    if (&read != &block)
-        block = read;
-}
-
 const WeaponDefinitionBlock& WeaponDefinitionBlockOf(const ItemDefinition& definition, WeaponDefinitionBlock& storage)
 {
     if (ItemDefinitionTexts* level = LevelItemServices().DefinitionTexts()) {

@@ -47,5 +47,3 @@ void ParseWeaponDefinitionBlock(std::string_view text, std::int32_t classDataOff
 // kind, else parsed now into storage. Throws q3DError "Can't load %s!" when the file cannot be
 // opened.
 const WeaponDefinitionBlock& WeaponDefinitionBlockOf(const ItemDefinition& definition, WeaponDefinitionBlock& storage);
-// The same block copied into block.
-void ReadWeaponDefinitionBlock(const ItemDefinition& definition, WeaponDefinitionBlock& block);

@@ -272,10 +272,11 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
     }
     const std::size_t filled = bytes.size();
     const std::size_t want = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    // A regular file's bytes are asked for with one to spare: a read that gives fewer than asked
-    // has reached the end, so no further read is needed to find it. A file that grew since the
-    // status was read fills the spare byte and is read on to its end, as are files whose status
-    // tells no size (the system's own, pipes).
+    // A regular file's bytes are asked for with one to spare: once its size has come, a read that
+    // gave fewer than asked has reached the end, so no further read is needed to find it (a short
+    // read before that, as for files past the most one read gives, reads on). A file that grew
+    // since the status was read fills the spare byte and is read on to its end, as are files whose
+    // status tells no size (the system's own, pipes).
     const bool sized = S_ISREG(info.st_mode) && want > 0;
     const std::size_t ask = sized ? want + 1 : want;
     bytes.resize(filled + ask);
@@ -283,7 +284,7 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
     ssize_t now = 0;
     while (got < ask && (now = ReadRetrying(descriptor, bytes.data() + filled + got, ask - got)) > 0) {
         got += static_cast<std::size_t>(now);
-        if (sized && got < ask)
+        if (sized && got == want)
             break;
     }
     bytes.resize(filled + got);

@@ -142,13 +142,13 @@ TEST_F(WeaponDefinitionFileTest, BlockReadsFromAnArchiveMemberAndAMissingFileIsA
 
     ItemDefinition d;
     ASSERT_TRUE(LoadItemDefinition("Items/ak.idf", d));
-    WeaponDefinitionBlock b;
-    ReadWeaponDefinitionBlock(d, b);
+    WeaponDefinitionBlock storage;
+    const WeaponDefinitionBlock& b = WeaponDefinitionBlockOf(d, storage);
     EXPECT_EQ(b.magazineCapacity, 30);
     EXPECT_EQ(b.resourcePath[6], "r6.wav");
 
     std::strcpy(d.path, "Items/gone.idf");
-    EXPECT_EQ(ErrorText([&] { ReadWeaponDefinitionBlock(d, b); }), "Can't load Items/gone.idf!");
+    EXPECT_EQ(ErrorText([&] { WeaponDefinitionBlockOf(d, storage); }), "Can't load Items/gone.idf!");
 }
 
 // A running level parses each weapon definition's block once for every weapon of the kind, and
