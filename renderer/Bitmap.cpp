@@ -87,7 +87,7 @@ TextureRecord* Bitmap::NewRecord(const char* name)
     DropRecord();
     record = new TextureRecord();
     record->users = 1;
-    std::snprintf(record->name, sizeof(record->name), "%s", name ? name : "");
+    record->SetName(name);
     return record;
 }
 
@@ -638,9 +638,10 @@ TextureRecord* Bitmap::FindByName(const char* name)
 {
     if (!name)
         return nullptr;
+    const std::uint32_t hash = TextureRecord::FoldedNameHash(name);
     for (void* item : Library().namedTextures) {
         auto* candidate = static_cast<TextureRecord*>(item);
-        if (strcasecmp(candidate->name, name) != 0)
+        if (candidate->nameHash != hash || strcasecmp(candidate->name, name) != 0)
             continue;
         if (candidate->References() > 0)
             return candidate;

@@ -372,7 +372,7 @@ int Bitmap::BuildTextureFromSurface(const char* name, int format)
     record->surface = nullptr;
     record->texture = texture;
     record->recreatable = true;
-    std::snprintf(record->name, sizeof(record->name), "%s", name);
+    record->SetName(name);
     record->Register(!(flags & BitmapPrivate));
     RunScript();
     ReadDescription();

@@ -1,5 +1,7 @@
 #include "renderer/TextureRecord.h"
 
+#include <cstdio>
+
 #include "engine/core/PtrList.h"
 #include "platform/gpu/Resources.h"
 #include "renderer/LibraryState.h"
@@ -29,4 +31,10 @@ void TextureRecord::Unregister()
     delete library.textureRecords.Unlink(recordNode);
     delete library.namedTextures.Unlink(namedNode);
     recordNode = namedNode = nullptr;
+}
+
+void TextureRecord::SetName(const char* text)
+{
+    std::snprintf(name, sizeof(name), "%s", text ? text : "");
+    nameHash = FoldedNameHash(name);
 }

@@ -14,7 +14,10 @@ class Surface;
 struct TextureRecord {
     platform::gpu::Texture* texture = nullptr; // null for surface bitmaps
     platform::gpu::Surface* surface = nullptr; // surfaces, back buffer, depth buffer
-    char name[256] = {};
+    char name[256] = {}; // written through SetName, which keeps nameHash
+    // The name's hash without regard to ASCII case: the search by name compares it first, since a
+    // level looks up hundreds of names among hundreds of textures.
+    std::uint32_t nameHash = FoldedNameHash("");
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bitsPerPixel = 0;
@@ -36,6 +39,21 @@ struct TextureRecord {
     // need no search of lists holding every texture.
     PtrListNode* recordNode = nullptr;
     PtrListNode* namedNode = nullptr;
+
+    // Sets the name (cut to the field) and its hash.
+    void SetName(const char* text);
+    // Equal for names that strcasecmp finds equal.
+    static constexpr std::uint32_t FoldedNameHash(const char* text)
+    {
+        std::uint32_t hash = 2166136261u;
+        for (; *text; ++text) {
+            unsigned char c = static_cast<unsigned char>(*text);
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<unsigned char>(c - 'A' + 'a');
+            hash = (hash ^ c) * 16777619u;
+        }
+        return hash;
+    }
 
     // References left on the image objects; 0 when both are gone.
     int References() const;

@@ -121,6 +121,31 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// True when the nearest trusted listing above a folder (relative, of plain '/'-separated parts)
+// holds no name equal, without regard to case, to the next part on the way down: the folder does
+// not exist, and neither does anything in it. A load probes a shared folder the data may not have
+// for every texture it resolves, and each probe would otherwise cost two status reads. The cache's
+// lock is held.
+bool MissingFolderOnTheWay(const ListingCache& cache, const std::string& folder)
+{
+    if (folder.empty() || folder.front() == '/' || folder.back() == '/' || folder.find("//") != std::string::npos)
+        return false;
+    std::size_t end = folder.size();
+    while (end > 0) {
+        const std::size_t slash = folder.rfind('/', end - 1);
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        const std::string_view part(folder.data() + start, end - start);
+        if (part == "." || part == "..")
+            return false;
+        const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+        const auto kept = cache.kept.find(parent);
+        if (kept != cache.kept.end() && kept->second.trusted)
+            return kept->second.listing->Find(part) == nullptr;
+        end = slash == std::string::npos ? 0 : slash;
+    }
+    return false;
+}
+
 } // namespace
 
 FolderListing::FolderListing(std::vector<FolderEntry> list) : entries(std::move(list))
@@ -251,7 +276,7 @@ TrustedListingAnswer AskTrustedListing(const std::string& path)
         return TrustedListingAnswer::Unknown;
     const auto kept = cache.kept.find(folder);
     if (kept == cache.kept.end() || !kept->second.trusted)
-        return TrustedListingAnswer::Unknown;
+        return MissingFolderOnTheWay(cache, folder) ? TrustedListingAnswer::Missing : TrustedListingAnswer::Unknown;
     const FolderEntry* entry = kept->second.listing->Find(name);
     if (!entry)
         return TrustedListingAnswer::Missing;

@@ -76,8 +76,9 @@ void SetFolderListingClock(std::function<std::int64_t()> nowNanoseconds);
 bool TrustedListingLacks(const std::string& path);
 
 // What the trusted listings tell of such a path without asking the system: that no file of it
-// exists, that a regular file of exactly that spelling does (a link or an unknown type is not
-// told), or nothing.
+// exists (its folder's listing lacks the name, or the nearest trusted listing above a folder that
+// is not kept lacks the next folder on the way), that a regular file of exactly that spelling does
+// (a link or an unknown type is not told), or nothing.
 enum class TrustedListingAnswer { Unknown, Missing, RegularFile };
 TrustedListingAnswer AskTrustedListing(const std::string& path);
 

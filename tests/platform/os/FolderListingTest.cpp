@@ -203,6 +203,37 @@ TEST_F(FolderListingTest, ATrustScopeKeepsListingsUntilTheProgramChangesAFolderO
     EXPECT_EQ(Contents("Data/d.txt"), "d");
 }
 
+// A path through a folder the data lacks is answered from the nearest trusted listing above it,
+// however deep the missing part lies, while a folder spelled in another case still resolves.
+TEST_F(FolderListingTest, ATrustScopeAnswersForPathsThroughAMissingFolderFromTheListingAbove)
+{
+    fs::create_directories("Maps/Demo/sub");
+    Write("Maps/Demo/sub/x.tga", "x");
+    KeepEveryListing();
+    {
+        const platform::os::FolderListingTrustScope scope;
+        EXPECT_FALSE(platform::os::CanOpenForReading("Maps/Shared/x.tga"));
+        EXPECT_FALSE(platform::os::CanOpenForReading("Gone/x.tga"));
+        EXPECT_TRUE(platform::os::CanOpenForReading("maps/DEMO/Sub/X.TGA"));
+        // Made by another program while the listings are trusted: not seen until the scope ends.
+        fs::create_directories("Maps/Shared/deeper");
+        Write("Maps/Shared/x.tga", "s");
+        Write("Maps/Shared/deeper/y.tga", "y");
+        fs::create_directories("Gone");
+        Write("Gone/x.tga", "g");
+        for (const char* path : {"Maps/Shared/x.tga", "Maps/Shared/deeper/y.tga", "Gone/x.tga"}) {
+            EXPECT_EQ(platform::os::AskTrustedListing(path), platform::os::TrustedListingAnswer::Missing) << path;
+            EXPECT_FALSE(platform::os::CanOpenForReading(path)) << path;
+        }
+        // Parts that climb are left to the system.
+        for (const char* path : {"Maps/Shared/../Shared/x.tga", "Maps/./Shared/x.tga", "/Maps/Shared/x.tga"})
+            EXPECT_EQ(platform::os::AskTrustedListing(path), platform::os::TrustedListingAnswer::Unknown) << path;
+    }
+    EXPECT_TRUE(platform::os::CanOpenForReading("Maps/Shared/x.tga"));
+    EXPECT_TRUE(platform::os::CanOpenForReading("maps/shared/DEEPER/y.tga"));
+    EXPECT_EQ(Contents("Gone/x.tga"), "g");
+}
+
 // A folder changed moments ago is read again at every lookup: a second change within the same
 // tick of the file-time clock would leave its times as they were.
 TEST_F(FolderListingTest, ARecentlyChangedFolderIsNotKept)
