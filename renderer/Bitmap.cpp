@@ -638,10 +638,15 @@ TextureRecord* Bitmap::FindByName(const char* name)
 {
     if (!name)
         return nullptr;
-    const std::uint32_t hash = TextureRecord::FoldedNameHash(name);
-    for (void* item : Library().namedTextures) {
-        auto* candidate = static_cast<TextureRecord*>(item);
-        if (candidate->nameHash != hash || strcasecmp(candidate->name, name) != 0)
+    const auto& byHash = Library().namedByHash;
+    const auto bucket = byHash.find(TextureRecord::FoldedNameHash(name));
+    if (bucket == byHash.end())
+        return nullptr;
+    // Newest first, as on the named list.
+    const std::vector<TextureRecord*>& records = bucket->second;
+    for (auto at = records.rbegin(); at != records.rend(); ++at) {
+        TextureRecord* candidate = *at;
+        if (strcasecmp(candidate->name, name) != 0)
             continue;
         if (candidate->References() > 0)
             return candidate;

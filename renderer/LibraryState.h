@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 class RenderDevice;
 class Prim;
+struct TextureRecord;
 namespace platform::gpu {
 class GraphicsDevice;
 }
@@ -28,6 +30,10 @@ struct LibraryState {
     std::unordered_set<Prim*> prims;
     PtrList textureRecords;
     PtrList namedTextures;
+    // The named records by their case-folded name hash, each list in the order of the named list
+    // reversed (the newest last): a level looks up hundreds of names among hundreds of textures.
+    // Kept by TextureRecord's Register, Unregister and SetName.
+    std::unordered_map<std::uint32_t, std::vector<TextureRecord*>> namedByHash;
     PtrList lights;
     PtrList vertexShaders;
     PtrList pixelShaders;

@@ -1,5 +1,6 @@
 #include "renderer/TextureRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/PtrList.h"
@@ -21,13 +22,29 @@ void TextureRecord::Register(bool named)
     LibraryState& library = Library();
     if (!recordNode)
         recordNode = library.textureRecords.AddHead(this);
-    if (named && !namedNode)
+    if (named && !namedNode) {
         namedNode = library.namedTextures.AddHead(this);
+        library.namedByHash[nameHash].push_back(this);
+    }
+}
+
+void TextureRecord::Unindex()
+{
+    auto& byHash = Library().namedByHash;
+    const auto bucket = byHash.find(nameHash);
+    if (bucket == byHash.end())
+        return;
+    std::vector<TextureRecord*>& records = bucket->second;
+    records.erase(std::find(records.begin(), records.end(), this));
+    if (records.empty())
+        byHash.erase(bucket);
 }
 
 void TextureRecord::Unregister()
 {
     LibraryState& library = Library();
+    if (namedNode)
+        Unindex();
     delete library.textureRecords.Unlink(recordNode);
     delete library.namedTextures.Unlink(namedNode);
     recordNode = namedNode = nullptr;
@@ -35,6 +52,10 @@ void TextureRecord::Unregister()
 
 void TextureRecord::SetName(const char* text)
 {
+    if (namedNode)
+        Unindex();
     std::snprintf(name, sizeof(name), "%s", text ? text : "");
     nameHash = FoldedNameHash(name);
+    if (namedNode)
+        Library().namedByHash[nameHash].push_back(this);
 }

@@ -14,9 +14,8 @@ class Surface;
 struct TextureRecord {
     platform::gpu::Texture* texture = nullptr; // null for surface bitmaps
     platform::gpu::Surface* surface = nullptr; // surfaces, back buffer, depth buffer
-    char name[256] = {}; // written through SetName, which keeps nameHash
-    // The name's hash without regard to ASCII case: the search by name compares it first, since a
-    // level looks up hundreds of names among hundreds of textures.
+    char name[256] = {}; // written through SetName, which keeps nameHash and the index by it
+    // The name's hash without regard to ASCII case, by which the library indexes named records.
     std::uint32_t nameHash = FoldedNameHash("");
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -61,4 +60,8 @@ struct TextureRecord {
     void Register(bool named);
     // Takes the record off both lists.
     void Unregister();
+
+private:
+    // Takes a named record out of the library's index by name hash.
+    void Unindex();
 };

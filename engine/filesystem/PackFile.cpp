@@ -28,9 +28,11 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 
 // Process-wide state: the open archives (newest first), the archive names found missing while a
-// PackFileMissingArchiveScope lives, the archive extension, and the walk of PackFileNextPathPart.
+// PackFileMissingArchiveScope lives and the folders every candidate archive of which was among
+// them, the archive extension, and the walk of PackFileNextPathPart.
 std::unique_ptr<PackArchive> archiveList;
 std::unordered_set<std::string> missingArchives;
+std::unordered_set<std::string> archiveFreeFolders;
 int missingArchiveScopes = 0;
 char archiveExtension[5] = ".zip";
 bool closeAtExitRegistered = false;
@@ -338,6 +340,36 @@ PackArchive* ArchiveFor(const std::vector<Candidate>& candidates, const Candidat
     return OpenArchiveFromDisk(candidates, used);
 }
 
+// The folder part of a normalised path, folded: the part its candidate archives are made of.
+std::string FoldedFolderOf(const std::string& normal)
+{
+    std::string_view trimmed(normal);
+    while (!trimmed.empty() && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    return FoldedName(std::string(trimmed.substr(0, slash == std::string_view::npos ? 0 : slash)));
+}
+
+// ArchiveFor the path's candidates, which are left in candidates. While a missing-archive scope
+// lives, a folder whose every candidate was found missing is remembered, so that later paths in it
+// (a level probes hundreds of optional files in a few dozen folders) build no candidate names.
+PackArchive* ArchiveForPath(const std::string& normal, std::vector<Candidate>& candidates, const Candidate** used)
+{
+    std::string folder;
+    if (missingArchiveScopes > 0) {
+        folder = FoldedFolderOf(normal);
+        if (archiveFreeFolders.contains(folder))
+            return nullptr;
+    }
+    candidates = CandidateArchives(normal);
+    PackArchive* archive = ArchiveFor(candidates, used);
+    if (!archive && missingArchiveScopes > 0 &&
+        std::all_of(candidates.begin(), candidates.end(),
+                    [](const Candidate& c) { return missingArchives.contains(FoldedName(c.archiveName)); }))
+        archiveFreeFolders.insert(std::move(folder));
+    return archive;
+}
+
 PackArchiveEntry* FindEntry(PackArchive& archive, std::string_view memberName)
 {
     const std::uint32_t hash = HashWithForwardSlashes(memberName);
@@ -560,9 +592,9 @@ bool OpenPlain(PackFile* file, const std::string& path, const char* mode)
 // The member of an archive the normalised path names.
 bool OpenArchived(PackFile* file, const std::string& normal)
 {
-    const std::vector<Candidate> candidates = CandidateArchives(normal);
+    std::vector<Candidate> candidates;
     const Candidate* used = nullptr;
-    PackArchive* archive = ArchiveFor(candidates, &used);
+    PackArchive* archive = ArchiveForPath(normal, candidates, &used);
     return archive && OpenMember(file, archive, used->memberName);
 }
 
@@ -732,9 +764,9 @@ bool PackFileArchiveHolds(const char* path)
     std::string normal;
     if (!NormalisePath(path, normal))
         return false;
-    const std::vector<Candidate> candidates = CandidateArchives(normal);
+    std::vector<Candidate> candidates;
     const Candidate* used = nullptr;
-    PackArchive* archive = ArchiveFor(candidates, &used);
+    PackArchive* archive = ArchiveForPath(normal, candidates, &used);
     if (!archive)
         return false;
     PackArchiveEntry* entry = FindEntry(*archive, used->memberName);
@@ -768,14 +800,20 @@ PackFileMissingArchiveScope::PackFileMissingArchiveScope()
 
 PackFileMissingArchiveScope::~PackFileMissingArchiveScope()
 {
-    if (--missingArchiveScopes == 0)
+    if (--missingArchiveScopes == 0) {
         missingArchives.clear();
+        archiveFreeFolders.clear();
+    }
 }
 
 int PackFileSetArchiveExtension(const char* extension)
 {
     if (!extension || std::strlen(extension) > std::strlen(archiveExtension))
         return 0;
+    // Other candidate names now: a folder free of the old ones may hold a new one. Readers set
+    // the extension again before each model, mostly to the one in force.
+    if (std::strcmp(archiveExtension, extension) != 0)
+        archiveFreeFolders.clear();
     std::strcpy(archiveExtension, extension);
     return 1;
 }

@@ -1,5 +1,8 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "renderer/TextureRecord.h"
 #include "tests/renderer/RendererFixture.h"
 
 namespace {
@@ -186,4 +189,36 @@ TEST_F(BitmapTest, SharingByNameCountsReferences)
     EXPECT_EQ(fresh->FindByName("shared.tga"), nullptr);
     EXPECT_EQ(fresh->AddRefTexture(), -1);
     fresh->Destroy();
+}
+
+TEST_F(BitmapTest, EachNamedTextureIsFoundByItsNameInAnyCaseUntilItGoes)
+{
+    std::vector<D3DBitmap*> bitmaps;
+    for (int i = 0; i < 40; ++i) {
+        bitmaps.push_back(Make());
+        const std::string name = "Textures/Tex" + std::to_string(i) + ".tga";
+        ASSERT_EQ(bitmaps.back()->Create(name.c_str(), 4, 4, FormatA8R8G8B8, 0), 1);
+    }
+    D3DBitmap* hidden = Make();
+    ASSERT_EQ(hidden->Create("Textures/Tex7.tga", 4, 4, FormatA8R8G8B8, BitmapPrivate), 1);
+    D3DBitmap* probe = Make();
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "TEXTURES/tex" + std::to_string(i) + ".TGA";
+        TextureRecord* found = probe->FindByName(name.c_str());
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(std::string(found->name), "Textures/Tex" + std::to_string(i) + ".tga");
+    }
+    // Every other one goes: the rest are still found, the gone ones are not.
+    for (int i = 0; i < 40; i += 2)
+        bitmaps[std::size_t(i)]->Destroy();
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "textures/tex" + std::to_string(i) + ".tga";
+        EXPECT_EQ(probe->FindByName(name.c_str()) != nullptr, i % 2 == 1) << name;
+    }
+    // A private texture of a taken name is never found, even when the named one has gone.
+    for (int i = 1; i < 40; i += 2)
+        bitmaps[std::size_t(i)]->Destroy();
+    EXPECT_EQ(probe->FindByName("Textures/Tex7.tga"), nullptr);
+    hidden->Destroy();
+    probe->Destroy();
 }

@@ -664,3 +664,31 @@ TEST_F(PackFileTest, MissingArchivesAreRememberedOnlyWhileAScopeLives)
     EXPECT_EQ(ReadWhole("GameData/Models/a.q3d"), "member");
     EXPECT_TRUE(PackFileCanOpen("GameData/Models/a.q3d"));
 }
+
+// A folder whose archives were all missing is answered without its candidates, but only for paths
+// of the same candidates: a deeper folder's own archive is still found.
+TEST_F(PackFileTest, AFolderFreeOfArchivesHidesNoDeeperArchive)
+{
+    ZipWriter zip;
+    zip.Add("a.q3d", std::string("deeper"), Method::Stored);
+    WriteBytes("GameData/Models/Sub.qa", zip.Finish());
+    ZipWriter other;
+    other.Add("x.q3d", std::string("other"), Method::Stored);
+    WriteBytes("GameData/Models.pk", other.Finish());
+    const PackFileMissingArchiveScope scope;
+    for (const char* path : {"GameData/Models/x.q3d", "gamedata/MODELS/y.q3d", "GameData/Models/", "GameData/Models/Sub/"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(PackFileCanOpen(path));
+        EXPECT_EQ(ReadWhole(path), "<not found>");
+    }
+    EXPECT_TRUE(PackFileCanOpen("GameData/Models/Sub/a.q3d"));
+    EXPECT_EQ(ReadWhole("gamedata/models/sub/a.q3d"), "deeper");
+
+    // Set again to the one in force, the extension keeps what was learnt; another one is looked
+    // for in the same folders.
+    ASSERT_EQ(PackFileSetArchiveExtension(".qa"), 1);
+    EXPECT_FALSE(PackFileCanOpen("GameData/Models/x.q3d"));
+    ASSERT_EQ(PackFileSetArchiveExtension(".pk"), 1);
+    EXPECT_EQ(ReadWhole("GameData/Models/x.q3d"), "other");
+    ASSERT_EQ(PackFileSetArchiveExtension(".qa"), 1);
+}
