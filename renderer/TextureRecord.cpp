@@ -35,7 +35,8 @@ void TextureRecord::Unindex()
     if (bucket == byHash.end())
         return;
     std::vector<TextureRecord*>& records = bucket->second;
-    records.erase(std::find(records.begin(), records.end(), this));
+    if (const auto at = std::find(records.begin(), records.end(), this); at != records.end())
+        records.erase(at);
     if (records.empty())
         byHash.erase(bucket);
 }
