@@ -1,6 +1,554 @@
 #include "menus/PathEditor.h"
 
+#include "app/framework/Application.h"
+#include "characters/ai/AI.h"
+#include "characters/ai/Soldier.h"
+#include "characters/body/Character.h"
+#include "characters/enemy/Enemy.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/HitResult.h"
+#include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
+#include "engine/material/Material.h"
+#include "engine/material/VertexLayout.h"
+#include "engine/mesh/MeshNode.h"
+#include "engine/scene/SceneNode.h"
+#include "menus/flow/MenuParts.h"
+#include "menus/pathedit/LeaderGroups.h"
+#include "mission/MissionState.h"
+#include "mission/input/CommandLine.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/rules/Squad.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
+#include "world/PickResult.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* markerPath = "Maps/SharedObj/Editor/NULL.Q3D";
+constexpr float markerScale = 0.03f;
+// Waypoints stand 2 above the ground point clicked; their lines are drawn just above the ground.
+constexpr float waypointRaise = 2.0f;
+constexpr float lineLowering = 1.95f;
+constexpr float teleportDistance = 10.0f;
+constexpr int messageMs = 3000;
+constexpr std::uint32_t pathColour = 0xFFFFFFFFu;
+constexpr std::uint32_t selectedPathColour = 0xFF00FF00u;
+
+AI* AsPathCharacter(MissionState& mission, Character* character)
+{
+    return character && !mission.FindSquadOf(character) ? dynamic_cast<AI*>(character) : nullptr;
+}
+
+// Back at the start of his path, and a soldier's mind as it was at the start.
+void ResetToPathStart(AI& ai)
+{
+    ai.PlaceAtPathStart();
+    if (ai.kind != Character::SquadKind && ai.kind != Character::EnemyKind)
+        return;
+    if (auto* soldier = dynamic_cast<Soldier*>(&ai)) {
+        soldier->target.Clear();
+        soldier->alerted = false;
+        soldier->awareness = 0.0f;
+        soldier->SetState(StateIdle, Soldier::kNoLimit);
+    }
+}
+
+// The mission steps by the editor's own frame time while the editor runs it.
+class MissionFrameTime {
+public:
+    MissionFrameTime(MissionState& mission, float step) : mission(mission), saved(std::move(mission.frameClock))
+    {
+        mission.frameClock = [step] { return step; };
+    }
+    ~MissionFrameTime() { mission.frameClock = std::move(saved); }
+    MissionFrameTime(const MissionFrameTime&) = delete;
+    MissionFrameTime& operator=(const MissionFrameTime&) = delete;
+
+private:
+    MissionState& mission;
+    std::function<float()> saved;
+};
+
+// The player out of the scene's tree while the mission steps it, so that he steps on his own,
+// and back in his place afterwards.
+class OutOfTheScene {
+public:
+    OutOfTheScene(SceneNode* node, SceneNode* root) : node(node && root && node->GetParent() == root ? node : nullptr), root(root)
+    {
+        if (this->node)
+            this->node->SetParent(nullptr);
+    }
+    ~OutOfTheScene()
+    {
+        if (node)
+            node->SetParent(root);
+    }
+    OutOfTheScene(const OutOfTheScene&) = delete;
+    OutOfTheScene& operator=(const OutOfTheScene&) = delete;
+    bool Taken() const { return node != nullptr; }
+
+private:
+    SceneNode* node;
+    SceneNode* root;
+};
+
+struct LineVertex {
+    float x, y, z;
+    std::uint32_t colour;
+    float u0, v0, u1, v1;
+};
+static_assert(sizeof(LineVertex) == 32);
+
+void DrawStrip(Device& device, const std::vector<LineVertex>& strip)
+{
+    if (strip.size() < 2)
+        return;
+    static Material unlit;
+    unlit.lightingMode = 0;
+    VertexLayout layout;
+    layout.InitColoredTextured2();
+    const Matrix4 identity;
+    device.SetWorldTransform(&identity);
+    const bool fog = device.GetFogEnable();
+    device.SetFogEnable(false);
+    device.DrawUserPrimitives(PrimLineStrip, strip.data(), int(strip.size()), &layout, nullptr, 0, &unlit);
+    device.SetFogEnable(fog);
+}
+
+} // namespace
+
 PathEditor* PathEditor::Instance()
 {
     return SingletonInstance<PathEditor>();
+}
+
+PathEditor::~PathEditor() = default;
+
+int PathEditor::Enter()
+{
+    MissionState* mission = MissionState::Instance();
+    mission->ResetPlayers();
+    mission->session.missionFlags[0] = mission->session.missionFlags[1] = false;
+    mission->level.definition.Reset();
+    // The user walks the map as the local player, who takes slot 0 as in a new game.
+    mission->roster.localSetup.members[0] = 0;
+    selected = nullptr;
+    hovered = nullptr;
+    characterCursor = 0;
+    playing = false;
+    singleStep = true;
+    leaderSelect = false;
+    noGroundHit = false;
+    if (Device* device = Application::Instance()->GetDevice()) {
+        try {
+            auto model = std::make_unique<MeshNode>();
+            model->Load(device, markerPath, nullptr, 0);
+            model->scale = Vector3(markerScale, markerScale, markerScale);
+            marker = std::move(model);
+        } catch (const q3DError& error) {
+            // Without the marker the waypoints still show as lines; none can be pointed at.
+            LogToEngine("%s", error.GetText());
+        }
+    }
+    return mission->Enter();
+}
+
+int PathEditor::Leave()
+{
+    selected = nullptr;
+    hovered = nullptr;
+    marker.reset();
+    return MissionState::Instance()->Leave();
+}
+
+void PathEditor::LowerMaximumIdle(Waypoint& waypoint)
+{
+    waypoint.waitMax = std::max(waypoint.waitMax - 10.0f, 0.0f);
+    waypoint.waitMin = std::min(waypoint.waitMin, waypoint.waitMax);
+}
+
+void PathEditor::RaiseMaximumIdle(Waypoint& waypoint)
+{
+    waypoint.waitMax += 10.0f;
+}
+
+void PathEditor::RaiseMinimumIdle(Waypoint& waypoint)
+{
+    waypoint.waitMin += 10.0f;
+    if (waypoint.waitMax < waypoint.waitMin)
+        waypoint.waitMax = waypoint.waitMin + 10.0f;
+}
+
+void PathEditor::LowerMinimumIdle(Waypoint& waypoint)
+{
+    waypoint.waitMin = std::max(waypoint.waitMin - 10.0f, 0.0f);
+}
+
+void PathEditor::TurnFirstAngle(Waypoint& waypoint, float degrees)
+{
+    waypoint.firstAngle = std::clamp(waypoint.firstAngle + degrees, -90.0f, 0.0f);
+}
+
+void PathEditor::TurnSecondAngle(Waypoint& waypoint, float degrees)
+{
+    waypoint.secondAngle = std::clamp(waypoint.secondAngle + degrees, 0.0f, 90.0f);
+}
+
+void PathEditor::Update()
+{
+    // No trigger fires while paths are edited.
+    TriggerProp::Lock() = true;
+    MissionState& mission = *MissionState::Instance();
+    Application* application = Application::Instance();
+    Character* local = mission.roster.controlledCharacter;
+    if (mission.IsLevelLoaded()) {
+        for (Character* character : mission.level.characters) {
+            if (!character || character == local)
+                continue;
+            character->selected = character == selected;
+            AI* ai = AsPathCharacter(mission, character);
+            auto* soldier = dynamic_cast<Soldier*>(ai);
+            if (!soldier)
+                continue;
+            // Nobody notices the editing player.
+            soldier->alerted = false;
+            soldier->target.Clear();
+            if (auto* enemy = dynamic_cast<Enemy*>(soldier))
+                enemy->senseTimer = 1.0f;
+            const bool walks = playing && ai->patrolPath && ai->patrolPath->GetCount() > 1;
+            const bool follower = ai->formationLink && !ai->LeadsFormation();
+            if (walks && !follower && soldier->state != StatePatrol)
+                soldier->SetState(StatePatrol, Soldier::kNoLimit);
+            else if (!playing && soldier->state != StateIdle)
+                soldier->SetState(StateIdle, Soldier::kNoLimit);
+        }
+        // The editing player stays alive and free.
+        if (local) {
+            local->health = 100;
+            local->selected = false;
+        }
+    }
+
+    const float frameTime = application->GetFrameTime();
+    float step = playing || singleStep ? frameTime : 0.0f;
+    if (application->GetKeyState('Z') & 0x8000)
+        step *= 4.0f;
+    // The player walks in real time; the world and the characters in the editor's time.
+    {
+        const OutOfTheScene apart(local, mission.level.root.get());
+        if (apart.Taken())
+            local->Update(frameTime);
+        const MissionFrameTime editorTime(mission, step);
+        mission.Update();
+    }
+    if (step > 0.0f)
+        singleStep = false;
+    CommandLine::Instance().Update();
+}
+
+void PathEditor::Draw()
+{
+    MissionState& mission = *MissionState::Instance();
+    mission.Draw();
+    if (!mission.IsLevelLoaded() || !mission.level.camera)
+        return;
+    DrawPaths(mission);
+    DrawTexts();
+    CommandLine::Instance().Draw();
+}
+
+void PathEditor::DrawPaths(MissionState& mission)
+{
+    Device* device = Application::Instance()->GetDevice();
+    if (!device)
+        return;
+    const Vector3 lowered(0.0f, lineLowering, 0.0f);
+    for (Character* character : mission.level.characters) {
+        const AI* ai = dynamic_cast<AI*>(character);
+        if (!ai || !ai->patrolPath)
+            continue;
+        const std::uint32_t colour = character == selected ? selectedPathColour : pathColour;
+        std::vector<LineVertex> strip;
+        for (const void* item : *ai->patrolPath) {
+            const Vector3 at = static_cast<const Waypoint*>(item)->position - lowered;
+            strip.push_back({at.x, at.y, at.z, colour, 0.0f, 0.0f, 0.0f, 0.0f});
+        }
+        DrawStrip(*device, strip);
+    }
+
+    // The selected character's markers; the one the centre ray meets first is hovered.
+    hovered = nullptr;
+    auto* ai = dynamic_cast<AI*>(selected);
+    if (!ai || !ai->patrolPath || !marker)
+        return;
+    HitResult centre;
+    const bool aimed = mission.GetCenterRay(centre);
+    float nearest = kNoHit;
+    for (void* item : *ai->patrolPath) {
+        auto* waypoint = static_cast<Waypoint*>(item);
+        marker->position = waypoint->position;
+        marker->UpdateTransform(0.0f);
+        marker->Draw(device);
+        if (!aimed)
+            continue;
+        HitResult ray = centre;
+        ray.distance = kNoHit;
+        if (marker->IntersectRay(ray, nullptr) && ray.distance < nearest) {
+            nearest = ray.distance;
+            hovered = waypoint;
+        }
+    }
+}
+
+void PathEditor::DrawTexts()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    BitmapFont* font = application->GetFont(Application::ArialSmall);
+    if (!device || !font)
+        return;
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    char text[256];
+    if (hovered) {
+        std::snprintf(text, sizeof text, "%02.0f:%02.0f Min/Max Idle (seconds)\n%02.0f:%02.0f Rotation\nTalker: %s",
+                      double(hovered->waitMin), double(hovered->waitMax), double(hovered->firstAngle),
+                      double(hovered->secondAngle), hovered->chitChat ? "Yes" : "No");
+        font->DrawText(device, width / 2, height / 2, 1.0f, text);
+    }
+    std::vector<std::string> lines = {"Path Edit Mode", playing ? "Playing" : "Paused",
+                                      "P - pause/unpause (this will reset all characters to the start positions)",
+                                      "S - save current paths", "Tab - teleport to next character"};
+    if (auto* ai = dynamic_cast<AI*>(selected)) {
+        char leader[96] = "No Leader";
+        if (ai->LeadsFormation()) {
+            std::snprintf(leader, sizeof leader, "I am a leader");
+        } else if (const Character* head = ai->GetFormationLeader()) {
+            std::snprintf(leader, sizeof leader, "%.2f %.2f %.2f", double(head->position.x), double(head->position.y),
+                          double(head->position.z));
+        }
+        std::snprintf(text, sizeof text, "Leader Position: %s", leader);
+        lines.push_back(text);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        font->DrawText(device, 0, height - 120 + 20 * int(i), 1.0f, lines[i].c_str());
+    if (leaderSelect)
+        font->DrawText(device, 0, 0, 1.0f, "Leader Select Mode");
+}
+
+void PathEditor::KeyDown(int code)
+{
+    if (ChatLineTakesKey(code))
+        return;
+    MissionState& mission = *MissionState::Instance();
+    Application* application = Application::Instance();
+    switch (code) {
+    case platform::os::VK_BACK: RemoveLastWaypoint(mission); break;
+    case platform::os::VK_TAB: Teleport(mission); break;
+    case platform::os::VK_ESCAPE: application->Quit(nullptr); break;
+    case platform::os::VK_PRIOR:
+        if (hovered)
+            LowerMaximumIdle(*hovered);
+        break;
+    case platform::os::VK_NEXT:
+        if (hovered)
+            RaiseMaximumIdle(*hovered);
+        break;
+    case platform::os::VK_END:
+        if (hovered)
+            RaiseMinimumIdle(*hovered);
+        break;
+    case platform::os::VK_HOME:
+        if (hovered)
+            LowerMinimumIdle(*hovered);
+        break;
+    case 'I':
+    case 'K':
+        if (hovered)
+            TurnFirstAngle(*hovered, code == 'I' ? -5.0f : 5.0f);
+        break;
+    case 'L':
+    case 'O':
+        if (hovered)
+            TurnSecondAngle(*hovered, code == 'L' ? -5.0f : 5.0f);
+        break;
+    case 'C':
+        if (hovered)
+            hovered->chitChat = hovered->chitChat ? 0 : 1;
+        break;
+    case 'D':
+        if (World* world = mission.level.world)
+            world->diagnostics = !world->diagnostics;
+        break;
+    case 'T':
+        if (World* world = mission.level.world)
+            world->objectsOff = !world->objectsOff;
+        break;
+    case 'F':
+        if (Character* local = mission.roster.controlledCharacter)
+            local->gravity = !local->gravity;
+        break;
+    case 'M': mission.hud.pathGraphShown = !mission.hud.pathGraphShown; break;
+    case 'G': BeginLeaderSelect(); break;
+    case 'P': TogglePlaying(mission); break;
+    case 'S':
+        if (playing)
+            application->ShowMessageText(messageMs, "Can't save while playing");
+        else
+            SavePaths(mission);
+        break;
+    default: break;
+    }
+    // Only the global and team messages open the chat line here.
+    const int action = MissionState::ActionForKey(code);
+    if (action == 34 || action == 35)
+        RunChatBindings(code);
+}
+
+void PathEditor::MouseUp(int button, int, int, float)
+{
+    if (button != 0)
+        return;
+    MissionState& mission = *MissionState::Instance();
+    if (!mission.IsLevelLoaded())
+        return;
+    HitResult ray;
+    if (!mission.GetCenterRay(ray))
+        return;
+    Character* hit = mission.RayCastObjects(ray, mission.roster.controlledCharacter, -1);
+    if (hit) {
+        auto* clicked = AsPathCharacter(mission, hit);
+        auto* follower = dynamic_cast<AI*>(selected);
+        if (leaderSelect && follower) {
+            leaderSelect = false;
+            if (!clicked)
+                return;
+            switch (ChooseLeader(*follower, *clicked)) {
+            case LeaderChoice::LeaderCannotLeave:
+                Application::Instance()->ShowMessageText(messageMs, "Can't remove leader from group");
+                break;
+            case LeaderChoice::LeaderInAGroup:
+                Application::Instance()->ShowMessageText(messageMs, "That guy can't be leader, he is in a group");
+                break;
+            default: break;
+            }
+            return;
+        }
+        if (clicked) {
+            selected = clicked;
+            hovered = nullptr;
+        }
+        return;
+    }
+    if (selected)
+        AddWaypointAtCentre(mission);
+}
+
+void PathEditor::SavePaths(MissionState& mission)
+{
+    Application* application = Application::Instance();
+    try {
+        mission.SavePatrolPaths();
+    } catch (const q3DError& error) {
+        // The edits stay on the map: the user can free the file and save again.
+        LogToEngine("%s", error.GetText());
+        application->ShowMessageText(messageMs, error.GetText());
+        return;
+    }
+    application->ShowMessageText(messageMs, "Paths Saved");
+}
+
+void PathEditor::AddWaypointAtCentre(MissionState& mission)
+{
+    auto* ai = dynamic_cast<AI*>(selected);
+    Device* device = Application::Instance()->GetDevice();
+    if (!ai || !device || !mission.level.world)
+        return;
+    PickResult pick;
+    if (!mission.level.world->PickFromScreen(float(device->GetTargetWidth()) / 2.0f,
+                                             float(device->GetTargetHeight()) / 2.0f, &pick)) {
+        noGroundHit = true;
+        return;
+    }
+    Waypoint waypoint;
+    waypoint.position = pick.hitPoint + Vector3(0.0f, waypointRaise, 0.0f);
+    ai->AddPatrolWaypoint(waypoint);
+    noGroundHit = false;
+}
+
+void PathEditor::RemoveLastWaypoint(MissionState& mission)
+{
+    AI* ai = AsPathCharacter(mission, selected);
+    if (!ai || !ai->patrolPath || ai->patrolPath->GetCount() < 2)
+        return;
+    auto* last = static_cast<Waypoint*>(ai->patrolPath->GetTail()->item);
+    ai->patrolPath->Remove(last);
+    if (hovered == last)
+        hovered = nullptr;
+    delete last;
+    ResetToPathStart(*ai);
+}
+
+void PathEditor::Teleport(MissionState& mission)
+{
+    Character* local = mission.roster.controlledCharacter;
+    std::vector<Character*>& characters = mission.level.characters;
+    if (!local || characters.empty())
+        return;
+    const int count = int(characters.size());
+    for (int tried = 0; tried < count; ++tried) {
+        characterCursor = (characterCursor + 1) % count;
+        Character* chosen = characters[std::size_t(characterCursor)];
+        const Squad* squad = chosen ? mission.FindSquadOf(chosen) : nullptr;
+        if (!chosen || chosen == local || (squad && squad == mission.roster.localSquad))
+            continue;
+        Vector3 forward(local->rotation.m[6], 0.0f, local->rotation.m[8]);
+        if (forward.LengthSquared() > 0.0f)
+            forward.Normalize();
+        Vector3 at = chosen->position - forward * teleportDistance;
+        // On the ground there, as a soldier spawns, wherever the slope puts it; no fall carried
+        // over from where he was.
+        mission.AdjustSpawnPosition(at);
+        local->SetPosition(at.x, at.y, at.z);
+        local->velocity = Vector3();
+        return;
+    }
+}
+
+void PathEditor::TogglePlaying(MissionState& mission)
+{
+    playing = !playing;
+    singleStep = true;
+    for (Character* character : mission.level.characters)
+        if (character != mission.roster.controlledCharacter)
+            if (AI* ai = AsPathCharacter(mission, character))
+                ResetToPathStart(*ai);
+}
+
+void PathEditor::BeginLeaderSelect()
+{
+    Application* application = Application::Instance();
+    if (leaderSelect) {
+        leaderSelect = false;
+        return;
+    }
+    auto* ai = dynamic_cast<AI*>(selected);
+    if (!ai) {
+        application->ShowMessageText(messageMs, "You must select a follower first");
+        return;
+    }
+    if (ai->LeadsFormation()) {
+        application->ShowMessageText(messageMs, "Leaders can't have leaders");
+        return;
+    }
+    leaderSelect = true;
 }

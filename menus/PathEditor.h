@@ -3,15 +3,63 @@
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
 
-// Stand-in: an empty screen until the menus are built.
+#include <memory>
+
+class AI;
+class Character;
+class MeshNode;
+class MissionState;
+struct Waypoint;
+
+// The patrol path editor, opened instead of the menus by "-pathedit": the map loads as for a
+// mission, the user walks it as the local player, selects the map's characters with the mouse,
+// clicks waypoints onto the ground, edits the idle times, look angles and talker flag of the
+// waypoint under the screen centre, forms leader groups, runs the characters to watch them
+// patrol, and saves the map's patrol path file.
 class PathEditor : public GameState {
 public:
     static PathEditor* Instance();
+    ~PathEditor() override;
 
-    void Update() override {}
-    void Draw() override {}
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    Character* GetSelected() const { return selected; }
+    Waypoint* GetHovered() const { return hovered; }
+    bool IsPlaying() const { return playing; }
+    bool IsLeaderSelectMode() const { return leaderSelect; }
+
+    // The waypoint edits of the keys, each held to its range.
+    static void LowerMaximumIdle(Waypoint& waypoint);
+    static void RaiseMaximumIdle(Waypoint& waypoint);
+    static void RaiseMinimumIdle(Waypoint& waypoint);
+    static void LowerMinimumIdle(Waypoint& waypoint);
+    static void TurnFirstAngle(Waypoint& waypoint, float degrees);
+    static void TurnSecondAngle(Waypoint& waypoint, float degrees);
 
 private:
     friend PathEditor* SingletonInstance<PathEditor>();
     PathEditor() = default;
+
+    void Teleport(MissionState& mission);
+    void RemoveLastWaypoint(MissionState& mission);
+    void TogglePlaying(MissionState& mission);
+    void BeginLeaderSelect();
+    void AddWaypointAtCentre(MissionState& mission);
+    void DrawPaths(MissionState& mission);
+    void DrawTexts();
+    void SavePaths(MissionState& mission);
+
+    Character* selected = nullptr;
+    Waypoint* hovered = nullptr;
+    int characterCursor = 0;
+    bool playing = false;
+    bool singleStep = true;
+    bool leaderSelect = false;
+    bool noGroundHit = false;
+    std::unique_ptr<MeshNode> marker;
 };

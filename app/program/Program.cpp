@@ -129,6 +129,8 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     MissionState* mission = MissionState::Instance();
     if (arguments.pathEdit) {
         CopyText(mission->session.missionFile, program.mapName);
+        // The editor sees every random character of the map, to give each a path.
+        mission->isPathEditorCurrent = [] { return Application::Instance()->GetState() == PathEditor::Instance(); };
         application->SetState(PathEditor::Instance());
         mission->BeginLevel();
         return true;

@@ -12,11 +12,15 @@ struct WaypointGraphNode;
 
 // A point of a patrol path: where to go, how long to pause there and whether to chat meanwhile.
 // The position comes first, as in a waypoint-graph node, so that either reads as a position.
+// The two look angles (degrees, -90..0 and 0..90) are kept for the patrol path file and its
+// editor.
 struct Waypoint {
     Vector3 position;
     float waitMin = 0.0f;
     float waitMax = 0.0f;
     std::uint8_t chitChat = 0;
+    float firstAngle = 0.0f;
+    float secondAngle = 0.0f;
 };
 
 // The position of a path node's item (a Waypoint or a WaypointGraphNode).

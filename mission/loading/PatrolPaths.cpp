@@ -90,6 +90,8 @@ bool MissionState::LoadPatrolPaths()
                 waypoint.waitMin = (*point)->minimumIdle;
                 waypoint.waitMax = (*point)->maximumIdle;
                 waypoint.chitChat = (*point)->talker ? 1 : 0;
+                waypoint.firstAngle = (*point)->firstAngle;
+                waypoint.secondAngle = (*point)->secondAngle;
                 ai->AddPatrolWaypoint(waypoint);
             }
         ai->PlaceAtPathStart();
@@ -109,9 +111,13 @@ void MissionState::SavePatrolPaths()
             continue;
         PatrolPathRecord record;
         record.start = PathPosition(ai->patrolPath->GetHead());
+        // The leader is named by his path's start, where the loader finds him again: where he
+        // stands now is wherever he walked or settled to, too far from his place on the map.
         if (Character* leader = ai->GetFormationLeader()) {
+            auto* leaderAI = dynamic_cast<AI*>(leader);
+            const PtrListNode* leaderStart = leaderAI && leaderAI->patrolPath ? leaderAI->patrolPath->GetHead() : nullptr;
             record.hasLeader = true;
-            record.leader = leader->position;
+            record.leader = leaderStart ? PathPosition(leaderStart) : leader->position;
         }
         for (const PtrListNode* node = ai->patrolPath->GetTail(); node && node != ai->patrolPath->GetHead();
              node = node->prev) {
@@ -120,6 +126,8 @@ void MissionState::SavePatrolPaths()
             point.position = waypoint->position;
             point.minimumIdle = waypoint->waitMin;
             point.maximumIdle = waypoint->waitMax;
+            point.firstAngle = waypoint->firstAngle;
+            point.secondAngle = waypoint->secondAngle;
             point.talker = waypoint->chitChat != 0;
             record.waypoints.push_back(point);
         }

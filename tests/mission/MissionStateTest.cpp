@@ -1024,14 +1024,39 @@ TEST_F(PatrolPathTest, PathsGroupsAndTheirOrderSurviveAReadAndAWrite)
     EXPECT_EQ(records[3].start, Vector3(60.0f, 12.0f, 0.0f));
     EXPECT_TRUE(records[3].waypoints.empty());
     const std::string text = ReadText("Test/area.pth");
+    // The look angles come back as they were read.
     EXPECT_EQ(text.rfind("0.000000,12.000000,0.000000,0.000000,12.000000,0.000000\n"
-                         "1.000000,12.000000,1.000000,2.000000,4.000000,0.000000,0.000000,1\n", 0), 0u) << text;
+                         "1.000000,12.000000,1.000000,2.000000,4.000000,-45.000000,30.000000,1\n", 0), 0u) << text;
 
     // Read again, the paths are the same.
     EXPECT_TRUE(mission->LoadPatrolPaths());
     const std::vector<PathPoint> again = PathOf(a);
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[2].position, path[2].position);
+}
+
+TEST_F(PatrolPathTest, AGroupOutlivesItsLeaderWalkingAwayBeforeTheSave)
+{
+    WriteText("Test/area.pth", "0,12,0\n1,12,1,2,4\n*\n20,12,0,0,12,0\n*\n");
+    ASSERT_TRUE(mission->LoadPatrolPaths());
+    AI& a = *ais[0];
+    AI& b = *ais[1];
+    ASSERT_EQ(b.GetFormationLeader(), &a);
+    // The leader settles onto the ground and walks off before the paths are saved.
+    a.SetPosition(5.0f, 6.0f, 3.0f);
+    mission->SavePatrolPaths();
+    EXPECT_NE(ReadText("Test/area.pth").find("20.000000,12.000000,0.000000,0.000000,12.000000,0.000000\n"),
+              std::string::npos)
+        << ReadText("Test/area.pth");
+
+    // The map places both where they stood, without a group, and the file binds them again.
+    b.LeaveFormation();
+    a.LeaveFormation();
+    a.SetPosition(0.0f, 10.0f, 0.0f);
+    b.SetPosition(20.0f, 10.0f, 0.0f);
+    ASSERT_TRUE(mission->LoadPatrolPaths());
+    EXPECT_TRUE(a.LeadsFormation());
+    EXPECT_EQ(b.GetFormationLeader(), &a);
 }
 
 TEST_F(PatrolPathTest, AMissingOrHostileFileLeavesOnlyTheStartNodes)

@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <iterator>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/filesystem/PackFile.h"
 #include "mission/loading/PatrolPaths.h"
 
 namespace {
@@ -52,5 +59,46 @@ TEST(PatrolPathFileText, IsTheSameInEveryLocale)
         if (!std::setlocale(LC_NUMERIC, name))
             continue;
         EXPECT_EQ(FormatPatrolPathFile(TwoCharacters()), kGolden) << name;
+    }
+}
+
+TEST(PatrolPathFileText, ReadsBackAsWritten)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("patrol-round-trip-" + std::to_string(::getpid()) + ".pth");
+    // Within the reach of a map, which the reader holds every number to.
+    std::vector<PatrolPathRecord> expected = TwoCharacters();
+    expected[1].leader.z = -123.5f;
+    std::string error;
+    ASSERT_TRUE(WritePatrolPathFile(path.string().c_str(), expected, error)) << error;
+    std::ifstream written(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, FormatPatrolPathFile(expected));
+
+    std::vector<PatrolPathRecord> records;
+    {
+        PackFileHandle file(PackFileOpen(path.string().c_str(), "rt"));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(ReadPatrolPathFile(file.get(), records, error)) << error;
+    }
+    fs::remove(path);
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].start, expected[i].start);
+        EXPECT_EQ(records[i].hasLeader, expected[i].hasLeader);
+        if (expected[i].hasLeader) {
+            EXPECT_EQ(records[i].leader, expected[i].leader);
+        }
+        ASSERT_EQ(records[i].waypoints.size(), expected[i].waypoints.size());
+        for (std::size_t k = 0; k < records[i].waypoints.size(); ++k) {
+            const PatrolPathPoint& got = records[i].waypoints[k];
+            const PatrolPathPoint& want = expected[i].waypoints[k];
+            EXPECT_EQ(got.position, want.position);
+            EXPECT_EQ(got.minimumIdle, want.minimumIdle);
+            EXPECT_EQ(got.maximumIdle, want.maximumIdle);
+            EXPECT_EQ(got.firstAngle, want.firstAngle);
+            EXPECT_EQ(got.secondAngle, want.secondAngle);
+            EXPECT_EQ(got.talker, want.talker);
+        }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/writers/MapWriter.h"
+#include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
 namespace {
@@ -125,6 +126,11 @@ void AddDemoPopulationObjects(const DemoDataWriter& out, MapFile& map, float (*g
 
     WriteDemoSoldierBody(out, "GameData/Models/", "enemy", 0xFF4E5766u, 0xFF363C48u);
     out.writeText("Maps/Demo/area.pth", PatrolPaths(groundHeight));
+    // The path editor's waypoint marker, which it draws at 0.03 of its size: a cube of 1.5 units.
+    Q3dObject marker;
+    marker.materials.push_back(Q3dMaterial{});
+    AddQ3dBox(marker, 25.0f, 25.0f, 25.0f, 0, 0xFFFF40FFu);
+    out.writeFile("Maps/SharedObj/Editor/NULL.Q3D", WriteQ3dModel({marker}));
     map.ambientSounds[0][0] = "Sound/Ambient/valleywind.wav";
     out.writeFile("Sound/Ambient/valleywind.wav", WriteWave(ValleyWind(), kSoundRate, 1));
     out.writeFile("Sound/PullAlarm.wav", WriteWave(Siren(), kSoundRate, 1));
