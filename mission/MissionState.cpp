@@ -618,8 +618,11 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
         if (roster.controlledCharacter)
             roster.controlledCharacter->GetHeadPosition(&level.outcomePivot.position);
         const char* music = nullptr;
-        if (missionResult == Won && !session.networkGame)
+        if (missionResult == Won && !session.networkGame) {
+            // The won game is kept, numbered after the objectives, before its music starts.
+            SaveObjectiveAutoSave(level.definition.objectiveCount);
             music = "Sound/Music/VictoryCam01.ogg";
+        }
         else if (lost)
             music = "Sound/Music/Taps.ogg";
         if (music) {

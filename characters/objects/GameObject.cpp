@@ -10,6 +10,8 @@
 namespace {
 
 std::uint16_t nextObjectID = 0;
+// The innermost saved game giving out its identifiers, if one is.
+GameObject::SavedIDScope* savedIDs = nullptr;
 
 // A connected client that does not host takes no identifiers of its own: the host names
 // every object.
@@ -20,10 +22,27 @@ bool IsClientCopy()
 
 } // namespace
 
+GameObject::SavedIDScope::SavedIDScope() : outer(savedIDs), given(0x10000, false)
+{
+    savedIDs = this;
+}
+
+GameObject::SavedIDScope::~SavedIDScope()
+{
+    savedIDs = outer;
+}
+
 GameObject::GameObject()
 {
     if (IsClientCopy())
         return;
+    if (!TakeFreeID())
+        LogToEngine("Warning: GameObject::GameObject found every object ID in use.  The object has none and is "
+                    "inaccessible to the network");
+}
+
+bool GameObject::TakeFreeID()
+{
     ObjectIDTree& tree = ObjectIDTree::Instance();
     // Identifiers still in use are skipped, and NoID is never handed out: no lookup would
     // resolve it. Every identifier is tried at most once.
@@ -34,10 +53,9 @@ GameObject::GameObject()
         id = candidate;
         tree.Insert(id, this);
         hasID = true;
-        return;
+        return true;
     }
-    LogToEngine("Warning: GameObject::GameObject found every object ID in use.  The object has none and is "
-                "inaccessible to the network");
+    return false;
 }
 
 GameObject::~GameObject()
@@ -95,10 +113,27 @@ float GameObject::GetTargetRating(GameObject*, const Stimulus*, float)
 
 void GameObject::SetID(std::uint16_t newID)
 {
-    if (newID == NoID || (hasID && id == newID))
+    if (newID == NoID)
+        return;
+    // Whether the saved game being read gave this identifier to another object already.
+    bool givenBefore = false;
+    if (savedIDs) {
+        givenBefore = savedIDs->given[newID];
+        savedIDs->given[newID] = true;
+    }
+    if (hasID && id == newID)
         return;
     ObjectIDTree& tree = ObjectIDTree::Instance();
-    if (GameObject* holder = tree.Find(newID)) {
+    GameObject* holder = tree.Find(newID);
+    if (holder && savedIDs && !givenBefore) {
+        // The holder took the identifier from the counter, or the save does not name it: it
+        // stays reachable under another.
+        tree.Remove(newID);
+        holder->hasID = false;
+        if (!holder->TakeFreeID())
+            LogToEngine("Warning: GameObject::SetID found every object ID in use for the object that held %i",
+                        int(newID));
+    } else if (holder) {
         LogToEngine("Warning: GameObject::SetID passed %i, which has an existing node in the tree.  Old node "
                     "removed, which will cause the item pointed to to be inaccessible to the network",
                     int(newID));

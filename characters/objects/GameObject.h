@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Vector.h"
 #include "engine/scene/SceneNode.h"
@@ -62,6 +63,23 @@ public:
     static std::uint16_t GetNextObjectID();
     static void SetNextObjectID(std::uint16_t id);
 
+    // While one lives, a saved game is giving its identifiers out: an object that holds one
+    // the save gives to another (an object made during the load, or one the save does not
+    // name) moves to a free identifier instead of losing its own. Only an identifier the save
+    // already gave to another object is taken away with the warning.
+    class SavedIDScope {
+    public:
+        SavedIDScope();
+        ~SavedIDScope();
+        SavedIDScope(const SavedIDScope&) = delete;
+        SavedIDScope& operator=(const SavedIDScope&) = delete;
+
+    private:
+        friend class GameObject;
+        SavedIDScope* outer;
+        std::vector<bool> given;
+    };
+
     bool HasID() const { return hasID; }
     // The stored identifier, whether or not the object owns it in the tree.
     std::uint16_t GetStoredID() const { return id; }
@@ -78,6 +96,9 @@ public:
     int health = 100; // 0..100 for characters; below 1 is dead
 
 private:
+    // The next free identifier from the counter into the tree; false when every one is in use.
+    bool TakeFreeID();
+
     std::uint16_t id = NoID;
     bool hasID = false;
 };

@@ -216,7 +216,11 @@ Vector3 SaveStream::ReadVector3(const char* what)
     LittleEndianReader in(bytes, sizeof bytes);
     const float x = CheckedFloat(in.F32(), false, what, at);
     const float y = CheckedFloat(in.F32(), false, what, at);
-    return Vector3(x, y, CheckedFloat(in.F32(), false, what, at));
+    const float z = CheckedFloat(in.F32(), false, what, at);
+    if (reach > 0.0f && !(std::fabs(x) <= reach && std::fabs(y) <= reach && std::fabs(z) <= reach))
+        throw q3DError("Save stream: the %s at offset %u (%g, %g, %g) lies beyond the world's reach of %g", what, at,
+                       double(x), double(y), double(z), double(reach));
+    return Vector3(x, y, z);
 }
 
 Matrix3 SaveStream::ReadMatrix3(const char* what)

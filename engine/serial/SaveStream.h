@@ -25,6 +25,11 @@ struct SaveStream {
     std::uint32_t position = 0;     // bytes read or written so far (the next offset in buffer)
     bool toFile = false;
     std::uint32_t capacity = 0;     // bytes of buffer
+    // The largest magnitude any coordinate of a vector read may have: the reader of a level's
+    // saved game sets it from the world, so that a place far off the map is refused where it is
+    // read rather than wherever it is first turned into a cell. 0: only NaN and infinity are
+    // refused.
+    float reach = 0.0f;
 
     static SaveStream OnFile(std::FILE* file);
     static SaveStream OnMemory(void* buffer, std::uint32_t capacity);
@@ -52,6 +57,7 @@ struct SaveStream {
     float ReadFloat(const char* what = "value");
     // A float that may also be infinite (a time that never runs out); NaN is refused.
     float ReadFloatOrInfinity(const char* what);
+    // Finite, and within reach when a reach is set.
     Vector3 ReadVector3(const char* what = "vector");
     Matrix3 ReadMatrix3(const char* what = "rotation");
     void ReadBytes(void* destination, std::uint32_t length);

@@ -209,6 +209,9 @@ bool MissionState::LoadSavedGame(const char* path)
         // The game as it was before the load, from the copy taken in memory.
         try {
             LoadSaveFromMemory(loadBackup, backupLength, true);
+            // A failed map load may have sent the program to the menus: the game goes on.
+            if (application->GetState() != this)
+                application->SetState(this);
         } catch (const q3DError& again) {
             LogToEngine("Error Loading: the level could not be restored either: %s", again.GetText());
             UnloadLevel();

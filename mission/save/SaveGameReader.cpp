@@ -26,9 +26,14 @@
 #include "world/World.h"
 #include "world/environment/Weather.h"
 #include "world/map/MapDescription.h"
+#include "platform/os/Path.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,8 +77,42 @@ SquadSetup ReadSetup(SaveStream& stream)
     return setup;
 }
 
+// The parts of a data path as the file layer finds it: either slash, any letter case, no empty
+// or "." part.
+std::vector<std::string> FoldedPathParts(const char* path)
+{
+    std::vector<std::string> parts(1);
+    for (const char* c = path; *c; ++c) {
+        if (*c == '/' || *c == '\\')
+            parts.emplace_back();
+        else
+            parts.back() += char(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    std::erase_if(parts, [](const std::string& part) { return part.empty() || part == "."; });
+    return parts;
+}
+
+// How far from the world's centre a place of the level may lie on any axis: twice the world's
+// size beyond its edges, room for aircraft that fly in from outside the map; never less than a
+// small world's.
+float WorldReach(const World& world)
+{
+    const float size = std::max(float(std::max(world.width, world.height)) * world.cellSize, 1000.0f);
+    return 2.5f * size;
+}
 
 } // namespace
+
+bool SameMapPath(const char* a, const char* b)
+{
+    if (FoldedPathParts(a) == FoldedPathParts(b))
+        return true;
+    // Two spellings of one plain file (a folder linked under another name) are one map too.
+    const std::optional<std::string> fileA = platform::os::ResolvePath(a);
+    const std::optional<std::string> fileB = platform::os::ResolvePath(b);
+    std::error_code error;
+    return fileA && fileB && std::filesystem::equivalent(*fileA, *fileB, error);
+}
 
 bool IsSafeRelativePath(const char* path)
 {
@@ -141,6 +180,9 @@ public:
 std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
 {
     const ItemFactoryScope factory(mission);
+    // Objects made during the load take identifiers from the counter as this run left it, which
+    // the save may give to objects read after them.
+    const GameObject::SavedIDScope savedIDs;
     Header header;
     ReadHeader(stream, header);
     if (header.stateKind != MissionKind) {
@@ -157,7 +199,9 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
 
     // A different map (or none loaded) is loaded anew before its objects take their state; so is
     // a level one of whose objects was destroyed, which only a fresh load brings back.
-    bool reload = !mission.IsLevelLoaded() || strcasecmp(header.mapPath, mission.level.mapPath) != 0;
+    // A level that did not finish loading (a reload that failed part-way) is loaded anew too.
+    bool reload = !mission.IsLevelLoaded() || !mission.IsLevelRunning() ||
+                  !SameMapPath(header.mapPath, mission.level.mapPath);
     for (const DestroyableProp* prop : DestroyablePropList())
         reload = reload || (prop->IsDestroyable() && prop->destroyed);
     ApplyHeader(header, applySession);
@@ -168,6 +212,13 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
             throw q3DError("Saved game: the level %s could not be loaded", header.mapPath);
         std::memcpy(mission.level.mapPath, header.mapPath, sizeof header.mapPath);
     }
+    // Every place of the level's objects lies within reach of its world.
+    stream.reach = WorldReach(*mission.level.world);
+    const Vector3& marker = state.markerPosition;
+    if (!(std::fabs(marker.x) <= stream.reach && std::fabs(marker.y) <= stream.reach &&
+          std::fabs(marker.z) <= stream.reach))
+        throw q3DError("Saved game: the ground marker (%g, %g, %g) lies beyond the world's reach of %g",
+                       double(marker.x), double(marker.y), double(marker.z), double(stream.reach));
     ApplyLevelState(state);
     ClearLevelObjects();
     ReadSquads(stream);
@@ -391,7 +442,8 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
         const std::uint16_t id = stream.ReadUInt16();
         const SquadSetup setup = ReadSetup(stream);
         const std::int32_t controlled = stream.ReadInt32();
-        if (controlled < -1 || controlled > SquadSetup::MemberCount - 1)
+        // -1 (every member led by the computer) carries no formation state to read: refused too.
+        if (controlled < 0 || controlled > SquadSetup::MemberCount - 1)
             throw q3DError("%s", ControlledIndexError);
         // A squad made from the same set-up takes its blocks in place; any other is made anew.
         Squad* squad = nullptr;
@@ -417,8 +469,6 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
                 squad->GetMember(i)->controller = i == controlled ? Player::kLocalHuman : Player::kComputer;
             mission.roster.controlledCharacter = nullptr;
         }
-        if (controlled < 0)
-            continue; // every member led by the computer: no formation state follows
         Player* leader = squad->GetMember(controlled);
         if (squad == mission.roster.localSquad)
             mission.TakeControl(leader);

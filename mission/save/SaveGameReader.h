@@ -49,3 +49,7 @@ private:
 
 // Whether a path read from a file may be used: relative, without a ".." part (empty is allowed).
 bool IsSafeRelativePath(const char* path);
+
+// Whether two map paths name one map as the file layer finds it: the same parts without regard to
+// case or slash, "." parts dropped, or the same plain file.
+bool SameMapPath(const char* a, const char* b);

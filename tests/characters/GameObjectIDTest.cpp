@@ -158,6 +158,39 @@ TEST_F(GameObjectTest, SetIDToAnotherObjectsIDTakesItWithAWarning)
     EXPECT_EQ(Count(Log(), "Warning"), "1");
 }
 
+// While a saved game gives its identifiers out, an object made from the counter that holds one the
+// save gives to another moves to a free identifier, without a word; the same identifier given
+// twice by the save is the conflict the warning reports.
+TEST_F(GameObjectTest, WhileASaveGivesItsIdentifiersAHolderMovesAsideAndOnlyAnIdentifierGivenTwiceWarns)
+{
+    GameObject madeEarly; // 0
+    GameObject loaded;    // 1
+    {
+        const GameObject::SavedIDScope load;
+        loaded.SetID(0);
+        EXPECT_EQ(GameObject::GetByID(0), &loaded);
+        ASSERT_TRUE(madeEarly.HasID());
+        EXPECT_NE(madeEarly.GetStoredID(), 0);
+        EXPECT_EQ(GameObject::GetByID(std::int16_t(madeEarly.GetStoredID())), &madeEarly);
+        // The moved object is given its own saved identifier later.
+        madeEarly.SetID(7);
+        EXPECT_EQ(GameObject::GetByID(7), &madeEarly);
+        EXPECT_EQ(Log().find("Warning"), std::string::npos) << Log();
+
+        GameObject twice;
+        twice.SetID(0);
+        EXPECT_NE(Log().find(SetIDWarning(0)), std::string::npos) << Log();
+        EXPECT_EQ(GameObject::GetByID(0), &twice);
+        EXPECT_FALSE(loaded.HasID());
+        twice.SetID(12);
+    }
+    // Outside a load, taking another object's identifier warns again.
+    GameObject other;
+    other.SetID(7);
+    EXPECT_EQ(Count(Log(), "Warning"), "2");
+    EXPECT_FALSE(madeEarly.HasID());
+}
+
 TEST_F(GameObjectTest, DestroyingAnObjectWhoseEntryWasFiledForAnotherLeavesTheEntry)
 {
     auto stale = std::make_unique<GameObject>(); // 0

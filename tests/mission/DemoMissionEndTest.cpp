@@ -169,6 +169,10 @@ TEST_F(DemoMissionEndTest, TheHouseItsNoteThePostTheFuelTankAndTheExitZoneWinThe
         squad->GetMember(m)->PlaceAt(leaderAt.x + 1.0f, leaderAt.y, leaderAt.z + 1.0f);
     play.Turn(3);
     EXPECT_EQ(mission->GetMissionResult(), MissionState::Won) << Where();
+    // The won game is kept under the objective count as the outcome begins.
+    play.Turn(2);
+    const std::string won = "Saves/Obj" + std::to_string(mission->level.definition.objectiveCount) + "-Auto.sav";
+    EXPECT_TRUE(fs::exists(won)) << won;
 }
 
 TEST_F(DemoMissionEndTest, TheSquadStandingBeforeTheGuardsUntilTheyFallLosesTheMission)

@@ -16,10 +16,17 @@
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
+#include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
 #include "mission/services/MissionVehicles.h"
+#include "world/map/MapObject.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -65,6 +72,14 @@ std::int32_t GetInt32(const Bytes& bytes, std::size_t at)
     for (int i = 0; i < 4; ++i)
         value |= std::uint32_t(bytes.at(at + std::size_t(i))) << (8 * i);
     return std::int32_t(value);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 class SaveGameTest : public DemoLevelTest {
@@ -179,6 +194,31 @@ protected:
     {
         EXPECT_TRUE(mission->HasLoadedLevel()) << context;
         EXPECT_EQ(FirstDifferingSection(original, Saved(), layout), "") << context;
+    }
+
+    // The first map object that can be destroyed, destroyed without its effects: a level only a
+    // fresh load brings back.
+    void DestroyAnObject()
+    {
+        for (DestroyableProp* prop : DestroyablePropList())
+            if (prop->IsDestroyable() && !prop->destroyed) {
+                prop->DestroyWithoutEffects();
+                return;
+            }
+        ADD_FAILURE() << "nothing to destroy";
+    }
+
+    // Every character and loose item is found under its own identifier.
+    void ExpectEveryObjectReachable(const std::string& context)
+    {
+        for (Character* character : mission->level.characters) {
+            EXPECT_TRUE(character->HasID()) << context;
+            EXPECT_EQ(GameObject::GetByID(character->GetID()), character) << context << ": character " << character->GetID();
+        }
+        for (CarriedItem* item : mission->level.looseItems) {
+            EXPECT_TRUE(item->HasID()) << context;
+            EXPECT_EQ(GameObject::GetByID(item->GetID()), item) << context << ": item " << item->GetID();
+        }
     }
 
     MissionState* mission = nullptr;
@@ -398,6 +438,8 @@ TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
         {"unknown state kind", [](Bytes& b) { PutInt32(b, 21, 7); }, "Unknown state to load"},
         {"controlled index 4", [&](Bytes& b) { PutInt32(b, squads + 4 + 2 + 1316, 4); },
          "Player has invalid value! (MissionState::LoadAfterMultiplayerCheck"},
+        {"controlled index -1", [&](Bytes& b) { PutInt32(b, squads + 4 + 2 + 1316, -1); },
+         "Player has invalid value! (MissionState::LoadAfterMultiplayerCheck"},
         {"one trigger more in the map", [&](Bytes& b) { PutInt32(b, triggerCount, GetInt32(b, triggerCount) - 1); },
          "Number of triggers in save doesn't match number in map"},
         {"a character too many", [&](Bytes& b) { PutInt32(b, characterCount, GetInt32(b, characterCount) + 1); },
@@ -417,16 +459,22 @@ TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
     }
 }
 
-TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndLoads)
+// A squad with no member under a player's control is written with index -1 and no formation
+// state; the reader refuses such a record before the overhead-map block can misread it.
+TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndRefused)
 {
+    const Sections before = Layout();
+    const Bytes playing = Saved();
     for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
         mission->roster.localSquad->GetMember(i)->controller = Player::kComputer;
     const Sections layout = Layout();
     const Bytes saved = Saved();
     EXPECT_EQ(GetInt32(saved, layout.at("squads") + 4 + 2 + 1316), -1);
-    EXPECT_TRUE(LoadBytes(saved)) << Log();
-    ASSERT_NE(mission->roster.localSquad, nullptr);
-    EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+    ASSERT_TRUE(LoadBytes(playing)) << Log();
+    EXPECT_FALSE(LoadBytes(saved));
+    EXPECT_NE(Log().find("Player has invalid value! (MissionState::LoadAfterMultiplayerCheck"), std::string::npos);
+    EXPECT_EQ(Log().find("overhead"), std::string::npos) << Log();
+    ExpectIntact(playing, before, "after the refused save");
 }
 
 // The saved game holds no fading animations: a load stops the replaced game's at once, so loads
@@ -592,6 +640,183 @@ TEST_F(SaveGameTest, TheStartSaveIsWrittenAtTheEndOfTheLevelLoad)
     ASSERT_GT(start.size(), PresentAt);
     EXPECT_EQ(start[0], SaveGameLayout::FormatVersion);
     EXPECT_TRUE(mission->LoadSavedGame("Demo-Start.sav")) << Log();
+}
+
+// An independent mission whose one objective is done, won with the squad at the exit: the won
+// game is saved under the objective count when the outcome begins, and loads.
+TEST_F(SaveGameTest, AWonMissionIsSavedUnderItsObjectiveCountAndLoads)
+{
+    MissionDefinition& definition = mission->level.definition;
+    definition.objectives.resize(1);
+    definition.objectiveCount = 1;
+    definition.objectives[0].kind = 0;
+    definition.objectives[0].completed = 1;
+    for (std::int32_t& item : definition.requiredItems)
+        item = -1;
+    mission->level.currentObjective = INT_MAX;
+    ASSERT_NE(mission->level.exitZones[0], nullptr);
+    const Vector3 exit = mission->level.exitZones[0]->GetPosition();
+    Squad& squad = *mission->roster.localSquad;
+    for (int i = 0; i < squad.GetMemberCount(); ++i)
+        squad.GetMember(i)->position = exit + Vector3(float(i) * 2.0f, 0.0f, 0.0f);
+    for (Character* character : mission->level.characters)
+        if (character->kind == Character::EnemyKind && Distance2D(character, exit.x, exit.z) < 150.0f)
+            character->position = exit + Vector3(400.0f, 0.0f, 400.0f);
+    ASSERT_FALSE(fs::exists("Saves/Obj1-Auto.sav"));
+    mission->frameClock = [] { return 1.0f / 30.0f; };
+    for (int i = 0; i < 5 && mission->GetMissionResult() == MissionState::Running; ++i)
+        mission->Update();
+    ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Log();
+    mission->Update(); // the outcome's first frame
+    mission->frameClock = nullptr;
+    EXPECT_TRUE(fs::exists("Saves/Obj1-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj1-Auto.sav")) << Log();
+    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+}
+
+// A refused load leaves the game the player had, also when the load had to load its level anew
+// (an object was destroyed since) and that failed: after the world was read (the saved mission's
+// AI statistics file is missing), the half-built level is not taken for the one the copy in memory
+// was made on; before it (the saved mission's map is missing), the program is not left in the menus.
+TEST_F(SaveGameTest, ALoadWhoseFreshLevelFailsIsRefusedAndTheGameGoesOn)
+{
+    MissionDefinition& definition = mission->level.definition;
+    const auto savedWith = [&](char (&field)[MissionDefinition::PathSize], const char* value) {
+        const std::string kept = field;
+        std::snprintf(field, sizeof field, "%s", value);
+        const Bytes bytes = Saved();
+        std::snprintf(field, sizeof field, "%s", kept.c_str());
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        Bytes broken;
+    };
+    const Case cases[] = {
+        {"the AI statistics file missing", savedWith(definition.aiStatsFile, "Missions/NoSuchStatistics.txt")},
+        {"the map missing", savedWith(definition.mapPath, "Maps/Demo/NoSuchMap.mpb")},
+    };
+    DestroyAnObject();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frames(3);
+        const Sections layout = Layout();
+        const Bytes playing = Saved();
+        const std::size_t loads = Occurrences(Log(), "Load Time");
+        EXPECT_FALSE(LoadBytes(c.broken));
+        EXPECT_EQ(Log().find("could not be restored"), std::string::npos) << Log();
+        EXPECT_EQ(Occurrences(Log(), "Load Time"), loads + 1) << "the level was loaded anew once, to restore it";
+        ExpectIntact(playing, layout, c.name);
+        EXPECT_TRUE(mission->IsLevelRunning());
+        EXPECT_EQ(Application::Instance()->GetState(), mission);
+        int destroyed = 0;
+        for (const DestroyableProp* prop : DestroyablePropList())
+            destroyed += prop->IsDestroyable() && prop->destroyed;
+        EXPECT_EQ(destroyed, 1);
+    }
+}
+
+// Map paths are compared as the files they name: a save whose map path is spelled another way
+// ("./", the other slash, another letter case) is of the running level and loads without loading
+// it anew.
+TEST_F(SaveGameTest, AMapPathSpelledAnotherWayIsTheRunningLevel)
+{
+    const Sections layout = Layout();
+    const Bytes original = Saved();
+    const std::string path = mission->level.mapPath;
+    const std::size_t slash = path.find_last_of('/');
+    ASSERT_NE(slash, std::string::npos) << path;
+    const std::size_t mapAt = PresentAt + 1 + MissionDefinition::HeaderSize +
+                              std::size_t(mission->level.definition.objectiveCount) * 804;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&original[mapAt])), path);
+    std::string upper = path;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string backslashed = path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    for (const std::string& spelling : {path.substr(0, slash) + "/./" + path.substr(slash + 1),
+                                        path.substr(0, slash) + "//" + path.substr(slash + 1), upper, backslashed}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_TRUE(SameMapPath(spelling.c_str(), path.c_str()));
+        Bytes bytes = original;
+        std::fill_n(bytes.begin() + std::ptrdiff_t(mapAt), 256, 0);
+        std::memcpy(&bytes[mapAt], spelling.c_str(), spelling.size());
+        const std::size_t loads = Occurrences(Log(), "Load Time");
+        ASSERT_TRUE(LoadBytes(bytes)) << Log();
+        EXPECT_EQ(Occurrences(Log(), "Load Time"), loads) << "the level was loaded anew";
+        EXPECT_EQ(FirstDifferingSection(original, Saved(), layout), "");
+    }
+    EXPECT_FALSE(SameMapPath("Maps/Demo/Other.mpb", path.c_str()));
+}
+
+// A place far off the map is refused where the save is read, not turned into a cell by the first
+// frame: the leader at 1e20, a loose item far beyond the edge.
+TEST_F(SaveGameTest, APlaceBeyondTheWorldIsRefusedWhereItIsRead)
+{
+    const Sections layout = Layout();
+    const Bytes original = Saved();
+    // The first place a block holds: the bytes of the object's position, found inside its block.
+    const auto placeIn = [&](std::size_t from, std::size_t to, const Vector3& at) {
+        std::uint8_t bytes[12];
+        std::memcpy(bytes, &at.x, 4), std::memcpy(bytes + 4, &at.y, 4), std::memcpy(bytes + 8, &at.z, 4);
+        const auto found = std::search(original.begin() + std::ptrdiff_t(from), original.begin() + std::ptrdiff_t(to),
+                                       bytes, bytes + 12);
+        EXPECT_NE(found, original.begin() + std::ptrdiff_t(to)) << "no place in the block";
+        return std::size_t(found - original.begin());
+    };
+    const Player* leader = mission->roster.localSquad->GetLeader();
+    const std::size_t squad = layout.at("squads");
+    const std::size_t leaderAt = placeIn(squad, layout.at("world objects"), leader->position);
+    struct Case {
+        const char* name;
+        std::size_t at;
+        float value;
+    };
+    const Case cases[] = {
+        {"the leader at 1e20", leaderAt, 1e20f},
+        {"the leader far below", leaderAt + 4, -3.0e9f},
+        {"the leader a world beyond the edge", leaderAt + 8, 1.0e6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = original;
+        std::memcpy(&bytes[c.at], &c.value, 4);
+        EXPECT_FALSE(LoadBytes(bytes));
+        EXPECT_NE(Log().find("beyond the world's reach"), std::string::npos) << Log();
+        ExpectIntact(original, layout, c.name);
+    }
+}
+
+// Objects made while a save is read (a level loaded anew, a squad made anew) take identifiers from
+// the counter where this run left it, which differs from run to run; wherever it stands, each of
+// the save's identifiers is taken once, without the warning, and every object is found by its own.
+TEST_F(SaveGameTest, EachSavedIdentifierIsTakenOnceWhereverTheCounterStands)
+{
+    const Bytes saved = Saved();
+    const std::uint16_t next = GameObject::GetNextObjectID();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the same level", [] {}},
+        {"a soldier fallen: the squad made anew", [this] { mission->roster.localSquad->GetMember(1)->health = 0; }},
+        {"an object destroyed: the level loaded anew", [this] { DestroyAnObject(); }},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint16_t counter : {std::uint16_t(0), std::uint16_t(6), std::uint16_t(next / 2),
+                                            std::uint16_t(next + 40)}) {
+            const std::string context = std::string(c.name) + ", counter at " + std::to_string(counter);
+            ASSERT_TRUE(LoadBytes(saved)) << Log();
+            c.change();
+            GameObject::SetNextObjectID(counter);
+            const std::size_t warnings = Occurrences(Log(), "SetID passed");
+            ASSERT_TRUE(LoadBytes(saved)) << Log();
+            EXPECT_EQ(Occurrences(Log(), "SetID passed"), warnings) << context;
+            ExpectEveryObjectReachable(context);
+            EXPECT_EQ(GameObject::GetNextObjectID(), next) << context;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/world/WorldFixture.h"
 #include "world/terrain/TerrainPatch.h"
+#include "world/terrain/WaveField.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ TEST_F(WaterTest, WavesRepeatAndTileEverySixteenCells)
     world->CollectVisible();
     world->Update(4.0f);
     EXPECT_NE(world->GetWaveHeight(a), first);
+}
+
+// A point however far off the map, as a bad saved position puts a swimmer, still gives a wave of
+// the field: no cell index out of range, nothing beyond the field's own heights.
+TEST_F(WaterTest, AWaveHeightFarOffTheMapIsOneOfTheFieldsHeights)
+{
+    Load(Terrain());
+    ASSERT_NE(world->waveField, nullptr);
+    // A wave between field points lies between their heights.
+    float lowest = 0.0f, highest = 0.0f;
+    for (int i = 0; i < WaveField::kSize * WaveField::kSize; ++i) {
+        const float h = -world->waveField->Heights()[i].re * world->waveHeightScale;
+        lowest = std::min(lowest, h);
+        highest = std::max(highest, h);
+    }
+    for (const float far : {1e20f, -1e20f, 3.0e9f, -2.2e10f, 3.4e38f, -3.4e38f}) {
+        for (const Vector3& point : {Vector3(far, 0.0f, 0.0f), Vector3(0.0f, 0.0f, far), Vector3(far, far, -far)}) {
+            const float h = world->GetWaveHeight(point);
+            EXPECT_TRUE(h >= lowest - 1e-3f && h <= highest + 1e-3f) << far << ": " << h;
+        }
+    }
 }
 
 } // namespace

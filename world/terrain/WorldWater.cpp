@@ -58,8 +58,14 @@ float World::GetWaveHeight(const Vector3& point) const
     if (!waveField)
         return 0.0f;
     // Field points lie half a cell apart from the map's top-left corner; the field repeats.
-    const float gx = (point.x + float(width) * cellSize / 2.0f) / (cellSize / 2.0f);
-    const float gz = (float(height) * cellSize / 2.0f - point.z) / (cellSize / 2.0f);
+    // Reduced to one period first, so that a point however far off the map (or a cell size of
+    // 0) gives a field point rather than an int out of range.
+    const auto fieldPoint = [](float g) {
+        const float reduced = std::fmod(g, float(kField));
+        return std::isfinite(reduced) ? reduced : 0.0f;
+    };
+    const float gx = fieldPoint((point.x + float(width) * cellSize / 2.0f) / (cellSize / 2.0f));
+    const float gz = fieldPoint((float(height) * cellSize / 2.0f - point.z) / (cellSize / 2.0f));
     const int x0 = int(std::floor(gx)), z0 = int(std::floor(gz));
     const float fx = gx - float(x0), fz = gz - float(z0);
     const WaveField::Complex* h = waveField->Heights();
