@@ -1,13 +1,16 @@
-// The first tutorial played through the real program: its objectives are met by doing what it
-// teaches (walking to the post ahead, finding and running to the post on the hill), and the
-// mission ends in the exit zone; its valley has nobody to fight.
+// The tutorials played through the real program: each loads its own map with nobody to fight and
+// the triggers its objectives wait for; the first is met by walking to the post ahead and running
+// to the post on the hill and ends in the exit zone.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "mission/MissionState.h"
+#include "mission/props/TriggerProps.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -47,5 +50,40 @@ TEST_F(TutorialPlayTest, WalkingAndRunningMeetTheFirstTutorialsObjectives)
     play.Turn(5);
     EXPECT_EQ(mission->GetMissionResult(), MissionState::Won);
 }
+
+class TutorialLevelTest : public DemoProgramFixture, public testing::WithParamInterface<const char*> {
+protected:
+    TutorialLevelTest()
+    {
+        line = std::string("-win -w 400 -h 300 -nosound -skipmenu -map ") + GetParam();
+        commandLine = line.c_str();
+    }
+
+    std::string line;
+};
+
+TEST_P(TutorialLevelTest, TheLevelHasItsTriggersAnExitAndNoEnemies)
+{
+    MissionState* mission = MissionState::Instance();
+    const MissionLevel& level = mission->level;
+    ASSERT_FALSE(level.definition.objectives.empty());
+    for (const MissionObjective& objective : level.definition.objectives)
+        for (int target : objective.targets) {
+            if (target == -1)
+                continue;
+            bool found = false;
+            for (const TriggerRecord& record : level.triggers)
+                found = found || record.triggerID == target;
+            EXPECT_TRUE(found) << objective.text << ": trigger " << target;
+        }
+    EXPECT_NE(level.exitZones[0], nullptr);
+    for (Character* character : level.characters)
+        EXPECT_EQ(character->kind, Character::SquadKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorials, TutorialLevelTest,
+                         testing::Values("Maps/Tutorials/tut01.mis", "Maps/Tutorials/tut02.mis", "Maps/Tutorials/tut03.mis",
+                                         "Maps/Tutorials/tut04.mis"),
+                         [](const testing::TestParamInfo<const char*>& info) { return "tut0" + std::to_string(info.index + 1); });
 
 } // namespace
