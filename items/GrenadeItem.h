@@ -33,6 +33,8 @@ public:
     float GetSuitability(int targetKind, float distance) override { (void)targetKind, (void)distance; return -0.0015f; }
     bool CanTransferMagazines() override { return false; }
     bool IsGrenade() override { return true; }
+    // The HUD's ammunition picture with the grenades left.
+    void DrawHUD(Device* device) override { DrawAmmunition(device, magazines); }
     bool IsExplosive() override { return true; }
 
     // One of its projectiles is finished; an item without an owner, grenades or projectiles

@@ -64,9 +64,10 @@ bool EscMenu::IsShown(int button) const
     case Equip:
         return !single && !tutorial && equipScreen;
     case LoadButton:
-    case SaveButton:
-        // Save stays in the row while the mission is failed, to say why it cannot save.
         return single && !tutorial && mission->roster.controlledCharacter;
+    case SaveButton:
+        // A failed mission is not worth saving: the button leaves the row.
+        return single && !tutorial && mission->roster.controlledCharacter && !missionFailed;
     default:
         return false;
     }
@@ -79,7 +80,9 @@ Widget* EscMenu::GetButton(int button) const
 
 int EscMenu::Enter()
 {
-    tutorial = strcasecmp(MissionState::Instance()->session.missionFile, "Missions/tutorial.mis") == 0;
+    MissionState* mission = MissionState::Instance();
+    tutorial = strcasecmp(mission->session.missionFile, "Missions/tutorial.mis") == 0;
+    missionFailed = mission->UpdateObjectives() == MissionState::Lost;
     for (int i = 0; i < ButtonCount; ++i)
         images[i] = parts.Bitmap(imagePaths[i]);
     for (int i = 0; i < ButtonCount; ++i) {
@@ -188,6 +191,7 @@ void EscMenu::Press(int button)
         application->SetState(Load::Instance());
         break;
     case SaveButton:
+        // The mission may have failed since the menu opened.
         if (mission->UpdateObjectives() == MissionState::Lost)
             application->ShowMessageText(3000, savingDisabledText);
         else

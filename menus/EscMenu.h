@@ -55,4 +55,6 @@ private:
     GameState* optionsScreen = nullptr;
     GameState* equipScreen = nullptr;
     bool tutorial = false;
+    // The objectives reported the mission failed when the menu opened.
+    bool missionFailed = false;
 };

@@ -220,7 +220,11 @@ int HighScores::Enter()
         made->hoverColour = 0xFFFFFFFF;
         return AddWidget(std::move(made));
     };
-    previousLabel = label(300, "<");
+    // "<" stands at 300, or a gap after "Mission:" where the font makes that wider.
+    int previousX = 300;
+    if (BitmapFont* medium = application->GetFont(Application::CourierMedium))
+        previousX = std::max(previousX, 210 + medium->GetTextWidth("Mission:") + ArrowGap);
+    previousLabel = label(previousX, "<");
     nextLabel = label(565, ">");
     clearPending = 0;
     if (shownCampaign >= int(campaigns.size()))

@@ -24,6 +24,8 @@ public:
     static constexpr int EntryBytes = 88;
     static constexpr int BlockBytes = NameSize + EntryCount * EntryBytes; // 2016
     static constexpr const char* ScoresPath = "Saves/scores.dat";
+    // The least room between "Mission:" and the "<" arrow.
+    static constexpr int ArrowGap = 20;
 
     struct Entry {
         std::string name; // at most 79 characters

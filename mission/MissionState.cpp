@@ -888,7 +888,8 @@ void MissionState::Draw()
     if (hud.hudShown)
         DrawHUD();
     DrawStatistics();
-    if (missionResult == Running && (controls.paused || Application::Instance()->IsInMenu()))
+    DrawMenuShade();
+    if (ObjectivesScreenShown())
         DrawObjectivesScreen();
     DrawEndTitle();
     ApplyViewModeRequest();

@@ -427,6 +427,11 @@ public:
     // The screen over the paused mission: the overall objective, the overhead map below it and
     // the current objective.
     void DrawObjectivesScreen();
+    // Whether that screen is drawn this frame (the mission runs, paused or under a menu).
+    bool ObjectivesScreenShown() const;
+    // The full-screen overlay that darkens the game under the escape menu and the screens it
+    // opens, outside network games.
+    void DrawMenuShade();
     // Team 0 "MIA soldiers", 1 to 8 the companies; any other number an empty name.
     static const char* GetTeamName(int team);
     int CountSquadsPerTeam(int team) const;

@@ -32,7 +32,9 @@ void SaveListScreen::Open(int buttonY, int dateX)
     panel.rows.left = origin.x + 210;
     panel.rows.top = origin.y + 115;
     panel.rows.dateX = dateX < 0 ? -1 : origin.x + dateX;
-    panel.Open(parts, origin.x + 585, origin.y + 115, folder.substr(0, folder.size() - 1).c_str());
+    // Dates end a few pixels short of the scroll bar, not under it.
+    panel.rows.dateEnd = origin.x + ScrollBarX - DateGap;
+    panel.Open(parts, origin.x + ScrollBarX, origin.y + 115, folder.substr(0, folder.size() - 1).c_str());
 }
 
 ImageButton* SaveListScreen::AddButton(int x, int y, const char* name)

@@ -27,6 +27,10 @@ public:
     SaveListPanel& Panel() { return panel; }
     ImageButton* GetCancelButton() const { return cancelButton; }
 
+    // The scroll bar's x in the layout, and the room a date leaves before it.
+    static constexpr int ScrollBarX = 585;
+    static constexpr int DateGap = 6;
+
 protected:
     // The folder holds the screen's images ("GameData/Menus/Load/"): backdrop, overlay, buttons
     // and scroll bar.

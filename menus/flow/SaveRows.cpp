@@ -2,6 +2,15 @@
 
 #include "engine/font/BitmapFont.h"
 
+#include <algorithm>
+
+int SaveRows::DateXOf(BitmapFont* font, const char* text) const
+{
+    if (!font || dateEnd < 0)
+        return dateX;
+    return std::min(dateX, dateEnd - int(float(font->GetTextWidth(text)) * Scale + 0.5f));
+}
+
 float SaveRows::RowHeight(BitmapFont* font) const
 {
     return font ? float(font->GetLineHeight()) * Scale : 0.0f;
@@ -40,7 +49,7 @@ void SaveRows::Draw(const SaveList& list, int first, BitmapFont* font, Device* d
         const int y = top + int(float(row) * height);
         font->DrawText(device, left, y, Scale, entry->DisplayName().c_str());
         if (dateX >= 0)
-            font->DrawText(device, dateX, y, Scale, entry->dateText.c_str());
+            font->DrawText(device, DateXOf(font, entry->dateText.c_str()), y, Scale, entry->dateText.c_str());
     }
     font->red = font->green = font->blue = 1.0f;
 }

@@ -15,6 +15,10 @@ struct SaveRows {
     int left = 210;
     int top = 115;
     int dateX = -1; // where the date column starts; -1 for none
+    int dateEnd = -1; // a date wider than the room to here starts further left; -1 for no bound
+
+    // Where a date text starts: at the column, or left of it by what would pass the bound.
+    int DateXOf(BitmapFont* font, const char* text) const;
 
     // The index of the entry whose row lies under the cursor, or -1.
     int RowAt(const SaveList& list, int first, BitmapFont* font, int x, int y) const;

@@ -474,8 +474,15 @@ void MissionState::DrawHUD()
     // this machine never joins yet; the votes show their own status.
     DrawVoteStatus();
 
-    if (hud.overheadMap)
+    if (hud.overheadMap) {
+        // Under the objectives screen the map stands in that screen's frame, not in the corner
+        // over the objectives' text as well.
+        const std::uint8_t shown = hud.overheadMap->shown;
+        if (ObjectivesScreenShown())
+            hud.overheadMap->shown = 0;
         hud.overheadMap->Draw();
+        hud.overheadMap->shown = shown;
+    }
 
     if (controls.helpShown)
         HudCommandHelp::Draw(device, application->GetFont(Application::ArialSmall), courier, hosting, connected);

@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "engine/font/BitmapFont.h"
+#include "engine/sprite/Sprite.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/OverheadMap.h"
 #include "renderer/Device.h"
@@ -20,6 +21,17 @@ int CountLines(const std::string& text)
     for (char c : text)
         lines += c == '\n' ? 1 : 0;
     return lines;
+}
+
+// The text in the font's colour over a black copy one pixel down and right: the screen lies over
+// whatever the game shows, a pale sky as much as dark ground.
+void DrawShadowed(BitmapFont* font, Device* device, int x, int y, const char* text)
+{
+    const float red = font->red, green = font->green, blue = font->blue;
+    font->red = font->green = font->blue = 0.0f;
+    font->DrawText(device, x + 1, y + 1, 1.0f, text);
+    font->red = red, font->green = green, font->blue = blue;
+    font->DrawText(device, x, y, 1.0f, text);
 }
 
 } // namespace
@@ -46,6 +58,25 @@ std::string Hud::WrapText(BitmapFont* font, const char* text, int width)
     return wrapped;
 }
 
+bool MissionState::ObjectivesScreenShown() const
+{
+    return missionResult == Running && (controls.paused || Application::Instance()->IsInMenu()) &&
+           !level.definition.objectives.empty();
+}
+
+void MissionState::DrawMenuShade()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device || !hud.screenOverlay || session.networkGame || !application->IsInMenu())
+        return;
+    Sprite& shade = *hud.screenOverlay;
+    shade.x = shade.y = 0;
+    shade.width = device->GetTargetWidth();
+    shade.height = device->GetTargetHeight();
+    shade.Draw(device);
+}
+
 void MissionState::DrawObjectivesScreen()
 {
     Application* application = Application::Instance();
@@ -70,9 +101,9 @@ void MissionState::DrawObjectivesScreen()
 
     const char* title = "Mission Objectives";
     if (BitmapFont* army = application->GetFont(Application::Army))
-        army->DrawText(device, (width - army->GetTextWidth(title)) / 2, 50, 1.0f, title);
+        DrawShadowed(army, device, (width - army->GetTextWidth(title)) / 2, 50, title);
     const std::string overallLine = "OVERALL OBJECTIVE: " + overall;
-    courier->DrawText(device, 20, 75, 1.0f, overallLine.c_str());
+    DrawShadowed(courier, device, 20, 75, overallLine.c_str());
 
     std::string current = ExitObjective;
     bool completed = false;
@@ -84,6 +115,6 @@ void MissionState::DrawObjectivesScreen()
     }
     courier->red = courier->green = 0.7f;
     courier->blue = completed ? 0.7f : 0.0f;
-    courier->DrawText(device, 20, lineHeight * lines + 90, 1.0f, current.c_str());
+    DrawShadowed(courier, device, 20, lineHeight * lines + 90, current.c_str());
     courier->red = courier->green = courier->blue = 1.0f;
 }

@@ -14,11 +14,15 @@
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
 #include "menus/flow/SaveListPanel.h"
+#include "menus/flow/SaveListScreen.h"
+#include "mission/files/MissionDefinition.h"
+#include "engine/filesystem/PackFile.h"
 #include "mission/MissionState.h"
 #include "tests/menus/SaveFiles.h"
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -367,12 +371,140 @@ TEST_F(FrontEnd, ATutorialStartsWithADoubleClick)
     PushClick(menu->GetButton(MainMenu::TutorialButton));
     Tutorials* tutorials = Tutorials::Instance();
     ASSERT_EQ(application->GetState(), tutorials);
-    ASSERT_EQ(tutorials->GetEntries().size(), 2u);
+    ASSERT_EQ(tutorials->GetEntries().size(), 4u);
     EXPECT_EQ(tutorials->GetEntries()[0].path, "Maps/Tutorials/tut01.mis");
-    EXPECT_EQ(tutorials->GetEntries()[1].title, "Tutorial 2: Objectives");
+    EXPECT_EQ(tutorials->GetEntries()[1].title, "Tutorial 2: Weapons");
     PushClickAt(tutorials->X0() + 212, RowY(tutorials, 0), 2, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Tutorials/tut01.mis");
     EXPECT_EQ(application->GetState(), Briefing::Instance());
+}
+
+// The ink of dark text on the paper: a pixel with every channel below the limit (the default
+// takes the letters' cores, a higher one their soft edges too).
+bool Ink(D3DBitmap* buffer, const std::uint8_t* bytes, int x, int y, int limit = 0x50)
+{
+    const std::uint8_t* p = bytes + y * buffer->GetPitch() + x * 4;
+    return p[0] < limit && p[1] < limit && p[2] < limit;
+}
+
+TEST_F(FrontEnd, TheLoadGameListsDatesEndBeforeTheScrollBar)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        std::filesystem::create_directory("Saves");
+        // The middle of December: a two-digit month and day in any time zone, the widest date.
+        WriteBytes("Saves/patrol.sav", SaveHeaderBytes(16, 1797336000));
+        PushClick(menu->GetButton(MainMenu::LoadGameButton));
+        ASSERT_EQ(application->GetState(), LoadGame::Instance());
+        Turn();
+        const int rowHeight = int(application->GetFont(Application::CourierMedium)->GetLineHeight() * 14 / 17);
+        const int barX = c.x0 + SaveListScreen::ScrollBarX;
+        D3DBitmap* buffer = device->GetBackBuffer();
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer->Lock(false));
+        ASSERT_NE(bytes, nullptr);
+        // The bar is drawn over the list: a date running under it is cut off at its edge, so the
+        // last pixels before the bar must be clear.
+        int dateInk = 0, atBar = 0;
+        for (int y = c.y0 + 115; y < c.y0 + 115 + rowHeight; ++y) {
+            for (int x = c.x0 + 420; x < barX - 4; ++x)
+                dateInk += Ink(buffer, bytes, x, y);
+            for (int x = barX - 4; x < barX + 18; ++x)
+                atBar += Ink(buffer, bytes, x, y);
+        }
+        buffer->Unlock();
+        EXPECT_GT(dateInk, 30);
+        EXPECT_EQ(atBar, 0);
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, HighScoresKeepsTheArrowClearOfMissionAndNoHeadingsUnderIt)
+{
+    for (const Placement& c : placements) {
+        SCOPED_TRACE(c.width);
+        MainMenu* menu = ShowMainMenu(c.width, c.height);
+        PushClick(menu->GetButton(MainMenu::HighScoresButton));
+        HighScores* scores = HighScores::Instance();
+        ASSERT_EQ(application->GetState(), scores);
+        Turn();
+        const TextLabel* previous = scores->GetPreviousLabel();
+        ASSERT_NE(previous, nullptr);
+        BitmapFont* medium = application->GetFont(Application::CourierMedium);
+        D3DBitmap* buffer = device->GetBackBuffer();
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer->Lock(false));
+        ASSERT_NE(bytes, nullptr);
+        // Columns of ink in the mission's row from "Mission:" to the arrow: the last of the word
+        // and the first of the arrow lie clearly apart, farther than a letter's width.
+        int lastWord = -1, firstArrow = -1;
+        for (int x = c.x0 + 210; x < previous->x + 20; ++x)
+            for (int y = c.y0 + 82; y < c.y0 + 86 + medium->GetLineHeight(); ++y)
+                if (Ink(buffer, bytes, x, y, 0xB0)) {
+                    if (x < previous->x)
+                        lastWord = x;
+                    else if (firstArrow < 0)
+                        firstArrow = x;
+                    break;
+                }
+        // Between the mission's row and the first score nothing is written left of "Mission:".
+        int between = 0;
+        for (int y = c.y0 + 86 + medium->GetLineHeight(); y < c.y0 + 117; ++y)
+            for (int x = c.x0 + 130; x < c.x0 + 205; ++x)
+                between += Ink(buffer, bytes, x, y);
+        buffer->Unlock();
+        ASSERT_GT(lastWord, 0);
+        ASSERT_GT(firstArrow, 0);
+        EXPECT_GE(firstArrow - lastWord, 16) << lastWord << " " << firstArrow;
+        EXPECT_EQ(between, 0);
+        TearDown();
+    }
+}
+
+TEST_F(FrontEnd, EachTutorialIsItsOwnMissionOnItsOwnMap)
+{
+    MainMenu* menu = ShowMainMenu();
+    PushClick(menu->GetButton(MainMenu::TutorialButton));
+    Tutorials* tutorials = Tutorials::Instance();
+    ASSERT_EQ(application->GetState(), tutorials);
+    const struct {
+        const char* path;
+        const char* title;
+        const char* map;
+        const char* teaches; // a word of the briefing
+    } lessons[] = {
+        {"Maps/Tutorials/tut01.mis", "Tutorial 1: Moving and Looking", "Maps/Tutorials/tut01.mpb", "binoculars"},
+        {"Maps/Tutorials/tut02.mis", "Tutorial 2: Weapons", "Maps/Tutorials/tut02.mpb", "grenade"},
+        {"Maps/Tutorials/tut03.mis", "Tutorial 3: Orders and the Radial Menu", "Maps/Tutorials/tut03.mpb", "radial menu"},
+        {"Maps/Tutorials/tut04.mis", "Tutorial 4: Vehicles and Explosives", "Maps/Tutorials/tut04.mpb", "charge"},
+    };
+    ASSERT_EQ(tutorials->GetEntries().size(), std::size(lessons));
+    for (std::size_t i = 0; i < std::size(lessons); ++i) {
+        SCOPED_TRACE(lessons[i].path);
+        EXPECT_EQ(tutorials->GetEntries()[i].path, lessons[i].path);
+        EXPECT_EQ(tutorials->GetEntries()[i].title, lessons[i].title);
+        MissionDefinition definition;
+        ASSERT_TRUE(definition.Load(lessons[i].path));
+        EXPECT_STREQ(definition.mapPath, lessons[i].map);
+        EXPECT_TRUE(PackFileCanOpen(definition.mapPath));
+        EXPECT_GE(definition.objectiveCount, 1);
+        EXPECT_NE(std::string(definition.briefingTexts[0]).find(lessons[i].teaches), std::string::npos);
+        EXPECT_NE(std::string(definition.briefingTexts[0]).find("Objectives:"), std::string::npos);
+    }
+}
+
+TEST_F(FrontEnd, TheDemoBriefingStatesTheMissionAndItsObjectives)
+{
+    MissionDefinition definition;
+    Start(800, 600);
+    ASSERT_TRUE(definition.Load("Maps/Demo/mission.mis"));
+    const std::string briefing = definition.briefingTexts[0];
+    for (int i = 0; i < definition.objectiveCount; ++i)
+        if (definition.objectives[i].kind == 0) {
+            SCOPED_TRACE(definition.objectives[i].text);
+            EXPECT_NE(briefing.find(definition.objectives[i].text), std::string::npos);
+        }
+    EXPECT_NE(briefing.find("exit zone"), std::string::npos);
+    EXPECT_NE(briefing.find("Mission:"), std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/LabelFont.h"
 #include "tools/demodata/writers/MapWriter.h"
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
@@ -131,7 +132,7 @@ void AddDemoAirstrikeObjects(const DemoDataWriter& out, MapFile& map, float (*gr
 {
     // The radio and what it calls in.
     out.writeText("GameData/Items/Radio.idf", RadioDefinition());
-    out.writeFile(kRadio + "icon.tga", WriteTga(TgaImage(64, 32, 0xFF405028u), 24));
+    out.writeFile(kRadio + "icon.tga", WriteTga(DemoItemIcon(LabelFont(), "Air Strike Radio", 0xFF405028u), 24));
     out.writeFile(kRadio + "radio.tga", WriteTga(TgaImage(8, 8, 0xFF304020u), 24));
     out.writeFile(kRadio + "bomber.tga", WriteTga(TgaImage(8, 8, 0xFF505860u), 24));
     out.writeFile(kRadio + "marker.tga", WriteTga(TgaImage(8, 8, 0xFFE03020u), 24));

@@ -55,12 +55,23 @@ void GenerateDemoAI(const DemoDataWriter& out);
 std::array<float, 3> DemoMapCorner(int column, int row);
 // Whether a grid corner belongs to the rock rim around the demo map, out of everybody's reach.
 bool DemoMapOnRim(int column, int row);
+struct MapFile;
+// The demo valley's ground without objects: heights, tiles, the lake, the view and the start.
+MapFile DemoValleyGround();
+// The ground's height under a world point of the demo valley.
+float DemoGroundHeight(float x, float z);
 void GenerateDemoItems(const DemoDataWriter& out);
+struct TgaImage;
+class LabelFont;
+// The HUD's 64 x 32 picture of an item: its colour with its name in light or dark letters.
+TgaImage DemoItemIcon(const LabelFont& font, const std::string& name, std::uint32_t colour);
 void GenerateDemoMission(const DemoDataWriter& out);
 // The front end's menu art, movies, music, tutorial and user missions (after the demo mission).
 void GenerateDemoMenus(const DemoDataWriter& out);
 // The overhead map's art and the demo map's overhead image.
 void GenerateDemoHud(const DemoDataWriter& out);
+// The tutorial missions and their maps (after the demo map, its AI data and its overhead image).
+void GenerateDemoTutorials(const DemoDataWriter& out);
 void GenerateDemoEffects(const DemoDataWriter& out);
 // The demo mission's weather: the demo rain under the demo map's name (after the effects).
 void GenerateDemoMissionWeather(const DemoDataWriter& out);
@@ -75,7 +86,6 @@ void GenerateDemoMusic(const DemoDataWriter& out);
 // The mission-flow screens' art and music and the demo mission's spoken debriefing.
 void GenerateDemoBriefing(const DemoDataWriter& out);
 // The demo map's imposter trees, shadow caster and rain cover grid, on the ground the callback gives.
-struct MapFile;
 void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));
 // The demo map's enemies, loose item and ambient sound, with their patrol file, on the same ground.
 void AddDemoPopulationObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));

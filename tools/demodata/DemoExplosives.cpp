@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/LabelFont.h"
 #include "tools/demodata/writers/MapWriter.h"
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
@@ -78,9 +80,11 @@ void AddDemoExplosives(const DemoDataWriter& out, MapFile& map, float (*groundHe
     const std::string items = "GameData/Items/";
     const std::string mine = items + "APMine/", charge = items + "Charge/", c4 = items + "C4/",
                       field = items + "MineField/";
-    for (const std::string& folder : {mine, charge, c4, field}) {
+    const LabelFont labels;
+    for (const auto& [folder, name] : {std::pair{mine, "AP Mine"}, {charge, "Remote Charge"}, {c4, "Timed Charge"},
+                                       {field, "Mine Field"}}) {
         out.writeFile(folder + "metal.tga", WriteTga(TgaImage(8, 8, 0xFF405030u), 24));
-        out.writeFile(folder + "icon.tga", WriteTga(TgaImage(64, 32, 0xFF506040u), 24));
+        out.writeFile(folder + "icon.tga", WriteTga(DemoItemIcon(labels, name, 0xFF506040u), 24));
     }
     out.writeFile(mine + "world.q3d", Disc(15.0f, 6.0f, 0xFF405030u, "metal.tga"));
     out.writeFile(field + "world.q3d", Disc(15.0f, 6.0f, 0xFF504030u, "metal.tga"));

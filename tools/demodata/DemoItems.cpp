@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/LabelFont.h"
 #include "tools/demodata/writers/ParticleWriter.h"
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
@@ -74,6 +75,28 @@ void Box(Q3dObject& object, float hx, float hy, float hz, float x, float y, floa
     AddQ3dBox(object, hx, hy, hz, material, colour);
     Shift(object, first, x, y, z);
 }
+
+// The HUD's picture of an item: its colour with its name, on two lines when one is too wide, in
+// light or dark letters by the colour's brightness.
+} // namespace
+
+TgaImage DemoItemIcon(const LabelFont& font, const std::string& name, std::uint32_t colour)
+{
+    TgaImage image(64, 32, colour | 0xFF000000u);
+    const int brightness = int((colour >> 16) & 0xFF) * 3 + int((colour >> 8) & 0xFF) * 6 + int(colour & 0xFF);
+    const std::uint32_t ink = brightness > 1200 ? 0xFF101010u : 0xFFF0F0E0u;
+    constexpr float size = 11.0f;
+    const std::size_t blank = name.find(' ');
+    if (font.Width(name, size) <= 60 || blank == std::string::npos) {
+        font.DrawCentred(image, name, 0, 0, 64, 32, size, ink);
+    } else {
+        font.DrawCentred(image, name.substr(0, blank), 0, 2, 64, 14, size, ink);
+        font.DrawCentred(image, name.substr(blank + 1), 0, 16, 64, 14, size, ink);
+    }
+    return image;
+}
+
+namespace {
 
 // What an item looks like: a gun of a barrel length (file units, a tenth of the world's), or one
 // of the other shapes.
@@ -298,6 +321,7 @@ void GenerateDemoItems(const DemoDataWriter& out)
         {"Intel Documents", "Intel", "MissionItem", 4, 0, "Unarmed", Shape::Case, 8, 0xFF604020u, "", ""},
     };
 
+    const LabelFont labels;
     std::uint32_t seed = 1;
     for (const DemoItem& item : demo) {
         const std::string folder = items + item.folder + "/";
@@ -305,7 +329,7 @@ void GenerateDemoItems(const DemoDataWriter& out)
         out.writeFile(folder + "metal.tga", WriteTga(TgaImage(8, 8, item.colour), 24));
         if (gun)
             out.writeFile(folder + "muzzle.tga", WriteTga(TgaImage(4, 4, 0xFFFFE080u), 24));
-        out.writeFile(folder + "icon.tga", WriteTga(TgaImage(64, 32, item.colour | 0xFF000000u), 24));
+        out.writeFile(folder + "icon.tga", WriteTga(DemoItemIcon(labels, item.name, item.colour), 24));
         out.writeFile(folder + "ammo.tga", WriteTga(TgaImage(16, 16, 0xFFC0A040u), 24));
         out.writeFile(folder + "world.q3d", Model(item.shape, item.length, item.colour, false, false, Pose::World));
         out.writeFile(folder + "held.q3d", Model(item.shape, item.length, item.colour, gun, false));

@@ -104,6 +104,47 @@ void PlaceOnGround(MapFile& map, int entry, float x, float z, float (*groundHeig
     map.placements.push_back(placement);
 }
 
+// The ground is shared with the tutorials' maps, which place their own objects on it.
+MapFile DemoValleyGround()
+{
+    MapFile map;
+    map.width = map.height = kSide;
+    map.SizeBlocks();
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            const int h = HeightSample(c, r);
+            std::uint8_t* texel = &map.heightData[std::size_t(r * kSide + c) * 3];
+            texel[0] = std::uint8_t(h);
+            texel[1] = texel[2] = std::uint8_t(h);
+            const float lake = std::hypot(float(c - 24), float(r - 40));
+            std::uint16_t tile = 0;
+            if (EdgeDistance(c, r) <= kRimWidth)
+                tile = 2; // the rim and the cliff under it
+            else if (c == 44 || c == 45)
+                tile = 3;
+            else if (lake < 14.0f)
+                tile = 1;
+            else if (h > 125)
+                tile = 2;
+            map.colorData[std::size_t(r * kSide + c)] = tile;
+        }
+    // The lake's block: cells 16-31, rows 32-47. The bowl is wider than the block, so the water
+    // stands below the lowest ground along the block's edges (41 x the height scale) and the
+    // square's sides stay hidden in the slopes.
+    map.waterData[std::size_t(2 * (kSide / 16) + 1)] = 34;
+    map.heightScale = kHeightScale;
+    map.cellSize = kCell;
+    map.viewDistance = 600.0f;
+    map.start[0] = 0, map.start[1] = Corner(32, 32).y, map.start[2] = 0;
+    map.lighting[0][0] = 0.6f; // fog from 60 % of the view distance
+    return map;
+}
+
+float DemoGroundHeight(float x, float z)
+{
+    return float(HeightSample(int(std::lround((x + kSide * kCell / 2.0f) / kCell)), int(std::lround((kSide * kCell / 2.0f - z) / kCell)))) * kHeightScale;
+}
+
 void GenerateDemoMap(const DemoDataWriter& out)
 {
     // Terrain tiles: grass, sand, rock, road.
@@ -207,37 +248,8 @@ void GenerateDemoMap(const DemoDataWriter& out)
                   "// colour 1 and 2 (0-255)\n60\n110\n140\n30\n70\n90\n// shader constants\n4\n10\n");
     out.writeText("Maps/tWorld/DetailObj.def", "60\n0\n0\n4 0.8 1.2\nGrass\n");
 
-    MapFile map;
+    MapFile map = DemoValleyGround();
     map.title = "Demo Valley";
-    map.width = map.height = kSide;
-    map.SizeBlocks();
-    for (int r = 0; r < kSide; ++r)
-        for (int c = 0; c < kSide; ++c) {
-            const int h = HeightSample(c, r);
-            std::uint8_t* texel = &map.heightData[std::size_t(r * kSide + c) * 3];
-            texel[0] = std::uint8_t(h);
-            texel[1] = texel[2] = std::uint8_t(h);
-            const float lake = std::hypot(float(c - 24), float(r - 40));
-            std::uint16_t tile = 0;
-            if (EdgeDistance(c, r) <= kRimWidth)
-                tile = 2; // the rim and the cliff under it
-            else if (c == 44 || c == 45)
-                tile = 3;
-            else if (lake < 14.0f)
-                tile = 1;
-            else if (h > 125)
-                tile = 2;
-            map.colorData[std::size_t(r * kSide + c)] = tile;
-        }
-    // The lake's block: cells 16-31, rows 32-47. The bowl is wider than the block, so the water
-    // stands below the lowest ground along the block's edges (41 x the height scale) and the
-    // square's sides stay hidden in the slopes.
-    map.waterData[std::size_t(2 * (kSide / 16) + 1)] = 34;
-    map.heightScale = kHeightScale;
-    map.cellSize = kCell;
-    map.viewDistance = 600.0f;
-    map.start[0] = 0, map.start[1] = Corner(32, 32).y, map.start[2] = 0;
-    map.lighting[0][0] = 0.6f; // fog from 60 % of the view distance
     map.groups = {"Trees", "Buildings", "Grass"};
     map.entries = {
         {"tree.q3d", "Tree", {"sway Y 1.5 -2 2", "lod treelow 150 1000", "takeshadow", "", ""}, 0, 0},
@@ -262,9 +274,7 @@ void GenerateDemoMap(const DemoDataWriter& out)
     map.placements.push_back(vane);
     map.placements.push_back(Place(56, 37, 1.0f, 6));
     map.placements.push_back(Place(12, 40, 4.0f, 7));
-    const auto groundHeight = [](float x, float z) {
-        return float(HeightSample(int(std::lround((x + kSide * kCell / 2.0f) / kCell)), int(std::lround((kSide * kCell / 2.0f - z) / kCell)))) * kHeightScale;
-    };
+    const auto groundHeight = DemoGroundHeight;
     AddDemoEffectObjects(out, map, groundHeight);
     AddDemoPopulationObjects(out, map, groundHeight);
     AddDemoAirstrikeObjects(out, map, groundHeight);

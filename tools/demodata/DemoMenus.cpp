@@ -1,6 +1,6 @@
 // The front end's art, movies and files: the main menu with its photographs, the user missions,
 // tutorials, high-score and name-entry screens, the campaign notice, the bio screen, the credits
-// and ending movies, the menu music, the tutorial missions, a user mission, a campaign folder for
+// and ending movies, the menu music, a user mission, a campaign folder for
 // the score table, and a biography. Flat colours with labels rasterised from DejaVu, so that
 // every element is easy to tell apart in a screenshot.
 #include "tools/demodata/DemoData.h"
@@ -136,10 +136,9 @@ void WriteListScreens(const DemoDataWriter& out, const LabelFont& font)
     }
 
     const std::string scores = "GameData/Menus/HighScores/";
+    // No column headings: the only room for them lies between the mission's row and the first
+    // score, where they would crowd both.
     TgaImage table = Page(font, "HIGH SCORES");
-    font.Draw(table, "Name", 140, 100, 12.0f, 0xFF6A604Au);
-    font.Draw(table, "Date", 470, 100, 12.0f, 0xFF6A604Au);
-    font.Draw(table, "Score", 610, 100, 12.0f, 0xFF6A604Au);
     out.writeFile(scores + "backdrop.tga", WriteTga(table, 24));
     WriteButton(out, font, scores + "ok", "OK", 96, 32);
     WriteButton(out, font, scores + "clear", "Clear", 96, 32);
@@ -240,7 +239,8 @@ std::vector<std::int16_t> MenuMusic()
 // A copy of the demo mission under another title (the title field follows the 4-byte version).
 // Art paths, when given, go to the briefing art field (3024) and the path after it (3280).
 void WriteMissionCopy(const DemoDataWriter& out, const std::vector<std::uint8_t>& mission, const std::string& path,
-                      const std::string& title, const std::string& briefingArt = {}, const std::string& debriefArt = {})
+                      const std::string& title, const std::string& briefingArt = {}, const std::string& debriefArt = {},
+                      const std::string& briefing = {})
 {
     std::vector<std::uint8_t> copy = mission;
     auto put = [&copy](std::size_t at, const std::string& text) {
@@ -252,6 +252,10 @@ void WriteMissionCopy(const DemoDataWriter& out, const std::vector<std::uint8_t>
         put(3024, briefingArt);
         put(3280, debriefArt);
     }
+    // The first briefing page (at 4560, 10000 characters), which the art screen crawls.
+    if (!briefing.empty())
+        for (std::size_t i = 0; i < 10000; ++i)
+            copy[4560 + i] = i < briefing.size() ? std::uint8_t(briefing[i]) : 0;
     out.writeFile(path, copy);
 }
 
@@ -273,8 +277,7 @@ void GenerateDemoMenus(const DemoDataWriter& out)
         throw std::runtime_error("the front end's missions need Maps/Demo/Demo.mis written first");
     WriteMissionCopy(out, mission, "Maps/Demo/mission.mis", "Demo Valley: First Patrol");
     WriteMissionCopy(out, mission, "Maps/Dusk/mission.mis", "2: Dusk Patrol", "GameData/Menus/Briefing/Art/dusk.tga",
-                     "GameData/Menus/Debrief/Art/dusk.tga");
-    WriteMissionCopy(out, mission, "Maps/Tutorials/tut01.mis", "Tutorial 1: Moving and Looking");
-    WriteMissionCopy(out, mission, "Maps/Tutorials/tut02.mis", "Tutorial 2: Objectives");
+                     "GameData/Menus/Debrief/Art/dusk.tga",
+                     "Two soldiers walk the valley from the hill to the house by the road.");
     out.writeText("Maps/Campaign1/campaign.txt", "// The demo campaign's folder: its score table is kept by name.\n");
 }

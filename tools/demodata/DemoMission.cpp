@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/LabelFont.h"
 
 #include "tools/demodata/writers/MissionWriter.h"
 #include "tools/demodata/writers/Q3dWriter.h"
@@ -78,9 +79,16 @@ TgaImage Mark(int size, std::uint32_t colour, bool ring)
     return image;
 }
 
-// The radial menu: a ring of eight segments, the chosen one lit (none for image 0). Segments are
-// numbered as the game reads the pointer's gesture: clockwise on the screen from the right.
-TgaImage RadialMenu(int lit)
+// The radial menu's orders by segment, as the game maps them: segment s runs action 20 + s
+// (Hold Position, Follow, Hold Fire, Fire At Will, Attack Target, Single Soldier (hold), Move To
+// Point, Change Formation). Lines of each label are separated by "\n".
+constexpr const char* kRadialLabels[8] = {"Hold", "Follow", "Hold\nFire", "Fire at\nWill",
+                                          "Attack", "Single\nHold", "Move\nTo", "Forma-\ntion"};
+
+// The radial menu: a ring of eight segments, the chosen one lit (none for image 0), each with the
+// name of its order in the middle. Segments are numbered as the game reads the pointer's gesture:
+// clockwise on the screen from the right.
+TgaImage RadialMenu(const LabelFont& font, int lit)
 {
     TgaImage image(256, 256, kClear);
     for (int y = 0; y < 256; ++y)
@@ -94,8 +102,22 @@ TgaImage RadialMenu(int lit)
                 angle += 2.0 * std::numbers::pi;
             const int segment = int(angle / (std::numbers::pi / 4.0)) % 8 + 1;
             const bool edge = std::fmod(angle, std::numbers::pi / 4.0) < 0.03 || r > 121.0 || r < 43.0;
-            image.At(x, y) = edge ? kPaper : segment == lit ? 0xC0C8B45Au : 0x90304028u;
+            image.At(x, y) = edge ? kPaper : segment == lit ? 0xE0C8B45Au : 0xB0304028u;
         }
+    for (int segment = 1; segment <= 8; ++segment) {
+        const double middle = (segment - 0.5) * std::numbers::pi / 4.0;
+        const int cx = int(std::lround(127.5 + 82.0 * std::cos(middle)));
+        const int cy = int(std::lround(127.5 + 82.0 * std::sin(middle)));
+        const std::string label = kRadialLabels[segment - 1];
+        const std::size_t split = label.find('\n');
+        const std::uint32_t ink = segment == lit ? 0xFF101810u : kPaper;
+        if (split == std::string::npos) {
+            font.DrawCentred(image, label, cx - 32, cy - 8, 64, 16, 12.0f, ink);
+        } else {
+            font.DrawCentred(image, label.substr(0, split), cx - 32, cy - 15, 64, 15, 12.0f, ink);
+            font.DrawCentred(image, label.substr(split + 1), cx - 32, cy, 64, 15, 12.0f, ink);
+        }
+    }
     return image;
 }
 
@@ -132,16 +154,38 @@ void WriteMissionFile(const DemoDataWriter& out)
     mission.title = "Demo Valley: First Patrol";
     mission.mapPath = "Maps/Demo/area.mpb";
     mission.overallObjective = "Scout the valley, reach the house, take the intelligence from the guard post, destroy the fuel tank and leave by the exit zone in the west.";
-    mission.briefingTexts[0] = "Two soldiers walk the valley from the hill to the house by the road.";
+    // Plain ASCII only: the briefing refuses characters above 127.
+    mission.briefingTexts[0] =
+        "DEMO VALLEY: FIRST PATROL\n"
+        "\n"
+        "Situation: an enemy squad holds the valley. A patrol walks the south-western hills, two "
+        "sentries watch the south-east and a guard on the eastern edge stands by an alarm post. "
+        "Their trucks run on the fuel tank in the west.\n"
+        "\n"
+        "Mission: Sgt. Voss and Cpl. Quill scout the valley, take the enemy's intelligence and cut "
+        "off their fuel, then leave by the exit zone in the west.\n"
+        "\n"
+        "Objectives:\n"
+        "1. Reach the house by the road.\n"
+        "2. Take the intelligence from the guard post in the east (use it).\n"
+        "3. Destroy the fuel tank in the west.\n"
+        "Secondary: check the lamp post by the house.\n"
+        "Then get every surviving squad member into the exit zone in the west.\n"
+        "\n"
+        "Equipment: Voss carries the M4, binoculars (key 9), frag grenades, the remote charge and "
+        "the air strike radio; Quill the sniper rifle, a pistol, the first aid kit, a timed charge "
+        "and a mine.\n"
+        "\n"
+        "Keep the guard away from his alarm post: an alarm brings the whole valley down on you.";
     mission.briefingTexts[1] = "The valley is scouted and the intelligence is on its way. Well done.";
     mission.briefingTexts[3] = "The patrol did not come back. The valley stays in enemy hands.";
     mission.soldierNames[0] = "Sgt. Harlan Voss";
     mission.soldierNames[1] = "Cpl. Mara Quill";
     mission.soldierModels[0] = mission.soldierModels[1] = "us01";
     // Names of the demo item definitions, so the squad carries them.
-    // Five items a soldier: the leader carries the remote charge and the radio, the second
-    // soldier the timed charge and the mine.
-    const char* items[2][5] = {{"M4", "Pistol", "Frag Grenade", "Remote Charge", "Air Strike Radio"},
+    // Five items a soldier: the leader carries the binoculars (key 9), the remote charge and the
+    // radio, the second soldier the timed charge and the mine.
+    const char* items[2][5] = {{"M4", "Binoculars", "Frag Grenade", "Remote Charge", "Air Strike Radio"},
                                {"Sniper Rifle", "Pistol", "First Aid Kit", "Timed Charge", "AP Mine"}};
     for (int soldier = 0; soldier < 2; ++soldier)
         for (int item = 0; item < 5; ++item)
@@ -232,8 +276,9 @@ void GenerateDemoMission(const DemoDataWriter& out)
     out.writeFile(ui + "itemSelRight.tga", WriteTga(Panel(32, 64, kGold, kOlive), 32));
     out.writeFile(ui + "formation.tga", WriteTga(Panel(120, 120, 0x80202820u, kPaper), 32));
     out.writeFile(ui + "formationDot.tga", WriteTga(Mark(8, kGold, false), 32));
+    const LabelFont labels;
     for (int i = 0; i < 9; ++i)
-        out.writeFile(ui + "RadialMenu" + std::to_string(i) + ".tga", WriteTga(RadialMenu(i), 32));
+        out.writeFile(ui + "RadialMenu" + std::to_string(i) + ".tga", WriteTga(RadialMenu(labels, i), 32));
 
     const std::string hairs = "GameData/CrossHairs/";
     out.writeFile(hairs + "enemyhair.tga", WriteTga(Mark(32, kRed, true), 32));

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
         GenerateDemoMission(out);
         GenerateDemoMenus(out);
         GenerateDemoHud(out);
+        GenerateDemoTutorials(out);
         GenerateDemoEffects(out);
         GenerateDemoMissionWeather(out);
         GenerateDemoPlayer(out);

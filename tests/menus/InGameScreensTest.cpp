@@ -1,0 +1,184 @@
+// The screens over the running demo mission in the real program: the escape menu over a failed
+// mission has no Save button, and a mission that fails while the menu is open refuses to save with
+// the notice; the objectives screen reads on a pale sky, lies over a darkened game under the
+// menu, and the open overhead map no longer covers its text.
+#include "tests/mission/DemoProgramFixture.h"
+#include "tests/support/FramePixels.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Widget.h"
+#include "menus/EscMenu.h"
+#include "menus/Save.h"
+#include "engine/font/BitmapFont.h"
+#include "mission/MissionState.h"
+#include "mission/drawing/Hud.h"
+#include "mission/drawing/OverheadMap.h"
+#include "mission/rules/Squad.h"
+#include "renderer/Device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+class InGameScreensTest : public DemoProgramFixture {
+protected:
+    InGameScreensTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+
+    void Tap(SDL_Scancode scancode)
+    {
+        play.PushKey(scancode, true);
+        play.Turn();
+        play.PushKey(scancode, false);
+        play.Turn();
+    }
+
+    static void DefeatSquad()
+    {
+        Squad* squad = MissionState::Instance()->roster.localSquad;
+        ASSERT_NE(squad, nullptr);
+        for (int i = 0; i < squad->GetMemberCount(); ++i)
+            squad->GetMember(i)->health = 0;
+    }
+
+    static std::string LastNotice()
+    {
+        const auto& notices = Application::Instance()->GetNotices();
+        return notices.empty() ? std::string() : notices.back().text;
+    }
+
+    // The y of the current objective's line on the objectives screen.
+    static int CurrentObjectiveY(BitmapFont* courier)
+    {
+        MissionState* mission = MissionState::Instance();
+        const std::string overall = Hud::WrapText(courier, mission->level.definition.overallObjective, 440);
+        const int lines = int(std::count(overall.begin(), overall.end(), '\n')) + 1;
+        return courier->GetLineHeight() * lines + 90;
+    }
+
+    // The mean of the three channels over a block of the frame.
+    static double Brightness(const std::vector<std::uint32_t>& frame, int width, int x0, int y0, int w, int h)
+    {
+        double sum = 0.0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const std::uint32_t p = frame[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+                sum += double((p >> 16) & 0xFF) + double((p >> 8) & 0xFF) + double(p & 0xFF);
+            }
+        return sum / (3.0 * w * h);
+    }
+};
+
+TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentred)
+{
+    DefeatSquad();
+    play.Turn();
+    ASSERT_EQ(MissionState::Instance()->UpdateObjectives(), MissionState::Lost);
+    Tap(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = EscMenu::Instance();
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    const struct {
+        int button;
+        bool shown;
+    } row[] = {{EscMenu::Resume, true},         {EscMenu::TryAgain, true}, {EscMenu::LoadButton, true},
+               {EscMenu::SaveButton, false},    {EscMenu::OptionsButton, true}, {EscMenu::Exit, true},
+               {EscMenu::Equip, false}};
+    for (const auto& button : row)
+        EXPECT_EQ(menu->GetButton(button.button) != nullptr, button.shown) << button.button;
+    const Widget* first = menu->GetButton(EscMenu::Resume);
+    const Widget* last = menu->GetButton(EscMenu::Exit);
+    ASSERT_TRUE(first && last);
+    EXPECT_NEAR((first->x + last->x + last->width) / 2, 400, 1);
+    // Load is followed straight by Options: no gap where Save would stand.
+    const Widget* load = menu->GetButton(EscMenu::LoadButton);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(menu->GetButton(EscMenu::OptionsButton)->x, load->x + load->width + 5);
+    menu->Press(EscMenu::SaveButton);
+    EXPECT_EQ(Application::Instance()->GetState(), menu);
+}
+
+TEST_F(InGameScreensTest, AMissionFailedWhileTheMenuIsOpenRefusesToSaveWithTheNotice)
+{
+    Tap(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = EscMenu::Instance();
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_NE(menu->GetButton(EscMenu::SaveButton), nullptr);
+    DefeatSquad();
+    menu->Press(EscMenu::SaveButton);
+    EXPECT_EQ(LastNotice(), "Saving disabled when mission failed");
+    EXPECT_EQ(Application::Instance()->GetState(), menu);
+    // Opened again, the menu leaves Save out.
+    Tap(SDL_SCANCODE_ESCAPE);
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    EXPECT_EQ(menu->GetButton(EscMenu::SaveButton), nullptr);
+}
+
+TEST_F(InGameScreensTest, TheObjectivesReadOnAPaleSkyAndTheOpenMapStaysInItsFrame)
+{
+    MissionState* mission = MissionState::Instance();
+    Device* device = Application::Instance()->GetDevice();
+    BitmapFont* courier = Application::Instance()->GetFont(Application::Courier);
+    ASSERT_TRUE(device && courier && mission->hud.overheadMap);
+    const int width = device->GetTargetWidth();
+
+    // Over a pale sky the yellow line has dark edges to stand out by.
+    device->SetClearColor(0xFFE0E8F0u);
+    device->BeginFrame(true, false);
+    mission->DrawObjectivesScreen();
+    device->EndFrame(true, true);
+    std::vector<std::uint32_t> frame = ReadFrame(device);
+    const int line = CurrentObjectiveY(courier);
+    int yellow = 0, dark = 0;
+    for (int y = line; y < line + courier->GetLineHeight() + 1; ++y)
+        for (int x = 20; x < 400; ++x) {
+            const std::uint32_t p = frame[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            yellow += Near(p, 0xB3B300u, 40);
+            dark += ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+        }
+    EXPECT_GT(yellow, 20);
+    EXPECT_GT(dark, yellow / 2);
+
+    // The map opened with M before the pause: it is drawn in the objectives' frame only, not in
+    // the top left corner over "OVERALL OBJECTIVE" (the demo map's lake is at image pixel 48, 80).
+    mission->hud.overheadMap->shown = 1;
+    mission->hud.screenFade = 0.0f;
+    mission->controls.paused = true;
+    play.Turn();
+    frame = ReadFrame(device);
+    const int lakeX = 5 + 48, lakeY = 5 + 80;
+    int lake = 0;
+    for (int y = lakeY - 2; y <= lakeY + 2; ++y)
+        for (int x = lakeX - 2; x <= lakeX + 2; ++x)
+            lake += Near(frame[std::size_t(y) * std::size_t(width) + std::size_t(x)], 0x3070A0u, 30);
+    EXPECT_EQ(lake, 0);
+    EXPECT_EQ(mission->hud.overheadMap->shown, 1) << "the map stays open for after the pause";
+    mission->controls.paused = false;
+    play.Turn();
+}
+
+TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
+{
+    MissionState* mission = MissionState::Instance();
+    Device* device = Application::Instance()->GetDevice();
+    ASSERT_NE(device, nullptr);
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    mission->hud.screenFade = 0.0f;
+    mission->controls.paused = true;
+    play.Turn();
+    // A block of the world right of the objectives' text and below the menu's row.
+    const double paused = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
+    mission->controls.paused = false;
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(Application::Instance()->GetState(), EscMenu::Instance());
+    play.Turn();
+    const double shaded = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
+    EXPECT_GT(paused, 40.0);
+    EXPECT_LT(shaded, paused * 0.5);
+}
+
+} // namespace
