@@ -1,10 +1,13 @@
 // The views of the demo mission through the real program, headless, with a player's keys: the
-// camera that circles a lost mission's last scene stays above the ground at the foot of the rock
-// rim.
+// sights zoomed in the third-person view look past the leader's shoulder, and the camera that
+// circles a lost mission's last scene stays above the ground at the foot of the rock rim.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/core/HitResult.h"
+#include "renderer/Device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,9 +15,53 @@ namespace {
 
 class DemoViewPlayTest : public DemoProgramFixture {
 protected:
+    void Tap(SDL_Scancode key)
+    {
+        play.PushKey(key, true);
+        play.Turn();
+        play.PushKey(key, false);
+        play.Turn();
+    }
+
+    // The camera's ray through the screen's centre.
+    HitResult CentreRay() const
+    {
+        Device* device = Application::Instance()->GetDevice();
+        HitResult ray;
+        play.mission->level.camera->ScreenToRay(float(device->GetTargetWidth()) / 2.0f,
+                                                float(device->GetTargetHeight()) / 2.0f, &ray);
+        return ray;
+    }
 };
 
 } // namespace
+
+TEST_F(DemoViewPlayTest, ZoomedSightsInTheThirdPersonViewLookPastTheLeadersShoulder)
+{
+    Player* leader = play.Leader();
+    ASSERT_NE(leader, nullptr);
+    play.Turn(30);
+    ASSERT_EQ(leader->viewMode, 1) << "the mission starts in the third-person view";
+    const Vector3 before = play.mission->level.camera->world.GetTranslation();
+
+    Tap(SDL_SCANCODE_B);
+    play.Turn(60);
+    ASSERT_TRUE(leader->zoomed);
+    const Vector3 eye = leader->GetAimNode().world.GetTranslation();
+    const Vector3 after = play.mission->level.camera->world.GetTranslation();
+    EXPECT_LT((after - eye).Length(), (before - eye).Length()) << "zoomed, the view comes nearer";
+    // The sights' line from the screen's centre passes the leader by.
+    HitResult ray = CentreRay();
+    EXPECT_FALSE(leader->IntersectRay(ray, 0)) << "the centre of the screen lies on the leader, "
+                                               << ray.distance << " from the camera";
+
+    // Zoomed off, the view goes back behind him.
+    Tap(SDL_SCANCODE_B);
+    play.Turn(60);
+    EXPECT_FALSE(leader->zoomed);
+    EXPECT_NEAR((play.mission->level.camera->world.GetTranslation() - leader->GetAimNode().world.GetTranslation()).Length(),
+                (before - eye).Length(), 0.5f);
+}
 
 TEST_F(DemoViewPlayTest, TheOutcomeCameraOfALostMissionCirclesAboveTheGroundAtTheFootOfTheRim)
 {
