@@ -2,7 +2,9 @@
 
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
+#include "engine/core/Geometry.h"
 #include "engine/core/HitResult.h"
+#include "engine/mesh/qMesh.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/MissionState.h"
 #include "mission/services/MissionVehicles.h"
@@ -10,6 +12,8 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 bool GetUseRay(const MissionState& mission, Character& user, HitResult& ray)
 {
@@ -22,12 +26,82 @@ bool GetUseRay(const MissionState& mission, Character& user, HitResult& ray)
     return true;
 }
 
-UseTarget FindUseTarget(MissionState& mission, Character& user, int characterFilter)
+namespace {
+
+// How far along the user's flat facing his feet meet the vehicle's footprint (its body's bounds
+// in its own axes), kNoHit when they miss it or it stands a storey above or below him.
+float FacingDistance(const Character& user, const Vector3& facing, PassengerVehicleItem& vehicle)
+{
+    if (!vehicle.body || !vehicle.bodyMesh)
+        return kNoHit;
+    const Vector3 centre = vehicle.body->position;
+    if (std::fabs(centre.y - user.position.y) > UseTarget::FacingHeight)
+        return kNoHit;
+    const Matrix3& turn = vehicle.body->rotation;
+    const BoundingBox box = vehicle.bodyMesh->GetBoundingBox();
+    float nearest = 0.0f, farthest = kNoHit;
+    // The footprint's two slabs: across (the body's right) and along (its forward).
+    for (const int row : {0, 2}) {
+        Vector3 axis(turn(row, 0), 0.0f, turn(row, 2));
+        if (axis.LengthSquared() <= 0.0f)
+            return kNoHit;
+        axis.Normalize();
+        const float at = (user.position - centre).Dot(axis);
+        const float way = facing.Dot(axis);
+        const float low = row == 0 ? box.min.x : box.min.z, high = row == 0 ? box.max.x : box.max.z;
+        if (std::fabs(way) < 1e-6f) {
+            if (at < low || at > high)
+                return kNoHit;
+            continue;
+        }
+        float enter = (low - at) / way, leave = (high - at) / way;
+        if (enter > leave)
+            std::swap(enter, leave);
+        nearest = std::max(nearest, enter);
+        farthest = std::min(farthest, leave);
+    }
+    return nearest <= farthest ? nearest : kNoHit;
+}
+
+// A vehicle the user stands beside and faces, within a vehicle's reach: a big, low body that the
+// crosshair passes over when he looks level, or falls short of when he looks down before it.
+PassengerVehicleItem* FacedVehicle(MissionState& mission, Character& user, const HitResult& ray, float& distance)
+{
+    distance = kNoHit;
+    Vector3 facing(ray.direction.x, 0.0f, ray.direction.z);
+    if (!mission.level.vehicles || facing.LengthSquared() <= 0.0f)
+        return nullptr;
+    facing.Normalize();
+    PassengerVehicleItem* faced = nullptr;
+    for (PassengerVehicleItem* vehicle : mission.level.vehicles->All()) {
+        if (vehicle->owner == &user)
+            continue;
+        const float along = FacingDistance(user, facing, *vehicle);
+        if (along < UseTarget::VehicleReach && along < distance) {
+            distance = along;
+            faced = vehicle;
+        }
+    }
+    if (!faced || !mission.level.world)
+        return faced;
+    // A wall between him and the vehicle keeps it out of reach.
+    HitResult wall;
+    wall.origin = ray.origin;
+    wall.direction = facing;
+    PickResult hit;
+    if (mission.level.world->PickObjects(wall, &hit, distance, nullptr) && hit.distance < distance &&
+        mission.level.vehicles->ForObject(hit.object) != faced)
+        return nullptr;
+    return faced;
+}
+
+} // namespace
+
+namespace {
+
+UseTarget UnderCrosshair(MissionState& mission, Character& user, int characterFilter, const HitResult& ray)
 {
     UseTarget target;
-    HitResult ray;
-    if (!GetUseRay(mission, user, ray))
-        return target;
     HitResult itemRay = ray;
     CarriedItem* item = mission.RayCastItems(itemRay);
     HitResult characterRay = ray;
@@ -62,5 +136,25 @@ UseTarget FindUseTarget(MissionState& mission, Character& user, int characterFil
     target.vehicle = dynamic_cast<PassengerVehicleItem*>(target.item);
     const bool vehicleReach = target.vehicle || (target.item && target.item->mounted);
     target.inReach = target.distance < (vehicleReach ? UseTarget::VehicleReach : UseTarget::GameObjectReach);
+    return target;
+}
+
+} // namespace
+
+UseTarget FindUseTarget(MissionState& mission, Character& user, int characterFilter)
+{
+    HitResult ray;
+    if (!GetUseRay(mission, user, ray))
+        return UseTarget();
+    UseTarget target = UnderCrosshair(mission, user, characterFilter, ray);
+    if (target.inReach)
+        return target;
+    float distance = kNoHit;
+    if (PassengerVehicleItem* vehicle = FacedVehicle(mission, user, ray, distance)) {
+        target = UseTarget();
+        target.vehicle = vehicle;
+        target.distance = distance;
+        target.inReach = true;
+    }
     return target;
 }

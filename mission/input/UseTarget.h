@@ -27,6 +27,8 @@ struct UseTarget {
     static constexpr float VehicleReach = 18.0f;
     static constexpr float MapObjectReach = 18.0f;
     static constexpr float GameObjectReach = 10.0f;
+    // A vehicle the user faces counts within this height of his feet.
+    static constexpr float FacingHeight = 8.0f;
     // How far along the ray the world is looked at for the label of something out of reach.
     static constexpr float Sight = 100.0f;
 };
@@ -36,5 +38,6 @@ struct UseTarget {
 bool GetUseRay(const MissionState& mission, Character& user, HitResult& ray);
 
 // The target under the user's crosshair; characterFilter as MissionState::RayCastObjects takes it
-// (-1 every character).
+// (-1 every character). When nothing there is within reach, a vehicle he stands beside and faces
+// is the target: its footprint met along his flat facing within a vehicle's reach.
 UseTarget FindUseTarget(MissionState& mission, Character& user, int characterFilter);

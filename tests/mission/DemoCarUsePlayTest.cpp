@@ -1,6 +1,6 @@
 // The demo car met as a player meets it, through the real program: beside the parked car and
 // facing it, the crosshair's label offers the car and the use key puts the leader at its wheel,
-// whether he looks level at its cabin or down at its side; walked up to from the start, it is
+// whether he looks at its cabin, down at its side or before it, or level over its roof; walked up to from the start, it is
 // entered, driven and left again with the use key; a walker pushed into the parked car stops at
 // its body.
 #include "tests/mission/DemoProgramFixture.h"
@@ -87,23 +87,39 @@ constexpr float kBodyHalfWidth = 3.1f, kBodyHalfLength = 7.5f;
 
 TEST_F(DemoCarUsePlayTest, BesideTheCarFacingItTheLabelOffersItAndTheUseKeyPutsTheLeaderAtTheWheel)
 {
+    enum Look { AtCar, Level, AtGroundBefore };
     struct Case {
         const char* name;
         float gap;    // from the car's side
+        Look look;
         float height; // of the point on the car he looks at, above its centre
     };
     const Case cases[] = {
-        {"close, looking down at its sill", 2.0f, -1.0f},
-        {"close, looking at its cabin", 2.0f, 2.0f},
-        {"6 away, looking down at its side", 6.0f, -0.5f},
-        {"10 away, looking down at its side", 10.0f, -0.5f},
-        {"10 away, looking at its cabin", 10.0f, 2.0f},
+        {"close, looking down at its sill", 2.0f, AtCar, -1.0f},
+        {"close, looking at its cabin", 2.0f, AtCar, 2.0f},
+        {"close, looking level over its roof", 2.0f, Level, 0.0f},
+        {"6 away, looking down at its side", 6.0f, AtCar, -0.5f},
+        {"6 away, looking down at the ground before it", 6.0f, AtGroundBefore, 0.0f},
+        {"10 away, looking down at its side", 10.0f, AtCar, -0.5f},
+        {"10 away, looking at its cabin", 10.0f, AtCar, 2.0f},
+        {"10 away, looking level over its roof", 10.0f, Level, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TakeCarsPlace();
-        PlaceLeader(centre + side * (kBodyHalfWidth + c.gap));
-        play.LookAt(centre + Vector3(0.0f, c.height, 0.0f), 60);
+        const Vector3 at = centre + side * (kBodyHalfWidth + c.gap);
+        PlaceLeader(at);
+        const float eye = play.mission->level.camera->world.GetTranslation().y;
+        switch (c.look) {
+        case AtCar: play.LookAt(centre + Vector3(0.0f, c.height, 0.0f), 60); break;
+        case Level: play.LookAt(centre - side * 60.0f + Vector3(0.0f, eye - centre.y, 0.0f), 60); break;
+        case AtGroundBefore: {
+            Vector3 before = at - side * 2.0f;
+            before.y = play.mission->GetGroundHeight(before + Vector3(0.0f, 30.0f, 0.0f));
+            play.LookAt(before, 60);
+            break;
+        }
+        }
         EXPECT_EQ(Label(), "Use Demo Car (0/4)") << Where();
         Tap(SDL_SCANCODE_E);
         EXPECT_EQ(car->owner, play.Leader()) << Where();
