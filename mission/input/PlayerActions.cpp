@@ -22,7 +22,6 @@
 #include "world/map/MapObject.h"
 #include "platform/os/Clock.h"
 #include "renderer/Device.h"
-#include "world/PickResult.h"
 #include "world/World.h"
 #include "platform/os/Path.h"
 #include "mission/services/MissionVehicles.h"
