@@ -43,6 +43,7 @@
 #include "world/environment/DecalManager.h"
 #include "world/map/MapDescription.h"
 #include "world/environment/Weather.h"
+#include "world/PickResult.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -593,6 +594,39 @@ void MissionState::UnloadLevel()
     }
 }
 
+namespace {
+
+// The outcome camera hangs this far behind its pivot, and at least the clearance short of the
+// ground or a wall between them.
+constexpr float OutcomeCameraDistance = 30.0f;
+constexpr float OutcomeCameraClearance = 1.5f;
+
+float OutcomeCameraReach(const MissionState& mission)
+{
+    const MissionLevel& level = mission.level;
+    // The arm from the pivot to the camera stops short of the ground or a wall in its way, so
+    // the camera never looks from inside a slope.
+    const Matrix3& turn = level.outcomePivot.rotation;
+    HitResult ray;
+    ray.origin = level.outcomePivot.position;
+    ray.direction = Vector3(-turn(2, 0), -turn(2, 1), -turn(2, 2));
+    PickResult hit;
+    float reach = OutcomeCameraDistance;
+    if (level.world && level.world->Pick(ray, &hit, OutcomeCameraDistance, nullptr) && hit.distance < OutcomeCameraDistance)
+        reach = std::max(hit.distance - OutcomeCameraClearance, 0.0f);
+    // A pivot on the ground itself (a body lying down) gets no hit from below: the ground under
+    // the camera's place decides too.
+    for (; reach > 0.0f; reach = std::max(reach - 1.0f, 0.0f)) {
+        const Vector3 at = ray.origin + ray.direction * reach;
+        const float ground = mission.GetGroundHeight(at + Vector3(0.0f, OutcomeCameraDistance, 0.0f));
+        if (ground == kNoHit || at.y >= ground + OutcomeCameraClearance)
+            break;
+    }
+    return reach;
+}
+
+} // namespace
+
 void MissionState::UpdateOutcomeCamera(float frameTime)
 {
     Application* application = Application::Instance();
@@ -605,11 +639,13 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
                 roster.controlledCharacter->CycleViewMode();
         }
         level.camera->SetParent(&level.outcomePivot);
-        level.camera->position = Vector3(0.0f, 0.0f, -30.0f);
+        level.camera->position = Vector3(0.0f, 0.0f, -OutcomeCameraDistance);
         level.camera->rotation = Matrix3();
         Matrix3 turn;
         turn.FromAxisAngle(frameTime * 0.3926991f, Vector3(0.0f, 1.0f, 0.0f));
-        level.outcomePivot.rotation = turn * level.outcomePivot.rotation;
+        // After the pitch: about the world's vertical, so the camera circles above the head
+        // instead of on a tilted ring that dips below it.
+        level.outcomePivot.rotation = level.outcomePivot.rotation * turn;
     }
     if (level.outcomeCountdown == 0.0f) {
         const bool lost = missionResult == Lost || missionResult == Surrendered;
@@ -633,6 +669,8 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
         for (int i = 0; roster.localSquad && i < roster.localSquad->GetMemberCount(); ++i)
             roster.localSquad->GetMember(i)->TakeOutHeldItem();
     }
+    if (roster.controlledCharacter && level.camera)
+        level.camera->position.z = -OutcomeCameraReach(*this);
     level.outcomePivot.Update(frameTime);
     level.outcomeCountdown -= frameTime;
     if (level.outcomeCountdown == 0.0f)

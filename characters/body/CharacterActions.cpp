@@ -508,7 +508,8 @@ void Character::UpdateAnimationState(float t, bool animate)
 
     // 14-15. Eye height, attachments, the transform.
     UpdateEyeHeight(t);
-    attachNode.position = Vector3(0.0f, 0.0f, viewMode == 0 ? 0.0f : -attachOffset);
+    // Across and up the view keeps what its owner set (the player's shoulder while zoomed).
+    attachNode.position.z = viewMode == 0 ? 0.0f : -attachOffset;
     if (triggerProximity) {
         if (Character* player = RunningLevel::Scene().CurrentPlayer())
             triggerProximity(position, player->position);

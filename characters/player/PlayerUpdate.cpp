@@ -592,6 +592,10 @@ void Player::Update(float elapsed)
     const bool collideCamera = (viewMode == 1 || viewMode == 2) && RunningLevel::Scene().CurrentPlayer() == this && !IsRiding();
     if (collideCamera)
         CollideCamera();
+    // Zoomed, the view looks along the sights past the right shoulder, not into the back.
+    const bool beside = viewMode == 1 || viewMode == 2;
+    GetAttachNode().position.x = beside ? cameraSideOffset[0] : 0.0f;
+    GetAttachNode().position.y = beside ? cameraSideOffset[1] : 0.0f;
     Character::Update(elapsed);
     if (collideCamera)
         attachOffset = fullOffset;

@@ -734,7 +734,10 @@ void VehicleItem::Save(SaveStream* stream)
     // where it stands now, as its driver's leaving would put the placeholder.
     const bool driven = linkedObject != nullptr && owner != nullptr && body != nullptr;
     stream->WriteVector3(driven ? PlaceholderPosition() : linkedObject != nullptr ? linkedObject->GetPosition() : Vector3());
-    stream->WriteMatrix3(driven ? body->rotation : linkedObject != nullptr ? linkedObject->GetRotation() : Matrix3());
+    // The body holds the turn exactly as it was read; the placeholder's record holds it only
+    // nearly (as a quaternion), so a turned vehicle would save other bytes after every load.
+    const bool bodied = linkedObject != nullptr && body != nullptr;
+    stream->WriteMatrix3(bodied ? body->rotation : linkedObject != nullptr ? linkedObject->GetRotation() : Matrix3());
     stream->WriteFloat(armor);
     stream->WriteUInt16(owner != nullptr ? static_cast<std::uint16_t>(owner->GetID()) : GameObject::NoID);
     // The count travels in a byte; a longer list cannot arise (seats are bounded by it).
@@ -764,6 +767,11 @@ void VehicleItem::Load(SaveStream* stream)
             object->SetPosition(objectPosition.x, objectPosition.y, objectPosition.z);
             object->SetRotation(objectRotation);
             AttachToMapObject(object, true);
+            if (body != nullptr) {
+                body->rotation = objectRotation;
+                rotation = objectRotation;
+                body->UpdateTransform(0.0f);
+            }
             linkID = readLink;
         }
     }

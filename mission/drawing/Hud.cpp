@@ -18,6 +18,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/drawing/HudCommandHelp.h"
 #include "mission/MissionState.h"
+#include "mission/input/UseTarget.h"
 #include "mission/drawing/Scoreboard.h"
 #include "renderer/Device.h"
 
@@ -569,18 +570,15 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
 
 std::string MissionState::ObjectLabel(Character* viewer)
 {
-    HitResult characterRay;
-    if (!viewer || !GetCenterRay(characterRay))
+    if (!viewer)
         return "";
-    HitResult itemRay = characterRay;
-    Character* character = RayCastObjects(characterRay, viewer, 0x3E); // every kind, alive or dead
-    CarriedItem* item = RayCastItems(itemRay);
-    if (item && (!character || itemRay.distance < characterRay.distance)) {
-        const bool near = itemRay.distance < Hud::LabelActionDistance;
-        if (const auto* vehicle = dynamic_cast<const PassengerVehicleItem*>(item))
-            return Hud::VehicleLabel(item->name, vehicle->GetSeatedCount(), vehicle->maxPassengers, near);
-        return Hud::ItemLabel(item->name, OfferFor(item, viewer), near);
-    }
+    // What the use key would act on, so that a label offering an action offers what it does.
+    const UseTarget target = FindUseTarget(*this, *viewer, 0x3E); // every kind, alive or dead
+    if (const PassengerVehicleItem* vehicle = target.vehicle)
+        return Hud::VehicleLabel(vehicle->name, vehicle->GetSeatedCount(), vehicle->maxPassengers, target.inReach);
+    if (CarriedItem* item = target.item)
+        return Hud::ItemLabel(item->name, OfferFor(item, viewer), target.distance < Hud::LabelActionDistance);
+    Character* character = target.character;
     if (!character || AreHostile(viewer, character))
         return "";
     std::string name;

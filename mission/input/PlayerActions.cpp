@@ -15,13 +15,13 @@
 #include "items/explosives/ChargeItems.h"
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
+#include "mission/input/UseTarget.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/TriggerProps.h"
 #include "world/map/MapObject.h"
 #include "platform/os/Clock.h"
 #include "renderer/Device.h"
-#include "world/PickResult.h"
 #include "world/World.h"
 #include "platform/os/Path.h"
 #include "mission/services/MissionVehicles.h"
@@ -74,14 +74,6 @@ CarriedItem* NumberedSlotItem(const Character& character, int n)
     return nullptr;
 }
 
-// The use action reaches a game object (a loose item or a character) this far along the
-// crosshair's ray, and only when nothing of the world stands nearer on the ray.
-constexpr float UseReach = 10.0f;
-constexpr float VehicleUseReach = 30.0f;
-
-// The use action reaches a map object this far along the crosshair's ray.
-constexpr float MapObjectReach = 18.0f;
-
 // A map object's answer to the use action: an alarm sounds, a door opens or closes (a locked one
 // rattles), a type 2 trigger hands over its item, a type 3 trigger fires under the objectives'
 // rule. False when the object has nothing to use.
@@ -127,56 +119,28 @@ bool UseMapObject(MissionState& mission, Character& player, MapObject& object)
 }
 
 // "Use Item in World": the nearest of the map object, loose item or character under the
-// crosshair. A vehicle's placeholder is entered, another map object answers as UseMapObject says;
-// an item is picked up under the one pick-up rule; a character gets its use marker.
+// crosshair, within the use's reach. A vehicle is entered, another map object answers as
+// UseMapObject says; an item is picked up under the one pick-up rule; a character gets its use
+// marker.
 void UseObjectUnderCrosshair(MissionState& mission, Character& player)
 {
-    HitResult ray;
-    if (!mission.GetCenterRay(ray))
+    const UseTarget target = FindUseTarget(mission, player, -1);
+    if (!target.inReach)
         return;
-    HitResult itemRay = ray;
-    CarriedItem* item = mission.RayCastItems(itemRay);
-    HitResult characterRay = ray;
-    Character* character = mission.RayCastObjects(characterRay, &player, -1);
-    // An item mounted on a vehicle (the launcher on the truck's bed) stands half the vehicle's
-    // width in from the side the user stands at, and high: it is reached as far as the vehicle.
-    // A vehicle met as an item (the tank, whose placed object is hidden) is reached as its
-    // placed object would be.
-    auto* vehicle = dynamic_cast<PassengerVehicleItem*>(item);
-    const float itemReach = item && (item->mounted || vehicle) ? VehicleUseReach : UseReach;
-    const float itemDistance = item && itemRay.distance < itemReach ? itemRay.distance : kNoHit;
-    const float characterDistance = character && characterRay.distance < UseReach ? characterRay.distance : kNoHit;
-    const float nearest = std::min(itemDistance, characterDistance);
-    if (mission.level.world) {
-        HitResult worldRay = ray;
-        PickResult hit;
-        const float reach = std::max({MapObjectReach, VehicleUseReach, nearest < kNoHit ? nearest : 0.0f});
-        if (mission.level.world->Pick(worldRay, &hit, reach, nullptr) && hit.distance < nearest) {
-            // The world stands nearer: a vehicle's placeholder is entered (the crosshair's ray
-            // starts at the camera, which may stand behind the player), another map object within
-            // reach answers, the ground blocks.
-            if (hit.object && mission.level.vehicles && hit.distance < VehicleUseReach)
-                if (PassengerVehicleItem* vehicle = mission.level.vehicles->ForObject(hit.object)) {
-                    mission.level.vehicles->Enter(*vehicle, player);
-                    return;
-                }
-            if (hit.object && hit.distance < MapObjectReach)
-                UseMapObject(mission, player, *hit.object);
-            return;
-        }
-    }
-    if (!(nearest < kNoHit))
-        return;
-    if (itemDistance <= characterDistance) {
-        if (vehicle) {
-            if (mission.level.vehicles)
-                mission.level.vehicles->Enter(*vehicle, player);
-            return;
-        }
-        mission.PickUpFlag(item, &player, false);
+    if (target.vehicle) {
+        if (mission.level.vehicles)
+            mission.level.vehicles->Enter(*target.vehicle, player);
         return;
     }
-    const auto at = std::find(mission.level.characters.begin(), mission.level.characters.end(), character);
+    if (target.object) {
+        UseMapObject(mission, player, *target.object);
+        return;
+    }
+    if (target.item) {
+        mission.PickUpFlag(target.item, &player, false);
+        return;
+    }
+    const auto at = std::find(mission.level.characters.begin(), mission.level.characters.end(), target.character);
     const std::size_t index = std::size_t(at - mission.level.characters.begin());
     if (index < sizeof mission.level.useMarkers)
         mission.level.useMarkers[index] = 1;

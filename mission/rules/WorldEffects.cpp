@@ -8,6 +8,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/MathConstants.h"
 #include "engine/sprite/SpriteNode.h"
+#include "items/vehicles/PassengerVehicleItem.h"
+#include "mission/services/MissionVehicles.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
 #include "world/PickResult.h"
@@ -15,6 +17,29 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The vehicle whose armour stands between a blast and the character: the one he drives or rides
+// in, or his squad leader's that he was seated in with him; null for none or a wreck.
+PassengerVehicleItem* Shelter(MissionVehicles& vehicles, const Character& character)
+{
+    if (!character.IsRiding())
+        return nullptr;
+    PassengerVehicleItem* vehicle = vehicles.RidingVehicle(&character);
+    // A squad seated with its leader rides outside the rider list.
+    for (PassengerVehicleItem* candidate : vehicles.All())
+        for (int i = 0; !vehicle && candidate->owner; ++i) {
+            Character* member = vehicles.SquadMember(candidate->owner, i);
+            if (!member)
+                break;
+            if (member == &character)
+                vehicle = candidate;
+        }
+    return vehicle && !vehicle->IsDestroyed() ? vehicle : nullptr;
+}
+
+} // namespace
 
 int MissionState::ExplosionDamage(int damage, float radius, float distance)
 {
@@ -52,6 +77,7 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
     const bool directed = direction.LengthSquared() > 0.0f;
     const std::int16_t sourceID = source ? source->GetID() : std::int16_t(-1);
     const std::vector<Character*> targets = level.characters; // a death may change the list
+    std::vector<CarriedItem*> shelters;
     for (Character* character : targets) {
         if (!friendlyDamage && source && !AreHostile(source, character))
             continue;
@@ -86,8 +112,18 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
         const int amount = ExplosionDamage(damage, radius, distance);
         if (amount <= 0)
             continue;
-        const bool wasAlive = character->health > 0;
         const Vector3 push = directed ? direction : toTarget;
+        // Inside a vehicle whose armour holds, the vehicle takes the blast in its riders' place:
+        // once, and never from its own gun.
+        if (PassengerVehicleItem* shelter = level.vehicles ? Shelter(*level.vehicles, *character) : nullptr) {
+            if (std::uint16_t(shelter->GetID()) != sourceItem &&
+                std::find(shelters.begin(), shelters.end(), shelter) == shelters.end()) {
+                shelters.push_back(shelter);
+                shelter->ApplyDamage(amount, hitPoint, push);
+            }
+            continue;
+        }
+        const bool wasAlive = character->health > 0;
         character->TakeDamage(amount, hitPoint, push, nullptr, sourceItem == 0xFFFF ? -1 : int(sourceItem), sourceID,
                               false);
         if (character->health > 0) {
@@ -104,7 +140,8 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
     DamageDestroyablesInBlast(centre, damage, radius, sourceID);
     const std::vector<CarriedItem*> items = level.looseItems;
     for (CarriedItem* item : items) {
-        if (!item || (sourceItem != 0xFFFF && item->GetID() == std::int16_t(sourceItem)))
+        if (!item || (sourceItem != 0xFFFF && item->GetID() == std::int16_t(sourceItem)) ||
+            std::find(shelters.begin(), shelters.end(), item) != shelters.end())
             continue;
         if (!IsInBlastRange(item->position, centre, radius, direction, angle))
             continue;

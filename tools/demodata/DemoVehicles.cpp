@@ -2,6 +2,7 @@
 // "wheel"), the car's "-alt" body shown while seats stand empty, the armour and tyre-track
 // pictures, synthesised engine, tyre, brake, door and crash sounds, an empty car on the demo map
 // near the start and the truck that carries the mounted launcher north-west of it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -176,6 +177,43 @@ TgaImage TyreTrack()
     return image;
 }
 
+// The terrain's height at a point, between the corners that the generator's height function
+// answers for (it answers with the nearest corner's).
+float TerrainAt(float x, float z, float (*groundHeight)(float x, float z))
+{
+    constexpr float cell = 10.0f;
+    const float x0 = std::floor(x / cell) * cell, z0 = std::floor(z / cell) * cell;
+    const float fx = (x - x0) / cell, fz = (z - z0) / cell;
+    const float near = groundHeight(x0, z0) * (1.0f - fx) + groundHeight(x0 + cell, z0) * fx;
+    const float far = groundHeight(x0, z0 + cell) * (1.0f - fx) + groundHeight(x0 + cell, z0 + cell) * fx;
+    return near * (1.0f - fz) + far * fz;
+}
+
+// A vehicle facing north placed on its wheels: at the ground's height under its centre, pitched
+// and rolled with the slope under the wheels, so that its body stands clear of the hillside
+// instead of sunk into it (a sunk body is walked over and passes under the view).
+void PlaceVehicle(MapFile& map, int entry, const VehicleShape& shape, float x, float z,
+                  float (*groundHeight)(float x, float z))
+{
+    PlaceOnGround(map, entry, x, z, groundHeight);
+    const float across = shape.wheelAt[0] * 0.1f, along = shape.wheelAt[1] * 0.1f;
+    const float frontLeft = TerrainAt(x - across, z + along, groundHeight);
+    const float frontRight = TerrainAt(x + across, z + along, groundHeight);
+    const float rearLeft = TerrainAt(x - across, z - along, groundHeight);
+    const float rearRight = TerrainAt(x + across, z - along, groundHeight);
+    MapFilePlacement& placement = map.placements.back();
+    placement.position[1] = (frontLeft + frontRight + rearLeft + rearRight) / 4.0f;
+    // A turn about x by a positive angle tips the nose down; about z it lifts the right side.
+    const float pitch = -std::asin(std::clamp((frontLeft + frontRight - rearLeft - rearRight) / (4.0f * along), -1.0f, 1.0f));
+    const float roll = std::asin(std::clamp((frontRight + rearRight - frontLeft - rearLeft) / (4.0f * across), -1.0f, 1.0f));
+    const float px = std::sin(pitch / 2.0f), pw = std::cos(pitch / 2.0f);
+    const float rz = std::sin(roll / 2.0f), rw = std::cos(roll / 2.0f);
+    placement.rotation[0] = px * rw;
+    placement.rotation[1] = px * rz;
+    placement.rotation[2] = pw * rz;
+    placement.rotation[3] = pw * rw;
+}
+
 } // namespace
 
 void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
@@ -251,7 +289,7 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
     out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({Placeholder(kCar, "Car")}));
     const int car = int(map.entries.size());
     map.entries.push_back({"democar.q3d", "DemoCar", {"vehicle GameData/Vehicles/car.txt", "", "", "", ""}, 1, 0});
-    PlaceOnGround(map, car, kCarX, kCarZ, groundHeight);
+    PlaceVehicle(map, car, kCar, kCarX, kCarZ, groundHeight);
     out.writeFile(map.objectDirectory + "demotruck.q3d", WriteQ3dModel({Placeholder(kTruck, "Truck")}));
     const int truck = int(map.entries.size());
     map.entries.push_back({"demotruck.q3d", "DemoTruck", {"vehicle GameData/Vehicles/truck.txt", "", "", "", ""}, 1, 0});

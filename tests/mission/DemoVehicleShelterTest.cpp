@@ -1,0 +1,117 @@
+// Blasts at the demo map's vehicles with their crews inside: the vehicle's armour stands between
+// a blast and the characters it carries. The tank's own shell, burst on the ground a few units
+// before its gun, leaves its driver whole; another's blast wears the vehicle down instead of its
+// riders, a squad seated with its leader included; a wreck shields nobody.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include "characters/player/Player.h"
+#include "engine/mesh/MeshNode.h"
+#include "items/projectiles/Rocket.h"
+#include "items/vehicles/TankVehicleItem.h"
+#include "mission/services/MissionVehicles.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <typename Kind>
+Kind* NamedVehicle(MissionState* mission, const char* name)
+{
+    for (CarriedItem* item : mission->level.looseItems)
+        if (std::strcmp(item->name, name) == 0)
+            return dynamic_cast<Kind*>(item);
+    return nullptr;
+}
+
+// The point on the ground the distance ahead of the vehicle's body.
+Vector3 GroundAhead(MissionState* mission, PassengerVehicleItem& vehicle, float distance)
+{
+    const Vector3 ahead = vehicle.body->rotation.Transform(Vector3(0.0f, 0.0f, 1.0f));
+    Vector3 at = vehicle.body->position + Vector3(ahead.x, 0.0f, ahead.z) * distance;
+    at.y = mission->GetGroundHeight(at + Vector3(0.0f, 100.0f, 0.0f));
+    return at;
+}
+
+} // namespace
+
+TEST_F(DemoLevelTest, TheTanksOwnShellBurstingBeforeItsGunLeavesItsDriverWhole)
+{
+    MissionState* mission = Load(1);
+    auto* tank = NamedVehicle<TankVehicleItem>(mission, "Demo Tank");
+    Character* leader = mission->roster.controlledCharacter;
+    ASSERT_TRUE(tank && leader);
+    ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *leader));
+    for (int frame = 0; frame < 10; ++frame)
+        tank->Update(DemoLevelTest::frame);
+    const int health = leader->health;
+    const float armour = tank->GetArmor();
+
+    // The gun laid on the ground 12 units before the hull, and fired once it is there.
+    tank->AimAt(GroundAhead(mission, *tank, 12.0f));
+    for (int frame = 0; frame < 300 && !(tank->gun.turretAligned && tank->gun.gunAligned); ++frame)
+        tank->Update(DemoLevelTest::frame);
+    ASSERT_TRUE(tank->BeginUse(true));
+    tank->Update(DemoLevelTest::frame);
+    ASSERT_FALSE(mission->level.projectiles.empty());
+    auto* shell = dynamic_cast<Rocket*>(mission->level.projectiles.back());
+    ASSERT_NE(shell, nullptr);
+    for (int frame = 0; frame < 60 && !shell->exploded; ++frame) {
+        tank->Update(DemoLevelTest::frame);
+        mission->level.root->Update(DemoLevelTest::frame);
+    }
+    ASSERT_TRUE(shell->exploded);
+    EXPECT_LT((shell->position - tank->body->position).Length(), 25.0f) << "the shell burst near the tank";
+    EXPECT_EQ(leader->health, health);
+    EXPECT_EQ(leader->stunTime, 0.0f);
+    EXPECT_EQ(tank->GetArmor(), armour) << "its own shell leaves the tank whole";
+    EXPECT_EQ(tank->owner, leader);
+}
+
+TEST_F(DemoLevelTest, AnothersBlastWearsTheVehicleDownInsteadOfItsRidersUntilItIsAWreck)
+{
+    struct Case {
+        const char* name;
+        const char* vehicle;
+        bool wreck;
+        bool ridersHurt;
+    };
+    const Case cases[] = {
+        {"the tank", "Demo Tank", false, false},
+        {"the car with the squad in it", "Demo Car", false, false},
+        {"the wrecked car", "Demo Car", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionState* mission = Load(1);
+        auto* vehicle = NamedVehicle<PassengerVehicleItem>(mission, c.vehicle);
+        Character* leader = mission->roster.controlledCharacter;
+        ASSERT_TRUE(vehicle && leader);
+        ASSERT_TRUE(mission->level.vehicles->Enter(*vehicle, *leader));
+        std::vector<Character*> riders;
+        for (int i = 0; i < mission->GetSquadSize(); ++i)
+            if (Character* member = mission->GetSquadMember(i); member && member->IsRiding())
+                riders.push_back(member);
+        ASSERT_FALSE(riders.empty());
+        if (std::strcmp(c.vehicle, "Demo Car") == 0)
+            ASSERT_GT(riders.size(), 1u) << "the squad sits in the car with its leader";
+        std::vector<int> health;
+        for (Character* rider : riders)
+            health.push_back(rider->health);
+        if (c.wreck)
+            vehicle->SetArmor(0.0f);
+        const float armour = vehicle->GetArmor();
+
+        // A blast with no one behind it, 6 units before the vehicle.
+        mission->ApplyExplosion(GroundAhead(mission, *vehicle, 6.0f) + Vector3(0.0f, 1.0f, 0.0f), 900, 80.0f, nullptr,
+                                false, 0xFFFF, Vector3(), 180.0f);
+        for (std::size_t i = 0; i < riders.size(); ++i) {
+            if (c.ridersHurt)
+                EXPECT_LT(riders[i]->health, health[i]) << "rider " << i;
+            else
+                EXPECT_EQ(riders[i]->health, health[i]) << "rider " << i;
+        }
+        if (!c.wreck)
+            EXPECT_LT(vehicle->GetArmor(), armour);
+    }
+}
