@@ -11,6 +11,7 @@ build_dir=${BEXAL_BUILD_DIR:-build}
 ./scripts/build.sh benchmarks
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 out=$PWD/$build_dir/bench-smoke
+bin=$PWD/$build_dir/bin
 rm -rf "$out" && mkdir -p "$out"
 TIMEFORMAT='%R s wall, %U s user, %S s system'
 failed=()
@@ -18,8 +19,11 @@ while read -r program; do
   [[ -n $program ]] || continue
   echo "== $program"
   status=0
-  { time "$build_dir/bin/$program" --benchmark_min_time=0.01 --benchmark_min_warmup_time=0 \
-      --benchmark_out="$out/$program.json" --benchmark_out_format=json > "$out/$program.log" 2>&1; } 2>&1 || status=$?
+  # Run in the output folder, where a program that works in the folder it is started in leaves
+  # its engine log.
+  { time (cd "$out" && "$bin/$program" --benchmark_min_time=0.01 --benchmark_min_warmup_time=0 \
+      --benchmark_out="$out/$program.json" --benchmark_out_format=json > "$out/$program.log" 2>&1); } 2>&1 ||
+    status=$?
   if (( status != 0 )); then
     tail -n 20 "$out/$program.log"
     echo "$program exited with status $status"
