@@ -100,11 +100,14 @@ function(bexal_test name)
     PROPERTIES TIMEOUT 1800)
 endfunction()
 
+# Every benchmark program is listed in benchmarks.txt of the build folder, for the smoke run
+# (scripts/bench-smoke.sh).
 function(bexal_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   bexal_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY BEXAL_BENCHMARKS ${name})
 endfunction()
 
 # Adds every sub-folder of the current folder that has its own CMakeLists.txt, so that a new

@@ -135,7 +135,14 @@ struct Lanes {
     int segments[2 * kPairs][VehicleModel::kMaxGears];
 };
 
-double& At(Double2* pairs, int lane) { return pairs[lane >> 1][lane & 1]; }
+// One lane of the pairs as a plain double. The language extension lets no reference bind to a
+// vector's element in every compiler, but a vector type may alias its element type, so the pairs
+// are read as the doubles they are laid out as.
+double& At(Double2* pairs, int lane)
+{
+    static_assert(sizeof(Double2) == 2 * sizeof(double));
+    return reinterpret_cast<double*>(pairs)[lane];
+}
 
 }  // namespace
 

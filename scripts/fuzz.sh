@@ -24,8 +24,11 @@ probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$probe/p.cpp"
 if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
-  sudo=""; [[ $(id -u) -ne 0 ]] && sudo=sudo
-  $sudo apt-get install -y clang libclang-rt-14-dev
+  sudo=(); [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
+  clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p"
 fi
 
 if [[ ! -f "$build_dir/build.ninja" ]]; then
@@ -45,6 +48,8 @@ targets=(fuzz_map_description fuzz_item_definition
   fuzz_mission_numbers
   fuzz_saved_block
   fuzz_saved_object
+  fuzz_vehicle_file
+  fuzz_saved_game
 )
 if [[ -n ${FUZZ_TARGETS:-} ]]; then
   read -ra targets <<< "$FUZZ_TARGETS"
@@ -96,18 +101,30 @@ for target in "${targets[@]}"; do
       seed_property_lines "$corpus" 'trigger|stationary|inactive|reinforce|skills|flagspawn|multistart' ;;
     fuzz_saved_block) seed "$corpus" saved '*.no-file' ;;
     fuzz_saved_object) mkdir -p "$corpus" ;;
+    fuzz_saved_game) seed "$corpus" savegame '*.no-file' ;;
+    fuzz_vehicle_file) seed "$corpus" vehicle '*.no-file'
+      [[ -d "$data/GameData/Vehicles" ]] && find "$data/GameData/Vehicles" -maxdepth 1 -iname '*.txt' -exec cp {} "$corpus"/ \; ;;
   esac
   mkdir -p "$findings"
-  # Each target runs in a folder of its own; the saved-block target writes the blocks its objects'
-  # own Saves write into the corpus, and makes its weapons on the renderer library's device,
-  # headless, with the demo data's pictures linked in.
+  # Each target runs in a folder of its own. The targets that make game objects do so on the
+  # renderer library's device, headless, with every folder of the demo data linked in (pictures,
+  # models, the sounds a tank loads, the demo mission); the saved-object targets write the blocks
+  # their objects' own Saves write, and the saved-game target the demo mission's save, into the
+  # corpus before the run.
   workdir=$root/$build_dir/run/$target
   rm -rf "$workdir" && mkdir -p "$workdir"
-  export BEXAL_FUZZ_SEEDS=""
-  if [[ $target == fuzz_saved_block || $target == fuzz_saved_object ]]; then
-    BEXAL_FUZZ_SEEDS=$root/$corpus
-    [[ -d "$data/GameData" ]] && ln -s "$(cd "$data" && pwd)/GameData" "$workdir/GameData"
-  fi
+  # Leaks are not looked for in them, as in the sanitized suite: what the graphics driver and the
+  # renderer library keep until the exit cannot be told apart, and the search through the whole
+  # game's memory at the exit took minutes.
+  export BEXAL_FUZZ_SEEDS="" ASAN_OPTIONS=""
+  case $target in
+    fuzz_saved_block|fuzz_saved_object|fuzz_saved_game|fuzz_vehicle_file)
+      ASAN_OPTIONS=detect_leaks=0
+      [[ $target == fuzz_vehicle_file ]] || BEXAL_FUZZ_SEEDS=$root/$corpus
+      if [[ -d "$data" ]]; then
+        for folder in "$(cd "$data" && pwd)"/*/; do ln -s "${folder%/}" "$workdir/$(basename "$folder")"; done
+      fi ;;
+  esac
   echo "== $target for ${seconds}s"
   if ! (cd "$workdir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=1 \
        "$root/$build_dir/bin/$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" -timeout=10 \

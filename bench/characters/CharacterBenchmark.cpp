@@ -108,11 +108,9 @@ struct Bench {
     std::vector<std::unique_ptr<AnimatedModel>> bare;
 };
 
-Bench& TheBench()
-{
-    static Bench bench;
-    return bench;
-}
+// Kept for the benchmarks of this file, which run one after the other, and closed when the
+// program's next benchmark opens its own device.
+Bench& TheBench() { return KeptFixture::Get<Bench>(); }
 
 using Clock = std::chrono::steady_clock;
 

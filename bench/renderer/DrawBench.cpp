@@ -88,6 +88,9 @@ struct Scene {
             texture->Destroy();
         UnloadRendererLibrary(&device);
         window.reset();
+        // The engine's log written during the run goes with its folder.
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(folder);
     }
 
     std::filesystem::path folder;

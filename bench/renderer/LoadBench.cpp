@@ -118,6 +118,9 @@ struct Renderer {
     {
         UnloadRendererLibrary(&device);
         window.reset();
+        // The files written for the run (some 27 MB) go with it.
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(folder);
     }
     Device* device = nullptr;
     std::unique_ptr<platform::os::Window> window;

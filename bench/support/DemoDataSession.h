@@ -16,6 +16,44 @@
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 
+// A process holds one device at a time. A fixture that benchmarks share (a map and its soldiers
+// loaded once for all of them) is kept here from the first benchmark that asks for it until a
+// session for another benchmark opens, which closes it first.
+class KeptFixture {
+public:
+    virtual ~KeptFixture() = default;
+
+    // The fixture of the type, made when it is not the one kept (the kept one closed first).
+    template <class Fixture>
+    static Fixture& Get()
+    {
+        if (auto* held = dynamic_cast<Held<Fixture>*>(Slot().get()))
+            return held->fixture;
+        Slot().reset();
+        auto made = std::make_unique<Held<Fixture>>();
+        Fixture& fixture = made->fixture;
+        Slot() = std::move(made);
+        return fixture;
+    }
+
+    static void Close() { Slot().reset(); }
+
+private:
+    template <class Fixture>
+    struct Held;
+
+    static std::unique_ptr<KeptFixture>& Slot()
+    {
+        static std::unique_ptr<KeptFixture> kept;
+        return kept;
+    }
+};
+
+template <class Fixture>
+struct KeptFixture::Held final : KeptFixture {
+    Fixture fixture;
+};
+
 class DemoDataSession {
 public:
     // Makes (afresh) a folder of the given name and the process's number in the temporary folder
@@ -26,6 +64,7 @@ public:
     DemoDataSession(const char* dataFolder, const char* folderName, int width = 800, int height = 600)
     {
         namespace fs = std::filesystem;
+        KeptFixture::Close();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         folder = fs::temp_directory_path() / (std::string(folderName) + "-" + std::to_string(getpid()));

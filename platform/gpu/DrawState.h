@@ -48,7 +48,7 @@ struct GraphicsDevice::DrawState {
     // The buffers bound now; ~0 = not known.
     std::uint32_t arrayBufferBound = ~0u, elementBufferBound = ~0u;
     std::uint32_t arraysBuffer = 0;
-    const std::uint8_t* arraysBase = nullptr;
+    std::uintptr_t arraysBase = 0;
     int arraysStride = 0;
     bool currentColorKnown = false, currentNormalKnown = false, currentSecondaryKnown = false;
     bool lighting = false, fog = false, colorSum = false, transformed = false;
@@ -136,7 +136,7 @@ struct GraphicsDevice::DrawState {
     // The pixel shader's samplers to the textures of their stages.
     void BindShaderSamplers();
     // The vertex shader's inputs to the vertex format's arrays from base, by their declared use.
-    void BindShaderInputs(const Program& linked, const std::uint8_t* base, int stride);
+    void BindShaderInputs(const Program& linked, std::uintptr_t base, int stride);
     std::uint32_t nextShaderId = 1;
 };
 

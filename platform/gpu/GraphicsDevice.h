@@ -202,9 +202,10 @@ private:
     struct DrawState;
     void InitialiseDrawing();
     void ReleaseDrawing();
-    // Brings OpenGL up to date for a draw of the current vertex format from base (a pointer into
-    // memory, or an offset into arrayBuffer, the vertex buffer bound now; 0 for memory).
-    bool PrepareDraw(std::uint32_t arrayBuffer, const std::uint8_t* base, int stride);
+    // Brings OpenGL up to date for a draw of the current vertex format from base (an address in
+    // memory, or an offset into arrayBuffer, the vertex buffer bound now; 0 for memory). An offset
+    // is no pointer to add to, so base is kept as a number until each array's start is handed on.
+    bool PrepareDraw(std::uint32_t arrayBuffer, std::uintptr_t base, int stride);
     // Steps of PrepareDraw. The screen or lit vertex program that stands in for fixed-function
     // vertex work, built on first use; sources gets the material colour sources the lit one reads.
     void ChooseVertexProgram(bool transformed, bool lighting, float sources[4]);
@@ -221,7 +222,7 @@ private:
     void ApplyStages(bool transformed);
     void ApplyTransforms(bool transformed);
     void ApplyLights();
-    void ApplyVertexArrays(const std::uint8_t* base, int stride);
+    void ApplyVertexArrays(std::uintptr_t base, int stride);
     // Room for bytes at a multiple of align in the stream ring, as an offset; false when the ring
     // cannot take them (the draw then reads caller memory).
     bool ReserveInRing(std::size_t bytes, std::size_t align, std::size_t& offset);

@@ -17,6 +17,14 @@
 namespace platform::gpu {
 namespace {
 
+// Where an array starts for OpenGL: an address in memory, or with a vertex buffer bound an offset
+// into it dressed as a pointer. The sum is taken on the numbers, since an offset is not a pointer
+// that arithmetic may be done on (the first offset into a buffer is a null one).
+const void* At(std::uintptr_t base, std::size_t offset)
+{
+    return reinterpret_cast<const void*>(base + offset);
+}
+
 float BitsToFloat(std::uint32_t bits)
 {
     float value;
@@ -914,16 +922,16 @@ void GraphicsDevice::ApplyStages(bool transformed)
     d.transformsDirty = true; // the matrix mode moved
 }
 
-void GraphicsDevice::ApplyVertexArrays(const std::uint8_t* base, int stride)
+void GraphicsDevice::ApplyVertexArrays(std::uintptr_t base, int stride)
 {
     DrawState& d = *draw;
     const VertexFormat& f = d.format;
     auto setArray = [](GLenum array, bool on) { on ? glEnableClientState(array) : glDisableClientState(array); };
-    glVertexPointer(d.screenActive ? 4 : 3, GL_FLOAT, stride, base);
+    glVertexPointer(d.screenActive ? 4 : 3, GL_FLOAT, stride, At(base, 0));
     // The screen program reads the specular colour, alpha included, as a generic attribute.
     const bool specularArray = (d.screenActive || d.litActive) && f.specular;
     if (specularArray)
-        glVertexAttribPointer(kSpecularAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + f.SpecularOffset());
+        glVertexAttribPointer(kSpecularAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, At(base, f.SpecularOffset()));
     if (int(specularArray) != d.specularArray) {
         if (specularArray) {
             glEnableVertexAttribArray(kSpecularAttribute);
@@ -935,11 +943,11 @@ void GraphicsDevice::ApplyVertexArrays(const std::uint8_t* base, int stride)
     }
     int mask = (f.normal ? 1 : 0) | (f.diffuse ? 2 : 0) | (f.specular ? 4 : 0);
     if (f.normal)
-        glNormalPointer(GL_FLOAT, stride, base + f.NormalOffset());
+        glNormalPointer(GL_FLOAT, stride, At(base, f.NormalOffset()));
     if (f.diffuse)
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + f.DiffuseOffset());
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, At(base, f.DiffuseOffset()));
     if (f.specular)
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + f.SpecularOffset());
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, At(base, f.SpecularOffset()));
     const int units = std::max(d.enabledUnits, 1);
     for (int u = 0; u < units; ++u) {
         const std::uint32_t index = d.stage[u][int(StageState::TexCoordIndex)];
@@ -951,7 +959,7 @@ void GraphicsDevice::ApplyVertexArrays(const std::uint8_t* base, int stride)
                 glClientActiveTexture(GLenum(GL_TEXTURE0 + u));
                 d.clientUnit = u;
             }
-            glTexCoordPointer(f.texFloats[set], GL_FLOAT, stride, base + f.TexOffset(set));
+            glTexCoordPointer(f.texFloats[set], GL_FLOAT, stride, At(base, f.TexOffset(set)));
         }
     }
     if (mask != d.arrayMask) {
@@ -967,7 +975,7 @@ void GraphicsDevice::ApplyVertexArrays(const std::uint8_t* base, int stride)
     }
 }
 
-bool GraphicsDevice::PrepareDraw(std::uint32_t arrayBuffer, const std::uint8_t* base, int stride)
+bool GraphicsDevice::PrepareDraw(std::uint32_t arrayBuffer, std::uintptr_t base, int stride)
 {
     DrawState& d = *draw;
     const bool wasScreenActive = d.screenActive, wasLitActive = d.litActive;
@@ -1312,7 +1320,7 @@ void GraphicsDevice::DrawState::BindShaderSamplers()
         }
 }
 
-void GraphicsDevice::DrawState::BindShaderInputs(const Program& linked, const std::uint8_t* base, int stride)
+void GraphicsDevice::DrawState::BindShaderInputs(const Program& linked, std::uintptr_t base, int stride)
 {
     const VertexFormat& f = format;
     // Generic inputs by their declared use; fixed-function arrays stay as they are.
@@ -1322,24 +1330,24 @@ void GraphicsDevice::DrawState::BindShaderInputs(const Program& linked, const st
         if (location < 0)
             continue;
         const Shader::Input& in = inputs[i];
-        const std::uint8_t* pointer = nullptr;
+        std::size_t offset = 0;
         bool found = true;
         GLint size = 4;
         GLenum type = GL_FLOAT;
         GLboolean normalise = GL_FALSE;
         if (in.usage == MOJOSHADER_USAGE_POSITION) {
-            pointer = base;
+            offset = 0;
             size = f.position == VertexFormat::Position::Xyz ? 3 : 4;
         } else if (in.usage == MOJOSHADER_USAGE_NORMAL && f.normal) {
-            pointer = base + f.NormalOffset();
+            offset = f.NormalOffset();
             size = 3;
         } else if (in.usage == MOJOSHADER_USAGE_COLOR && ((in.index == 0 && f.diffuse) || (in.index == 1 && f.specular))) {
-            pointer = base + (in.index == 0 ? f.DiffuseOffset() : f.SpecularOffset());
+            offset = in.index == 0 ? f.DiffuseOffset() : f.SpecularOffset();
             size = GL_BGRA;
             type = GL_UNSIGNED_BYTE;
             normalise = GL_TRUE;
         } else if (in.usage == MOJOSHADER_USAGE_TEXCOORD && in.index < f.texSets) {
-            pointer = base + f.TexOffset(in.index);
+            offset = f.TexOffset(in.index);
             size = f.texFloats[in.index];
         } else {
             found = false;
@@ -1348,7 +1356,7 @@ void GraphicsDevice::DrawState::BindShaderInputs(const Program& linked, const st
             specularArray = -1;
         if (found) {
             glEnableVertexAttribArray(GLuint(location));
-            glVertexAttribPointer(GLuint(location), size, type, normalise, stride, pointer);
+            glVertexAttribPointer(GLuint(location), size, type, normalise, stride, At(base, offset));
         } else {
             glDisableVertexAttribArray(GLuint(location));
             glVertexAttrib4f(GLuint(location), 0.0f, 0.0f, 0.0f, 1.0f);
@@ -1369,7 +1377,7 @@ Result GraphicsDevice::DrawPrimitive(int type, int startVertex, int primitiveCou
     const GLuint buffer = d.stream->PrepareForDrawing();
     BindBuffer(GL_ARRAY_BUFFER, buffer);
     const std::size_t offset = d.stream->GetGlOffset(), stride = std::size_t(d.streamStride);
-    if (!PrepareDraw(buffer, reinterpret_cast<const std::uint8_t*>(offset % stride), d.streamStride))
+    if (!PrepareDraw(buffer, offset % stride, d.streamStride))
         return ErrorInvalidCall;
     glDrawArrays(mode, int(offset / stride) + startVertex, count);
     return Ok;
@@ -1394,7 +1402,7 @@ Result GraphicsDevice::DrawIndexedPrimitive(int type, int baseVertex, int minInd
     BindBuffer(GL_ARRAY_BUFFER, buffer);
     BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.indices->PrepareForDrawing());
     const std::size_t vertexOffset = d.stream->GetGlOffset(), stride = std::size_t(d.streamStride);
-    if (!PrepareDraw(buffer, reinterpret_cast<const std::uint8_t*>(vertexOffset % stride), d.streamStride))
+    if (!PrepareDraw(buffer, vertexOffset % stride, d.streamStride))
         return ErrorInvalidCall;
     const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void* offset =
@@ -1453,7 +1461,7 @@ Result GraphicsDevice::DrawBuffers(const BufferDraw& record)
     // only in their base vertex.
     const std::size_t stride = std::size_t(record.stride);
     const int baseVertex = int(record.vertexOffset / stride);
-    if (!PrepareDraw(record.vertexBuffer, reinterpret_cast<const std::uint8_t*>(record.vertexOffset % stride),
+    if (!PrepareDraw(record.vertexBuffer, record.vertexOffset % stride,
                      record.stride))
         return ErrorInvalidCall;
     if (record.indexBuffer != 0)
@@ -1516,13 +1524,13 @@ Result GraphicsDevice::DrawPrimitiveUp(int type, int primitiveCount, const void*
         DrawState::StreamRing& ring = draw->ring;
         std::memcpy(ring.mapping + offset, vertices, bytes);
         BindBuffer(GL_ARRAY_BUFFER, ring.buffer);
-        if (!PrepareDraw(ring.buffer, nullptr, stride))
+        if (!PrepareDraw(ring.buffer, 0, stride))
             return ErrorInvalidCall;
         glDrawArrays(mode, int(offset / std::size_t(stride)), count);
         return Ok;
     }
     BindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!PrepareDraw(0, static_cast<const std::uint8_t*>(vertices), stride))
+    if (!PrepareDraw(0, reinterpret_cast<std::uintptr_t>(vertices), stride))
         return ErrorInvalidCall;
     glDrawArrays(mode, 0, count);
     return Ok;
@@ -1567,7 +1575,7 @@ Result GraphicsDevice::DrawIndexedUp(int type, int minIndex, int vertexCount, in
         std::memcpy(ring.mapping + indexOffset, indices, indexBytes);
         BindBuffer(GL_ARRAY_BUFFER, ring.buffer);
         BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ring.buffer);
-        if (!PrepareDraw(ring.buffer, nullptr, stride))
+        if (!PrepareDraw(ring.buffer, 0, stride))
             return ErrorInvalidCall;
         glDrawRangeElementsBaseVertex(mode, GLuint(minIndex), GLuint(minIndex + vertexCount - 1), count,
                                       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -1577,7 +1585,7 @@ Result GraphicsDevice::DrawIndexedUp(int type, int minIndex, int vertexCount, in
     }
     BindBuffer(GL_ARRAY_BUFFER, 0);
     BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    if (!PrepareDraw(0, static_cast<const std::uint8_t*>(vertices), stride))
+    if (!PrepareDraw(0, reinterpret_cast<std::uintptr_t>(vertices), stride))
         return ErrorInvalidCall;
     glDrawRangeElements(mode, GLuint(minIndex), GLuint(minIndex + vertexCount - 1), count,
                         wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);

@@ -61,4 +61,16 @@ std::vector<std::vector<std::uint8_t>> MakeSavedBlockSeeds();
 std::string ReadSavedObjectBytes(const std::uint8_t* data, std::size_t size);
 std::vector<std::vector<std::uint8_t>> MakeSavedObjectSeeds();
 
+// A vehicle file (".txt" beside the vehicle models): made as a car and as a tank on flat ground,
+// each refused with a reason, or made with a name, a body and a physics step, and left standing
+// for two seconds with its numbers finite.
+std::string ReadVehicleFileBytes(const std::uint8_t* data, std::size_t size);
+
+// A saved game whole, loaded into the demo mission running in the working folder (its data
+// linked there): a refused file leaves the game as it was; a file taken saves, loads and saves
+// the same bytes again, and the game plays and draws a frame on it.
+std::string ReadSavedGameBytes(const std::uint8_t* data, std::size_t size);
+// The demo mission's own save.
+std::vector<std::vector<std::uint8_t>> MakeSavedGameSeeds();
+
 } // namespace readers

@@ -158,4 +158,21 @@ TEST_F(SavedBlockRegressions, EverySavedObjectBlockAndEachCutOfItKeepsThePromise
                 << "object kind " << int(block[0]) << " cut to " << length;
 }
 
+// The demo data set's vehicle files and the vehicle files that once broke the reader, each made as
+// a car and as a tank.
+TEST_F(SavedBlockRegressions, EveryVehicleFileKeepsTheReadersPromises)
+{
+    auto files = Family("vehicle");
+    EXPECT_FALSE(files.empty());
+    int demo = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(BEXAL_DATA_DIR) / "GameData/Vehicles"))
+        if (entry.path().extension() == ".txt") {
+            files["demo " + entry.path().filename().string()] = ReadAll(entry.path());
+            ++demo;
+        }
+    EXPECT_GE(demo, 3);
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(readers::ReadVehicleFileBytes(bytes.data(), bytes.size()), "") << name;
+}
+
 } // namespace

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of the build once, briefly: each benchmark for a minimal time
+# without warm-up (those that ask for a time or an iteration count of their own keep it). The
+# figures mean nothing; the run fails when a program exits non-zero or a benchmark reports an
+# error, so that a broken benchmark is seen at once. Each program's output is in
+# <build>/bench-smoke/<program>.log and .json.
+#   BEXAL_BUILD_DIR  the build folder (default build); its benchmarks.txt lists the programs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BEXAL_BUILD_DIR:-build}
+./scripts/build.sh benchmarks
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+out=$PWD/$build_dir/bench-smoke
+bin=$PWD/$build_dir/bin
+rm -rf "$out" && mkdir -p "$out"
+TIMEFORMAT='%R s wall, %U s user, %S s system'
+failed=()
+while read -r program; do
+  [[ -n $program ]] || continue
+  echo "== $program"
+  status=0
+  # Run in the output folder, where a program that works in the folder it is started in leaves
+  # its engine log.
+  { time (cd "$out" && "$bin/$program" --benchmark_min_time=0.01 --benchmark_min_warmup_time=0 \
+      --benchmark_out="$out/$program.json" --benchmark_out_format=json > "$out/$program.log" 2>&1); } 2>&1 ||
+    status=$?
+  if (( status != 0 )); then
+    tail -n 20 "$out/$program.log"
+    echo "$program exited with status $status"
+    failed+=("$program")
+  elif grep -q '"error_occurred": true' "$out/$program.json"; then
+    grep -A1 '"error_occurred": true' "$out/$program.json" | grep error_message || true
+    echo "$program: a benchmark reported an error"
+    failed+=("$program")
+  fi
+done < "$build_dir/benchmarks.txt"
+if (( ${#failed[@]} > 0 )); then
+  echo "Broken benchmark programs: ${failed[*]}"
+  exit 1
+fi
+echo "Every benchmark program ran."
