@@ -122,3 +122,43 @@ TEST_F(DemoGuardDogPlayTest, ASoldierWhoTurnsOnTheDogRunningAtHimShootsItDown)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DemoGuardDogPlayTest, WhenTheDogKillsTheLeaderTheChangeActivePlayerKeyHandsControlToTheLivingMate)
+{
+    Player* leader = play.Leader();
+    Player* mate = mission->roster.localSquad->GetMember(1);
+    // The mate holds her place at the start, out of the dog's way.
+    play.PushKey(SDL_SCANCODE_H, true);
+    play.Turn();
+    play.PushKey(SDL_SCANCODE_H, false);
+    play.Turn();
+    ASSERT_EQ(mate->order, OrderHoldPosition);
+    ASSERT_TRUE(play.WalkTo(kPost.x, kPost.z, true, 900, 4.0f));
+    for (int i = 0; i < 1800 && leader->health > 0; ++i)
+        play.Turn();
+    ASSERT_LE(leader->health, 0) << "the dog did not kill the leader";
+    play.Turn(30);
+    // The mission goes on while a member lives; the camera stays with the fallen leader until
+    // the player hands control on.
+    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(play.Leader(), leader);
+    play.PushKey(SDL_SCANCODE_TAB, true);
+    play.Turn();
+    play.PushKey(SDL_SCANCODE_TAB, false);
+    play.Turn(2);
+    ASSERT_EQ(play.Leader(), mate);
+    EXPECT_EQ(mate->GetController(), Player::kLocalHuman);
+    EXPECT_EQ(leader->GetController(), Player::kComputer);
+    EXPECT_EQ(mission->level.camera->GetParent(), &mate->GetAttachNode());
+    // The keys now move her.
+    const Vector3 before = mate->position;
+    play.PushKey(SDL_SCANCODE_W, true);
+    play.Turn(30);
+    play.PushKey(SDL_SCANCODE_W, false);
+    play.Turn();
+    EXPECT_GT(std::hypot(mate->position.x - before.x, mate->position.z - before.z), 3.0f);
+}
+
+} // namespace
