@@ -18,10 +18,6 @@
 
 namespace {
 
-// Within this of its goal a squad follower runs straight there: the waypoint areas are as wide
-// as a formation, and a route re-planned from the area it stands in would lead it back first.
-constexpr float kDirectFollowSquared = 60.0f * 60.0f;
-
 float FlatDistanceSquared(const Vector3& a, const Vector3& b)
 {
     const float dx = a.x - b.x;
@@ -390,12 +386,9 @@ void Soldier::FollowGoal(float elapsed, bool squad)
         }
     }
 
-    // The goal node only brings the follower near its slot: a node's area is wider than a
-    // formation, so within it the follower goes on to the slot itself.
-    const float flat = FlatDistanceSquared(position, goal);
-    const bool atGoalNode =
-        squad && goalNode && FlatDistanceSquared(position, goalNode->centre) <= goalNode->radius * goalNode->radius;
-    const bool arrived = flat < 9.0f;
+    const Vector3 centre = squad && goalNode ? goalNode->centre : goal;
+    const float flat = FlatDistanceSquared(position, centre);
+    const bool arrived = squad && goalNode ? flat <= goalNode->radius * goalNode->radius : flat < 9.0f;
     const bool leaderMoving = leader->velocity.LengthSquared() > 0.001f;
     if (arrived) {
         pathFollower.Start(routePath);
@@ -426,9 +419,6 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     } else if (velocity.LengthSquared() < 0.25f * moveInput.LengthSquared()) {
         timerA += elapsed;
         if (timerA > 0.5f) {
-            // It gives up for this frame only: standing still, it would otherwise never again
-            // reach the speed that clears the timer, and would stay behind for good.
-            timerA = 0.0f;
             SeekTarget();
             Stop();
             return;
@@ -436,7 +426,7 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     } else {
         timerA = 0.0f;
     }
-    if (routePath->IsEmpty() || atGoalNode || (squad && flat < kDirectFollowSquared))
+    if (routePath->IsEmpty())
         steering.Seek(goal, leader->rotation, 0.0f);
     else
         FollowRoute(elapsed);
