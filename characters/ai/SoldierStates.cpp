@@ -355,11 +355,16 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     goalPosition = goal;
 
     const WaypointGraph* graph = RunningLevel::AI().Waypoints();
-    if (squad) {
-        if (!graph) {
-            behaviourFlag = 1;
-            return;
-        }
+    if (!graph) {
+        // A map without a waypoint graph has no routes to plan: the follower makes straight for
+        // its goal rather than giving up and holding where it stands.
+        goalNode = nullptr;
+        routePath->RemoveAll();
+        if (IsFollowingRoute())
+            pathFollower.Start(nullptr); // an empty route would hold it still
+        destination.lastGoal = goal;
+        destination.replan = 0;
+    } else if (squad) {
         goalNode = graph->FindNearestNode(goal.x, goal.y + 1.0f, goal.z);
         const float newPath = MissionAIStat("newpathdist", 20.0f);
         if (destination.replan || goal.DistanceSquared(destination.lastGoal) > newPath * newPath) {

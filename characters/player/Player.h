@@ -157,6 +157,9 @@ private:
     void UpdateView(float elapsed);
     void UpdateDeath(float elapsed);
     void UpdateSquadMember(float elapsed);
+    // Whether the member, told to follow, has fallen farther behind its leader than it may fight.
+    bool LeftBehind() const;
+    static constexpr float kFollowLeash = 25.0f;
     void UpdateHumanInput(float elapsed);
     void UpdateFiredUpon();
     void UpdateWaterSounds();

@@ -275,6 +275,17 @@ void Player::UpdateFiredUpon()
     }
 }
 
+bool Player::LeftBehind() const
+{
+    if (order != OrderFollow)
+        return false;
+    const Character* leader = GetFormationLeader();
+    if (!leader || leader == this || leader->health <= 0)
+        return false;
+    const float dx = leader->position.x - position.x, dz = leader->position.z - position.z;
+    return dx * dx + dz * dz > kFollowLeash * kFollowLeash;
+}
+
 void Player::UpdateSquadMember(float elapsed)
 {
     // Target upkeep: a dead target ends it (and an attack order with it).
@@ -292,7 +303,10 @@ void Player::UpdateSquadMember(float elapsed)
         UpdateSight(elapsed);
 
     if (!IsStunned()) {
-        const bool engaged = target.target && target.rating > 10000.0f && fireMode != HoldFire && !swimming;
+        // A member told to follow does not stand and fight while its leader runs off: it keeps up
+        // first and takes up the fight again near the leader.
+        const bool engaged = target.target && target.rating > 10000.0f && fireMode != HoldFire && !swimming &&
+                             !LeftBehind();
         if (!engaged) {
             if (state == StateMoveToDestination && phase == Finished) {
                 SetOrder(OrderMoveFinished);

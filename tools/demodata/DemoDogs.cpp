@@ -69,7 +69,9 @@ void WriteDogBite(const DemoDataWriter& out)
     for (int i = 1; i <= 3; ++i)
         out.writeFile(folder + "bite" + std::to_string(i) + ".wav",
                       WriteWave(Voice({0.18, 500.0 + 80.0 * i, 300.0, 0.7, 1}, i), kRate, 1));
-    // The knife's lines: the bite reaches a little farther and hits a little harder.
+    // The knife's lines: the bite reaches a little farther than a knife, but bites hurt less
+    // than stabs and come only every second and a half, so that a soldier who turns on the dog
+    // has the time to shoot it.
     const std::string text = "Dog Bite, item name\r\nDog Bite\r\n" + folder +
                              "icon.tga\r\n1, weight\r\n0.4, magazine weight\r\n0, magazines\r\n1, slot\r\n"
                              "0, restriction\r\nMelee\r\nUnarmed\r\n@ was mauled by #\r\n"
@@ -77,8 +79,8 @@ void WriteDogBite(const DemoDataWriter& out)
                              folder + "world.q3d\r\n"
                              "1, AI accuracy\r\n1, player accuracy\r\n0, magazine capacity\r\n1, bullets per shot\r\n"
                              "0, spread\r\n0, most magazines\r\n7, effective range\r\n7, range\r\n60, noise\r\n"
-                             "0.8, fire interval\r\n1, burst\r\n0, single shot or scope\r\n0, skill\r\n"
-                             "Bip01 Head\r\n" + folder + "held.q3d\r\n25, damage\r\n50, second damage value\r\n"
+                             "1.5, fire interval\r\n1, burst\r\n0, single shot or scope\r\n0, skill\r\n"
+                             "Bip01 Head\r\n" + folder + "held.q3d\r\n10, damage\r\n20, second damage value\r\n"
                              "50, target rating\r\n-\r\n-\r\n" + folder + "bite1.wav\r\n" + folder + "bite2.wav\r\n" +
                              folder + "bite3.wav\r\n-\r\n-\r\n";
     out.writeText("GameData/Items/DogBite.idf", text);

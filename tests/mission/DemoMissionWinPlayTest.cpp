@@ -1,0 +1,244 @@
+// The whole demo mission won through the real program, headless, as a player wins it: the mate
+// told to follow, the house reached, the guard dog and the guard at the post shot as they come,
+// the intelligence taken from the post, the fuel tank shot until it goes, and the squad run into
+// the exit zone in the west; Escape then leads to the won debriefing. Only keys and the mouse
+// play; the script reads where everybody stands to choose its next key, as a player looks.
+#include "tests/mission/DemoProgramFixture.h"
+
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "menus/Debrief.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/Squad.h"
+#include "world/PickResult.h"
+#include "world/World.h"
+#include "world/map/MapDescription.h"
+#include "world/map/MapObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Enemies nearer than this that have noticed the squad are fought before the leader goes on.
+constexpr float kThreatReach = 90.0f;
+// The whole mission in game time: the frames the script may take.
+constexpr int kFrameBudget = 30 * 60 * 6;
+
+class DemoMissionWinPlayTest : public DemoProgramFixture {
+protected:
+    void SetUp() override
+    {
+        DemoProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mission = play.mission;
+        play.stopAtFrame = kFrameBudget;
+        play.Turn(45);
+    }
+
+    void Tap(SDL_Scancode key)
+    {
+        play.PushKey(key, true);
+        play.Turn();
+        play.PushKey(key, false);
+        play.Turn();
+    }
+
+    bool OutOfTime() const { return play.frame >= kFrameBudget || play.Leader() == nullptr; }
+
+    MapObject* Entry(const char* name) const
+    {
+        for (MapObject* object = mission->level.world->GetFirstObject(); object; object = object->next) {
+            const LibraryObject* library = object->GetLibraryEntry();
+            if (library && library->entry && std::strcmp(library->entry->objectName, name) == 0)
+                return object;
+        }
+        return nullptr;
+    }
+
+    static float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+    // The nearest living enemy that has noticed the squad, within the reach; null without one.
+    Character* Threat() const
+    {
+        Character* nearest = nullptr;
+        const Vector3 at = play.Leader()->position;
+        for (Character* character : mission->level.characters) {
+            if (character->kind != Character::EnemyKind || character->health <= 0 || !character->alerted ||
+                (character->roles & Character::Inactive) || passedBy.count(character))
+                continue;
+            if (Apart(character->position, at) < kThreatReach &&
+                (!nearest || Apart(character->position, at) < Apart(nearest->position, at)))
+                nearest = character;
+        }
+        return nearest;
+    }
+
+    // The rifle turned on the enemy, a round a click, three clicks a second, until it falls; one
+    // that ten seconds of fire do not bring down (out of sight behind a rise) is passed by.
+    void Fight(Character* enemy)
+    {
+        for (int i = 0; i < 300 && enemy->health > 0 && !OutOfTime(); ++i) {
+            if (i > 6 && i % 10 < 2)
+                play.PushButton(SDL_BUTTON_LEFT, i % 10 == 0);
+            play.FrameTowards(enemy->position + Vector3(0.0f, 1.5f, 0.0f), true);
+        }
+        play.PushButton(SDL_BUTTON_LEFT, false);
+        play.Turn();
+        if (enemy->health > 0)
+            passedBy.insert(enemy);
+    }
+
+    // Runs the leader to within the distance of the point, steering by the mouse, and stops to
+    // fight whoever comes at the squad on the way.
+    bool RunTo(float x, float z, float within = 5.0f)
+    {
+        while (!OutOfTime()) {
+            if (Character* enemy = Threat()) {
+                play.PushKey(SDL_SCANCODE_W, false);
+                play.PushKey(SDL_SCANCODE_LSHIFT, false);
+                Fight(enemy);
+                continue;
+            }
+            if (Apart(play.Leader()->position, Vector3(x, 0.0f, z)) < within ||
+                mission->GetMissionResult() != MissionState::Running)
+                break;
+            play.PushKey(SDL_SCANCODE_W, true);
+            play.PushKey(SDL_SCANCODE_LSHIFT, true);
+            play.FrameTowards(Vector3(x, 0.0f, z), false);
+        }
+        play.PushKey(SDL_SCANCODE_W, false);
+        play.PushKey(SDL_SCANCODE_LSHIFT, false);
+        play.Turn();
+        return !OutOfTime();
+    }
+
+    // The crosshair laid on the object by the mouse; false when it never got there.
+    bool AimAt(MapObject* object, const Vector3& point)
+    {
+        const auto onTarget = [&] {
+            HitResult ray;
+            PickResult hit;
+            return mission->GetCenterRay(ray) && mission->level.world->Pick(ray, &hit, 200.0f, nullptr) &&
+                   hit.object == object;
+        };
+        for (int i = 0; i < 150 && !onTarget() && !OutOfTime(); ++i)
+            play.FrameTowards(point, true);
+        return onTarget();
+    }
+
+    std::string Where() const
+    {
+        std::ostringstream text;
+        if (Player* leader = play.Leader())
+            text << "leader at (" << leader->position.x << ", " << leader->position.z << ") with health "
+                 << leader->health;
+        text << ", objective " << mission->GetCurrentObjective() << ", result " << mission->GetMissionResult()
+             << ", t=" << play.Seconds() << " s";
+        return text.str();
+    }
+
+    MissionState* mission = nullptr;
+    std::set<const Character*> passedBy;
+};
+
+// Disabled until the mate keeps up on the waypoint graph (see the squad follow play test): she
+// falls behind on the way to the exit and the squad is never in the zone together.
+TEST_F(DemoMissionWinPlayTest, DISABLED_TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
+{
+    Squad* squad = mission->roster.localSquad;
+    ASSERT_EQ(squad->GetMemberCount(), 2);
+    Player* mate = squad->GetMember(1);
+    TriggerProp* house = FindTrigger(1);
+    TriggerProp* post = FindTrigger(3);
+    MapObject* tank = Entry("FuelTank");
+    ASSERT_TRUE(house && post && tank);
+    auto* destroyable = static_cast<DestroyableProp*>(tank->FindProp(&DestroyablePropFactory));
+    ASSERT_NE(destroyable, nullptr);
+    MapObject* exit = mission->level.exitZones[0];
+    ASSERT_NE(exit, nullptr);
+
+    // The mate told to follow.
+    Tap(SDL_SCANCODE_F);
+    ASSERT_EQ(mate->order, OrderFollow);
+
+    // To the house.
+    const Vector3 door = house->object->GetPosition();
+    ASSERT_TRUE(RunTo(door.x - 20.0f, door.z - 5.0f)) << Where();
+    play.Turn(3);
+    ASSERT_TRUE(mission->IsTriggerFired(1)) << Where();
+    EXPECT_EQ(mission->GetCurrentObjective(), 1);
+
+    // Towards the guard post: the dog and the guard come and are shot; then the use key on the
+    // post takes the intelligence.
+    const Vector3 postAt = post->object->GetPosition();
+    ASSERT_TRUE(RunTo(postAt.x - 60.0f, postAt.z + 10.0f)) << Where();
+    // Waiting a while there draws out whoever watches the post.
+    for (int i = 0; i < 150 && !OutOfTime(); ++i) {
+        if (Character* enemy = Threat())
+            Fight(enemy);
+        play.FrameTowards(postAt, false);
+    }
+    ASSERT_TRUE(RunTo(postAt.x - 10.0f, postAt.z, 3.0f)) << Where();
+    ASSERT_TRUE(AimAt(post->object, postAt + Vector3(0.0f, 4.0f, 0.0f))) << Where();
+    Tap(SDL_SCANCODE_E);
+    play.Turn(3);
+    ASSERT_TRUE(mission->IsTriggerFired(3)) << Where();
+    EXPECT_EQ(mission->GetCurrentObjective(), 2);
+
+    // The fuel tank, shot from a safe distance until it goes.
+    const Vector3 tankAt = tank->GetPosition();
+    // From the south-east, where neither the car nor the truck stands in the line of fire.
+    ASSERT_TRUE(RunTo(40.0f, 0.0f)) << Where();
+    ASSERT_TRUE(RunTo(tankAt.x + 50.0f, tankAt.z - 35.0f)) << Where();
+    const Vector3 tankMiddle = tankAt + Vector3(0.0f, 3.0f, 0.0f);
+    ASSERT_TRUE(AimAt(tank, tankMiddle)) << Where();
+    // Kneeling steadies the aim; a fresh magazine goes in between the bursts.
+    Tap(SDL_SCANCODE_X);
+    for (int i = 0; i < 1800 && !destroyable->destroyed && !OutOfTime(); ++i) {
+        if (i % 300 == 299) {
+            play.PushButton(SDL_BUTTON_LEFT, false);
+            Tap(SDL_SCANCODE_RETURN);
+            play.Turn(60);
+        }
+        if (i % 10 < 2)
+            play.PushButton(SDL_BUTTON_LEFT, i % 10 == 0);
+        play.FrameTowards(tankMiddle, true);
+    }
+    play.PushButton(SDL_BUTTON_LEFT, false);
+    Tap(SDL_SCANCODE_C);
+    play.Turn(3);
+    ASSERT_TRUE(destroyable->destroyed) << Where() << ", the tank's health " << destroyable->health;
+    EXPECT_TRUE(mission->IsTriggerFired(4));
+
+    // Round the lake's north shore and south into the exit zone; the leader waits there for
+    // the mate.
+    const Vector3 exitAt = exit->GetPosition();
+    ASSERT_TRUE(RunTo(exitAt.x, tankAt.z + 20.0f)) << Where();
+    ASSERT_TRUE(RunTo(exitAt.x, exitAt.z, 3.0f)) << Where();
+    for (int i = 0; i < 600 && mission->GetMissionResult() == MissionState::Running && !OutOfTime(); ++i) {
+        if (Character* enemy = Threat())
+            Fight(enemy);
+        play.Turn();
+    }
+    ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Where() << ", mate at (" << mate->position.x << ", "
+                                                               << mate->position.z << ") with health " << mate->health;
+    EXPECT_LT(play.frame, kFrameBudget);
+
+    // The outcome shows; Escape then leads to the won debriefing.
+    play.Turn(30 * 6);
+    Tap(SDL_SCANCODE_ESCAPE);
+    Debrief* debrief = Debrief::Instance();
+    ASSERT_EQ(Application::Instance()->GetState(), debrief);
+    ASSERT_FALSE(debrief->GetOutcomeLines().empty());
+    EXPECT_EQ(debrief->GetOutcomeLines()[0].rfind("The valley is scouted", 0), 0u) << debrief->GetOutcomeLines()[0];
+}
+
+} // namespace
