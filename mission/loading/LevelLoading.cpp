@@ -529,6 +529,8 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     const unsigned loadTime = unsigned(device->GetTime() - loadStart) * 1000u / 1024u;
     LogToEngine("%s Load Time: %ums Version: %s", level.mapPath, loadTime, "1.00");
     SetLoadingProgress(100, "Loading Complete");
+    // Data paths match without regard to case, so "Maps/Tutorials/..." names a tutorial too.
+    session.tutorial = strcasestr(session.missionFile, "tutorial") != nullptr;
 
     if (platform::os::Window* window = device->GetWindow())
         window->SetCursorPosition(device->GetTargetWidth() / 2, device->GetTargetHeight() / 2);

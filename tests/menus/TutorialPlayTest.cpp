@@ -79,6 +79,8 @@ TEST_P(TutorialLevelTest, TheLevelHasItsTriggersAnExitAndNoEnemies)
     EXPECT_NE(level.exitZones[0], nullptr);
     for (Character* character : level.characters)
         EXPECT_EQ(character->kind, Character::SquadKind);
+    // A tutorial spares its squad the knock-down of blasts.
+    EXPECT_TRUE(mission->session.tutorial);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorials, TutorialLevelTest,
