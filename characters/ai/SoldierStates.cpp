@@ -18,6 +18,11 @@
 
 namespace {
 
+// Within the first of its slot a squad follower runs straight there; beside a standing leader it
+// stops short of it by the second.
+constexpr float kDirectFollowSquared = 60.0f * 60.0f;
+constexpr float kStandingFollowSquared = 15.0f * 15.0f;
+
 float FlatDistanceSquared(const Vector3& a, const Vector3& b)
 {
     const float dx = a.x - b.x;
@@ -387,9 +392,20 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     }
 
     const Vector3 centre = squad && goalNode ? goalNode->centre : goal;
-    const float flat = FlatDistanceSquared(position, centre);
-    const bool arrived = squad && goalNode ? flat <= goalNode->radius * goalNode->radius : flat < 9.0f;
     const bool leaderMoving = leader->velocity.LengthSquared() > 0.001f;
+    bool arrived = squad && goalNode ? FlatDistanceSquared(position, centre) <= goalNode->radius * goalNode->radius
+                                     : FlatDistanceSquared(position, goal) < 9.0f;
+    // A waypoint area is wider than a formation, and a route re-planned from the area the follower
+    // stands in may lead it back first: near its slot a squad follower runs straight there instead
+    // of stopping at the edge of the goal's area. While the leader stands it only closes in so far,
+    // so as not to crowd him.
+    const float toGoal = FlatDistanceSquared(position, goal);
+    const bool nearSlot = toGoal < kDirectFollowSquared;
+    const bool toSlot = squad && goalNode && toGoal >= 9.0f &&
+                        (leaderMoving ? arrived || nearSlot : nearSlot && toGoal >= kStandingFollowSquared);
+    if (toSlot)
+        arrived = false;
+    const float flat = FlatDistanceSquared(position, toSlot ? goal : centre);
     if (arrived) {
         pathFollower.Start(routePath);
         SeekTarget();
@@ -426,7 +442,11 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     } else {
         timerA = 0.0f;
     }
-    if (routePath->IsEmpty())
+    // A route walked to its end no longer steers: behind a moving leader the follower goes on
+    // straight for its goal.
+    const bool routeEnded = pathFollower.current != routePath || !pathFollower.nextNode ||
+                            pathFollower.currentNode == pathFollower.nextNode;
+    if (routePath->IsEmpty() || toSlot || (squad && leaderMoving && routeEnded))
         steering.Seek(goal, leader->rotation, 0.0f);
     else
         FollowRoute(elapsed);

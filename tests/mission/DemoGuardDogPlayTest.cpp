@@ -100,8 +100,7 @@ TEST_F(DemoGuardDogPlayTest, ASoldierStandingByThePostIsBittenAtTheBitesRateAndD
     EXPECT_GT(leader->health, 0);
 }
 
-// Disabled with the whole-mission play: it passed while the mate kept up on the waypoint graph.
-TEST_F(DemoGuardDogPlayTest, DISABLED_ASoldierWhoTurnsOnTheDogRunningAtHimShootsItDown)
+TEST_F(DemoGuardDogPlayTest, ASoldierWhoTurnsOnTheDogRunningAtHimShootsItDown)
 {
     Player* leader = play.Leader();
     // Walked towards the post until the dog comes running.

@@ -149,9 +149,7 @@ protected:
     std::set<const Character*> passedBy;
 };
 
-// Disabled until the mate keeps up on the waypoint graph (see the squad follow play test): she
-// falls behind on the way to the exit and the squad is never in the zone together.
-TEST_F(DemoMissionWinPlayTest, DISABLED_TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
+TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
 {
     Squad* squad = mission->roster.localSquad;
     ASSERT_EQ(squad->GetMemberCount(), 2);

@@ -76,10 +76,7 @@ TEST_P(SquadFollowPlayTest, TheMateToldToFollowKeepsUpWithTheRunningLeader)
     EXPECT_GT(mate->health, 0);
 }
 
-// On the waypoint graph the mate still falls back and stops at the edge of her goal's waypoint
-// area; the mend for that crowds the leader in the weapon play, so only the map without a graph
-// is held to it for now.
-INSTANTIATE_TEST_SUITE_P(WaypointGraph, SquadFollowPlayTest, testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(WaypointGraph, SquadFollowPlayTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnTheGraph" : "WithoutAGraph"; });
 
 } // namespace
