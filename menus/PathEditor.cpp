@@ -17,6 +17,7 @@
 #include "menus/flow/MenuParts.h"
 #include "menus/pathedit/LeaderGroups.h"
 #include "mission/MissionState.h"
+#include "mission/drawing/WorldLines.h"
 #include "mission/input/CommandLine.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
@@ -101,29 +102,6 @@ private:
     SceneNode* node;
     SceneNode* root;
 };
-
-struct LineVertex {
-    float x, y, z;
-    std::uint32_t colour;
-    float u0, v0, u1, v1;
-};
-static_assert(sizeof(LineVertex) == 32);
-
-void DrawStrip(Device& device, const std::vector<LineVertex>& strip)
-{
-    if (strip.size() < 2)
-        return;
-    static Material unlit;
-    unlit.lightingMode = 0;
-    VertexLayout layout;
-    layout.InitColoredTextured2();
-    const Matrix4 identity;
-    device.SetWorldTransform(&identity);
-    const bool fog = device.GetFogEnable();
-    device.SetFogEnable(false);
-    device.DrawUserPrimitives(PrimLineStrip, strip.data(), int(strip.size()), &layout, nullptr, 0, &unlit);
-    device.SetFogEnable(fog);
-}
 
 } // namespace
 
@@ -281,9 +259,9 @@ void PathEditor::DrawPaths(MissionState& mission)
         std::vector<LineVertex> strip;
         for (const void* item : *ai->patrolPath) {
             const Vector3 at = static_cast<const Waypoint*>(item)->position - lowered;
-            strip.push_back({at.x, at.y, at.z, colour, 0.0f, 0.0f, 0.0f, 0.0f});
+            strip.push_back(LineEnd(at, colour));
         }
-        DrawStrip(*device, strip);
+        DrawWorldLines(*device, strip, PrimLineStrip);
     }
 
     // The selected character's markers; the one the centre ray meets first is hovered.

@@ -2,6 +2,7 @@
 // the objectives while the game is paused, the markers over the squads' members, the fade-in
 // after a level starts and the view the player chose.
 #include "mission/MissionState.h"
+#include "mission/drawing/WorldLines.h"
 
 #include "app/framework/Application.h"
 #include "characters/ai/AI.h"
@@ -54,36 +55,6 @@ bool ProjectToScreen(Camera& camera, int width, int height, const Vector3& point
     return x >= 0 && x < width && y >= 0 && y < height;
 }
 
-// A world-space line end of the debug displays.
-struct LineVertex {
-    float x, y, z;
-    std::uint32_t colour;
-    float u0, v0, u1, v1;
-};
-static_assert(sizeof(LineVertex) == 32);
-
-void DrawWorldLines(Device& device, const std::vector<LineVertex>& lines)
-{
-    if (lines.empty())
-        return;
-    static Material unlit;
-    unlit.lightingMode = 0;
-    VertexLayout layout;
-    layout.InitColoredTextured2();
-    const Matrix4 identity;
-    device.SetWorldTransform(&identity);
-    // Plain colours at any distance: the fog stays off for them.
-    const bool fog = device.GetFogEnable();
-    device.SetFogEnable(false);
-    device.DrawUserPrimitives(PrimLineList, lines.data(), int(lines.size()), &layout, nullptr, 0, &unlit);
-    device.SetFogEnable(fog);
-}
-
-LineVertex LineEnd(const Vector3& point, std::uint32_t colour)
-{
-    return {point.x, point.y, point.z, colour, 0.0f, 0.0f, 0.0f, 0.0f};
-}
-
 } // namespace
 
 void MissionState::DrawPathGraph()
@@ -105,7 +76,7 @@ void MissionState::DrawPathGraph()
             lines.push_back(LineEnd(nodes[i].centre + lift, 0xFF00FFFFu));
             lines.push_back(LineEnd(nodes[links[link]].centre + lift, 0xFF00FFFFu));
         }
-    DrawWorldLines(*device, lines);
+    DrawWorldLines(*device, lines, PrimLineList);
 }
 
 void MissionState::DrawPatrolPaths()
@@ -132,7 +103,7 @@ void MissionState::DrawPatrolPaths()
     const float near = level.camera->GetNear();
     level.camera->SetNear(near + 0.1f);
     level.camera->UpdateTransform(0.0f);
-    DrawWorldLines(*device, lines);
+    DrawWorldLines(*device, lines, PrimLineList);
     level.camera->SetNear(near);
     level.camera->UpdateTransform(0.0f);
 }

@@ -1,0 +1,26 @@
+#include "mission/drawing/WorldLines.h"
+
+#include "engine/core/Matrix.h"
+#include "engine/material/Material.h"
+#include "engine/material/VertexLayout.h"
+#include "renderer/Device.h"
+
+void DrawWorldLines(Device& device, const std::vector<LineVertex>& vertices, int primitiveType)
+{
+    const int vertexCount = int(vertices.size());
+    const int lineCount = primitiveType == PrimLineStrip ? vertexCount - 1 : vertexCount / 2;
+    if (lineCount < 1)
+        return;
+    // One material for every call, as the device may know it by its address.
+    static Material unlit;
+    unlit.lightingMode = 0;
+    VertexLayout layout;
+    layout.InitColoredTextured2();
+    const Matrix4 identity;
+    device.SetWorldTransform(&identity);
+    // Plain colours at any distance: the fog stays off for them.
+    const bool fog = device.GetFogEnable();
+    device.SetFogEnable(false);
+    device.DrawUserPrimitives(primitiveType, vertices.data(), vertexCount, &layout, nullptr, 0, &unlit);
+    device.SetFogEnable(fog);
+}

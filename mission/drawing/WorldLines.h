@@ -1,0 +1,26 @@
+#pragma once
+
+// World-space lines in plain colours: the debug displays of the running level and the path
+// editor's patrol paths.
+#include "engine/core/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+class Device;
+
+struct LineVertex {
+    float x, y, z;
+    std::uint32_t colour;
+    float u0, v0, u1, v1;
+};
+static_assert(sizeof(LineVertex) == 32);
+
+inline LineVertex LineEnd(const Vector3& point, std::uint32_t colour)
+{
+    return {point.x, point.y, point.z, colour, 0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// Draws the vertices as a list of separate lines (PrimLineList) or one joined strip
+// (PrimLineStrip), unlit and without fog, in world space.
+void DrawWorldLines(Device& device, const std::vector<LineVertex>& vertices, int primitiveType);
