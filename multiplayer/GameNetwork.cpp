@@ -36,7 +36,10 @@ void WriteMultiplayerLine(const std::string& text)
 
 } // namespace
 
-GameNetwork::GameNetwork(const platform::net::PeerConfig& config) : client(config), server(config) {}
+GameNetwork::GameNetwork(const platform::net::PeerConfig& config) : client(config), server(config)
+{
+    Application::Instance()->SetPlayerSlotTable(slots);
+}
 
 GameNetwork::~GameNetwork()
 {

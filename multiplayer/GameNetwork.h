@@ -6,6 +6,9 @@
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
+#include "multiplayer/PlayerSlot.h"
+
+#include <memory>
 
 // The game's network: its one client and its one server, made by the program at start-up and
 // ended at exit, and the mission's way to them. The receive loops take every record that
@@ -18,6 +21,8 @@ public:
 
     NetworkClient& Client() { return client; }
     NetworkServer& Server() { return server; }
+    // The 32 player slots, installed in the Application when the network is made.
+    PlayerSlots& Slots() { return *slots; }
 
     // The server's port (0: any free one) and, with it, any free port for the client: for runs
     // of several copies on one machine. Without it the ports are 60001 and 60002.
@@ -42,6 +47,7 @@ private:
 
     NetworkClient client;
     NetworkServer server;
+    std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>();
     std::bitset<256> clientUnhandled;
     std::bitset<256> serverUnhandled;
     bool usedPort = false; // UsePort was called

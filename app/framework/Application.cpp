@@ -908,39 +908,17 @@ void Application::WriteMultiplayerLog(bool timeStamp, const char* text)
 
 const char* Application::GetPlayerName(int slot) const
 {
-    if (slot < 0 || slot >= PlayerSlotCount)
-        return defaultPlayerName;
-    const PlayerSlot& entry = playerSlots[slot];
-    if (entry.id == UnassignedPlayerId || !entry.name[0])
-        return defaultPlayerName;
-    return entry.name;
+    const char* name = playerSlots ? playerSlots->Name(slot) : nullptr;
+    return name && name[0] ? name : defaultPlayerName;
 }
 
 void Application::ClearPlayerSlot(int slot)
 {
-    const unsigned index = std::uint16_t(slot);
-    if (index >= unsigned(PlayerSlotCount))
-        return;
-    playerSlots[index] = PlayerSlot();
-}
-
-bool Application::ClearPlayerSlotByAddress(const PlayerId& id)
-{
-    if (id == UnassignedPlayerId)
-        return false;
-    for (PlayerSlot& slot : playerSlots) {
-        if (slot.id == id) {
-            slot = PlayerSlot();
-            return true;
-        }
-    }
-    return false;
+    if (playerSlots)
+        playerSlots->Clear(std::uint16_t(slot));
 }
 
 bool Application::IsPlayerSlotInUse(int slot) const
 {
-    if (slot < 0 || slot >= PlayerSlotCount)
-        return false;
-    // When hosting, the server's own player list decides here once the network code has one.
-    return !(playerSlots[slot].id == UnassignedPlayerId);
+    return playerSlots && playerSlots->InUse(slot);
 }

@@ -2,7 +2,7 @@
 
 #include "app/framework/DeviceLog.h"
 #include "app/framework/GameState.h"
-#include "app/framework/PlayerSlot.h"
+#include "app/framework/PlayerSlotTable.h"
 #include "platform/os/File.h"
 
 #include <cstdint>
@@ -193,11 +193,14 @@ public:
     void CloseMultiplayerLog() { multiplayerLog.reset(); }
     bool IsMultiplayerLogOpen() const { return multiplayerLog != nullptr; }
 
+    // The player slots, kept by the network code, which installs them; shared, so that either
+    // may end first.
+    void SetPlayerSlotTable(std::shared_ptr<PlayerSlotTable> table) { playerSlots = std::move(table); }
+    PlayerSlotTable* GetPlayerSlotTable() const { return playerSlots.get(); }
     // "Bexal Player" for a slot out of range, unassigned or without a name.
     const char* GetPlayerName(int slot) const;
-    PlayerSlot* GetPlayerSlot(int slot) { return slot >= 0 && slot < PlayerSlotCount ? &playerSlots[slot] : nullptr; }
+    // The slot number is taken as 16 bits, as the network's player indices are.
     void ClearPlayerSlot(int slot);
-    bool ClearPlayerSlotByAddress(const PlayerId& id);
     bool IsPlayerSlotInUse(int slot) const;
 
     void SetWindowed(bool value) { windowed = value; }
@@ -233,7 +236,7 @@ private:
     int commandLineWidth = 0;
     int commandLineHeight = 0;
     bool quitOnLeave = false;
-    PlayerSlot playerSlots[PlayerSlotCount];
+    std::shared_ptr<PlayerSlotTable> playerSlots;
     int stateKind = NoKind;
     std::list<Notice> notices;
     std::list<ChatLine> chatLines;

@@ -10,9 +10,11 @@
 #include "media/InputSystem.h"
 #include "menus/EscMenu.h"
 #include "mission/MissionState.h"
+#include "multiplayer/PlayerSlot.h"
 #include "tests/platform/input/InputEvents.h"
 
 #include <cstdio>
+#include <memory>
 
 using namespace inputevents;
 
@@ -277,8 +279,16 @@ TEST_F(ApplicationTest, NoticesAndChatLinesKeepTheirTime)
 
 TEST_F(ApplicationTest, PlayerSlotsAndTheirNames)
 {
+    // Without the network's table every slot is free.
+    application->SetPlayerSlotTable(nullptr);
     EXPECT_STREQ(application->GetPlayerName(0), "Bexal Player");
-    PlayerSlot* slot = application->GetPlayerSlot(3);
+    EXPECT_FALSE(application->IsPlayerSlotInUse(0));
+    application->ClearPlayerSlot(0);
+
+    const auto slots = std::make_shared<PlayerSlots>();
+    application->SetPlayerSlotTable(slots);
+    EXPECT_STREQ(application->GetPlayerName(0), "Bexal Player");
+    PlayerSlot* slot = slots->Get(3);
     ASSERT_NE(slot, nullptr);
     slot->id = {0x0100007F, 4000};
     EXPECT_STREQ(application->GetPlayerName(3), "Bexal Player");
@@ -289,7 +299,7 @@ TEST_F(ApplicationTest, PlayerSlotsAndTheirNames)
     for (int outside : {-1, 32, 1000})
         EXPECT_FALSE(application->IsPlayerSlotInUse(outside));
     EXPECT_STREQ(application->GetPlayerName(32), "Bexal Player");
-    EXPECT_EQ(application->GetPlayerSlot(32), nullptr);
+    EXPECT_EQ(slots->Get(32), nullptr);
 
     // The slot number is taken as 16 bits: 65539 is slot 3.
     application->ClearPlayerSlot(65539 + 1);
@@ -298,7 +308,8 @@ TEST_F(ApplicationTest, PlayerSlotsAndTheirNames)
     EXPECT_FALSE(application->IsPlayerSlotInUse(3));
 
     slot->id = {0x0200007F, 4001};
-    EXPECT_FALSE(application->ClearPlayerSlotByAddress(UnassignedPlayerId));
-    EXPECT_TRUE(application->ClearPlayerSlotByAddress({0x0200007F, 4001}));
-    EXPECT_FALSE(application->ClearPlayerSlotByAddress({0x0200007F, 4001}));
+    EXPECT_FALSE(slots->ClearByAddress(platform::net::kUnassignedPlayerId));
+    EXPECT_TRUE(slots->ClearByAddress({0x0200007F, 4001}));
+    EXPECT_FALSE(slots->ClearByAddress({0x0200007F, 4001}));
+    application->SetPlayerSlotTable(nullptr);
 }

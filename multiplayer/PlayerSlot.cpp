@@ -1,0 +1,132 @@
+#include "multiplayer/PlayerSlot.h"
+
+#include "multiplayer/protocol/Fields.h"
+#include "platform/net/StringCompressor.h"
+
+#include <cstring>
+
+using platform::net::BitStream;
+using platform::net::StringCompressor;
+
+void PlayerSlot::Reset()
+{
+    id = platform::net::kUnassignedPlayerId;
+    index = -1;
+    std::memset(name, 0, sizeof name);
+}
+
+bool PlayerSlot::Write(BitStream& stream) const
+{
+    return stream.Write(id.binaryAddress) && stream.Write(id.port) && stream.Write(index) &&
+           StringCompressor::EncodeString(name, NameSize, stream);
+}
+
+bool PlayerSlot::Read(BitStream& stream)
+{
+    const std::size_t start = stream.GetReadOffset();
+    PlayerSlot read;
+    if (!stream.Read(read.id.binaryAddress) || !stream.Read(read.id.port) || !stream.Read(read.index) ||
+        read.index < -1 || read.index >= protocol::PlayerSlots ||
+        !StringCompressor::DecodeString(read.name, NameSize, stream)) {
+        stream.SetReadOffset(start);
+        return false;
+    }
+    *this = read;
+    return true;
+}
+
+bool PlayerSlots::ClearByAddress(const platform::net::PlayerId& id)
+{
+    if (id == platform::net::kUnassignedPlayerId)
+        return false;
+    for (PlayerSlot& slot : slots) {
+        if (slot.id == id) {
+            slot.Reset();
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlayerSlots::ClearAll()
+{
+    for (PlayerSlot& slot : slots)
+        slot.Reset();
+}
+
+const char* PlayerSlots::Name(int slot) const
+{
+    const PlayerSlot* entry = Get(slot);
+    return entry && entry->InUse() && entry->name[0] ? entry->name : nullptr;
+}
+
+bool PlayerSlots::InUse(int slot) const
+{
+    const PlayerSlot* entry = Get(slot);
+    return entry && entry->InUse();
+}
+
+void PlayerSlots::Clear(int slot)
+{
+    if (PlayerSlot* entry = Get(slot))
+        entry->Reset();
+}
+
+namespace {
+
+// One slot's entry of the table, in the protocol's field vocabulary.
+struct TableEntry {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    std::int16_t index = -1;
+    char name[PlayerSlot::NameSize] = {};
+    std::array<std::uint8_t, PlayerSlot::TableEntryBytes - 8 - PlayerSlot::NameSize> padding{};
+
+    template <class S, class F>
+    static void Fields(S& r, F& f)
+    {
+        f(r.address), f(r.port), f.SlotOrNone(r.index), f.Terminated(r.name), f(r.padding);
+    }
+};
+
+} // namespace
+
+std::vector<std::uint8_t> PlayerSlots::WriteTable() const
+{
+    BitStream out(TableBytes);
+    protocol::FieldWriter writer(out);
+    for (const PlayerSlot& slot : slots) {
+        TableEntry entry;
+        entry.address = slot.id.binaryAddress;
+        entry.port = slot.id.port;
+        entry.index = slot.index;
+        std::memcpy(entry.name, slot.name, sizeof entry.name);
+        entry.name[PlayerSlot::NameSize - 1] = '\0';
+        TableEntry::Fields(entry, writer);
+    }
+    return std::vector<std::uint8_t>(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+}
+
+bool PlayerSlots::ReadTable(const std::uint8_t* data, std::size_t length, std::string& error)
+{
+    if (!data || length != TableBytes) {
+        error = "a player-slot table of " + std::to_string(data ? length : 0) + " bytes, not " +
+                std::to_string(TableBytes);
+        return false;
+    }
+    protocol::FieldReader reader(data, length);
+    std::array<PlayerSlot, Count> read;
+    for (PlayerSlot& slot : read) {
+        TableEntry entry;
+        TableEntry::Fields(entry, reader);
+        slot.id = {entry.address, entry.port};
+        slot.index = entry.index;
+        std::memcpy(slot.name, entry.name, sizeof slot.name);
+    }
+    if (reader.Failed()) {
+        error = "a player-slot table with " + reader.Failure();
+        return false;
+    }
+    slots = read;
+    return true;
+}
