@@ -23,6 +23,10 @@ std::string ReadPropertyLineBytes(const std::uint8_t* data, std::size_t size);
 // launcher's seven, the scoped rifle's three, the zoom and heal lines of the plain items.
 std::string ReadWeaponClassLinesBytes(const std::uint8_t* data, std::size_t size);
 
+// A record of the game's network: read by both receive loops and by its record type, as the
+// host's settings, as the player-slot table and as one player slot.
+std::string ReadNetworkRecordBytes(const std::uint8_t* data, std::size_t size);
+
 // A formation file (".for"): its slot count and the five numbers of every slot.
 std::string ReadFormationBytes(const std::uint8_t* data, std::size_t size);
 

@@ -97,6 +97,7 @@ TEST(ReaderRegressions, EveryOtherReaderFileKeepsTheReadersPromises)
         {"mission", readers::ReadMissionDefinitionBytes},
         {"missionnumbers", readers::ReadMissionNumbersBytes},
         {"skeleton", readers::ReadSkeletonFileBytes},
+        {"netrecord", readers::ReadNetworkRecordBytes},
     };
     for (const auto& family : families) {
         const auto files = Family(family.folder);
