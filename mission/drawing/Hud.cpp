@@ -139,8 +139,13 @@ void DrawAccuracyMarks(MissionState& mission, const HudFrame& frame, float frame
         if (controlled->lastHitDirection.x != mission.hud.lastIncomingDirection.x ||
             controlled->lastHitDirection.z != mission.hud.lastIncomingDirection.z) {
             mission.hud.lastIncomingDirection = controlled->lastHitDirection;
+            // The hit is kept in the soldier's own frame; the view's forward is in the world's.
+            Vector3 travel = controlled->world.TransformDirection(controlled->lastHitDirection);
+            if (controlled->lastHitPointsBack)
+                travel = travel * -1.0f;
+            const Camera* camera = mission.level.camera;
             mission.hud.incomingFireSide =
-                mission.level.camera ? Hud::IncomingSide(mission.hud.lastIncomingDirection, Vector3(mission.level.camera->world.m[8], 0.0f, mission.level.camera->world.m[10])) : -1;
+                camera ? Hud::IncomingSide(travel, Vector3(camera->world.m[8], 0.0f, camera->world.m[10])) : -1;
             mission.hud.incomingFireTimer = Hud::IncomingFireSeconds;
         }
         mission.hud.incomingFireTimer = std::max(0.0f, mission.hud.incomingFireTimer - frameTime);
