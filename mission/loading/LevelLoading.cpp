@@ -329,7 +329,7 @@ bool MissionState::LoadMission(const char* path)
 
 void MissionState::ApplyMissionSquad()
 {
-    if (session.networkGame)
+    if (session.IsNetworkGame())
         return;
     for (int member = 0; member < SquadSetup::MemberCount; ++member) {
         CopyText(level.nameEntries[member], level.definition.soldierNames[member]);
@@ -637,7 +637,7 @@ bool MissionState::PopulateLevel(Device& device)
 
     LoadEffectBitmaps(level, hud, device);
 
-    return session.networkGame || PlaceLocalSquad();
+    return session.IsNetworkGame() || PlaceLocalSquad();
 }
 
 // The map's path without its extension, beside which its overhead map, waypoints and cover lie.
@@ -663,7 +663,7 @@ bool MissionState::LoadMapDescription(const Options& options)
             returnToMainMenu();
         return false;
     }
-    if (options.GetOption(Options::ViewDistance) == 0 && !session.networkGame)
+    if (options.GetOption(Options::ViewDistance) == 0 && !session.IsNetworkGame())
         level.map->viewDistance -= 100.0f;
     if (options.GetOption(Options::TerrainTextureResolution) == 0)
         std::strncat(level.map->tileDirectory, "Low/", sizeof level.map->tileDirectory - std::strlen(level.map->tileDirectory) - 1);
