@@ -743,7 +743,7 @@ void MissionState::Update()
         level.vehicles->RespawnDue(platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts only with a player connected.
-    if (!network || !network->IsServerActive() || network->IsClientConnected())
+    if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
     UpdateMusic(step);
     UpdateConcussion();
