@@ -1,8 +1,8 @@
 #include "campaign/CampaignState.h"
 
-#include "characters/level/NetworkSession.h"
 #include "engine/core/q3DError.h"
 #include "media/Sound2D.h"
+#include "mission/MissionState.h"
 
 namespace {
 
@@ -28,8 +28,9 @@ void CampaignState::LoadItemDefinitions()
     if (itemDefinitionsLoaded)
         return;
     itemDefinitionsLoaded = true;
-    // A client that does not host reads the definitions the server sent.
-    LoadItemDefinitionFolder(itemDefinitions, IsNetworkClientConnected() && !IsNetworkServerActive());
+    // A client that does not host reads the definitions the server sent. The session's role, not
+    // the running level's: the definitions may load before a level hands its services over.
+    LoadItemDefinitionFolder(itemDefinitions, IsRemoteClient(MissionState::Instance()->session.Role()));
 }
 
 const ItemDefinition* CampaignState::FindItemDefinition(const char* name) const

@@ -145,7 +145,7 @@ int Bio::Leave()
 void Bio::Update()
 {
     MissionState* mission = MissionState::Instance();
-    if (mission->session.networkGame && mission->IsLevelLoaded())
+    if (mission->session.IsNetworkGame() && mission->IsLevelLoaded())
         mission->Update();
     UpdateChat();
 }
@@ -157,7 +157,7 @@ void Bio::Draw()
     if (!device)
         return;
     MissionState* mission = MissionState::Instance();
-    if (mission->session.networkGame && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
+    if (mission->session.IsNetworkGame() && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
         mission->Draw();
     DrawBackdrop();
     const int ox = X0(), oy = Y0();

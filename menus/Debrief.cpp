@@ -47,9 +47,9 @@ int Debrief::Enter()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    if (mission->session.networkGame && mission->GetMissionResult() == MissionState::Running)
+    if (mission->session.IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
         mission->SetMissionResult(MissionState::Won);
-    if (!mission->session.networkGame && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
+    if (!mission->session.IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);

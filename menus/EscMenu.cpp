@@ -30,7 +30,7 @@ constexpr const char* savingDisabledText = "Saving disabled when mission failed"
 
 bool NetworkGame()
 {
-    return MissionState::Instance()->session.networkGame;
+    return MissionState::Instance()->session.IsNetworkGame();
 }
 
 } // namespace
@@ -209,7 +209,7 @@ void EscMenu::Press(int button)
     case Exit: {
         mission->UpdateObjectives();
         platform::os::RemoveFile(StartSavePath().c_str());
-        const bool network = mission->session.networkGame;
+        const bool network = mission->session.IsNetworkGame();
         if (network) {
             platform::os::RemoveFile("multiQuickSave.sav");
             platform::os::RemoveFile("multiAutoSave.sav");

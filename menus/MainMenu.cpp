@@ -2,7 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "engine/core/RandomMT.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
 #include "menus/Briefing.h"
@@ -132,7 +132,7 @@ int MainMenu::Enter()
     shown.clear();
     shown.shrink_to_fit();
     shown.reserve(16);
-    countdown = 5.0f * frandomMT() + 0.5f;
+    countdown = 5.0f * LocalRandomFloat() + 0.5f;
     return 0;
 }
 
@@ -152,18 +152,18 @@ void MainMenu::StepPhotos(float frameTime)
     const float step = frameTime > 0.25f ? 0.001f : frameTime;
     countdown -= step;
     if (countdown <= 0.0f) {
-        const int photo = int(randomMT() % PhotoCount);
+        const int photo = int(LocalRandom() % PhotoCount);
         bool onShow = false;
         for (const ShownPhoto& entry : shown)
             onShow = onShow || entry.photo == photo;
         if (!onShow) {
             if (photos[photo]) {
                 // Within the layout, which a larger window centres.
-                photos[photo]->x = X0() + int(randomMT() % 400);
-                photos[photo]->y = Y0() + int(randomMT() % 400);
+                photos[photo]->x = X0() + int(LocalRandom() % 400);
+                photos[photo]->y = Y0() + int(LocalRandom() % 400);
             }
-            shown.push_back({photo, 5.0f * (frandomMT() + 1.0f), 0.0f});
-            countdown = 5.0f * frandomMT() + 0.5f;
+            shown.push_back({photo, 5.0f * (LocalRandomFloat() + 1.0f), 0.0f});
+            countdown = 5.0f * LocalRandomFloat() + 0.5f;
         }
     }
     for (ShownPhoto& entry : shown)

@@ -55,6 +55,7 @@ class CoverPoints;
 class Weather;
 class WorldCollisionScene;
 class MissionNetwork;
+class NetworkSession;
 struct SaveStream;
 struct ServerSettings;
 
@@ -221,6 +222,11 @@ public:
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
     MissionNetwork* GetNetwork() const { return network; }
+    // What the running level's objects reach of the game's network (the records they send, the
+    // clock, the host's settings, the synchronised generator), handed down by the program with the
+    // network; null: the no-level answers, nothing is sent.
+    void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
+    NetworkSession* GetNetworkSession() const { return networkSession; }
     void SaveServerState(const char* savedGamePath);
     // Once per frame, and inside the waits for a connection: the receive loops of the client and,
     // while hosting, of the server.
@@ -538,6 +544,7 @@ private:
     bool WaitForNetworkTurn();
 
     MissionNetwork* network = nullptr;
+    NetworkSession* networkSession = nullptr;
 
     friend MissionState* SingletonInstance<MissionState>();
     MissionState();

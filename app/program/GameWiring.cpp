@@ -6,8 +6,6 @@
 #include "menus/EscMenu.h"
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
-#include "multiplayer/NetworkClient.h"
-#include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "renderer/Device.h"
 
@@ -15,7 +13,7 @@ void InstallGameHooks()
 {
     Application* application = Application::Instance();
     Application::Hooks hooks;
-    hooks.isNetworkActive = [] { return NetworkClient::IsConnected() || NetworkServer::IsActive(); };
+    hooks.networkRole = &MissionState::Instance()->session;
     hooks.pumpNetwork = [] { MissionState::Instance()->PumpNetwork(); };
     hooks.commandLineTop = [] { return CommandLine::Instance().GetTop(); };
     application->SetHooks(std::move(hooks));

@@ -29,6 +29,8 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
+#include "multiplayer/senders/GameNetworkTransport.h"
+#include "multiplayer/senders/GameSession.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Cursor.h"
@@ -76,6 +78,8 @@ void MakeNetwork(ProgramState& program)
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
     program.network = std::make_unique<GameNetwork>(config);
+    program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
+    program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
 }
 
 // Ends the network last: the mission, if it still lives, forgets it first.
@@ -85,6 +89,10 @@ void EndNetwork(ProgramState& program)
         return;
     if (MissionState::Instance()->GetNetwork() == program.network.get())
         MissionState::Instance()->SetNetwork(nullptr);
+    if (MissionState::Instance()->GetNetworkSession() == program.networkSession.get())
+        MissionState::Instance()->SetNetworkSession(nullptr);
+    program.networkSession.reset();
+    program.networkTransport.reset();
     program.network.reset();
 }
 
@@ -428,6 +436,7 @@ int StartProgram(const char* commandLine)
         mission->FillServerSettingsFromOptions(&arguments.settings);
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());
+        mission->SetNetworkSession(program.networkSession.get());
         program.network->Server().SetServerSettings(&arguments.settings);
         if (arguments.nameGiven)
             options->SetPlayerName(arguments.playerName, true);

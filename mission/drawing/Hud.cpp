@@ -470,9 +470,8 @@ void MissionState::DrawHUD()
     const int width = frame.width, height = frame.height;
     // The mission's own clock, so the choosers' timers keep step with the game's frames.
     const float frameTime = FrameTime();
-    // The session is a network game only once a server runs or a client connects.
-    const bool hosting = session.networkGame && session.server;
-    const bool connected = session.networkGame && session.connect;
+    const bool hosting = IsHost(session.Role());
+    const bool connected = IsRemoteClient(session.Role());
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
@@ -510,12 +509,12 @@ void MissionState::DrawHUD()
         DrawHealthAndItem(*this, frame);
 
     // The map's edge is a campaign mission's way out.
-    if (controlled && !session.networkGame && campaignMissionFinished && !level.exitZones[0] && courier)
+    if (controlled && !session.IsNetworkGame() && campaignMissionFinished && !level.exitZones[0] && courier)
         if (const char* warning = Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle))
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
     // The character sheet while its key is held.
-    if (controlled && !session.networkGame && application->GetKeyState(CharacterSheetKey) && frame.courierMedium)
+    if (controlled && !session.IsNetworkGame() && application->GetKeyState(CharacterSheetKey) && frame.courierMedium)
         DrawCharacterSheet(*this, frame);
     if (controlled && hud.locationShown)
         application->ShowMessage(-1, "Your location is x=%.02f, y=%.02f, z=%.02f", double(controlled->position.x),

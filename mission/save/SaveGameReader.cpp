@@ -328,7 +328,7 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
     MissionLevel& level = mission.level;
     mission.session.campaignMissionKind = state.missionKind;
     mission.saveFields.missionCounter = state.missionCounter;
-    if (!mission.session.networkGame) {
+    if (!mission.session.IsNetworkGame()) {
         mission.session.missionWord = state.missionWord;
         mission.roster.localSetup = state.setup;
     }
@@ -340,7 +340,7 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
     }
     if (level.world)
         level.world->SetTimeOfDay(state.timeOfDay);
-    if (!mission.session.networkGame) {
+    if (!mission.session.IsNetworkGame()) {
         std::memcpy(mission.saveFields.displaySwitches, state.switches, sizeof state.switches);
         MissionHud& hud = mission.hud;
         bool* live[SaveGameFields::LiveDisplaySwitches] = {
@@ -377,7 +377,7 @@ void SaveGameReader::ClearLevelObjects()
 
 bool SaveGameReader::CanTakeInPlace(const Squad& squad, const SquadSetup& setup) const
 {
-    if (mission.session.networkGame || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
+    if (mission.session.IsNetworkGame() || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
         return false;
     int members = 0;
     for (int i = 0; i < SquadSetup::MemberCount; ++i)
@@ -452,7 +452,7 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
             ReformInPlace(*squad);
         } else {
             RemoveSquadsFrom(std::size_t(s));
-            squad = mission.CreateSquad(mission.session.networkGame, setup, false);
+            squad = mission.CreateSquad(mission.session.IsNetworkGame(), setup, false);
         }
         if (!squad)
             throw q3DError("Saved game: squad %d could not be made", s);

@@ -283,7 +283,7 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_EQ(missions->GetSelectedTitle(), "Demo Valley: First Patrol");
     PushKey(SDL_SCANCODE_RETURN, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
-    EXPECT_FALSE(MissionState::Instance()->session.networkGame);
+    EXPECT_FALSE(MissionState::Instance()->session.IsNetworkGame());
     EXPECT_EQ(application->GetState(), Briefing::Instance());
 }
 
