@@ -80,6 +80,9 @@ std::vector<std::uint8_t> ControlFrame(ControlType type)
     return {static_cast<std::uint8_t>(FrameKind::Control), static_cast<std::uint8_t>(type)};
 }
 
+// The identifier of a game record: byte 0, or byte 5 behind a time stamp (at least 6 bytes then).
+std::uint8_t RecordIdentifier(const std::uint8_t* record) { return record[0] == event::kTimestamp ? record[5] : record[0]; }
+
 bool ValidSend(std::size_t length, std::size_t limit, PacketReliability reliability, int channel)
 {
     const auto r = static_cast<int>(reliability);
@@ -526,6 +529,12 @@ void Peer::HandleGame(Remote& remote, ReceivedPacket packet)
         }
         wire::WriteU32(&record[1], ToLocalTime(remote, wire::ReadU32(&record[1])));
     }
+    // The game would take it for the layer's own event (a player quitting, a connection lost).
+    if (event::IsLayerEvent(RecordIdentifier(record))) {
+        Log("record with the layer's event identifier " + std::to_string(RecordIdentifier(record)) + " from " +
+            AddressText(remote.id.binaryAddress) + " dropped");
+        return;
+    }
     EmitReceived(remote, std::move(packet), 1, size, -1, 0);
 }
 
@@ -841,6 +850,11 @@ bool Peer::Send(const void* data, std::size_t length, PacketPriority, PacketReli
     }
     if (static_cast<const std::uint8_t*>(data)[0] == event::kTimestamp && length < 6) {
         Log("time-stamped record of " + std::to_string(length) + " bytes refused");
+        return false;
+    }
+    if (event::IsLayerEvent(RecordIdentifier(static_cast<const std::uint8_t*>(data)))) {
+        Log("record with the layer's event identifier " +
+            std::to_string(RecordIdentifier(static_cast<const std::uint8_t*>(data))) + " refused");
         return false;
     }
     std::lock_guard lock(hostMutex);

@@ -128,6 +128,15 @@ TEST(NetDelivery, RefusedSendsAreNamedAndSendNothing)
         EXPECT_FALSE(pair.client.Send(record, c.length, PacketPriority::High, static_cast<PacketReliability>(c.reliability), c.channel));
         EXPECT_EQ(log.Count(), before + 1);
     }
+    // Records that the far end's game would take for the layer's own events.
+    const std::uint8_t events[][7] = {{21}, {12, 3, 0}, {23, 1, 2, 3, 4, 18, 0}};
+    for (const auto& posing : events) {
+        const std::size_t before = log.Count();
+        EXPECT_FALSE(pair.client.Send(posing, sizeof posing, PacketPriority::High, PacketReliability::ReliableOrdered));
+        EXPECT_FALSE(pair.server.SendToAllExcept(posing, sizeof posing, kNoPlayerIndex, PacketPriority::High,
+                                                 PacketReliability::ReliableOrdered));
+        EXPECT_EQ(log.Count(), before + 2);
+    }
     ASSERT_TRUE(pair.client.Send(record, sizeof record, PacketPriority::High, PacketReliability::ReliableOrdered, 31));
     ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return !pair.host.records.empty(); }));
     EXPECT_EQ(pair.host.records.size(), 1u);
