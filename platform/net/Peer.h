@@ -16,6 +16,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetPacket;
+struct _ENetEvent;
 
 namespace platform::net {
 
@@ -166,6 +167,12 @@ private:
     void EmitEvent(const Remote* from, std::uint8_t eventId);
     void ReleaseRemote(Remote& remote);
     Remote* RemoteOf(_ENetPeer* peer);
+    // ENet's intercept of every datagram the host receives: the test link's faults, then the check
+    // of the datagram's integrity. Non-zero makes ENet skip the datagram.
+    static int InterceptHook(_ENetHost* host, _ENetEvent* event);
+    int Intercept(_ENetHost* serviced);
+    bool IntactDatagram(_ENetHost* serviced);
+    void ReportModified(Remote* remote, const std::string& address);
     std::uint32_t ToLocalTime(const Remote& remote, std::uint32_t remoteTime) const;
     void Log(const std::string& text) const;
 

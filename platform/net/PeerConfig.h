@@ -14,8 +14,9 @@ struct LinkConditions {
     double duplicate = 0;
     double reorder = 0;
     std::uint32_t seed = 1;
+    double corrupt = 0; // one bit of the datagram flipped (after seed, so that older initialisers keep their meaning)
 
-    bool Active() const { return loss > 0 || duplicate > 0 || reorder > 0; }
+    bool Active() const { return loss > 0 || duplicate > 0 || reorder > 0 || corrupt > 0; }
 };
 
 struct PeerConfig {

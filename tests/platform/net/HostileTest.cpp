@@ -22,6 +22,8 @@ public:
         address.host = htonl(INADDR_LOOPBACK);
         address.port = 0;
         host = enet_host_create(listen ? &address : nullptr, 1, 99, 0, 0);
+        if (host)
+            host->checksum = enet_crc32; // as the layer's hosts sum their datagrams
         if (host && !listen) {
             address.port = serverPort;
             peer = enet_host_connect(host, &address, 99, 0);
