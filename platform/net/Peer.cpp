@@ -200,6 +200,7 @@ void Peer::CloseHost()
     ownId = kUnassignedPlayerId;
     active = false;
     connected = false;
+    connecting = false;
     if (wakeFd >= 0)
         close(wakeFd);
     wakeFd = -1;
@@ -251,6 +252,8 @@ bool Peer::Connect(const std::string& hostName, std::uint16_t serverPort, std::u
     if (config.timeoutMs)
         enet_peer_timeout(peer, 0, config.timeoutMs, config.timeoutMs);
     remotes.push_back(std::move(remote));
+    connectStarted = Now();
+    connecting = true;
     enet_host_flush(host);
     service = std::thread([this] { ServiceLoop(); });
     return true;
@@ -531,6 +534,7 @@ void Peer::HandleDisconnect(ENetPeer* peer, std::uint32_t reasonValue)
         return;
     }
     connected = false;
+    connecting = false;
     std::uint8_t id = event::kDisconnectionNotification;
     switch (reason) {
     case Reason::TimedOut: id = event::kConnectionLost; break;
@@ -780,6 +784,7 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
     ownIndex = slot;
     ownId = {address, port};
     connected = true;
+    connecting = false;
     std::vector<std::uint8_t> record{event::kConnectionRequestAccepted};
     wire::Writer(record).U16(slot).U32(address).U16(port);
     Emit(ownId, slot, std::move(record));
@@ -791,6 +796,15 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
 void Peer::Periodic()
 {
     const std::uint32_t now = Now();
+    if (connecting && config.connectTimeoutMs && !remotes.empty() && TimeDifference(now, connectStarted) >= static_cast<std::int32_t>(config.connectTimeoutMs)) {
+        Remote& server = *remotes.front();
+        Log("no answer from " + AddressText(server.id.binaryAddress) + ":" + std::to_string(server.id.port) + " within " +
+            std::to_string(config.connectTimeoutMs) + " ms: the connection attempt failed");
+        enet_peer_reset(server.peer);
+        connecting = false;
+        EmitEvent(&server, event::kConnectionLost);
+        ReleaseRemote(server);
+    }
     for (const auto& remote : remotes) {
         if (!remote->accepted || remote->silent)
             continue;

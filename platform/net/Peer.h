@@ -53,6 +53,8 @@ public:
 
     bool IsActive() const { return active.load(); }
     bool IsConnected() const { return connected.load(); }
+    // A client from Connect until the server accepted it or the attempt failed.
+    bool IsConnecting() const { return connecting.load(); }
     std::uint16_t LocalPort() const { return localPort; }
 
     // Sends a record to one player (index), or to every accepted player except one (except may be
@@ -199,6 +201,8 @@ private:
 
     std::atomic<bool> active{false};
     std::atomic<bool> connected{false};
+    std::atomic<bool> connecting{false};
+    std::uint32_t connectStarted = 0; // under hostMutex: when the client's attempt began
     std::atomic<bool> stopping{false};
     int wakeFd = -1;
     bool sentSinceService = false; // under hostMutex

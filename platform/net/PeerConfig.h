@@ -29,6 +29,10 @@ struct PeerConfig {
     // ENet's timeout for a silent connection, in ms; 0 keeps ENet's own (5 to 30 s).
     std::uint32_t timeoutMs = 0;
     std::uint32_t pingIntervalMs = 1000;
+    // A client's attempt that the server has not accepted after this long (layer clock) fails with
+    // event 22, well within the 7 s the game waits for a connection; ENet alone would take 31.5 s
+    // to give up on a closed port.
+    std::uint32_t connectTimeoutMs = 5000;
     // The largest record sent or accepted; ENet fragments it.
     std::size_t maxRecordSize = 16u << 20;
 };
