@@ -73,6 +73,28 @@ private:
     Peer* previous;
 };
 
+// What ENet's datagram header says: the receiver's peer id (ENET_PROTOCOL_MAXIMUM_PEER_ID for
+// none yet) and where the checksum lies, the commands following it.
+struct DatagramHeader {
+    std::uint16_t peerId = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    std::size_t checksumAt = 0;
+    bool valid = false; // long enough for its header and checksum
+};
+
+DatagramHeader ReadHeader(const std::uint8_t* data, std::size_t size)
+{
+    DatagramHeader header;
+    if (size < 2)
+        return header;
+    std::uint16_t field = 0;
+    std::memcpy(&field, data, sizeof field);
+    field = ENET_NET_TO_HOST_16(field);
+    header.peerId = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    header.checksumAt = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    header.valid = size >= header.checksumAt + sizeof(enet_uint32);
+    return header;
+}
+
 std::vector<std::uint8_t> ControlFrame(ControlType type)
 {
     return {static_cast<std::uint8_t>(FrameKind::Control), static_cast<std::uint8_t>(type)};
@@ -218,8 +240,11 @@ bool Peer::Start(std::uint16_t players, std::uint16_t port)
     std::lock_guard lock(hostMutex);
     if (role != InterfaceKind::Server || host)
         return false;
-    if (!OpenHost(port, kMaxPlayers + 8, "server")) // spare peers so that a refused player hears why
+    // Spare peers, so that a refused player hears why and connections that have not greeted yet
+    // never take a player's room.
+    if (!OpenHost(port, kMaxPlayers + std::max<std::size_t>(config.maxUngreeted, 1) + 8, "server"))
         return false;
+    watches.assign(host->peerCount, Watch{});
     allowedPlayers = std::min<std::uint16_t>(players, kMaxPlayers);
     active = true;
     service = std::thread([this] { ServiceLoop(); });
@@ -419,7 +444,99 @@ int Peer::Intercept(ENetHost* serviced)
         if (const int taken = link->Intercept(serviced))
             return taken;
     }
-    return IntactDatagram(serviced) ? 0 : 1;
+    if (!IntactDatagram(serviced))
+        return 1;
+    if (role == InterfaceKind::Server) {
+        // A connection request (peer id "none", first command CONNECT) is given room before ENet
+        // looks for a free peer.
+        const DatagramHeader header = ReadHeader(serviced->receivedData, serviced->receivedDataLength);
+        const std::size_t command = header.checksumAt + sizeof(enet_uint32);
+        if (header.valid && header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID && serviced->receivedDataLength > command &&
+            (serviced->receivedData[command] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT)
+            MakeRoomFor(serviced->receivedAddress.host, serviced->receivedAddress.port);
+    }
+    return 0;
+}
+
+void Peer::WatchConnections()
+{
+    const std::uint32_t now = Now();
+    for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i) {
+        Watch& watch = watches[i];
+        const bool inUse = host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+        if (inUse && !watch.inUse) {
+            watch.since = now;
+            watch.arrival = ++arrivals;
+        }
+        watch.inUse = inUse;
+    }
+}
+
+bool Peer::Ungreeted(const ENetPeer& peer) const
+{
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
+        return false;
+    const auto* remote = static_cast<const Remote*>(peer.data);
+    return !remote || !remote->accepted;
+}
+
+void Peer::MakeRoomFor(std::uint32_t address, std::uint16_t port)
+{
+    WatchConnections();
+    std::size_t all = 0, fromAddress = 0, free = 0;
+    ENetPeer* oldest = nullptr;
+    ENetPeer* oldestOfAddress = nullptr;
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+        if (p->state == ENET_PEER_STATE_DISCONNECTED) {
+            ++free;
+            continue;
+        }
+        if (p->address.host == address && p->address.port == port)
+            return; // the same connection asking again; ENet answers it
+        if (!Ungreeted(*p))
+            continue;
+        const auto arrival = [this](const ENetPeer* q) { return watches[static_cast<std::size_t>(q - host->peers)].arrival; };
+        ++all;
+        if (!oldest || arrival(p) < arrival(oldest))
+            oldest = p;
+        if (p->address.host == address) {
+            ++fromAddress;
+            if (!oldestOfAddress || arrival(p) < arrival(oldestOfAddress))
+                oldestOfAddress = p;
+        }
+    }
+    if (oldestOfAddress && fromAddress >= config.maxUngreetedPerAddress)
+        DropUngreeted(oldestOfAddress);
+    else if (oldest && (all >= config.maxUngreeted || free == 0))
+        DropUngreeted(oldest);
+}
+
+void Peer::DropUngreeted(ENetPeer* peer)
+{
+    if (Remote* remote = RemoteOf(peer))
+        ReleaseRemote(*remote);
+    peer->data = nullptr;
+    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(Reason::NoGreeting));
+    if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+        enet_peer_reset(peer);
+    watches[static_cast<std::size_t>(peer - host->peers)].inUse = false;
+    ++ungreetedDropped;
+}
+
+void Peer::DropLateGreeters()
+{
+    WatchConnections();
+    const std::uint32_t now = Now();
+    for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i)
+        if (watches[i].inUse && Ungreeted(host->peers[i]) &&
+            TimeDifference(now, watches[i].since) >= static_cast<std::int32_t>(config.greetingDeadlineMs))
+            DropUngreeted(&host->peers[i]);
+    // One line a second at most: a flood would otherwise fill the log.
+    if (ungreetedDropped > 0 && TimeDifference(now, lastDropLog) >= 1000) {
+        Log("dropped " + std::to_string(ungreetedDropped) + " connection(s) that did not greet in time or made room for newer ones");
+        ungreetedDropped = 0;
+        lastDropLog = now;
+    }
 }
 
 bool Peer::IntactDatagram(ENetHost* serviced)
@@ -437,24 +554,18 @@ bool Peer::IntactDatagram(ENetHost* serviced)
             break;
         }
     bool intact = false;
-    if (size >= 2) {
-        std::uint16_t field = 0;
-        std::memcpy(&field, data, sizeof field);
-        field = ENET_NET_TO_HOST_16(field);
-        const std::uint16_t flags = field & ENET_PROTOCOL_HEADER_FLAG_MASK;
-        const std::uint16_t peerId = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-        const std::size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
-        if (size >= at + sizeof(enet_uint32) && (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID || peerId < serviced->peerCount)) {
-            const enet_uint32 seed = peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : serviced->peers[peerId].connectID;
-            enet_uint32 stored = 0;
-            std::memcpy(&stored, data + at, sizeof stored);
-            std::memcpy(data + at, &seed, sizeof seed);
-            ENetBuffer buffer{};
-            buffer.data = data;
-            buffer.dataLength = size;
-            intact = serviced->checksum(&buffer, 1) == stored;
-            std::memcpy(data + at, &stored, sizeof stored);
-        }
+    const DatagramHeader header = ReadHeader(data, size);
+    if (header.valid && (header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID || header.peerId < serviced->peerCount)) {
+        const enet_uint32 seed = header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : serviced->peers[header.peerId].connectID;
+        std::uint8_t* at = data + header.checksumAt;
+        enet_uint32 stored = 0;
+        std::memcpy(&stored, at, sizeof stored);
+        std::memcpy(at, &seed, sizeof seed);
+        ENetBuffer buffer{};
+        buffer.data = data;
+        buffer.dataLength = size;
+        intact = serviced->checksum(&buffer, 1) == stored;
+        std::memcpy(at, &stored, sizeof stored);
     }
     if (!intact && sender)
         ReportModified(RemoteOf(sender), AddressText(serviced->receivedAddress.host));
@@ -541,6 +652,10 @@ void Peer::HandleDisconnect(ENetPeer* peer, std::uint32_t reasonValue)
     case Reason::Banned: id = event::kConnectionBanned; break;
     case Reason::Full: id = event::kNoFreeIncomingConnections; break;
     case Reason::BadPassword: id = event::kInvalidPassword; break;
+    case Reason::NoGreeting:
+        Log("the server dropped the connection before its greeting was through");
+        id = event::kConnectionLost;
+        break;
     case Reason::Quit:
     case Reason::Kicked: break;
     default: Log("disconnected with the unknown reason " + std::to_string(reasonValue)); break;
@@ -796,6 +911,8 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
 void Peer::Periodic()
 {
     const std::uint32_t now = Now();
+    if (role == InterfaceKind::Server)
+        DropLateGreeters();
     if (connecting && config.connectTimeoutMs && !remotes.empty() && TimeDifference(now, connectStarted) >= static_cast<std::int32_t>(config.connectTimeoutMs)) {
         Remote& server = *remotes.front();
         Log("no answer from " + AddressText(server.id.binaryAddress) + ":" + std::to_string(server.id.port) + " within " +

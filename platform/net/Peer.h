@@ -175,6 +175,12 @@ private:
     int Intercept(_ENetHost* serviced);
     bool IntactDatagram(_ENetHost* serviced);
     void ReportModified(Remote* remote, const std::string& address);
+    // The server's watch over connections that have not greeted (see PeerConfig::greetingDeadlineMs).
+    void WatchConnections();
+    bool Ungreeted(const _ENetPeer& peer) const;
+    void MakeRoomFor(std::uint32_t address, std::uint16_t port);
+    void DropUngreeted(_ENetPeer* peer);
+    void DropLateGreeters();
     std::uint32_t ToLocalTime(const Remote& remote, std::uint32_t remoteTime) const;
     void Log(const std::string& text) const;
 
@@ -198,6 +204,16 @@ private:
     std::uint16_t ownIndex = kNoPlayerIndex;
     PlayerId ownId;
     std::uint32_t lastPingTable = 0;
+    // Per ENet peer of a server's host: since when it is in use, and in which order they came.
+    struct Watch {
+        bool inUse = false;
+        std::uint32_t since = 0;
+        std::uint64_t arrival = 0;
+    };
+    std::vector<Watch> watches;
+    std::uint64_t arrivals = 0;
+    std::uint32_t ungreetedDropped = 0; // not yet logged
+    std::uint32_t lastDropLog = 0;
 
     std::atomic<bool> active{false};
     std::atomic<bool> connected{false};

@@ -28,7 +28,15 @@ inline constexpr std::size_t kMaxStaticData = 8192;
 inline constexpr std::size_t kMaxRpcName = 32;
 
 // ENet disconnection data; 0 is what ENet reports on a timeout.
-enum class Reason : std::uint32_t { TimedOut = 0, Quit = 1, Kicked = 2, Banned = 3, Full = 4, BadPassword = 5 };
+enum class Reason : std::uint32_t {
+    TimedOut = 0,
+    Quit = 1,
+    Kicked = 2,
+    Banned = 3,
+    Full = 4,
+    BadPassword = 5,
+    NoGreeting = 6, // the greeting did not come in time, or newer connections needed the room
+};
 
 class Writer {
 public:
