@@ -9,7 +9,14 @@
 // the game's records is ours. Byte 0 of every ENet packet names the frame kind.
 namespace platform::net::wire {
 
-enum class FrameKind : std::uint8_t { Game = 0, Rpc = 1, Control = 2 };
+// A Slice carries a part of a larger Game or Rpc frame: u32 length of the whole frame, then the
+// next bytes of it. A sender slices only reliable frames and sends one sliced frame at a time per
+// ENet channel, so the receiver joins the slices of each channel in the order they arrive.
+enum class FrameKind : std::uint8_t { Game = 0, Rpc = 1, Control = 2, Slice = 3 };
+
+// Larger frames of medium or low priority go out in slices of this many bytes, between the
+// records of higher priority.
+inline constexpr std::size_t kSliceBytes = 16 * 1024;
 
 enum class ControlType : std::uint8_t {
     Hello = 1,      // client -> server: u32 client time, u8 length, password
