@@ -2,6 +2,9 @@
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "multiplayer/Administration.h"
+#include "multiplayer/handlers/ConnectionHandlers.h"
 #include "platform/net/NetClock.h"
 
 #include <string>
@@ -9,9 +12,16 @@
 namespace ev = platform::net::event;
 using platform::net::Packet;
 
+// What one turn of the client loop carries from packet to packet.
+struct ClientLoopState {
+    bool stop = false; // a handler pushed its packet back
+    handlers::ClientSessionEnd end;
+};
+
 namespace {
 
 constexpr std::uint16_t kLocalPlayerSlots = platform::net::kMaxPlayers;
+constexpr int kLoopStop = 27;
 
 // The record's identifier: byte 0, or byte 5 behind a time stamp. -1 for a record too short to
 // hold it.
@@ -24,15 +34,7 @@ int RecordId(const Packet& packet)
     return packet.length > 5 ? packet.data[5] : -1;
 }
 
-std::string PlayerAddress(const Packet& packet)
-{
-    return platform::net::AddressText(packet.playerId.binaryAddress) + ":" + std::to_string(packet.playerId.port);
-}
-
-void WriteMultiplayerLine(const std::string& text)
-{
-    Application::Instance()->WriteMultiplayerLog(true, text.c_str());
-}
+bool IsFileTransfer(int id) { return id >= 32 && id <= 36; }
 
 } // namespace
 
@@ -55,7 +57,21 @@ void GameNetwork::UsePort(std::uint16_t serverPort)
 
 bool GameNetwork::StartServer(std::uint16_t maxPlayers)
 {
-    if (!server.Start(maxPlayers)) {
+    if (!banListLoaded) {
+        banListLoaded = true;
+        const int entries = administration::LoadBanFile(server.Interface());
+        if (entries > 0)
+            LogToEngine("Network server: %d entries of %s in the ban list", entries, administration::kBanFile);
+    }
+    bool started = server.Start(maxPlayers);
+    if (!started && !usedPort) {
+        // Another copy of the program on this machine holds the game's port: any free one serves.
+        LogToEngine("Network server: UDP port %u is taken; trying a free local port", unsigned(server.GetListenPort()));
+        server.SetPort(0);
+        started = server.Start(maxPlayers);
+        usedPort = started;
+    }
+    if (!started) {
         LogToEngine("Network server: could not start for %u players", unsigned(maxPlayers));
         return false;
     }
@@ -102,6 +118,17 @@ void GameNetwork::ReceivePackets()
         ServerReceivePackets();
 }
 
+bool GameNetwork::KickPlayer(int slot)
+{
+    return server.Interface().IsActive() && administration::ServerKickPlayer(server, slot);
+}
+
+void GameNetwork::BanPlayer(int slot, bool exactAddress)
+{
+    if (server.Interface().IsActive())
+        administration::ServerBanPlayer(server, slot, exactAddress);
+}
+
 void GameNetwork::LogUnhandled(std::bitset<256>& logged, const char* side, int id)
 {
     if (id < 0) {
@@ -114,48 +141,71 @@ void GameNetwork::LogUnhandled(std::bitset<256>& logged, const char* side, int i
     LogToEngine("%s unknown packet error: type %i", side, id);
 }
 
+bool GameNetwork::ValidWithoutLevel(int id)
+{
+    switch (id) {
+    case 70: case 98: case 99: case 130: case 131: case 133: case 170: case 173: case 179: case 184: case 186:
+    case 200:
+        return true;
+    default:
+        return (id >= 147 && id <= 151) || (id >= 154 && id <= 159) || id == 162;
+    }
+}
+
+bool GameNetwork::DispatchClientGame(Packet& packet, int id, ClientLoopState& state)
+{
+    switch (id) {
+    case 99:
+        handlers::OnClientScoreTable(packet);
+        return true;
+    case 147:
+        handlers::OnClientOtherKicked(packet);
+        return true;
+    case 200:
+        handlers::OnClientKicked(state.end);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void GameNetwork::ClientReceivePackets()
 {
+    ClientLoopState state;
+    const bool levelRunning = MissionState::Instance()->IsLevelRunning();
     while (Packet* packet = client.Receive()) {
+        state.stop = false;
         const int id = RecordId(*packet);
-        switch (id) {
-        case ev::kConnectionRequestAccepted:
-            LogToEngine("Network client: connection request accepted (event 18) by %s as player %u",
-                        PlayerAddress(*packet).c_str(), unsigned(client.GetPlayerIndex()));
-            break;
-        case ev::kReceivedStaticData: {
-            ServerSettings settings;
-            client.GetServerSettings(&settings);
-            LogToEngine("Network client: server settings received (event 24), %u bytes, server \"%s\"",
-                        unsigned(packet->length - 1), settings.serverName);
-            break;
-        }
-        case ev::kConnectionBanned:
-            LogToEngine("Network client: refused, this address is banned (event 17)");
-            break;
-        case ev::kNoFreeIncomingConnections:
-            LogToEngine("Network client: refused, the server is full (event 20)");
-            break;
-        case ev::kInvalidPassword:
-            LogToEngine("Network client: refused, wrong password (event 25)");
-            break;
-        case ev::kDisconnectionNotification:
-            LogToEngine("Network client: the server closed the connection (event 21)");
-            break;
-        case ev::kConnectionLost:
-            LogToEngine("Network client: the connection to the server was lost (event 22)");
-            break;
-        case ev::kRemoteDisconnection:
-        case ev::kRemoteConnectionLost:
-        case ev::kRemoteNewIncomingConnection:
-            LogToEngine("Network client: player %s %s (event %d)", PlayerAddress(*packet).c_str(),
-                        id == ev::kRemoteNewIncomingConnection ? "joined" : "left", id);
-            break;
-        default:
+        if (id < 0) {
             LogUnhandled(clientUnhandled, "Client", id);
+        } else if (handlers::OnClientEvent(client, *packet, id, state.end)) {
+        } else if (IsFileTransfer(id) || id == 53 || id == 60 || id == 65) {
+            // The file transfer is the session's to start; its records pass unused until it does.
+        } else if (levelRunning && (id == 49 || id == 61 || id == 63)) {
+        } else if (!ValidWithoutLevel(id) && !levelRunning && id > ev::kModifiedPacket) {
+            // A game record for a level that does not run yet: dropped, and the rest waits.
+            client.DeallocatePacket(packet);
             break;
+        } else if (!DispatchClientGame(*packet, id, state)) {
+            LogUnhandled(clientUnhandled, "Client", id);
         }
+        if (state.stop)
+            break;
         client.DeallocatePacket(packet);
+        if (state.end.requested)
+            break;
+    }
+    handlers::EndClientSession(state.end);
+}
+
+bool GameNetwork::DispatchServerGame(Packet& packet, int id)
+{
+    switch (id) {
+    case 71:
+        administration::ServerOnHealthPacket(server, packet.playerIndex, packet.data, packet.length);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -163,37 +213,17 @@ void GameNetwork::ServerReceivePackets()
 {
     while (Packet* packet = server.Receive()) {
         const int id = RecordId(*packet);
-        const unsigned slot = packet->playerIndex;
-        const std::string address = platform::net::AddressText(packet->playerId.binaryAddress);
-        switch (id) {
-        case ev::kNewIncomingConnection:
-            WriteMultiplayerLine("<Network/Server> Connection accepted from IP " + address + ".");
-            LogToEngine("Network server: new incoming connection (event 19) from %s as player %u",
-                        PlayerAddress(*packet).c_str(), slot);
+        if (id == kLoopStop) {
+            server.DeallocatePacket(packet);
             break;
-        case ev::kReceivedStaticData:
-            LogToEngine("Network server: static data (event 24) from player %u, %u bytes; sending the server settings",
-                        slot, unsigned(packet->length - 1));
-            if (slot < kLocalPlayerSlots)
-                server.SendServerSettingsTo(std::uint16_t(slot));
-            break;
-        case ev::kDisconnectionNotification:
-        case ev::kConnectionLost:
-            if (slot >= kLocalPlayerSlots)
-                break;
-            WriteMultiplayerLine("<Network/Server> " + address +
-                                 (id == ev::kDisconnectionNotification ? " has quit." : " was dropped (no data from client)."));
-            LogToEngine("Network server: player %u (%s) %s (event %d)", slot, address.c_str(),
-                        id == ev::kDisconnectionNotification ? "has quit" : "was dropped", id);
-            if (id == ev::kDisconnectionNotification)
-                server.Kick(std::uint16_t(slot));
-            break;
-        case ev::kModifiedPacket:
-            LogToEngine("Network server: a modified record from player %u (event 26)", slot);
-            break;
-        default:
+        }
+        if (id < 0) {
             LogUnhandled(serverUnhandled, "Server", id);
-            break;
+        } else if (handlers::OnServerEvent(server, *packet, id)) {
+        } else if (IsFileTransfer(id)) {
+        } else if (id == 49 || id == 55 || (id >= 60 && id <= 65 && id != 61 && id != 63)) {
+        } else if (!DispatchServerGame(*packet, id)) {
+            LogUnhandled(serverUnhandled, "Server", id);
         }
         server.DeallocatePacket(packet);
     }

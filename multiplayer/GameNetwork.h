@@ -11,6 +11,8 @@
 // ended at exit, and the mission's way to them. The receive loops take every record that
 // arrives and hand it back; the layer's events of the handshake and of disconnection are acted
 // on and logged, and a game record that nothing handles yet is logged once per identifier.
+struct ClientLoopState;
+
 class GameNetwork : public MissionNetwork {
 public:
     explicit GameNetwork(const platform::net::PeerConfig& config = {});
@@ -36,7 +38,16 @@ public:
     void ClientReceivePackets();
     void ServerReceivePackets();
 
+    // Runs for this machine's own player: the host's own client is no player it may kick or ban.
+    bool KickPlayer(int slot);
+    void BanPlayer(int slot, bool exactAddress);
+
 private:
+    // The client's packets that may be handled while no level runs.
+    static bool ValidWithoutLevel(int id);
+    bool DispatchClientGame(platform::net::Packet& packet, int id, ClientLoopState& state);
+    bool DispatchServerGame(platform::net::Packet& packet, int id);
+
     // Once per identifier and loop, so that a stream of unknown records cannot flood the log.
     void LogUnhandled(std::bitset<256>& logged, const char* side, int id);
 
@@ -45,4 +56,5 @@ private:
     std::bitset<256> clientUnhandled;
     std::bitset<256> serverUnhandled;
     bool usedPort = false; // UsePort was called
+    bool banListLoaded = false; // the ban list file is read at the first server start only
 };

@@ -27,6 +27,7 @@ public:
     // The port to listen on (0: any free one, which GetPort then names).
     void SetPort(std::uint16_t port) { listenPort = port; }
     std::uint16_t GetPort() const { return server.GetLocalPort(); }
+    std::uint16_t GetListenPort() const { return listenPort; }
     // Publishes the default settings first when none are published.
     bool Start(std::uint16_t allowedPlayers);
     // Waits up to 200 ms for the players to learn of it.

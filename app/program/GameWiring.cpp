@@ -9,6 +9,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
+#include "multiplayer/RemoteProcedures.h"
 #include "renderer/Device.h"
 
 void InstallGameHooks()
@@ -24,6 +25,8 @@ void InstallGameHooks()
     MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
 
     Options* options = Options::Instance();
+    // A changed name goes to the server at once while connected.
+    options->SetNameSender(ClientSendPlayerName);
     options->SetApplyListener([](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();
