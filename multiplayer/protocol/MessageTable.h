@@ -1,0 +1,124 @@
+#pragma once
+
+#include "multiplayer/protocol/MessageId.h"
+#include "platform/net/NetTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The one table of the game's traffic: for every identifier its pair, who sends it, its framing
+// and length on the way to the host and to the clients, its send parameters, what the host does
+// with it besides applying it, and the record type that reads and writes it. Both receive loops,
+// every sender and the tests work from these rows; a new identifier is one more row.
+namespace protocol {
+
+// Who builds a record.
+enum class Origin : std::uint8_t {
+    Layer,  // the networking layer's own events and transfers
+    Client, // a client's game record (the host's own client included)
+    Host,   // the host's server
+};
+
+// The length a loop expects of a record with this identifier.
+struct Length {
+    enum Kind : std::uint8_t {
+        None,    // this loop never takes it
+        Any,     // the layer's own events, checked by the layer
+        Fixed,   // exactly `bytes`, the identifier (and the time stamp) included
+        AtLeast, // a streamed record of at least `bytes`
+    };
+    Kind kind = None;
+    std::uint16_t bytes = 0;
+
+    constexpr bool Accepts(std::size_t length) const
+    {
+        switch (kind) {
+        case Fixed: return length == bytes;
+        case AtLeast: return length >= bytes;
+        case Any: return true;
+        default: return false;
+        }
+    }
+};
+
+struct SendParameters {
+    platform::net::PacketPriority priority = platform::net::PacketPriority::High;
+    platform::net::PacketReliability reliability = platform::net::PacketReliability::ReliableOrdered;
+    std::uint8_t channel = 0;
+};
+
+// What the host does with a client's record after applying it.
+enum class Relay : std::uint8_t {
+    None,            // kept on the host (or answered with another record)
+    AllExceptSender, // to every client but the sender, under the remote identifier
+    All,             // to every client, the sender included
+    ByDistance,      // to the clients with a squad member within the radius (RelayByDistance)
+};
+
+// A record's reader and writer without its type: reads the whole record with every check and,
+// when asked, writes it again as a faithful peer would have sent it.
+struct RecordCodec {
+    const char* name;
+    // The record's length as its fields give it (a minimum for a streamed record).
+    Length (*length)();
+    bool (*rewrite)(const std::uint8_t* data, std::size_t length, std::vector<std::uint8_t>* out,
+                    std::string& reason);
+
+    bool Check(const std::uint8_t* data, std::size_t length, std::string& reason) const
+    {
+        return rewrite(data, length, nullptr, reason);
+    }
+};
+
+// One message: a pair's two identifiers or a single one.
+struct MessageRow {
+    std::uint8_t remoteId; // what a client sends when not hosting and what clients handle
+    std::uint8_t hostId;   // what the host's own client sends; remoteId for a single identifier
+    Origin origin;
+    bool timestamped;      // byte 23, the sender's time, the identifier at byte 5
+    Length toHost;         // as the host's loop takes it
+    Length toClient;       // as a client's loop takes it
+    SendParameters send;          // as its sender sends it
+    SendParameters sendToClients; // as the host sends it on or answers with it, when that differs
+    Relay relay;
+    // The reliability of the relay when it differs from the record's own (relayRetuned).
+    platform::net::PacketReliability relayReliability;
+    bool relayRetuned;
+    // The relay's radius beyond the in-game camera's far distance (ByDistance).
+    std::uint8_t relayMargin;
+    // Taken by a client's loop even while no level runs.
+    bool clientAnyTime;
+    // Released without effect by a client's loop (always, or while a level runs) or by the host's.
+    bool clientIgnores;
+    bool clientIgnoresWhileRunning;
+    bool hostIgnores;
+    const RecordCodec* hostRecord;   // the record the host's loop reads; null for the layer's own
+    const RecordCodec* clientRecord; // the record a client's loop reads
+    const char* name;
+
+    bool IsPair() const { return remoteId != hostId; }
+    bool IsHostId(std::uint8_t id) const { return IsPair() && id == hostId; }
+    // The identifier a sender uses: the host one while hosting.
+    std::uint8_t SendId(bool hosting) const { return hosting ? hostId : remoteId; }
+    // The bytes before the fields: the identifier, behind the time stamp when there is one.
+    std::size_t HeaderBytes() const { return timestamped ? 6 : 1; }
+};
+
+// The row of an identifier (either of a pair), or null for one the protocol does not know.
+const MessageRow* FindMessage(std::uint8_t id);
+// Every row, in ascending order of the remote identifier.
+std::span<const MessageRow> AllMessages();
+
+// The identifier of a record: byte 0, or byte 5 behind a time stamp. -1 for an empty record or a
+// time-stamped one shorter than 6 bytes.
+int RecordId(const std::uint8_t* data, std::size_t length);
+// The sender's time of a time-stamped record (bytes 1 to 4); 0 for any other.
+std::uint32_t RecordTime(const std::uint8_t* data, std::size_t length);
+// Writes a new identifier where RecordId found it (the host's rewrite of a pair's host identifier
+// to its remote one before relaying). False when the record has no identifier byte.
+bool RewriteRecordId(std::uint8_t* data, std::size_t length, std::uint8_t id);
+
+} // namespace protocol
