@@ -5,40 +5,40 @@
 #include "mission/MissionState.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
+#include "multiplayer/handlers/MovementHandlers.h"
 #include "platform/net/NetClock.h"
 
 #include <string>
 
-namespace ev = platform::net::event;
 using platform::net::Packet;
 
-// What one turn of the client loop carries from packet to packet.
-struct ClientLoopState {
-    bool stop = false; // a handler pushed its packet back
-    handlers::ClientSessionEnd end;
-};
 
 namespace {
 
-constexpr std::uint16_t kLocalPlayerSlots = platform::net::kMaxPlayers;
-constexpr int kLoopStop = 27;
+constexpr std::uint8_t kLoopStop = 27;
 
-// The record's identifier: byte 0, or byte 5 behind a time stamp. -1 for a record too short to
-// hold it.
-int RecordId(const Packet& packet)
+void LogLine(const std::string& line)
 {
-    if (packet.length == 0)
-        return -1;
-    if (packet.data[0] != ev::kTimestamp)
-        return packet.data[0];
-    return packet.length > 5 ? packet.data[5] : -1;
+    LogToEngine("%s", line.c_str());
 }
-
-bool IsFileTransfer(int id) { return id >= 32 && id <= 36; }
 
 } // namespace
 
-GameNetwork::GameNetwork(const platform::net::PeerConfig& config) : client(config), server(config) {}
+GameNetwork::GameNetwork(const platform::net::PeerConfig& config)
+    : client(config), server(config), clientDispatch(protocol::Side::Client, LogLine,
+                                                     [] { return MissionState::Instance()->IsLevelRunning(); }),
+      serverDispatch(protocol::Side::Host, LogLine)
+{
+    RegisterHandlers();
+}
+
+void GameNetwork::RegisterHandlers()
+{
+    handlers::RegisterClientConnection(clientDispatch, client, sessionEnd);
+    handlers::RegisterHostConnection(serverDispatch, server);
+    handlers::RegisterClientMovement(clientDispatch);
+    handlers::RegisterHostMovement(serverDispatch, server);
+}
 
 GameNetwork::~GameNetwork()
 {
@@ -129,102 +129,33 @@ void GameNetwork::BanPlayer(int slot, bool exactAddress)
         administration::ServerBanPlayer(server, slot, exactAddress);
 }
 
-void GameNetwork::LogUnhandled(std::bitset<256>& logged, const char* side, int id)
-{
-    if (id < 0) {
-        LogToEngine("%s dropped a record too short for its identifier", side);
-        return;
-    }
-    if (logged.test(std::size_t(id)))
-        return;
-    logged.set(std::size_t(id));
-    LogToEngine("%s unknown packet error: type %i", side, id);
-}
-
-bool GameNetwork::ValidWithoutLevel(int id)
-{
-    switch (id) {
-    case 70: case 98: case 99: case 130: case 131: case 133: case 170: case 173: case 179: case 184: case 186:
-    case 200:
-        return true;
-    default:
-        return (id >= 147 && id <= 151) || (id >= 154 && id <= 159) || id == 162;
-    }
-}
-
-bool GameNetwork::DispatchClientGame(Packet& packet, int id, ClientLoopState& state)
-{
-    switch (id) {
-    case 99:
-        handlers::OnClientScoreTable(packet);
-        return true;
-    case 147:
-        handlers::OnClientOtherKicked(packet);
-        return true;
-    case 200:
-        handlers::OnClientKicked(state.end);
-        return true;
-    default:
-        return false;
-    }
-}
-
 void GameNetwork::ClientReceivePackets()
 {
-    ClientLoopState state;
-    const bool levelRunning = MissionState::Instance()->IsLevelRunning();
+    sessionEnd = {};
     while (Packet* packet = client.Receive()) {
-        state.stop = false;
-        const int id = RecordId(*packet);
-        if (id < 0) {
-            LogUnhandled(clientUnhandled, "Client", id);
-        } else if (handlers::OnClientEvent(client, *packet, id, state.end)) {
-        } else if (IsFileTransfer(id) || id == 53 || id == 60 || id == 65) {
-            // The file transfer is the session's to start; its records pass unused until it does.
-        } else if (levelRunning && (id == 49 || id == 61 || id == 63)) {
-        } else if (!ValidWithoutLevel(id) && !levelRunning && id > ev::kModifiedPacket) {
-            // A game record for a level that does not run yet: dropped, and the rest waits.
-            client.DeallocatePacket(packet);
-            break;
-        } else if (!DispatchClientGame(*packet, id, state)) {
-            LogUnhandled(clientUnhandled, "Client", id);
-        }
-        if (state.stop)
+        const protocol::DispatchResult result = clientDispatch.Dispatch(*packet);
+        // A handler that pushed its packet back has handed it to the layer again.
+        if (result.keep)
             break;
         client.DeallocatePacket(packet);
-        if (state.end.requested)
+        // A game record for a level that does not run yet ends the turn, as does the session's end.
+        if (result.outcome == protocol::Outcome::NotRunning || sessionEnd.requested)
             break;
     }
-    handlers::EndClientSession(state.end);
-}
-
-bool GameNetwork::DispatchServerGame(Packet& packet, int id)
-{
-    switch (id) {
-    case 71:
-        administration::ServerOnHealthPacket(server, packet.playerIndex, packet.data, packet.length);
-        return true;
-    default:
-        return false;
-    }
+    handlers::EndClientSession(sessionEnd);
+    sessionEnd = {};
 }
 
 void GameNetwork::ServerReceivePackets()
 {
     while (Packet* packet = server.Receive()) {
-        const int id = RecordId(*packet);
-        if (id == kLoopStop) {
+        if (packet->length > 0 && packet->data[0] == kLoopStop) {
             server.DeallocatePacket(packet);
             break;
         }
-        if (id < 0) {
-            LogUnhandled(serverUnhandled, "Server", id);
-        } else if (handlers::OnServerEvent(server, *packet, id)) {
-        } else if (IsFileTransfer(id)) {
-        } else if (id == 49 || id == 55 || (id >= 60 && id <= 65 && id != 61 && id != 63)) {
-        } else if (!DispatchServerGame(*packet, id)) {
-            LogUnhandled(serverUnhandled, "Server", id);
-        }
+        const protocol::DispatchResult result = serverDispatch.Dispatch(*packet);
+        if (result.keep)
+            break;
         server.DeallocatePacket(packet);
     }
 }

@@ -10,6 +10,7 @@
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/protocol/Dispatcher.h"
 
 #include <cstring>
 
@@ -197,6 +198,30 @@ bool OnServerEvent(NetworkServer& server, const Packet& packet, int id)
     default:
         return false;
     }
+}
+
+void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, ClientSessionEnd& end)
+{
+    for (std::uint8_t id : {ev::kRemoteDisconnection, ev::kRemoteConnectionLost, ev::kRemoteNewIncomingConnection,
+                            ev::kConnectionBanned, ev::kConnectionRequestAccepted, ev::kNoFreeIncomingConnections,
+                            ev::kDisconnectionNotification, ev::kConnectionLost, ev::kReceivedStaticData,
+                            ev::kInvalidPassword, ev::kModifiedPacket})
+        dispatcher.On(id, [&client, &end](protocol::Message& message) {
+            OnClientEvent(client, *message.packet, message.id, end);
+        });
+    dispatcher.On(protocol::ScoreTable, [](protocol::Message& message) { OnClientScoreTable(*message.packet); });
+    dispatcher.On(protocol::PlayerKicked, [](protocol::Message& message) { OnClientOtherKicked(*message.packet); });
+    dispatcher.On(protocol::Kicked, [&end](protocol::Message&) { OnClientKicked(end); });
+}
+
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server)
+{
+    for (std::uint8_t id : {ev::kNewIncomingConnection, ev::kDisconnectionNotification, ev::kConnectionLost,
+                            ev::kReceivedStaticData, ev::kModifiedPacket})
+        dispatcher.On(id, [&server](protocol::Message& message) { OnServerEvent(server, *message.packet, message.id); });
+    dispatcher.On(protocol::Health, [&server](protocol::Message& message) {
+        administration::ServerOnHealthPacket(server, message.sender, message.data, message.length);
+    });
 }
 
 } // namespace handlers

@@ -9,6 +9,10 @@
 class NetworkClient;
 class NetworkServer;
 
+namespace protocol {
+class Dispatcher;
+}
+
 // The connection's life on both sides: the layer's events of the handshake, of quitting, of
 // drops and refusals, and the administration records (147, 200).
 namespace handlers {
@@ -46,5 +50,10 @@ void EndClientSession(const ClientSessionEnd& end);
 
 // The host's side of the layer's events (19, 21, 22, 24, 26); false for another identifier.
 bool OnServerEvent(NetworkServer& server, const platform::net::Packet& packet, int id);
+
+// The client's loop: the layer's events, 99, 147 and 200; `end` collects a session's end.
+void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, ClientSessionEnd& end);
+// The host's loop: the layer's events and the health record 71 (the autoban).
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server);
 
 } // namespace handlers

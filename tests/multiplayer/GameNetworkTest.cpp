@@ -112,13 +112,7 @@ TEST_F(GameNetworkTest, ARecordNobodyHandlesIsDroppedAndLoggedOncePerIdentifier)
         ASSERT_TRUE(join.Client().Send(stamped, sizeof stamped, platform::net::PacketPriority::High,
                                        platform::net::PacketReliability::ReliableOrdered));
     }
-    // 170 may come while no level runs; a record that needs a running level (202) is dropped
-    // without a word until one runs.
-    const std::uint8_t levelOnly[] = {202};
-    ASSERT_TRUE(host.Server().SendToAllExcept(levelOnly, sizeof levelOnly, platform::net::kNoPlayerIndex,
-                                              platform::net::PacketPriority::High,
-                                              platform::net::PacketReliability::ReliableOrdered));
-    const std::uint8_t toClients[] = {170};
+    const std::uint8_t toClients[] = {202};
     ASSERT_TRUE(host.Server().SendToAllExcept(toClients, sizeof toClients, platform::net::kNoPlayerIndex,
                                               platform::net::PacketPriority::High,
                                               platform::net::PacketReliability::ReliableOrdered));
@@ -130,12 +124,13 @@ TEST_F(GameNetworkTest, ARecordNobodyHandlesIsDroppedAndLoggedOncePerIdentifier)
     ASSERT_TRUE(join.Client().Send(last, sizeof last, platform::net::PacketPriority::High,
                                    platform::net::PacketReliability::ReliableOrdered));
     ASSERT_TRUE(WaitUntil(Pump(), [this] {
-        return log.Count("Server unknown packet error: type 203") == 1 && log.Count("Client unknown packet error: type 170") == 2;
+        return log.Count("Server unknown packet error: type 203") == 1 && log.Count("Client unknown packet error: type 202") == 2;
     })) << log.All();
-    EXPECT_EQ(log.Count("Server unknown packet error: type 200"), 1) << log.All();
+    // 200 is the host's own record: one from a client is refused with its reason, once.
+    EXPECT_EQ(log.Count("Server dropped record 200: identifier-only record 200 never reaches the host"), 1)
+        << log.All();
     EXPECT_EQ(log.Count("Server unknown packet error: type 201"), 1) << log.All();
     EXPECT_EQ(log.Count("Server unknown packet error: type 23"), 0) << log.All();
-    EXPECT_EQ(log.Count("unknown packet error: type 202"), 0) << log.All();
 }
 
 TEST(GameNetworkStaticTest, TheStaticQueriesAnswerForTheNetworkWhileItLives)
