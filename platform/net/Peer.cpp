@@ -59,26 +59,27 @@ Route RouteOf(PacketReliability reliability, int channel)
 }
 
 // ENet's intercept callback has no context of its own; the host is serviced only under its lock,
-// so the conditioner of the host being serviced is set around each service call on that thread.
-thread_local LinkConditioner* tServicedLink = nullptr;
+// so the peer whose host is being serviced is set around each service call on that thread.
+thread_local Peer* tServicedPeer = nullptr;
 
-int InterceptThunk(ENetHost* host, ENetEvent*) { return tServicedLink ? tServicedLink->Intercept(host) : 0; }
-
-class LinkScope {
+class ServiceScope {
 public:
-    explicit LinkScope(LinkConditioner* link) : previous(tServicedLink) { tServicedLink = link; }
-    ~LinkScope() { tServicedLink = previous; }
-    LinkScope(const LinkScope&) = delete;
-    LinkScope& operator=(const LinkScope&) = delete;
+    explicit ServiceScope(Peer* peer) : previous(tServicedPeer) { tServicedPeer = peer; }
+    ~ServiceScope() { tServicedPeer = previous; }
+    ServiceScope(const ServiceScope&) = delete;
+    ServiceScope& operator=(const ServiceScope&) = delete;
 
 private:
-    LinkConditioner* previous;
+    Peer* previous;
 };
 
 std::vector<std::uint8_t> ControlFrame(ControlType type)
 {
     return {static_cast<std::uint8_t>(FrameKind::Control), static_cast<std::uint8_t>(type)};
 }
+
+// The identifier of a game record: byte 0, or byte 5 behind a time stamp (at least 6 bytes then).
+std::uint8_t RecordIdentifier(const std::uint8_t* record) { return record[0] == event::kTimestamp ? record[5] : record[0]; }
 
 bool ValidSend(std::size_t length, std::size_t limit, PacketReliability reliability, int channel)
 {
@@ -102,6 +103,9 @@ struct Peer::Remote {
     int samples = 0;
     int nextSample = 0;
     std::int32_t offset = 0; // this peer's clock minus the remote's
+    bool modifiedReported = false;
+    std::uint32_t lastModified = 0; // when a damaged datagram of it was last reported
+    std::uint32_t modifiedSince = 0; // damaged datagrams dropped since without a report
 
     // The offset of the sample with the shortest round trip is the least skewed by queueing.
     void AddSample(std::uint32_t roundTrip, std::int32_t sampleOffset)
@@ -172,10 +176,11 @@ bool Peer::OpenHost(std::uint16_t port, std::size_t peers, const char* what)
         return false;
     }
     host->maximumPacketSize = config.maxRecordSize + 64; // room for the frame header of a procedure call
-    if (config.link.Active()) {
+    // Every datagram carries a CRC-32 of itself, checked before ENet reads it (see Intercept).
+    host->checksum = enet_crc32;
+    host->intercept = InterceptHook;
+    if (config.link.Active())
         link = std::make_unique<LinkConditioner>(config.link);
-        host->intercept = InterceptThunk;
-    }
     localPort = host->address.port;
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stopping = false;
@@ -195,6 +200,7 @@ void Peer::CloseHost()
     ownId = kUnassignedPlayerId;
     active = false;
     connected = false;
+    connecting = false;
     if (wakeFd >= 0)
         close(wakeFd);
     wakeFd = -1;
@@ -246,6 +252,8 @@ bool Peer::Connect(const std::string& hostName, std::uint16_t serverPort, std::u
     if (config.timeoutMs)
         enet_peer_timeout(peer, 0, config.timeoutMs, config.timeoutMs);
     remotes.push_back(std::move(remote));
+    connectStarted = Now();
+    connecting = true;
     enet_host_flush(host);
     service = std::thread([this] { ServiceLoop(); });
     return true;
@@ -267,7 +275,7 @@ void Peer::Disconnect(std::uint32_t blockMs)
         enet_peer_disconnect(remote->peer, static_cast<std::uint32_t>(Reason::Quit));
     enet_host_flush(host);
     // Wait for the far ends to confirm, so that they hear of the end at once instead of timing out.
-    LinkScope scope(link.get());
+    ServiceScope scope(this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(blockMs);
     std::size_t open = remotes.size();
     while (open > 0) {
@@ -365,7 +373,7 @@ void Peer::ServiceLocked(bool untilRecord)
 {
     if (!host)
         return;
-    LinkScope scope(link.get());
+    ServiceScope scope(this);
     if (link)
         link->Reinject(host);
     const auto handle = [this](const ENetEvent& event) {
@@ -401,6 +409,76 @@ void Peer::ServiceLocked(bool untilRecord)
         emitted.clear();
         queueFilled.store(true, std::memory_order_release);
     }
+}
+
+int Peer::InterceptHook(ENetHost* host, ENetEvent*) { return tServicedPeer ? tServicedPeer->Intercept(host) : 0; }
+
+int Peer::Intercept(ENetHost* serviced)
+{
+    if (link) {
+        if (const int taken = link->Intercept(serviced))
+            return taken;
+    }
+    return IntactDatagram(serviced) ? 0 : 1;
+}
+
+bool Peer::IntactDatagram(ENetHost* serviced)
+{
+    // ENet drops a datagram whose checksum fails without a word; the check is made here first, as
+    // ENet makes it, so that a peer's damaged datagram is reported. The checksum field holds the
+    // sum of the datagram with the connection's id in its place (0 before there is a connection).
+    std::uint8_t* data = serviced->receivedData;
+    const std::size_t size = serviced->receivedDataLength;
+    ENetPeer* sender = nullptr;
+    for (ENetPeer* p = serviced->peers; p < serviced->peers + serviced->peerCount; ++p)
+        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->address.host == serviced->receivedAddress.host &&
+            p->address.port == serviced->receivedAddress.port) {
+            sender = p;
+            break;
+        }
+    bool intact = false;
+    if (size >= 2) {
+        std::uint16_t field = 0;
+        std::memcpy(&field, data, sizeof field);
+        field = ENET_NET_TO_HOST_16(field);
+        const std::uint16_t flags = field & ENET_PROTOCOL_HEADER_FLAG_MASK;
+        const std::uint16_t peerId = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+        const std::size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+        if (size >= at + sizeof(enet_uint32) && (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID || peerId < serviced->peerCount)) {
+            const enet_uint32 seed = peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : serviced->peers[peerId].connectID;
+            enet_uint32 stored = 0;
+            std::memcpy(&stored, data + at, sizeof stored);
+            std::memcpy(data + at, &seed, sizeof seed);
+            ENetBuffer buffer{};
+            buffer.data = data;
+            buffer.dataLength = size;
+            intact = serviced->checksum(&buffer, 1) == stored;
+            std::memcpy(data + at, &stored, sizeof stored);
+        }
+    }
+    if (!intact && sender)
+        ReportModified(RemoteOf(sender), AddressText(serviced->receivedAddress.host));
+    return intact;
+}
+
+void Peer::ReportModified(Remote* remote, const std::string& address)
+{
+    // Once a second at most per peer: the game answers the first (a host kicks), and a link that
+    // damages many datagrams would otherwise bury everything else in the log.
+    const std::uint32_t now = Now();
+    if (remote && remote->modifiedReported && TimeDifference(now, remote->lastModified) < 1000) {
+        ++remote->modifiedSince;
+        return;
+    }
+    const std::uint32_t since = remote ? remote->modifiedSince : 0;
+    Log("damaged datagram from " + address + " dropped" + (since ? " (and " + std::to_string(since) + " since the last report)" : ""));
+    // A peer the game does not know yet is only logged.
+    if (!remote || (role == InterfaceKind::Server && !remote->accepted) || remote->silent)
+        return;
+    remote->modifiedReported = true;
+    remote->lastModified = now;
+    remote->modifiedSince = 0;
+    EmitEvent(remote, event::kModifiedPacket);
 }
 
 Peer::Remote* Peer::RemoteOf(ENetPeer* peer) { return peer ? static_cast<Remote*>(peer->data) : nullptr; }
@@ -456,6 +534,7 @@ void Peer::HandleDisconnect(ENetPeer* peer, std::uint32_t reasonValue)
         return;
     }
     connected = false;
+    connecting = false;
     std::uint8_t id = event::kDisconnectionNotification;
     switch (reason) {
     case Reason::TimedOut: id = event::kConnectionLost; break;
@@ -525,6 +604,12 @@ void Peer::HandleGame(Remote& remote, ReceivedPacket packet)
             return;
         }
         wire::WriteU32(&record[1], ToLocalTime(remote, wire::ReadU32(&record[1])));
+    }
+    // The game would take it for the layer's own event (a player quitting, a connection lost).
+    if (event::IsLayerEvent(RecordIdentifier(record))) {
+        Log("record with the layer's event identifier " + std::to_string(RecordIdentifier(record)) + " from " +
+            AddressText(remote.id.binaryAddress) + " dropped");
+        return;
     }
     EmitReceived(remote, std::move(packet), 1, size, -1, 0);
 }
@@ -699,6 +784,7 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
     ownIndex = slot;
     ownId = {address, port};
     connected = true;
+    connecting = false;
     std::vector<std::uint8_t> record{event::kConnectionRequestAccepted};
     wire::Writer(record).U16(slot).U32(address).U16(port);
     Emit(ownId, slot, std::move(record));
@@ -710,6 +796,15 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
 void Peer::Periodic()
 {
     const std::uint32_t now = Now();
+    if (connecting && config.connectTimeoutMs && !remotes.empty() && TimeDifference(now, connectStarted) >= static_cast<std::int32_t>(config.connectTimeoutMs)) {
+        Remote& server = *remotes.front();
+        Log("no answer from " + AddressText(server.id.binaryAddress) + ":" + std::to_string(server.id.port) + " within " +
+            std::to_string(config.connectTimeoutMs) + " ms: the connection attempt failed");
+        enet_peer_reset(server.peer);
+        connecting = false;
+        EmitEvent(&server, event::kConnectionLost);
+        ReleaseRemote(server);
+    }
     for (const auto& remote : remotes) {
         if (!remote->accepted || remote->silent)
             continue;
@@ -841,6 +936,11 @@ bool Peer::Send(const void* data, std::size_t length, PacketPriority, PacketReli
     }
     if (static_cast<const std::uint8_t*>(data)[0] == event::kTimestamp && length < 6) {
         Log("time-stamped record of " + std::to_string(length) + " bytes refused");
+        return false;
+    }
+    if (event::IsLayerEvent(RecordIdentifier(static_cast<const std::uint8_t*>(data)))) {
+        Log("record with the layer's event identifier " +
+            std::to_string(RecordIdentifier(static_cast<const std::uint8_t*>(data))) + " refused");
         return false;
     }
     std::lock_guard lock(hostMutex);

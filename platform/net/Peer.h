@@ -16,6 +16,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetPacket;
+struct _ENetEvent;
 
 namespace platform::net {
 
@@ -52,6 +53,8 @@ public:
 
     bool IsActive() const { return active.load(); }
     bool IsConnected() const { return connected.load(); }
+    // A client from Connect until the server accepted it or the attempt failed.
+    bool IsConnecting() const { return connecting.load(); }
     std::uint16_t LocalPort() const { return localPort; }
 
     // Sends a record to one player (index), or to every accepted player except one (except may be
@@ -166,6 +169,12 @@ private:
     void EmitEvent(const Remote* from, std::uint8_t eventId);
     void ReleaseRemote(Remote& remote);
     Remote* RemoteOf(_ENetPeer* peer);
+    // ENet's intercept of every datagram the host receives: the test link's faults, then the check
+    // of the datagram's integrity. Non-zero makes ENet skip the datagram.
+    static int InterceptHook(_ENetHost* host, _ENetEvent* event);
+    int Intercept(_ENetHost* serviced);
+    bool IntactDatagram(_ENetHost* serviced);
+    void ReportModified(Remote* remote, const std::string& address);
     std::uint32_t ToLocalTime(const Remote& remote, std::uint32_t remoteTime) const;
     void Log(const std::string& text) const;
 
@@ -192,6 +201,8 @@ private:
 
     std::atomic<bool> active{false};
     std::atomic<bool> connected{false};
+    std::atomic<bool> connecting{false};
+    std::uint32_t connectStarted = 0; // under hostMutex: when the client's attempt began
     std::atomic<bool> stopping{false};
     int wakeFd = -1;
     bool sentSinceService = false; // under hostMutex
