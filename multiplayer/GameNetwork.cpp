@@ -142,6 +142,8 @@ void GameNetwork::ClientReceivePackets()
         if (result.outcome == protocol::Outcome::NotRunning || sessionEnd.requested)
             break;
     }
+    if (sessionEnd.requested && client.Interface().IsConnected())
+        client.Disconnect();
     handlers::EndClientSession(sessionEnd);
     sessionEnd = {};
 }

@@ -44,6 +44,7 @@ bool NetworkClient::Connect(const char* host)
 {
     if (!host)
         return false;
+    accepted = false;
     if (client.Connect(host, serverPort, clientPort))
         return true;
     if (clientPort == 0)

@@ -47,6 +47,11 @@ public:
     // that cannot be read (which is logged once).
     void GetServerSettings(ServerSettings* settings);
 
+    // Whether the server accepted this client since it last started connecting: a refusal or a
+    // loss before that ends only the attempt, not a session.
+    bool WasAccepted() const { return accepted; }
+    void MarkAccepted() { accepted = true; }
+
     void SetPassword(const char* password);
     const char* GetPassword() const { return password.c_str(); }
 
@@ -58,4 +63,5 @@ private:
     std::uint16_t clientPort = platform::net::kDefaultClientPort;
     std::string password;
     bool refusedSettingsLogged = false;
+    bool accepted = false;
 };

@@ -48,6 +48,7 @@ bool OnClientEvent(NetworkClient& client, const Packet& packet, int id, ClientSe
 {
     Application* application = Application::Instance();
     const unsigned slot = packet.playerIndex;
+    end.attemptOnly = !client.WasAccepted();
     switch (id) {
     case ev::kRemoteDisconnection:
     case ev::kRemoteConnectionLost:
@@ -74,6 +75,7 @@ bool OnClientEvent(NetworkClient& client, const Packet& packet, int id, ClientSe
             const platform::net::PlayerId id = client.Interface().GetPlayerId();
             entry->id = {id.binaryAddress, id.port};
         }
+        client.MarkAccepted();
         application->ShowMessage(1000, "Connection request accepted\n");
         ClientSendPlayerName(Options::Instance()->GetPlayerName());
         return true;
@@ -139,6 +141,10 @@ void EndClientSession(const ClientSessionEnd& end)
 {
     if (!end.requested)
         return;
+    if (end.attemptOnly) {
+        Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
+        return;
+    }
     MissionState* mission = MissionState::Instance();
     const bool loaded = mission->IsLevelLoaded();
     mission->EndSession();

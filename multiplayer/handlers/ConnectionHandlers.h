@@ -24,6 +24,9 @@ std::uint32_t RecordDigest(const std::vector<std::uint8_t>& record);
 // multiplayer session, return to the main menu and show the centred notice.
 struct ClientSessionEnd {
     bool requested = false;
+    // Before the server accepted the client there is no session to end: the connection wait ends
+    // the attempt, and only the notice is shown.
+    bool attemptOnly = false;
     std::string notice;
     float red = 1.0f, green = 1.0f, blue = 1.0f;
 
