@@ -7,7 +7,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
-#include "engine/core/EngineLog.h"
+#include "tests/multiplayer/LogLines.h"
 #include "tests/app/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using nettest::WaitUntil;
 
-class LogLines final : public EngineLogSink {
-public:
-    void WriteLogLine(const char* line) override { lines.emplace_back(line); }
-    int Count(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
-    std::vector<std::string> lines;
-
-private:
-    EngineLogRoute route{*this};
-};
+using multiplayertest::LogLines;
 
 // A working folder of the test's own, for the ban list file.
 class InFolder {

@@ -3,7 +3,7 @@
 #include "multiplayer/GameNetwork.h"
 
 #include "app/framework/Singletons.h"
-#include "engine/core/EngineLog.h"
+#include "tests/multiplayer/LogLines.h"
 #include "tests/platform/net/NetFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,29 +18,7 @@ namespace {
 using nettest::WaitUntil;
 using namespace std::chrono_literals;
 
-class LogLines final : public EngineLogSink {
-public:
-    void WriteLogLine(const char* line) override { lines.emplace_back(line); }
-    int Count(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    EngineLogRoute route{*this};
-};
+using multiplayertest::LogLines;
 
 class GameNetworkTest : public ::testing::Test {
 protected:
