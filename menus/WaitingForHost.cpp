@@ -62,6 +62,7 @@ int WaitingForHost::Enter()
     rulesLabel = AddWidget(std::make_unique<TextLabel>(X0() + RulesX, Y0() + RulesY,
                                                        application->GetFont(Application::ArialSmall), ""));
     rulesLabel->hoverColourOn = false;
+    rulesLabel->normalColour = 0xFF000000u; // black on the window's paper
     ShowRules(true);
 
     ServerSettings settings;

@@ -206,9 +206,9 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     Write(out, menus + "Debrief/backdrop.tga", Backdrop(font, "MISSION DEBRIEFING", 120, 80, 560, 466));
     Buttons(out, font, menus + "Debrief/Continue", "CONTINUE", 120, 32);
 
-    // The client's waiting screen: the server's row at y 95 and the rules window at (140, 50),
-    // 384 x 330 beside its scroll bar.
-    Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 120, 40, 440, 360));
+    // The client's waiting screen: a strip under the server's row at y 95; the rules window,
+    // 384 x 330 at (140, 50) beside its scroll bar, is drawn over it while shown.
+    Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 128, 90, 660, 20));
     TgaImage rules(384, 330, Paper);
     Frame(rules, 0, 0, 384, 330, Gold);
     Write(out, menus + "ServerList/serverinfo.tga", rules);
