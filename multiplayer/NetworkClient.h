@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/net/Client.h"
+#include "platform/net/FileListClient.h"
+#include "platform/net/PeerPacketLink.h"
 
 struct ServerSettings;
 
@@ -52,6 +54,10 @@ public:
     bool WasAccepted() const { return accepted; }
     void MarkAccepted() { accepted = true; }
 
+    // The host's data files, downloaded below "MultiTXT".
+    platform::net::FileListClient& Files() { return files; }
+    bool RequestFiles() { return files.RequestFiles(platform::net::kHostPeer); }
+
     void SetPassword(const char* password);
     const char* GetPassword() const { return password.c_str(); }
 
@@ -59,6 +65,8 @@ public:
 
 private:
     platform::net::Client client;
+    platform::net::PeerPacketLink fileLink{client};
+    platform::net::FileListClient files{fileLink, "MultiTXT"};
     std::uint16_t serverPort = platform::net::kDefaultServerPort;
     std::uint16_t clientPort = platform::net::kDefaultClientPort;
     std::string password;

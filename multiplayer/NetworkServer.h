@@ -5,6 +5,8 @@
 #include <string>
 
 #include "multiplayer/ServerSettings.h"
+#include "platform/net/FileListServer.h"
+#include "platform/net/PeerPacketLink.h"
 #include "platform/net/Server.h"
 
 // The host side of a multiplayer game: a listen server inside the program of the player who hosts,
@@ -57,6 +59,11 @@ public:
     int GetLastPing(std::uint16_t slot) const { return server.GetLastPing(slot); }
     std::uint32_t GetTime() const { return server.GetTime(); }
 
+    // Makes the host's data files downloadable (a client asked with 32): the move speeds, the
+    // default loadout, the mission file, the item definitions and the AI files.
+    void OfferDataFiles(const char* missionFile);
+    platform::net::FileListServer& Files() { return files; }
+
     void SetPassword(const char* password);
     const char* GetPassword() const { return password.c_str(); }
 
@@ -64,6 +71,8 @@ public:
 
 private:
     platform::net::Server server;
+    platform::net::PeerPacketLink fileLink{server};
+    platform::net::FileListServer files{fileLink, "."};
     std::uint16_t listenPort = platform::net::kDefaultServerPort;
     ServerSettings published;
     bool settingsPublished = false;

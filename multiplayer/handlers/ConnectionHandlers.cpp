@@ -215,6 +215,15 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
         dispatcher.On(id, [&client, &end](protocol::Message& message) {
             OnClientEvent(client, *message.packet, message.id, end);
         });
+    // The host's data files: after the list and after each file, the download may be complete.
+    for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
+                            protocol::FileEnd})
+        dispatcher.On(id, [&client](protocol::Message& message) {
+            if (!client.Files().HandlePacket(platform::net::kHostPeer, message.data, message.length))
+                return message.Refuse(client.Files().GetLastError());
+            if (message.id != protocol::FileRequest && !client.Files().DownloadsRemain())
+                MissionState::Instance()->session.downloadFinished = true;
+        });
     dispatcher.On(protocol::ScoreTable, [](protocol::Message& message) { OnClientScoreTable(*message.packet); });
     dispatcher.On(protocol::PlayerKicked, [](protocol::Message& message) { OnClientOtherKicked(*message.packet); });
     dispatcher.On(protocol::Kicked, [&end](protocol::Message&) { OnClientKicked(end); });
@@ -225,6 +234,15 @@ void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& ser
     for (std::uint8_t id : {ev::kNewIncomingConnection, ev::kDisconnectionNotification, ev::kConnectionLost,
                             ev::kReceivedStaticData, ev::kModifiedPacket})
         dispatcher.On(id, [&server](protocol::Message& message) { OnServerEvent(server, *message.packet, message.id); });
+    for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
+                            protocol::FileEnd})
+        dispatcher.On(id, [&server](protocol::Message& message) {
+            // A client's request first makes the host's data files downloadable.
+            if (message.id == protocol::FileListRequest)
+                server.OfferDataFiles(MissionState::Instance()->session.missionFile);
+            if (!server.Files().HandlePacket(message.sender, message.data, message.length))
+                message.Refuse(server.Files().GetLastError());
+        });
     dispatcher.On(protocol::Health, [&server](protocol::Message& message) {
         administration::ServerOnHealthPacket(server, message.sender, message.data, message.length);
     });

@@ -7,6 +7,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
+#include "mission/MissionState.h"
 #include "tests/multiplayer/LogLines.h"
 #include "tests/app/ProgramRun.h"
 
@@ -105,7 +106,7 @@ namespace {
 
 // The join is made first, so that the program's client and server (the statics the host's code
 // asks) are the host's.
-class AutoAdministrationTest : public ::testing::Test {
+class HostAndJoinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -139,7 +140,7 @@ protected:
 
 } // namespace
 
-TEST_F(AutoAdministrationTest, AHealthOver100BansTheSendersSubnetAndKicksIt)
+TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetAndKicksIt)
 {
     const std::int32_t health = 101;
     std::uint8_t record[7] = {71, 5, 0};
@@ -156,7 +157,7 @@ TEST_F(AutoAdministrationTest, AHealthOver100BansTheSendersSubnetAndKicksIt)
     EXPECT_TRUE(host.IsClientConnected());
 }
 
-TEST_F(AutoAdministrationTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIsNeverKicked)
+TEST_F(HostAndJoinTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIsNeverKicked)
 {
     std::uint8_t modified[] = {platform::net::event::kModifiedPacket};
     platform::net::Packet packet;
@@ -180,4 +181,22 @@ TEST_F(AutoAdministrationTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIs
     EXPECT_TRUE(host.IsClientConnected());
     // The host's own client heard that another player was kicked.
     EXPECT_FALSE(fs::exists("Banned.txt"));
+}
+
+TEST_F(HostAndJoinTest, AJoinsRequestDownloadsTheOfferedDataFilesOnly)
+{
+    for (const char* folder : {"GameData/Items", "GameData/AI", "GameData/Models"})
+        fs::create_directories(folder);
+    WriteText("GameData/Items/rifle.idf", "rifle definition");
+    WriteText("GameData/Items/notes.txt", "not offered");
+    WriteText("GameData/Items/defloadout.txt", "loadout");
+    WriteText("GameData/AI/soldier.ai", "statistics");
+    WriteText("GameData/Models/movespeeds.txt", "speeds");
+    MissionState::Instance()->session.downloadFinished = false;
+    ASSERT_TRUE(join.Client().RequestFiles());
+    ASSERT_TRUE(WaitUntil(Pump(), [] { return MissionState::Instance()->session.downloadFinished; })) << log.All();
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Items/rifle.idf"), "rifle definition");
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/AI/soldier.ai"), "statistics");
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Models/movespeeds.txt"), "speeds");
+    EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/notes.txt"));
 }
