@@ -33,6 +33,13 @@ struct PeerConfig {
     // event 22, well within the 7 s the game waits for a connection; ENet alone would take 31.5 s
     // to give up on a closed port.
     std::uint32_t connectTimeoutMs = 5000;
+    // A server drops a connection that has not sent the layer's greeting this long (layer clock)
+    // after it began. Such connections are capped, in all and per address; a new one beyond a cap
+    // takes the room of the oldest, so a flood of them (forged requests need no answer) never
+    // keeps a real player out: the player's greeting follows its connection within a round trip.
+    std::uint32_t greetingDeadlineMs = 5000;
+    std::uint16_t maxUngreeted = 16;
+    std::uint16_t maxUngreetedPerAddress = 8;
     // The largest record sent or accepted; ENet fragments it.
     std::size_t maxRecordSize = 16u << 20;
 };

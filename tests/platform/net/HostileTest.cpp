@@ -157,6 +157,10 @@ TEST(NetHostile, ServerDropsEveryMalformedFrameAndKeepsTheLink)
         {"time-stamped call under 32 bits", Join({{1, 1, 2, 'T', 'I'}, U32(16), {1, 2}})},
         {"call name with a control byte", Join({{1, 0, 2, 'T', 1}, U32(0)})},
         {"call of an unregistered name", Join({{1, 0, 1, 'Z'}, U32(0)})},
+        {"slice of a frame too short to slice", Join({{3}, U32(100), {0, 61}})},
+        {"slice of a frame over the largest record", Join({{3}, U32(0xFFFFFFFFu), {0, 61}})},
+        {"slice longer than its frame", Join({{3}, U32(16385), Bytes(16386, 0)})},
+        {"slice without bytes", Join({{3}, U32(20000)})},
         {"bit length past the frame", Join({{1, 0, 2, 'T', 'I'}, U32(0xFFFFFFFFu)})},
     });
 }
