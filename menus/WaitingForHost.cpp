@@ -107,7 +107,7 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     if (!display)
         return;
     display->SetServer(Field(settings.serverName, sizeof settings.serverName).c_str(), 0, 0, 0, "", settings.gameType,
-                       false, "", false);
+                       false, "", settings.passwordSet != 0);
     ServerInfoDisplay::Rules rules;
     rules.timeLimit = settings.mapCycleTime;
     rules.scoreLimit = settings.cycleScore;
@@ -115,8 +115,8 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     rules.respawnDelay = settings.respawnTime;
     rules.itemDeletionDelay = settings.looseItemTime;
     rules.indiscriminateMines = settings.indiscriminateMines;
-    rules.difficulty = 9999;
-    rules.damageRealism = 9999;
+    rules.difficulty = settings.difficulty;
+    rules.damageRealism = settings.damageRealism;
     rules.noThirdPerson = settings.noThirdPerson;
     rules.playerLives = settings.lives;
     rules.enemyLives = settings.enemyLives;
@@ -130,7 +130,7 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     rules.noEnemies = settings.noEnemies;
     rules.showNames = settings.permissions[0];
     rules.enemyArrows = settings.permissions[1];
-    rules.mapList = "\nUnknown Map List";
+    rules.mapList = Field(settings.mapPlaylist, sizeof settings.mapPlaylist);
     display->SetRules(rules);
     rulesText = display->GetRulesText();
     if (!rulesLabel || !rulesShown)
