@@ -135,3 +135,42 @@ TEST(GameNetworkStaticTest, TheStaticQueriesAnswerForTheNetworkWhileItLives)
     NetworkServer::GetServerSettings(&defaults);
     EXPECT_EQ(defaults.rounds, 1);
 }
+
+TEST_F(GameNetworkTest, APacketPushedBackIsHandledFirstOnTheNextFrameAndNothingPassesIt)
+{
+    Open();
+    std::vector<std::string> handled;
+    int frame = 0;
+    bool pushed = false;
+    join.ClientDispatcher().On(99, [&](protocol::Message& message) {
+        handled.push_back("99@" + std::to_string(frame));
+        if (!pushed) {
+            pushed = true;
+            join.Client().PushBackPacket(message.packet);
+            message.keep = true;
+        }
+    });
+    join.ClientDispatcher().On(147, [&](protocol::Message&) { handled.push_back("147@" + std::to_string(frame)); });
+    std::vector<std::uint8_t> scores(209, 0);
+    scores[0] = 99;
+    const std::uint8_t kicked[] = {147, 0, 0};
+    ASSERT_TRUE(host.Server().SendToPlayer(scores.data(), scores.size(), join.Client().GetPlayerIndex(),
+                                           platform::net::PacketPriority::High,
+                                           platform::net::PacketReliability::ReliableOrdered));
+    ASSERT_TRUE(host.Server().SendToPlayer(kicked, sizeof kicked, join.Client().GetPlayerIndex(),
+                                           platform::net::PacketPriority::High,
+                                           platform::net::PacketReliability::ReliableOrdered));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            ++frame;
+            join.ClientReceivePackets();
+        },
+        [&] { return handled.size() >= 3; }))
+        << log.All();
+    ASSERT_EQ(handled.size(), 3u);
+    const int first = std::stoi(handled[0].substr(3));
+    EXPECT_EQ(handled[1], "99@" + std::to_string(first + 1));
+    // The later record may arrive later still, never before the retried one.
+    EXPECT_EQ(handled[2].substr(0, 4), "147@");
+    EXPECT_GE(std::stoi(handled[2].substr(4)), first + 1);
+}
