@@ -5,8 +5,10 @@
 #include "characters/objects/GameObject.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/Vector.h"
+#include "items/events/AirStrike.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/launcher/TruckLauncherItem.h"
+#include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlotRecords.h"
@@ -150,9 +152,19 @@ void OnSCMD(const RpcCall& call)
 
 void OnAS(const RpcCall& call)
 {
-    // The airstrike order has no reader yet: the call is noted and goes no further.
-    LogToEngine("Remote procedure \"AS\": no airstrike order reader yet; a call of %u bits is dropped",
-                unsigned(call.bitLength));
+    if (IsHostsOwnCopy(call))
+        return;
+    BitStream in = Payload(call);
+    AirStrikeOrder order;
+    if (!order.Read(in)) {
+        LogRefused("AS", call);
+        return;
+    }
+    if (call.deliveredBy == InterfaceKind::Server)
+        Relay("AS", call);
+    // The strike flies over a running level only; the order is clamped to the radio's limits.
+    if (MissionState::Instance()->IsLevelLoaded())
+        AirStrike::Create(order);
 }
 
 void OnIP(const RpcCall& call)

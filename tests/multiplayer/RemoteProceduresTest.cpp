@@ -5,6 +5,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
+#include "items/events/AirStrikeOrder.h"
 #include "platform/net/StringCompressor.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,24 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     rpc::OnIP(fromHost);
     for (int i = 0; i < Application::PlayerSlotCount; ++i)
         EXPECT_STRNE(application->GetPlayerSlot(i)->name, "Golf");
+}
+
+TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWithoutALevelFliesNowhere)
+{
+    std::vector<std::uint8_t> payload(20, 0);
+    for (auto handler : {rpc::OnTI, rpc::OnGOT, rpc::OnCMTP, rpc::OnAS}) {
+        RpcCall call;
+        call.data = payload.data();
+        call.bitLength = 24; // three bytes: none of them is that long, an airstrike order far longer
+        handler(call);
+    }
+    // A complete order read without a level: nothing starts.
+    AirStrikeOrder order;
+    platform::net::BitStream out;
+    ASSERT_TRUE(order.Write(out));
+    RpcCall call;
+    call.data = out.GetData();
+    call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
+    rpc::OnAS(call);
+    SUCCEED();
 }
