@@ -5,6 +5,7 @@
 #include "platform/net/Wire.h"
 
 #include <enet/enet.h>
+#include <zlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -119,6 +120,24 @@ std::size_t Outstanding(ENetPeer& peer)
 std::size_t Window(const ENetPeer& peer)
 {
     return std::max<std::size_t>(std::size_t{peer.windowSize} * peer.packetThrottle / ENET_PEER_PACKET_THROTTLE_SCALE, peer.mtu);
+}
+
+// ENet's own CRC-32 (enet_crc32 gives the same value) through zlib's faster tables; and for the
+// datagram that Intercept has just checked, the sum it found, so that ENet's second look at the
+// datagram costs nothing.
+thread_local const void* tCheckedData = nullptr;
+thread_local std::uint32_t tCheckedSum = 0;
+
+enet_uint32 DatagramChecksum(const ENetBuffer* buffers, std::size_t count)
+{
+    if (count == 1 && tCheckedData && buffers[0].data == tCheckedData) {
+        tCheckedData = nullptr;
+        return tCheckedSum;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        crc = crc32(crc, static_cast<const Bytef*>(buffers[i].data), static_cast<uInt>(buffers[i].dataLength));
+    return ENET_HOST_TO_NET_32(static_cast<enet_uint32>(crc));
 }
 
 // What ENet's datagram header says: the receiver's peer id (ENET_PROTOCOL_MAXIMUM_PEER_ID for
@@ -263,7 +282,7 @@ bool Peer::OpenHost(std::uint16_t port, std::size_t peers, const char* what)
     }
     host->maximumPacketSize = config.maxRecordSize + 64; // room for the frame header of a procedure call
     // Every datagram carries a CRC-32 of itself, checked before ENet reads it (see Intercept).
-    host->checksum = enet_crc32;
+    host->checksum = DatagramChecksum;
     host->intercept = InterceptHook;
     if (config.link.Active())
         link = std::make_unique<LinkConditioner>(config.link);
@@ -505,6 +524,7 @@ int Peer::InterceptHook(ENetHost* host, ENetEvent*) { return tServicedPeer ? tSe
 
 int Peer::Intercept(ENetHost* serviced)
 {
+    tCheckedData = nullptr;
     if (link) {
         if (const int taken = link->Intercept(serviced))
             return taken;
@@ -590,8 +610,13 @@ void Peer::DropUngreeted(ENetPeer* peer)
 
 void Peer::DropLateGreeters()
 {
-    WatchConnections();
+    // A few looks a second are enough for a deadline of seconds.
     const std::uint32_t now = Now();
+    if (greetingsChecked && TimeDifference(now, lastGreetingCheck) < 100)
+        return;
+    greetingsChecked = true;
+    lastGreetingCheck = now;
+    WatchConnections();
     for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i)
         if (watches[i].inUse && Ungreeted(host->peers[i]) &&
             TimeDifference(now, watches[i].since) >= static_cast<std::int32_t>(config.greetingDeadlineMs))
@@ -611,15 +636,9 @@ bool Peer::IntactDatagram(ENetHost* serviced)
     // sum of the datagram with the connection's id in its place (0 before there is a connection).
     std::uint8_t* data = serviced->receivedData;
     const std::size_t size = serviced->receivedDataLength;
-    ENetPeer* sender = nullptr;
-    for (ENetPeer* p = serviced->peers; p < serviced->peers + serviced->peerCount; ++p)
-        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->address.host == serviced->receivedAddress.host &&
-            p->address.port == serviced->receivedAddress.port) {
-            sender = p;
-            break;
-        }
-    bool intact = false;
+    tCheckedData = nullptr;
     const DatagramHeader header = ReadHeader(data, size);
+    bool intact = false;
     if (header.valid && (header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID || header.peerId < serviced->peerCount)) {
         const enet_uint32 seed = header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : serviced->peers[header.peerId].connectID;
         std::uint8_t* at = data + header.checksumAt;
@@ -631,10 +650,21 @@ bool Peer::IntactDatagram(ENetHost* serviced)
         buffer.dataLength = size;
         intact = serviced->checksum(&buffer, 1) == stored;
         std::memcpy(at, &stored, sizeof stored);
+        if (intact) {
+            tCheckedData = data;
+            tCheckedSum = stored;
+        }
     }
-    if (!intact && sender)
-        ReportModified(RemoteOf(sender), AddressText(serviced->receivedAddress.host));
-    return intact;
+    if (intact)
+        return true;
+    // The sender by its address: the header itself may be what was damaged.
+    for (ENetPeer* p = serviced->peers; p < serviced->peers + serviced->peerCount; ++p)
+        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->address.host == serviced->receivedAddress.host &&
+            p->address.port == serviced->receivedAddress.port) {
+            ReportModified(RemoteOf(p), AddressText(serviced->receivedAddress.host));
+            break;
+        }
+    return false;
 }
 
 void Peer::ReportModified(Remote* remote, const std::string& address)

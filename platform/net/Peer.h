@@ -223,6 +223,8 @@ private:
     std::uint64_t arrivals = 0;
     std::uint32_t ungreetedDropped = 0; // not yet logged
     std::uint32_t lastDropLog = 0;
+    bool greetingsChecked = false;
+    std::uint32_t lastGreetingCheck = 0;
     bool anyHeld = false; // under hostMutex: some connection holds frames back
 
     std::atomic<bool> active{false};
