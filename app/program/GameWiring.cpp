@@ -7,6 +7,7 @@
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
+#include "multiplayer/RemoteProcedures.h"
 #include "renderer/Device.h"
 
 void InstallGameHooks()
@@ -22,6 +23,8 @@ void InstallGameHooks()
     MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
 
     Options* options = Options::Instance();
+    // A changed name goes to the server at once while connected.
+    options->SetNameSender(ClientSendPlayerName);
     options->SetApplyListener([](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();

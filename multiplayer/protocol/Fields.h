@@ -79,6 +79,17 @@ public:
         ReadText(text.value, Limit);
     }
     void operator()(Tail& tail);
+    // A text in a field of W bytes that must hold its terminator.
+    template <std::size_t W>
+    void Terminated(char (&text)[W])
+    {
+        const std::size_t at = in.Offset();
+        in.Bytes(text, W);
+        if (!Failed() && !std::memchr(text, 0, W)) {
+            text[0] = '\0';
+            Fail("an unterminated text of " + std::to_string(W) + " bytes at offset " + std::to_string(at));
+        }
+    }
 
     // A player slot 0 to 31.
     void Slot(std::uint16_t& slot);
@@ -133,9 +144,7 @@ public:
     template <std::size_t Width>
     void operator()(const FixedText<Width>& text)
     {
-        char field[Width] = {};
-        std::memcpy(field, text.value, strnlen(text.value, Width - 1));
-        out.WriteBytes(field, Width);
+        Terminated(text.value);
     }
     template <std::size_t Limit>
     void operator()(const Text<Limit>& text)
@@ -143,6 +152,14 @@ public:
         platform::net::StringCompressor::EncodeString(text.value, Limit, out);
     }
     void operator()(const Tail& tail) { out.WriteBytes(tail.bytes.data(), tail.bytes.size()); }
+    // At most W - 1 characters, so that the field always holds its terminator.
+    template <std::size_t W>
+    void Terminated(const char (&text)[W])
+    {
+        char field[W] = {};
+        std::memcpy(field, text, strnlen(text, W - 1));
+        out.WriteBytes(field, W);
+    }
 
     void Slot(std::uint16_t slot) { out.Write(slot); }
     void SlotOrNone(std::uint16_t slot) { out.Write(slot); }
@@ -183,6 +200,11 @@ public:
         streamed = true;
     }
     constexpr void operator()(const Tail&) { streamed = true; }
+    template <std::size_t W>
+    constexpr void Terminated(const char (&)[W])
+    {
+        bytes += W;
+    }
     constexpr void Slot(std::uint16_t) { bytes += 2; }
     constexpr void SlotOrNone(std::uint16_t) { bytes += 2; }
     constexpr void SlotOrNone(std::int16_t) { bytes += 2; }

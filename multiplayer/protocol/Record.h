@@ -101,7 +101,10 @@ bool Decode(const std::uint8_t* data, std::size_t length, R& record, std::string
     FieldReader reader(data, at + bytes, at);
     R::Fields(record, reader);
     if (reader.Failed()) {
-        reason = std::string(R::Name) + " record: " + reader.Failure();
+        // Built in steps: g++ 12 warns falsely about one concatenated expression here.
+        reason = R::Name;
+        reason += " record: ";
+        reason += reader.Failure();
         return false;
     }
     return true;
