@@ -27,7 +27,7 @@
 namespace {
 
 // Enemies nearer than this that have noticed the squad are fought before the leader goes on.
-constexpr float kThreatReach = 90.0f;
+constexpr float kThreatReach = 130.0f;
 // The whole mission in game time: the frames the script may take.
 constexpr int kFrameBudget = 30 * 60 * 6;
 
