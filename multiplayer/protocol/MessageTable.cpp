@@ -345,6 +345,12 @@ std::uint32_t RecordTime(const std::uint8_t* data, std::size_t length)
            std::uint32_t(data[4]) << 24;
 }
 
+std::int32_t TransitTime(std::uint32_t sent, std::uint32_t now)
+{
+    const std::int32_t age = static_cast<std::int32_t>(now - sent);
+    return std::clamp(age, std::int32_t(0), MaxTransitTime);
+}
+
 bool RewriteRecordId(std::uint8_t* data, std::size_t length, std::uint8_t id)
 {
     if (RecordId(data, length) < 0)

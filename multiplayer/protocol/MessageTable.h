@@ -105,6 +105,15 @@ struct MessageRow {
     std::uint8_t SendId(bool hosting) const { return hosting ? hostId : remoteId; }
     // The bytes before the fields: the identifier, behind the time stamp when there is one.
     std::size_t HeaderBytes() const { return timestamped ? 6 : 1; }
+    // The parameters of the host's relay: the sender's, with the row's own reliability when it
+    // has one.
+    SendParameters RelayParameters() const
+    {
+        SendParameters relayed = send;
+        if (relayRetuned)
+            relayed.reliability = relayReliability;
+        return relayed;
+    }
 };
 
 // The row of an identifier (either of a pair), or null for one the protocol does not know.
@@ -117,6 +126,13 @@ std::span<const MessageRow> AllMessages();
 int RecordId(const std::uint8_t* data, std::size_t length);
 // The sender's time of a time-stamped record (bytes 1 to 4); 0 for any other.
 std::uint32_t RecordTime(const std::uint8_t* data, std::size_t length);
+// How long a time-stamped record was under way: the receiver's time less the sender's, both in
+// the receiver's clock, as a signed difference that survives the clock's wrap. A time from the
+// future (clocks a little apart) counts as 0, one older than MaxTransitTime as that: a peer's
+// stamp can shorten a timer by at most so much.
+inline constexpr std::int32_t MaxTransitTime = 10000; // ms
+std::int32_t TransitTime(std::uint32_t sent, std::uint32_t now);
+
 // Writes a new identifier where RecordId found it (the host's rewrite of a pair's host identifier
 // to its remote one before relaying). False when the record has no identifier byte.
 bool RewriteRecordId(std::uint8_t* data, std::size_t length, std::uint8_t id);

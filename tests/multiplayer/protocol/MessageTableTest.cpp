@@ -136,3 +136,35 @@ TEST(MessageTableTest, TheIdentifierSitsAtByteFiveBehindATimeStamp)
     EXPECT_EQ(plain[0], 190);
     EXPECT_FALSE(RewriteRecordId(plain, 0, 1));
 }
+
+TEST(MessageTableTest, TransitTimesAreSignedWrapSafeAndClamped)
+{
+    struct Case {
+        std::uint32_t sent, now;
+        std::int32_t transit;
+    };
+    const Case cases[] = {
+        {1000, 1040, 40},
+        {0xFFFFFFF0u, 0x00000010u, 32},  // across the clock's wrap
+        {1040, 1000, 0},                 // a stamp a little ahead of this clock
+        {0, 0x7FFFFFFFu, MaxTransitTime}, // a stamp from long ago
+        {0x80000000u, 0, 0},             // as far ahead as a 32-bit clock can be
+        {5, 5 + 10000, 10000},
+        {5, 5 + 10001, 10000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransitTime(c.sent, c.now), c.transit) << c.sent << " " << c.now;
+}
+
+TEST(MessageTableTest, ARelayKeepsTheSendersParametersUnlessItsRowRetunesThem)
+{
+    const SendParameters moving = FindMessage(PlayerStanding)->RelayParameters();
+    EXPECT_EQ(moving.priority, PacketPriority::High);
+    EXPECT_EQ(moving.reliability, PacketReliability::Unreliable);
+    EXPECT_EQ(moving.channel, 2);
+    const SendParameters typing = FindMessage(Typing)->RelayParameters();
+    EXPECT_EQ(typing.reliability, PacketReliability::Reliable);
+    EXPECT_EQ(typing.channel, 3);
+    const SendParameters door = FindMessage(DoorStateHost)->RelayParameters();
+    EXPECT_EQ(door.reliability, PacketReliability::ReliableOrdered);
+}
