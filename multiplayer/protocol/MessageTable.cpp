@@ -156,7 +156,6 @@ constexpr Row FromHost(std::uint8_t id, int length)
     return r;
 }
 
-constexpr Relay Except = Relay::AllExceptSender;
 constexpr Relay All = Relay::All;
 constexpr Relay Keep = Relay::None;
 
