@@ -1,0 +1,77 @@
+// The running level's campaign questions, answered by the campaign's model while a campaign runs
+// and as outside one otherwise.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include <filesystem>
+
+#include "campaign/CampaignState.h"
+#include "characters/level/CampaignStatistics.h"
+#include "characters/level/RunningLevel.h"
+#include "items/ItemServices.h"
+#include "items/explosives/ExplosivesLevel.h"
+#include "mission/MissionState.h"
+
+namespace {
+
+class CampaignLevelTest : public DemoLevelTest {
+protected:
+    void TearDown() override
+    {
+        CampaignState::Instance()->GetModel().ClearRoster();
+        DemoLevelTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
+{
+    MissionState* mission = Load(1);
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    CampaignStatistics& statistics = RunningLevel::Statistics();
+    ItemServices& items = LevelItemServices();
+
+    // No campaign: the answers of a level on its own.
+    model.ClearRoster();
+    EXPECT_FALSE(statistics.CampaignActive());
+    EXPECT_FLOAT_EQ(statistics.SquadSkill(0, 2), 1.0f);
+    EXPECT_FALSE(items.Explosives().IsCampaignActive());
+
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    ASSERT_TRUE(statistics.CampaignActive());
+    SoldierRecord& first = model.GetSoldier(0);
+    first.skills[2] = 0.5f;
+    first.morale = 10.0f;
+    EXPECT_FLOAT_EQ(statistics.SquadSkill(0, 2), 0.55f);
+
+    statistics.CampaignAddStat(CampaignScore::HealthLost, 30.0f);
+    EXPECT_EQ(model.GetCounter(CampaignScore::HealthLost), 30);
+    statistics.CampaignAddMorale(0, -4.0f);
+    EXPECT_FLOAT_EQ(first.morale, 6.0f);
+    statistics.CampaignClearBonusFlags();
+    EXPECT_FALSE(model.GetBonusFlag(CampaignModel::PlayerNotDamaged));
+    EXPECT_TRUE(model.GetBonusFlag(CampaignModel::NoSquadKilled));
+
+    // The explosives master's doubled radius and the other masteries come from the medals.
+    EXPECT_FALSE(items.HasSkillMastery(0, SoldierRecord::Tactician));
+    first.medals[SoldierRecord::Tactician] = 3;
+    EXPECT_TRUE(items.HasSkillMastery(0, SoldierRecord::Tactician));
+
+    // The airstrike allowance is the campaign's.
+    ExplosivesLevel& explosives = items.Explosives();
+    EXPECT_TRUE(explosives.IsCampaignActive());
+    explosives.SetCampaignAirstrikeAllowance(2);
+    model.RestartMission();
+    EXPECT_EQ(explosives.CampaignAirstrikesRemaining(), 2);
+    explosives.UseCampaignAirstrike();
+    EXPECT_EQ(model.GetAirstrikesRemaining(), 1);
+
+    // An objective's automatic save is named after the campaign.
+    std::filesystem::remove("Saves/Campaign1Obj0-Auto.sav");
+    mission->SaveObjectiveAutoSave(0);
+    EXPECT_TRUE(std::filesystem::exists("Saves/Campaign1Obj0-Auto.sav"));
+    std::filesystem::remove("Saves/Campaign1Obj0-Auto.sav");
+}
