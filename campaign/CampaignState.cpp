@@ -219,6 +219,46 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
     }
 }
 
+bool CampaignState::BeginPendingEvent()
+{
+    CampaignModel::ScreenState& screen = model.screen;
+    const int pending = model.GetPendingEventType();
+    std::string path;
+    int kind = CampaignModel::ObjectiveMission;
+    if (!screen.pendingMission.empty()) {
+        path = screen.pendingMission;
+    } else if (screen.promptKind == CampaignModel::AtLZPrompt || screen.promptKind == CampaignModel::FlareCallPrompt) {
+        path = model.PickLZMap(model.IsLZHot());
+        kind = screen.promptKind == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
+        // After a flare-call landing the squad may change its equipment.
+        if (kind == CampaignModel::FlareCallLanding)
+            model.SetAtOrigin(true);
+    } else if (pending >= 6 && pending <= 8) {
+        path = model.PickBattleMap();
+        kind = CampaignModel::BattleMap;
+        if (path.empty())
+            throw q3DError("Can't find a battle map for the terrain under the squad");
+    } else {
+        return false;
+    }
+    MissionState* mission = MissionState::Instance();
+    mission->ResetForNewGame();
+    mission->level.definition.Reset();
+    // A mission file ends in 's' (".mis"); a battle map is a map path of its own.
+    if (!path.empty() && (path.back() == 's' || path.back() == 'S')) {
+        if (!mission->LoadMission(path.c_str()))
+            throw q3DError("Can't load %s", path.c_str());
+    } else {
+        CopyToField(mission->session.missionFile, path);
+    }
+    CopySquadToMission();
+    screen.pendingMission.clear();
+    screen.promptShown = false;
+    screen.promptKind = CampaignModel::NoPrompt;
+    StartMission(kind, model.GetMissionTimeOfDay(), model.IsRaining());
+    return true;
+}
+
 void CampaignState::OnMissionFinished()
 {
     if (!model.IsActive())

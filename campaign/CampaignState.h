@@ -71,6 +71,11 @@ public:
     // Starts a campaign mission on the in-game state's mission path: kind 0 objective, 1 battle
     // map, 2 LZ map, 3 flare-call landing.
     void StartMission(int kind, int timeOfDay, bool raining);
+    // Starts the mission of the pending prompt or event: the pending mission file (an objective,
+    // a custom map), a landing-zone map (hot by the enemy density under the squad) for an LZ
+    // prompt or a flare-call landing, or a battle map of the terrain under the squad for an
+    // enemy contact. False when nothing is pending. q3DError when no map can be found.
+    bool BeginPendingEvent();
     // Told once by the in-game state when the mission's result is first set.
     void OnMissionFinished();
     // The squad records into the in-game state's squad, and back after the mission.

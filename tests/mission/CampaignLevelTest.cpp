@@ -75,3 +75,40 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
     EXPECT_TRUE(std::filesystem::exists("Saves/Campaign1Obj0-Auto.sav"));
     std::filesystem::remove("Saves/Campaign1Obj0-Auto.sav");
 }
+
+// Reaching the objective starts its mission with the squad of the roster; winning it comes back
+// to the campaign once, with the objective completed, the squad's morale up and the counter moved.
+TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    model.GetSoldier(1).status = SoldierRecord::Empty;
+    CampaignPlan& plan = model.GetPlan();
+    const MapPoint objective = plan.GetEvents()[1];
+    ASSERT_EQ(objective.type, MapPoint::Objective);
+    plan.ClearRoute();
+    plan.AddWaypoint(objective.x, objective.y, false, model.GetSquadX(), model.GetSquadY());
+    model.ArriveAtWaypoint();
+    ASSERT_EQ(model.screen.promptKind, CampaignModel::AtObjectivePrompt);
+    const float morale = model.GetSoldier(0).morale;
+
+    ASSERT_TRUE(campaign->BeginPendingEvent());
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    EXPECT_STREQ(mission->session.missionFile, objective.mission);
+    EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::ObjectiveMission);
+    // Places 0, 2 and 3 go into the field in order; the fourth slot stays empty.
+    const SquadSetup& setup = mission->roster.localSetup;
+    EXPECT_EQ(setup.members[0], 0);
+    EXPECT_EQ(setup.members[1], 2);
+    EXPECT_EQ(setup.members[3], SquadSetup::EmptyMember);
+    EXPECT_STREQ(setup.itemNames[0][1], model.GetSoldier(0).itemNames[1]);
+
+    mission->SetMissionResult(2);
+    EXPECT_EQ(model.GetCounter(CampaignScore::MissionsCompleted), 1);
+    EXPECT_EQ(plan.GetEvents()[1].type, MapPoint::CompletedObjective);
+    EXPECT_FLOAT_EQ(model.GetSoldier(0).morale, std::min(10.0f, morale + 2.0f));
+    EXPECT_FALSE(model.HasSquadLosses());
+}
