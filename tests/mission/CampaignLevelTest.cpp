@@ -112,3 +112,27 @@ TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
     EXPECT_FLOAT_EQ(model.GetSoldier(0).morale, std::min(10.0f, morale + 2.0f));
     EXPECT_FALSE(model.HasSquadLosses());
 }
+
+// An enemy contact is fought on a battle map of the terrain under the squad.
+TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    model.SetRaining(false);
+    model.screen.travelMode = CampaignModel::Fast;
+    // Density at the objective is high; fast travel makes the contact sure.
+    const MapPoint objective = model.GetPlan().GetEvents()[1];
+    model.SetSquadPosition(float(objective.x), float(objective.y));
+    ASSERT_TRUE(model.TriggerEvent(6, 3));
+    ASSERT_EQ(model.GetPendingEventType(), 6);
+    ASSERT_TRUE(campaign->BeginPendingEvent());
+    MissionState* mission = MissionState::Instance();
+    EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::BattleMap);
+    EXPECT_NE(std::string(mission->session.missionFile).find("Maps/battlemaps/"), std::string::npos);
+    EXPECT_TRUE(mission->HasLoadedLevel()) << Log();
+    mission->SetMissionResult(2);
+    EXPECT_EQ(model.GetCounter(CampaignScore::BattleMapsCompleted), 1);
+    EXPECT_EQ(model.GetPendingEventType(), 0);
+}
