@@ -1,5 +1,6 @@
 #include "campaign/CampaignState.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "campaign/files/FixedText.h"
@@ -161,6 +162,21 @@ const char* CampaignState::GetMenuPath(const char* file)
     else
         std::snprintf(path, 256, "Maps/%s/Menus/Campaign/%s", campaign, file ? file : "");
     return path;
+}
+
+void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
+{
+    const int place = model.PlaceSoldier(record, slot);
+    if (record.status == SoldierRecord::Empty || model.IsActive()) {
+        CopySquadToMission();
+        return;
+    }
+    SquadSetup& setup = MissionState::Instance()->roster.localSetup;
+    const SoldierRecord& placed = model.GetSoldier(place);
+    setup.members[0] = std::uint8_t(place);
+    setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
+    for (int i = 0; i < SoldierRecord::SlotCount; ++i)
+        CopyToField(setup.itemNames[0][i], placed.itemNames[i]);
 }
 
 void CampaignState::CopySquadToMission()

@@ -60,6 +60,10 @@ public:
     void LoadRoster();
     bool ReadSoldierFile(const char* path, int i);
     SoldierFileContext GetSoldierFileContext();
+    // Puts a record into a roster place (or dismisses with an empty record, Model().PlaceSoldier),
+    // then copies the squad into the in-game state; outside a running campaign only that record
+    // goes into squad slot 0.
+    void PlaceSoldier(const SoldierRecord& record, int slot);
     // Refills with the "First Aid Kit" definition's item name for the empty slots.
     void RefillSquad(bool all);
     void RestartMission();

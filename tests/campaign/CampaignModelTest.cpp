@@ -444,3 +444,23 @@ TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
     EXPECT_EQ(ErrorOf([&] { ReadCampaignBlocks(refused, nullptr); }),
               "Saved game: it holds a campaign, and this program has none to load it into");
 }
+
+TEST_F(CampaignFixture, PlacingAndDismissingSoldiers)
+{
+    SoldierRecord recruit;
+    recruit.Clear();
+    std::strcpy(recruit.name, "New Man");
+    model.screen.selectedPlace = 2;
+    EXPECT_EQ(model.PlaceSoldier(recruit, -1), 2);
+    EXPECT_STREQ(model.GetSoldier(2).name, "New Man");
+    // Dismissing: the place is swapped with the first free place from 4 on (6: 4 and 5 are used).
+    SoldierRecord empty;
+    empty.status = SoldierRecord::Empty;
+    EXPECT_EQ(model.PlaceSoldier(empty, 2), 2);
+    EXPECT_EQ(model.GetSoldier(2).status, SoldierRecord::Empty);
+    EXPECT_STREQ(model.GetSoldier(6).name, "New Man");
+    EXPECT_FLOAT_EQ(model.GetEquipmentWeight(0, [](const char*) { return 2.0f; }),
+                    0.5f + 2.0f * float(std::count_if(std::begin(model.GetSoldier(0).itemNames) + 1,
+                                                      std::end(model.GetSoldier(0).itemNames),
+                                                      [](const char* name) { return name[0] != '\0'; })));
+}
