@@ -191,6 +191,10 @@ void CampaignState::CopySquadToMission()
             continue;
         setup.members[next] = std::uint8_t(i);
         setup.health[next] = std::uint8_t(record.health > 100 ? 100 : record.health);
+        // The soldier's name goes with him; the model stays the mission's, whose files the
+        // level knows how to load.
+        CopyToField(mission->level.nameEntries[next], record.name);
+        CopyToField(mission->level.definition.soldierNames[next], record.name);
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             CopyToField(setup.itemNames[next][slot], record.itemNames[slot]);
         tookPart[i] = true;

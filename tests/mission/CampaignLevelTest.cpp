@@ -105,6 +105,7 @@ TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
     EXPECT_EQ(setup.members[1], 2);
     EXPECT_EQ(setup.members[3], SquadSetup::EmptyMember);
     EXPECT_STREQ(setup.itemNames[0][1], model.GetSoldier(0).itemNames[1]);
+    EXPECT_STREQ(mission->level.nameEntries[1], model.GetSoldier(2).name);
 
     mission->SetMissionResult(2);
     EXPECT_EQ(model.GetCounter(CampaignScore::MissionsCompleted), 1);
