@@ -464,3 +464,14 @@ TEST_F(CampaignFixture, PlacingAndDismissingSoldiers)
                                                       std::end(model.GetSoldier(0).itemNames),
                                                       [](const char* name) { return name[0] != '\0'; })));
 }
+
+// Route time: legs from the squad along the route, at the fastest ground's 2 pixels a minute.
+TEST_F(CampaignFixture, RouteTimeSumsTheLegs)
+{
+    PlanRoute();
+    const CampaignPlan& plan = model.GetPlan();
+    EXPECT_NEAR(plan.GetRouteTimeTo(100, 50, 10, 50), 90.0f * 5.0f, 0.5f);
+    EXPECT_NEAR(plan.GetRouteTimeTo(190, 50, 10, 50), 180.0f * 5.0f, 0.5f);
+    // A point on no waypoint: past the last one.
+    EXPECT_NEAR(plan.GetRouteTimeTo(190, 60, 10, 50), 190.0f * 5.0f, 0.5f);
+}
