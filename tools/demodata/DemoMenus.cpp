@@ -21,14 +21,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace menuart {
 
-using namespace menuart;
-
-constexpr std::uint32_t kHover = 0xFF4C6238u;
-
-// A menu page: olive frame, a title bar, and a paper panel for black text.
-TgaImage Page(const LabelFont& font, const std::string& title, int width = 800, int height = 600)
+TgaImage Page(const LabelFont& font, const std::string& title, int width, int height)
 {
     TgaImage image(width, height, Olive);
     image.Fill(8, 60, width - 16, height - 110, Paper);
@@ -38,10 +33,8 @@ TgaImage Page(const LabelFont& font, const std::string& title, int width = 800, 
     return image;
 }
 
-// A button in its three states: normal (olive on gold rim), hover (lighter, white text) and
-// pressed (gold, dark text).
 void WriteButton(const DemoDataWriter& out, const LabelFont& font, const std::string& base, const std::string& text,
-                 int width, int height, bool withNormal = true)
+                 int width, int height, bool withNormal)
 {
     auto make = [&](std::uint32_t face, std::uint32_t ink, std::uint32_t rim) {
         TgaImage image(width, height, rim);
@@ -55,7 +48,6 @@ void WriteButton(const DemoDataWriter& out, const LabelFont& font, const std::st
     out.writeFile(base + "D.tga", make(Gold, Ink, Olive));
 }
 
-// The arrows, bar and thumb of a vertical scroll bar, 18 pixels wide.
 void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
 {
     auto arrow = [](bool up, std::uint32_t face) {
@@ -77,6 +69,12 @@ void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
     out.writeFile(folder + "Scroll.tga", WriteTga(TgaImage(16, 16, Olive), 24));
     out.writeFile(folder + "ScrollD.tga", WriteTga(TgaImage(16, 16, Gold), 24));
 }
+
+} // namespace menuart
+
+namespace {
+
+using namespace menuart;
 
 void WriteMainMenu(const DemoDataWriter& out, const LabelFont& font)
 {

@@ -48,6 +48,7 @@ int main(int argc, char** argv)
         GenerateDemoItems(out);
         GenerateDemoMission(out);
         GenerateDemoMenus(out);
+        GenerateDemoCampaignMenus(out);
         GenerateDemoHud(out);
         GenerateDemoTutorials(out);
         GenerateDemoEffects(out);
