@@ -17,6 +17,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
+#include "mission/services/CampaignLink.h"
 
 #include <cstdint>
 #include <functional>
@@ -462,6 +463,13 @@ public:
     std::function<void()> returnToMainMenu;
     // Set by the campaign while it runs a mission: told once when the result first changes from 0.
     std::function<void()> campaignMissionFinished;
+    // The campaign, installed by it when it is made (it sits above the mission); null: no level
+    // is in a campaign. ActiveCampaign is it while a campaign runs.
+    CampaignLink* campaign = nullptr;
+    CampaignLink* ActiveCampaign() const { return campaign && campaign->IsActive() ? campaign : nullptr; }
+    // Made by the program: brings the campaign into being when a saved game carries one.
+    std::function<CampaignLink*()> createCampaign;
+    CampaignLink* RequireCampaign() { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
 
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a

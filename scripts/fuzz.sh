@@ -50,6 +50,7 @@ targets=(fuzz_map_description fuzz_item_definition
   fuzz_saved_object
   fuzz_vehicle_file
   fuzz_saved_game
+  fuzz_campaign_files
 )
 if [[ -n ${FUZZ_TARGETS:-} ]]; then
   read -ra targets <<< "$FUZZ_TARGETS"
@@ -102,6 +103,7 @@ for target in "${targets[@]}"; do
     fuzz_saved_block) seed "$corpus" saved '*.no-file' ;;
     fuzz_saved_object) mkdir -p "$corpus" ;;
     fuzz_saved_game) seed "$corpus" savegame '*.no-file' ;;
+    fuzz_campaign_files) seed "$corpus" campaign '*.no-file' ;;
     fuzz_vehicle_file) seed "$corpus" vehicle '*.no-file'
       [[ -d "$data/GameData/Vehicles" ]] && find "$data/GameData/Vehicles" -maxdepth 1 -iname '*.txt' -exec cp {} "$corpus"/ \; ;;
   esac

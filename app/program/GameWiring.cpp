@@ -22,6 +22,8 @@ void InstallGameHooks()
 
     // The item registry belongs to the campaign, above the mission.
     MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
+    // A saved game in the middle of a campaign brings the campaign into being to load it into.
+    MissionState::Instance()->createCampaign = []() -> CampaignLink* { return &CampaignState::Instance()->GetLink(); };
 
     Options* options = Options::Instance();
     options->SetApplyListener([](const Options& applied) {

@@ -129,7 +129,9 @@ void MissionState::SaveObjectiveAutoSave(int objective)
 {
     char path[512];
     // Outside a campaign the campaign's name is empty.
-    std::snprintf(path, sizeof path, "Saves/%sObj%i-Auto.sav", "", objective);
+    CampaignLink* campaign = ActiveCampaign();
+    std::snprintf(path, sizeof path, "Saves/%sObj%i-Auto.sav", campaign ? campaign->GetCampaignName() : "",
+                  objective);
     // A failed automatic save must never end the mission: it is reported and play goes on.
     std::string failure;
     try {

@@ -17,6 +17,7 @@
 #include "items/vehicles/TankVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
 #include "mission/MissionState.h"
+#include "mission/save/CampaignBlocks.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
@@ -277,6 +278,7 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
     }
     stream.ReadText(header.mapPath, PathBytes);
     RequireSafePath(header.mapPath, "map path");
+    ReadCampaignBlocks(stream, mission.RequireCampaign());
     const std::int32_t again = stream.ReadInt32();
     if (again != header.stateKind)
         throw q3DError("Saved game: the state kind %d after the campaign block differs from the header's %d", again,
@@ -303,7 +305,7 @@ void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
 
 void SaveGameReader::ReadLevelState(SaveStream& stream, LevelState& state)
 {
-    state.missionKind = stream.ReadInRange(0, 2, "mission kind");
+    state.missionKind = stream.ReadInRange(0, 3, "mission kind");
     state.missionCounter = stream.ReadInt32();
     stream.ReadText(state.missionFile, PathBytes);
     RequireSafePath(state.missionFile, "mission file");

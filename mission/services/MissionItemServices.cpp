@@ -90,7 +90,11 @@ int MissionItemServices::LocalSquadIndex(Character* character)
 
 void MissionItemServices::Count(int counter, int index) { mission.squadStatistics.Count(counter, index); }
 const char* MissionItemServices::BloodEffect() { return mission.level.bloodEffect; }
-bool MissionItemServices::HasSkillMastery(int, int) { return false; }
+bool MissionItemServices::HasSkillMastery(int squadIndex, int skill)
+{
+    CampaignLink* campaign = mission.ActiveCampaign();
+    return campaign && campaign->HasSkillMastery(squadIndex, skill);
+}
 bool MissionItemServices::IsPaused() { return mission.controls.paused; }
 int MissionItemServices::HudColumn() { return mission.HudItemColumn(); }
 void MissionItemServices::SyncRandomSeed() {}

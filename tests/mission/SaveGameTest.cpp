@@ -390,7 +390,8 @@ TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedByte
 TEST_F(SaveGameTest, MenuAndCampaignSavesEndAfterTheHeaderAndReadBackToTheSameBytes)
 {
     const std::size_t objectives = std::size_t(mission->level.definition.objectiveCount);
-    const std::size_t headerBytes = PresentAt + 1 + MissionDefinition::HeaderSize + objectives * 804 + 256 + 4;
+    // The map path, the empty planning and campaign blocks (version 2, two 0 bytes), the kind again.
+    const std::size_t headerBytes = PresentAt + 1 + MissionDefinition::HeaderSize + objectives * 804 + 256 + 6 + 4;
     for (int kind : {SaveGameLayout::MenusKind, SaveGameLayout::CampaignKind}) {
         SCOPED_TRACE(kind);
         const Bytes saved = Saved(kind);
@@ -410,7 +411,7 @@ TEST_F(SaveGameTest, WithoutAMissionDefinitionTheSaveHoldsNoDefinition)
     mission->level.definition.mapPath[0] = '\0';
     const Bytes saved = Saved(SaveGameLayout::MenusKind);
     EXPECT_EQ(saved[PresentAt], 0);
-    EXPECT_EQ(saved.size(), PresentAt + 1 + 256 + 4);
+    EXPECT_EQ(saved.size(), PresentAt + 1 + 256 + 6 + 4);
 }
 
 TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)

@@ -277,5 +277,4 @@ void GenerateDemoMenus(const DemoDataWriter& out)
     WriteMissionCopy(out, mission, "Maps/Dusk/mission.mis", "2: Dusk Patrol", "GameData/Menus/Briefing/Art/dusk.tga",
                      "GameData/Menus/Debrief/Art/dusk.tga",
                      "Two soldiers walk the valley from the hill to the house by the road.");
-    out.writeText("Maps/Campaign1/campaign.txt", "// The demo campaign's folder: its score table is kept by name.\n");
 }

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
         GenerateDemoMission(out);
         GenerateDemoMenus(out);
         GenerateDemoCampaignMenus(out);
+        GenerateDemoCampaign(out);
         GenerateDemoHud(out);
         GenerateDemoTutorials(out);
         GenerateDemoEffects(out);
