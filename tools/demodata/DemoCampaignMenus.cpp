@@ -1,6 +1,7 @@
 // The campaign's screens: the campaign screen and the planning screen with their buttons, event
 // pictures and weather icons, the roster selection, roster training, player configuration and
-// campaign debriefing screens, the game-over picture and the debriefing's section sound. Flat
+// campaign debriefing screens, the medals, the soldiers' portraits with their status overlays,
+// the game-over picture and the debriefing's section sound. Flat
 // colours with labels, so that every element is easy to tell apart in a screenshot.
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/LabelFont.h"
@@ -115,6 +116,8 @@ void WriteCampaignScreen(const DemoDataWriter& out, const LabelFont& font)
     WriteImage(out, folder + "EventEvadedEnemy.tga", Card(font, "ENEMY EVADED", "The squad slips past a patrol", 0xFF405060u));
     WriteImage(out, folder + "EventFlareCall.tga", Card(font, "FLARE CALL", "A resupply helicopter comes in", 0xFF806020u));
 
+    // Stretched with a low alpha over the map at night and over the screen under a prompt.
+    WriteImage(out, folder + "Shade.tga", TgaImage(8, 8, 0xFF000000u));
     TgaImage icon(12, 12, Red);
     Frame(icon, 0, 0, 12, 12, Paper);
     WriteImage(out, folder + "SquadIcon.tga", icon);
@@ -195,13 +198,11 @@ void WriteRosterScreens(const DemoDataWriter& out, const LabelFont& font)
     font.Draw(backdrop, "Biography", 473, 280, 14.0f, Olive);
     font.Draw(backdrop, "Medals", 83, 470, 14.0f, Olive);
     WriteImage(out, selection + "backdrop.tga", backdrop);
-    TgaImage overlay(76, 76, 0xFF000000u);
-    for (int i = 0; i < 76; i += 4)
-        overlay.Fill(0, i, 76, 2, 0xFF808080u);
+    TgaImage overlay(76, 16, 0xFF606060u);
+    font.DrawCentred(overlay, "UNAVAILABLE", 0, 0, 76, 16, 10.0f, Paper);
     WriteImage(out, selection + "UnavailableSoldierOverlay.tga", overlay);
-    TgaImage dead(76, 76, 0xFF000000u);
-    for (int i = 0; i < 76; ++i)
-        dead.Fill(i, i, 3, 3, Red), dead.Fill(75 - i, i, 3, 3, Red);
+    TgaImage dead(76, 16, Red);
+    font.DrawCentred(dead, "DEAD", 0, 0, 76, 16, 11.0f, Paper);
     WriteImage(out, selection + "DeadSoldierOverlay.tga", dead);
     WriteButton(out, font, selection + "Cancel", "Cancel", 96, 32);
     WriteButton(out, font, selection + "Dismiss", "Dismiss", 96, 32);
@@ -225,6 +226,9 @@ void WritePlayerConfig(const DemoDataWriter& out, const LabelFont& font)
 {
     const std::string folder = "GameData/Menus/PlayerConfig/";
     TgaImage backdrop = Page(font, "FIT OUT");
+    font.Draw(backdrop, "Primary", 90, 309, 13.0f, Ink);
+    font.Draw(backdrop, "Secondary", 211, 309, 13.0f, Ink);
+    font.Draw(backdrop, "Items", 349, 309, 13.0f, Ink);
     backdrop.Fill(85, 333, 324, 128, 0xFFD8CFB0u);
     Frame(backdrop, 85, 333, 324, 128, Olive);
     for (int s = 0; s < 5; ++s)
@@ -237,9 +241,18 @@ void WritePlayerConfig(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, folder + "OK-R", "OK", 96, 32);
     WriteButton(out, font, folder + "RecruitMember", "Accept", 110, 32);
     WriteButton(out, font, folder + "Cancel", "Cancel", 96, 32);
-    WriteButton(out, font, folder + "PrimaryWeapons", "Primary", 110, 22);
-    WriteButton(out, font, folder + "SecondaryWeapons", "Secondary", 130, 22);
-    WriteButton(out, font, folder + "Items", "Items", 70, 22);
+    // The category tabs are thin strips just above the grid, which starts 7 pixels below them;
+    // their names are printed on the backdrop above.
+    const struct {
+        const char* name;
+        int x, width;
+    } tabs[] = {{"PrimaryWeapons", 85, 110}, {"SecondaryWeapons", 206, 130}, {"Items", 344, 64}};
+    for (const auto& tab : tabs) {
+        for (const char* state : {"", "O", "D"}) {
+            TgaImage strip(tab.width, 7, state[0] == 'D' ? Gold : state[0] == 'O' ? kHover : Olive);
+            out.writeFile(folder + tab.name + state + ".tga", WriteTga(strip, 24));
+        }
+    }
     WriteScrollBar(out, folder);
 }
 
@@ -268,6 +281,71 @@ void WriteCampaignDebriefing(const DemoDataWriter& out, const LabelFont& font)
     out.writeFile("Sound/Foliage4.wav", WriteWave(Rustle(), SoundRate, 1));
 }
 
+// A medal: a ribbon over a disc of its metal, with its initial.
+TgaImage Medal(const LabelFont& font, std::uint32_t ribbon, std::uint32_t metal, const std::string& mark)
+{
+    TgaImage image(50, 50, Paper);
+    image.Fill(17, 0, 16, 18, ribbon);
+    for (int y = -15; y <= 15; ++y)
+        for (int x = -15; x <= 15; ++x)
+            if (x * x + y * y <= 225)
+                image.At(25 + x, 33 + y) = metal;
+    font.DrawCentred(image, mark, 10, 20, 30, 26, 16.0f, Ink);
+    return image;
+}
+
+void WriteMedals(const DemoDataWriter& out, const LabelFont& font)
+{
+    const std::string folder = "GameData/Campaign/Medals/";
+    const struct {
+        const char* file;
+        std::uint32_t ribbon, metal;
+        const char* mark;
+    } medals[] = {{"Bronze", Red, 0xFFB07030u, "B"},       {"Silver", Red, 0xFFC0C0C8u, "S"},
+                  {"Gold", Red, 0xFFE8C040u, "G"},         {"WoundMedal", 0xFF8020A0u, 0xFFB02020u, "W"},
+                  {"Infiltrator", Night, 0xFF506050u, "I"}, {"Melee", Olive, 0xFFA0A0A0u, "M"},
+                  {"Tactician", Olive, 0xFFC08040u, "T"},  {"Commander", Rain, 0xFFE8C040u, "C"},
+                  {"OldSoldier", Gold, 0xFF808080u, "O"},  {"BornLeader", Rain, 0xFFC0C0C8u, "L"},
+                  {"Bad", 0xFF604020u, 0xFF704828u, "X"},  {"Bar1", Red, Gold, "I"},
+                  {"Bar2", Red, Gold, "II"},               {"Star", Night, Sun, "*"}};
+    for (const auto& medal : medals)
+        WriteImage(out, folder + medal.file + ".tga", Medal(font, medal.ribbon, medal.metal, medal.mark));
+}
+
+// The soldiers' portraits by model name and the status overlays drawn over them.
+void WriteSoldierIcons(const DemoDataWriter& out, const LabelFont& font)
+{
+    const std::string folder = "GameData/Menus/SoldierIcons/";
+    const struct {
+        const char* model;
+        std::uint32_t uniform;
+    } models[] = {{"us01", 0xFF4A5A30u}, {"enemy", 0xFF5A4A40u}, {"villager", 0xFF806040u}, {"Shepard_Base", 0xFF605850u}};
+    for (const auto& model : models) {
+        TgaImage portrait(76, 76, 0xFF8CA0B0u);
+        portrait.Fill(18, 48, 40, 28, model.uniform);
+        for (int y = -13; y <= 13; ++y)
+            for (int x = -11; x <= 11; ++x)
+                if (x * x * 169 + y * y * 121 <= 121 * 169)
+                    portrait.At(38 + x, 30 + y) = 0xFFD8B090u;
+        Frame(portrait, 0, 0, 76, 76, Gold);
+        font.Draw(portrait, model.model, 4, 62, 10.0f, Paper);
+        WriteImage(out, folder + model.model + ".tga", portrait);
+    }
+    const struct {
+        const char* file;
+        const char* word;
+        std::uint32_t colour;
+    } overlays[] = {{"WoundedOverlay", "WOUNDED", Red},        {"PermanentlyWoundedOverlay", "DISABLED", Red},
+                    {"KIAOverlay", "KIA", 0xFF202020u},        {"MIAOverlay", "MIA", 0xFF202020u},
+                    {"UnavailableOverlay", "TRAINING", Rain}};
+    for (const auto& overlay : overlays) {
+        // A band across the portrait's middle: the screens copy it without blending.
+        TgaImage image(76, 16, overlay.colour);
+        font.DrawCentred(image, overlay.word, 0, 0, 76, 16, 11.0f, Paper);
+        WriteImage(out, folder + overlay.file + ".tga", image);
+    }
+}
+
 } // namespace
 
 void GenerateDemoCampaignMenus(const DemoDataWriter& out)
@@ -280,4 +358,6 @@ void GenerateDemoCampaignMenus(const DemoDataWriter& out)
     WriteRosterScreens(out, font);
     WritePlayerConfig(out, font);
     WriteCampaignDebriefing(out, font);
+    WriteMedals(out, font);
+    WriteSoldierIcons(out, font);
 }

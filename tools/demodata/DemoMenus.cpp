@@ -1,5 +1,5 @@
 // The front end's art, movies and files: the main menu with its photographs, the user missions,
-// tutorials, high-score and name-entry screens, the campaign notice, the bio screen, the credits
+// tutorials, high-score and name-entry screens, the campaign's explanation, the bio screen, the credits
 // and ending movies, the menu music, a user mission, a campaign folder for
 // the score table, and a biography. Flat colours with labels rasterised from DejaVu, so that
 // every element is easy to tell apart in a screenshot.
@@ -146,9 +146,19 @@ void WriteListScreens(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, entry + "Continue", "Continue", 96, 32);
 
     TgaImage campaign = Page(font, "NEW CAMPAIGN");
-    // Above the middle, which the program's own notice takes.
-    font.Draw(campaign, "The campaign is not part of this build yet.", 60, 110, 22.0f, Ink);
-    font.Draw(campaign, "Press any key to return to the main menu.", 60, 160, 18.0f, Ink);
+    const char* const lines[] = {
+        "A campaign is a chain of missions fought by one squad.",
+        "Plan a route on the map: touch every objective, end on a landing zone.",
+        "On the campaign screen the squad walks the route in campaign time;",
+        "it rests, sleeps through the night and meets the enemy on the way.",
+        "At the origin and at resupply points, swap and fit out your soldiers.",
+        "The dead stay dead. Medals, training and morale carry on.",
+        "Press any key to read the briefing."};
+    int y = 100;
+    for (const char* line : lines) {
+        font.Draw(campaign, line, 40, y, 18.0f, Ink);
+        y += 40;
+    }
     out.writeFile("GameData/Menus/Campaign/explained.tga", WriteTga(campaign, 24));
 }
 
