@@ -359,14 +359,10 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     for (int k = 0; k < SquadRows; ++k) {
         const SoldierRecord& soldier = campaign.GetSoldier(k);
         const int y = oy + PanelY + RowHeight * k + 4;
-        if (swapButtons[k]) {
-            swapButtons[k]->visible = !showBriefing;
+        if (swapButtons[k])
             swapButtons[k]->enabled = reequip;
-        }
-        if (equipButtons[k]) {
-            equipButtons[k]->visible = !showBriefing;
+        if (equipButtons[k])
             equipButtons[k]->enabled = reequip && soldier.IsAvailable();
-        }
         if (!soldier.IsUsed()) {
             Black(font);
             font->DrawText(device, ox + ItemX, y, 0.6f, "Empty place");
@@ -463,8 +459,16 @@ void CampaignScreen::Draw()
 
     const bool prompt = campaign.screen.promptShown;
     const bool rest = prompt && campaign.screen.promptKind == CampaignModel::RestPrompt;
-    if (buttons[RestYesButton])
-        buttons[RestYesButton]->visible = buttons[RestNoButton]->visible = rest;
+    // Under a prompt only its own buttons show: the others would be drawn over it.
+    for (int b = 0; b < ButtonCount; ++b)
+        if (buttons[b])
+            buttons[b]->visible = b == RestYesButton || b == RestNoButton ? rest : !prompt;
+    for (int k = 0; k < SquadRows; ++k) {
+        if (swapButtons[k])
+            swapButtons[k]->visible = !showBriefing && !prompt;
+        if (equipButtons[k])
+            equipButtons[k]->visible = !showBriefing && !prompt;
+    }
     if (prompt) {
         DrawShade(device, ox, oy, 800, 600, 0.5f);
         if (rest) {
