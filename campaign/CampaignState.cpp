@@ -1,5 +1,6 @@
 #include "campaign/CampaignState.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "campaign/files/FixedText.h"
@@ -163,6 +164,21 @@ const char* CampaignState::GetMenuPath(const char* file)
     return path;
 }
 
+void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
+{
+    const int place = model.PlaceSoldier(record, slot);
+    if (record.status == SoldierRecord::Empty || model.IsActive()) {
+        CopySquadToMission();
+        return;
+    }
+    SquadSetup& setup = MissionState::Instance()->roster.localSetup;
+    const SoldierRecord& placed = model.GetSoldier(place);
+    setup.members[0] = std::uint8_t(place);
+    setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
+    for (int i = 0; i < SoldierRecord::SlotCount; ++i)
+        CopyToField(setup.itemNames[0][i], placed.itemNames[i]);
+}
+
 void CampaignState::CopySquadToMission()
 {
     MissionState* mission = MissionState::Instance();
@@ -175,6 +191,10 @@ void CampaignState::CopySquadToMission()
             continue;
         setup.members[next] = std::uint8_t(i);
         setup.health[next] = std::uint8_t(record.health > 100 ? 100 : record.health);
+        // The soldier's name goes with him; the model stays the mission's, whose files the
+        // level knows how to load.
+        CopyToField(mission->level.nameEntries[next], record.name);
+        CopyToField(mission->level.definition.soldierNames[next], record.name);
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             CopyToField(setup.itemNames[next][slot], record.itemNames[slot]);
         tookPart[i] = true;
@@ -217,6 +237,46 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
         LogToEngine("%s\n", error.GetText());
         application->Quit(error.GetText());
     }
+}
+
+bool CampaignState::BeginPendingEvent()
+{
+    CampaignModel::ScreenState& screen = model.screen;
+    const int pending = model.GetPendingEventType();
+    std::string path;
+    int kind = CampaignModel::ObjectiveMission;
+    if (!screen.pendingMission.empty()) {
+        path = screen.pendingMission;
+    } else if (screen.promptKind == CampaignModel::AtLZPrompt || screen.promptKind == CampaignModel::FlareCallPrompt) {
+        path = model.PickLZMap(model.IsLZHot());
+        kind = screen.promptKind == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
+        // After a flare-call landing the squad may change its equipment.
+        if (kind == CampaignModel::FlareCallLanding)
+            model.SetAtOrigin(true);
+    } else if (pending >= 6 && pending <= 8) {
+        path = model.PickBattleMap();
+        kind = CampaignModel::BattleMap;
+        if (path.empty())
+            throw q3DError("Can't find a battle map for the terrain under the squad");
+    } else {
+        return false;
+    }
+    MissionState* mission = MissionState::Instance();
+    mission->ResetForNewGame();
+    mission->level.definition.Reset();
+    // A mission file ends in 's' (".mis"); a battle map is a map path of its own.
+    if (!path.empty() && (path.back() == 's' || path.back() == 'S')) {
+        if (!mission->LoadMission(path.c_str()))
+            throw q3DError("Can't load %s", path.c_str());
+    } else {
+        CopyToField(mission->session.missionFile, path);
+    }
+    CopySquadToMission();
+    screen.pendingMission.clear();
+    screen.promptShown = false;
+    screen.promptKind = CampaignModel::NoPrompt;
+    StartMission(kind, model.GetMissionTimeOfDay(), model.IsRaining());
+    return true;
 }
 
 void CampaignState::OnMissionFinished()

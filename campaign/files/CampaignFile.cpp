@@ -1,5 +1,6 @@
 #include "campaign/files/CampaignFile.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "campaign/files/ConfigText.h"
@@ -151,20 +152,22 @@ CampaignFile ParseCampaignFile(std::string_view text, const std::function<void(c
         throw q3DError("Move speeds must be above 0");
     file.minSpeed = minSpeed / 720.0f;
     file.maxSpeed = maxSpeed / 720.0f;
-    file.minRainTime = ReadInt(lines, "Can't read minimum rain time", 0, MaxMinutes);
-    file.maxRainTime = ReadInt(lines, "Can't read maximum rain time", 0, MaxMinutes);
-    if (file.maxRainTime < file.minRainTime) {
-        if (warn)
-            warn("Warning: maximum rain time must be >= minimum rain time.");
-        file.maxRainTime = file.minRainTime;
-    }
-    file.minSunTime = ReadInt(lines, "Can't read minimum sun time", 0, MaxMinutes);
-    file.maxSunTime = ReadInt(lines, "Can't read maximum sun time", 0, MaxMinutes);
-    if (file.maxSunTime < file.minSunTime) {
-        if (warn)
-            warn("Warning: maximum sun time must be >= minimum sun time.");
-        file.maxSunTime = file.minSunTime;
-    }
+    // A maximum below its minimum is raised to it, with a warning.
+    auto readRange = [&](int& minimum, int& maximum, const char* what) {
+        char message[96];
+        std::snprintf(message, sizeof message, "Can't read minimum %s time", what);
+        minimum = ReadInt(lines, message, 0, MaxMinutes);
+        std::snprintf(message, sizeof message, "Can't read maximum %s time", what);
+        maximum = ReadInt(lines, message, 0, MaxMinutes);
+        if (maximum < minimum) {
+            std::snprintf(message, sizeof message, "Warning: maximum %s time must be >= minimum %s time.", what, what);
+            if (warn)
+                warn(message);
+            maximum = minimum;
+        }
+    };
+    readRange(file.minRainTime, file.maxRainTime, "rain");
+    readRange(file.minSunTime, file.maxSunTime, "sun");
     file.missionStartTime = float(ReadInt(lines, "Can't read mission start time", 0, MaxMinutes));
     file.allottedTime = float(ReadInt(lines, "Can't read mission allotted time", 0, MaxMinutes));
     for (int& score : file.medalScores)

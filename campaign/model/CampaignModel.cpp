@@ -448,6 +448,36 @@ void CampaignModel::RefillSquad(bool all, const char* firstAidName)
     }
 }
 
+int CampaignModel::PlaceSoldier(const SoldierRecord& record, int slot)
+{
+    if (slot < 0)
+        slot = screen.selectedPlace >= 0 ? screen.selectedPlace : 0;
+    slot = std::clamp(slot, 0, RosterSize - 1);
+    if (record.status != SoldierRecord::Empty) {
+        roster[slot] = record;
+        return slot;
+    }
+    for (int i = SquadSize; i < RosterSize; ++i) {
+        const int status = roster[i].status;
+        if (status == SoldierRecord::Empty || status == SoldierRecord::KilledInAction ||
+            status == SoldierRecord::MissingInAction) {
+            std::swap(roster[slot], roster[i]);
+            break;
+        }
+    }
+    return slot;
+}
+
+float CampaignModel::GetEquipmentWeight(int place, const std::function<float(const char* item)>& weightOf) const
+{
+    const SoldierRecord& record = GetSoldier(place);
+    float weight = 0.5f;
+    for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
+        if (record.itemNames[slot][0] && weightOf)
+            weight += weightOf(record.itemNames[slot]);
+    return weight;
+}
+
 std::string CampaignModel::DescribeSoldier(const SoldierRecord& record, int slot, bool withRank, bool withStatus,
                                            float equipmentWeight) const
 {

@@ -135,6 +135,12 @@ public:
     // Health 100, full ammunition and, for available records, a first-aid kit in every empty slot
     // from 3 on (firstAidName, when not empty).
     void RefillSquad(bool all, const char* firstAidName);
+    // Puts a record into a roster place (slot -1: the selected place, or 0). An empty record
+    // dismisses the soldier of that place instead: the place is swapped with the first place from
+    // 4 on that is empty, killed or missing (when there is one). Returns the place used.
+    int PlaceSoldier(const SoldierRecord& record, int slot);
+    // The weight of a squad member's equipment: 0.5 plus the weights of slots 1 to 5.
+    float GetEquipmentWeight(int place, const std::function<float(const char* item)>& weightOf) const;
     // The tooltip of a record; slot >= 0 adds the equipment weight given.
     std::string DescribeSoldier(const SoldierRecord& record, int slot, bool withRank, bool withStatus,
                                 float equipmentWeight = 0.0f) const;

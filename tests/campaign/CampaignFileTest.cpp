@@ -3,6 +3,7 @@
 #include "campaign/events/RandomEvents.h"
 #include "campaign/files/CampaignFile.h"
 #include "campaign/model/CampaignModel.h"
+#include "campaign/route/CampaignPlan.h"
 #include "tests/campaign/CampaignTestSupport.h"
 
 namespace {
@@ -195,4 +196,26 @@ TEST(RandomEventsFile, NegativeWeightsCountAsZero)
     EXPECT_EQ(events.GetEvents()[0].customMap, "Maps/x.mis");
     EXPECT_GE(events.GetCountdown(), 10.0f);
     EXPECT_LT(events.GetCountdown(), 20.0f);
+}
+
+// "Saves/Progress.dat" keeps the highest campaign reached.
+TEST(CampaignProgress, RecordsTheHighestCampaignReached)
+{
+    struct Case {
+        const char* before; // null: no file
+        const char* campaign;
+        int after;
+    } cases[] = {
+        {"2", "Campaign3", 3}, {"5", "Campaign3", 5}, {nullptr, "Campaign1", 1}, {nullptr, "campaign2", 2},
+        {"1", "Campaign9", 1}, {"1", "Elsewhere", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.campaign);
+        std::filesystem::remove("Saves/Progress.dat");
+        if (c.before)
+            WriteFile("Saves/Progress.dat", c.before);
+        CampaignPlan::RecordProgress(c.campaign);
+        EXPECT_EQ(CampaignPlan::ReadProgress(), c.after);
+    }
+    std::filesystem::remove("Saves/Progress.dat");
 }

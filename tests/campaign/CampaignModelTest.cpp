@@ -17,7 +17,10 @@ struct CampaignFixture : testing::Test {
 
     void SetUp() override
     {
-        const std::string map = "Maps/TestCamp/Map";
+        // A folder of each test's own: ctest runs the tests side by side in one working folder.
+        camp = std::string("T") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        camp.resize(std::min<std::size_t>(camp.size(), 40));
+        const std::string map = "Maps/" + camp + "/Map";
         WriteBytes(map + "/Map.tga", TgaImage(W, H));
         WriteBytes(map + "/TerrainSpeed.raw", std::vector<std::uint8_t>(W * H, 255));
         std::vector<std::uint8_t> type(W * H, 1);
@@ -26,15 +29,15 @@ struct CampaignFixture : testing::Test {
         WriteBytes(map + "/TerrainType.raw", type);
         WriteBytes(map + "/Intelligence1.tga", TgaImage(W, H));
         WriteBytes(map + "/EnemyDensity1.raw", std::vector<std::uint8_t>(W * H, 255));
-        WriteFile("Maps/TestCamp/campaign.txt",
-                  "1\nNone\nMaps/TestCamp/Map\n720\n1440\n60\n120\n600\n700\n480\n2880\n500\n1000\n2000\n2\n"
+        WriteFile("Maps/" + camp + "/campaign.txt",
+                  "1\nNone\n" + map + "\n720\n1440\n60\n120\n600\n700\n480\n2880\n500\n1000\n2000\n2\n"
                   "Cross the river.\nOne platoon.\n2\n0\n0\n"
                   "1 10 50 West LZ\n2 100 50 Maps/Demo/Demo.mis Obj.tga None None Bridge\n1 190 50 East LZ\n");
-        WriteFile("Maps/TestCamp/RandomEvents.txt",
+        WriteFile("Maps/" + camp + "/RandomEvents.txt",
                   "30\n60\n0\n0\n0\n0\n0\nNone\nNone\n3\n1\n1\n1\n1\n1\nAmbush.tga\nNone\n6\n1\n1\n1\n1\n1\n");
         model.ParseTerrainTypes("1\nGrass\n2\nRoad\n");
         model.ParseRandomNames("Able\nBaker\n");
-        model.GetPlan().SetCampaign("TestCamp", false, model.GetRandom());
+        model.GetPlan().SetCampaign(camp.c_str(), false, model.GetRandom());
         model.LoadRandomEvents();
         for (int i = 0; i < 6; ++i)
             model.GenerateRecruit(i);
@@ -49,6 +52,7 @@ struct CampaignFixture : testing::Test {
         plan.AddWaypoint(190, 50, false, model.GetSquadX(), model.GetSquadY());
     }
 
+    std::string camp;
     CampaignModel model{SeededRandom(1234)};
 };
 
@@ -319,7 +323,7 @@ TEST_F(CampaignFixture, SavedBlocksRoundTrip)
     loaded.ParseTerrainTypes("1\nGrass\n2\nRoad\n");
     LoadBlocks(loaded, saved);
     EXPECT_EQ(SaveBlocks(loaded), saved);
-    EXPECT_STREQ(loaded.GetPlan().GetCampaignName(), "TestCamp");
+    EXPECT_EQ(std::string(loaded.GetPlan().GetCampaignName()), camp);
     EXPECT_FLOAT_EQ(loaded.GetClock(), model.GetClock());
     EXPECT_FLOAT_EQ(loaded.GetSquadX(), model.GetSquadX());
     EXPECT_EQ(loaded.GetCounter(CampaignScore::EnemiesKilled), 4);
@@ -327,7 +331,7 @@ TEST_F(CampaignFixture, SavedBlocksRoundTrip)
     EXPECT_EQ(loaded.GetPlan().GetRoute().size(), 2u);
     EXPECT_EQ(loaded.GetPlan().GetEvents()[1].type, MapPoint::CompletedObjective);
     // The random events came back from the campaign folder, with their countdown.
-    EXPECT_EQ(loaded.GetRandomEvents().GetPath(), "Maps/TestCamp/RandomEvents.txt");
+    EXPECT_EQ(loaded.GetRandomEvents().GetPath(), "Maps/" + camp + "/RandomEvents.txt");
     EXPECT_EQ(loaded.GetRandomEvents().GetEvents().size(), 2u);
     EXPECT_FLOAT_EQ(loaded.GetRandomEvents().GetCountdown(), model.GetRandomEvents().GetCountdown());
 }
@@ -342,7 +346,7 @@ TEST_F(CampaignFixture, SavedBlocksGoldenLayout)
     };
     EXPECT_EQ(intAt(0), 2);
     EXPECT_EQ(bytes[4], 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[5])), "TestCamp");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[5])), camp);
     EXPECT_EQ(bytes[5 + 64], 0); // no next campaign
     EXPECT_EQ(intAt(5 + 128), 1); // overlay
     const std::size_t routeAt = 5 + 128 + 4 + 4;
@@ -428,7 +432,7 @@ TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
     SaveStream in = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
     ReadCampaignBlocks(in, &loadedLink);
     EXPECT_TRUE(loadedLink.IsActive());
-    EXPECT_STREQ(loadedLink.GetCampaignName(), "TestCamp");
+    EXPECT_EQ(std::string(loadedLink.GetCampaignName()), camp);
     EXPECT_EQ(loaded.GetCounter(CampaignScore::MenLost), 1);
     EXPECT_EQ(SaveBlocks(loaded), bytes);
 
@@ -443,4 +447,35 @@ TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
     SaveStream refused = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
     EXPECT_EQ(ErrorOf([&] { ReadCampaignBlocks(refused, nullptr); }),
               "Saved game: it holds a campaign, and this program has none to load it into");
+}
+
+TEST_F(CampaignFixture, PlacingAndDismissingSoldiers)
+{
+    SoldierRecord recruit;
+    recruit.Clear();
+    std::strcpy(recruit.name, "New Man");
+    model.screen.selectedPlace = 2;
+    EXPECT_EQ(model.PlaceSoldier(recruit, -1), 2);
+    EXPECT_STREQ(model.GetSoldier(2).name, "New Man");
+    // Dismissing: the place is swapped with the first free place from 4 on (6: 4 and 5 are used).
+    SoldierRecord empty;
+    empty.status = SoldierRecord::Empty;
+    EXPECT_EQ(model.PlaceSoldier(empty, 2), 2);
+    EXPECT_EQ(model.GetSoldier(2).status, SoldierRecord::Empty);
+    EXPECT_STREQ(model.GetSoldier(6).name, "New Man");
+    EXPECT_FLOAT_EQ(model.GetEquipmentWeight(0, [](const char*) { return 2.0f; }),
+                    0.5f + 2.0f * float(std::count_if(std::begin(model.GetSoldier(0).itemNames) + 1,
+                                                      std::end(model.GetSoldier(0).itemNames),
+                                                      [](const char* name) { return name[0] != '\0'; })));
+}
+
+// Route time: legs from the squad along the route, at the fastest ground's 2 pixels a minute.
+TEST_F(CampaignFixture, RouteTimeSumsTheLegs)
+{
+    PlanRoute();
+    const CampaignPlan& plan = model.GetPlan();
+    EXPECT_NEAR(plan.GetRouteTimeTo(100, 50, 10, 50), 90.0f * 5.0f, 0.5f);
+    EXPECT_NEAR(plan.GetRouteTimeTo(190, 50, 10, 50), 180.0f * 5.0f, 0.5f);
+    // A point on no waypoint: past the last one.
+    EXPECT_NEAR(plan.GetRouteTimeTo(190, 60, 10, 50), 190.0f * 5.0f, 0.5f);
 }
