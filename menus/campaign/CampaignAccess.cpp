@@ -144,25 +144,7 @@ bool WriteQuitSave()
 
 void PlaceSoldier(const SoldierRecord& soldier)
 {
-    CampaignModel& campaign = CurrentCampaign();
-    const int place = campaign.screen.selectedPlace >= 0 && campaign.screen.selectedPlace < CampaignModel::SquadSize
-                          ? campaign.screen.selectedPlace
-                          : 0;
-    if (!campaign.IsActive()) {
-        campaign.GetSoldier(0) = soldier;
-        CampaignState::Instance()->CopySquadToMission();
-        return;
-    }
-    if (soldier.status == SoldierRecord::Empty) {
-        for (int i = CampaignModel::SquadSize; i < CampaignModel::RosterSize; ++i)
-            if (!campaign.IsSoldierInRoster(i)) {
-                std::swap(campaign.GetSoldier(place), campaign.GetSoldier(i));
-                return;
-            }
-        return;
-    }
-    campaign.GetSoldier(place) = soldier;
-    CampaignState::Instance()->CopySquadToMission();
+    CampaignState::Instance()->PlaceSoldier(soldier, -1);
 }
 
 void OpenCampaignScreen(int kind)

@@ -4,6 +4,7 @@
 #include "app/framework/ScrollBar.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
+#include "campaign/medals/MedalTable.h"
 #include "media/Sound2D.h"
 #include "menus/HighScores.h"
 #include "menus/MainMenu.h"
@@ -186,7 +187,7 @@ void CampaignDebriefing::Draw()
             const int times = soldier.medals[best] + 1;
             const int width = medals.Draw(x, y, best, times, false);
             if (tips[place][tip])
-                tips[place][tip]->SetTooltip(MedalIcons::DebriefingTooltip(best, times).c_str());
+                tips[place][tip]->SetTooltip(MedalTable::DescribeForDebriefing(best, times).c_str());
             ++tip;
             x = ox + width + 133;
         }
@@ -199,7 +200,7 @@ void CampaignDebriefing::Draw()
             const int times = std::min(soldier.medals[medal] + 1, 3);
             const int width = medals.Draw(x, y, medal, times, false);
             if (tips[place][tip])
-                tips[place][tip]->SetTooltip(MedalIcons::DebriefingTooltip(medal, times).c_str());
+                tips[place][tip]->SetTooltip(MedalTable::DescribeForDebriefing(medal, times).c_str());
             ++tip;
             x += width + 19;
         }

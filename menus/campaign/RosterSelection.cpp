@@ -8,6 +8,7 @@
 #include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
+#include "campaign/medals/MedalTable.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/RosterTraining.h"
 #include "menus/flow/ScrollText.h"
@@ -200,7 +201,7 @@ void RosterSelection::Draw()
                     continue;
                 Medals().Draw(83 + 26 * cell, 490, medal, chosen->medals[medal], true);
                 if (medalCells[cell])
-                    medalCells[cell]->SetTooltip(MedalIcons::RosterTooltip(medal, chosen->medals[medal]).c_str());
+                    medalCells[cell]->SetTooltip(MedalTable::DescribeForRoster(medal, chosen->medals[medal]).c_str());
                 ++cell;
             }
         } else {

@@ -3,6 +3,7 @@
 // medals' captions and tooltips.
 #include "menus/PlayerConfig.h"
 #include "menus/campaign/CampaignScreen.h"
+#include "campaign/medals/MedalTable.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/RosterTraining.h"
 
@@ -120,23 +121,24 @@ TEST(CampaignScreenRules, WeatherIconsFollowTheHourAndTheRain)
 
 TEST(MedalTexts, CaptionsChangeAtThreeAwards)
 {
-    EXPECT_STREQ(MedalIcons::CaptionFor(SoldierRecord::BladeSpecialist, 3), "Blade\nMaster");
-    EXPECT_STREQ(MedalIcons::CaptionFor(SoldierRecord::BladeSpecialist, 2), "Blade\nSpecialist");
-    EXPECT_EQ(MedalIcons::CaptionFor(SoldierRecord::BladeSpecialist, 0), nullptr);
+    EXPECT_STREQ(MedalTable::GetCaption(SoldierRecord::BladeSpecialist, 3), "Blade\nMaster");
+    EXPECT_STREQ(MedalTable::GetCaption(SoldierRecord::BladeSpecialist, 2), "Blade\nSpecialist");
+    const char* none = MedalTable::GetCaption(SoldierRecord::BladeSpecialist, 0);
+    EXPECT_TRUE(!none || !none[0]) << "no caption without an award";
 }
 
 TEST(MedalTexts, TooltipsCountTheAwardsAndNameTheMasterBonus)
 {
-    EXPECT_EQ(MedalIcons::RosterTooltip(SoldierRecord::Tactician, 2),
+    EXPECT_EQ(MedalTable::DescribeForRoster(SoldierRecord::Tactician, 2),
               "Name: Tactician\nTo get: Kill an enemy with a mine or explosive\nAffect: Explosives +5%\nTimes Awarded: "
               "2\nTotal Affect: Explosives +10%");
-    EXPECT_EQ(MedalIcons::RosterTooltip(SoldierRecord::Tactician, 3),
+    EXPECT_EQ(MedalTable::DescribeForRoster(SoldierRecord::Tactician, 3),
               "Name: Master Tactician\nTo get: Kill an enemy with a mine or explosive\nAffect: Explosives +5%\nTimes "
               "Awarded: 3\nTotal Affect: Explosives +15%\nMaster Bonus: Double mine explosive radius");
-    EXPECT_EQ(MedalIcons::DebriefingTooltip(SoldierRecord::Gold, 1),
+    EXPECT_EQ(MedalTable::DescribeForDebriefing(SoldierRecord::Gold, 1),
               "To get: Achieve an excellent campaign score\nAffect: All Stats +6%\nTimes Awarded: 1\nTotal Affect: All "
               "Stats +6%");
-    EXPECT_EQ(MedalIcons::DebriefingTooltip(SoldierRecord::WoundMedal, 1),
+    EXPECT_EQ(MedalTable::DescribeForDebriefing(SoldierRecord::WoundMedal, 1),
               "To get: Become injured or disabled\nAffect: Toughness +1%\nTimes Awarded: 1 (Max 3)\nTotal Affect: "
               "Toughness +1%");
 }
