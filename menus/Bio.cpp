@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/ScrollBar.h"
 #include "campaign/CampaignState.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
@@ -189,6 +190,6 @@ void Bio::KeyDown(int code)
     if (OfferChatKey(code))
         return;
     if (code == 8 || code == 13 || code == 27)
-        Application::Instance()->SetState(CampaignState::Instance());
+        Application::Instance()->SetState(CampaignScreen::Instance());
     ChatBindings(code);
 }

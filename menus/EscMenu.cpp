@@ -3,6 +3,8 @@
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
 #include "menus/Debrief.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "menus/Load.h"
 #include "menus/Save.h"
 #include "mission/MissionState.h"
@@ -215,10 +217,16 @@ void EscMenu::Press(int button)
             platform::os::RemoveFile("multiAutoSave.sav");
         }
         Debrief::Instance()->multiplayerLink = network;
+        const bool campaign = !network && CurrentCampaign().IsActive();
+        if (campaign)
+            WriteQuitSave();
         if (network)
             mission->EndSession();
         mission->UnloadLevel();
-        application->SetState(Debrief::Instance());
+        if (campaign && mission->GetMissionResult() != 0)
+            application->SetState(CampaignScreen::Instance());
+        else
+            application->SetState(Debrief::Instance());
         break;
     }
     default:

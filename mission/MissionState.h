@@ -545,6 +545,9 @@ public:
     // The screens Escape leads to; empty until they exist: Escape leaves the level.
     std::function<void()> openEscapeMenu;
     std::function<void(bool networkGame)> openDebriefing;
+    // The screen a saved game of a running campaign comes back to, by the state kind it was saved
+    // in (0 the route planning, 1 the campaign screen); without it the main menu.
+    std::function<void(int kind)> openCampaignScreen;
 
 private:
     // One turn of a wait for the network: its receive loops, then one window message. False once

@@ -17,6 +17,7 @@
 #include "media/SoundSystem.h"
 #include "menus/Briefing.h"
 #include "menus/Debrief.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "menus/EscMenu.h"
 #include "menus/HostGame.h"
 #include "menus/LoadGame.h"
@@ -145,6 +146,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     }
     mission->returnToMainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
     mission->openEscapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
+    mission->openCampaignScreen = [](int kind) { OpenCampaignScreen(kind); };
     mission->openDebriefing = [](bool networkGame) {
         Debrief::Instance()->multiplayerLink = networkGame;
         Application::Instance()->SetState(Debrief::Instance());
@@ -181,6 +183,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
                 application->SetState(mission);
         }
     } else if (program.campaignName[0]) {
+        MainMenu::Instance()->commandLineCampaign = program.campaignName;
         MainMenu::Instance()->KeyDown(13);
     } else {
         ShowMovieState* movie = ShowMovieState::Instance();
