@@ -1,12 +1,23 @@
 #include "campaign/CampaignState.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "campaign/files/FixedText.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/player/Player.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
 #include "media/Sound2D.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "world/World.h"
 
 namespace {
 
 constexpr const char* errorSoundPath = "Sound/buzzer.wav";
+constexpr const char* firstAidKit = "First Aid Kit";
 
 } // namespace
 
@@ -19,22 +30,45 @@ CampaignState::CampaignState() : errorSound(std::make_unique<Sound2D>())
 {
     if (errorSound->Create(Application::Instance()->GetSoundSystem(), errorSoundPath) < 0)
         throw q3DError("Error loading %s", errorSoundPath);
+    // Made first, the in-game state is listed before this object and so outlives it: the link is
+    // taken back from a living object.
+    MissionState::Instance()->campaign = &link;
 }
 
-CampaignState::~CampaignState() = default;
+CampaignState::~CampaignState()
+{
+    MissionState* mission = MissionState::Instance();
+    if (mission->campaign == &link)
+        mission->campaign = nullptr;
+}
 
 void CampaignState::LoadItemDefinitions()
 {
     if (itemDefinitionsLoaded)
         return;
     itemDefinitionsLoaded = true;
-    // A client that does not host reads the definitions the server sent.
-    LoadItemDefinitionFolder(itemDefinitions, IsNetworkClientConnected() && !IsNetworkServerActive());
+    // A client that does not host reads the definitions the server sent. The session's role, not
+    // the running level's: the definitions may load before a level hands its services over.
+    LoadItemDefinitionFolder(itemDefinitions, IsRemoteClient(MissionState::Instance()->session.Role()));
+}
+
+void CampaignState::FreeItemDefinitions()
+{
+    itemDefinitions = ItemDefinitionList{};
+    itemDefinitionsLoaded = false;
 }
 
 const ItemDefinition* CampaignState::FindItemDefinition(const char* name) const
 {
     return name ? itemDefinitions.Find(name) : nullptr;
+}
+
+const ItemDefinition* CampaignState::FindItemDefinitionByName(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    LoadItemDefinitions();
+    return FindItemDefinition(name);
 }
 
 const ItemDefinition* CampaignState::LookUpItemDefinition(const char* name)
@@ -55,4 +89,205 @@ void CampaignState::AddItemDefinition(std::unique_ptr<ItemDefinition> definition
 {
     if (definition)
         itemDefinitions.Insert(std::move(definition));
+}
+
+void CampaignState::StripWeaponsFromLoadout(char (&names)[SoldierRecord::SlotCount][SoldierRecord::ItemNameSize])
+{
+    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
+        return;
+    for (auto& name : names) {
+        const ItemDefinition* definition = FindItemDefinitionByName(name);
+        if (definition && (definition->kind == 0 || definition->kind == 1))
+            name[0] = '\0';
+    }
+}
+
+void CampaignState::LoadCampaignData()
+{
+    if (campaignDataLoaded)
+        return;
+    model.LoadConstructionFiles();
+    campaignDataLoaded = true;
+}
+
+SoldierFileContext CampaignState::GetSoldierFileContext()
+{
+    SoldierFileContext context;
+    context.findModel = [this](const char* name) { return model.FindModelExact(name); };
+    context.findItem = [this](const char* name) { return FindItemDefinitionByName(name); };
+    return context;
+}
+
+namespace {
+
+void ShowSoldierError(const char* text)
+{
+    Application::Instance()->ShowMessageText(10000, text);
+}
+
+} // namespace
+
+void CampaignState::LoadRoster()
+{
+    LoadCampaignData();
+    FreeItemDefinitions();
+    model.LoadRoster(GetSoldierFileContext(), ShowSoldierError);
+    RestartMission();
+}
+
+bool CampaignState::ReadSoldierFile(const char* path, int i)
+{
+    LoadCampaignData();
+    return model.ReadSoldierFile(path, i, GetSoldierFileContext(), ShowSoldierError);
+}
+
+void CampaignState::RefillSquad(bool all)
+{
+    const ItemDefinition* kit = FindItemDefinitionByName(firstAidKit);
+    model.RefillSquad(all, kit ? kit->name : "");
+}
+
+void CampaignState::RestartMission()
+{
+    const ItemDefinition* kit = FindItemDefinitionByName(firstAidKit);
+    model.RestartMission(kit ? kit->name : "");
+}
+
+const char* CampaignState::GetMenuPath(const char* file)
+{
+    char* path = menuPaths[nextMenuPath];
+    nextMenuPath = (nextMenuPath + 1) % 5;
+    const char* campaign = model.GetPlan().GetCampaignName();
+    if (file && (file[0] == '/' || file[0] == '\\'))
+        std::snprintf(path, 256, "Maps/%s/Menus/Campaign%s", campaign, file);
+    else
+        std::snprintf(path, 256, "Maps/%s/Menus/Campaign/%s", campaign, file ? file : "");
+    return path;
+}
+
+void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
+{
+    const int place = model.PlaceSoldier(record, slot);
+    if (record.status == SoldierRecord::Empty || model.IsActive()) {
+        CopySquadToMission();
+        return;
+    }
+    SquadSetup& setup = MissionState::Instance()->roster.localSetup;
+    const SoldierRecord& placed = model.GetSoldier(place);
+    setup.members[0] = std::uint8_t(place);
+    setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
+    for (int i = 0; i < SoldierRecord::SlotCount; ++i)
+        CopyToField(setup.itemNames[0][i], placed.itemNames[i]);
+}
+
+void CampaignState::CopySquadToMission()
+{
+    MissionState* mission = MissionState::Instance();
+    SquadSetup& setup = mission->roster.localSetup;
+    int next = 0;
+    for (int i = 0; i < CampaignModel::SquadSize; ++i) {
+        const SoldierRecord& record = model.GetSoldier(i);
+        tookPart[i] = false;
+        if (record.health <= 0 || !record.IsAvailable())
+            continue;
+        setup.members[next] = std::uint8_t(i);
+        setup.health[next] = std::uint8_t(record.health > 100 ? 100 : record.health);
+        // The soldier's name goes with him; the model stays the mission's, whose files the
+        // level knows how to load.
+        CopyToField(mission->level.nameEntries[next], record.name);
+        CopyToField(mission->level.definition.soldierNames[next], record.name);
+        for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
+            CopyToField(setup.itemNames[next][slot], record.itemNames[slot]);
+        tookPart[i] = true;
+        ++next;
+    }
+    for (; next < CampaignModel::SquadSize; ++next)
+        setup.members[next] = SquadSetup::EmptyMember;
+}
+
+void CampaignState::StoreSquadFromMission()
+{
+    MissionState* mission = MissionState::Instance();
+    Squad* squad = mission->roster.localSquad;
+    int member = 0;
+    for (int i = 0; i < CampaignModel::SquadSize; ++i) {
+        if (!tookPart[i])
+            continue;
+        Player* player = squad ? squad->GetMember(member) : nullptr;
+        ++member;
+        if (!player)
+            continue;
+        model.GetSoldier(i).health = int(player->health);
+    }
+}
+
+void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    missionRaining = raining;
+    mission->weatherRequested = [this] { return missionRaining; };
+    mission->campaignMissionFinished = [this] { OnMissionFinished(); };
+    mission->session.campaignMissionKind = kind;
+    application->SetState(mission);
+    try {
+        mission->BeginLevel();
+        if (mission->IsLevelLoaded() && mission->level.world)
+            mission->level.world->SetTimeOfDay(timeOfDay);
+    } catch (const q3DError& error) {
+        LogToEngine("%s\n", error.GetText());
+        application->Quit(error.GetText());
+    }
+}
+
+bool CampaignState::BeginPendingEvent()
+{
+    CampaignModel::ScreenState& screen = model.screen;
+    const int pending = model.GetPendingEventType();
+    std::string path;
+    int kind = CampaignModel::ObjectiveMission;
+    if (!screen.pendingMission.empty()) {
+        path = screen.pendingMission;
+    } else if (screen.promptKind == CampaignModel::AtLZPrompt || screen.promptKind == CampaignModel::FlareCallPrompt) {
+        path = model.PickLZMap(model.IsLZHot());
+        kind = screen.promptKind == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
+        // After a flare-call landing the squad may change its equipment.
+        if (kind == CampaignModel::FlareCallLanding)
+            model.SetAtOrigin(true);
+    } else if (pending >= 6 && pending <= 8) {
+        path = model.PickBattleMap();
+        kind = CampaignModel::BattleMap;
+        if (path.empty())
+            throw q3DError("Can't find a battle map for the terrain under the squad");
+    } else {
+        return false;
+    }
+    MissionState* mission = MissionState::Instance();
+    mission->ResetForNewGame();
+    mission->level.definition.Reset();
+    // A mission file ends in 's' (".mis"); a battle map is a map path of its own.
+    if (!path.empty() && (path.back() == 's' || path.back() == 'S')) {
+        if (!mission->LoadMission(path.c_str()))
+            throw q3DError("Can't load %s", path.c_str());
+    } else {
+        CopyToField(mission->session.missionFile, path);
+    }
+    CopySquadToMission();
+    screen.pendingMission.clear();
+    screen.promptShown = false;
+    screen.promptKind = CampaignModel::NoPrompt;
+    StartMission(kind, model.GetMissionTimeOfDay(), model.IsRaining());
+    return true;
+}
+
+void CampaignState::OnMissionFinished()
+{
+    if (!model.IsActive())
+        return;
+    StoreSquadFromMission();
+    MissionState* mission = MissionState::Instance();
+    model.OnMissionEnded(mission->GetMissionResult(), mission->session.campaignMissionKind, tookPart);
+    const int pending = model.GetPendingEventType();
+    if (pending >= 6 && pending <= 9)
+        model.ClearPendingEvent();
 }

@@ -5,12 +5,16 @@
 #include "app/framework/Application.h"
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "campaign/mission/CampaignMissionLink.h"
+#include "campaign/model/CampaignModel.h"
 #include "items/ItemDefinition.h"
 
 class Sound2D;
 
-// Stand-in until the campaign is built: an empty screen that sets the Application's state kind
-// and holds the campaign's error sound.
+// The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
+// plan, clock, counters, files) and of the item-definition registry of the whole program. The
+// running level and the saved games reach the model through the link it installs in the
+// in-game state; the screens through GetModel.
 class CampaignState : public GameState {
 public:
     static CampaignState* Instance();
@@ -36,6 +40,51 @@ public:
     void AddItemDefinition(std::unique_ptr<ItemDefinition> definition);
     // Deletes the definitions that a level added (kind 4) when it is unloaded.
     void RemoveLevelItemDefinitions() { itemDefinitions.RemoveKind(4); }
+    // Loads the registry first; null for an empty name.
+    const ItemDefinition* FindItemDefinitionByName(const char* name);
+    // Frees the definitions so that the next use reads them again.
+    void FreeItemDefinitions();
+    // In a networked game, empties each name of a kind 0 or 1 definition.
+    void StripWeaponsFromLoadout(char (&names)[SoldierRecord::SlotCount][SoldierRecord::ItemNameSize]);
+
+    // --- the campaign's model ---
+    CampaignModel& GetModel() { return model; }
+    CampaignLink& GetLink() { return link; }
+    bool IsActive() const { return model.IsActive(); }
+    SoldierRecord& GetSoldier(int i) { return model.GetSoldier(i); }
+    // The files the campaign reads once (default loadout, models, random names, terrain types);
+    // q3DError as their messages say. Run by LoadRoster on first use.
+    void LoadCampaignData();
+    // Reads the 29 soldier files (each fault shown for 10000 ms and replaced by a recruit) and
+    // restarts the campaign mission.
+    void LoadRoster();
+    bool ReadSoldierFile(const char* path, int i);
+    SoldierFileContext GetSoldierFileContext();
+    // Puts a record into a roster place (or dismisses with an empty record, Model().PlaceSoldier),
+    // then copies the squad into the in-game state; outside a running campaign only that record
+    // goes into squad slot 0.
+    void PlaceSoldier(const SoldierRecord& record, int slot);
+    // Refills with the "First Aid Kit" definition's item name for the empty slots.
+    void RefillSquad(bool all);
+    void RestartMission();
+    // "Maps/%s/Menus/Campaign" with the campaign folder, then "/" and file unless file begins
+    // with a slash; five rotating buffers.
+    const char* GetMenuPath(const char* file);
+
+    // --- missions ---
+    // Starts a campaign mission on the in-game state's mission path: kind 0 objective, 1 battle
+    // map, 2 LZ map, 3 flare-call landing.
+    void StartMission(int kind, int timeOfDay, bool raining);
+    // Starts the mission of the pending prompt or event: the pending mission file (an objective,
+    // a custom map), a landing-zone map (hot by the enemy density under the squad) for an LZ
+    // prompt or a flare-call landing, or a battle map of the terrain under the squad for an
+    // enemy contact. False when nothing is pending. q3DError when no map can be found.
+    bool BeginPendingEvent();
+    // Told once by the in-game state when the mission's result is first set.
+    void OnMissionFinished();
+    // The squad records into the in-game state's squad, and back after the mission.
+    void CopySquadToMission();
+    void StoreSquadFromMission();
 
 private:
     friend CampaignState* SingletonInstance<CampaignState>();
@@ -45,4 +94,11 @@ private:
 
     ItemDefinitionList itemDefinitions;
     bool itemDefinitionsLoaded = false;
+    CampaignModel model;
+    CampaignMissionLink link{model};
+    bool campaignDataLoaded = false;
+    bool missionRaining = false;
+    bool tookPart[CampaignModel::SquadSize] = {};
+    char menuPaths[5][256] = {};
+    int nextMenuPath = 0;
 };

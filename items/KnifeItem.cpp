@@ -6,7 +6,7 @@
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
-#include "engine/core/RandomMT.h"
+#include "engine/core/LocalRandom.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
 #include "items/projectiles/KnifeStab.h"
@@ -41,7 +41,7 @@ bool KnifeItem::BeginUse(bool forced)
         return false;
     stabbing = true;
     sinceStab = 0.0f;
-    stabSoundIndex = int(randomMT() % 3);
+    stabSoundIndex = int(LocalRandom() % 3);
     if (Sound3D* sound = stabSounds[stabSoundIndex].get()) {
         sound->SetPosition(owner->position.x, owner->position.y + 3.0f, owner->position.z, Sound::NoPlay);
         stabHandle = sound->Play();

@@ -123,7 +123,7 @@ void WeaponItem::Reload()
         return;
     --magazines;
     cartridges = magazineCapacity;
-    if (RunningLevel::Scene().IsNetworkGame() && owner && owner == RunningLevel::Scene().CurrentPlayer() && IsNetworkClientConnected()) {
+    if (IsNetworkGameRunning() && owner && owner == RunningLevel::Scene().CurrentPlayer() && IsNetworkClientConnected()) {
         ItemServices& services = LevelItemServices();
         services.SendAmmunition(owner->GetID(), GetID(), cartridges, magazines);
     }

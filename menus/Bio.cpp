@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/ScrollBar.h"
 #include "campaign/CampaignState.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
@@ -145,7 +146,7 @@ int Bio::Leave()
 void Bio::Update()
 {
     MissionState* mission = MissionState::Instance();
-    if (mission->session.networkGame && mission->IsLevelLoaded())
+    if (mission->session.IsNetworkGame() && mission->IsLevelLoaded())
         mission->Update();
     UpdateChat();
 }
@@ -157,7 +158,7 @@ void Bio::Draw()
     if (!device)
         return;
     MissionState* mission = MissionState::Instance();
-    if (mission->session.networkGame && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
+    if (mission->session.IsNetworkGame() && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
         mission->Draw();
     DrawBackdrop();
     const int ox = X0(), oy = Y0();
@@ -189,6 +190,6 @@ void Bio::KeyDown(int code)
     if (OfferChatKey(code))
         return;
     if (code == 8 || code == 13 || code == 27)
-        Application::Instance()->SetState(CampaignState::Instance());
+        Application::Instance()->SetState(CampaignScreen::Instance());
     ChatBindings(code);
 }

@@ -6,6 +6,10 @@
 #include "engine/font/BitmapFont.h"
 #include "menus/BriefingArt.h"
 #include "menus/MainMenu.h"
+#include "menus/Debrief.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
 #include "menus/ShowMovieState.h"
 #include "menus/flow/ScrollText.h"
 #include "menus/flow/TextLines.h"
@@ -14,6 +18,7 @@
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <strings.h>
@@ -48,6 +53,12 @@ int Briefing::Enter()
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     Device* device = application->GetDevice();
+    GameState* previous = application->GetPreviousState();
+    campaign = CurrentCampaign().IsActive();
+    if (campaign && previous == Debrief::Instance()) {
+        application->SetState(CampaignScreen::Instance());
+        return 0;
+    }
 
     backdrop = parts.Bitmap(backdropPath);
     application->PlayMusic(musicPath);
@@ -69,24 +80,32 @@ int Briefing::Enter()
     CheckTexts();
 
     const MissionDefinition& definition = mission->level.definition;
-    GameState* previous = application->GetPreviousState();
-    if (definition.briefingMovie[0] && previous != ShowMovieState::Instance()) {
+    const bool fromCampaign = previous == CampaignScreen::Instance();
+    if (definition.briefingMovie[0] && previous != ShowMovieState::Instance() && !fromCampaign) {
         ShowMovieState* movie = ShowMovieState::Instance();
         std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", definition.briefingMovie);
         movie->nextState = this;
         application->SetState(movie);
         return 0;
     }
-    if (definition.artImage[0] && previous != BriefingArt::Instance()) {
+    if (definition.artImage[0] && previous != BriefingArt::Instance() && !fromCampaign) {
         application->SetState(BriefingArt::Instance());
         return 0;
     }
 
     const MenuOrigin origin = MenuOrigin::Centred(device);
-    continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");
-    cancelButton = parts.Button(origin.x + 220, origin.y + 561, std::string(Folder) + "Cancel");
+    if (campaign) {
+        continueButton = parts.Button(origin.x + 362, origin.y + 561, std::string(Folder) + "Continue");
+        cancelButton = nullptr;
+        // The campaign's briefing for its mission, "^" for a line break.
+        text = ReplaceInvalidCharacters(CurrentCampaign().GetPlan().GetMissionBriefing());
+        std::replace(text.begin(), text.end(), '^', '\n');
+    } else {
+        continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");
+        cancelButton = parts.Button(origin.x + 220, origin.y + 561, std::string(Folder) + "Cancel");
+        text = ReplaceInvalidCharacters(definition.briefingTexts[0]);
+    }
     scrollText = std::make_unique<ScrollText>(origin.x + 204, origin.y + 112, 376, 410, device, scrollImages);
-    text = ReplaceInvalidCharacters(definition.briefingTexts[0]);
     return 0;
 }
 
@@ -147,6 +166,8 @@ void Briefing::KeyDown(int code)
     using namespace platform::os;
     if (ChatLineTakesKey(code))
         return;
+    if ((code == VK_BACK || code == VK_ESCAPE) && campaign)
+        code = VK_RETURN;
     if (code == VK_BACK || code == VK_ESCAPE) {
         Application* application = Application::Instance();
         if (application->GetQuitOnLeave())
@@ -154,7 +175,11 @@ void Briefing::KeyDown(int code)
         else
             application->SetState(MainMenu::Instance());
     } else if (code == VK_RETURN) {
-        StartMission(false);
+        // A campaign plans its route next; its missions start from the campaign screen.
+        if (campaign)
+            Application::Instance()->SetState(PlanningScreen::Instance());
+        else
+            StartMission(false);
     }
     RunChatBindings(code);
 }

@@ -41,6 +41,8 @@ public:
 
     // Set before entering: skip the screen and start the mission (from the command line).
     bool startAtOnce = false;
+    // Whether the screen was entered while a campaign runs: its briefing, Continue only.
+    bool IsCampaignBriefing() const { return campaign; }
 
 private:
     friend Briefing* SingletonInstance<Briefing>();
@@ -50,6 +52,7 @@ private:
     void Free();
 
     bool starting = false;
+    bool campaign = false;
     MenuParts parts;
     D3DBitmap* backdrop = nullptr;
     ImageButton* continueButton = nullptr;

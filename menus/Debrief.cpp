@@ -6,6 +6,9 @@
 #include "media/SoundStream.h"
 #include "menus/DebriefArt.h"
 #include "menus/MainMenu.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
 #include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
 #include "platform/os/Path.h"
@@ -47,9 +50,9 @@ int Debrief::Enter()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    if (mission->session.networkGame && mission->GetMissionResult() == MissionState::Running)
+    if (mission->session.IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
         mission->SetMissionResult(MissionState::Won);
-    if (!mission->session.networkGame && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
+    if (!mission->session.IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
@@ -166,11 +169,25 @@ void Debrief::KeyDown(int code)
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
         Application* application = Application::Instance();
         multiplayerLink = false;
+        CampaignModel& campaign = CurrentCampaign();
         // Started on its own from the command line, the program ends here.
-        if (application->GetQuitOnLeave())
+        if (application->GetQuitOnLeave()) {
             application->Quit(nullptr);
-        else
+        } else if (campaign.IsActive()) {
+            // Back at an LZ with objectives still open the mission is flown again; a campaign
+            // whose objectives are all done is completed by the campaign screen.
+            const CampaignPlan& plan = campaign.GetPlan();
+            if (plan.IsAtLZ(int(campaign.GetSquadX()), int(campaign.GetSquadY())) && plan.HasObjectivesLeft() &&
+                !campaign.CanReequip()) {
+                ReloadCampaign();
+                RestartCampaignMission();
+                application->SetState(PlanningScreen::Instance());
+            } else {
+                application->SetState(CampaignScreen::Instance());
+            }
+        } else {
             application->SetState(MainMenu::Instance());
+        }
     }
     RunChatBindings(code);
 }

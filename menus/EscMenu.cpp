@@ -3,6 +3,8 @@
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
 #include "menus/Debrief.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "menus/Load.h"
 #include "menus/Save.h"
 #include "mission/MissionState.h"
@@ -30,7 +32,7 @@ constexpr const char* savingDisabledText = "Saving disabled when mission failed"
 
 bool NetworkGame()
 {
-    return MissionState::Instance()->session.networkGame;
+    return MissionState::Instance()->session.IsNetworkGame();
 }
 
 } // namespace
@@ -209,16 +211,22 @@ void EscMenu::Press(int button)
     case Exit: {
         mission->UpdateObjectives();
         platform::os::RemoveFile(StartSavePath().c_str());
-        const bool network = mission->session.networkGame;
+        const bool network = mission->session.IsNetworkGame();
         if (network) {
             platform::os::RemoveFile("multiQuickSave.sav");
             platform::os::RemoveFile("multiAutoSave.sav");
         }
         Debrief::Instance()->multiplayerLink = network;
+        const bool campaign = !network && CurrentCampaign().IsActive();
+        if (campaign)
+            WriteQuitSave();
         if (network)
             mission->EndSession();
         mission->UnloadLevel();
-        application->SetState(Debrief::Instance());
+        if (campaign && mission->GetMissionResult() != 0)
+            application->SetState(CampaignScreen::Instance());
+        else
+            application->SetState(Debrief::Instance());
         break;
     }
     default:

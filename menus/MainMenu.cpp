@@ -2,7 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "engine/core/RandomMT.h"
+#include "engine/core/LocalRandom.h"
+#include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
 #include "menus/Briefing.h"
@@ -12,6 +13,7 @@
 #include "menus/ShowMovieState.h"
 #include "menus/Tutorials.h"
 #include "menus/UserMissions.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "menus/flow/SaveList.h"
 #include "mission/MissionState.h"
 #include "platform/os/File.h"
@@ -29,8 +31,6 @@ constexpr const char* creditsPath = "Movies/credits.avi";
 constexpr const char* musicPath = "Sound/Music/menu.ogg";
 constexpr const char* explainedPath = "GameData/Menus/Campaign/explained.tga";
 constexpr const char* explainedVoicePath = "Sound/Briefings/campaign-tutorial.ogg";
-constexpr const char* campaignMissingText =
-    "The campaign is not part of this build yet: the main menu follows this picture.";
 constexpr const char* multiplayerMissingText = "The multiplayer menu is not part of this build yet.";
 constexpr const char* windowedText = "Multiplayer disabled in windowed mode to prevent cheats";
 constexpr float Version = 1.0f;
@@ -98,10 +98,7 @@ int MainMenu::Enter()
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     MissionState::Instance()->EndSession();
-    // The campaign notice's message belongs to the notice; other messages (a network game's end)
-    // are meant for this screen.
-    if (std::strcmp(application->GetCenterMessage(), campaignMissingText) == 0)
-        application->ClearCenterMessage();
+    CurrentCampaign().ClearRoster();
 
     LoadBackdrop(backdropPath);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
@@ -132,7 +129,7 @@ int MainMenu::Enter()
     shown.clear();
     shown.shrink_to_fit();
     shown.reserve(16);
-    countdown = 5.0f * frandomMT() + 0.5f;
+    countdown = 5.0f * LocalRandomFloat() + 0.5f;
     return 0;
 }
 
@@ -152,18 +149,18 @@ void MainMenu::StepPhotos(float frameTime)
     const float step = frameTime > 0.25f ? 0.001f : frameTime;
     countdown -= step;
     if (countdown <= 0.0f) {
-        const int photo = int(randomMT() % PhotoCount);
+        const int photo = int(LocalRandom() % PhotoCount);
         bool onShow = false;
         for (const ShownPhoto& entry : shown)
             onShow = onShow || entry.photo == photo;
         if (!onShow) {
             if (photos[photo]) {
                 // Within the layout, which a larger window centres.
-                photos[photo]->x = X0() + int(randomMT() % 400);
-                photos[photo]->y = Y0() + int(randomMT() % 400);
+                photos[photo]->x = X0() + int(LocalRandom() % 400);
+                photos[photo]->y = Y0() + int(LocalRandom() % 400);
             }
-            shown.push_back({photo, 5.0f * (frandomMT() + 1.0f), 0.0f});
-            countdown = 5.0f * frandomMT() + 0.5f;
+            shown.push_back({photo, 5.0f * (LocalRandomFloat() + 1.0f), 0.0f});
+            countdown = 5.0f * LocalRandomFloat() + 0.5f;
         }
     }
     for (ShownPhoto& entry : shown)
@@ -214,15 +211,22 @@ void MainMenu::StartNewCampaign()
         application->SetState(Briefing::Instance());
         return;
     }
-    // Until the campaign exists its explanation leads back here, and the screen says why.
+    try {
+        ChooseCampaign(commandLineCampaign.c_str());
+        ReloadRoster();
+    } catch (const q3DError& error) {
+        application->ShowMessageText(8000, error.GetText());
+        return;
+    }
+    CurrentCampaign().continueFlag = false;
+    // The campaign's explanation, then its briefing.
     ShowImageState* image = ShowImageState::Instance();
     std::snprintf(image->imagePath, sizeof image->imagePath, "%s", explainedPath);
     std::snprintf(image->soundPath, sizeof image->soundPath, "%s", explainedVoicePath);
     if (!PlainFileExists(explainedVoicePath))
         image->soundPath[0] = '\0';
-    image->nextState = this;
+    image->nextState = Briefing::Instance();
     application->SetState(image);
-    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 600000);
 }
 
 void MainMenu::KeyDown(int code)

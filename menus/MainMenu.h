@@ -32,6 +32,9 @@ public:
 
     // The options screen lies above the menus: the program hands it down at start-up.
     std::function<GameState*()> optionsScreen;
+    // The campaign named on the command line ("-campaign"), which New Campaign starts; empty for
+    // the first campaign.
+    std::string commandLineCampaign;
     ~MainMenu() override;
 
     int Enter() override;

@@ -1,6 +1,505 @@
 #include "menus/PlayerConfig.h"
 
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "app/framework/ScrollBar.h"
+#include "app/framework/TextLabel.h"
+#include "campaign/CampaignState.h"
+#include "engine/font/BitmapFont.h"
+#include "menus/Briefing.h"
+#include "menus/EscMenu.h"
+#include "menus/MainMenu.h"
+#include "menus/TrimSpaces.h"
+#include "menus/campaign/Buzzer.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/common/TypedCharacter.h"
+#include "mission/MissionState.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/PlayerConfig/";
+constexpr const char* defaultName = "Player Config Default";
+constexpr float LabelScale = 12.0f / 17.0f;
+constexpr int CellWidth = 71, CellHeight = 22, CellPitchX = 81, CellPitchY = 32;
+constexpr int IconCellWidth = 81, IconCellHeight = 32;
+
+void CopyName(char* to, std::size_t size, const char* from)
+{
+    std::snprintf(to, size, "%s", from ? from : "");
+}
+
+} // namespace
+
 PlayerConfig* PlayerConfig::Instance()
 {
     return SingletonInstance<PlayerConfig>();
+}
+
+PlayerConfig::PlayerConfig()
+{
+    record.Clear();
+}
+
+PlayerConfig::~PlayerConfig() = default;
+
+void PlayerConfig::SetSoldier(const SoldierRecord& soldier)
+{
+    record = soldier;
+    if (!record.name[0])
+        CopyName(record.name, sizeof record.name, defaultName);
+}
+
+bool PlayerConfig::IsItemAllowed(const char*)
+{
+    // The server settings of this build carry no allowed-items table: every item is allowed.
+    return true;
+}
+
+bool PlayerConfig::FitsSlot(int kind, int loadoutSlot)
+{
+    switch (kind) {
+    case 0:
+        return loadoutSlot == 0;
+    case 1:
+        return loadoutSlot == 1;
+    case 2:
+        return loadoutSlot >= 2 && loadoutSlot <= 4;
+    default:
+        return loadoutSlot >= 0 && loadoutSlot < LoadoutSlots;
+    }
+}
+
+std::string PlayerConfig::WeightText(float pounds)
+{
+    const char* note = pounds > 60.0f ? "(Accuracy Down x2)" : pounds > 30.0f ? "(Accuracy Down)" : "";
+    char text[96];
+    std::snprintf(text, sizeof text, "Total: %.0f lbs\n%s", pounds, note);
+    return text;
+}
+
+float PlayerConfig::CarriedWeight() const
+{
+    return LoadoutWeight(record);
+}
+
+int PlayerConfig::Enter()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    CampaignState* state = CampaignState::Instance();
+    CampaignModel& campaign = CurrentCampaign();
+    MissionState* mission = MissionState::Instance();
+    state->LoadItemDefinitions();
+    campaignMode = campaign.IsActive();
+
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
+    overlay = LoadBitmap((std::string(folder) + "modelOverlay.tga").c_str());
+    const int ox = X0(), oy = Y0();
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+
+    if (mission->IsLevelLoaded() || campaignMode) {
+        accept = AddButton(folder, "OK-R", ox + 362, oy + 561);
+        cancel = nullptr;
+    } else {
+        accept = AddButton(folder, "RecruitMember", ox + 501, oy + 561);
+        cancel = AddButton(folder, "Cancel", ox + 220, oy + 561);
+    }
+    categoryButtons[0] = AddButton(folder, "PrimaryWeapons", ox + 85, oy + 326);
+    categoryButtons[1] = AddButton(folder, "SecondaryWeapons", ox + 206, oy + 325);
+    categoryButtons[2] = AddButton(folder, "Items", ox + 344, oy + 325);
+
+    for (TextLabel*& label : modelLabels)
+        label = nullptr;
+    modelBar = nullptr;
+    if (!campaignMode && font) {
+        int y = oy + 129;
+        for (int i = 0; i < ModelLabels && campaign.GetModelName(i); ++i) {
+            auto label = std::make_unique<TextLabel>(ox + 87, y, font, campaign.GetModelName(i));
+            label->normalColour = 0xFF000000;
+            label->hoverColour = 0xFFD42121;
+            label->scale = LabelScale;
+            y += int(float(label->height) * LabelScale);
+            modelLabels[i] = AddWidget(std::move(label));
+        }
+        modelBar = AddWidget(std::make_unique<ScrollBar>(ox + 232, oy + 129, device, 180,
+                                                         std::max(0, campaign.GetModelCount() - ModelLabels + 1),
+                                                         false, "GameData/Menus/PlayerConfig"));
+    }
+    nameLabel = nullptr;
+    if (font) {
+        auto label = std::make_unique<TextLabel>(ox + 565, oy + 48, font, Options::Instance()->GetPlayerName());
+        label->normalColour = label->hoverColour = 0xFFCCCCCC;
+        label->scale = LabelScale;
+        label->visible = !campaignMode;
+        nameLabel = AddWidget(std::move(label));
+    }
+    itemBar = AddWidget(std::make_unique<ScrollBar>(ox + 412, oy + 340, device, 104, 0, false, "GameData/Menus/PlayerConfig"));
+
+    for (int row = 0; row < GridRows; ++row)
+        for (int column = 0; column < GridColumns; ++column) {
+            const int i = row * GridColumns + column;
+            gridCells[i] = AddWidget(std::make_unique<Widget>(ox + 85 + CellPitchX * column, oy + 333 + CellPitchY * row,
+                                                              CellWidth, CellHeight));
+            gridItems[i] = nullptr;
+        }
+    for (int slot = 0; slot < LoadoutSlots; ++slot)
+        loadoutCells[slot] = AddWidget(std::make_unique<Widget>(ox + 252, oy + 127 + 32 * slot, 64, 64));
+
+    for (TextLabel*& label : skillLabels)
+        label = nullptr;
+    if (campaignMode && font) {
+        int height = 0;
+        for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
+            const SkillInfo& info = GetSkillInfo(skill);
+            auto label = std::make_unique<TextLabel>(ox + 93, oy + 134 + int(float(height) * LabelScale), font, info.name);
+            label->normalColour = 0xFF000000;
+            label->hoverColour = 0xFF4C4C4C;
+            label->scale = LabelScale;
+            label->SetTooltip(info.description);
+            height += label->height;
+            skillLabels[skill] = AddWidget(std::move(label));
+        }
+    }
+
+    if (!record.name[0])
+        CopyName(record.name, sizeof record.name, campaign.GetRandomName());
+    if (!campaignMode) {
+        const char* model = Options::Instance()->GetModelName();
+        chosenModel = campaign.FindModel(model && model[0] ? model : "us01");
+        if (modelBar)
+            modelBar->SetPosition(std::max(0, chosenModel - 5));
+    }
+    category = 0;
+    dragged = nullptr;
+    editingName = false;
+    blink = 0.5f;
+
+    if (record.fieldFlag == 0 && !record.itemNames[0][0])
+        for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
+            const char* item = campaign.GetDefaultLoadout(slot);
+            CopyName(record.itemNames[slot], sizeof record.itemNames[slot], IsItemAllowed(item) ? item : "");
+        }
+    return 0;
+}
+
+int PlayerConfig::Leave()
+{
+    ReleaseAll();
+    icons.Release();
+    accept = cancel = nullptr;
+    for (Widget*& button : categoryButtons)
+        button = nullptr;
+    for (Widget*& cell : gridCells)
+        cell = nullptr;
+    for (Widget*& cell : loadoutCells)
+        cell = nullptr;
+    for (TextLabel*& label : modelLabels)
+        label = nullptr;
+    for (TextLabel*& label : skillLabels)
+        label = nullptr;
+    nameLabel = nullptr;
+    modelBar = itemBar = nullptr;
+    overlay = nullptr;
+    dragged = nullptr;
+    return 0;
+}
+
+void PlayerConfig::Update()
+{
+    UpdateChat();
+}
+
+// The items of the chosen category that may be carried, four to a row; rows above the item bar's
+// position are scrolled out of the grid.
+void PlayerConfig::FillGrid()
+{
+    CampaignState* campaign = CampaignState::Instance();
+    const bool restricted = campaignMode;
+    std::vector<const ItemDefinition*> shown;
+    for (int i = 0; i < campaign->GetItemDefinitionCount() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
+        const ItemDefinition* item = campaign->GetItemDefinition(i);
+        if (!item || item->kind != category || !IsItemAllowed(item->name))
+            continue;
+        if (restricted && item->restriction != 0 && item->restriction != 2)
+            continue;
+        shown.push_back(item);
+    }
+    const int completeRows = int(shown.size()) / GridColumns;
+    if (itemBar && itemBar->GetCount() != completeRows)
+        itemBar->SetCount(completeRows);
+    const int first = itemBar ? itemBar->GetPosition() : 0;
+    for (int cell = 0; cell < GridColumns * GridRows; ++cell) {
+        const int index = cell + first * GridColumns;
+        gridItems[cell] = index < int(shown.size()) ? shown[std::size_t(index)] : nullptr;
+        if (gridCells[cell]) {
+            char tooltip[Widget::TooltipSize] = {};
+            if (gridItems[cell])
+                std::snprintf(tooltip, sizeof tooltip, "%s (%.1f lbs)", gridItems[cell]->displayText,
+                              gridItems[cell]->totalWeight);
+            gridCells[cell]->SetTooltip(tooltip);
+        }
+    }
+}
+
+void PlayerConfig::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    CampaignState* campaign = CampaignState::Instance();
+    const int ox = X0(), oy = Y0();
+    DrawBackdrop();
+    if (!campaignMode && overlay)
+        overlay->CopyTo(ox + 72, oy + 89, device->GetBackBuffer());
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+
+    for (int slot = 0; slot < LoadoutSlots; ++slot) {
+        const ItemDefinition* item = campaign->FindItemDefinition(record.itemNames[slot + 1]);
+        char tooltip[Widget::TooltipSize] = {};
+        if (item) {
+            DrawPictureInCell(device, icons.Get(item->iconPath), ox + 252, oy + 127 + 32 * slot, IconCellWidth - 17,
+                              IconCellHeight);
+            std::snprintf(tooltip, sizeof tooltip, "%s (%.1f lbs)", item->displayText, item->totalWeight);
+        }
+        if (loadoutCells[slot])
+            loadoutCells[slot]->SetTooltip(tooltip);
+    }
+    if (font) {
+        const float pounds = CarriedWeight();
+        font->red = pounds > 60.0f ? 1.0f : pounds > 30.0f ? 0.5f : 0.0f;
+        font->green = font->blue = 0.0f;
+        font->DrawText(device, ox + 252, oy + 292, LabelScale, WeightText(pounds).c_str());
+        if (campaignMode) {
+            font->red = 0.0f;
+            if (BitmapFont* bold = application->GetFont(Application::CourierBold)) {
+                bold->red = bold->green = bold->blue = 0.0f;
+                char title[160];
+                std::snprintf(title, sizeof title, "%s %s", record.rank, record.name);
+                const int width = int(float(bold->GetTextWidth(title)) * 0.8f);
+                bold->DrawText(device, ox + 229 - width / 2, oy + 55, 0.8f, title);
+                bold->red = bold->green = bold->blue = 1.0f;
+            }
+            const float line = float(font->GetLineHeight()) * LabelScale;
+            for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
+                const float effective = SoldierRecord::GetSkill(record, skill, true);
+                const float recorded = record.skills[skill];
+                if (effective != recorded) {
+                    const float warm = std::min(2.0f * (effective - recorded), 1.0f);
+                    font->red = font->green = std::max(warm, 0.0f);
+                    font->blue = 1.0f;
+                } else {
+                    font->red = font->green = font->blue = 0.0f;
+                }
+                font->DrawTextScaledf(device, ox + 210, oy + 134 + int(float(skill) * line), LabelScale, "%i",
+                                      int(effective * 100.0f));
+            }
+        }
+        font->red = font->green = font->blue = 1.0f;
+    }
+
+    FillGrid();
+    for (int cell = 0; cell < GridColumns * GridRows; ++cell)
+        if (gridItems[cell])
+            DrawPictureInCell(device, icons.Get(gridItems[cell]->iconPath), ox + 85 + CellPitchX * (cell % GridColumns),
+                              oy + 333 + CellPitchY * (cell / GridColumns), IconCellWidth, IconCellHeight);
+    if (dragged)
+        if (D3DBitmap* icon = icons.Get(dragged->iconPath); icon && icon->GetWidth() >= 64) {
+            int cursorX = 0, cursorY = 0;
+            application->GetCursorPos(&cursorX, &cursorY);
+            const int step = icon->GetWidth() / 64;
+            const int w = icon->GetWidth() / step, h = icon->GetHeight() / step;
+            DrawPictureScaled(device, icon, cursorX - 32, cursorY - h / 2, w, h);
+        }
+
+    if (nameLabel && !campaignMode) {
+        std::string shown = Options::Instance()->GetPlayerName();
+        if (editingName) {
+            shown = shownName;
+            blink -= application->GetFrameTime();
+            if (blink < -0.5f)
+                blink = 0.5f;
+            if (blink > 0.0f)
+                shown += "_";
+        }
+        nameLabel->SetText(shown.c_str());
+    }
+    if (!campaignMode) {
+        const int first = modelBar ? modelBar->GetPosition() : 0;
+        for (int i = 0; i < ModelLabels; ++i) {
+            if (!modelLabels[i])
+                continue;
+            const char* name = CurrentCampaign().GetModelName(first + i);
+            modelLabels[i]->SetText(name ? name : "");
+            modelLabels[i]->forcedHoverColour = name && first + i == chosenModel;
+        }
+    }
+    DrawChat();
+}
+
+void PlayerConfig::MouseDown(int button, int x, int y, bool)
+{
+    for (Widget* tab : categoryButtons)
+        if (tab && tab->HitTest(x, y))
+            return;
+    for (int cell = 0; cell < GridColumns * GridRows; ++cell)
+        if (gridItems[cell] && gridCells[cell] && gridCells[cell]->HitTest(x, y)) {
+            if (IsItemAllowed(gridItems[cell]->name))
+                dragged = gridItems[cell];
+            else
+                PlayBuzzer();
+            return;
+        }
+}
+
+void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Application* application = Application::Instance();
+    Widget* widget = application->FindWidgetAt(x, y, 0);
+    const ItemDefinition* carried = dragged;
+    dragged = nullptr;
+    if (widget && widget == accept) {
+        KeyDown(platform::os::VK_RETURN);
+        return;
+    }
+    if (widget && widget == cancel) {
+        KeyDown(platform::os::VK_ESCAPE);
+        return;
+    }
+    // The category tabs stand over the grid's first row: they take the click where both are.
+    for (int c = 0; c < 3; ++c)
+        if (categoryButtons[c] && categoryButtons[c]->HitTest(x, y)) {
+            category = c;
+            if (itemBar)
+                itemBar->SetPosition(0);
+            return;
+        }
+    // The newest widget wins where the loadout cells overlap: the higher slot.
+    for (int slot = LoadoutSlots - 1; slot >= 0; --slot) {
+        if (!loadoutCells[slot] || !loadoutCells[slot]->HitTest(x, y))
+            continue;
+        if (button != 0) {
+            record.itemNames[slot + 1][0] = '\0';
+        } else if (carried) {
+            if (FitsSlot(carried->kind, slot))
+                CopyName(record.itemNames[slot + 1], sizeof record.itemNames[slot + 1], carried->name);
+            else
+                PlayBuzzer();
+        }
+        return;
+    }
+    if (!campaignMode) {
+        const int first = modelBar ? modelBar->GetPosition() : 0;
+        for (int i = 0; i < ModelLabels; ++i)
+            if (widget && widget == modelLabels[i] && CurrentCampaign().GetModelName(first + i))
+                chosenModel = first + i;
+        if (widget && widget == nameLabel && !editingName) {
+            editingName = true;
+            shownName = Options::Instance()->GetPlayerName();
+            blink = 0.5f;
+        }
+    }
+}
+
+void PlayerConfig::EditNameKey(int code)
+{
+    using namespace platform::os;
+    Application* application = Application::Instance();
+    Options* options = Options::Instance();
+    if (code == VK_RETURN) {
+        editingName = false;
+        char name[64];
+        CopyName(name, sizeof name, shownName.c_str());
+        TrimSpaces(name);
+        options->SetPlayerName(name, true);
+        options->SaveConfig();
+        return;
+    }
+    if (code == VK_BACK) {
+        if (shownName == options->GetPlayerName())
+            shownName.clear();
+        else if (!shownName.empty())
+            shownName.pop_back();
+        return;
+    }
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    if (int(shownName.size()) >= MaxNameLength || (font && font->GetTextWidth(shownName.c_str()) > MaxNameWidth))
+        return;
+    const char character = TypedCharacter(code, application->GetKeyState(VK_SHIFT) != 0);
+    if (!character)
+        return;
+    if (character == ' ' && (shownName.empty() || shownName.back() == ' '))
+        return;
+    shownName += character;
+}
+
+void PlayerConfig::Accept()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    CampaignState* campaign = CampaignState::Instance();
+    GameState* previous = application->GetPreviousState();
+    mission->ResetPlayers();
+    if (campaignMode)
+        for (int slot = 1; slot <= 2; ++slot)
+            record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
+    PlaceSoldier(record);
+    for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
+        CopyName(mission->roster.localSetup.itemNames[0][slot], sizeof mission->roster.localSetup.itemNames[0][slot],
+                 record.itemNames[slot]);
+    if (!campaignMode) {
+        if (const char* model = CurrentCampaign().GetModelName(chosenModel))
+            Options::Instance()->SetModelName(model);
+        Options::Instance()->SaveConfig();
+    }
+    if (previous == EscMenu::Instance()) {
+        application->SetState(previous);
+    } else if (!campaignMode && mission->session.commandLineMap[0] && previous != campaign) {
+        for (int place = 1; place < CampaignModel::SquadSize; ++place)
+            CurrentCampaign().GetSoldier(place).status = SoldierRecord::Empty;
+        campaign->StartMission(CampaignModel::ObjectiveMission, 0, false);
+    } else {
+        application->SetState(previous && previous != this ? previous : MainMenu::Instance());
+    }
+}
+
+void PlayerConfig::Cancel()
+{
+    Application* application = Application::Instance();
+    GameState* previous = application->GetPreviousState();
+    if (previous == Briefing::Instance()) {
+        application->SetState(MainMenu::Instance());
+        return;
+    }
+    record.status = SoldierRecord::Empty;
+    application->SetState(previous && previous != this ? previous : MainMenu::Instance());
+}
+
+void PlayerConfig::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (OfferChatKey(code))
+        return;
+    if (editingName) {
+        EditNameKey(code);
+        return;
+    }
+    if (code == VK_RETURN) {
+        Accept();
+        return;
+    }
+    if (code == VK_ESCAPE) {
+        if (MissionState::Instance()->IsLevelLoaded() || campaignMode)
+            Accept();
+        else
+            Cancel();
+        return;
+    }
+    ChatBindings(code);
 }

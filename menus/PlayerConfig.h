@@ -1,18 +1,93 @@
 #pragma once
 
-#include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "campaign/roster/SoldierRecord.h"
+#include "menus/campaign/PictureCache.h"
+#include "menus/common/MenuScreen.h"
 
-// Stand-in: an empty screen until the menus are built.
-class PlayerConfig : public GameState {
+#include <string>
+
+class ScrollBar;
+class TextLabel;
+struct ItemDefinition;
+
+// The fit-out of one soldier before a mission: five loadout slots filled by dragging items from a
+// grid of the chosen category, the carried weight with its accuracy note. In a running campaign
+// the soldier is a roster record (rank, name and skills shown, model and name fixed); otherwise
+// it is the player, whose name and model are chosen here and kept in the options.
+class PlayerConfig : public MenuScreen {
 public:
-    static PlayerConfig* Instance();
+    static constexpr int GridColumns = 4;
+    static constexpr int GridRows = 4;
+    static constexpr int LoadoutSlots = 5;
+    static constexpr int MaxNameLength = 23;
+    static constexpr int MaxNameWidth = 300;
+    static constexpr int ModelLabels = 10;
 
-    void Update() override {}
-    void Draw() override {}
-    bool IsMenu() const override { return true; }
+    static PlayerConfig* Instance();
+    ~PlayerConfig() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseDown(int button, int x, int y, bool doubleClick) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // The record fitted out from the next Enter on; an empty name becomes "Player Config Default".
+    void SetSoldier(const SoldierRecord& soldier);
+    const SoldierRecord& GetSoldier() const { return record; }
+    // Whether the server of the current network game allows the item: always outside a network
+    // game.
+    static bool IsItemAllowed(const char* itemName);
+    // Whether an item of the kind fits the loadout slot (0 to 4): kind 0 only slot 0, kind 1 only
+    // slot 1, kind 2 only slots 2 to 4, other kinds anywhere.
+    static bool FitsSlot(int kind, int loadoutSlot);
+    // "Total: %.0f lbs\n%s" with the note of the weight ("(Accuracy Down)" above 30 lbs,
+    // "(Accuracy Down x2)" above 60).
+    static std::string WeightText(float pounds);
+    // 0.5 lbs and the weights of the items in record slots 1 to 5.
+    float CarriedWeight() const;
+
+    // The screen's parts as a player sees them (tests aim the mouse with them).
+    Widget* GetGridCell(int column, int row) const { return gridCells[row * GridColumns + column]; }
+    const ItemDefinition* GetGridItem(int column, int row) const { return gridItems[row * GridColumns + column]; }
+    Widget* GetLoadoutCell(int slot) const { return slot >= 0 && slot < LoadoutSlots ? loadoutCells[slot] : nullptr; }
+    Widget* GetAcceptButton() const { return accept; }
+    Widget* GetCategoryButton(int category) const { return category >= 0 && category < 3 ? categoryButtons[category] : nullptr; }
+    int GetCategory() const { return category; }
+    bool IsCampaignMode() const { return campaignMode; }
 
 private:
     friend PlayerConfig* SingletonInstance<PlayerConfig>();
-    PlayerConfig() = default;
+    PlayerConfig();
+
+    void FillGrid();
+    void Accept();
+    void Cancel();
+    void EditNameKey(int code);
+
+    SoldierRecord record;
+    bool campaignMode = false;
+    int category = 0;
+    const ItemDefinition* dragged = nullptr;
+    int chosenModel = 0;
+    bool editingName = false;
+    float blink = 0.5f;
+    std::string shownName;
+
+    Widget* accept = nullptr;
+    Widget* cancel = nullptr;
+    Widget* categoryButtons[3] = {};
+    ScrollBar* modelBar = nullptr;
+    ScrollBar* itemBar = nullptr;
+    TextLabel* modelLabels[ModelLabels] = {};
+    TextLabel* nameLabel = nullptr;
+    TextLabel* skillLabels[SoldierRecord::SkillCount] = {};
+    Widget* gridCells[GridColumns * GridRows] = {};
+    const ItemDefinition* gridItems[GridColumns * GridRows] = {};
+    Widget* loadoutCells[LoadoutSlots] = {};
+    D3DBitmap* overlay = nullptr;
+    PictureCache icons;
 };

@@ -4,7 +4,10 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
+#include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
+#include "menus/Briefing.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "mission/MissionState.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"
@@ -20,7 +23,6 @@ constexpr const char* folder = "GameData/Menus/UserMissions/";
 constexpr const char* progressPath = "Saves/Progress.dat";
 constexpr float LabelScale = 14.0f / 17.0f;
 constexpr int CampaignCount = 8;
-constexpr const char* campaignMissingText = "The campaign is not part of this build yet.";
 
 // "Campaign1" .. "Campaign8" in any case: its number, else 0.
 int CampaignNumber(const std::string& name)
@@ -165,8 +167,18 @@ void UserMissions::StartSelected()
 {
     const Entry& entry = entries[selectedIndex];
     if (entry.campaign) {
-        // Until the campaign exists a campaign entry says so and stays here.
-        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, campaignMissingText, 4000);
+        Application* application = Application::Instance();
+        MissionState::Instance()->ResetForNewGame();
+        try {
+            ChooseCampaign(entry.path.c_str());
+            ReloadRoster();
+        } catch (const q3DError& error) {
+            application->ShowMessageText(8000, error.GetText());
+            return;
+        }
+        // Chosen from this list, the campaign ends on the main menu instead of going on.
+        CurrentCampaign().continueFlag = true;
+        application->SetState(Briefing::Instance());
         return;
     }
     StartMissionEntry(entry);

@@ -1,6 +1,229 @@
 #include "menus/WaitingForHost.h"
 
+#include "app/framework/Application.h"
+#include "app/framework/ScrollBar.h"
+#include "app/framework/TextLabel.h"
+#include "engine/core/EngineLog.h"
+#include "menus/Briefing.h"
+#include "menus/MainMenu.h"
+#include "menus/PlayerConfig.h"
+#include "menus/ServerInfoDisplay.h"
+#include "mission/MissionState.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/ServerSettings.h"
+#include "renderer/Device.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int RulesX = 140;
+constexpr int RulesY = 50;
+constexpr int RulesBarX = 524;
+constexpr int RulesBarLength = 330;
+constexpr int DisplayRow = 95;
+constexpr std::size_t RulesLabelLimit = 2047;
+
+// A text field of the settings as a string, cut at its terminator.
+std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+} // namespace
+
 WaitingForHost* WaitingForHost::Instance()
 {
     return SingletonInstance<WaitingForHost>();
+}
+
+WaitingForHost::~WaitingForHost() = default;
+
+void WaitingForHost::ReadSettings(ServerSettings& settings)
+{
+    if (NetworkServer::IsActive())
+        NetworkServer::GetServerSettings(&settings);
+    else if (NetworkClient* client = NetworkClient::Instance())
+        client->GetServerSettings(&settings);
+    else
+        ServerSettings::SetDefaults(&settings);
+}
+
+int WaitingForHost::Enter()
+{
+    LoadBackdrop("GameData/Menus/waiting.tga");
+    Application* application = Application::Instance();
+    if (!display) {
+        display = std::make_unique<ServerInfoDisplay>();
+        display->SetRow(Y0() + DisplayRow);
+    }
+    rulesImage = LoadBitmap("GameData/Menus/ServerList/serverinfo.tga");
+    rulesScroll = AddWidget(std::make_unique<ScrollBar>(X0() + RulesBarX, Y0() + RulesY, application->GetDevice(),
+                                                        RulesBarLength, 0, false, "GameData/Menus/ScrollBar"));
+    rulesLabel = AddWidget(std::make_unique<TextLabel>(X0() + RulesX, Y0() + RulesY,
+                                                       application->GetFont(Application::ArialSmall), ""));
+    rulesLabel->hoverColourOn = false;
+    rulesLabel->normalColour = 0xFF000000u; // black on the window's paper
+    ShowRules(true);
+
+    ServerSettings settings;
+    ReadSettings(settings);
+    FillFromSettings(settings);
+    char text[ServerSettings::ServerNameSize + ServerSettings::MessageOfTheDaySize + 8];
+    std::snprintf(text, sizeof text, "\n%s\n%s", Field(settings.serverName, sizeof settings.serverName).c_str(),
+                  Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay).c_str());
+    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text, 10000);
+    LogToEngine("Waiting for the host: server \"%s\", message \"%s\"",
+                Field(settings.serverName, sizeof settings.serverName).c_str(),
+                Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay).c_str());
+    return 0;
+}
+
+int WaitingForHost::Leave()
+{
+    ReleaseAll();
+    rulesImage = nullptr;
+    rulesScroll = nullptr;
+    rulesLabel = nullptr;
+    display.reset();
+    return 0;
+}
+
+void WaitingForHost::ShowRules(bool shown)
+{
+    rulesShown = shown;
+    if (rulesScroll)
+        rulesScroll->visible = shown;
+    if (rulesLabel)
+        rulesLabel->visible = shown;
+}
+
+const char* WaitingForHost::GetRulesLabelText() const
+{
+    return rulesLabel ? rulesLabel->GetText() : "";
+}
+
+void WaitingForHost::FillFromSettings(const ServerSettings& settings)
+{
+    if (!display)
+        return;
+    display->SetServer(Field(settings.serverName, sizeof settings.serverName).c_str(), 0, 0, 0, "", settings.gameType,
+                       false, "", settings.passwordSet != 0);
+    ServerInfoDisplay::Rules rules;
+    rules.timeLimit = settings.mapCycleTime;
+    rules.scoreLimit = settings.cycleScore;
+    rules.teamplay = settings.teamCount > 0 ? 1 : 0;
+    rules.respawnDelay = settings.respawnTime;
+    rules.itemDeletionDelay = settings.looseItemTime;
+    rules.indiscriminateMines = settings.indiscriminateMines;
+    rules.difficulty = settings.difficulty;
+    rules.damageRealism = settings.damageRealism;
+    rules.noThirdPerson = settings.noThirdPerson;
+    rules.playerLives = settings.lives;
+    rules.enemyLives = settings.enemyLives;
+    rules.friendlyFire = settings.friendlyFire;
+    rules.friendlyFireAreaDamage = settings.friendlyFireAreaDamage;
+    rules.maxAI = settings.aiLimit;
+    rules.intermission = settings.intermission;
+    rules.gamesPerMap = settings.rounds;
+    rules.teams = settings.teamCount;
+    rules.teamBalancing = settings.autobalanceTeams;
+    rules.noEnemies = settings.noEnemies;
+    rules.showNames = settings.permissions[0];
+    rules.enemyArrows = settings.permissions[1];
+    rules.mapList = Field(settings.mapPlaylist, sizeof settings.mapPlaylist);
+    display->SetRules(rules);
+    rulesText = display->GetRulesText();
+    if (!rulesLabel || !rulesShown)
+        return;
+    if (rulesScroll)
+        rulesScroll->SetCount(display->GetLineCount());
+    // The lines from the scroll bar's position on, at most 20 of them.
+    const int first = rulesScroll ? rulesScroll->GetPosition() : 0;
+    std::size_t at = 0;
+    for (int line = 0; line < first && at != std::string::npos; ++line) {
+        at = rulesText.find('\n', at);
+        if (at != std::string::npos)
+            ++at;
+    }
+    std::string shown;
+    if (at != std::string::npos) {
+        std::size_t end = at;
+        for (int line = 0; line < RulesLines && end != std::string::npos; ++line) {
+            end = rulesText.find('\n', end);
+            if (end != std::string::npos)
+                ++end;
+        }
+        shown = rulesText.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    if (shown.size() > RulesLabelLimit)
+        shown.resize(RulesLabelLimit);
+    rulesLabel->SetText(shown.c_str());
+}
+
+void WaitingForHost::Update()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    if (!NetworkClient::IsConnected()) {
+        application->SetState(MainMenu::Instance());
+        application->ShowMessage(10000, "Connection lost while waiting for host to choose game settings");
+        LogToEngine("Connection lost while waiting for host to choose game settings");
+        return;
+    }
+    UpdateChat();
+    ServerSettings settings;
+    ReadSettings(settings);
+    const char* missionFile = mission->session.missionFile;
+    if (missionFile[0]) {
+        if (std::FILE* file = std::fopen(missionFile, "rb")) {
+            std::fclose(file);
+            if (settings.gameType == 1)
+                application->SetState(Briefing::Instance());
+            else
+                application->SetState(PlayerConfig::Instance());
+            return;
+        }
+        char text[512];
+        std::snprintf(text, sizeof text, "Server Name: %s\nMessage: %s\nERROR: Can't load map %s.  Disconnected.",
+                      Field(settings.serverName, sizeof settings.serverName).c_str(),
+                      Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay).c_str(), missionFile);
+        const bool inGame = application->GetState() == mission;
+        mission->EndSession();
+        if (inGame)
+            mission->UnloadLevel();
+        application->SetState(MainMenu::Instance());
+        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text, 10000);
+        LogToEngine("%s", text);
+        return;
+    }
+    FillFromSettings(settings);
+}
+
+void WaitingForHost::Draw()
+{
+    DrawBackdrop();
+    Device* device = Application::Instance()->GetDevice();
+    if (rulesShown && rulesImage && device)
+        rulesImage->CopyTo(X0() + RulesX, Y0() + RulesY, device->GetBackBuffer());
+    DrawChat();
+}
+
+void WaitingForHost::KeyDown(int code)
+{
+    if (OfferChatKey(code))
+        return;
+    if (code == 8 || code == 27) {
+        // Leaving the wait leaves the server too.
+        MissionState* mission = MissionState::Instance();
+        mission->session.cancelFlag = false;
+        mission->EndSession();
+        Application::Instance()->SetState(MainMenu::Instance());
+        return;
+    }
+    ChatBindings(code);
+}
+
+void WaitingForHost::MouseDown(int, int, int, bool)
+{
+    ShowRules(!rulesShown);
 }

@@ -1,17 +1,50 @@
 #pragma once
 
-#include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/common/MenuScreen.h"
 
-// Stand-in: an empty screen until the menus are built.
-class WaitingForHost : public GameState {
+#include <memory>
+#include <string>
+
+class ScrollBar;
+class ServerInfoDisplay;
+class TextLabel;
+struct ServerSettings;
+
+// The screen of a client that has joined while the host still chooses the game: the server's
+// name and message, a window with its rules, and the chat line. It moves on once the host has
+// chosen a map and returns to the main menu when the connection is lost.
+class WaitingForHost : public MenuScreen {
 public:
+    static constexpr int RulesLines = 20;
+
     static WaitingForHost* Instance();
 
-    void Update() override {}
-    void Draw() override {}
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseDown(int button, int x, int y, bool doubleClick) override;
+
+    // What the screen shows, for the tests and the log.
+    const std::string& GetRulesText() const { return rulesText; }
+    const char* GetRulesLabelText() const;
+    bool IsRulesWindowShown() const { return rulesShown; }
 
 private:
     friend WaitingForHost* SingletonInstance<WaitingForHost>();
     WaitingForHost() = default;
+    ~WaitingForHost() override;
+
+    static void ReadSettings(ServerSettings& settings);
+    void ShowRules(bool shown);
+    void FillFromSettings(const ServerSettings& settings);
+
+    std::unique_ptr<ServerInfoDisplay> display;
+    D3DBitmap* rulesImage = nullptr;
+    ScrollBar* rulesScroll = nullptr;
+    TextLabel* rulesLabel = nullptr;
+    bool rulesShown = true;
+    std::string rulesText;
 };

@@ -347,7 +347,7 @@ void MissionState::ResetPlayers()
 
 void MissionState::ResetForNewGame()
 {
-    session.networkGame = false;
+    session.SetRole(NetworkRole::SinglePlayer);
     session.serverRequested = false;
     session.clientRequested = false;
     ResetPlayers();
@@ -365,7 +365,7 @@ void MissionState::EndSession()
     }
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
-    session.networkGame = false;
+    session.SetRole(NetworkRole::SinglePlayer);
     levelRunning = false;
     session.cancelFlag = false;
     level.definition.Reset();
@@ -654,7 +654,7 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
         if (roster.controlledCharacter)
             roster.controlledCharacter->GetHeadPosition(&level.outcomePivot.position);
         const char* music = nullptr;
-        if (missionResult == Won && !session.networkGame) {
+        if (missionResult == Won && !session.IsNetworkGame()) {
             // The won game is kept, numbered after the objectives, before its music starts.
             SaveObjectiveAutoSave(level.definition.objectiveCount);
             music = "Sound/Music/VictoryCam01.ogg";
@@ -743,7 +743,7 @@ void MissionState::Update()
         level.vehicles->RespawnDue(platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts only with a player connected.
-    if (!network || !network->IsServerActive() || network->IsClientConnected())
+    if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
     UpdateMusic(step);
     UpdateConcussion();
@@ -864,7 +864,7 @@ const char* MissionState::EndTitle() const
 void MissionState::DrawEndTitle()
 {
     const char* title = EndTitle();
-    if (!title[0] || session.networkGame)
+    if (!title[0] || session.IsNetworkGame())
         return;
     Application* application = Application::Instance();
     Device* device = GetDevice();
@@ -1040,7 +1040,7 @@ void MissionState::ConnectToServer()
     const bool cancelled = !session.cancelFlag;
     session.cancelFlag = false;
     if (net.IsClientConnected()) {
-        session.networkGame = true;
+        session.SetRole(NetworkRole::Client);
         return;
     }
     net.Disconnect();
@@ -1067,7 +1067,7 @@ void MissionState::StartServer()
             net.StopServer();
             return;
         }
-        session.networkGame = true;
+        session.SetRole(NetworkRole::Host);
     }
     if (!net.IsClientConnected() && net.IsServerActive()) {
         session.clientRequested = true;

@@ -17,6 +17,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
+#include "mission/services/CampaignLink.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,7 @@ class CoverPoints;
 class Weather;
 class WorldCollisionScene;
 class MissionNetwork;
+class NetworkSession;
 struct SaveStream;
 struct ServerSettings;
 
@@ -221,6 +223,11 @@ public:
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
     MissionNetwork* GetNetwork() const { return network; }
+    // What the running level's objects reach of the game's network (the records they send, the
+    // clock, the host's settings, the synchronised generator), handed down by the program with the
+    // network; null: the no-level answers, nothing is sent.
+    void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
+    NetworkSession* GetNetworkSession() const { return networkSession; }
     void SaveServerState(const char* savedGamePath);
     // Once per frame, and inside the waits for a connection: the receive loops of the client and,
     // while hosting, of the server.
@@ -462,6 +469,13 @@ public:
     std::function<void()> returnToMainMenu;
     // Set by the campaign while it runs a mission: told once when the result first changes from 0.
     std::function<void()> campaignMissionFinished;
+    // The campaign, installed by it when it is made (it sits above the mission); null: no level
+    // is in a campaign. ActiveCampaign is it while a campaign runs.
+    CampaignLink* campaign = nullptr;
+    CampaignLink* ActiveCampaign() const { return campaign && campaign->IsActive() ? campaign : nullptr; }
+    // Made by the program: brings the campaign into being when a saved game carries one.
+    std::function<CampaignLink*()> createCampaign;
+    CampaignLink* RequireCampaign() { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
 
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a
@@ -531,6 +545,9 @@ public:
     // The screens Escape leads to; empty until they exist: Escape leaves the level.
     std::function<void()> openEscapeMenu;
     std::function<void(bool networkGame)> openDebriefing;
+    // The screen a saved game of a running campaign comes back to, by the state kind it was saved
+    // in (0 the route planning, 1 the campaign screen); without it the main menu.
+    std::function<void(int kind)> openCampaignScreen;
 
 private:
     // One turn of a wait for the network: its receive loops, then one window message. False once
@@ -538,6 +555,7 @@ private:
     bool WaitForNetworkTurn();
 
     MissionNetwork* network = nullptr;
+    NetworkSession* networkSession = nullptr;
 
     friend MissionState* SingletonInstance<MissionState>();
     MissionState();

@@ -2,43 +2,43 @@
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "multiplayer/Administration.h"
+#include "multiplayer/handlers/ConnectionHandlers.h"
+#include "multiplayer/handlers/MovementHandlers.h"
 #include "platform/net/NetClock.h"
 
 #include <string>
 
-namespace ev = platform::net::event;
 using platform::net::Packet;
+
 
 namespace {
 
-constexpr std::uint16_t kLocalPlayerSlots = platform::net::kMaxPlayers;
+constexpr std::uint8_t kLoopStop = 27;
 
-// The record's identifier: byte 0, or byte 5 behind a time stamp. -1 for a record too short to
-// hold it.
-int RecordId(const Packet& packet)
+void LogLine(const std::string& line)
 {
-    if (packet.length == 0)
-        return -1;
-    if (packet.data[0] != ev::kTimestamp)
-        return packet.data[0];
-    return packet.length > 5 ? packet.data[5] : -1;
-}
-
-std::string PlayerAddress(const Packet& packet)
-{
-    return platform::net::AddressText(packet.playerId.binaryAddress) + ":" + std::to_string(packet.playerId.port);
-}
-
-void WriteMultiplayerLine(const std::string& text)
-{
-    Application::Instance()->WriteMultiplayerLog(true, text.c_str());
+    LogToEngine("%s", line.c_str());
 }
 
 } // namespace
 
-GameNetwork::GameNetwork(const platform::net::PeerConfig& config) : client(config), server(config)
+GameNetwork::GameNetwork(const platform::net::PeerConfig& config)
+    : client(config), server(config), clientDispatch(protocol::Side::Client, LogLine,
+                                                     [] { return MissionState::Instance()->IsLevelRunning(); }),
+      serverDispatch(protocol::Side::Host, LogLine)
 {
     Application::Instance()->SetPlayerSlotTable(slots);
+    RegisterHandlers();
+}
+
+void GameNetwork::RegisterHandlers()
+{
+    handlers::RegisterClientConnection(clientDispatch, client, *slots, sessionEnd);
+    handlers::RegisterHostConnection(serverDispatch, server, *slots);
+    handlers::RegisterClientMovement(clientDispatch);
+    handlers::RegisterHostMovement(serverDispatch, server);
 }
 
 GameNetwork::~GameNetwork()
@@ -58,7 +58,21 @@ void GameNetwork::UsePort(std::uint16_t serverPort)
 
 bool GameNetwork::StartServer(std::uint16_t maxPlayers)
 {
-    if (!server.Start(maxPlayers)) {
+    if (!banListLoaded) {
+        banListLoaded = true;
+        const int entries = administration::LoadBanFile(server.Interface());
+        if (entries > 0)
+            LogToEngine("Network server: %d entries of %s in the ban list", entries, administration::kBanFile);
+    }
+    bool started = server.Start(maxPlayers);
+    if (!started && !usedPort) {
+        // Another copy of the program on this machine holds the game's port: any free one serves.
+        LogToEngine("Network server: UDP port %u is taken; trying a free local port", unsigned(server.GetListenPort()));
+        server.SetPort(0);
+        started = server.Start(maxPlayers);
+        usedPort = started;
+    }
+    if (!started) {
         LogToEngine("Network server: could not start for %u players", unsigned(maxPlayers));
         return false;
     }
@@ -105,99 +119,46 @@ void GameNetwork::ReceivePackets()
         ServerReceivePackets();
 }
 
-void GameNetwork::LogUnhandled(std::bitset<256>& logged, const char* side, int id)
+bool GameNetwork::KickPlayer(int slot)
 {
-    if (id < 0) {
-        LogToEngine("%s dropped a record too short for its identifier", side);
-        return;
-    }
-    if (logged.test(std::size_t(id)))
-        return;
-    logged.set(std::size_t(id));
-    LogToEngine("%s unknown packet error: type %i", side, id);
+    return server.Interface().IsActive() && administration::ServerKickPlayer(server, *slots, slot);
+}
+
+void GameNetwork::BanPlayer(int slot, bool exactAddress)
+{
+    if (server.Interface().IsActive())
+        administration::ServerBanPlayer(server, *slots, slot, exactAddress);
 }
 
 void GameNetwork::ClientReceivePackets()
 {
+    sessionEnd = {};
     while (Packet* packet = client.Receive()) {
-        const int id = RecordId(*packet);
-        switch (id) {
-        case ev::kConnectionRequestAccepted:
-            LogToEngine("Network client: connection request accepted (event 18) by %s as player %u",
-                        PlayerAddress(*packet).c_str(), unsigned(client.GetPlayerIndex()));
+        const protocol::DispatchResult result = clientDispatch.Dispatch(*packet);
+        // A handler that pushed its packet back has handed it to the layer again.
+        if (result.keep)
             break;
-        case ev::kReceivedStaticData: {
-            ServerSettings settings;
-            client.GetServerSettings(&settings);
-            LogToEngine("Network client: server settings received (event 24), %u bytes, server \"%s\"",
-                        unsigned(packet->length - 1), settings.serverName);
-            break;
-        }
-        case ev::kConnectionBanned:
-            LogToEngine("Network client: refused, this address is banned (event 17)");
-            break;
-        case ev::kNoFreeIncomingConnections:
-            LogToEngine("Network client: refused, the server is full (event 20)");
-            break;
-        case ev::kInvalidPassword:
-            LogToEngine("Network client: refused, wrong password (event 25)");
-            break;
-        case ev::kDisconnectionNotification:
-            LogToEngine("Network client: the server closed the connection (event 21)");
-            break;
-        case ev::kConnectionLost:
-            LogToEngine("Network client: the connection to the server was lost (event 22)");
-            break;
-        case ev::kRemoteDisconnection:
-        case ev::kRemoteConnectionLost:
-        case ev::kRemoteNewIncomingConnection:
-            LogToEngine("Network client: player %s %s (event %d)", PlayerAddress(*packet).c_str(),
-                        id == ev::kRemoteNewIncomingConnection ? "joined" : "left", id);
-            break;
-        default:
-            LogUnhandled(clientUnhandled, "Client", id);
-            break;
-        }
         client.DeallocatePacket(packet);
+        // A game record for a level that does not run yet ends the turn, as does the session's end.
+        if (result.outcome == protocol::Outcome::NotRunning || sessionEnd.requested)
+            break;
     }
+    if (sessionEnd.requested && client.Interface().IsConnected())
+        client.Disconnect();
+    handlers::EndClientSession(sessionEnd);
+    sessionEnd = {};
 }
 
 void GameNetwork::ServerReceivePackets()
 {
     while (Packet* packet = server.Receive()) {
-        const int id = RecordId(*packet);
-        const unsigned slot = packet->playerIndex;
-        const std::string address = platform::net::AddressText(packet->playerId.binaryAddress);
-        switch (id) {
-        case ev::kNewIncomingConnection:
-            WriteMultiplayerLine("<Network/Server> Connection accepted from IP " + address + ".");
-            LogToEngine("Network server: new incoming connection (event 19) from %s as player %u",
-                        PlayerAddress(*packet).c_str(), slot);
-            break;
-        case ev::kReceivedStaticData:
-            LogToEngine("Network server: static data (event 24) from player %u, %u bytes; sending the server settings",
-                        slot, unsigned(packet->length - 1));
-            if (slot < kLocalPlayerSlots)
-                server.SendServerSettingsTo(std::uint16_t(slot));
-            break;
-        case ev::kDisconnectionNotification:
-        case ev::kConnectionLost:
-            if (slot >= kLocalPlayerSlots)
-                break;
-            WriteMultiplayerLine("<Network/Server> " + address +
-                                 (id == ev::kDisconnectionNotification ? " has quit." : " was dropped (no data from client)."));
-            LogToEngine("Network server: player %u (%s) %s (event %d)", slot, address.c_str(),
-                        id == ev::kDisconnectionNotification ? "has quit" : "was dropped", id);
-            if (id == ev::kDisconnectionNotification)
-                server.Kick(std::uint16_t(slot));
-            break;
-        case ev::kModifiedPacket:
-            LogToEngine("Network server: a modified record from player %u (event 26)", slot);
-            break;
-        default:
-            LogUnhandled(serverUnhandled, "Server", id);
+        if (packet->length > 0 && packet->data[0] == kLoopStop) {
+            server.DeallocatePacket(packet);
             break;
         }
+        const protocol::DispatchResult result = serverDispatch.Dispatch(*packet);
+        if (result.keep)
+            break;
         server.DeallocatePacket(packet);
     }
 }

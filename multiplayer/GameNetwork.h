@@ -1,19 +1,20 @@
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
+#include "multiplayer/handlers/ConnectionHandlers.h"
+#include "multiplayer/protocol/Dispatcher.h"
 
 #include <memory>
 
 // The game's network: its one client and its one server, made by the program at start-up and
-// ended at exit, and the mission's way to them. The receive loops take every record that
-// arrives and hand it back; the layer's events of the handshake and of disconnection are acted
-// on and logged, and a game record that nothing handles yet is logged once per identifier.
+// ended at exit, and the mission's way to them. Each receive loop dispatches through the message
+// table to the handlers registered per identifier (multiplayer/handlers); a record that nothing
+// handles yet is logged once per identifier.
 class GameNetwork : public MissionNetwork {
 public:
     explicit GameNetwork(const platform::net::PeerConfig& config = {});
@@ -23,9 +24,12 @@ public:
     NetworkServer& Server() { return server; }
     // The 32 player slots, installed in the Application when the network is made.
     PlayerSlots& Slots() { return *slots; }
+    protocol::Dispatcher& ClientDispatcher() { return clientDispatch; }
+    protocol::Dispatcher& ServerDispatcher() { return serverDispatch; }
 
     // The server's port (0: any free one) and, with it, any free port for the client: for runs
-    // of several copies on one machine. Without it the ports are 60001 and 60002.
+    // of several copies on one machine. Without it the ports are 60001 and 60002, and a copy that
+    // finds them taken falls back to free ones.
     void UsePort(std::uint16_t serverPort);
 
     bool StartServer(std::uint16_t maxPlayers) override;
@@ -41,14 +45,19 @@ public:
     void ClientReceivePackets();
     void ServerReceivePackets();
 
+    // The host's administration; its own player is neither kicked nor banned.
+    bool KickPlayer(int slot);
+    void BanPlayer(int slot, bool exactAddress);
+
 private:
-    // Once per identifier and loop, so that a stream of unknown records cannot flood the log.
-    void LogUnhandled(std::bitset<256>& logged, const char* side, int id);
+    void RegisterHandlers();
 
     NetworkClient client;
     NetworkServer server;
     std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>();
-    std::bitset<256> clientUnhandled;
-    std::bitset<256> serverUnhandled;
+    protocol::Dispatcher clientDispatch;
+    protocol::Dispatcher serverDispatch;
+    handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
     bool usedPort = false; // UsePort was called
+    bool banListLoaded = false; // the ban list file is read at the first server start only
 };

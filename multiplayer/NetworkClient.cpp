@@ -42,7 +42,20 @@ void NetworkClient::SetPorts(std::uint16_t server, std::uint16_t own)
 
 bool NetworkClient::Connect(const char* host)
 {
-    return host && client.Connect(host, serverPort, clientPort);
+    if (!host)
+        return false;
+    accepted = false;
+    if (client.Connect(host, serverPort, clientPort))
+        return true;
+    if (clientPort == 0)
+        return false;
+    // Another copy of the program on this machine holds the game's client port (a host's own
+    // client does): any free one serves.
+    if (!client.Connect(host, serverPort, 0))
+        return false;
+    LogToEngine("Network client: UDP port %u is taken; connecting from the free local port %u", unsigned(clientPort),
+                unsigned(client.GetLocalPort()));
+    return true;
 }
 
 void NetworkClient::Disconnect()

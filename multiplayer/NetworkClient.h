@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/net/Client.h"
+#include "platform/net/FileListClient.h"
+#include "platform/net/PeerPacketLink.h"
 
 struct ServerSettings;
 
@@ -47,6 +49,15 @@ public:
     // that cannot be read (which is logged once).
     void GetServerSettings(ServerSettings* settings);
 
+    // Whether the server accepted this client since it last started connecting: a refusal or a
+    // loss before that ends only the attempt, not a session.
+    bool WasAccepted() const { return accepted; }
+    void MarkAccepted() { accepted = true; }
+
+    // The host's data files, downloaded below "MultiTXT".
+    platform::net::FileListClient& Files() { return files; }
+    bool RequestFiles() { return files.RequestFiles(platform::net::kHostPeer); }
+
     void SetPassword(const char* password);
     const char* GetPassword() const { return password.c_str(); }
 
@@ -54,8 +65,11 @@ public:
 
 private:
     platform::net::Client client;
+    platform::net::PeerPacketLink fileLink{client};
+    platform::net::FileListClient files{fileLink, "MultiTXT"};
     std::uint16_t serverPort = platform::net::kDefaultServerPort;
     std::uint16_t clientPort = platform::net::kDefaultClientPort;
     std::string password;
     bool refusedSettingsLogged = false;
+    bool accepted = false;
 };

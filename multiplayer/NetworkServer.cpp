@@ -1,5 +1,11 @@
 #include "multiplayer/NetworkServer.h"
 
+#include "engine/core/EngineLog.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 NetworkServer*& Current()
@@ -80,4 +86,39 @@ void NetworkServer::SetPassword(const char* text)
 {
     password = text ? text : "";
     server.SetPassword(password);
+}
+
+namespace {
+
+// The names of the folder's files (not its folders), sorted, or none for a missing folder.
+std::vector<std::string> FilesIn(const char* folder, const char* extension)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (!extension || entry.path().extension() == extension)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+void NetworkServer::OfferDataFiles(const char* missionFile)
+{
+    files.ClearOffers();
+    std::vector<std::string> names = {"GameData/Models/movespeeds.txt", "GameData/Items/defloadout.txt"};
+    if (missionFile && missionFile[0])
+        names.emplace_back(missionFile);
+    for (const std::string& name : FilesIn("GameData/Items", ".idf"))
+        names.push_back("GameData/Items/" + name);
+    for (const std::string& name : FilesIn("GameData/AI", nullptr))
+        names.push_back("GameData/AI/" + name);
+    for (const std::string& name : names)
+        if (!files.Offer(name))
+            LogToEngine("<Network/Server> Not offered: %s (%s)", name.c_str(), files.GetLastError().c_str());
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "multiplayer/ServerSettings.h"
+#include "platform/net/FileListServer.h"
+#include "platform/net/PeerPacketLink.h"
 #include "platform/net/Server.h"
 
 // The host side of a multiplayer game: a listen server inside the program of the player who hosts,
@@ -27,6 +29,7 @@ public:
     // The port to listen on (0: any free one, which GetPort then names).
     void SetPort(std::uint16_t port) { listenPort = port; }
     std::uint16_t GetPort() const { return server.GetLocalPort(); }
+    std::uint16_t GetListenPort() const { return listenPort; }
     // Publishes the default settings first when none are published.
     bool Start(std::uint16_t allowedPlayers);
     // Waits up to 200 ms for the players to learn of it.
@@ -56,6 +59,11 @@ public:
     int GetLastPing(std::uint16_t slot) const { return server.GetLastPing(slot); }
     std::uint32_t GetTime() const { return server.GetTime(); }
 
+    // Makes the host's data files downloadable (a client asked with 32): the move speeds, the
+    // default loadout, the mission file, the item definitions and the AI files.
+    void OfferDataFiles(const char* missionFile);
+    platform::net::FileListServer& Files() { return files; }
+
     void SetPassword(const char* password);
     const char* GetPassword() const { return password.c_str(); }
 
@@ -63,6 +71,8 @@ public:
 
 private:
     platform::net::Server server;
+    platform::net::PeerPacketLink fileLink{server};
+    platform::net::FileListServer files{fileLink, "."};
     std::uint16_t listenPort = platform::net::kDefaultServerPort;
     ServerSettings published;
     bool settingsPublished = false;

@@ -1,7 +1,272 @@
 #include "multiplayer/RemoteProcedures.h"
 
-void RegisterRemoteProcedures()
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "characters/objects/GameObject.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/Vector.h"
+#include "items/events/AirStrike.h"
+#include "items/explosives/ChargeItems.h"
+#include "items/launcher/TruckLauncherItem.h"
+#include "mission/MissionState.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/PlayerSlot.h"
+#include "platform/net/BitStream.h"
+#include "platform/net/StringCompressor.h"
+
+#include <string>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using platform::net::BitStream;
+using platform::net::InterfaceKind;
+using platform::net::PacketPriority;
+using platform::net::PacketReliability;
+using platform::net::RpcCall;
+
+constexpr std::uint32_t kSlotTableBits = PlayerSlots::TableBytes * 8;
+
+// Whole bytes of the payload: the layer hands ceil(bits / 8) of them.
+std::size_t PayloadBytes(const RpcCall& call) { return (call.bitLength + 7) / 8; }
+
+BitStream Payload(const RpcCall& call) { return BitStream::FromBits(call.data, call.bitLength); }
+
+// A call that came through the host's own client: its server has handled it already.
+bool IsHostsOwnCopy(const RpcCall& call)
 {
+    return call.deliveredBy == InterfaceKind::Client && NetworkServer::IsActive();
+}
+
+// The same payload to every player but the sender.
+void Relay(const char* name, const RpcCall& call, PacketReliability reliability = PacketReliability::ReliableOrdered,
+           int channel = 0)
+{
+    NetworkServer* server = NetworkServer::Instance();
+    if (!server || !NetworkServer::IsActive())
+        return;
+    server->Interface().Rpc(name, call.data, call.bitLength, PacketPriority::High, reliability, channel,
+                            call.senderIndex, true, false);
+}
+
+std::uint16_t Read16(const std::uint8_t* at) { return std::uint16_t(at[0] | (at[1] << 8)); }
+
+float ReadFloat(const std::uint8_t* at)
+{
+    float value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// The table in one line, "0 Host, 1 Alpha", for the logs that show the slots agree.
+std::string SlotSummary(const PlayerSlots& slots)
+{
+    std::string summary;
+    for (int i = 0; i < PlayerSlots::Count; ++i) {
+        const PlayerSlot* slot = slots.Get(i);
+        if (!slot->InUse())
+            continue;
+        summary += (summary.empty() ? "" : ", ") + std::to_string(i) + " " + slot->name;
+    }
+    return summary;
+}
+
+void LogRefused(const char* name, const RpcCall& call)
+{
+    LogToEngine("Remote procedure \"%s\": refused a payload of %u bits", name, unsigned(call.bitLength));
+}
+
+} // namespace
+
+namespace rpc {
+
+void OnTI(const RpcCall& call)
+{
+    if (call.bitLength != 80) {
+        LogRefused("TI", call);
+        return;
+    }
+    if (IsHostsOwnCopy(call))
+        return;
+    const float pitch = ReadFloat(call.data + 2);
+    const float yaw = ReadFloat(call.data + 6);
+    if (!std::isfinite(pitch) || !std::isfinite(yaw))
+        return;
+    if (auto* launcher = dynamic_cast<TruckLauncherItem*>(GameObject::GetByID(std::int16_t(Read16(call.data)))))
+        launcher->SetNetworkAim(pitch, yaw);
+    if (call.deliveredBy == InterfaceKind::Server)
+        Relay("TI", call, PacketReliability::ReliableSequenced, 4);
+}
+
+void OnGOT(const RpcCall& call)
+{
+    if (call.bitLength != 32) {
+        LogRefused("GOT", call);
+        return;
+    }
+    if (IsHostsOwnCopy(call))
+        return;
+    GameObject* first = GameObject::GetByID(std::int16_t(Read16(call.data)));
+    GameObject* second = GameObject::GetByID(std::int16_t(Read16(call.data + 2)));
+    auto* launcher = dynamic_cast<TruckLauncherItem*>(second);
+    auto* character = dynamic_cast<Character*>(first);
+    if (launcher && character)
+        launcher->AttachToVehicle(character);
+    if (call.deliveredBy == InterfaceKind::Server)
+        Relay("GOT", call);
+}
+
+void OnCMTP(const RpcCall& call)
+{
+    if (call.bitLength != 16) {
+        LogRefused("CMTP", call);
+        return;
+    }
+    if (IsHostsOwnCopy(call))
+        return;
+    GameObject* object = GameObject::GetByID(std::int16_t(Read16(call.data)));
+    if (object && object->health > 0 && call.deliveredBy == InterfaceKind::Server)
+        Relay("CMTP", call);
+}
+
+void OnSCMD(const RpcCall& call)
+{
+    if (call.deliveredBy != InterfaceKind::Server || !NetworkServer::IsActive())
+        return;
+    if (call.bitLength != 14 * 8) {
+        LogRefused("SCMD", call);
+        return;
+    }
+    const Vector3 position(ReadFloat(call.data + 2), ReadFloat(call.data + 6), ReadFloat(call.data + 10));
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+        return;
+    auto* charge = dynamic_cast<RemoteExplosiveItem*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
+    if (!charge)
+        return;
+    charge->SetChargePosition(position);
+    Relay("SCMD", call);
+}
+
+void OnAS(const RpcCall& call)
+{
+    if (IsHostsOwnCopy(call))
+        return;
+    BitStream in = Payload(call);
+    AirStrikeOrder order;
+    if (!order.Read(in)) {
+        LogRefused("AS", call);
+        return;
+    }
+    if (call.deliveredBy == InterfaceKind::Server)
+        Relay("AS", call);
+    // The strike flies over a running level only; the order is clamped to the radio's limits.
+    if (MissionState::Instance()->IsLevelLoaded())
+        AirStrike::Create(order);
+}
+
+void OnIP(const RpcCall& call, PlayerSlots& slots)
+{
+    BitStream in = Payload(call);
+    if (call.deliveredBy == InterfaceKind::Server) {
+        // A player names itself: only its own slot changes.
+        char name[PlayerSlot::NameSize] = {};
+        PlayerSlot* slot = slots.Get(call.senderIndex);
+        if (!platform::net::StringCompressor::DecodeString(name, sizeof name, in) || !slot) {
+            LogRefused("IP", call);
+            return;
+        }
+        slot->id = call.sender;
+        slot->index = std::int16_t(call.senderIndex);
+        std::memcpy(slot->name, name, sizeof name);
+        LogToEngine("<Network/Server> Player slots: %s", SlotSummary(slots).c_str());
+        NetworkServer* server = NetworkServer::Instance();
+        if (!server)
+            return;
+        BitStream out;
+        slot->Write(out);
+        server->Interface().Rpc("IP", out.GetData(), std::uint32_t(out.GetNumberOfBitsUsed()), PacketPriority::High,
+                                PacketReliability::ReliableOrdered, 0, call.senderIndex, true, false);
+        const std::vector<std::uint8_t> table = slots.WriteTable();
+        server->Interface().Rpc("SNP", table.data(), kSlotTableBits, PacketPriority::High,
+                                PacketReliability::ReliableOrdered, 0, call.senderIndex, false, false);
+        return;
+    }
+    PlayerSlot slot;
+    if (!slot.Read(in) || slot.index < 0) {
+        LogRefused("IP", call);
+        return;
+    }
+    *slots.Get(slot.index) = slot;
+    LogToEngine("<Network/Client> Player slots: %s", SlotSummary(slots).c_str());
+}
+
+void OnSNP(const RpcCall& call, PlayerSlots& slots)
+{
+    // The payload's last byte may be sent short of its full 8 bits.
+    if (call.bitLength < kSlotTableBits - 7 || call.bitLength > kSlotTableBits ||
+        PayloadBytes(call) != PlayerSlots::TableBytes) {
+        LogRefused("SNP", call);
+        return;
+    }
+    PlayerSlots read;
+    std::string error;
+    bool ownPlaces = read.ReadTable(call.data, PlayerSlots::TableBytes, error);
+    // Every entry is free (index -1) or claims its own place; one that claims another spoils the
+    // table.
+    for (int i = 0; ownPlaces && i < PlayerSlots::Count; ++i) {
+        PlayerSlot& entry = *read.Get(i);
+        if (entry.index == -1)
+            entry.Reset();
+        else if (entry.index != i)
+            ownPlaces = false;
+    }
+    if (!ownPlaces) {
+        LogRefused("SNP", call);
+        if (!error.empty())
+            LogToEngine("Remote procedure \"SNP\": %s", error.c_str());
+        return;
+    }
+    for (int i = 0; i < PlayerSlots::Count; ++i)
+        *slots.Get(i) = *read.Get(i);
+    LogToEngine("<Network/Client> Player slots: %s", SlotSummary(slots).c_str());
+}
+
+} // namespace rpc
+
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots)
+{
+    struct Entry {
+        const char* name;
+        platform::net::RpcHandler handler;
+        bool onServer;
+    };
+    const Entry entries[] = {
+        {"TI", rpc::OnTI, true},
+        {"GOT", rpc::OnGOT, true},
+        {"CMTP", rpc::OnCMTP, true},
+        {"IP", [&slots](const RpcCall& call) { rpc::OnIP(call, slots); }, true},
+        {"SNP", [&slots](const RpcCall& call) { rpc::OnSNP(call, slots); }, false},
+        {"AS", rpc::OnAS, true},
+        {"SCMD", rpc::OnSCMD, true},
+    };
+    for (const Entry& entry : entries) {
+        client.Interface().RegisterRemoteProcedure(entry.name, entry.handler);
+        if (entry.onServer)
+            server.Interface().RegisterRemoteProcedure(entry.name, entry.handler);
+    }
+}
+
+void ClientSendPlayerName(const char* name)
+{
+    NetworkClient* client = NetworkClient::Instance();
+    if (!client || !NetworkClient::IsConnected())
+        return;
+    BitStream out;
+    platform::net::StringCompressor::EncodeString(name ? name : "", PlayerSlot::NameSize, out);
+    client->Interface().Rpc("IP", out.GetData(), std::uint32_t(out.GetNumberOfBitsUsed()), PacketPriority::High,
+                            PacketReliability::ReliableOrdered, 0, false);
 }
 
 void ServerSendPause(bool)

@@ -1,8 +1,32 @@
 #pragma once
 
-// Registers the program's named remote procedures on the client and server interfaces. A
-// stand-in until the network code exists: there is nothing to register with yet.
-void RegisterRemoteProcedures();
+#include <cstdint>
+
+#include "platform/net/NetTypes.h"
+
+class NetworkClient;
+class NetworkServer;
+class PlayerSlots;
+
+// The named remote procedures: "TI", "GOT", "CMTP" and "IP" on both interfaces, "SNP" on the
+// client's only, "AS" and "SCMD" on both. Registered once at start-up, before either interface
+// starts, on the program's client and server; "IP" and "SNP" keep the network's player slots.
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots);
+
+// Sends the player's name ("IP") to the server: after the connection is accepted and whenever the
+// name changes.
+void ClientSendPlayerName(const char* name);
+
+// The handler of each procedure, as the interfaces call it.
+namespace rpc {
+void OnTI(const platform::net::RpcCall& call);
+void OnGOT(const platform::net::RpcCall& call);
+void OnCMTP(const platform::net::RpcCall& call);
+void OnSCMD(const platform::net::RpcCall& call);
+void OnAS(const platform::net::RpcCall& call);
+void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots);
+void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots);
+} // namespace rpc
 
 // Host only: tells every client that the game is paused or goes on (nothing to tell yet).
 void ServerSendPause(bool paused);

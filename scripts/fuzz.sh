@@ -51,6 +51,7 @@ targets=(fuzz_map_description fuzz_item_definition
   fuzz_vehicle_file
   fuzz_saved_game
   fuzz_network_record
+  fuzz_campaign_files
 )
 if [[ -n ${FUZZ_TARGETS:-} ]]; then
   read -ra targets <<< "$FUZZ_TARGETS"
@@ -104,6 +105,7 @@ for target in "${targets[@]}"; do
     fuzz_saved_object) mkdir -p "$corpus" ;;
     fuzz_saved_game) seed "$corpus" savegame '*.no-file' ;;
     fuzz_network_record) seed "$corpus" netrecord '*.no-file' ;;
+    fuzz_campaign_files) seed "$corpus" campaign '*.no-file' ;;
     fuzz_vehicle_file) seed "$corpus" vehicle '*.no-file'
       [[ -d "$data/GameData/Vehicles" ]] && find "$data/GameData/Vehicles" -maxdepth 1 -iname '*.txt' -exec cp {} "$corpus"/ \; ;;
   esac

@@ -229,7 +229,7 @@ void Application::Update()
     tooltipTimer += frameTime;
     pressTimer += frameTime;
     // Gives the network threads a turn; there is no other waiting and no frame cap.
-    if (hooks.isNetworkActive && hooks.isNetworkActive())
+    if (hooks.networkRole && IsNetworkGame(hooks.networkRole->Role()))
         sched_yield();
 }
 

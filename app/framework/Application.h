@@ -2,6 +2,7 @@
 
 #include "app/framework/DeviceLog.h"
 #include "app/framework/GameState.h"
+#include "app/framework/NetworkRole.h"
 #include "app/framework/PlayerSlotTable.h"
 #include "platform/os/File.h"
 
@@ -96,9 +97,10 @@ public:
     bool IsInMenu() const;
 
     // What the Application asks of the game above the framework; the program fills these at
-    // start-up, and an empty hook answers "no network" (nothing to receive) and "no command line".
+    // start-up, and an empty hook answers "no network" (nothing to receive, playing alone) and "no
+    // command line".
     struct Hooks {
-        std::function<bool()> isNetworkActive; // a client is connected or a server runs
+        const NetworkRoleSource* networkRole = nullptr; // single player, host or client
         std::function<void()> pumpNetwork;     // the network's receive loops, once per frame
         std::function<int()> commandLineTop;   // the top of the typed command line, or -1
     };

@@ -18,7 +18,6 @@
 #include "menus/common/TypedCharacter.h"
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
-#include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
@@ -246,7 +245,7 @@ int OptionsScreen::Enter()
 
     if (FromEscMenu()) {
         MissionState* mission = MissionState::Instance();
-        if (NetworkClient::IsConnected() || NetworkServer::IsActive()) {
+        if (mission->session.IsNetworkGame()) {
             ServerSendPause(true);
         } else if (!mission->controls.paused) {
             if (SoundSystem* sound = application->GetSoundSystem())
@@ -319,7 +318,7 @@ int OptionsScreen::Leave()
     editingName = false;
     MissionState* mission = MissionState::Instance();
     if (FromEscMenu()) {
-        if (NetworkClient::IsConnected() || NetworkServer::IsActive()) {
+        if (mission->session.IsNetworkGame()) {
             ServerSendPause(false);
         } else if (mission->controls.paused) {
             if (SoundSystem* sound = application->GetSoundSystem())
@@ -589,8 +588,9 @@ void OptionsScreen::ChangeOption(int option, bool left)
 {
     Application* application = Application::Instance();
     const bool escMenu = FromEscMenu();
-    const bool hosting = NetworkServer::IsActive();
-    const bool client = NetworkClient::IsConnected() && !hosting;
+    const NetworkRole role = MissionState::Instance()->session.Role();
+    const bool hosting = IsHost(role);
+    const bool client = IsRemoteClient(role);
     ServerSettings serverSettings;
     if (hosting)
         NetworkServer::GetServerSettings(&serverSettings);

@@ -6,24 +6,27 @@
 #include "menus/EscMenu.h"
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
-#include "multiplayer/NetworkClient.h"
-#include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
+#include "multiplayer/RemoteProcedures.h"
 #include "renderer/Device.h"
 
 void InstallGameHooks()
 {
     Application* application = Application::Instance();
     Application::Hooks hooks;
-    hooks.isNetworkActive = [] { return NetworkClient::IsConnected() || NetworkServer::IsActive(); };
+    hooks.networkRole = &MissionState::Instance()->session;
     hooks.pumpNetwork = [] { MissionState::Instance()->PumpNetwork(); };
     hooks.commandLineTop = [] { return CommandLine::Instance().GetTop(); };
     application->SetHooks(std::move(hooks));
 
     // The item registry belongs to the campaign, above the mission.
     MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
+    // A saved game in the middle of a campaign brings the campaign into being to load it into.
+    MissionState::Instance()->createCampaign = []() -> CampaignLink* { return &CampaignState::Instance()->GetLink(); };
 
     Options* options = Options::Instance();
+    // A changed name goes to the server at once while connected.
+    options->SetNameSender(ClientSendPlayerName);
     options->SetApplyListener([](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();

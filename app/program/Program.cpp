@@ -17,6 +17,7 @@
 #include "media/SoundSystem.h"
 #include "menus/Briefing.h"
 #include "menus/Debrief.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "menus/EscMenu.h"
 #include "menus/HostGame.h"
 #include "menus/LoadGame.h"
@@ -29,6 +30,8 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
+#include "multiplayer/senders/GameNetworkTransport.h"
+#include "multiplayer/senders/GameSession.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Cursor.h"
@@ -76,6 +79,8 @@ void MakeNetwork(ProgramState& program)
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
     program.network = std::make_unique<GameNetwork>(config);
+    program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
+    program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
 }
 
 // Ends the network last: the mission, if it still lives, forgets it first.
@@ -85,6 +90,10 @@ void EndNetwork(ProgramState& program)
         return;
     if (MissionState::Instance()->GetNetwork() == program.network.get())
         MissionState::Instance()->SetNetwork(nullptr);
+    if (MissionState::Instance()->GetNetworkSession() == program.networkSession.get())
+        MissionState::Instance()->SetNetworkSession(nullptr);
+    program.networkSession.reset();
+    program.networkTransport.reset();
     program.network.reset();
 }
 
@@ -137,6 +146,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     }
     mission->returnToMainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
     mission->openEscapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
+    mission->openCampaignScreen = [](int kind) { OpenCampaignScreen(kind); };
     mission->openDebriefing = [](bool networkGame) {
         Debrief::Instance()->multiplayerLink = networkGame;
         Application::Instance()->SetState(Debrief::Instance());
@@ -173,6 +183,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
                 application->SetState(mission);
         }
     } else if (program.campaignName[0]) {
+        MainMenu::Instance()->commandLineCampaign = program.campaignName;
         MainMenu::Instance()->KeyDown(13);
     } else {
         ShowMovieState* movie = ShowMovieState::Instance();
@@ -411,7 +422,7 @@ int StartProgram(const char* commandLine)
     sound.SetSpeakerType(options->GetOption(Options::SpeakerConfiguration));
 
     try {
-        RegisterRemoteProcedures();
+        RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots());
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();
         mission->session.connect = arguments.connect;
@@ -428,6 +439,7 @@ int StartProgram(const char* commandLine)
         mission->FillServerSettingsFromOptions(&arguments.settings);
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());
+        mission->SetNetworkSession(program.networkSession.get());
         program.network->Server().SetServerSettings(&arguments.settings);
         if (arguments.nameGiven)
             options->SetPlayerName(arguments.playerName, true);

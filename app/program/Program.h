@@ -7,6 +7,8 @@ class Device;
 class SoundSystem;
 class InputSystem;
 class GameNetwork;
+class GameNetworkTransport;
+class GameSession;
 
 namespace platform::os {
 class Window;
@@ -46,6 +48,9 @@ struct ProgramState {
     // The game's network client and server: made before the command line is read, ended after
     // everything else at exit.
     std::unique_ptr<GameNetwork> network;
+    // The running levels' session over it, ended before it.
+    std::unique_ptr<GameNetworkTransport> networkTransport;
+    std::unique_ptr<GameSession> networkSession;
 };
 
 ProgramState& Program();

@@ -1,6 +1,7 @@
 // Round-trip latency and reliable messages per second between a server and a client on loopback:
 // the network layer (service threads, framing, its queue) against bare ENet hosts serviced by the
-// benchmark's own thread, the way a program that drives ENet itself would do it.
+// benchmark's own thread, the way a program that drives ENet itself would do it; and the delay of a
+// high-priority record sent behind a bulk record of low priority.
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
@@ -12,6 +13,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -185,6 +187,71 @@ void BM_RateEnet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// A high-priority record sent just after a 4 MB reliable record of low priority (the quick-save
+// download): the time until it arrives (the benchmark's time) and until the bulk record arrives
+// (bulk_ms), against the same record sent alone (BM_HighPriorityAlone).
+constexpr std::size_t kBulkBytes = 4u << 20;
+
+double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+template <class Interface>
+bool Take(Interface& from, std::uint8_t id)
+{
+    bool seen = false;
+    while (Packet* packet = from.Receive()) {
+        seen = seen || packet->data[0] == id;
+        from.DeallocatePacket(packet);
+    }
+    return seen;
+}
+
+void BM_HighPriorityUnderBulk(benchmark::State& state)
+{
+    LayerPair pair;
+    std::vector<std::uint8_t> bulk(kBulkBytes, 7);
+    bulk[0] = 98;
+    const std::uint8_t record[kRecordSize] = {130};
+    double bulkMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pair.client.Send(bulk.data(), bulk.size(), PacketPriority::Low, PacketReliability::ReliableOrdered, 0);
+        pair.client.Send(record, kRecordSize, PacketPriority::High, PacketReliability::ReliableOrdered, 1);
+        bool small = false, whole = false;
+        std::chrono::steady_clock::duration smallAt{}, wholeAt{};
+        while (!small || !whole) {
+            while (Packet* packet = pair.server.Receive()) {
+                const auto at = std::chrono::steady_clock::now() - start;
+                if (packet->data[0] == 130 && !small) {
+                    small = true;
+                    smallAt = at;
+                }
+                if (packet->data[0] == 98 && !whole) {
+                    whole = true;
+                    wholeAt = at;
+                }
+                pair.server.DeallocatePacket(packet);
+            }
+            Take(pair.client, 0);
+        }
+        state.SetIterationTime(Milliseconds(smallAt) / 1000);
+        bulkMs += Milliseconds(wholeAt);
+    }
+    state.counters["bulk_ms"] = bulkMs / static_cast<double>(state.iterations());
+}
+
+void BM_HighPriorityAlone(benchmark::State& state)
+{
+    LayerPair pair;
+    const std::uint8_t record[kRecordSize] = {130};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pair.client.Send(record, kRecordSize, PacketPriority::High, PacketReliability::ReliableOrdered, 1);
+        while (!Take(pair.server, 130))
+            Take(pair.client, 0);
+        state.SetIterationTime(Milliseconds(std::chrono::steady_clock::now() - start) / 1000);
+    }
+}
+
 // Each side runs in turns with the other (random interleaving), after a warm-up, several times; the
 // ratios compare the fastest runs and the median runs, which a busy machine disturbs the least.
 constexpr int kRepetitions = 5;
@@ -193,6 +260,8 @@ BENCHMARK(BM_RoundTripLayer)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinW
 BENCHMARK(BM_RoundTripEnet)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 BENCHMARK(BM_RateLayer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 BENCHMARK(BM_RateEnet)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
+BENCHMARK(BM_HighPriorityUnderBulk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions);
+BENCHMARK(BM_HighPriorityAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 // The real time and the process's CPU per iteration of every repetition, by benchmark.
 class RepetitionReporter : public benchmark::ConsoleReporter {
@@ -264,6 +333,8 @@ int main(int argc, char** argv)
     print("process CPU per round trip, layer / ENet", "BM_RoundTripLayer", "BM_RoundTripEnet", false, "lower is better",
           true);
     print("process CPU per message, ENet / layer", "BM_RateLayer", "BM_RateEnet", true, "higher is better", true);
+    print("high-priority record behind a 4 MB low-priority one / alone", "BM_HighPriorityUnderBulk", "BM_HighPriorityAlone",
+          false, "lower is better", false);
     benchmark::Shutdown();
     return 0;
 }

@@ -51,8 +51,6 @@ public:
     SceneNode* SceneRoot() override { return &root; }
     void AddParticleEffect(qParticle*) override {}
     void RemoveParticleEffect(qParticle*) override {}
-    bool IsHost() override { return false; }
-    bool IsRemoteClient() override { return false; }
     void SendVehicleDestroyed(std::uint16_t) override {}
     Character* LocalPlayer() override { return nullptr; }
     void ShowMessage(const char*, int) override {}

@@ -11,6 +11,7 @@
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
 #include "characters/level/RunningLevel.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "characters/ai/Formation.h"
 #include "characters/level/NetworkSession.h"
@@ -249,7 +250,7 @@ void AI::FollowPatrol(float elapsed)
         chitChatTimer -= elapsed;
         if (chitChatTimer < 0.0f) {
             chitChatTimer = 10.0f;
-            if (randomMT() % 100 > 50)
+            if (LocalRandom() % 100 > 50)
                 chitChatHandle = RunningLevel::AI().PlayChitChat(position);
         }
     }

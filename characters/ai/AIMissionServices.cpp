@@ -26,8 +26,3 @@ int MissionDifficulty()
     const Options* options = Options::Instance();
     return options ? options->GetOption(0) : 1;
 }
-
-bool IsNetworkGameRunning()
-{
-    return IsNetworkServerActive() || IsNetworkClientConnected();
-}

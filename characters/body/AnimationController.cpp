@@ -8,9 +8,9 @@
 
 #include "characters/body/AnimationCache.h"
 #include "characters/body/AnimationTables.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/animation/AnimatedModel.h"
-#include "engine/core/RandomMT.h"
 #include "engine/filesystem/PackFile.h"
 
 namespace {
@@ -18,10 +18,11 @@ namespace {
 constexpr const char* kLowerBodyFolder = "GameData/Models/LowerBody/";
 constexpr const char* kSharedOptions = "GameData/Models/LowerBody/animoptions.txt";
 
-// The shared generator the controllers draw variations and switch times from.
+// The controllers draw variations and switch times from the machine's own generator: the
+// variety of a body's motion is no decision the other machines share.
 std::uint32_t SharedRandom()
 {
-    return randomMT();
+    return LocalRandom();
 }
 
 std::string Join(const std::string& folder, const std::string& file)

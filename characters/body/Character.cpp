@@ -267,7 +267,7 @@ void Character::LoadModel(Device* newDevice, const char* modelPath)
         animation->CopyChannels(*templateCharacter->animation, true);
     }
 
-    if (!RunningLevel::Scene().IsNetworkGame())
+    if (!IsNetworkGameRunning())
         LoadFaceSkins(device);
     CreateFootShadow(device);
 

@@ -289,6 +289,9 @@ public:
     int currentAction = 0;
     int kind = PlainKind;
     int lastHitBone = -1;
+    // A stab records the direction back to its attacker, a shot the way it travelled: the HUD's
+    // mark of where the hit came from tells them apart by this.
+    bool lastHitPointsBack = false;
     bool actionLocked = false;
     bool running = false;
     Character* nearbyCharacter = nullptr;

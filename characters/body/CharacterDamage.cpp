@@ -317,7 +317,7 @@ void Character::UpdateBurning(float t)
         while (burnTick > 1.0f && burnTime > 0.0f) {
             burnTick -= 1.0f;
             if (health >= 1 && OnHit(2, position, Vector3(), nullptr, burnerID, 0, "Fire")) {
-                if (!RunningLevel::Scene().IsNetworkGame())
+                if (!IsNetworkGameRunning())
                     RunningLevel::Statistics().CountFireKill(burnerID);
                 StartAction(22, true);
             }

@@ -27,8 +27,8 @@ public:
     virtual CarriedItem* RidingVehicle(Character* rider) = 0;
     // Whether the attacker may hurt the victim.
     virtual bool AreHostile(Character* attacker, Character* victim) = 0;
-    // The level's flags: a network game, distance culling (the normal camera), the tutorial.
-    virtual bool IsNetworkGame() = 0;
+    // The level's flags: distance culling (the normal camera), the tutorial. Whether a network
+    // game runs is the session's to say (NetworkSession).
     virtual bool IsDistanceCulling() = 0;
     virtual bool IsTutorial() = 0;
     // The loose-item list: a dropped item goes to its front, a picked-up one leaves it; a deleted

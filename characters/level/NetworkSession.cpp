@@ -5,11 +5,14 @@
 namespace {
 
 NetworkSession& Session() { return RunningLevel::Network(); }
+NetworkRole Role() { return RunningLevel::Role().Role(); }
 
 } // namespace
 
-bool IsNetworkServerActive() { return Session().IsServerActive(); }
-bool IsNetworkClientConnected() { return Session().IsClientConnected(); }
+bool IsNetworkServerActive() { return IsHost(Role()); }
+bool IsNetworkClientConnected() { return IsNetworkGame(Role()); }
+bool IsNetworkGameRunning() { return IsNetworkGame(Role()); }
+bool IsNetworkRemoteClient() { return IsRemoteClient(Role()); }
 void ClientSendHealth(std::int16_t object, int health) { Session().ClientSendHealth(object, health); }
 CharacterServerSettings GetCharacterServerSettings() { return Session().ServerSettings(); }
 std::uint32_t GetNetworkTime() { return Session().Time(); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/framework/NetworkRole.h"
 #include "engine/core/Vector.h"
 
 // What characters and items read of the server settings; the defaults are those of a fresh record.
@@ -26,16 +27,15 @@ struct HitDamageReport {
     bool vehicle = false; // the weapon is a vehicle
 };
 
-// What game objects ask of the multiplayer session. The networking layer sits above the
-// characters; a running level hands over its session (RunningLevel). With none, this machine is
-// never a connected client and never hosts, nothing is sent and the generator is never reseeded
-// (NoLevel).
+// What game objects ask of the multiplayer session: its settings, clock and synchronised
+// generator, and the records they send. The networking layer sits above the characters; a running
+// level hands over its session (RunningLevel) and, apart, the one answer to "single player, host
+// or client" (RunningLevel::Role). With none, this machine plays alone, nothing is sent and the
+// generator is never reseeded (NoLevel).
 class NetworkSession {
 public:
     virtual ~NetworkSession() = default;
 
-    virtual bool IsServerActive() = 0;    // this machine runs the server
-    virtual bool IsClientConnected() = 0; // this machine's client is connected (a host's too)
     virtual void ClientSendHealth(std::int16_t object, int health) = 0;
     // The fields of the server settings a character reads (the host's own record when hosting,
     // the client's copy otherwise).
@@ -59,13 +59,34 @@ public:
     // The host's time-stamped character-move message to the clients near the character.
     virtual void BroadcastCharacterMove(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
                                         float wait) = 0;
+    // Items: the item a character now holds, and the local player's weapon after a reload
+    // (cartridges and magazines go as bytes).
+    virtual void ClientSendSelectItem(std::int16_t character, std::int16_t item) = 0;
+    virtual void ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) = 0;
+    // Vehicles: the host's word that a vehicle is destroyed.
+    virtual void ServerSendVehicleDestroyed(std::uint16_t vehicle) = 0;
+    // Explosives: one set off (from the host to the clients, or from a client to the host), and
+    // a client's timed charge that the host is to place.
+    virtual void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) = 0;
+    virtual void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
+                                               float timer) = 0;
+    // Squad orders a client gives (applied at once on the client, then told to the host).
+    virtual void ClientSendHoldPosition(std::int16_t member) = 0;
+    virtual void ClientSendFollow(std::int16_t member, std::int16_t followed, bool joined) = 0;
+    virtual void ClientSendHoldFire(std::int16_t member) = 0;
+    virtual void ClientSendFireAtWill(std::int16_t member) = 0;
+    virtual void ClientSendAttackOrder(std::int16_t member, std::int16_t target) = 0;
 };
 
-// The running level's session answers each of these.
-// NetworkServer::IsActive.
+// The running level's session answers each of these; the first three read its one role.
+// This machine hosts (NetworkServer::IsActive).
 bool IsNetworkServerActive();
-// The network client's connected test.
+// This machine's client plays in a network game, a host's own client too (the connected test).
 bool IsNetworkClientConnected();
+// A network game runs: this machine hosts or is a client.
+bool IsNetworkGameRunning();
+// This machine is a client of another machine's server: the host decides for it.
+bool IsNetworkRemoteClient();
 // The new health of an object, from a connected client to the server.
 void ClientSendHealth(std::int16_t object, int health);
 

@@ -37,8 +37,7 @@ int NoLevel::DropMagazines(CarriedItem& item) { return item.GetMagazines(); }
 int NoLevel::VehicleType(CarriedItem&) { return -1; }
 void NoLevel::AimVehicleAt(CarriedItem&, const Vector3&) {}
 
-bool NoLevel::IsServerActive() { return false; }
-bool NoLevel::IsClientConnected() { return false; }
+NetworkRole NoLevel::Role() const { return NetworkRole::SinglePlayer; }
 void NoLevel::ClientSendHealth(std::int16_t, int) {}
 CharacterServerSettings NoLevel::ServerSettings() { return {}; }
 std::uint32_t NoLevel::Time() { return 0; }
@@ -49,6 +48,16 @@ void NoLevel::SendDeath(std::int16_t, int, int, const char*, bool) {}
 void NoLevel::ServerSendPosture(std::int16_t, int) {}
 void NoLevel::SendAlarm(std::int16_t, bool) {}
 void NoLevel::ClientSendTriggerState(std::int32_t, bool) {}
+void NoLevel::ClientSendSelectItem(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendAmmunition(std::int16_t, std::int16_t, int, int) {}
+void NoLevel::ServerSendVehicleDestroyed(std::uint16_t) {}
+void NoLevel::SendExplosiveDetonated(std::uint16_t, bool) {}
+void NoLevel::ClientSendPlaceTimedExplosive(std::uint16_t, std::uint16_t, std::uint16_t, float) {}
+void NoLevel::ClientSendHoldPosition(std::int16_t) {}
+void NoLevel::ClientSendFollow(std::int16_t, std::int16_t, bool) {}
+void NoLevel::ClientSendHoldFire(std::int16_t) {}
+void NoLevel::ClientSendFireAtWill(std::int16_t) {}
+void NoLevel::ClientSendAttackOrder(std::int16_t, std::int16_t) {}
 
 SquadRoster* NoLevel::CurrentSquadRoster() { return nullptr; }
 void NoLevel::TakeControl(Character*) {}
@@ -102,7 +111,6 @@ float NoLevel::GroundHeight(const Vector3&) { return kNoSurface; }
 const std::vector<Character*>& NoLevel::Characters() { return Empty<std::vector<Character*>>(); }
 CarriedItem* NoLevel::RidingVehicle(Character*) { return nullptr; }
 bool NoLevel::AreHostile(Character* attacker, Character* victim) { return attacker != victim; }
-bool NoLevel::IsNetworkGame() { return false; }
 bool NoLevel::IsDistanceCulling() { return false; }
 bool NoLevel::IsTutorial() { return false; }
 void NoLevel::AddLooseItem(CarriedItem*) {}

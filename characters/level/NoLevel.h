@@ -18,10 +18,10 @@
 // from it and answer only what they look at.
 //  - weapons: none of the kinds, never reloading, no range, no vehicle; a dropped weapon keeps
 //    the magazines it has.
-//  - network: this machine neither hosts nor is connected, the clock reads 0, the server settings
+//  - network: this machine plays alone (neither hosts nor is a client), the clock reads 0, the server settings
 //    are those of a fresh record, nothing is sent and the generator is never reseeded.
 //  - scene: the current world's camera, no player, no ground (3.4e38), no characters, no vehicle,
-//    everyone may hurt everyone else, no network game, no culling, no tutorial; no loose-item
+//    everyone may hurt everyone else, no culling, no tutorial; no loose-item
 //    list (a deleted item is simply deleted).
 //  - animation sets: none found and no default set; a character loads its one set from "Rifle".
 //    Body sounds: silence.
@@ -37,6 +37,7 @@
 //    and no game mode to tell.
 class NoLevel : public WeaponQueries,
                 public NetworkSession,
+                public NetworkRoleSource,
                 public LevelScene,
                 public AnimationSets,
                 public BodySounds,
@@ -63,8 +64,7 @@ public:
     int VehicleType(CarriedItem& item) override;
     void AimVehicleAt(CarriedItem& item, const Vector3& point) override;
 
-    bool IsServerActive() override;
-    bool IsClientConnected() override;
+    NetworkRole Role() const override;
     void ClientSendHealth(std::int16_t object, int health) override;
     CharacterServerSettings ServerSettings() override;
     std::uint32_t Time() override;
@@ -75,6 +75,17 @@ public:
     void ServerSendPosture(std::int16_t character, int posture) override;
     void SendAlarm(std::int16_t alarm, bool fromServer) override;
     void ClientSendTriggerState(std::int32_t trigger, bool triggered) override;
+    void ClientSendSelectItem(std::int16_t character, std::int16_t item) override;
+    void ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
+    void ServerSendVehicleDestroyed(std::uint16_t vehicle) override;
+    void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) override;
+    void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
+                                       float timer) override;
+    void ClientSendHoldPosition(std::int16_t member) override;
+    void ClientSendFollow(std::int16_t member, std::int16_t followed, bool joined) override;
+    void ClientSendHoldFire(std::int16_t member) override;
+    void ClientSendFireAtWill(std::int16_t member) override;
+    void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
 
     SquadRoster* CurrentSquadRoster() override;
     void TakeControl(Character* member) override;
@@ -125,7 +136,6 @@ public:
     const std::vector<Character*>& Characters() override;
     CarriedItem* RidingVehicle(Character* rider) override;
     bool AreHostile(Character* attacker, Character* victim) override;
-    bool IsNetworkGame() override;
     bool IsDistanceCulling() override;
     bool IsTutorial() override;
     void AddLooseItem(CarriedItem* item) override;

@@ -43,6 +43,8 @@ WeaponQueries& RunningLevel::Weapons() { return FindOrNoLevel(&Services::weapons
 
 NetworkSession& RunningLevel::Network() { return FindOrNoLevel(&Services::network); }
 
+const NetworkRoleSource& RunningLevel::Role() { return FindOrNoLevel(&Services::role); }
+
 LevelScene& RunningLevel::Scene() { return FindOrNoLevel(&Services::scene); }
 
 AnimationSets& RunningLevel::Animations() { return FindOrNoLevel(&Services::animations); }

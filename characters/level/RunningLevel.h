@@ -8,6 +8,7 @@ class BodySounds;
 class EnemyEvents;
 class ItemServices;
 class LevelScene;
+class NetworkRoleSource;
 class NetworkSession;
 class PlayerControls;
 class SquadCommandView;
@@ -25,6 +26,7 @@ public:
     struct Services {
         WeaponQueries* weapons = nullptr;
         NetworkSession* network = nullptr;
+        const NetworkRoleSource* role = nullptr;
         ItemServices* items = nullptr;
         SquadCommandView* command = nullptr;
         PlayerControls* controls = nullptr;
@@ -46,6 +48,8 @@ public:
     // The current level's services, or the no-level ones.
     static WeaponQueries& Weapons();
     static NetworkSession& Network();
+    // Single player, host or client: the session's one answer.
+    static const NetworkRoleSource& Role();
     static SquadCommandView& Command();
     static PlayerControls& Controls();
     static SquadRecords& Records();

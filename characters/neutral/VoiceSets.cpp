@@ -5,7 +5,7 @@
 
 #include "characters/level/RunningLevel.h"
 #include "characters/player/SquadRecords.h"
-#include "engine/core/RandomMT.h"
+#include "engine/core/LocalRandom.h"
 #include "media/Sound3D.h"
 
 VoiceSets::VoiceSets() = default;
@@ -37,7 +37,7 @@ void VoiceSets::Play(int set, const Vector3& at)
     if (count <= 0)
         return;
     Stop();
-    const int chosen = int(randomMT() % std::uint32_t(count));
+    const int chosen = int(LocalRandom() % std::uint32_t(count));
     Sound3D* sample = samples[std::size_t(set)][std::size_t(chosen)].get();
     if (!sample)
         return;

@@ -158,17 +158,30 @@ bool Player::HandleAction(int action)
                 current && current->formationLink && current->formationLink->formation)
                 current->formationLink->formation->holdPositions = 0;
         }
+        NetworkSession& network = RunningLevel::Network();
+        const bool tell = IsNetworkClientConnected();
         for (Player* member : ChooseMembers(action)) {
+            const std::int16_t id = std::int16_t(member->GetID());
             if (action == 21) {
                 OrderHold(member, true);
+                if (tell)
+                    network.ClientSendHoldPosition(id);
             } else if (action == 22) {
                 OrderFollowMe(member, true);
+                if (tell) {
+                    Character* leader = RunningLevel::Scene().CurrentPlayer();
+                    network.ClientSendFollow(id, std::int16_t(leader ? leader->GetID() : -1), member->formationLink != nullptr);
+                }
             } else if (action == 23) {
                 member->fireMode = HoldFire;
                 Message(2000, "%s: Holding fire", RunningLevel::Records().PlayerName(member->squadSlot));
+                if (tell)
+                    network.ClientSendHoldFire(id);
             } else {
                 member->fireMode = FireAtWill;
                 Message(2000, "%s: Firing at will", RunningLevel::Records().PlayerName(member->squadSlot));
+                if (tell)
+                    network.ClientSendFireAtWill(id);
             }
         }
         PlayOrderVoice(voice);
@@ -186,8 +199,11 @@ bool Player::HandleAction(int action)
         } else if (SquadRoster* roster = RunningLevel::Command().CurrentSquadRoster()) {
             for (int i = 0; i < roster->GetMemberCount(); ++i) {
                 Player* member = AsPlayer(roster->GetMember(i));
-                if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared)
+                if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared) {
                     OrderAttack(member, picked, 3000, true);
+                    if (IsNetworkClientConnected())
+                        RunningLevel::Network().ClientSendAttackOrder(std::int16_t(member->GetID()), std::int16_t(picked->GetID()));
+                }
             }
         }
         PlayOrderVoice(voice);

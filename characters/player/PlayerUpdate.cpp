@@ -534,8 +534,11 @@ void Player::UpdateSight(float elapsed)
         const float d = (candidate->position - position).LengthSquared();
         const bool inRange = candidate->IsRiding() ? d < range : d <= range;
         if (!inRange) {
-            if (candidate == ordered) {
-                fireMode = FireAtWill;
+            // A target gone out of range loses its rating, ordered or not: a member would
+            // otherwise stand and fire at an enemy it can no longer reach, and never follow on.
+            if (candidate == target.target) {
+                if (candidate == ordered)
+                    fireMode = FireAtWill;
                 target.rating = TargetInfo::kNoRating;
             }
             continue;

@@ -6,7 +6,7 @@
 #include "app/framework/Options.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/SquadRecords.h"
-#include "engine/core/RandomMT.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/q3DError.h"
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
@@ -106,7 +106,7 @@ int PlayerVoices::PickIndex(int category, int set)
     const int n = GetSampleCount(category, set);
     if (n <= 0)
         return -1;
-    return int(randomMT() % std::uint32_t(n));
+    return int(LocalRandom() % std::uint32_t(n));
 }
 
 int PlayerVoices::Play(int category, int set, const Vector3& position, int* index)

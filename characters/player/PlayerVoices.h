@@ -31,7 +31,7 @@ public:
     static void Release();
     static int GetSetCount() { return setCount; }
     static int GetSampleCount(int category, int set);
-    // A random sample of the category (a 32-bit draw of the shared generator modulo the count),
+    // A random sample of the category (a draw of the C runtime's generator modulo the count),
     // played with the stored volume and loops; 3D lines at the position. The play handle, -1 when
     // the set has no sample of the category. The sample index drawn goes to *index when asked.
     static int Play(int category, int set, const Vector3& position, int* index = nullptr);

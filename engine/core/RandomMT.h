@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-// The shared Mersenne-Twister generator of the whole game (variation choices, switch times, the
-// turn of a dropped item, damage rolls, voices). A network game reseeds it so that host and
-// clients draw alike; tests seed it to replay a run. Unseeded it starts from the seed 4357.
+// The shared Mersenne-Twister generator of the AI, the weapons and the weather (decisions, damage
+// rolls, spread, the turn of a dropped item). A network game reseeds it before each draw that host
+// and clients must make alike; draws of one machine alone (voices, sounds, animation variety,
+// menus) come from the C runtime's generator instead (LocalRandom.h). Tests seed it to replay a
+// run. Unseeded it starts from the seed 4357.
 void seedMT(std::uint32_t seed);
 // The next 32-bit word.
 std::uint32_t randomMT();

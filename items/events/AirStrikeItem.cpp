@@ -12,10 +12,10 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 #include "items/DefinitionLines.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
-#include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "items/ItemDefinition.h"
@@ -52,7 +52,7 @@ void CopyName(char (&field)[AirStrikeOrder::kNameSize], const std::string& text)
 
 // A campaign outside multiplayer keeps the allowance of strikes; otherwise each radio's own count
 // is it.
-bool CampaignCounts(ExplosivesLevel& level) { return !RunningLevel::Scene().IsNetworkGame() && level.IsCampaignActive(); }
+bool CampaignCounts(ExplosivesLevel& level) { return !IsNetworkGameRunning() && level.IsCampaignActive(); }
 
 } // namespace
 
@@ -228,7 +228,7 @@ bool AirStrikeItem::CallStrike()
 {
     if (!owner)
         return false;
-    const bool multiplayer = RunningLevel::Scene().IsNetworkGame();
+    const bool multiplayer = IsNetworkGameRunning();
     ExplosivesLevel& level = LevelItemServices().Explosives();
     const bool campaign = CampaignCounts(level);
     if ((campaign ? level.CampaignAirstrikesRemaining() : strikesLeft) < 1) {
@@ -249,7 +249,7 @@ bool AirStrikeItem::CallStrike()
     World* world = World::Current();
     const float extent = world ? float(std::max(world->width, world->height)) * world->cellSize : 1000.0f;
     const Vector3 facing(owner->rotation.m[6], 0.0f, owner->rotation.m[8]);
-    const int variant = int(randomMT() % std::uint32_t(lines.explosionSounds.size()));
+    const int variant = int(LocalRandom() % std::uint32_t(lines.explosionSounds.size()));
     const AirStrikeOrder order = BuildOrder(AimPoint(), owner->position, facing, extent, variant);
     // The other machines hear of it when the network carries orders; this one flies it now.
     AirStrike::Create(order);

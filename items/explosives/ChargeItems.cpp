@@ -182,9 +182,10 @@ void TimedChargeItem::Place()
     Character* placer = owner;
     if (!placer)
         return;
-    // A connected client asks the host to place the bomb; that message comes with networking.
-    if (!RunningLevel::Network().IsServerActive() && RunningLevel::Network().IsClientConnected()) {
-        LogToEngine("A timed charge cannot be placed from a client yet");
+    // A client asks the host to place the bomb; the host's answer places it.
+    if (IsNetworkRemoteClient()) {
+        RunningLevel::Network().ClientSendPlaceTimedExplosive(std::uint16_t(placer->GetID()), std::uint16_t(previousItemID),
+                                                             std::uint16_t(GetID()), float(timer));
         return;
     }
     auto bomb = std::make_unique<TimedBomb>(std::uint16_t(GetID()));

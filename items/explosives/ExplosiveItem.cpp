@@ -7,6 +7,7 @@
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/RandomMT.h"
 #include "engine/mesh/qMesh.h"
@@ -93,10 +94,11 @@ bool ExplosiveItem::Detonate(bool notify)
 {
     if (block.goneOff)
         return false;
-    NetworkSession& network = RunningLevel::Network();
-    // The message to the other machines comes with the networking of explosives; a client's own
-    // trigger waits for the host's word in any case.
-    if (notify && !network.IsServerActive() && network.IsClientConnected())
+    // The other machines are told; a client's own trigger only asks the host, and the explosion
+    // comes when the host's word comes back.
+    if (notify && IsNetworkGameRunning())
+        RunningLevel::Network().SendExplosiveDetonated(std::uint16_t(GetID()), IsNetworkServerActive());
+    if (notify && IsNetworkRemoteClient())
         return false;
     block.goneOff = true;
     return true;
@@ -105,7 +107,7 @@ bool ExplosiveItem::Detonate(bool notify)
 bool ExplosiveItem::RefusedNearStartPoint()
 {
     NetworkSession& network = RunningLevel::Network();
-    if (!owner || !(network.IsClientConnected() || network.IsServerActive()))
+    if (!owner || !IsNetworkGameRunning())
         return false;
     const float radius = float(network.ServerSettings().mineSpawnRadius);
     if (!LevelItemServices().Explosives().IsNearStartPoint(owner->position, radius))
@@ -191,7 +193,7 @@ bool ExplosiveItem::PlayExplosionSound()
 {
     if (!explosionSound && !explosionSoundTried) {
         explosionSoundTried = true;
-        const std::string& name = parameters.sounds[std::uint32_t(randomMT()) % std::uint32_t(parameters.soundCount)];
+        const std::string& name = parameters.sounds[LocalRandom() % std::uint32_t(parameters.soundCount)];
         auto sound = std::make_unique<Sound3D>();
         if (sound->Create(Application::Instance()->GetSoundSystem(), name.c_str()) < 0) {
             LogToEngine("Can't load %s: %s", name.c_str(), sound->GetErrorText());

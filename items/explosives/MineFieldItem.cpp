@@ -5,11 +5,12 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/MathConstants.h"
-#include "engine/core/RandomMT.h"
 #include "engine/mesh/qMesh.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
@@ -177,7 +178,7 @@ void MineFieldItem::Blast()
         const bool wasAlive = character->health > 0;
         character->TakeDamage(MineFieldDamage(distance), aim, direction, &hit, GetID(), -1, false);
         if (character->health > 0) {
-            if (!RunningLevel::Scene().IsNetworkGame())
+            if (!IsNetworkGameRunning())
                 character->StartAction(21, true);
         } else if (wasAlive) {
             character->StartAction(22, true);
@@ -185,7 +186,7 @@ void MineFieldItem::Blast()
     }
     if (!soundBase.empty() && soundBase != "-") {
         char path[300];
-        std::snprintf(path, sizeof path, "%s_%02u.wav", soundBase.c_str(), unsigned(std::uint32_t(randomMT()) % 3u + 1u));
+        std::snprintf(path, sizeof path, "%s_%02u.wav", soundBase.c_str(), unsigned(LocalRandom() % 3u + 1u));
         auto sound = std::make_unique<Sound3D>();
         if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0) {
             LogToEngine("Can't load %s: %s", path, sound->GetErrorText());

@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
@@ -79,7 +80,7 @@ void TimedBomb::UpdateTransform(float elapsed)
         return;
     }
     if (charge->owner) {
-        if (!RunningLevel::Scene().IsNetworkGame())
+        if (!IsNetworkGameRunning())
             if (Application* application = Application::Instance())
                 application->ShowMessage(2000, "You deffused the bomb");
         active = false;

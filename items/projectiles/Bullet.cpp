@@ -305,6 +305,9 @@ void Bullet::HitCharacter(Character* victim, int amount, const HitResult& hit, c
 {
     ItemsCount(1, squadIndex);
     const int bone = victim->GetLastHitBone();
+    // Only a stab (which sets it before) hands over the direction back to the attacker.
+    const bool pointsBack = victim->lastHitPointsBack;
+    victim->lastHitPointsBack = false;
     int region = 1;
     if (victim->health > 0 && RunningLevel::Scene().AreHostile(shooter, victim)) {
         if (bone != -1)
@@ -312,6 +315,7 @@ void Bullet::HitCharacter(Character* victim, int amount, const HitResult& hit, c
         HitResult record = hit;
         victim->TakeDamage(amount, hit.hitPoint, rayDirection, &record, weaponID,
                            shooter ? shooter->GetID() : -1, false);
+        victim->lastHitPointsBack = pointsBack;
         region = bone != -1 ? victim->GetBodyRegion(bone) : 1;
         if (region < 0 || region > 5)
             region = 1;

@@ -66,6 +66,7 @@ KnifeStab::KnifeStab(const Vector3& stabStart, const Vector3& stabDirection, flo
         back.Normalize();
         hit.normal = back;
         victim->lastHitBone = -1;
+        victim->lastHitPointsBack = true;
         HitCharacter(victim, damage, hit, back, attacker, squadIndex);
         ++victims;
     }

@@ -6,6 +6,7 @@
 #include "app/framework/Application.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
@@ -78,7 +79,7 @@ void Rocket::Explode(MapObject* struck, const Vector3& struckPoint)
     const Vector3 at = mesh.position;
     StartParticleEffect("GameData/fx/exp/small-ex_01.par", at, nullptr);
     char path[64];
-    std::snprintf(path, sizeof path, "GameData/Items/RPG/rocket_boom%02d.wav", int(randomMT() & 1) + 1);
+    std::snprintf(path, sizeof path, "GameData/Items/RPG/rocket_boom%02d.wav", int(LocalRandom() & 1) + 1);
     explosionSound = std::make_unique<Sound3D>();
     if (explosionSound->Create(Application::Instance()->GetSoundSystem(), path) >= 0) {
         explosionSound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);

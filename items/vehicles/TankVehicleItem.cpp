@@ -10,10 +10,12 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
 #include "characters/player/SquadRecords.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
@@ -30,7 +32,6 @@
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 #include "engine/core/EngineLog.h"
-#include "engine/core/RandomMT.h"
 #include "world/map/MapObject.h"
 
 namespace {
@@ -416,7 +417,7 @@ void TankVehicleItem::UpdateCrosshairLabel()
         return;
     LevelScene& scene = RunningLevel::Scene();
     const bool hostile = scene.AreHostile(owner, character);
-    if (scene.IsNetworkGame()) {
+    if (IsNetworkGameRunning()) {
         if (auto* player = dynamic_cast<Player*>(character))
             crosshairLabel = NetworkPlayerLabel(*player, RunningLevel::Records().PlayerName(player->GetSquadSlot()), hostile);
     } else if (!hostile && characterRay.distance <= kLabelReach) {
@@ -429,7 +430,7 @@ void TankVehicleItem::PlayStartStop()
     if (startStopHandle != -1 && startStopSounds[startStopIndex] &&
         startStopSounds[startStopIndex]->IsPlaying(startStopHandle))
         return;
-    startStopIndex = int(randomMT() & 3u);
+    startStopIndex = int(LocalRandom() & 3u);
     PlayAt(startStopSounds[startStopIndex].get(), turretPart ? turretPart->world.GetTranslation() : Vector3(),
            startStopHandle);
 }

@@ -7,6 +7,7 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -177,7 +178,7 @@ void VehicleItem::Unload()
 
 void VehicleItem::LoadModel(const char* filePath)
 {
-    path = VehicleFilePath(filePath, services.IsRemoteClient());
+    path = VehicleFilePath(filePath, IsNetworkRemoteClient());
     std::vector<std::uint8_t> bytes;
     if (!PackFileReadAll(path.c_str(), bytes)) {
         throw q3DError("Can't open %s", path.c_str());
@@ -532,11 +533,11 @@ bool VehicleItem::ApplyDamage(int amount, const Vector3& point, const Vector3& d
     }
     armor -= static_cast<float>(amount);
     if (armor <= 0.0f) {
-        if (services.IsHost()) {
+        if (IsNetworkServerActive()) {
             StartLooseItemTimer();
             services.SendVehicleDestroyed(static_cast<std::uint16_t>(GetID()));
             armor = 0.0f;
-        } else if (services.IsRemoteClient()) {
+        } else if (IsNetworkRemoteClient()) {
             // The host decides the destruction.
             armor = 1.0f;
         } else {

@@ -126,7 +126,7 @@ void MissionListScreen::ReturnToMainMenu()
 void MissionListScreen::StartMissionEntry(const Entry& entry)
 {
     MissionState* mission = MissionState::Instance();
-    mission->session.networkGame = false;
+    mission->session.SetRole(NetworkRole::SinglePlayer);
     mission->ResetPlayers();
     std::string path = entry.path;
     if (!path.empty() && path.back() == '/')

@@ -7,7 +7,7 @@
 void GamePause::Begin()
 {
     MissionState* mission = MissionState::Instance();
-    if (held || mission->session.networkGame || mission->controls.paused)
+    if (held || mission->session.IsNetworkGame() || mission->controls.paused)
         return;
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         sound->PauseAll();

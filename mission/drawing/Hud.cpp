@@ -139,8 +139,13 @@ void DrawAccuracyMarks(MissionState& mission, const HudFrame& frame, float frame
         if (controlled->lastHitDirection.x != mission.hud.lastIncomingDirection.x ||
             controlled->lastHitDirection.z != mission.hud.lastIncomingDirection.z) {
             mission.hud.lastIncomingDirection = controlled->lastHitDirection;
+            // The hit is kept in the soldier's own frame; the view's forward is in the world's.
+            Vector3 travel = controlled->world.TransformDirection(controlled->lastHitDirection);
+            if (controlled->lastHitPointsBack)
+                travel = travel * -1.0f;
+            const Camera* camera = mission.level.camera;
             mission.hud.incomingFireSide =
-                mission.level.camera ? Hud::IncomingSide(mission.hud.lastIncomingDirection, Vector3(mission.level.camera->world.m[8], 0.0f, mission.level.camera->world.m[10])) : -1;
+                camera ? Hud::IncomingSide(travel, Vector3(camera->world.m[8], 0.0f, camera->world.m[10])) : -1;
             mission.hud.incomingFireTimer = Hud::IncomingFireSeconds;
         }
         mission.hud.incomingFireTimer = std::max(0.0f, mission.hud.incomingFireTimer - frameTime);
@@ -465,9 +470,8 @@ void MissionState::DrawHUD()
     const int width = frame.width, height = frame.height;
     // The mission's own clock, so the choosers' timers keep step with the game's frames.
     const float frameTime = FrameTime();
-    // The session is a network game only once a server runs or a client connects.
-    const bool hosting = session.networkGame && session.server;
-    const bool connected = session.networkGame && session.connect;
+    const bool hosting = IsHost(session.Role());
+    const bool connected = IsRemoteClient(session.Role());
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
@@ -505,12 +509,12 @@ void MissionState::DrawHUD()
         DrawHealthAndItem(*this, frame);
 
     // The map's edge is a campaign mission's way out.
-    if (controlled && !session.networkGame && campaignMissionFinished && !level.exitZones[0] && courier)
+    if (controlled && !session.IsNetworkGame() && campaignMissionFinished && !level.exitZones[0] && courier)
         if (const char* warning = Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle))
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
     // The character sheet while its key is held.
-    if (controlled && !session.networkGame && application->GetKeyState(CharacterSheetKey) && frame.courierMedium)
+    if (controlled && !session.IsNetworkGame() && application->GetKeyState(CharacterSheetKey) && frame.courierMedium)
         DrawCharacterSheet(*this, frame);
     if (controlled && hud.locationShown)
         application->ShowMessage(-1, "Your location is x=%.02f, y=%.02f, z=%.02f", double(controlled->position.x),

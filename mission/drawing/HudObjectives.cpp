@@ -68,7 +68,7 @@ void MissionState::DrawMenuShade()
 {
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
-    if (!device || !hud.screenOverlay || session.networkGame || !application->IsInMenu())
+    if (!device || !hud.screenOverlay || session.IsNetworkGame() || !application->IsInMenu())
         return;
     Sprite& shade = *hud.screenOverlay;
     shade.x = shade.y = 0;

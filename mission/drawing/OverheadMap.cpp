@@ -402,7 +402,7 @@ void OverheadMap::Draw()
     if (shown && mapImage) {
         // In a network game the squads of the local team (none without a team); alone, the own squad.
         std::vector<const Squad*> shownSquads;
-        if (mission->session.networkGame) {
+        if (mission->session.IsNetworkGame()) {
             if (mission->roster.localTeam != 0)
                 for (const std::unique_ptr<Squad>& squad : mission->roster.squads) {
                     const Player* leader = squad->GetLeader();

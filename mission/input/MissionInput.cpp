@@ -93,18 +93,18 @@ void MissionState::KeyDown(int code)
                     player->OnKeyDown(code);
                 return;
             }
-            if (!session.networkGame && missionResult == Won) {
+            if (!session.IsNetworkGame() && missionResult == Won) {
                 const std::string startSave = BaseName(session.missionFile) + "-Start.sav";
                 std::remove(startSave.c_str());
                 if (openDebriefing) {
                     UnloadLevel();
-                    openDebriefing(session.networkGame);
+                    openDebriefing(session.IsNetworkGame());
                 } else {
                     LeaveLevel();
                 }
                 return;
             }
-            if (controls.paused && !session.networkGame && missionResult == Running) {
+            if (controls.paused && !session.IsNetworkGame() && missionResult == Running) {
                 TogglePause(*this);
                 return;
             }

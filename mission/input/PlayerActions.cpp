@@ -281,7 +281,7 @@ bool SelectItemByKey(MissionControls& controls, Character& player, int action, b
 
 bool MissionState::AllowsQuickSaves() const
 {
-    return !session.networkGame && !platform::os::SamePathName(session.missionFile, TutorialMission);
+    return !session.IsNetworkGame() && !platform::os::SamePathName(session.missionFile, TutorialMission);
 }
 
 void MissionState::PerformAction(int action, bool pressed)

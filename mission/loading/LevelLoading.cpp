@@ -5,7 +5,6 @@
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
 #include "mission/props/MissionProps.h"
-#include "mission/session/MissionNetwork.h"
 #include "mission/files/TilePropertiesFile.h"
 
 #include "app/framework/Application.h"
@@ -94,10 +93,6 @@ int VoiceSetOf(int soldierValue)
     return soldierValue > 0 ? soldierValue - 1 : 0;
 }
 
-// Without the game's network (the mission alone, in tests) this machine neither joins nor hosts.
-bool IsConnectedClient(MissionNetwork* network) { return network && network->IsClientConnected(); }
-bool IsHosting(MissionNetwork* network) { return network && network->IsServerActive(); }
-
 // The formation definitions: the AI's registry, and their names for the squad orders.
 void LoadFormations(MissionLevel& level)
 {
@@ -142,10 +137,10 @@ void FindExitZonesAndVehicles(MissionLevel& level)
 }
 
 // The AI statistics of the mission, every key the characters read found in them.
-void LoadAIStatistics(MissionLevel& level, MissionNetwork* network)
+void LoadAIStatistics(MissionLevel& level, NetworkRole role)
 {
     std::string statsPath = level.definition.aiStatsFile;
-    if (IsConnectedClient(network) && !IsHosting(network))
+    if (IsRemoteClient(role))
         statsPath = "MultiTXT/" + statsPath;
     level.aiStats.Load(statsPath.c_str());
     for (int key = 0; key < MissionLevel::StatisticKeyCount; ++key) {
@@ -312,9 +307,9 @@ void MissionState::SwitchResolution()
 void MissionState::BeginLevel()
 {
     SwitchResolution();
-    if (IsConnectedClient(network) && !IsHosting(network))
+    if (IsRemoteClient(session.Role()))
         return; // the level loads when the download of the map's files ends
-    if (IsHosting(network))
+    if (IsHost(session.Role()))
         session.downloadFinished = true;
     LoadLevel();
 }
@@ -329,7 +324,7 @@ bool MissionState::LoadMission(const char* path)
 
 void MissionState::ApplyMissionSquad()
 {
-    if (session.networkGame)
+    if (session.IsNetworkGame())
         return;
     for (int member = 0; member < SquadSetup::MemberCount; ++member) {
         CopyText(level.nameEntries[member], level.definition.soldierNames[member]);
@@ -625,7 +620,7 @@ bool MissionState::PopulateLevel(Device& device)
     level.coverPoints = std::make_unique<CoverPoints>();
     level.coverPresent = level.coverPoints->Load((mapBase + ".cvr").c_str(), level.waypointsPresent ? level.waypointGraph.get() : nullptr);
 
-    LoadAIStatistics(level, network);
+    LoadAIStatistics(level, session.Role());
 
     CollectTriggers(level);
 
@@ -637,7 +632,7 @@ bool MissionState::PopulateLevel(Device& device)
 
     LoadEffectBitmaps(level, hud, device);
 
-    return session.networkGame || PlaceLocalSquad();
+    return session.IsNetworkGame() || PlaceLocalSquad();
 }
 
 // The map's path without its extension, beside which its overhead map, waypoints and cover lie.
@@ -663,7 +658,7 @@ bool MissionState::LoadMapDescription(const Options& options)
             returnToMainMenu();
         return false;
     }
-    if (options.GetOption(Options::ViewDistance) == 0 && !session.networkGame)
+    if (options.GetOption(Options::ViewDistance) == 0 && !session.IsNetworkGame())
         level.map->viewDistance -= 100.0f;
     if (options.GetOption(Options::TerrainTextureResolution) == 0)
         std::strncat(level.map->tileDirectory, "Low/", sizeof level.map->tileDirectory - std::strlen(level.map->tileDirectory) - 1);

@@ -289,7 +289,7 @@ void MissionState::PopulateMap()
 
     if (!(session.clientRequested && ServerSettingsForbidEnemies())) {
         // Every machine of a network game picks the same random characters.
-        if (session.networkGame)
+        if (session.IsNetworkGame())
             RunningLevel::Network().SyncRandomSeed();
         MapCharacterRules rules;
         rules.campaignFirstKind = session.campaignMissionKind == 1;
@@ -301,7 +301,7 @@ void MissionState::PopulateMap()
             SetLoadingProgress(int(progress), "Creating Enemies");
         }
     }
-    if (!session.networkGame) {
+    if (!session.IsNetworkGame()) {
         for (NeutralProp* prop : NeutralPropList()) {
             CreateMapNeutral(*prop);
             progress += step;

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "app/framework/Application.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
-#include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
 #include "engine/mesh/qMesh.h"
 #include "media/Sound3D.h"
@@ -124,7 +124,7 @@ int RandomInRange(int minimum, int maximum)
 {
     if (maximum <= minimum)
         return maximum;
-    return minimum + int(std::uint32_t(randomMT()) % std::uint32_t(maximum - minimum));
+    return minimum + int(LocalRandom() % std::uint32_t(maximum - minimum));
 }
 
 int TimeOfDaySide(int timeOfDay)

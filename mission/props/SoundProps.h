@@ -93,7 +93,7 @@ private:
     void DrawCountdown();
 };
 
-// A random whole number in [minimum, maximum) from the shared generator; the maximum when the
+// A random whole number in [minimum, maximum) from the C runtime's generator; the maximum when the
 // range is empty or reversed.
 int RandomInRange(int minimum, int maximum);
 // The time-of-day set folded to a side: sets 2 and 3 are day (0), set 4 night (1).

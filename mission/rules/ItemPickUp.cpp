@@ -55,7 +55,7 @@ bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool test
             if (own->GetCartridges() <= 0)
                 own->Reload();
             PlayAt(audio.pickUpGun.get(), character->position);
-            if (session.networkGame)
+            if (session.IsNetworkGame())
                 DeleteItem(item);
             return true;
         }

@@ -129,7 +129,9 @@ void MissionState::SaveObjectiveAutoSave(int objective)
 {
     char path[512];
     // Outside a campaign the campaign's name is empty.
-    std::snprintf(path, sizeof path, "Saves/%sObj%i-Auto.sav", "", objective);
+    CampaignLink* campaign = ActiveCampaign();
+    std::snprintf(path, sizeof path, "Saves/%sObj%i-Auto.sav", campaign ? campaign->GetCampaignName() : "",
+                  objective);
     // A failed automatic save must never end the mission: it is reported and play goes on.
     std::string failure;
     try {
@@ -151,7 +153,7 @@ void MissionState::AnnounceObjective(int completed)
     const auto& objectives = level.definition.objectives;
     const MissionObjective& done = objectives[std::size_t(completed)];
     Application* application = Application::Instance();
-    if (session.networkGame) {
+    if (session.IsNetworkGame()) {
         application->ShowMessage(3000, "Your team has completed objective %d!", completed + 1);
         return;
     }
@@ -182,7 +184,7 @@ void MissionState::AnnounceObjective(int completed)
 int MissionState::CheckDefeat() const
 {
     const Character* player = roster.controlledCharacter;
-    if (!session.networkGame)
+    if (!session.IsNetworkGame())
         return player && IsSquadDefeated(roster.localSquad) ? Lost : Running;
     if (!player)
         return IsSquadDefeated(roster.localSquad) ? Lost : Running;
@@ -229,7 +231,7 @@ bool MissionState::AdvanceObjective()
 
 int MissionState::UpdateObjectives()
 {
-    if (!session.networkGame && !roster.controlledCharacter)
+    if (!session.IsNetworkGame() && !roster.controlledCharacter)
         return Running;
     if (const int defeat = CheckDefeat(); defeat != Running)
         return defeat;
@@ -243,7 +245,7 @@ int MissionState::UpdateObjectives()
         if (!enemyLeft)
             return Won;
     }
-    if (!session.networkGame)
+    if (!session.IsNetworkGame())
         for (std::int32_t target : level.definition.protectedTargets)
             if (target != -1 && IsTriggerFired(target))
                 return Lost;
@@ -267,7 +269,7 @@ int MissionState::UpdateObjectives()
                     !itemsDone)
                     continue;
                 const Player* leader = squad->GetLeader();
-                if (!session.networkGame || !leader || leader->team == 0) {
+                if (!session.IsNetworkGame() || !leader || leader->team == 0) {
                     application->ClearCenterMessage();
                     return Won;
                 }
@@ -287,7 +289,7 @@ int MissionState::UpdateObjectives()
             if (!HasLivingMember(*squad) || !SquadOutside(*squad, level.playRectangle) || CountMarkedNear(at, 100.0f) > 0)
                 continue;
             const Player* leader = squad->GetLeader();
-            if (!session.networkGame || !leader || leader->team == 0) {
+            if (!session.IsNetworkGame() || !leader || leader->team == 0) {
                 application->ClearCenterMessage();
                 return Won;
             }

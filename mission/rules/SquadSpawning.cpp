@@ -58,7 +58,7 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
     auto owned = std::make_unique<Squad>();
     Squad* squad = owned.get();
     squad->setup = setup;
-    squad->team = session.networkGame ? setup.team : 2;
+    squad->team = session.IsNetworkGame() ? setup.team : 2;
     roster.squads.push_back(std::move(owned));
     if (!networked)
         roster.localSquad = squad;
@@ -67,7 +67,7 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
     for (int i = 0; i < SquadSetup::MemberCount; ++i) {
         if (setup.members[i] == SquadSetup::EmptyMember)
             continue;
-        const std::string modelName = session.networkGame ? FieldText(setup.text, sizeof setup.text)
+        const std::string modelName = session.IsNetworkGame() ? FieldText(setup.text, sizeof setup.text)
                                                   : FieldText(level.definition.soldierModels[i], sizeof level.definition.soldierModels[i]);
         const std::string model = "GameData/Models/" + modelName;
         std::string names[SquadSetup::ItemsPerMember];
@@ -145,7 +145,7 @@ Squad* MissionState::AddSquad(const SquadSetup& setup, const Vector3& at, const 
         }
         member->SetPosition(place.x, place.y, place.z);
         member->PlaceAt(place.x, place.y, place.z);
-        if (session.networkGame)
+        if (session.IsNetworkGame())
             SpreadSpawn(member);
     }
     if (leader->formationLink && leader->formationLink->formation) {
@@ -299,7 +299,7 @@ bool MissionState::IsSquadDefeated(const Squad* squad) const
 bool MissionState::IsSquadReadyToRespawn(const Squad* squad) const
 {
     const Squad* which = squad ? squad : roster.localSquad;
-    if (!which || !session.networkGame)
+    if (!which || !session.IsNetworkGame())
         return false; // respawning is a rule of the network game modes
     bool lives = false;
     for (int i = 0; i < which->GetMemberCount(); ++i) {
@@ -375,7 +375,7 @@ bool MissionState::GetSpawnPoint(Vector3& position, int team)
 bool MissionState::FindSpawnPoint(Vector3& position, int type)
 {
     const Vector3 start = level.map ? level.map->startPosition : Vector3();
-    if (!session.networkGame || type == SpawnAtStart || !level.world) {
+    if (!session.IsNetworkGame() || type == SpawnAtStart || !level.world) {
         position = start;
         return true;
     }

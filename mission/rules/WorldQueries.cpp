@@ -166,7 +166,7 @@ bool MissionState::AreHostile(Character* attacker, Character* victim) const
         return true;
     // Outside a network game the options can make everybody hostile; player slots and spectators
     // exist only in a network game.
-    if (!session.networkGame && roster.everyoneHostile)
+    if (!session.IsNetworkGame() && roster.everyoneHostile)
         return true;
     if (victim->team != 0 && victim->team == attacker->team)
         return false;
@@ -560,7 +560,7 @@ void MissionState::ResetGameFlags()
 {
     controls.paused = false;
     roster.gameFlagTime = 1500.0f;
-    roster.everyoneHostile = !session.networkGame && Options::Instance()->GetOption(Options::FriendlyFire) != 0;
+    roster.everyoneHostile = !session.IsNetworkGame() && Options::Instance()->GetOption(Options::FriendlyFire) != 0;
 }
 
 void MissionState::SelectOrderTarget(Character* character)

@@ -225,10 +225,13 @@ bool MissionState::LoadSavedGame(const char* path)
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
-    } else if (returnToMainMenu) {
+    } else {
         if (IsLevelPresent())
             UnloadLevel();
-        returnToMainMenu();
+        if (openCampaignScreen)
+            openCampaignScreen(kind);
+        else if (returnToMainMenu)
+            returnToMainMenu();
     }
     return true;
 }

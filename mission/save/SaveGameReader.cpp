@@ -17,6 +17,7 @@
 #include "items/vehicles/TankVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
 #include "mission/MissionState.h"
+#include "mission/save/CampaignBlocks.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
@@ -277,6 +278,7 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
     }
     stream.ReadText(header.mapPath, PathBytes);
     RequireSafePath(header.mapPath, "map path");
+    ReadCampaignBlocks(stream, mission.RequireCampaign());
     const std::int32_t again = stream.ReadInt32();
     if (again != header.stateKind)
         throw q3DError("Saved game: the state kind %d after the campaign block differs from the header's %d", again,
@@ -303,7 +305,7 @@ void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
 
 void SaveGameReader::ReadLevelState(SaveStream& stream, LevelState& state)
 {
-    state.missionKind = stream.ReadInRange(0, 2, "mission kind");
+    state.missionKind = stream.ReadInRange(0, 3, "mission kind");
     state.missionCounter = stream.ReadInt32();
     stream.ReadText(state.missionFile, PathBytes);
     RequireSafePath(state.missionFile, "mission file");
@@ -328,7 +330,7 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
     MissionLevel& level = mission.level;
     mission.session.campaignMissionKind = state.missionKind;
     mission.saveFields.missionCounter = state.missionCounter;
-    if (!mission.session.networkGame) {
+    if (!mission.session.IsNetworkGame()) {
         mission.session.missionWord = state.missionWord;
         mission.roster.localSetup = state.setup;
     }
@@ -340,7 +342,7 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
     }
     if (level.world)
         level.world->SetTimeOfDay(state.timeOfDay);
-    if (!mission.session.networkGame) {
+    if (!mission.session.IsNetworkGame()) {
         std::memcpy(mission.saveFields.displaySwitches, state.switches, sizeof state.switches);
         MissionHud& hud = mission.hud;
         bool* live[SaveGameFields::LiveDisplaySwitches] = {
@@ -377,7 +379,7 @@ void SaveGameReader::ClearLevelObjects()
 
 bool SaveGameReader::CanTakeInPlace(const Squad& squad, const SquadSetup& setup) const
 {
-    if (mission.session.networkGame || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
+    if (mission.session.IsNetworkGame() || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
         return false;
     int members = 0;
     for (int i = 0; i < SquadSetup::MemberCount; ++i)
@@ -452,7 +454,7 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
             ReformInPlace(*squad);
         } else {
             RemoveSquadsFrom(std::size_t(s));
-            squad = mission.CreateSquad(mission.session.networkGame, setup, false);
+            squad = mission.CreateSquad(mission.session.IsNetworkGame(), setup, false);
         }
         if (!squad)
             throw q3DError("Saved game: squad %d could not be made", s);

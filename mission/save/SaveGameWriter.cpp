@@ -15,6 +15,7 @@
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
+#include "mission/save/CampaignBlocks.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
@@ -135,7 +136,7 @@ void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
         }
     }
     stream.WriteText(mission.level.mapPath, PathBytes);
-    // The campaign's own block has no content yet: it takes no bytes.
+    WriteCampaignBlocks(stream, mission.campaign);
     stream.WriteInt32(stateKind);
 }
 

@@ -5,9 +5,7 @@
 class MissionState;
 
 // The mission's answers to the explosives and the airstrike radio: its multiplayer start points,
-// and the campaign's allowances. No campaign runs a level yet (the campaign screen is a
-// stand-in that starts no mission), so every level is outside one: that answer is given here on
-// purpose, and this is where the campaign's own will go.
+// and the campaign's allowances, asked of the campaign the mission runs in.
 class MissionExplosives final : public ExplosivesLevel {
 public:
     explicit MissionExplosives(MissionState& mission);

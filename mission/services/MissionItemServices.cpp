@@ -2,6 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "characters/ai/Soldier.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "engine/particle/qParticle.h"
 #include "items/Item.h"
@@ -90,10 +92,14 @@ int MissionItemServices::LocalSquadIndex(Character* character)
 
 void MissionItemServices::Count(int counter, int index) { mission.squadStatistics.Count(counter, index); }
 const char* MissionItemServices::BloodEffect() { return mission.level.bloodEffect; }
-bool MissionItemServices::HasSkillMastery(int, int) { return false; }
+bool MissionItemServices::HasSkillMastery(int squadIndex, int skill)
+{
+    CampaignLink* campaign = mission.ActiveCampaign();
+    return campaign && campaign->HasSkillMastery(squadIndex, skill);
+}
 bool MissionItemServices::IsPaused() { return mission.controls.paused; }
 int MissionItemServices::HudColumn() { return mission.HudItemColumn(); }
-void MissionItemServices::SyncRandomSeed() {}
+void MissionItemServices::SyncRandomSeed() { RunningLevel::Network().SyncRandomSeed(); }
 Camera* MissionItemServices::MissionCamera() { return mission.level.camera; }
 void MissionItemServices::SetDistanceCulling(bool on) { mission.hud.distanceCulling = on; }
 void MissionItemServices::SetCrosshair(bool on) { mission.hud.crosshairShown = on; }
@@ -101,7 +107,10 @@ bool MissionItemServices::NightVision() { return mission.hud.nightVision; }
 void MissionItemServices::SetNightVision(bool on) { mission.hud.nightVision = on; }
 int MissionItemServices::MissionResult() { return mission.GetMissionResult(); }
 void MissionItemServices::MarkLevelItemTaken(int objectiveID) { mission.saveFields.MarkLevelItemTaken(objectiveID); }
-void MissionItemServices::SendSelectItem(std::int16_t, std::int16_t) {}
+void MissionItemServices::SendSelectItem(std::int16_t character, std::int16_t item)
+{
+    RunningLevel::Network().ClientSendSelectItem(character, item);
+}
 bool MissionItemServices::UnlimitedAmmunition() { return false; }
 float MissionItemServices::CameraFar() { return mission.level.camera->GetFar(); }
 
@@ -115,6 +124,9 @@ bool MissionItemServices::CenterRay(Vector3& origin, Vector3& direction)
     return true;
 }
 
-void MissionItemServices::SendAmmunition(std::int16_t, std::int16_t, int, int) {}
+void MissionItemServices::SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines)
+{
+    RunningLevel::Network().ClientSendAmmunition(owner, weapon, cartridges, magazines);
+}
 
 ExplosivesLevel& MissionItemServices::Explosives() { return explosives; }

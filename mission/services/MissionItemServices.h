@@ -6,7 +6,7 @@
 class MissionState;
 
 // What the items reach of the mission's running level. The services no part of the mission
-// owns yet answer as with no level: destroyable props, skill mastery,
+// owns yet answer as with no level: destroyable props,
 // the network seed, the level-item record, the client's messages and the cheats.
 class MissionItemServices final : public ItemServices {
 public:

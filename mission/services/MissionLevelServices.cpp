@@ -12,6 +12,8 @@ MissionLevelServices::MissionLevelServices(MissionState& mission)
       ai(mission),
       enemies(mission),
       level({.weapons = &weapons,
+             .network = mission.GetNetworkSession(),
+             .role = &mission.session,
              .items = &items,
              .command = &squad,
              .controls = &squad,

@@ -12,8 +12,9 @@
 class MissionState;
 
 // The mission's side of the running level: the services the game objects reach while a level of
-// the mission is loaded. Made when the level loads, destroyed when it unloads. The network
-// session is not handed over: this build neither hosts nor joins, the no-level answers.
+// the mission is loaded. Made when the level loads, destroyed when it unloads. The session's role
+// is the one answer to "single player, host or client"; the network session is the one the
+// program handed the mission (none in tests of the mission alone: nothing is sent).
 class MissionLevelServices {
 public:
     explicit MissionLevelServices(MissionState& mission);

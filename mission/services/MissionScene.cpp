@@ -39,7 +39,6 @@ CarriedItem* MissionScene::RidingVehicle(Character* rider)
     return mission.level.vehicles ? mission.level.vehicles->RidingVehicle(rider) : nullptr;
 }
 bool MissionScene::AreHostile(Character* attacker, Character* victim) { return mission.AreHostile(attacker, victim); }
-bool MissionScene::IsNetworkGame() { return mission.session.networkGame; }
 bool MissionScene::IsDistanceCulling() { return mission.hud.distanceCulling; }
 bool MissionScene::IsTutorial() { return mission.session.tutorial; }
 

@@ -17,7 +17,6 @@ public:
     const std::vector<Character*>& Characters() override;
     CarriedItem* RidingVehicle(Character* rider) override;
     bool AreHostile(Character* attacker, Character* victim) override;
-    bool IsNetworkGame() override;
     bool IsDistanceCulling() override;
     bool IsTutorial() override;
     void AddLooseItem(CarriedItem* item) override;

@@ -1,21 +1,76 @@
 #include "mission/services/MissionStatistics.h"
 
+#include <cstring>
+
 #include "characters/body/Character.h"
 #include "characters/objects/GameObject.h"
+#include "items/ItemDefinition.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
+
+namespace {
+
+constexpr int EnemiesKilledCounter = 4;
+
+} // namespace
 
 MissionStatistics::MissionStatistics(MissionState& mission) : mission(mission)
 {
 }
 
-bool MissionStatistics::CampaignActive() { return false; }
-float MissionStatistics::SquadSkill(int, int) { return 1.0f; }
-void MissionStatistics::CampaignAddStat(int, float) {}
-void MissionStatistics::CampaignAddMorale(int, float) {}
-void MissionStatistics::CampaignClearBonusFlags() {}
-void MissionStatistics::CampaignClearSquadBonusFlag() {}
-void MissionStatistics::EnemyKilled(Character*, Character*, const char*) {}
+// Outside a campaign: no campaign, skill 1.0, nothing recorded.
+bool MissionStatistics::CampaignActive() { return mission.ActiveCampaign() != nullptr; }
+
+float MissionStatistics::SquadSkill(int slot, int skill)
+{
+    CampaignLink* campaign = mission.ActiveCampaign();
+    return campaign ? campaign->GetSquadSkill(slot, skill) : 1.0f;
+}
+
+void MissionStatistics::CampaignAddStat(int counter, float value)
+{
+    if (CampaignLink* campaign = mission.ActiveCampaign())
+        campaign->AddStat(counter, value);
+}
+
+void MissionStatistics::CampaignAddMorale(int slot, float amount)
+{
+    if (CampaignLink* campaign = mission.ActiveCampaign())
+        campaign->AddMorale(slot, amount);
+}
+
+void MissionStatistics::CampaignClearBonusFlags()
+{
+    if (CampaignLink* campaign = mission.ActiveCampaign())
+        campaign->ClearBonusFlags();
+}
+
+void MissionStatistics::CampaignClearSquadBonusFlag()
+{
+    if (CampaignLink* campaign = mission.ActiveCampaign())
+        campaign->ClearSquadBonusFlag();
+}
+
+void MissionStatistics::EnemyKilled(Character*, Character* squadKiller, const char* weaponName)
+{
+    CampaignLink* campaign = mission.ActiveCampaign();
+    if (!campaign)
+        return;
+    campaign->AddStat(EnemiesKilledCounter, 1.0f);
+    if (!squadKiller || !mission.roster.localSquad || !weaponName || !*weaponName)
+        return;
+    const int member = mission.roster.localSquad->IndexOf(squadKiller);
+    const ItemDefinition* definition = mission.findItemDefinition ? mission.findItemDefinition(weaponName) : nullptr;
+    if (member < 0 || !definition)
+        return;
+    // Kills by the knife and by laid charges and mines earn the campaign's kill bonuses.
+    if (std::strcmp(definition->keyword, "Melee") == 0)
+        campaign->CountMeleeKill(member);
+    else if (std::strcmp(definition->keyword, "APMine") == 0 || std::strcmp(definition->keyword, "ATMine") == 0 ||
+             std::strcmp(definition->keyword, "Mine Field") == 0 ||
+             std::strcmp(definition->keyword, "RemotelyDetonatedExplosive") == 0)
+        campaign->CountExplosiveKill(member);
+}
 
 void MissionStatistics::CountFireKill(std::uint16_t burner)
 {

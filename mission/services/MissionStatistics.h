@@ -5,9 +5,8 @@
 class MissionState;
 
 // The statistics side of the running level: the mission's per-member counters (held by the
-// mission, so that the debriefing reads them after the level is gone). The campaign's records
-// answer as outside a campaign until the campaign hands its own over: no campaign, skill 1.0,
-// nothing recorded.
+// mission, so that the debriefing reads them after the level is gone), and the campaign's records
+// asked of the campaign the mission runs in.
 class MissionStatistics final : public CampaignStatistics {
 public:
     explicit MissionStatistics(MissionState& mission);

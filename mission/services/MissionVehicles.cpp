@@ -14,6 +14,7 @@
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/HitResult.h"
@@ -349,13 +350,9 @@ void MissionVehicles::AddParticleEffect(qParticle* effect)
 
 void MissionVehicles::RemoveParticleEffect(qParticle* effect) { mission.level.particleEffects.Remove(effect); }
 
-bool MissionVehicles::IsHost() { return IsNetworkServerActive(); }
-
-bool MissionVehicles::IsRemoteClient() { return IsNetworkClientConnected() && !IsNetworkServerActive(); }
-
 void MissionVehicles::SendVehicleDestroyed(std::uint16_t vehicleID)
 {
-    LogToEngine("Vehicle %u destroyed (the clients are not told yet)", unsigned(vehicleID));
+    RunningLevel::Network().ServerSendVehicleDestroyed(vehicleID);
 }
 
 Character* MissionVehicles::LocalPlayer() { return mission.roster.controlledCharacter; }

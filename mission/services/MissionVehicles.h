@@ -72,8 +72,6 @@ public:
     SceneNode* SceneRoot() override;
     void AddParticleEffect(qParticle* effect) override;
     void RemoveParticleEffect(qParticle* effect) override;
-    bool IsHost() override;
-    bool IsRemoteClient() override;
     void SendVehicleDestroyed(std::uint16_t vehicleID) override;
     Character* LocalPlayer() override;
     void ShowMessage(const char* text, int milliseconds) override;

@@ -4,16 +4,19 @@
 #include <functional>
 #include <string>
 
+#include "app/framework/NetworkRole.h"
+
 // The session the mission runs in: the mission file and its command-line map, the campaign's
-// kind of mission, and the network game's fields (a host or client to come; this build is never
-// either).
-class MissionSession {
+// kind of mission, and the network game's fields. It keeps the one answer to "single player, host
+// or client" (NetworkRole): a server that starts makes this machine the host, a client whose
+// connection stands makes it a client, and the end of the session makes it play alone again.
+class MissionSession : public NetworkRoleSource {
 public:
     static constexpr int MissionFileSize = 256;
     static constexpr int ServerAddressSize = 16;
 
     MissionSession();
-    ~MissionSession();
+    ~MissionSession() override;
     MissionSession(const MissionSession&) = delete;
     MissionSession& operator=(const MissionSession&) = delete;
 
@@ -23,7 +26,6 @@ public:
     char commandLineMap[MissionFileSize] = {}; // "-map", copied by the new-game reset
     std::int32_t missionWord = 0; // carried through saves unchanged
     bool missionFlags[2] = {};  // cleared before the first screen
-    bool networkGame = false;   // set when a server starts or a client connects
     bool sessionFlags[2] = {};  // cleared at start-up
     bool serverRequested = false;
     bool clientRequested = false;
@@ -42,6 +44,15 @@ public:
     // Set by the campaign for the mission it runs: its kind (0 none) and reinforcement state.
     int campaignMissionKind = 0;
     int campaignReinforcementState = 0;
+    NetworkRole Role() const override { return role; }
+    // The game is networked (the multiplayer flag): this machine hosts or is a client.
+    bool IsNetworkGame() const { return ::IsNetworkGame(role); }
+    // Set by the session's start, join and end, and by a single mission's start.
+    void SetRole(NetworkRole newRole) { role = newRole; }
+
     // The name of a player slot; empty hook: "Player <slot>".
     std::function<std::string(int slot)> playerName;
+
+private:
+    NetworkRole role = NetworkRole::SinglePlayer;
 };

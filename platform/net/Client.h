@@ -25,6 +25,9 @@ public:
     }
     void Disconnect(std::uint32_t blockMs = 150) { peer.Disconnect(blockMs); }
     bool IsConnected() const { return peer.IsConnected(); }
+    // True from Connect until the server accepts (event 18) or the attempt fails (17, 20, 22, 25);
+    // an attempt that nobody answers fails after PeerConfig::connectTimeoutMs.
+    bool IsConnecting() const { return peer.IsConnecting(); }
     std::uint16_t GetLocalPort() const { return peer.LocalPort(); }
 
     bool Send(const void* data, std::size_t length, PacketPriority priority, PacketReliability reliability,

@@ -3,6 +3,8 @@
 #include "platform/net/BitStream.h"
 #include "platform/net/FileListRecords.h"
 
+#include <zlib.h>
+
 #include <fstream>
 #include <utility>
 
@@ -20,15 +22,40 @@ bool FileListClient::Fail(std::string text)
     return false;
 }
 
+std::vector<HeldFile> FileListClient::HeldFiles() const
+{
+    std::vector<HeldFile> held;
+    std::error_code error;
+    if (!std::filesystem::is_directory(downloadFolder, error))
+        return held;
+    for (auto at = std::filesystem::recursive_directory_iterator(downloadFolder, error);
+         !error && at != std::filesystem::recursive_directory_iterator() && held.size() < kMaxOfferedFiles; at.increment(error)) {
+        if (!at->is_regular_file(error) || at->file_size(error) > kMaxOfferedFileBytes || error)
+            continue;
+        const std::string name = at->path().lexically_relative(downloadFolder).generic_string();
+        if (!IsSafeRelativeName(name))
+            continue;
+        std::ifstream in(at->path(), std::ios::binary);
+        Sha1 sum;
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+            sum.Update(chunk, static_cast<std::size_t>(in.gcount()));
+        held.push_back({name, sum.Final()});
+    }
+    return held;
+}
+
 bool FileListClient::RequestFiles(PeerHandle hostPeer)
 {
     files.clear();
     downloaded.clear();
+    upToDate.clear();
     refused.clear();
     failed.clear();
     host = hostPeer;
-    const std::uint8_t request = kFileListRequest;
-    requested = awaitingList = link.Send(host, &request, 1);
+    BitStream request;
+    FileListRequest{HeldFiles()}.Write(request);
+    requested = awaitingList = !request.HasOverflowed() && link.Send(host, request.GetData(), request.GetNumberOfBytesUsed());
     return requested || Fail("Could not ask the host for its files");
 }
 
@@ -78,6 +105,12 @@ bool FileListClient::HandleList(const std::uint8_t* data, std::size_t size)
         }
         file.name = std::move(entry.name);
         file.size = entry.size;
+        file.summed = entry.summed;
+        file.sha1 = entry.sha1;
+        if (file.accepted && entry.unchanged) {
+            file.done = true;
+            upToDate.push_back(file.name);
+        }
         files.push_back(std::move(file));
     }
     return refused.empty();
@@ -103,11 +136,33 @@ bool FileListClient::HandlePiece(const std::uint8_t* data, std::size_t size)
     Incoming& file = files[piece.fileIndex];
     const std::uint64_t end = std::uint64_t{piece.offset} + piece.bytes.size();
     const bool last = piece.id != kFilePiece;
-    if (piece.offset != file.bytes.size() || end > file.size || (piece.id == kWholeFile && piece.offset != 0)
-        || last != (end == file.size))
+    // A summed file comes as a zlib stream, whose length only its end tells.
+    const std::uint64_t limit = file.summed ? CompressedLimit(file.size) : file.size;
+    if (piece.offset != file.bytes.size() || end > limit || (piece.id == kWholeFile && piece.offset != 0)
+        || (!file.summed && last != (end == file.size)))
         return FailFile(file, "a piece does not fit the file's size");
     file.bytes.insert(file.bytes.end(), piece.bytes.begin(), piece.bytes.end());
-    return !last || WriteFile(file);
+    if (!last)
+        return true;
+    if (file.summed && !Unpack(file))
+        return false;
+    return WriteFile(file);
+}
+
+bool FileListClient::Unpack(Incoming& file)
+{
+    // One byte more than listed, so that a stream that makes more shows itself.
+    std::vector<std::uint8_t> bytes(std::size_t{file.size} + 1);
+    uLongf made = static_cast<uLongf>(bytes.size());
+    uLong used = static_cast<uLong>(file.bytes.size());
+    const int result = uncompress2(bytes.data(), &made, file.bytes.data(), &used);
+    if (result != Z_OK || made != file.size || used != file.bytes.size())
+        return FailFile(file, "its compressed data is damaged or of another size");
+    bytes.resize(file.size);
+    if (Sha1::Of(bytes.data(), bytes.size()) != file.sha1)
+        return FailFile(file, "its SHA-1 differs from the listed one");
+    file.bytes = std::move(bytes);
+    return true;
 }
 
 bool FileListClient::WriteFile(Incoming& file)

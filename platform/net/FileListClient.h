@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/PacketLink.h"
+#include "platform/net/Sha1.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,8 @@ class FileListClient {
 public:
     explicit FileListClient(PacketLink& link, std::filesystem::path downloadFolder = "MultiTXT");
 
-    // Starts a new download from the host (record 32); forgets any earlier one.
+    // Starts a new download from the host (record 32, naming the files below the download folder
+    // with their SHA-1, so that the host sends only the others); forgets any earlier one.
     bool RequestFiles(PeerHandle host);
 
     // A file-transfer record (32-36) from a peer. False, with the reason in GetLastError, for a
@@ -29,6 +31,8 @@ public:
     bool DownloadsRemain() const;
 
     const std::vector<std::string>& GetDownloaded() const { return downloaded; }
+    // Listed files the client held already, the same as the host's: none of them was sent.
+    const std::vector<std::string>& GetUpToDate() const { return upToDate; }
     const std::vector<std::string>& GetRefused() const { return refused; }
     const std::vector<std::string>& GetFailed() const { return failed; }
     const std::string& GetLastError() const { return lastError; }
@@ -38,6 +42,8 @@ private:
     struct Incoming {
         std::string name;
         std::uint32_t size = 0;
+        bool summed = false; // pieces carry a zlib stream of the file, whose SHA-1 is sha1
+        Sha1Digest sha1{};
         bool accepted = false;
         bool done = false;
         std::vector<std::uint8_t> bytes;
@@ -47,6 +53,8 @@ private:
     bool HandlePiece(const std::uint8_t* data, std::size_t size);
     bool FailFile(Incoming& file, const std::string& why);
     bool WriteFile(Incoming& file);
+    bool Unpack(Incoming& file);
+    std::vector<struct HeldFile> HeldFiles() const;
     bool Fail(std::string text);
 
     PacketLink& link;
@@ -56,6 +64,7 @@ private:
     PeerHandle host = 0;
     std::vector<Incoming> files;
     std::vector<std::string> downloaded;
+    std::vector<std::string> upToDate;
     std::vector<std::string> refused;
     std::vector<std::string> failed;
     std::string lastError;

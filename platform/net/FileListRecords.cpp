@@ -2,6 +2,8 @@
 
 #include "platform/net/StringCompressor.h"
 
+#include <zlib.h>
+
 namespace platform::net {
 
 bool IsSafeRelativeName(std::string_view name)
@@ -22,6 +24,16 @@ bool IsSafeRelativeName(std::string_view name)
     return true;
 }
 
+namespace {
+
+constexpr std::uint8_t kSummed = 1;
+constexpr std::uint8_t kUnchanged = 2;
+constexpr std::uint8_t kRequestVersion = 1;
+
+} // namespace
+
+std::uint64_t CompressedLimit(std::uint32_t size) { return compressBound(size); }
+
 void FileListRecord::Write(BitStream& out) const
 {
     out.Write(std::uint8_t{kFileList});
@@ -29,7 +41,47 @@ void FileListRecord::Write(BitStream& out) const
     for (const FileListEntry& file : files) {
         StringCompressor::EncodeString(file.name, kMaxFileNameLength, out);
         out.WriteCompressed(file.size);
+        out.Write(static_cast<std::uint8_t>((file.summed ? kSummed : 0) | (file.unchanged ? kUnchanged : 0)));
+        if (file.summed)
+            out.WriteBytes(file.sha1.data(), file.sha1.size());
     }
+}
+
+void FileListRequest::Write(BitStream& out) const
+{
+    out.Write(std::uint8_t{kFileListRequest});
+    if (held.empty())
+        return;
+    out.Write(kRequestVersion);
+    out.WriteCompressed(static_cast<std::uint32_t>(held.size()));
+    for (const HeldFile& file : held) {
+        StringCompressor::EncodeString(file.name, kMaxFileNameLength, out);
+        out.WriteBytes(file.sha1.data(), file.sha1.size());
+    }
+}
+
+bool FileListRequest::Read(BitStream& in)
+{
+    held.clear();
+    std::uint8_t id = 0, version = 0;
+    std::uint32_t count = 0;
+    if (!in.Read(id) || id != kFileListRequest)
+        return false;
+    if (in.GetNumberOfUnreadBits() == 0)
+        return true;
+    if (!in.Read(version) || version != kRequestVersion || !in.ReadCompressed(count) || count > kMaxOfferedFiles)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        HeldFile file;
+        if (!StringCompressor::DecodeString(file.name, kMaxFileNameLength, in) ||
+            !in.ReadBytes(file.sha1.data(), file.sha1.size())) {
+            held.clear();
+            return false;
+        }
+        held.push_back(std::move(file));
+    }
+    // Only the padding of the last byte may follow.
+    return in.GetNumberOfUnreadBits() < 8;
 }
 
 bool FileListRecord::Read(BitStream& in)
@@ -41,11 +93,16 @@ bool FileListRecord::Read(BitStream& in)
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         FileListEntry file;
+        std::uint8_t flags = 0;
         if (!StringCompressor::DecodeString(file.name, kMaxFileNameLength, in) || !in.ReadCompressed(file.size)
-            || file.size > kMaxOfferedFileBytes) {
+            || file.size > kMaxOfferedFileBytes || !in.Read(flags) || (flags & ~(kSummed | kUnchanged)) != 0
+            || ((flags & kUnchanged) && !(flags & kSummed))
+            || ((flags & kSummed) && !in.ReadBytes(file.sha1.data(), file.sha1.size()))) {
             files.clear();
             return false;
         }
+        file.summed = (flags & kSummed) != 0;
+        file.unchanged = (flags & kUnchanged) != 0;
         files.push_back(std::move(file));
     }
     return true;

@@ -2,6 +2,9 @@
 
 #include "platform/net/BitStream.h"
 #include "platform/net/FileListRecords.h"
+#include "platform/net/Sha1.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -40,29 +43,95 @@ bool FileListServer::SendRecord(PeerHandle peer, const BitStream& record)
     return true;
 }
 
+namespace {
+
+// A deflate stream, ended with its owner.
+class Deflater {
+public:
+    Deflater() { ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Compresses the bytes (finish: the last of them) onto out.
+    bool Add(const std::uint8_t* data, std::size_t size, bool finish, std::vector<std::uint8_t>& out)
+    {
+        if (!ready)
+            return false;
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = static_cast<uInt>(size);
+        std::uint8_t chunk[16384];
+        for (;;) {
+            stream.next_out = chunk;
+            stream.avail_out = sizeof chunk;
+            const int result = deflate(&stream, finish ? Z_FINISH : Z_NO_FLUSH);
+            if (result == Z_STREAM_ERROR)
+                return false;
+            out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+            if (finish ? result == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0))
+                return true;
+        }
+    }
+
+private:
+    z_stream stream{};
+    bool ready = false;
+};
+
+constexpr std::size_t kReadChunk = 65536;
+
+} // namespace
+
+bool FileListServer::Sum(const std::string& name, FileListEntry& entry)
+{
+    const std::filesystem::path path = root / name;
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    const std::uintmax_t bytes = regular ? std::filesystem::file_size(path, error) : 0;
+    if (!regular || error)
+        return Fail("Could not read the offered file \"" + name + "\"");
+    if (bytes > kMaxOfferedFileBytes)
+        return Fail("The offered file \"" + name + "\" is too large to send");
+    std::ifstream file(path, std::ios::binary);
+    Sha1 sum;
+    std::vector<char> chunk(kReadChunk);
+    std::uintmax_t read = 0;
+    while (file && read < bytes) {
+        file.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(chunk.size(), bytes - read)));
+        sum.Update(chunk.data(), static_cast<std::size_t>(file.gcount()));
+        read += static_cast<std::uintmax_t>(file.gcount());
+    }
+    if (read != bytes)
+        return Fail("Could not read the offered file \"" + name + "\"");
+    entry = {name, static_cast<std::uint32_t>(bytes), true, sum.Final(), false};
+    return true;
+}
+
 bool FileListServer::HandlePacket(PeerHandle peer, const std::uint8_t* data, std::size_t size)
 {
-    if (size != 1 || data == nullptr || data[0] != kFileListRequest)
+    BitStream in(data, size);
+    FileListRequest request;
+    if (size == 0 || data == nullptr || data[0] != kFileListRequest || !request.Read(in))
         return Fail("Refused a file-transfer record from peer " + std::to_string(peer) + ": only a request is answered");
 
-    // Only the sizes are taken now; each file is read a piece at a time as it is sent, so the host
-    // never holds a whole file of its own.
+    // Each file is read twice, a piece at a time: for its sum now, and compressed as it is sent,
+    // so the host never holds a whole file of its own.
     bool complete = true;
     FileListRecord list;
     for (const std::string& name : offered) {
-        const std::filesystem::path path = root / name;
-        std::error_code error;
-        const bool regular = std::filesystem::is_regular_file(path, error);
-        const std::uintmax_t bytes = regular ? std::filesystem::file_size(path, error) : 0;
-        if (!regular || error) {
-            complete = Fail("Could not read the offered file \"" + name + "\"");
+        FileListEntry entry;
+        if (!Sum(name, entry)) {
+            complete = false;
             continue;
         }
-        if (bytes > kMaxOfferedFileBytes) {
-            complete = Fail("The offered file \"" + name + "\" is too large to send");
-            continue;
-        }
-        list.files.push_back({name, static_cast<std::uint32_t>(bytes)});
+        entry.unchanged = std::any_of(request.held.begin(), request.held.end(), [&entry](const HeldFile& held) {
+            return held.name == entry.name && held.sha1 == entry.sha1;
+        });
+        list.files.push_back(std::move(entry));
     }
 
     BitStream record;
@@ -70,7 +139,7 @@ bool FileListServer::HandlePacket(PeerHandle peer, const std::uint8_t* data, std
     if (!SendRecord(peer, record))
         return false;
     for (std::uint32_t index = 0; index < list.files.size(); ++index)
-        if (!SendFile(peer, index, list.files[index], record, complete))
+        if (!list.files[index].unchanged && !SendFile(peer, index, list.files[index], record, complete))
             return false;
     return complete;
 }
@@ -79,29 +148,43 @@ bool FileListServer::SendFile(PeerHandle peer, std::uint32_t index, const FileLi
                               bool& complete)
 {
     std::ifstream file(root / entry.name, std::ios::binary);
+    Deflater deflater;
     FilePieceRecord piece;
     piece.fileIndex = index;
-    std::uint32_t offset = 0;
-    do {
-        const std::uint32_t length = std::min(kFilePieceBytes, entry.size - offset);
-        piece.bytes.resize(length);
-        file.read(reinterpret_cast<char*>(piece.bytes.data()), length);
+    std::vector<std::uint8_t> pending;
+    std::vector<std::uint8_t> chunk(kReadChunk);
+    std::uint32_t read = 0, offset = 0;
+    bool finished = false;
+    const auto send = [&](std::size_t length, bool last) {
+        piece.bytes.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
         piece.offset = offset;
-        piece.id = offset + length < entry.size ? kFilePiece : offset == 0 ? kWholeFile : kLastFilePiece;
-        if (static_cast<std::uint32_t>(file.gcount()) != length) {
-            // Shorter than listed now: the last piece the client gets does not end the file, so it
-            // fails this one file and the download still ends.
-            piece.bytes.resize(static_cast<std::size_t>(file.gcount()));
-            piece.id = kLastFilePiece;
-            complete = Fail("The offered file \"" + entry.name + "\" could not be read whole");
-        }
+        piece.id = !last ? kFilePiece : offset == 0 ? kWholeFile : kLastFilePiece;
+        offset += static_cast<std::uint32_t>(length);
         record.Reset();
         piece.Write(record);
-        if (!SendRecord(peer, record))
-            return false;
-        offset += length;
-    } while (offset < entry.size && piece.id == kFilePiece);
-    return true;
+        return SendRecord(peer, record);
+    };
+    while (!finished) {
+        const std::uint32_t want = std::min<std::uint32_t>(static_cast<std::uint32_t>(chunk.size()), entry.size - read);
+        std::size_t got = 0;
+        if (want > 0 && file) {
+            file.read(reinterpret_cast<char*>(chunk.data()), want);
+            got = static_cast<std::size_t>(file.gcount());
+        }
+        read += static_cast<std::uint32_t>(got);
+        // Shorter than listed now: the stream ends early and the client fails this one file.
+        finished = read == entry.size || got < want;
+        if (!deflater.Add(chunk.data(), got, finished, pending))
+            return Fail("Could not compress the offered file \"" + entry.name + "\"");
+        // A piece goes once more is known to follow it, so that the last one says it is the last.
+        while (pending.size() > kFilePieceBytes)
+            if (!send(kFilePieceBytes, false))
+                return false;
+    }
+    if (read != entry.size)
+        complete = Fail("The offered file \"" + entry.name + "\" could not be read whole");
+    return send(pending.size(), true);
 }
 
 } // namespace platform::net

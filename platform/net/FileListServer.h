@@ -11,8 +11,9 @@
 namespace platform::net {
 
 // The host's side of the file transfer: it offers files below its data folder by relative name
-// and, when a client asks (record 32), sends the list (33) and the files (34-36). It serves only
-// what it offered; every other record from a client is refused.
+// and, when a client asks (record 32, naming the files it holds with their SHA-1), sends the list
+// of every offered file with its SHA-1 (33) and, compressed with zlib, those the client does not
+// hold the same (34-36). It serves only what it offered; every other record from a client is refused.
 class FileListServer {
 public:
     FileListServer(PacketLink& link, std::filesystem::path root);
@@ -32,6 +33,9 @@ public:
 
 private:
     bool SendRecord(PeerHandle peer, const class BitStream& record);
+    // The file's size and SHA-1; false (and the reason in GetLastError) when it cannot be read.
+    bool Sum(const std::string& name, struct FileListEntry& entry);
+    // Sends the file compressed, in pieces of its zlib stream.
     bool SendFile(PeerHandle peer, std::uint32_t index, const struct FileListEntry& entry, class BitStream& record,
                   bool& complete);
     bool Fail(std::string text);

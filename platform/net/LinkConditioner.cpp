@@ -28,6 +28,10 @@ int LinkConditioner::Intercept(ENetHost* host)
     }
     if (Chance(conditions.duplicate))
         held.push_back({host->receivedAddress, {host->receivedData, host->receivedData + host->receivedDataLength}});
+    if (host->receivedDataLength > 0 && Chance(conditions.corrupt)) {
+        const std::size_t bit = std::uniform_int_distribution<std::size_t>(0, host->receivedDataLength * 8 - 1)(random);
+        host->receivedData[bit / 8] ^= static_cast<enet_uint8>(1u << (bit % 8));
+    }
     return 0;
 }
 

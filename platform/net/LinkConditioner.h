@@ -11,7 +11,7 @@
 
 namespace platform::net {
 
-// Loses, duplicates and reorders the datagrams a host receives, beneath ENet's own reliability, so
+// Loses, duplicates, reorders and damages the datagrams a host receives, beneath ENet's own reliability, so
 // that tests see every class of delivery work over a bad link. Installed only when asked for.
 // Held datagrams go back through the host's own socket on the next service tick, and their
 // original sender is restored when they come in again.

@@ -14,4 +14,16 @@ inline std::int32_t TimeDifference(std::uint32_t later, std::uint32_t earlier)
     return static_cast<std::int32_t>(later - earlier);
 }
 
+// The longest transit time that handlers carry a record's state forward by.
+inline constexpr std::int32_t kMaxTransitMs = 1000;
+
+// The transit time of a time-stamped record: now minus its stamp (the layer has converted the stamp
+// into this machine's clock), signed and wrap-safe, then clamped to 0..limitMs, so that a stamp
+// from the future (clocks drift) counts as no delay and a stale or forged one as the limit.
+inline std::int32_t TransitTime(std::uint32_t now, std::uint32_t stamp, std::int32_t limitMs = kMaxTransitMs)
+{
+    const std::int32_t transit = TimeDifference(now, stamp);
+    return transit < 0 ? 0 : transit > limitMs ? limitMs : transit;
+}
+
 } // namespace platform::net

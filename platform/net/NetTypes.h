@@ -45,9 +45,12 @@ inline constexpr std::uint8_t kConnectionLost = 22;
 inline constexpr std::uint8_t kTimestamp = 23;
 inline constexpr std::uint8_t kReceivedStaticData = 24;
 inline constexpr std::uint8_t kInvalidPassword = 25;
-// Raised only for a verified integrity failure; this layer verifies none, so it never raises it:
-// a malformed frame is dropped with a log line instead.
+// A datagram from a connected peer failed its integrity check; it was dropped.
 inline constexpr std::uint8_t kModifiedPacket = 26;
+
+// The identifiers only the layer raises (its events, the time stamp among them). A record from a
+// peer never carries one as its identifier: byte 0, or byte 5 behind a time stamp.
+inline constexpr bool IsLayerEvent(std::uint8_t id) { return id >= 12 && id <= 27; }
 } // namespace event
 
 // One received record. Valid until handed back with DeallocatePacket; PushBackPacket returns it

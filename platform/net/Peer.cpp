@@ -5,15 +5,20 @@
 #include "platform/net/Wire.h"
 
 #include <enet/enet.h>
+#include <zlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <map>
+#include <utility>
 
 namespace platform::net {
 
@@ -59,26 +64,111 @@ Route RouteOf(PacketReliability reliability, int channel)
 }
 
 // ENet's intercept callback has no context of its own; the host is serviced only under its lock,
-// so the conditioner of the host being serviced is set around each service call on that thread.
-thread_local LinkConditioner* tServicedLink = nullptr;
+// so the peer whose host is being serviced is set around each service call on that thread.
+thread_local Peer* tServicedPeer = nullptr;
 
-int InterceptThunk(ENetHost* host, ENetEvent*) { return tServicedLink ? tServicedLink->Intercept(host) : 0; }
-
-class LinkScope {
+class ServiceScope {
 public:
-    explicit LinkScope(LinkConditioner* link) : previous(tServicedLink) { tServicedLink = link; }
-    ~LinkScope() { tServicedLink = previous; }
-    LinkScope(const LinkScope&) = delete;
-    LinkScope& operator=(const LinkScope&) = delete;
+    explicit ServiceScope(Peer* peer) : previous(tServicedPeer) { tServicedPeer = peer; }
+    ~ServiceScope() { tServicedPeer = previous; }
+    ServiceScope(const ServiceScope&) = delete;
+    ServiceScope& operator=(const ServiceScope&) = delete;
 
 private:
-    LinkConditioner* previous;
+    Peer* previous;
 };
+
+// A reference of the layer's own to an ENet packet, which ENet counts beside its own: the packet
+// lives until both let go.
+class SharedPacket {
+public:
+    explicit SharedPacket(ENetPacket* packet) : packet(packet) { ++packet->referenceCount; }
+    SharedPacket(SharedPacket&& other) noexcept : packet(std::exchange(other.packet, nullptr)) {}
+    SharedPacket& operator=(SharedPacket&& other) noexcept
+    {
+        std::swap(packet, other.packet);
+        return *this;
+    }
+    ~SharedPacket()
+    {
+        if (packet && --packet->referenceCount == 0)
+            enet_packet_destroy(packet);
+    }
+    SharedPacket(const SharedPacket&) = delete;
+    SharedPacket& operator=(const SharedPacket&) = delete;
+    ENetPacket* operator->() const { return packet; }
+    ENetPacket* get() const { return packet; }
+
+private:
+    ENetPacket* packet;
+};
+
+// The reliable bytes ENet has of a connection and has not seen acknowledged: sent, or queued.
+std::size_t Outstanding(ENetPeer& peer)
+{
+    std::size_t bytes = peer.reliableDataInTransit;
+    for (ENetListIterator at = enet_list_begin(&peer.outgoingCommands); at != enet_list_end(&peer.outgoingCommands);
+         at = enet_list_next(at)) {
+        const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(at);
+        if (command->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)
+            bytes += command->fragmentLength;
+    }
+    return bytes;
+}
+
+// ENet's window for reliable data of a connection, as its throttle has it now.
+std::size_t Window(const ENetPeer& peer)
+{
+    return std::max<std::size_t>(std::size_t{peer.windowSize} * peer.packetThrottle / ENET_PEER_PACKET_THROTTLE_SCALE, peer.mtu);
+}
+
+// ENet's own CRC-32 (enet_crc32 gives the same value) through zlib's faster tables; and for the
+// datagram that Intercept has just checked, the sum it found, so that ENet's second look at the
+// datagram costs nothing.
+thread_local const void* tCheckedData = nullptr;
+thread_local std::uint32_t tCheckedSum = 0;
+
+enet_uint32 DatagramChecksum(const ENetBuffer* buffers, std::size_t count)
+{
+    if (count == 1 && tCheckedData && buffers[0].data == tCheckedData) {
+        tCheckedData = nullptr;
+        return tCheckedSum;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        crc = crc32(crc, static_cast<const Bytef*>(buffers[i].data), static_cast<uInt>(buffers[i].dataLength));
+    return ENET_HOST_TO_NET_32(static_cast<enet_uint32>(crc));
+}
+
+// What ENet's datagram header says: the receiver's peer id (ENET_PROTOCOL_MAXIMUM_PEER_ID for
+// none yet) and where the checksum lies, the commands following it.
+struct DatagramHeader {
+    std::uint16_t peerId = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    std::size_t checksumAt = 0;
+    bool valid = false; // long enough for its header and checksum
+};
+
+DatagramHeader ReadHeader(const std::uint8_t* data, std::size_t size)
+{
+    DatagramHeader header;
+    if (size < 2)
+        return header;
+    std::uint16_t field = 0;
+    std::memcpy(&field, data, sizeof field);
+    field = ENET_NET_TO_HOST_16(field);
+    header.peerId = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    header.checksumAt = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    header.valid = size >= header.checksumAt + sizeof(enet_uint32);
+    return header;
+}
 
 std::vector<std::uint8_t> ControlFrame(ControlType type)
 {
     return {static_cast<std::uint8_t>(FrameKind::Control), static_cast<std::uint8_t>(type)};
 }
+
+// The identifier of a game record: byte 0, or byte 5 behind a time stamp (at least 6 bytes then).
+std::uint8_t RecordIdentifier(const std::uint8_t* record) { return record[0] == event::kTimestamp ? record[5] : record[0]; }
 
 bool ValidSend(std::size_t length, std::size_t limit, PacketReliability reliability, int channel)
 {
@@ -102,6 +192,25 @@ struct Peer::Remote {
     int samples = 0;
     int nextSample = 0;
     std::int32_t offset = 0; // this peer's clock minus the remote's
+    // Frames held back by priority, in the order they were sent (see Peer.h), and what of the
+    // first of them went to ENet already.
+    struct Held {
+        SharedPacket packet;
+        std::size_t sent = 0;
+        std::uint8_t channel = 0;
+        PacketPriority priority = PacketPriority::Low;
+    };
+    std::deque<Held> held;
+    // Sliced frames being joined, per ENet channel.
+    struct Assembly {
+        std::uint32_t total = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::map<std::uint8_t, Assembly> assembling;
+    std::size_t assemblingBytes = 0;
+    bool modifiedReported = false;
+    std::uint32_t lastModified = 0; // when a damaged datagram of it was last reported
+    std::uint32_t modifiedSince = 0; // damaged datagrams dropped since without a report
 
     // The offset of the sample with the shortest round trip is the least skewed by queueing.
     void AddSample(std::uint32_t roundTrip, std::int32_t sampleOffset)
@@ -172,10 +281,11 @@ bool Peer::OpenHost(std::uint16_t port, std::size_t peers, const char* what)
         return false;
     }
     host->maximumPacketSize = config.maxRecordSize + 64; // room for the frame header of a procedure call
-    if (config.link.Active()) {
+    // Every datagram carries a CRC-32 of itself, checked before ENet reads it (see Intercept).
+    host->checksum = DatagramChecksum;
+    host->intercept = InterceptHook;
+    if (config.link.Active())
         link = std::make_unique<LinkConditioner>(config.link);
-        host->intercept = InterceptThunk;
-    }
     localPort = host->address.port;
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stopping = false;
@@ -195,6 +305,7 @@ void Peer::CloseHost()
     ownId = kUnassignedPlayerId;
     active = false;
     connected = false;
+    connecting = false;
     if (wakeFd >= 0)
         close(wakeFd);
     wakeFd = -1;
@@ -212,8 +323,11 @@ bool Peer::Start(std::uint16_t players, std::uint16_t port)
     std::lock_guard lock(hostMutex);
     if (role != InterfaceKind::Server || host)
         return false;
-    if (!OpenHost(port, kMaxPlayers + 8, "server")) // spare peers so that a refused player hears why
+    // Spare peers, so that a refused player hears why and connections that have not greeted yet
+    // never take a player's room.
+    if (!OpenHost(port, kMaxPlayers + std::max<std::size_t>(config.maxUngreeted, 1) + 8, "server"))
         return false;
+    watches.assign(host->peerCount, Watch{});
     allowedPlayers = std::min<std::uint16_t>(players, kMaxPlayers);
     active = true;
     service = std::thread([this] { ServiceLoop(); });
@@ -246,6 +360,8 @@ bool Peer::Connect(const std::string& hostName, std::uint16_t serverPort, std::u
     if (config.timeoutMs)
         enet_peer_timeout(peer, 0, config.timeoutMs, config.timeoutMs);
     remotes.push_back(std::move(remote));
+    connectStarted = Now();
+    connecting = true;
     enet_host_flush(host);
     service = std::thread([this] { ServiceLoop(); });
     return true;
@@ -267,7 +383,7 @@ void Peer::Disconnect(std::uint32_t blockMs)
         enet_peer_disconnect(remote->peer, static_cast<std::uint32_t>(Reason::Quit));
     enet_host_flush(host);
     // Wait for the far ends to confirm, so that they hear of the end at once instead of timing out.
-    LinkScope scope(link.get());
+    ServiceScope scope(this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(blockMs);
     std::size_t open = remotes.size();
     while (open > 0) {
@@ -365,14 +481,14 @@ void Peer::ServiceLocked(bool untilRecord)
 {
     if (!host)
         return;
-    LinkScope scope(link.get());
+    ServiceScope scope(this);
     if (link)
         link->Reinject(host);
     const auto handle = [this](const ENetEvent& event) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
         case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer, event.data); break;
-        case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, ReceivedPacket(event.packet)); break;
+        case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.channelID, ReceivedPacket(event.packet)); break;
         case ENET_EVENT_TYPE_NONE: break;
         }
     };
@@ -386,6 +502,7 @@ void Peer::ServiceLocked(bool untilRecord)
             break;
         handle(event);
     }
+    FeedHeld();
     Periodic();
     // Game records queue nothing of ours; whatever else did, or records a burst left, goes now.
     if (queuedSinceFlush || flushPending)
@@ -401,6 +518,173 @@ void Peer::ServiceLocked(bool untilRecord)
         emitted.clear();
         queueFilled.store(true, std::memory_order_release);
     }
+}
+
+int Peer::InterceptHook(ENetHost* host, ENetEvent*) { return tServicedPeer ? tServicedPeer->Intercept(host) : 0; }
+
+int Peer::Intercept(ENetHost* serviced)
+{
+    tCheckedData = nullptr;
+    if (link) {
+        if (const int taken = link->Intercept(serviced))
+            return taken;
+    }
+    if (!IntactDatagram(serviced))
+        return 1;
+    if (role == InterfaceKind::Server) {
+        // A connection request (peer id "none", first command CONNECT) is given room before ENet
+        // looks for a free peer.
+        const DatagramHeader header = ReadHeader(serviced->receivedData, serviced->receivedDataLength);
+        const std::size_t command = header.checksumAt + sizeof(enet_uint32);
+        if (header.valid && header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID && serviced->receivedDataLength > command &&
+            (serviced->receivedData[command] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT)
+            MakeRoomFor(serviced->receivedAddress.host, serviced->receivedAddress.port);
+    }
+    return 0;
+}
+
+void Peer::WatchConnections()
+{
+    const std::uint32_t now = Now();
+    for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i) {
+        Watch& watch = watches[i];
+        const bool inUse = host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+        if (inUse && !watch.inUse) {
+            watch.since = now;
+            watch.arrival = ++arrivals;
+        }
+        watch.inUse = inUse;
+    }
+}
+
+bool Peer::Ungreeted(const ENetPeer& peer) const
+{
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
+        return false;
+    const auto* remote = static_cast<const Remote*>(peer.data);
+    return !remote || !remote->accepted;
+}
+
+void Peer::MakeRoomFor(std::uint32_t address, std::uint16_t port)
+{
+    WatchConnections();
+    std::size_t all = 0, fromAddress = 0, free = 0;
+    ENetPeer* oldest = nullptr;
+    ENetPeer* oldestOfAddress = nullptr;
+    for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+        if (p->state == ENET_PEER_STATE_DISCONNECTED) {
+            ++free;
+            continue;
+        }
+        if (p->address.host == address && p->address.port == port)
+            return; // the same connection asking again; ENet answers it
+        if (!Ungreeted(*p))
+            continue;
+        const auto arrival = [this](const ENetPeer* q) { return watches[static_cast<std::size_t>(q - host->peers)].arrival; };
+        ++all;
+        if (!oldest || arrival(p) < arrival(oldest))
+            oldest = p;
+        if (p->address.host == address) {
+            ++fromAddress;
+            if (!oldestOfAddress || arrival(p) < arrival(oldestOfAddress))
+                oldestOfAddress = p;
+        }
+    }
+    if (oldestOfAddress && fromAddress >= config.maxUngreetedPerAddress)
+        DropUngreeted(oldestOfAddress);
+    else if (oldest && (all >= config.maxUngreeted || free == 0))
+        DropUngreeted(oldest);
+}
+
+void Peer::DropUngreeted(ENetPeer* peer)
+{
+    if (Remote* remote = RemoteOf(peer))
+        ReleaseRemote(*remote);
+    peer->data = nullptr;
+    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(Reason::NoGreeting));
+    if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+        enet_peer_reset(peer);
+    watches[static_cast<std::size_t>(peer - host->peers)].inUse = false;
+    ++ungreetedDropped;
+}
+
+void Peer::DropLateGreeters()
+{
+    // A few looks a second are enough for a deadline of seconds.
+    const std::uint32_t now = Now();
+    if (greetingsChecked && TimeDifference(now, lastGreetingCheck) < 100)
+        return;
+    greetingsChecked = true;
+    lastGreetingCheck = now;
+    WatchConnections();
+    for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i)
+        if (watches[i].inUse && Ungreeted(host->peers[i]) &&
+            TimeDifference(now, watches[i].since) >= static_cast<std::int32_t>(config.greetingDeadlineMs))
+            DropUngreeted(&host->peers[i]);
+    // One line a second at most: a flood would otherwise fill the log.
+    if (ungreetedDropped > 0 && TimeDifference(now, lastDropLog) >= 1000) {
+        Log("dropped " + std::to_string(ungreetedDropped) + " connection(s) that did not greet in time or made room for newer ones");
+        ungreetedDropped = 0;
+        lastDropLog = now;
+    }
+}
+
+bool Peer::IntactDatagram(ENetHost* serviced)
+{
+    // ENet drops a datagram whose checksum fails without a word; the check is made here first, as
+    // ENet makes it, so that a peer's damaged datagram is reported. The checksum field holds the
+    // sum of the datagram with the connection's id in its place (0 before there is a connection).
+    std::uint8_t* data = serviced->receivedData;
+    const std::size_t size = serviced->receivedDataLength;
+    tCheckedData = nullptr;
+    const DatagramHeader header = ReadHeader(data, size);
+    bool intact = false;
+    if (header.valid && (header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID || header.peerId < serviced->peerCount)) {
+        const enet_uint32 seed = header.peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : serviced->peers[header.peerId].connectID;
+        std::uint8_t* at = data + header.checksumAt;
+        enet_uint32 stored = 0;
+        std::memcpy(&stored, at, sizeof stored);
+        std::memcpy(at, &seed, sizeof seed);
+        ENetBuffer buffer{};
+        buffer.data = data;
+        buffer.dataLength = size;
+        intact = serviced->checksum(&buffer, 1) == stored;
+        std::memcpy(at, &stored, sizeof stored);
+        if (intact) {
+            tCheckedData = data;
+            tCheckedSum = stored;
+        }
+    }
+    if (intact)
+        return true;
+    // The sender by its address: the header itself may be what was damaged.
+    for (ENetPeer* p = serviced->peers; p < serviced->peers + serviced->peerCount; ++p)
+        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->address.host == serviced->receivedAddress.host &&
+            p->address.port == serviced->receivedAddress.port) {
+            ReportModified(RemoteOf(p), AddressText(serviced->receivedAddress.host));
+            break;
+        }
+    return false;
+}
+
+void Peer::ReportModified(Remote* remote, const std::string& address)
+{
+    // Once a second at most per peer: the game answers the first (a host kicks), and a link that
+    // damages many datagrams would otherwise bury everything else in the log.
+    const std::uint32_t now = Now();
+    if (remote && remote->modifiedReported && TimeDifference(now, remote->lastModified) < 1000) {
+        ++remote->modifiedSince;
+        return;
+    }
+    const std::uint32_t since = remote ? remote->modifiedSince : 0;
+    Log("damaged datagram from " + address + " dropped" + (since ? " (and " + std::to_string(since) + " since the last report)" : ""));
+    // A peer the game does not know yet is only logged.
+    if (!remote || (role == InterfaceKind::Server && !remote->accepted) || remote->silent)
+        return;
+    remote->modifiedReported = true;
+    remote->lastModified = now;
+    remote->modifiedSince = 0;
+    EmitEvent(remote, event::kModifiedPacket);
 }
 
 Peer::Remote* Peer::RemoteOf(ENetPeer* peer) { return peer ? static_cast<Remote*>(peer->data) : nullptr; }
@@ -456,12 +740,17 @@ void Peer::HandleDisconnect(ENetPeer* peer, std::uint32_t reasonValue)
         return;
     }
     connected = false;
+    connecting = false;
     std::uint8_t id = event::kDisconnectionNotification;
     switch (reason) {
     case Reason::TimedOut: id = event::kConnectionLost; break;
     case Reason::Banned: id = event::kConnectionBanned; break;
     case Reason::Full: id = event::kNoFreeIncomingConnections; break;
     case Reason::BadPassword: id = event::kInvalidPassword; break;
+    case Reason::NoGreeting:
+        Log("the server dropped the connection before its greeting was through");
+        id = event::kConnectionLost;
+        break;
     case Reason::Quit:
     case Reason::Kicked: break;
     default: Log("disconnected with the unknown reason " + std::to_string(reasonValue)); break;
@@ -470,32 +759,82 @@ void Peer::HandleDisconnect(ENetPeer* peer, std::uint32_t reasonValue)
     ReleaseRemote(*remote);
 }
 
-void Peer::HandleReceive(ENetPeer* peer, ReceivedPacket packet)
+void Peer::HandleReceive(ENetPeer* peer, std::uint8_t channel, ReceivedPacket packet)
 {
     Remote* remote = RemoteOf(peer);
     if (!remote || remote->silent)
         return;
-    const std::uint8_t* data = packet->data;
-    const std::size_t size = packet->dataLength;
-    if (size == 0) {
+    if (packet->dataLength == 0) {
         Log("empty frame from " + AddressText(remote->id.binaryAddress) + " dropped");
         return;
     }
-    const bool mayPlay = role == InterfaceKind::Client || remote->accepted;
+    if (packet->data[0] == static_cast<std::uint8_t>(FrameKind::Slice)) {
+        if (role == InterfaceKind::Client || remote->accepted)
+            HandleSlice(*remote, channel, packet->data + 1, packet->dataLength - 1);
+        else
+            Log("slice from a player not yet accepted dropped");
+        return;
+    }
+    HandleFrame(*remote, std::move(packet));
+}
+
+void Peer::HandleSlice(Remote& remote, std::uint8_t channel, const std::uint8_t* data, std::size_t size)
+{
+    wire::Reader reader(data, size);
+    std::uint32_t total = 0;
+    const std::uint8_t* bytes = nullptr;
+    Remote::Assembly& assembly = remote.assembling[channel];
+    const auto drop = [&](const char* why) {
+        Log(std::string("slice dropped: ") + why);
+        remote.assemblingBytes -= assembly.bytes.size();
+        remote.assembling.erase(channel);
+    };
+    if (!reader.U32(total) || reader.Left() == 0 || !reader.Bytes(reader.Left(), bytes))
+        return drop("malformed");
+    if (total <= wire::kSliceBytes || total > config.maxRecordSize + 64 || (assembly.total && assembly.total != total))
+        return drop("its frame's length does not fit");
+    const std::size_t count = size - 4;
+    if (assembly.bytes.size() + count > total || remote.assemblingBytes + count > config.maxRecordSize + 64 + wire::kSliceBytes)
+        return drop("more than its frame's length");
+    assembly.total = total;
+    assembly.bytes.insert(assembly.bytes.end(), bytes, bytes + count);
+    remote.assemblingBytes += count;
+    if (assembly.bytes.size() < total)
+        return;
+    ENetPacket* whole = enet_packet_create(assembly.bytes.data(), assembly.bytes.size(), 0);
+    remote.assemblingBytes -= assembly.bytes.size();
+    remote.assembling.erase(channel);
+    if (!whole)
+        return;
+    const auto kind = static_cast<FrameKind>(whole->data[0]);
+    if (kind != FrameKind::Game && kind != FrameKind::Rpc) {
+        Log("sliced frame of kind " + std::to_string(whole->data[0]) + " dropped");
+        enet_packet_destroy(whole);
+        return;
+    }
+    HandleFrame(remote, ReceivedPacket(whole));
+}
+
+void Peer::HandleFrame(Remote& remote, ReceivedPacket packet)
+{
+    const std::uint8_t* data = packet->data;
+    const std::size_t size = packet->dataLength;
+    const bool mayPlay = role == InterfaceKind::Client || remote.accepted;
     switch (static_cast<FrameKind>(data[0])) {
     case FrameKind::Game:
         if (mayPlay)
-            HandleGame(*remote, std::move(packet));
+            HandleGame(remote, std::move(packet));
         else
             Log("record from a player not yet accepted dropped");
         return;
     case FrameKind::Rpc:
         if (mayPlay)
-            HandleRpc(*remote, std::move(packet));
+            HandleRpc(remote, std::move(packet));
         else
             Log("procedure call from a player not yet accepted dropped");
         return;
-    case FrameKind::Control: HandleControl(*remote, data + 1, size - 1); return;
+    case FrameKind::Control: HandleControl(remote, data + 1, size - 1); return;
+    case FrameKind::Slice: break;
     }
     Log("frame of unknown kind " + std::to_string(data[0]) + " dropped");
 }
@@ -525,6 +864,12 @@ void Peer::HandleGame(Remote& remote, ReceivedPacket packet)
             return;
         }
         wire::WriteU32(&record[1], ToLocalTime(remote, wire::ReadU32(&record[1])));
+    }
+    // The game would take it for the layer's own event (a player quitting, a connection lost).
+    if (event::IsLayerEvent(RecordIdentifier(record))) {
+        Log("record with the layer's event identifier " + std::to_string(RecordIdentifier(record)) + " from " +
+            AddressText(remote.id.binaryAddress) + " dropped");
+        return;
     }
     EmitReceived(remote, std::move(packet), 1, size, -1, 0);
 }
@@ -699,6 +1044,7 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
     ownIndex = slot;
     ownId = {address, port};
     connected = true;
+    connecting = false;
     std::vector<std::uint8_t> record{event::kConnectionRequestAccepted};
     wire::Writer(record).U16(slot).U32(address).U16(port);
     Emit(ownId, slot, std::move(record));
@@ -710,6 +1056,17 @@ void Peer::HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t si
 void Peer::Periodic()
 {
     const std::uint32_t now = Now();
+    if (role == InterfaceKind::Server)
+        DropLateGreeters();
+    if (connecting && config.connectTimeoutMs && !remotes.empty() && TimeDifference(now, connectStarted) >= static_cast<std::int32_t>(config.connectTimeoutMs)) {
+        Remote& server = *remotes.front();
+        Log("no answer from " + AddressText(server.id.binaryAddress) + ":" + std::to_string(server.id.port) + " within " +
+            std::to_string(config.connectTimeoutMs) + " ms: the connection attempt failed");
+        enet_peer_reset(server.peer);
+        connecting = false;
+        EmitEvent(&server, event::kConnectionLost);
+        ReleaseRemote(server);
+    }
     for (const auto& remote : remotes) {
         if (!remote->accepted || remote->silent)
             continue;
@@ -786,7 +1143,8 @@ bool Peer::WindowFull() const
     });
 }
 
-bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t target, bool broadcast)
+bool Peer::SendLocked(ENetPacket* packet, PacketPriority priority, std::uint8_t channel, std::uint16_t target,
+                      bool broadcast)
 {
     // A sending thread reads what its window needs here, so the service thread keeps off meanwhile.
     MarkMainActive();
@@ -798,16 +1156,33 @@ bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t ta
     const std::size_t datagram = host->mtu - sizeof(ENetProtocolHeader) - kAcknowledgementRoom;
     if (unflushedCommands > 0 && unflushedBytes + commandBytes > datagram)
         FlushBurst();
+    const bool reliable = (packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+    const bool bulk = reliable && packet->dataLength > wire::kSliceBytes && priority >= PacketPriority::Medium;
+    // Reliable records in no order (channel 96) may pass held ones; the others keep their order.
+    const bool ordered = reliable && channel != RouteOf(PacketReliability::Reliable, 0).channel;
     bool sent = false;
+    bool held = false;
     for (const auto& remote : remotes) {
         if (!remote->accepted || remote->silent)
             continue;
         const bool wanted = role == InterfaceKind::Client || (broadcast ? remote->slot != target : remote->slot == target);
-        if (wanted && enet_peer_send(remote->peer, channel, packet) == 0)
+        if (!wanted)
+            continue;
+        const bool behind = ordered && std::any_of(remote->held.begin(), remote->held.end(),
+                                                    [channel](const Remote::Held& h) { return h.channel == channel; });
+        if (bulk || behind) {
+            remote->held.push_back({SharedPacket(packet), 0, channel, priority});
+            sent = held = true;
+        } else if (enet_peer_send(remote->peer, channel, packet) == 0) {
             sent = true;
+        }
     }
     if (packet->referenceCount == 0)
         enet_packet_destroy(packet);
+    if (held) {
+        anyHeld = true;
+        FeedHeld();
+    }
     unflushedBytes += commandBytes;
     ++unflushedCommands;
     if (!sentSinceService || unflushedBytes >= datagram || unflushedCommands >= kDatagramCommands)
@@ -816,6 +1191,61 @@ bool Peer::SendLocked(ENetPacket* packet, std::uint8_t channel, std::uint16_t ta
         flushPending.store(true, std::memory_order_relaxed);
     // A broadcast to nobody is no failure: the game broadcasts whether or not anyone listens.
     return sent || (broadcast && role == InterfaceKind::Server);
+}
+
+void Peer::FeedHeld()
+{
+    if (!anyHeld)
+        return;
+    anyHeld = false;
+    for (const auto& remote : remotes) {
+        FeedHeld(*remote);
+        anyHeld = anyHeld || !remote->held.empty();
+    }
+}
+
+void Peer::FeedHeld(Remote& remote)
+{
+    ENetPeer& peer = *remote.peer;
+    if (peer.state != ENET_PEER_STATE_CONNECTED)
+        return;
+    const std::size_t budget = Window(peer) / 2;
+    while (!remote.held.empty()) {
+        // The frame of the highest priority among the first held of each channel; of equals, the
+        // one sent first.
+        std::bitset<kEnetChannels> seen;
+        auto next = remote.held.end();
+        for (auto at = remote.held.begin(); at != remote.held.end(); ++at) {
+            if (seen.test(at->channel))
+                continue;
+            seen.set(at->channel);
+            if (next == remote.held.end() || at->priority < next->priority)
+                next = at;
+        }
+        const std::size_t length = next->packet->dataLength;
+        const std::size_t part = length <= wire::kSliceBytes ? length : std::min(wire::kSliceBytes, length - next->sent);
+        const std::size_t outstanding = Outstanding(peer);
+        if (outstanding > 0 && outstanding + part > budget)
+            return;
+        ENetPacket* packet = next->packet.get();
+        if (length > wire::kSliceBytes) {
+            packet = enet_packet_create(nullptr, 5 + part, ENET_PACKET_FLAG_RELIABLE);
+            if (!packet)
+                return;
+            packet->data[0] = static_cast<std::uint8_t>(FrameKind::Slice);
+            wire::WriteU32(packet->data + 1, static_cast<std::uint32_t>(length));
+            std::memcpy(packet->data + 5, next->packet->data + next->sent, part);
+        }
+        if (enet_peer_send(&peer, next->channel, packet) != 0) {
+            if (packet->referenceCount == 0)
+                enet_packet_destroy(packet);
+            return;
+        }
+        queuedSinceFlush = true;
+        next->sent += part;
+        if (next->sent >= length)
+            remote.held.erase(next);
+    }
 }
 
 void Peer::FlushBurst()
@@ -832,7 +1262,7 @@ void Peer::FlushBurst()
     unflushedCommands = 0;
 }
 
-bool Peer::Send(const void* data, std::size_t length, PacketPriority, PacketReliability reliability, int channel,
+bool Peer::Send(const void* data, std::size_t length, PacketPriority priority, PacketReliability reliability, int channel,
                 std::uint16_t target, bool broadcast)
 {
     if (!data || !ValidSend(length, config.maxRecordSize, reliability, channel)) {
@@ -841,6 +1271,11 @@ bool Peer::Send(const void* data, std::size_t length, PacketPriority, PacketReli
     }
     if (static_cast<const std::uint8_t*>(data)[0] == event::kTimestamp && length < 6) {
         Log("time-stamped record of " + std::to_string(length) + " bytes refused");
+        return false;
+    }
+    if (event::IsLayerEvent(RecordIdentifier(static_cast<const std::uint8_t*>(data)))) {
+        Log("record with the layer's event identifier " +
+            std::to_string(RecordIdentifier(static_cast<const std::uint8_t*>(data))) + " refused");
         return false;
     }
     std::lock_guard lock(hostMutex);
@@ -852,10 +1287,10 @@ bool Peer::Send(const void* data, std::size_t length, PacketPriority, PacketReli
         return false;
     packet->data[0] = static_cast<std::uint8_t>(FrameKind::Game);
     std::memcpy(packet->data + 1, data, length);
-    return SendLocked(packet, route.channel, target, broadcast);
+    return SendLocked(packet, priority, route.channel, target, broadcast);
 }
 
-bool Peer::Rpc(const std::string& name, const void* data, std::uint32_t bitLength, PacketPriority,
+bool Peer::Rpc(const std::string& name, const void* data, std::uint32_t bitLength, PacketPriority priority,
                PacketReliability reliability, int channel, std::uint16_t target, bool broadcast, bool timestamp)
 {
     const std::size_t bytes = (static_cast<std::size_t>(bitLength) + 7) / 8;
@@ -873,7 +1308,7 @@ bool Peer::Rpc(const std::string& name, const void* data, std::uint32_t bitLengt
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), route.flags);
     if (!packet)
         return false;
-    return SendLocked(packet, route.channel, target, broadcast);
+    return SendLocked(packet, priority, route.channel, target, broadcast);
 }
 
 bool Peer::PopQueued(Queued& item)

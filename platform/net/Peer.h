@@ -16,6 +16,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetPacket;
+struct _ENetEvent;
 
 namespace platform::net {
 
@@ -35,7 +36,11 @@ class LinkConditioner;
 //                          and ENet's order is one that it allows
 //   Unreliable          -> ENet unsequenced on channel 97
 //   the layer's control -> ENet reliable on channel 98
-// Priorities are not kept apart: ENet sends in the order of the calls.
+// Priorities: a reliable frame of medium or low priority longer than wire::kSliceBytes is held by
+// the layer and handed to ENet a slice at a time, while what ENet has of that connection and not
+// yet seen acknowledged stays under half its window, so records of high priority (sent to ENet at
+// once) always find room in the window and pass a bulk transfer. A record that must stay in order
+// behind a held one (the same ordered ENet channel) is held behind it, whatever its priority.
 class Peer {
 public:
     Peer(InterfaceKind role, PeerConfig config);
@@ -52,6 +57,8 @@ public:
 
     bool IsActive() const { return active.load(); }
     bool IsConnected() const { return connected.load(); }
+    // A client from Connect until the server accepted it or the attempt failed.
+    bool IsConnecting() const { return connecting.load(); }
     std::uint16_t LocalPort() const { return localPort; }
 
     // Sends a record to one player (index), or to every accepted player except one (except may be
@@ -143,7 +150,9 @@ private:
     void FlushBurst();
     void HandleConnect(_ENetPeer* peer);
     void HandleDisconnect(_ENetPeer* peer, std::uint32_t reason);
-    void HandleReceive(_ENetPeer* peer, ReceivedPacket packet);
+    void HandleReceive(_ENetPeer* peer, std::uint8_t channel, ReceivedPacket packet);
+    void HandleFrame(Remote& remote, ReceivedPacket packet);
+    void HandleSlice(Remote& remote, std::uint8_t channel, const std::uint8_t* data, std::size_t size);
     void HandleControl(Remote& remote, const std::uint8_t* data, std::size_t size);
     void HandleHello(Remote& remote, const std::uint8_t* data, std::size_t size);
     void HandleAccept(Remote& remote, const std::uint8_t* data, std::size_t size);
@@ -151,7 +160,10 @@ private:
     void HandleRpc(Remote& remote, ReceivedPacket packet);
     void Periodic();
     bool WindowFull() const;
-    bool SendLocked(_ENetPacket* packet, std::uint8_t channel, std::uint16_t target, bool broadcast);
+    bool SendLocked(_ENetPacket* packet, PacketPriority priority, std::uint8_t channel, std::uint16_t target, bool broadcast);
+    // Hands held frames of every connection to ENet as far as their windows allow.
+    void FeedHeld();
+    void FeedHeld(Remote& remote);
     void SendControl(Remote& remote, const std::vector<std::uint8_t>& frame);
     void SendNotice(std::uint8_t eventId, const Remote& about);
     void SendServerData(Remote& remote);
@@ -166,6 +178,18 @@ private:
     void EmitEvent(const Remote* from, std::uint8_t eventId);
     void ReleaseRemote(Remote& remote);
     Remote* RemoteOf(_ENetPeer* peer);
+    // ENet's intercept of every datagram the host receives: the test link's faults, then the check
+    // of the datagram's integrity. Non-zero makes ENet skip the datagram.
+    static int InterceptHook(_ENetHost* host, _ENetEvent* event);
+    int Intercept(_ENetHost* serviced);
+    bool IntactDatagram(_ENetHost* serviced);
+    void ReportModified(Remote* remote, const std::string& address);
+    // The server's watch over connections that have not greeted (see PeerConfig::greetingDeadlineMs).
+    void WatchConnections();
+    bool Ungreeted(const _ENetPeer& peer) const;
+    void MakeRoomFor(std::uint32_t address, std::uint16_t port);
+    void DropUngreeted(_ENetPeer* peer);
+    void DropLateGreeters();
     std::uint32_t ToLocalTime(const Remote& remote, std::uint32_t remoteTime) const;
     void Log(const std::string& text) const;
 
@@ -189,9 +213,24 @@ private:
     std::uint16_t ownIndex = kNoPlayerIndex;
     PlayerId ownId;
     std::uint32_t lastPingTable = 0;
+    // Per ENet peer of a server's host: since when it is in use, and in which order they came.
+    struct Watch {
+        bool inUse = false;
+        std::uint32_t since = 0;
+        std::uint64_t arrival = 0;
+    };
+    std::vector<Watch> watches;
+    std::uint64_t arrivals = 0;
+    std::uint32_t ungreetedDropped = 0; // not yet logged
+    std::uint32_t lastDropLog = 0;
+    bool greetingsChecked = false;
+    std::uint32_t lastGreetingCheck = 0;
+    bool anyHeld = false; // under hostMutex: some connection holds frames back
 
     std::atomic<bool> active{false};
     std::atomic<bool> connected{false};
+    std::atomic<bool> connecting{false};
+    std::uint32_t connectStarted = 0; // under hostMutex: when the client's attempt began
     std::atomic<bool> stopping{false};
     int wakeFd = -1;
     bool sentSinceService = false; // under hostMutex

@@ -9,7 +9,14 @@
 // the game's records is ours. Byte 0 of every ENet packet names the frame kind.
 namespace platform::net::wire {
 
-enum class FrameKind : std::uint8_t { Game = 0, Rpc = 1, Control = 2 };
+// A Slice carries a part of a larger Game or Rpc frame: u32 length of the whole frame, then the
+// next bytes of it. A sender slices only reliable frames and sends one sliced frame at a time per
+// ENet channel, so the receiver joins the slices of each channel in the order they arrive.
+enum class FrameKind : std::uint8_t { Game = 0, Rpc = 1, Control = 2, Slice = 3 };
+
+// Larger frames of medium or low priority go out in slices of this many bytes, between the
+// records of higher priority.
+inline constexpr std::size_t kSliceBytes = 16 * 1024;
 
 enum class ControlType : std::uint8_t {
     Hello = 1,      // client -> server: u32 client time, u8 length, password
@@ -28,7 +35,15 @@ inline constexpr std::size_t kMaxStaticData = 8192;
 inline constexpr std::size_t kMaxRpcName = 32;
 
 // ENet disconnection data; 0 is what ENet reports on a timeout.
-enum class Reason : std::uint32_t { TimedOut = 0, Quit = 1, Kicked = 2, Banned = 3, Full = 4, BadPassword = 5 };
+enum class Reason : std::uint32_t {
+    TimedOut = 0,
+    Quit = 1,
+    Kicked = 2,
+    Banned = 3,
+    Full = 4,
+    BadPassword = 5,
+    NoGreeting = 6, // the greeting did not come in time, or newer connections needed the room
+};
 
 class Writer {
 public:

@@ -41,7 +41,7 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     EXPECT_TRUE(host.WaitForLog("Network server: new incoming connection (event 19) from 127.0.0.1:", 2)) << host.Log();
     EXPECT_TRUE(host.WaitForLog("Network server: static data (event 24) from player ", 2)) << host.Log();
     // The host's own client hears of the second player.
-    EXPECT_TRUE(host.WaitForLog("joined (event 14)")) << host.Log();
+    EXPECT_TRUE(host.WaitForLog("has connected.")) << host.Log();
 
     join.Signal(SIGTERM);
     const RunResult joined = join.Finish();

@@ -166,7 +166,7 @@ TEST_F(WindowProcedureTest, LosingFocusInAFullScreenNetworkGameQuitsThroughTheMa
     program.windowed = false;
     MissionState* mission = MissionState::Instance();
     mission->level.world = new World(); // the unload deletes it
-    mission->session.networkGame = true;
+    mission->session.SetRole(NetworkRole::Host);
     Application::Instance()->SetExitMessage("kept");
 
     Send(WM_ACTIVATE, WA_INACTIVE);
@@ -192,7 +192,7 @@ TEST_F(WindowProcedureTest, LosingFocusElsewhereOnlyPauses)
         MissionState* mission = MissionState::Instance();
         World world;
         mission->level.world = row.levelLoaded ? &world : nullptr;
-        mission->session.networkGame = row.networkGame;
+        mission->session.SetRole(row.networkGame ? NetworkRole::Host : NetworkRole::SinglePlayer);
         Send(WM_ACTIVATE, WA_INACTIVE);
         EXPECT_TRUE(program.inactive);
         EXPECT_FALSE(Application::Instance()->GetQuitFlag());

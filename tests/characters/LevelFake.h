@@ -23,7 +23,6 @@ public:
     CarriedItem* vehicle = nullptr;                      // every rider's
     Character* friendly = nullptr;                       // nobody may hurt this one
     bool peaceful = false;                               // nobody may hurt anybody
-    bool networkGame = false;
     bool culling = false;
     bool tutorial = false;
     std::vector<CarriedItem*> loose; // newest first
@@ -37,7 +36,6 @@ public:
     {
         return !peaceful && victim != friendly && attacker != victim;
     }
-    bool IsNetworkGame() override { return networkGame; }
     bool IsDistanceCulling() override { return culling; }
     bool IsTutorial() override { return tutorial; }
     void AddLooseItem(CarriedItem* item) override { loose.insert(loose.begin(), item); }

@@ -29,8 +29,11 @@ public:
     };
     std::vector<Move> movesSent; // the host's character moves
 
-    bool IsServerActive() override { return hosting; }
-    bool IsClientConnected() override { return connected; }
+    // A host's own client is connected too; a connection alone makes a client.
+    NetworkRole Role() const override
+    {
+        return hosting ? NetworkRole::Host : connected ? NetworkRole::Client : NetworkRole::SinglePlayer;
+    }
     CharacterServerSettings ServerSettings() override { return settings; }
     std::uint32_t Time() override { return now; }
     void ClientSendHealth(std::int16_t object, int health) override { healthSent.emplace_back(object, health); }
@@ -46,5 +49,5 @@ public:
     }
 
 private:
-    RunningLevel level{{.network = this}};
+    RunningLevel level{{.network = this, .role = this}};
 };

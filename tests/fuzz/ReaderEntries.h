@@ -27,6 +27,10 @@ std::string ReadWeaponClassLinesBytes(const std::uint8_t* data, std::size_t size
 // host's settings, as the player-slot table and as one player slot.
 std::string ReadNetworkRecordBytes(const std::uint8_t* data, std::size_t size);
 
+// The campaign's files and saved blocks, chosen by the first byte: a campaign file, a random-event
+// file, the terrain types, a soldier file, a saved soldier record, the saved campaign blocks.
+std::string ReadCampaignFilesBytes(const std::uint8_t* data, std::size_t size);
+
 // A formation file (".for"): its slot count and the five numbers of every slot.
 std::string ReadFormationBytes(const std::uint8_t* data, std::size_t size);
 

@@ -6,6 +6,7 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
 #include "menus/Briefing.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "menus/HighScores.h"
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
@@ -137,18 +138,17 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
     ASSERT_FALSE(application->GetNotices().empty());
     EXPECT_EQ(application->GetNotices().back().text, "Multiplayer disabled in windowed mode to prevent cheats");
 
-    // New Campaign reaches the campaign stand-in, which says so, and a key comes back.
+    // New Campaign shows the campaign's explanation, then the first campaign's briefing.
     PushClick(menu->GetButton(MainMenu::NewCampaignButton));
     EXPECT_EQ(application->GetState(), ShowImageState::Instance());
-    EXPECT_NE(std::strstr(application->GetCenterMessage(), "campaign is not part of this build"), nullptr);
     PushKey(SDL_SCANCODE_SPACE);
-    EXPECT_EQ(application->GetState(), menu);
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_TRUE(Briefing::Instance()->IsCampaignBriefing());
+    EXPECT_FALSE(CurrentCampaign().continueFlag);
     EXPECT_FALSE(application->GetQuitFlag());
-    // The notice's message went with the notice.
-    EXPECT_EQ(application->GetCenterMessageTime(), 0);
 }
 
-TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
+TEST_F(FrontEnd, TheCampaignExplanationStandsCentred)
 {
     constexpr std::uint32_t Paper = 0xE6DEC2;
     for (const Placement& c : placements) {
@@ -158,24 +158,11 @@ TEST_F(FrontEnd, TheCampaignNoticeStandsCentredWithItsMiddleClearForTheMessage)
         ASSERT_EQ(application->GetState(), ShowImageState::Instance());
         // The picture's olive corner and paper panel at the menus' origin, black outside it.
         EXPECT_EQ(BackBufferPixel(c.x0 + 700, c.y0 + 20), Olive);
-        // (The message's plate covers the middle of the panel: the panel is probed below it.)
         EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 450), Paper);
         EXPECT_EQ(BackBufferPixel(c.x0 + 797, c.y0 + 597), Olive);
         if (c.x0 > 0) {
             EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
         }
-        // The program's message over the paper reads.
-        Turn();
-        ExpectReadableMessage(Band{}, MiddleBand(c.x0, c.height));
-        // Where the program's notice goes, the picture itself is plain paper.
-        application->ClearCenterMessage();
-        Turn();
-        const int lineHeight = application->GetFont(Application::Arial)->GetLineHeight();
-        int written = 0;
-        for (int y = c.height / 2 - lineHeight; y <= c.height / 2 + lineHeight; y += 2)
-            for (int x = c.x0 + 20; x < c.x0 + 780; x += 3)
-                written += BackBufferPixel(x, y) != Paper;
-        EXPECT_EQ(written, 0);
         TearDown();
     }
 }
@@ -283,11 +270,11 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_EQ(missions->GetSelectedTitle(), "Demo Valley: First Patrol");
     PushKey(SDL_SCANCODE_RETURN, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
-    EXPECT_FALSE(MissionState::Instance()->session.networkGame);
+    EXPECT_FALSE(MissionState::Instance()->session.IsNetworkGame());
     EXPECT_EQ(application->GetState(), Briefing::Instance());
 }
 
-TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysReadably)
+TEST_F(FrontEnd, StartOnTheCampaignRowOpensTheCampaignsBriefing)
 {
     for (const Placement& c : placements) {
         SCOPED_TRACE(c.width);
@@ -298,11 +285,12 @@ TEST_F(FrontEnd, StartOnTheCampaignRowSaysWhyItStaysReadably)
         const int campaign = FindEntry(missions, "Campaign1");
         ASSERT_GE(campaign, 0);
         PushClickAt(missions->X0() + 212, RowY(missions, campaign));
-        const Band before = MiddleBand(c.x0, c.height);
         PushClickAt(missions->X0() + 560, missions->Y0() + 575);
-        EXPECT_EQ(application->GetState(), missions);
-        EXPECT_STREQ(application->GetCenterMessage(), "The campaign is not part of this build yet.");
-        ExpectReadableMessage(before, MiddleBand(c.x0, c.height));
+        EXPECT_EQ(application->GetState(), Briefing::Instance());
+        EXPECT_TRUE(Briefing::Instance()->IsCampaignBriefing());
+        EXPECT_STREQ(CurrentCampaign().GetPlan().GetCampaignName(), "Campaign1");
+        // Chosen from this list, the campaign ends on the main menu instead of going on.
+        EXPECT_TRUE(CurrentCampaign().continueFlag);
         TearDown();
     }
 }

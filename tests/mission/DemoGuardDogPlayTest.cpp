@@ -73,6 +73,17 @@ TEST_F(DemoGuardDogPlayTest, ASoldierStandingByThePostIsBittenAtTheBitesRateAndD
         int damage;
         Vector3 from; // in the world, towards where the bite came from
         Vector3 dogAt;
+        int markedSide; // the HUD's mark of the side the last hit came from
+        int dogSide;    // the side of the view the dog is on
+    };
+    // The side of the view a point lies on: 0 ahead, 1 right, 2 behind, 3 left.
+    const auto sideOf = [this](const Vector3& to) {
+        const Matrix4& camera = mission->level.camera->world;
+        const float fx = camera.m[8], fz = camera.m[10];
+        const float ahead = to.x * fx + to.z * fz, right = to.x * fz - to.z * fx;
+        if (std::fabs(ahead) >= std::fabs(right))
+            return ahead >= 0.0f ? 0 : 2;
+        return right >= 0.0f ? 1 : 3;
     };
     std::vector<Bite> bites;
     int health = leader->health;
@@ -80,7 +91,9 @@ TEST_F(DemoGuardDogPlayTest, ASoldierStandingByThePostIsBittenAtTheBitesRateAndD
         play.Turn();
         if (leader->health < health) {
             Vector3 from = leader->world.TransformDirection(leader->lastHitDirection);
-            bites.push_back({play.Seconds(), health - leader->health, from, dog->position - leader->position});
+            play.Turn(); // the HUD marks the side as it draws
+            bites.push_back({play.Seconds(), health - leader->health, from, dog->position - leader->position,
+                             mission->hud.incomingFireSide, sideOf(dog->position - leader->position)});
         }
         health = leader->health;
     }
@@ -95,6 +108,7 @@ TEST_F(DemoGuardDogPlayTest, ASoldierStandingByThePostIsBittenAtTheBitesRateAndD
         from.Normalize();
         dogAt.Normalize();
         EXPECT_GT(from.Dot(dogAt), 0.7f) << "bite " << i;
+        EXPECT_EQ(bites[i].markedSide, bites[i].dogSide) << "bite " << i;
     }
     // Four bites leave a full-health soldier standing.
     EXPECT_GT(leader->health, 0);

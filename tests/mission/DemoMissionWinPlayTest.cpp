@@ -27,7 +27,7 @@
 namespace {
 
 // Enemies nearer than this that have noticed the squad are fought before the leader goes on.
-constexpr float kThreatReach = 90.0f;
+constexpr float kThreatReach = 130.0f;
 // The whole mission in game time: the frames the script may take.
 constexpr int kFrameBudget = 30 * 60 * 6;
 
@@ -149,9 +149,7 @@ protected:
     std::set<const Character*> passedBy;
 };
 
-// Off until the mate closes in on a leader who stands in the exit zone: in about one run of three
-// she stops 25 units from him, outside the zone, and the mission never ends.
-TEST_F(DemoMissionWinPlayTest, DISABLED_TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
+TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
 {
     Squad* squad = mission->roster.localSquad;
     ASSERT_EQ(squad->GetMemberCount(), 2);
@@ -223,13 +221,18 @@ TEST_F(DemoMissionWinPlayTest, DISABLED_TheSquadFollowsTakesTheIntelligencePastT
     const Vector3 exitAt = exit->GetPosition();
     ASSERT_TRUE(RunTo(exitAt.x, tankAt.z + 20.0f)) << Where();
     ASSERT_TRUE(RunTo(exitAt.x, exitAt.z, 3.0f)) << Where();
-    for (int i = 0; i < 600 && mission->GetMissionResult() == MissionState::Running && !OutOfTime(); ++i) {
+    // A mate who stays out stands and snipes at some far guard: the player tells the squad to
+    // hold fire, and she comes on.
+    for (int i = 0; i < 900 && mission->GetMissionResult() == MissionState::Running && !OutOfTime(); ++i) {
         if (Character* enemy = Threat())
             Fight(enemy);
+        if (i == 150)
+            Tap(SDL_SCANCODE_J);
         play.Turn();
     }
     ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Where() << ", mate at (" << mate->position.x << ", "
-                                                               << mate->position.z << ") with health " << mate->health;
+                                                               << mate->position.z << ") with health " << mate->health
+                                                               << " in state " << mate->state;
     EXPECT_LT(play.frame, kFrameBudget);
 
     // The outcome shows; Escape then leads to the won debriefing.

@@ -340,14 +340,14 @@ TEST_F(MissionInputTest, AFailedQuickSaveIsShownForEightSecondsAndPlayGoesOn)
         void (*arrange)(MissionState&, Character&);
     };
     const Refusal refusals[] = {
-        {"network", [](MissionState& m, Character&) { m.session.networkGame = true; }},
+        {"network", [](MissionState& m, Character&) { m.session.SetRole(NetworkRole::Host); }},
         {"tutorial", [](MissionState& m, Character&) { std::snprintf(m.session.missionFile, sizeof m.session.missionFile, "missions\\TUTORIAL.mis"); }},
         {"result", [](MissionState& m, Character&) { m.SetMissionResult(MissionState::Won); }},
         {"dead", [](MissionState&, Character& c) { c.health = 0; }},
     };
     for (const Refusal& refusal : refusals) {
         Clear();
-        mission->session.networkGame = false;
+        mission->session.SetRole(NetworkRole::SinglePlayer);
         mission->session.missionFile[0] = '\0';
         mission->SetMissionResult(MissionState::Running);
         character->health = 100;
@@ -373,7 +373,7 @@ TEST_F(MissionInputTest, QuickLoadEndsTheKeyAndIsOnlyForSinglePlayerMissionsOuts
 
     for (bool tutorial : {true, false}) {
         Clear();
-        mission->session.networkGame = !tutorial;
+        mission->session.SetRole(!tutorial ? NetworkRole::Host : NetworkRole::SinglePlayer);
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s",
                       tutorial ? "Missions/Tutorial.mis" : "Missions/Demo.mis");
         mission->KeyDown(QuickLoadKey);

@@ -148,11 +148,11 @@ TEST_P(OverheadMapTest, ASpectatorSeesTheCameraMarkerAndNoCompass)
     mission->level.camera->position = Vector3(100.0f, 50.0f, 100.0f);
     mission->level.camera->UpdateTransform(0.0f);
     // In a network game without a team, no squad is the viewer's.
-    mission->session.networkGame = true;
+    mission->session.SetRole(NetworkRole::Host);
     mission->roster.localTeam = 0;
     mission->hud.overheadMap->ToggleShown();
     const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(); });
-    mission->session.networkGame = false;
+    mission->session.SetRole(NetworkRole::SinglePlayer);
     const OverheadMapView view = DemoView(frameWidth, frameHeight);
     const auto [cx, cy] = MarkerCentre(view, 100.0f, 100.0f, 9);
     const auto [lx, ly] = MarkerCentre(view, -200.0f, -150.0f, 9);

@@ -3,6 +3,7 @@
 // mutated) refused with a clear message while the running level goes on as it was.
 #include "tests/mission/DemoLevelFixture.h"
 
+#include "campaign/CampaignState.h"
 #include "characters/body/AnimationController.h"
 #include "characters/neutral/Animal.h"
 #include "characters/neutral/Neutral.h"
@@ -390,7 +391,8 @@ TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedByte
 TEST_F(SaveGameTest, MenuAndCampaignSavesEndAfterTheHeaderAndReadBackToTheSameBytes)
 {
     const std::size_t objectives = std::size_t(mission->level.definition.objectiveCount);
-    const std::size_t headerBytes = PresentAt + 1 + MissionDefinition::HeaderSize + objectives * 804 + 256 + 4;
+    // The map path, the empty planning and campaign blocks (version 2, two 0 bytes), the kind again.
+    const std::size_t headerBytes = PresentAt + 1 + MissionDefinition::HeaderSize + objectives * 804 + 256 + 6 + 4;
     for (int kind : {SaveGameLayout::MenusKind, SaveGameLayout::CampaignKind}) {
         SCOPED_TRACE(kind);
         const Bytes saved = Saved(kind);
@@ -410,7 +412,7 @@ TEST_F(SaveGameTest, WithoutAMissionDefinitionTheSaveHoldsNoDefinition)
     mission->level.definition.mapPath[0] = '\0';
     const Bytes saved = Saved(SaveGameLayout::MenusKind);
     EXPECT_EQ(saved[PresentAt], 0);
-    EXPECT_EQ(saved.size(), PresentAt + 1 + 256 + 4);
+    EXPECT_EQ(saved.size(), PresentAt + 1 + 256 + 6 + 4);
 }
 
 TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
@@ -820,3 +822,43 @@ TEST_F(SaveGameTest, EachSavedIdentifierIsTakenOnceWhereverTheCounterStands)
 }
 
 } // namespace
+
+// A game saved in the middle of a campaign carries the planning and campaign blocks after the map
+// path, and loads back into the same campaign: the same roster, clock, squad, route and counters.
+TEST_F(SaveGameTest, AGameSavedInMidCampaignLoadsBackIntoTheSameCampaignState)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    model.LoadRandomEvents();
+    ASSERT_TRUE(model.IsActive());
+    CampaignPlan& plan = model.GetPlan();
+    plan.AddWaypoint(plan.GetEvents()[1].x, plan.GetEvents()[1].y, false, model.GetSquadX(), model.GetSquadY());
+    model.screen.travelMode = CampaignModel::Normal;
+    for (int frame = 0; frame < 20; ++frame)
+        model.AdvanceTime(1.0f / 60.0f);
+    model.AddStat(CampaignScore::EnemiesKilled, 3.0f);
+    auto blocks = [&] {
+        std::vector<std::uint8_t> bytes(1 << 20);
+        SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
+        model.SaveBlocks(stream);
+        bytes.resize(stream.position);
+        return bytes;
+    };
+    const Bytes before = blocks();
+    const Bytes saved = Saved(SaveGameLayout::CampaignKind);
+
+    model.AddStat(CampaignScore::MenLost, 2.0f);
+    model.GetSoldier(0).health = 12;
+    for (int frame = 0; frame < 20; ++frame)
+        model.AdvanceTime(1.0f / 60.0f);
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    EXPECT_EQ(blocks(), before);
+    EXPECT_EQ(model.GetCounter(CampaignScore::EnemiesKilled), 3);
+    EXPECT_EQ(model.GetCounter(CampaignScore::MenLost), 0);
+    EXPECT_EQ(model.GetSoldier(0).health, 100);
+    EXPECT_STREQ(MissionState::Instance()->campaign->GetCampaignName(), "Campaign1");
+    // Outside the campaign again, so the other tests of the program run without one.
+    model.ClearRoster();
+}

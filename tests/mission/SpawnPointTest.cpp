@@ -46,12 +46,12 @@ protected:
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Test/area.mpb");
         mission->BeginLevel();
         ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-        mission->session.networkGame = true;
+        mission->session.SetRole(NetworkRole::Host);
     }
 
     void TearDown() override
     {
-        mission->session.networkGame = false;
+        mission->session.SetRole(NetworkRole::SinglePlayer);
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
         MissionFixture::TearDown();
@@ -117,7 +117,7 @@ TEST_F(SpawnPointTest, TheStartPointTheTeamsPointsAndTheNearestMarkerToTheLastCo
     EXPECT_FLOAT_EQ(at.z, 40.0f);
 
     // A single game starts at the start point whatever is asked.
-    mission->session.networkGame = false;
+    mission->session.SetRole(NetworkRole::SinglePlayer);
     ASSERT_TRUE(mission->FindSpawnPoint(at, 3));
     EXPECT_EQ(at, mission->level.map->startPosition);
 }

@@ -3,7 +3,7 @@
 #include "multiplayer/GameNetwork.h"
 
 #include "app/framework/Singletons.h"
-#include "engine/core/EngineLog.h"
+#include "tests/multiplayer/LogLines.h"
 #include "tests/platform/net/NetFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,29 +18,7 @@ namespace {
 using nettest::WaitUntil;
 using namespace std::chrono_literals;
 
-class LogLines final : public EngineLogSink {
-public:
-    void WriteLogLine(const char* line) override { lines.emplace_back(line); }
-    int Count(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    EngineLogRoute route{*this};
-};
+using multiplayertest::LogLines;
 
 class GameNetworkTest : public ::testing::Test {
 protected:
@@ -126,7 +104,9 @@ TEST_F(GameNetworkTest, ARecordNobodyHandlesIsDroppedAndLoggedOncePerIdentifier)
     ASSERT_TRUE(WaitUntil(Pump(), [this] {
         return log.Count("Server unknown packet error: type 203") == 1 && log.Count("Client unknown packet error: type 202") == 2;
     })) << log.All();
-    EXPECT_EQ(log.Count("Server unknown packet error: type 200"), 1) << log.All();
+    // 200 is the host's own record: one from a client is refused with its reason, once.
+    EXPECT_EQ(log.Count("Server dropped record 200: identifier-only record 200 never reaches the host"), 1)
+        << log.All();
     EXPECT_EQ(log.Count("Server unknown packet error: type 201"), 1) << log.All();
     EXPECT_EQ(log.Count("Server unknown packet error: type 23"), 0) << log.All();
 }
@@ -154,4 +134,43 @@ TEST(GameNetworkStaticTest, TheStaticQueriesAnswerForTheNetworkWhileItLives)
     defaults.rounds = 9;
     NetworkServer::GetServerSettings(&defaults);
     EXPECT_EQ(defaults.rounds, 1);
+}
+
+TEST_F(GameNetworkTest, APacketPushedBackIsHandledFirstOnTheNextFrameAndNothingPassesIt)
+{
+    Open();
+    std::vector<std::string> handled;
+    int frame = 0;
+    bool pushed = false;
+    join.ClientDispatcher().On(99, [&](protocol::Message& message) {
+        handled.push_back("99@" + std::to_string(frame));
+        if (!pushed) {
+            pushed = true;
+            join.Client().PushBackPacket(message.packet);
+            message.keep = true;
+        }
+    });
+    join.ClientDispatcher().On(147, [&](protocol::Message&) { handled.push_back("147@" + std::to_string(frame)); });
+    std::vector<std::uint8_t> scores(209, 0);
+    scores[0] = 99;
+    const std::uint8_t kicked[] = {147, 0, 0};
+    ASSERT_TRUE(host.Server().SendToPlayer(scores.data(), scores.size(), join.Client().GetPlayerIndex(),
+                                           platform::net::PacketPriority::High,
+                                           platform::net::PacketReliability::ReliableOrdered));
+    ASSERT_TRUE(host.Server().SendToPlayer(kicked, sizeof kicked, join.Client().GetPlayerIndex(),
+                                           platform::net::PacketPriority::High,
+                                           platform::net::PacketReliability::ReliableOrdered));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            ++frame;
+            join.ClientReceivePackets();
+        },
+        [&] { return handled.size() >= 3; }))
+        << log.All();
+    ASSERT_EQ(handled.size(), 3u);
+    const int first = std::stoi(handled[0].substr(3));
+    EXPECT_EQ(handled[1], "99@" + std::to_string(first + 1));
+    // The later record may arrive later still, never before the retried one.
+    EXPECT_EQ(handled[2].substr(0, 4), "147@");
+    EXPECT_GE(std::stoi(handled[2].substr(4)), first + 1);
 }

@@ -206,6 +206,13 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     Write(out, menus + "Debrief/backdrop.tga", Backdrop(font, "MISSION DEBRIEFING", 120, 80, 560, 466));
     Buttons(out, font, menus + "Debrief/Continue", "CONTINUE", 120, 32);
 
+    // The client's waiting screen: a strip under the server's row at y 95; the rules window,
+    // 384 x 330 at (140, 50) beside its scroll bar, is drawn over it while shown.
+    Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 128, 90, 660, 20));
+    TgaImage rules(384, 330, Paper);
+    Frame(rules, 0, 0, 384, 330, Gold);
+    Write(out, menus + "ServerList/serverinfo.tga", rules);
+
     // The load screens and the save screen.
     Write(out, menus + "LoadGame/backdrop.tga", Backdrop(font, "LOAD GAME", 196, 76, 406, 466));
     for (const char* name : {"Cancel", "Delete", "Load"}) {

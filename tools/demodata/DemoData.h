@@ -68,6 +68,10 @@ TgaImage DemoItemIcon(const LabelFont& font, const std::string& name, std::uint3
 void GenerateDemoMission(const DemoDataWriter& out);
 // The front end's menu art, movies, music, tutorial and user missions (after the demo mission).
 void GenerateDemoMenus(const DemoDataWriter& out);
+// The campaign's screens: campaign and planning screens, roster, training, fit-out, debriefing.
+void GenerateDemoCampaignMenus(const DemoDataWriter& out);
+// The demo campaign (needs the demo mission written first).
+void GenerateDemoCampaign(const DemoDataWriter& out);
 // The overhead map's art and the demo map's overhead image.
 void GenerateDemoHud(const DemoDataWriter& out);
 // The tutorial missions and their maps (after the demo map, its AI data and its overhead image).

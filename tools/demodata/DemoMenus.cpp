@@ -1,5 +1,5 @@
 // The front end's art, movies and files: the main menu with its photographs, the user missions,
-// tutorials, high-score and name-entry screens, the campaign notice, the bio screen, the credits
+// tutorials, high-score and name-entry screens, the campaign's explanation, the bio screen, the credits
 // and ending movies, the menu music, a user mission, a campaign folder for
 // the score table, and a biography. Flat colours with labels rasterised from DejaVu, so that
 // every element is easy to tell apart in a screenshot.
@@ -21,14 +21,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace menuart {
 
-using namespace menuart;
-
-constexpr std::uint32_t kHover = 0xFF4C6238u;
-
-// A menu page: olive frame, a title bar, and a paper panel for black text.
-TgaImage Page(const LabelFont& font, const std::string& title, int width = 800, int height = 600)
+TgaImage Page(const LabelFont& font, const std::string& title, int width, int height)
 {
     TgaImage image(width, height, Olive);
     image.Fill(8, 60, width - 16, height - 110, Paper);
@@ -38,10 +33,8 @@ TgaImage Page(const LabelFont& font, const std::string& title, int width = 800, 
     return image;
 }
 
-// A button in its three states: normal (olive on gold rim), hover (lighter, white text) and
-// pressed (gold, dark text).
 void WriteButton(const DemoDataWriter& out, const LabelFont& font, const std::string& base, const std::string& text,
-                 int width, int height, bool withNormal = true)
+                 int width, int height, bool withNormal)
 {
     auto make = [&](std::uint32_t face, std::uint32_t ink, std::uint32_t rim) {
         TgaImage image(width, height, rim);
@@ -55,7 +48,6 @@ void WriteButton(const DemoDataWriter& out, const LabelFont& font, const std::st
     out.writeFile(base + "D.tga", make(Gold, Ink, Olive));
 }
 
-// The arrows, bar and thumb of a vertical scroll bar, 18 pixels wide.
 void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
 {
     auto arrow = [](bool up, std::uint32_t face) {
@@ -77,6 +69,12 @@ void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
     out.writeFile(folder + "Scroll.tga", WriteTga(TgaImage(16, 16, Olive), 24));
     out.writeFile(folder + "ScrollD.tga", WriteTga(TgaImage(16, 16, Gold), 24));
 }
+
+} // namespace menuart
+
+namespace {
+
+using namespace menuart;
 
 void WriteMainMenu(const DemoDataWriter& out, const LabelFont& font)
 {
@@ -148,9 +146,19 @@ void WriteListScreens(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, entry + "Continue", "Continue", 96, 32);
 
     TgaImage campaign = Page(font, "NEW CAMPAIGN");
-    // Above the middle, which the program's own notice takes.
-    font.Draw(campaign, "The campaign is not part of this build yet.", 60, 110, 22.0f, Ink);
-    font.Draw(campaign, "Press any key to return to the main menu.", 60, 160, 18.0f, Ink);
+    const char* const lines[] = {
+        "A campaign is a chain of missions fought by one squad.",
+        "Plan a route on the map: touch every objective, end on a landing zone.",
+        "On the campaign screen the squad walks the route in campaign time;",
+        "it rests, sleeps through the night and meets the enemy on the way.",
+        "At the origin and at resupply points, swap and fit out your soldiers.",
+        "The dead stay dead. Medals, training and morale carry on.",
+        "Press any key to read the briefing."};
+    int y = 100;
+    for (const char* line : lines) {
+        font.Draw(campaign, line, 40, y, 18.0f, Ink);
+        y += 40;
+    }
     out.writeFile("GameData/Menus/Campaign/explained.tga", WriteTga(campaign, 24));
 }
 
@@ -279,5 +287,4 @@ void GenerateDemoMenus(const DemoDataWriter& out)
     WriteMissionCopy(out, mission, "Maps/Dusk/mission.mis", "2: Dusk Patrol", "GameData/Menus/Briefing/Art/dusk.tga",
                      "GameData/Menus/Debrief/Art/dusk.tga",
                      "Two soldiers walk the valley from the hill to the house by the road.");
-    out.writeText("Maps/Campaign1/campaign.txt", "// The demo campaign's folder: its score table is kept by name.\n");
 }

@@ -48,6 +48,8 @@ int main(int argc, char** argv)
         GenerateDemoItems(out);
         GenerateDemoMission(out);
         GenerateDemoMenus(out);
+        GenerateDemoCampaignMenus(out);
+        GenerateDemoCampaign(out);
         GenerateDemoHud(out);
         GenerateDemoTutorials(out);
         GenerateDemoEffects(out);

@@ -180,7 +180,7 @@ TEST_F(PlayerTest, ARemoteSoldierMovesByItsReceivedBitsAndTheStationaryRoleHolds
     EXPECT_NEAR(side, 0.0f, 1e-4f);
 }
 
-TEST_F(PlayerTest, AnOrderedTargetBeyondTheWeaponsRangeEndsTheAttackOrder)
+TEST_F(PlayerTest, ATargetBeyondTheWeaponsRangeLosesItsRatingAndAnAttackOrderEnds)
 {
     NamedWeapons weapons(100.0f);
     MakeSquad(2);
@@ -198,6 +198,15 @@ TEST_F(PlayerTest, AnOrderedTargetBeyondTheWeaponsRangeEndsTheAttackOrder)
     member.Update(0.02f);
     EXPECT_EQ(member.fireMode, FireAtWill);
     EXPECT_EQ(member.target.rating, TargetInfo::kNoRating);
+
+    // A target taken while near and since gone out of range loses its rating too: the member
+    // does not stand in the attack state facing an enemy it can no longer fire at.
+    member.SetTarget(&enemy, 20000.0f, true);
+    member.sightTimer = 0.0f;
+    member.Update(0.02f);
+    EXPECT_EQ(member.fireMode, FireAtWill);
+    EXPECT_EQ(member.target.rating, TargetInfo::kNoRating);
+    EXPECT_NE(member.state, StateStationaryAttack);
 
     // On hold fire the member does not look for targets at all.
     member.SetTarget(&enemy, 20000.0f, true);

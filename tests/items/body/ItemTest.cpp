@@ -188,7 +188,6 @@ TEST_F(ItemTest, BlockGoldenBytesAndRoundTrip)
 TEST_F(ItemTest, DeleteTimeIsKeptAsTheTimeLeft)
 {
     SessionFake session;
-    session.hosting = true;
     session.settings.looseItemDelay = 30000;
     std::uint32_t& now = session.now;
     now = 50000;
@@ -196,7 +195,7 @@ TEST_F(ItemTest, DeleteTimeIsKeptAsTheTimeLeft)
     Item item;
     item.StartLooseItemTimer();
     EXPECT_EQ(item.deleteTime, 0u); // not a network game
-    levelFake.networkGame = true;
+    session.hosting = true;
     item.StartLooseItemTimer();
     EXPECT_EQ(item.deleteTime, 80000u);
     now = 60000;

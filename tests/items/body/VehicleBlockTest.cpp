@@ -5,6 +5,7 @@
 
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
+#include "tests/characters/SessionFake.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ TEST_F(VehicleTest, DamageCountsOnlyWithADriverAndTheHostDecidesDestruction)
     const Case cases[] = {{false, false, 0.0f, 0}, {true, false, 0.0f, 1}, {false, true, 1.0f, 0}};
     for (const Case& c : cases) {
         auto car = MakeCar();
-        ground.host = c.host;
-        ground.remoteClient = c.client;
+        SessionFake session;
+        session.hosting = c.host;
+        session.connected = c.host || c.client;
         ground.destroyedMessages = 0;
         EXPECT_FALSE(car->ApplyDamage(100, Vector3(), Vector3())); // nobody drives it
         EXPECT_EQ(car->armor, 1000.0f);
@@ -126,7 +128,6 @@ TEST_F(VehicleTest, DamageCountsOnlyWithADriverAndTheHostDecidesDestruction)
         EXPECT_EQ(car->armor, c.armourAfter);
         EXPECT_EQ(ground.destroyedMessages, c.messages);
         car->owner = nullptr;
-        ground.host = ground.remoteClient = false;
     }
 }
 

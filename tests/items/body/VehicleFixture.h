@@ -24,8 +24,6 @@ public:
     // A wall on the plane x = wallX facing -x, when set.
     bool wall = false;
     float wallX = 0.0f;
-    bool host = false;
-    bool remoteClient = false;
     int destroyedMessages = 0;
     std::string lastMessage;
     SceneNode root;
@@ -62,8 +60,6 @@ public:
     SceneNode* SceneRoot() override { return &root; }
     void AddParticleEffect(qParticle*) override {}
     void RemoveParticleEffect(qParticle*) override {}
-    bool IsHost() override { return host; }
-    bool IsRemoteClient() override { return remoteClient; }
     void SendVehicleDestroyed(std::uint16_t) override { ++destroyedMessages; }
     Character* LocalPlayer() override { return localPlayer; }
     void ShowMessage(const char* text, int) override { lastMessage = text; }

@@ -81,4 +81,22 @@ TEST(NetClock, StartsAboveZeroAndComparesAcrossTheWrap)
     }
 }
 
+TEST(NetClock, TransitTimesAreSignedWrapSafeAndClamped)
+{
+    const struct {
+        std::uint32_t now, stamp;
+        std::int32_t transit;
+    } cases[] = {
+        {1050, 1000, 50},
+        {0x10u, 0xFFFFFFF0u, 0x20},     // across the wrap
+        {1000, 1040, 0},                // a stamp from the future: no delay
+        {0xFFFFFFF0u, 0x10u, 0},        // the same across the wrap
+        {100000, 1000, kMaxTransitMs},  // stale or forged
+        {0x7FFFFFFFu, 0, kMaxTransitMs}, // as far behind as the clock tells
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransitTime(c.now, c.stamp), c.transit) << c.now << " " << c.stamp;
+    EXPECT_EQ(TransitTime(5000, 1000, 3000), 3000);
+}
+
 } // namespace

@@ -3,6 +3,10 @@
 #include "tests/platform/net/NetFixture.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 using namespace nettest;
 
@@ -266,6 +270,74 @@ TEST(NetConnection, MainThreadStallLongerThanTheTimeoutKeepsTheLink)
     EXPECT_EQ(host.Count(22), 0);
     EXPECT_EQ(player.Count(22), 0);
     EXPECT_TRUE(client.IsConnected());
+}
+
+// A UDP port of loopback: closed (nothing bound to it), or held by a socket that never answers.
+class QuietPort {
+public:
+    explicit QuietPort(bool keepOpen)
+    {
+        socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+        if (!keepOpen) {
+            close(socket);
+            socket = -1;
+        }
+    }
+    ~QuietPort()
+    {
+        if (socket >= 0)
+            close(socket);
+    }
+    QuietPort(const QuietPort&) = delete;
+    QuietPort& operator=(const QuietPort&) = delete;
+
+    int socket = -1;
+    std::uint16_t port = 0;
+};
+
+// ENet alone gives up on an attempt after 31.5 s; the game waits 7 s for its connection.
+TEST(NetConnection, AnAttemptNobodyAnswersFailsAtTheConnectDeadline)
+{
+    for (const bool listening : {false, true}) {
+        SCOPED_TRACE(listening ? "a port that swallows datagrams" : "a closed port");
+        QuietPort quiet(listening);
+        ASSERT_NE(quiet.port, 0);
+        LogCapture log;
+        ManualClock clock;
+        PeerConfig config = QuietConfig(log);
+        config.clock = clock.Function();
+        Client client(config);
+        Inbox<Client> player(client);
+        EXPECT_FALSE(client.IsConnecting());
+        ASSERT_TRUE(client.Connect("127.0.0.1", quiet.port, 0));
+        EXPECT_TRUE(client.IsConnecting());
+        clock.Advance(config.connectTimeoutMs - 1);
+        for (int turn = 0; turn < 20; ++turn)
+            player.Pump();
+        EXPECT_TRUE(player.records.empty());
+        EXPECT_TRUE(client.IsConnecting());
+
+        clock.Advance(1);
+        ASSERT_TRUE(WaitUntil([&] { player.Pump(); }, [&] { return !player.records.empty(); }, 20000ms));
+        EXPECT_EQ(player.Ids(), std::vector<std::uint8_t>{22});
+        EXPECT_FALSE(client.IsConnecting());
+        EXPECT_FALSE(client.IsConnected());
+        const auto lines = log.Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("the connection attempt failed") != std::string::npos;
+        }));
+        // The interface is whole again after a disconnect: a new attempt starts.
+        client.Disconnect(0);
+        ASSERT_TRUE(client.Connect("127.0.0.1", quiet.port, 0));
+        EXPECT_TRUE(client.IsConnecting());
+    }
 }
 
 TEST(NetConnection, LocalAddressesAreDottedQuads)

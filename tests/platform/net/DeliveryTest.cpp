@@ -128,6 +128,15 @@ TEST(NetDelivery, RefusedSendsAreNamedAndSendNothing)
         EXPECT_FALSE(pair.client.Send(record, c.length, PacketPriority::High, static_cast<PacketReliability>(c.reliability), c.channel));
         EXPECT_EQ(log.Count(), before + 1);
     }
+    // Records that the far end's game would take for the layer's own events.
+    const std::uint8_t events[][7] = {{21}, {12, 3, 0}, {23, 1, 2, 3, 4, 18, 0}};
+    for (const auto& posing : events) {
+        const std::size_t before = log.Count();
+        EXPECT_FALSE(pair.client.Send(posing, sizeof posing, PacketPriority::High, PacketReliability::ReliableOrdered));
+        EXPECT_FALSE(pair.server.SendToAllExcept(posing, sizeof posing, kNoPlayerIndex, PacketPriority::High,
+                                                 PacketReliability::ReliableOrdered));
+        EXPECT_EQ(log.Count(), before + 2);
+    }
     ASSERT_TRUE(pair.client.Send(record, sizeof record, PacketPriority::High, PacketReliability::ReliableOrdered, 31));
     ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return !pair.host.records.empty(); }));
     EXPECT_EQ(pair.host.records.size(), 1u);
@@ -203,3 +212,47 @@ TEST(NetDelivery, PacketsHeldWhenTheInterfaceGoesAreFreedWithIt)
 }
 
 } // namespace
+
+// Damaged datagrams in either direction: each is dropped and reported as a modified packet (26),
+// ENet sends the records again, and neither end takes the damage for a quit or a lost link.
+TEST(NetDelivery, DamagedDatagramsAreDroppedAndReportedAndTheSessionGoesOn)
+{
+    for (const bool damageAtHost : {true, false}) {
+        SCOPED_TRACE(damageAtHost ? "damaged on the way to the host" : "damaged on the way to the client");
+        LogCapture log;
+        PeerConfig damaging = QuietConfig(log);
+        damaging.link.seed = 11;
+        damaging.link.corrupt = 0.2;
+        Pair pair(damageAtHost ? damaging : QuietConfig(log), damageAtHost ? QuietConfig(log) : damaging);
+        // Opened by hand, so that a report made during the handshake stays in the records.
+        ASSERT_TRUE(pair.server.Start(2, 0));
+        ASSERT_TRUE(pair.client.Connect("127.0.0.1", pair.server.GetLocalPort(), 0));
+        ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return pair.host.Count(24) == 1 && pair.player.Count(24) == 1; }));
+
+        constexpr std::uint32_t kMessages = 200;
+        for (std::uint32_t n = 0; n < kMessages; ++n) {
+            const std::uint8_t record[] = {120, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0x5A};
+            ASSERT_TRUE(pair.client.Send(record, sizeof record, PacketPriority::High, PacketReliability::ReliableOrdered));
+            ASSERT_TRUE(pair.server.SendToPlayer(record, sizeof record, 0, PacketPriority::High, PacketReliability::ReliableOrdered));
+        }
+        const auto complete = [&](const auto& inbox) {
+            std::uint32_t n = 0;
+            for (const Record& record : inbox.records)
+                if (record.Id() == 120 && record.bytes.size() == 5 && Sequence(record) == n && record.bytes[4] == 0x5A)
+                    ++n;
+            return n == kMessages;
+        };
+        ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return complete(pair.host) && complete(pair.player); }));
+        const auto& damaged = damageAtHost ? pair.host.records : pair.player.records;
+        EXPECT_GE(std::count_if(damaged.begin(), damaged.end(), [](const Record& r) { return r.Id() == 26; }), 1);
+        for (const std::uint8_t lost : {21, 22}) {
+            EXPECT_EQ(pair.host.Count(lost), 0);
+            EXPECT_EQ(pair.player.Count(lost), 0);
+        }
+        if (damageAtHost && pair.host.First(26)) {
+            EXPECT_EQ(pair.host.First(26)->index, 0) << "the report names the player";
+        }
+        EXPECT_TRUE(pair.client.IsConnected());
+        EXPECT_EQ(pair.server.GetConnectedPlayers(), 1);
+    }
+}

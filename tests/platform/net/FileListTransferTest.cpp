@@ -2,15 +2,18 @@
 #include "platform/net/FileListClient.h"
 #include "platform/net/FileListRecords.h"
 #include "platform/net/FileListServer.h"
+#include "platform/net/Sha1.h"
 #include "platform/net/StringCompressor.h"
 #include "tests/platform/net/TransferFolders.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -128,10 +131,20 @@ TEST(FileListNames, OnlyRelativeNamesBelowTheFolderAreSafe)
     EXPECT_FALSE(IsSafeRelativeName(std::string(kMaxFileNameLength, 'a')));
 }
 
+// Bytes that zlib cannot make shorter.
+Bytes RandomBytes(std::size_t size, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (std::uint8_t& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
 TEST_F(FileListTransferTest, OfferedFilesArriveBelowTheDownloadFolder)
 {
     const Bytes small = {'r', 'u', 'n', ' ', '3'};
-    const Bytes large = nettest::PatternBytes(2 * kFilePieceBytes + 17);
+    const Bytes large = RandomBytes(2 * kFilePieceBytes + 17, 5);
     Put("GameData/Models/movespeeds.txt", small);
     Put("GameData/AI/big.ai", large);
     Put("GameData/Items/empty.idf", {});
@@ -153,11 +166,102 @@ TEST_F(FileListTransferTest, OfferedFilesArriveBelowTheDownloadFolder)
     EXPECT_TRUE(fs::exists(root / "MultiTXT/GameData/Items/empty.idf"));
     EXPECT_FALSE(fs::exists(root / "MultiTXT/GameData/AI/big.ai.part"));
 
-    // A second request starts over and gets the same files.
+    // A second request names the files the client holds now: the list alone comes back.
     Request();
-    DeliverToClient();
-    EXPECT_EQ(client.GetDownloaded().size(), 3u);
+    EXPECT_EQ(hostLink.sent.size(), 1u);
+    EXPECT_EQ(DeliverToClient(), std::vector<bool>{false});
+    EXPECT_TRUE(client.GetDownloaded().empty());
+    EXPECT_EQ(client.GetUpToDate().size(), 3u);
     EXPECT_FALSE(client.DownloadsRemain());
+}
+
+// Files go compressed with zlib and are listed with their SHA-1: a client is sent only those that
+// differ from its own, and each arrives checked against its sum.
+TEST_F(FileListTransferTest, OnlyFilesThatDifferAreSentAndThoseCompressed)
+{
+    Bytes text;
+    for (int line = 0; line < 4000; ++line)
+        for (char c : std::string("Rifle 7.62 30 600 0.12\n"))
+            text.push_back(static_cast<std::uint8_t>(c));
+    Put("GameData/Items/weapons.txt", text);
+    Put("GameData/AI/stats.ai", {'s', '1'});
+    Put("GameData/AI/mates.ai", {'m', '1'});
+    for (const char* name : {"GameData/Items/weapons.txt", "GameData/AI/stats.ai", "GameData/AI/mates.ai"})
+        ASSERT_TRUE(server.Offer(name));
+    // The client holds one of them already, and another in an older state.
+    fs::create_directories(root / "MultiTXT/GameData/AI");
+    std::ofstream(root / "MultiTXT/GameData/AI/stats.ai", std::ios::binary) << "s1";
+    std::ofstream(root / "MultiTXT/GameData/AI/mates.ai", std::ios::binary) << "m0";
+
+    Request();
+    std::size_t sentBytes = 0;
+    for (const QueueLink::Record& r : hostLink.sent)
+        sentBytes += r.bytes.size();
+    EXPECT_LT(sentBytes, text.size() / 10) << "the text goes compressed";
+    // The list, the text whole, the older file whole.
+    EXPECT_EQ(DeliverToClient(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(client.GetDownloaded(), (std::vector<std::string>{"GameData/Items/weapons.txt", "GameData/AI/mates.ai"}));
+    EXPECT_EQ(client.GetUpToDate(), std::vector<std::string>{"GameData/AI/stats.ai"});
+    EXPECT_EQ(Downloaded("GameData/Items/weapons.txt"), text);
+    EXPECT_EQ(Downloaded("GameData/AI/mates.ai"), (Bytes{'m', '1'}));
+
+    // Nothing differs now; then only the file the host changed is sent.
+    Request();
+    EXPECT_EQ(DeliverToClient(), std::vector<bool>{false});
+    EXPECT_EQ(client.GetUpToDate().size(), 3u);
+    Put("GameData/AI/stats.ai", {'s', '2'});
+    Request();
+    EXPECT_EQ(DeliverToClient(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(client.GetDownloaded(), std::vector<std::string>{"GameData/AI/stats.ai"});
+    EXPECT_EQ(Downloaded("GameData/AI/stats.ai"), (Bytes{'s', '2'}));
+}
+
+// A compressed file is written only when its stream unpacks to the listed size and sum.
+TEST_F(FileListTransferTest, TheClientChecksACompressedFileAgainstItsSizeAndSum)
+{
+    const auto compressed = [](const std::string& text) {
+        Bytes out(compressBound(static_cast<uLong>(text.size())));
+        uLongf size = static_cast<uLongf>(out.size());
+        compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()));
+        out.resize(size);
+        return std::string(out.begin(), out.end());
+    };
+    const std::string abcd = "abcd";
+    FileListEntry entry{"four.txt", 4, true, Sha1::Of(abcd.data(), abcd.size()), false};
+    const struct {
+        const char* name;
+        std::string piece;
+        bool written;
+    } cases[] = {
+        {"the right stream", compressed("abcd"), true},
+        {"another text of the size", compressed("abce"), false},
+        {"a longer text", compressed("abcde"), false},
+        {"a shorter text", compressed("abc"), false},
+        {"no zlib stream", "abcd", false},
+        {"a stream cut short", compressed("abcd").substr(0, 6), false},
+        {"bytes after the stream", compressed("abcd") + "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "MultiTXT");
+        ASSERT_TRUE(client.RequestFiles(kHost));
+        const Bytes list = ListRecord({entry});
+        ASSERT_TRUE(client.HandlePacket(kHost, list.data(), list.size()));
+        const Bytes piece = PieceRecord(kWholeFile, 0, 0, c.piece);
+        EXPECT_EQ(client.HandlePacket(kHost, piece.data(), piece.size()), c.written);
+        EXPECT_FALSE(client.DownloadsRemain());
+        EXPECT_EQ(Downloaded("four.txt"), c.written ? (Bytes{'a', 'b', 'c', 'd'}) : Bytes());
+        EXPECT_EQ(client.GetFailed().size(), c.written ? 0u : 1u);
+    }
+    // A file listed as unchanged takes no piece.
+    ASSERT_TRUE(client.RequestFiles(kHost));
+    entry.unchanged = true;
+    const Bytes list = ListRecord({entry});
+    ASSERT_TRUE(client.HandlePacket(kHost, list.data(), list.size()));
+    EXPECT_FALSE(client.DownloadsRemain());
+    EXPECT_EQ(client.GetUpToDate(), std::vector<std::string>{"four.txt"});
+    const Bytes piece = PieceRecord(kWholeFile, 0, 0, compressed("abcd"));
+    EXPECT_FALSE(client.HandlePacket(kHost, piece.data(), piece.size()));
 }
 
 TEST_F(FileListTransferTest, AnEmptyListEndsTheDownloadAtOnce)
@@ -211,9 +315,15 @@ TEST_F(FileListTransferTest, TheHostAnswersNothingButARequest)
 {
     Put("present.txt", {'x'});
     server.Offer("present.txt");
+    BitStream badName;
+    badName.Write(std::uint8_t{kFileListRequest});
+    badName.Write(std::uint8_t{1});
+    badName.WriteCompressed(std::uint32_t{kMaxOfferedFiles + 1});
     const Bytes cases[] = {
         {},
         {kFileListRequest, 0},
+        {kFileListRequest, 2},
+        Record(badName),
         {kFileList, 0},
         PieceRecord(kWholeFile, 0, 0, "x"),
         {kLastFilePiece},

@@ -79,6 +79,14 @@ TEST_F(FileTransferOverPeers, OfferedFilesArriveOverRealSockets)
     EXPECT_EQ(folders.Downloaded("GameData/Models/movespeeds.txt"), speeds);
     EXPECT_EQ(folders.Downloaded("GameData/AI/stats.ai"), stats);
 
+    // Asked again, the host sends the list alone: the client holds the same files.
+    remain.clear();
+    ASSERT_TRUE(clientFiles.RequestFiles(kHostPeer));
+    ASSERT_TRUE(Transfer());
+    EXPECT_EQ(remain, std::vector<bool>{false});
+    EXPECT_TRUE(clientFiles.GetDownloaded().empty());
+    EXPECT_EQ(clientFiles.GetUpToDate().size(), 2u);
+
     // With nothing offered the list alone ends the download.
     hostFiles.ClearOffers();
     remain.clear();

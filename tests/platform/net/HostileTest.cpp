@@ -22,6 +22,8 @@ public:
         address.host = htonl(INADDR_LOOPBACK);
         address.port = 0;
         host = enet_host_create(listen ? &address : nullptr, 1, 99, 0, 0);
+        if (host)
+            host->checksum = enet_crc32; // as the layer's hosts sum their datagrams
         if (host && !listen) {
             address.port = serverPort;
             peer = enet_host_connect(host, &address, 99, 0);
@@ -133,6 +135,12 @@ TEST(NetHostile, ServerDropsEveryMalformedFrameAndKeepsTheLink)
         {"empty record", {0}},
         {"time stamp without identifier", {0, 23, 1, 2, 3, 4}},
         {"time stamp cut short", {0, 23, 1, 2}},
+        // The layer's events come only from the layer: a client's "15" would tell the host it quit.
+        {"record posing as the player's quit", {0, 0x15}},
+        {"record posing as a new player", {0, 19, 0, 0}},
+        {"record posing as a modified packet", {0, 26}},
+        {"time-stamped record posing as a lost connection", {0, 23, 1, 2, 3, 4, 22}},
+        {"time-stamped record posing as a time stamp", {0, 23, 1, 2, 3, 4, 23, 9}},
         {"empty control", {2}},
         {"unknown control", {2, 99}},
         {"ping cut short", {2, 5, 1}},
@@ -149,6 +157,10 @@ TEST(NetHostile, ServerDropsEveryMalformedFrameAndKeepsTheLink)
         {"time-stamped call under 32 bits", Join({{1, 1, 2, 'T', 'I'}, U32(16), {1, 2}})},
         {"call name with a control byte", Join({{1, 0, 2, 'T', 1}, U32(0)})},
         {"call of an unregistered name", Join({{1, 0, 1, 'Z'}, U32(0)})},
+        {"slice of a frame too short to slice", Join({{3}, U32(100), {0, 61}})},
+        {"slice of a frame over the largest record", Join({{3}, U32(0xFFFFFFFFu), {0, 61}})},
+        {"slice longer than its frame", Join({{3}, U32(16385), Bytes(16386, 0)})},
+        {"slice without bytes", Join({{3}, U32(20000)})},
         {"bit length past the frame", Join({{1, 0, 2, 'T', 'I'}, U32(0xFFFFFFFFu)})},
     });
 }
@@ -173,6 +185,11 @@ TEST(NetHostile, ClientDropsEveryMalformedFrameAndKeepsTheLink)
         {"random integer cut short", {2, 9, 1}},
         {"notice of slot 40", Join({{2, 7, 12, 40, 0}, U32(1), {0, 0}})},
         {"notice of event 30", Join({{2, 7, 30, 1, 0}, U32(1), {0, 0}})},
+        // A server's "0d 03 73" would make the client see player 29443 leave.
+        {"record posing as another player's loss", {0, 0x0d, 0x03, 0x73}},
+        {"record posing as the server's shutdown", {0, 21}},
+        {"record posing as the acceptance", {0, 18, 3, 0}},
+        {"time-stamped record posing as a ban", {0, 23, 1, 2, 3, 4, 17}},
     });
     raw.Send(goodAccept);
     ASSERT_TRUE(WaitUntil([&] { raw.Service(); player.Pump(); }, [&] { return player.Count(18) == 1; }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,19 @@ inline bool WaitUntil(const std::function<void()>& step, const std::function<boo
         std::this_thread::sleep_for(1ms);
     }
 }
+
+// A layer clock that moves only when the test moves it.
+class ManualClock {
+public:
+    std::function<std::uint32_t()> Function()
+    {
+        return [this] { return now.load(); };
+    }
+    void Advance(std::uint32_t ms) { now += ms; }
+
+private:
+    std::atomic<std::uint32_t> now{1000};
+};
 
 inline PeerConfig QuietConfig(LogCapture& log)
 {

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TextLabel;
+
+// One server shown as a row of five labels (name, map, game type, players, ping) and a rules
+// text built from its game settings. The labels are registered with the Application while the
+// display lives.
+class ServerInfoDisplay {
+public:
+    static constexpr int RuleLineCount = 21;
+    static constexpr int RulesTextSize = 1000;
+    static constexpr int AddressSize = 40;
+
+    ServerInfoDisplay();
+    ~ServerInfoDisplay();
+    ServerInfoDisplay(const ServerInfoDisplay&) = delete;
+    ServerInfoDisplay& operator=(const ServerInfoDisplay&) = delete;
+
+    // Unregisters the labels (the destructor does it too).
+    void Release();
+    void SetRow(int y);
+    void SetServer(const char* name, int ping, int players, int maxPlayers, const char* map, int gameType,
+                   bool shortNames, const char* address, bool password);
+    // The value 9999 always means the server did not say.
+    struct Rules {
+        int timeLimit = 9999, scoreLimit = 9999, teamplay = 9999, respawnDelay = 9999, itemDeletionDelay = 9999,
+            indiscriminateMines = 9999, difficulty = 9999, damageRealism = 9999, noThirdPerson = 9999,
+            playerLives = 9999, enemyLives = 9999, friendlyFire = 9999, friendlyFireAreaDamage = 9999,
+            maxAI = 9999, intermission = 9999, gamesPerMap = 9999, teams = 9999, teamBalancing = 9999,
+            noEnemies = 9999, showNames = 9999, enemyArrows = 9999;
+        std::string mapList;
+    };
+    void SetRules(const Rules& rules);
+    void AppendLine(const char* text);
+
+    void SetHighlight();
+    void ClearHighlight();
+    void ApplyHighlight();
+
+    const std::string& GetRulesText() const { return rulesText; }
+    int GetLineCount() const { return lineCount; }
+    const std::string& GetRuleLine(int index) const { return ruleLines[index]; }
+    TextLabel& NameLabel() { return *labels[0]; }
+    TextLabel& MapLabel() { return *labels[1]; }
+    TextLabel& GameTypeLabel() { return *labels[2]; }
+    TextLabel& PlayersLabel() { return *labels[3]; }
+    TextLabel& PingLabel() { return *labels[4]; }
+
+    static const char* GameTypeName(int gameType, bool shortName);
+
+private:
+    std::unique_ptr<TextLabel> labels[5];
+    bool pendingHighlight[5] = {};
+    bool registered = false;
+    bool selected = false;
+    bool dirty = false;
+    std::string address;
+    bool password = false;
+    std::string ruleLines[RuleLineCount + 1];
+    std::string rulesText;
+    int lineCount = 0;
+};

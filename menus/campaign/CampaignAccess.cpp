@@ -1,0 +1,169 @@
+#include "menus/campaign/CampaignAccess.h"
+
+#include "app/framework/Application.h"
+#include "campaign/CampaignState.h"
+#include "engine/core/q3DError.h"
+#include "menus/MainMenu.h"
+#include "menus/ShowImageState.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
+#include "mission/MissionState.h"
+#include "platform/os/Path.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* gameOverPath = "GameData/Menus/GameOver/backdrop.tga";
+constexpr const char* tapsPath = "Sound/Music/taps.ogg";
+constexpr const char* restartedText = "Campaign mission restarted, recruit a new squad to continue.";
+
+} // namespace
+
+CampaignModel& CurrentCampaign()
+{
+    return CampaignState::Instance()->GetModel();
+}
+
+void ChooseCampaign(const char* name)
+{
+    CampaignModel& campaign = CurrentCampaign();
+    campaign.GetPlan().SetCampaign(name ? name : "", campaign.IsActive(), campaign.GetRandom());
+}
+
+void ReloadRoster()
+{
+    CampaignState::Instance()->LoadRoster();
+}
+
+void ReloadCampaign()
+{
+    CampaignModel& campaign = CurrentCampaign();
+    campaign.GetPlan().LoadCampaign(campaign.IsActive(), campaign.GetRandom());
+}
+
+bool AdvanceCampaign()
+{
+    CampaignModel& campaign = CurrentCampaign();
+    return campaign.GetPlan().AdvanceToNextCampaign(campaign.IsActive(), campaign.GetRandom());
+}
+
+void RestartCampaignMission()
+{
+    CampaignState::Instance()->RestartMission();
+}
+
+bool HandleSquadLost()
+{
+    CampaignModel& campaign = CurrentCampaign();
+    if (campaign.HasAvailableSquad())
+        return false;
+    Application* application = Application::Instance();
+    const bool gameOver = !campaign.HasAvailableReserves();
+    ReloadCampaign();
+    RestartCampaignMission();
+    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
+    if (!gameOver)
+        return false;
+    ShowImageState* image = ShowImageState::Instance();
+    std::snprintf(image->imagePath, sizeof image->imagePath, "%s", gameOverPath);
+    std::snprintf(image->soundPath, sizeof image->soundPath, "%s", tapsPath);
+    image->nextState = MainMenu::Instance();
+    application->SetState(image);
+    return true;
+}
+
+void BeginPendingEvent()
+{
+    CampaignState* state = CampaignState::Instance();
+    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel::ScreenState& screen = campaign.screen;
+    MissionState* mission = MissionState::Instance();
+    const int prompt = screen.promptKind;
+    const int pending = campaign.GetPendingEventType();
+    screen.promptShown = false;
+    screen.promptKind = CampaignModel::NoPrompt;
+    screen.promptImage.clear();
+
+    std::string path;
+    int kind = CampaignModel::ObjectiveMission;
+    try {
+        const bool named = !screen.pendingMission.empty() && strcasecmp(screen.pendingMission.c_str(), "None") != 0;
+        if (named && prompt != CampaignModel::AtLZPrompt) {
+            path = screen.pendingMission;
+        } else if (prompt == CampaignModel::AtLZPrompt || prompt == CampaignModel::FlareCallPrompt) {
+            path = campaign.PickLZMap(campaign.IsLZHot());
+            kind = prompt == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
+            if (kind == CampaignModel::FlareCallLanding)
+                campaign.SetAtOrigin(true);
+        } else if (pending >= 6 && pending <= 8) {
+            path = campaign.PickBattleMap();
+            kind = CampaignModel::BattleMap;
+        }
+    } catch (const q3DError& error) {
+        Application::Instance()->ShowMessageText(10000, error.GetText());
+        return;
+    }
+    screen.pendingMission.clear();
+    if (path.empty())
+        return;
+    mission->ResetForNewGame();
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", path.c_str());
+    mission->level.definition.Reset();
+    if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0 && !mission->LoadMission(path.c_str())) {
+        Application::Instance()->ShowMessage(10000, "Can't load %s", path.c_str());
+        return;
+    }
+    state->CopySquadToMission();
+    state->StartMission(kind, campaign.GetMissionTimeOfDay(), campaign.IsRaining());
+}
+
+std::string CampaignMenuPath(const char* screen, const char* file)
+{
+    return std::string("Maps/") + CurrentCampaign().GetPlan().GetCampaignName() + "/Menus/" + screen + "/" +
+           (file ? file : "");
+}
+
+bool WriteQuitSave()
+{
+    CampaignModel& campaign = CurrentCampaign();
+    if (!campaign.IsActive())
+        return false;
+    const std::string path = std::string("Saves/") + campaign.GetPlan().GetCampaignName() + "-Quit.sav";
+    try {
+        if (MissionState::Instance()->Save(path.c_str()))
+            return true;
+    } catch (const q3DError& error) {
+        Application::Instance()->ShowMessageText(8000, error.GetText());
+        return false;
+    }
+    Application::Instance()->ShowMessage(8000, "Can't save %s", path.c_str());
+    return false;
+}
+
+void PlaceSoldier(const SoldierRecord& soldier)
+{
+    CampaignState::Instance()->PlaceSoldier(soldier, -1);
+}
+
+void OpenCampaignScreen(int kind)
+{
+    Application* application = Application::Instance();
+    if (!CurrentCampaign().IsActive() || !CurrentCampaign().GetPlan().IsLoaded())
+        application->SetState(MainMenu::Instance());
+    else if (kind == Application::CampaignKind)
+        application->SetState(CampaignScreen::Instance());
+    else
+        application->SetState(PlanningScreen::Instance());
+}
+
+float LoadoutWeight(const SoldierRecord& soldier)
+{
+    CampaignState* state = CampaignState::Instance();
+    float pounds = 0.5f;
+    for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
+        if (const ItemDefinition* item = state->FindItemDefinition(soldier.itemNames[slot]))
+            pounds += item->totalWeight;
+    return pounds;
+}

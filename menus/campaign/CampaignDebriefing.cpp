@@ -1,0 +1,314 @@
+#include "menus/campaign/CampaignDebriefing.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ScrollBar.h"
+#include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
+#include "campaign/medals/MedalTable.h"
+#include "media/Sound2D.h"
+#include "menus/HighScores.h"
+#include "menus/MainMenu.h"
+#include "menus/ShowMovieState.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/RosterTraining.h"
+#include "renderer/Device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/CampaignDebriefing/";
+constexpr const char* beepPath = "Sound/beep_fm.wav";
+constexpr const char* sectionPath = "Sound/Foliage4.wav";
+constexpr float NameScale = 0.7058824f;
+constexpr float TotalScale = 0.8235294f;
+constexpr int TipX[CampaignDebriefing::MedalTips] = {114, 183, 252, 321};
+constexpr int MedalRow = 4;
+
+int RowY(int place)
+{
+    return 90 + 130 * place;
+}
+
+std::unique_ptr<Sound2D> LoadSound(const char* path)
+{
+    auto sound = std::make_unique<Sound2D>();
+    if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0)
+        throw q3DError("Can't load %s", path);
+    return sound;
+}
+
+// The best campaign medal earned by the squad place (2 gold, 1 silver, 0 bronze), or -1.
+int BestCampaignMedal(int place)
+{
+    const CampaignModel& campaign = CurrentCampaign();
+    for (int medal = SoldierRecord::Gold; medal >= SoldierRecord::Bronze; --medal)
+        if (campaign.IsMedalEarned(medal, place))
+            return medal;
+    return -1;
+}
+
+} // namespace
+
+CampaignDebriefing* CampaignDebriefing::Instance()
+{
+    return SingletonInstance<CampaignDebriefing>();
+}
+
+CampaignDebriefing::~CampaignDebriefing() = default;
+
+int CampaignDebriefing::CountShownMedals(int place)
+{
+    const CampaignModel& campaign = CurrentCampaign();
+    int count = BestCampaignMedal(place) >= 0 ? 1 : 0;
+    for (int medal = SoldierRecord::WoundMedal; medal <= SoldierRecord::MedalOfMud; ++medal)
+        count += campaign.IsMedalEarned(medal, place) ? 1 : 0;
+    return count;
+}
+
+std::int64_t CampaignDebriefing::FinalScore()
+{
+    const CampaignModel& campaign = CurrentCampaign();
+    return campaign.ApplyDifficultyMultiplier(campaign.SumScoreBonuses() + campaign.ComputeScore());
+}
+
+int CampaignDebriefing::Enter()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    CampaignModel& campaign = CurrentCampaign();
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
+    beep = LoadSound(beepPath);
+    sectionDone = LoadSound(sectionPath);
+    for (int place = 0; place < SquadSlots; ++place) {
+        medalBars[place] = nullptr;
+        if (!campaign.IsRecordUsed(place))
+            continue;
+        const int count = CountShownMedals(place);
+        if (count > MedalRow)
+            medalBars[place] = AddWidget(std::make_unique<ScrollBar>(X0() + 114, Y0() + 154 + 130 * place, device, 267,
+                                                                     count, true, "GameData/Menus/CampaignDebriefing"));
+    }
+    for (int place = 0; place < SquadSlots; ++place)
+        for (int i = 0; i < MedalTips; ++i)
+            tips[place][i] = AddWidget(std::make_unique<Widget>(X0() + TipX[i], Y0() + 102 + 130 * place, 50, 50));
+    step = 0;
+    timer = StepSeconds;
+    application->PlayMusic("Sound/Music/VictoryDebrief01.ogg");
+    return 0;
+}
+
+int CampaignDebriefing::Leave()
+{
+    ReleaseAll();
+    icons.Release();
+    medals.Release();
+    beep.reset();
+    sectionDone.reset();
+    for (int place = 0; place < SquadSlots; ++place) {
+        medalBars[place] = nullptr;
+        for (Widget*& tip : tips[place])
+            tip = nullptr;
+    }
+    return 0;
+}
+
+void CampaignDebriefing::StepReveal(float frameTime)
+{
+    if (step >= LastStep)
+        return;
+    timer -= frameTime > 0.25f ? 0.001f : frameTime;
+    if (timer > 0.0f)
+        return;
+    const CampaignModel& campaign = CurrentCampaign();
+    const int old = step++;
+    if (old < 12 && step == campaign.CountNonZeroCounters()) {
+        step = BonusStep;
+        if (sectionDone)
+            sectionDone->Play();
+    } else if (step >= BonusStep && step == campaign.CountScoreBonuses() + BonusStep) {
+        step = LastStep;
+        if (sectionDone)
+            sectionDone->Play();
+    } else if (beep) {
+        beep->Play();
+    }
+    timer = StepSeconds;
+}
+
+void CampaignDebriefing::Update()
+{
+    UpdateChat();
+    StepReveal(Application::Instance()->GetFrameTime());
+}
+
+void CampaignDebriefing::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    const CampaignModel& campaign = CurrentCampaign();
+    const int ox = X0(), oy = Y0();
+    DrawBackdrop();
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    if (!font) {
+        DrawChat();
+        return;
+    }
+    font->red = font->green = font->blue = 0.0f;
+
+    for (int place = 0; place < SquadSlots; ++place) {
+        for (Widget* tip : tips[place])
+            if (tip)
+                tip->SetTooltip(nullptr);
+        if (!campaign.IsRecordUsed(place))
+            continue;
+        const SoldierRecord& soldier = campaign.GetSoldier(place);
+        const int y = oy + RowY(place);
+        if (soldier.iconPath[0]) {
+            std::string error;
+            if (D3DBitmap* icon = icons.Get(soldier.iconPath, &error)) {
+                icon->CopyTo(ox + 28, y, device->GetBackBuffer());
+                font->DrawTextScaledf(device, ox + 28, y + icon->GetHeight() + 5, NameScale, "%s %s", soldier.rank,
+                                      soldier.name);
+            } else if (!error.empty()) {
+                application->ShowMessageText(0, error.c_str());
+            }
+        } else {
+            font->DrawText(device, ox + 28, y, NameScale, "No soldier icon.");
+        }
+
+        const int scroll = medalBars[place] ? medalBars[place]->GetPosition() : 0;
+        int x = ox + 114, tip = 0;
+        const int best = BestCampaignMedal(place);
+        if (scroll == 0 && best >= 0) {
+            const int times = soldier.medals[best] + 1;
+            const int width = medals.Draw(x, y, best, times, false);
+            if (tips[place][tip])
+                tips[place][tip]->SetTooltip(MedalTable::DescribeForDebriefing(best, times).c_str());
+            ++tip;
+            x = ox + width + 133;
+        }
+        int skipped = best >= 0 ? 1 : 0;
+        for (int medal = SoldierRecord::WoundMedal; medal <= SoldierRecord::MedalOfMud && tip < MedalRow; ++medal) {
+            if (!campaign.IsMedalEarned(medal, place))
+                continue;
+            if (skipped++ < scroll)
+                continue;
+            const int times = std::min(soldier.medals[medal] + 1, 3);
+            const int width = medals.Draw(x, y, medal, times, false);
+            if (tips[place][tip])
+                tips[place][tip]->SetTooltip(MedalTable::DescribeForDebriefing(medal, times).c_str());
+            ++tip;
+            x += width + 19;
+        }
+    }
+
+    const int line = std::max(1, int(float(font->GetLineHeight()) * NameScale));
+    const int counters = campaign.CountNonZeroCounters();
+    const int countersShown = step >= BonusStep ? counters : std::min(step, counters);
+    int y = oy + 73, shown = 0;
+    for (int i = 0; i < CampaignScore::CounterCount && shown < countersShown; ++i) {
+        int count = 0;
+        const std::int64_t points = campaign.GetCounterScore(i, &count);
+        if (count == 0)
+            continue;
+        ++shown;
+        font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetCounterLabel(i));
+        font->DrawTextScaledf(device, ox + 660, y, NameScale, "%i x %i", CampaignScore::GetCounterWeight(i), count);
+        font->DrawTextScaledf(device, ox + 620, y, NameScale, "%lld", static_cast<long long>(points));
+        y += line;
+    }
+    if (step >= BonusStep) {
+        int total = 0;
+        font->DrawText(device, ox + 400, y, TotalScale, "Total");
+        font->DrawTextScaledf(device, ox + 620, y, TotalScale, "%lld",
+                              static_cast<long long>(campaign.GetCounterScore(CampaignScore::CounterCount, &total)));
+    }
+
+    const int bonuses = campaign.CountScoreBonuses();
+    const int bonusesShown = step >= LastStep ? bonuses : std::max(0, std::min(step - BonusStep, bonuses));
+    y = oy + 264;
+    shown = 0;
+    for (int kind = 0; kind < CampaignScore::BonusCount && shown < bonusesShown; ++kind) {
+        int count = 0;
+        std::int64_t points = 0;
+        if (!campaign.GetScoreBonus(kind, -1, &count, &points))
+            continue;
+        ++shown;
+        font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetBonusLabel(kind));
+        font->DrawTextScaledf(device, ox + 660, y, NameScale, "%i x %i", CampaignScore::GetBonusPoints(kind), count);
+        font->DrawTextScaledf(device, ox + 620, y, NameScale, "%lld", static_cast<long long>(points));
+        y += line;
+    }
+    if (step >= LastStep) {
+        font->DrawText(device, ox + 400, y, TotalScale, "Total");
+        font->DrawTextScaledf(device, ox + 620, y, TotalScale, "%lld", static_cast<long long>(campaign.SumScoreBonuses()));
+
+        const int scoreLine = std::max(1, int(float(font->GetLineHeight()) * TotalScale));
+        const std::int64_t score = campaign.SumScoreBonuses() + campaign.ComputeScore();
+        const std::int64_t final = campaign.ApplyDifficultyMultiplier(score);
+        y = oy + 450;
+        font->DrawTextScaledf(device, ox + 400, y, TotalScale, "Campaign Score: %lld", static_cast<long long>(score));
+        const int difficulty = campaign.GetDifficulty();
+        const char* names[] = {"Easy Difficulty: x %1.2f", "Medium Difficulty: x %1.2f", "Hard Difficulty: x %1.2f"};
+        const float factors[] = {1.0f, 1.2f, 1.5f};
+        const int d = difficulty == 0 ? 0 : difficulty == 1 ? 1 : 2;
+        font->DrawTextScaledf(device, ox + 400, y + scoreLine, TotalScale, names[d], factors[d]);
+        font->DrawTextScaledf(device, ox + 400, y + 2 * scoreLine, TotalScale, "Final Score: %lld",
+                              static_cast<long long>(final));
+        font->DrawTextScaledf(device, ox + 400, y + 3 * scoreLine, TotalScale, "Game Total: %lld",
+                              static_cast<long long>(final + campaign.GetGameTotal()));
+    }
+    font->red = font->green = font->blue = 1.0f;
+    DrawChat();
+}
+
+void CampaignDebriefing::Continue()
+{
+    Application* application = Application::Instance();
+    CampaignModel& campaign = CurrentCampaign();
+    EnterHighScoreState* entry = EnterHighScoreState::Instance();
+    entry->campaign = campaign.GetPlan().GetCampaignName();
+    const std::int64_t final = FinalScore();
+    entry->score = std::int32_t(std::clamp<std::int64_t>(final, INT32_MIN, INT32_MAX));
+    campaign.AwardCampaignMedals();
+    const bool next = AdvanceCampaign();
+    RestartCampaignMission();
+    RosterTraining::Instance()->ClearPlaces();
+
+    const bool entersTable = HighScores::Instance()->IsHighScore(entry->campaign, entry->score);
+    if (next || campaign.continueFlag) {
+        entry->endingMovieNext = false;
+        entry->nextState = RosterTraining::Instance();
+        application->SetState(entersTable ? static_cast<GameState*>(entry) : RosterTraining::Instance());
+        return;
+    }
+    ShowMovieState* movie = ShowMovieState::Instance();
+    std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", "Movies/ending.avi");
+    movie->secondMoviePath[0] = '\0';
+    movie->nextState = MainMenu::Instance();
+    entry->endingMovieNext = true;
+    application->SetState(entersTable ? static_cast<GameState*>(entry) : movie);
+}
+
+void CampaignDebriefing::KeyDown(int code)
+{
+    if (OfferChatKey(code))
+        return;
+    if (step < LastStep) {
+        step = LastStep;
+        if (sectionDone)
+            sectionDone->Play();
+        return;
+    }
+    Continue();
+}
+
+void CampaignDebriefing::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    if (x > X0() + 534 && y > Y0() + 568)
+        KeyDown(13);
+}

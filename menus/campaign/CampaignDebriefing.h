@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/framework/Singletons.h"
+#include "menus/campaign/MedalIcons.h"
+#include "menus/campaign/PictureCache.h"
+#include "menus/common/MenuScreen.h"
+
+#include <cstdint>
+#include <memory>
+
+class ScrollBar;
+class Sound2D;
+
+// The close of a campaign: the squad with the medals it earned, then the campaign's counters and
+// score bonuses revealed line by line with a beep each, then the campaign score, the difficulty
+// factor, the final score and the game total. Continuing awards the medals, moves on to the next
+// campaign and passes the final score on to the high-score entry, training or the ending movie.
+class CampaignDebriefing : public MenuScreen {
+public:
+    static constexpr int LastStep = 20;
+    static constexpr int BonusStep = 13;
+    static constexpr float StepSeconds = 0.5f;
+    static constexpr int SquadSlots = 4;
+    static constexpr int MedalTips = 4;
+
+    static CampaignDebriefing* Instance();
+    ~CampaignDebriefing() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // One frame of the reveal, of the given length in seconds.
+    void StepReveal(float frameTime);
+    int GetStep() const { return step; }
+    float GetTimer() const { return timer; }
+    // The medals a squad place shows: 1 for the campaign medals when any is earned, plus one per
+    // other earned medal.
+    static int CountShownMedals(int place);
+    ScrollBar* GetMedalBar(int place) const { return medalBars[place]; }
+    // The final score the high-score entry receives.
+    static std::int64_t FinalScore();
+
+private:
+    friend CampaignDebriefing* SingletonInstance<CampaignDebriefing>();
+    CampaignDebriefing() = default;
+
+    void Continue();
+
+    int step = 0;
+    float timer = StepSeconds;
+    std::unique_ptr<Sound2D> beep;
+    std::unique_ptr<Sound2D> sectionDone;
+    ScrollBar* medalBars[SquadSlots] = {};
+    Widget* tips[SquadSlots][MedalTips] = {};
+    PictureCache icons;
+    MedalIcons medals;
+};

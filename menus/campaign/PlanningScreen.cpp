@@ -1,0 +1,324 @@
+#include "menus/campaign/PlanningScreen.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
+#include "menus/LoadGame.h"
+#include "menus/MainMenu.h"
+#include "menus/Save.h"
+#include "menus/campaign/Buzzer.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/flow/ScrollText.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/WaypointSelection/";
+constexpr const char* retryText = "Your squad flies back to base and attempts the mission again.";
+constexpr int RightColumn = 440;
+
+void ShowRouteMessage(const std::string& text)
+{
+    Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), 3000);
+}
+
+} // namespace
+
+PlanningScreen* PlanningScreen::Instance()
+{
+    return SingletonInstance<PlanningScreen>();
+}
+
+PlanningScreen::~PlanningScreen() = default;
+
+const char* PlanningScreen::RouteHint()
+{
+    const CampaignPlan& plan = CurrentCampaign().GetPlan();
+    if (plan.GetRoute().empty())
+        return "Left click to place a waypoint or click on an LZ to\nset it as the start location.";
+    if (plan.CheckRoute())
+        return "Waypoint selection complete, click on\n\"Confirm Waypoints\" to continue.";
+    if (!plan.AreObjectivesCovered())
+        return "Set waypoints to reach all the objectives.";
+    return "All objectives have waypoints on them, put the final\nwaypoint on an LZ to complete waypoint selection.";
+}
+
+void PlanningScreen::Fail(const char* text)
+{
+    Application* application = Application::Instance();
+    if (Device* device = application->GetDevice())
+        device->Log("%s\n", text);
+    application->ShowMessageText(10000, text);
+    CurrentCampaign().GetPlan().Release();
+    application->SetState(MainMenu::Instance());
+}
+
+int PlanningScreen::Enter()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    CampaignModel& campaign = CurrentCampaign();
+    try {
+        if (!campaign.GetPlan().GetMap().IsLoaded()) {
+            ReloadRoster();
+            ChooseCampaign("Campaign1");
+        }
+    } catch (const q3DError& error) {
+        Fail(error.GetText());
+        return 0;
+    }
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
+    view.SetOrigin(X0(), Y0());
+    const std::string error = view.Load(campaign);
+    if (!error.empty()) {
+        ReleaseAllParts();
+        Fail(error.c_str());
+        return 0;
+    }
+    const int ox = X0(), oy = Y0();
+    const std::string edit = CampaignMenuPath("WaypointEdit", "");
+    try {
+        briefingPicture = LoadBitmap((edit + "MissionBriefing01.tga").c_str());
+        intelligencePicture = LoadBitmap((edit + "EnemyIntelligence01.tga").c_str());
+        briefingTab = AddButton(edit.c_str(), "MissionBriefingTab", ox + RightColumn, oy + 70);
+        intelligenceTab = AddButton(edit.c_str(), "EnemyIntelligenceTab", ox + RightColumn + 130, oy + 70);
+        saveButton = AddButton(edit.c_str(), "SaveGame", ox + 20, oy + 565);
+        loadButton = AddButton(edit.c_str(), "LoadGame", ox + 110, oy + 565);
+        mainMenuButton = AddButton(edit.c_str(), "MainMenu", ox + 200, oy + 565);
+        confirmButton = AddButton(edit.c_str(), "ConfirmWaypoints", ox + 600, oy + 565);
+        magnifyButton = AddButton(folder, "Magnify", ox + 426, oy + 70);
+        compassButton = AddButton(folder, "compass", ox + 426, oy + 110);
+    } catch (const q3DError& failure) {
+        ReleaseAllParts();
+        Fail(failure.GetText());
+        return 0;
+    }
+    saveButton->SetTooltip("Save the current game.");
+    mainMenuButton->SetTooltip("Return to the Main Menu, note that you can resume playing\nwhere you left off by choosing "
+                               "Continue Campaign on the Main Menu.");
+    confirmButton->SetTooltip("Confirm the current route and continue to the main campaign screen.");
+    loadButton->SetTooltip("Load a previously saved game.");
+    magnifyButton->SetTooltip("Zoom the map in at the squad's current location.");
+    compassButton->SetTooltip("Clears all currently placed waypoints.");
+    textBox = std::make_unique<ScrollText>(ox + RightColumn + 60, oy + 230, 228, 300, device,
+                                           "GameData/Menus/WaypointSelection");
+    if (retry) {
+        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, retryText, 7000);
+        retry = false;
+    }
+    shownTab = 0;
+    view.SetZoom(1.0f, 0.0f, 0.0f);
+    dragging = -1;
+    pressed = panning = moved = swallowRelease = false;
+    application->PlayMusic("Sound/Music/Campaign01.ogg");
+    return 0;
+}
+
+void PlanningScreen::ReleaseAllParts()
+{
+    ReleaseAll();
+    view.Release();
+    textBox.reset();
+    briefingPicture = intelligencePicture = nullptr;
+    saveButton = mainMenuButton = confirmButton = loadButton = nullptr;
+    briefingTab = intelligenceTab = magnifyButton = compassButton = nullptr;
+}
+
+int PlanningScreen::Leave()
+{
+    ReleaseAllParts();
+    return 0;
+}
+
+void PlanningScreen::Update()
+{
+    Application* application = Application::Instance();
+    UpdateChat();
+    blink -= application->GetFrameTime();
+    while (blink < 0.0f)
+        blink += 1.0f;
+    if (!pressed)
+        return;
+    int x = 0, y = 0;
+    application->GetCursorPos(&x, &y);
+    if (std::abs(x - pressX) > 2 || std::abs(y - pressY) > 2)
+        moved = true;
+    CampaignPlan& plan = CurrentCampaign().GetPlan();
+    if (dragging >= 0 && dragging < int(plan.GetRoute().size()) && view.Contains(x, y)) {
+        const MapPoint2 at = view.ScreenToMap(x, y);
+        plan.GetRoute()[std::size_t(dragging)].x = int(at.x);
+        plan.GetRoute()[std::size_t(dragging)].y = int(at.y);
+    } else if (panning) {
+        const MapPoint2 before = view.ScreenToMap(lastX, lastY), now = view.ScreenToMap(x, y);
+        view.Scroll(before.x - now.x, before.y - now.y);
+    }
+    lastX = x;
+    lastY = y;
+}
+
+void PlanningScreen::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignPlan& plan = campaign.GetPlan();
+    DrawBackdrop();
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    int cursorX = 0, cursorY = 0;
+    application->GetCursorPos(&cursorX, &cursorY);
+    PlanningMapView::Highlights highlights;
+    const bool lit = blink > 0.5f;
+    const bool valid = plan.CheckRoute();
+    highlights.objectives = lit && !plan.AreObjectivesCovered();
+    highlights.lzs = lit && plan.AreObjectivesCovered() && !valid;
+    view.Draw(device, font, campaign, shownTab == 1, highlights, cursorX, cursorY);
+
+    const int ox = X0(), oy = Y0();
+    if (D3DBitmap* picture = shownTab == 0 ? briefingPicture : intelligencePicture)
+        picture->CopyTo(ox + RightColumn, oy + 110, device->GetBackBuffer());
+    if (font) {
+        font->red = font->green = font->blue = 0.0f;
+        font->DrawText(device, ox + 24, oy + 480, 0.6f, RouteHint());
+        PlanningMapView::DrawInformation(device, font, campaign, ox + 24, oy + 508);
+        if (shownTab == 1) {
+            font->red = font->green = font->blue = 1.0f;
+            font->DrawText(device, ox + RightColumn, oy + 540, 0.6f, "Show enemy intelligence information.");
+        }
+        font->red = font->green = font->blue = 1.0f;
+        if (textBox)
+            textBox->Draw(shownTab == 0 ? plan.GetMissionBriefing() : plan.GetEnemyIntelligence(), font, 0.6f, device,
+                          cursorX, cursorY);
+    }
+    DrawChat();
+}
+
+void PlanningScreen::Confirm()
+{
+    std::string message;
+    if (CurrentCampaign().GetPlan().CheckRoute(&message)) {
+        Application::Instance()->SetState(CampaignScreen::Instance());
+        return;
+    }
+    ShowRouteMessage(message);
+    PlayBuzzer();
+}
+
+void PlanningScreen::KeyDown(int code)
+{
+    if (OfferChatKey(code))
+        return;
+    if (code == platform::os::VK_RETURN) {
+        Confirm();
+        return;
+    }
+    ChatBindings(code);
+}
+
+void PlanningScreen::MouseWheel(bool down, int x, int y)
+{
+    if (!view.Contains(x, y))
+        return;
+    const MapPoint2 at = view.ScreenToMap(x, y);
+    view.SetZoom(down ? 1.0f : 2.0f, at.x, at.y);
+}
+
+void PlanningScreen::MouseDown(int button, int x, int y, bool)
+{
+    if (!view.Contains(x, y) || Application::Instance()->FindWidgetAt(x, y, 0))
+        return;
+    CampaignPlan& plan = CurrentCampaign().GetPlan();
+    const MapPoint2 at = view.ScreenToMap(x, y);
+    const int point = plan.FindWaypointAt(int(at.x), int(at.y), false);
+    pressX = lastX = x;
+    pressY = lastY = y;
+    moved = false;
+    pressed = true;
+    dragging = -1;
+    panning = false;
+    if (button == 1 && point >= 0) {
+        plan.RemoveWaypoint(point);
+        swallowRelease = true;
+        pressed = false;
+        return;
+    }
+    if (button == 0 && point >= 0)
+        dragging = point;
+    else if (view.GetZoom() > 1.0f)
+        panning = true;
+}
+
+void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Application* application = Application::Instance();
+    CampaignModel& campaign = CurrentCampaign();
+    CampaignPlan& plan = campaign.GetPlan();
+    const bool wasPan = panning && moved;
+    const bool wasMoved = moved;
+    const int dropped = dragging;
+    pressed = panning = moved = false;
+    dragging = -1;
+    if (swallowRelease) {
+        swallowRelease = false;
+        return;
+    }
+    Widget* widget = application->FindWidgetAt(x, y, 0);
+    if (widget) {
+        if (widget == saveButton) {
+            application->SetState(Save::Instance());
+        } else if (widget == loadButton) {
+            application->SetState(LoadGame::Instance());
+        } else if (widget == mainMenuButton) {
+            WriteQuitSave();
+            application->SetState(MainMenu::Instance());
+        } else if (widget == briefingTab) {
+            shownTab = 0;
+        } else if (widget == intelligenceTab) {
+            shownTab = 1;
+        } else if (widget == compassButton) {
+            plan.ClearRoute();
+        } else if (widget == magnifyButton) {
+            view.SetZoom(view.GetZoom() > 1.0f ? 1.0f : 2.0f, campaign.GetSquadX(), campaign.GetSquadY());
+        } else if (widget == confirmButton) {
+            Confirm();
+        }
+        return;
+    }
+    if (button != 0 || !view.Contains(x, y) || wasPan)
+        return;
+    const MapPoint2 at = view.ScreenToMap(x, y);
+    const int eventIndex = plan.FindEventAt(int(at.x), int(at.y), false);
+    if (dropped >= 0) {
+        if (wasMoved) {
+            if (eventIndex >= 0 && dropped < int(plan.GetRoute().size())) {
+                const MapPoint& event = plan.GetEvents()[std::size_t(eventIndex)];
+                plan.GetRoute()[std::size_t(dropped)].x = event.x;
+                plan.GetRoute()[std::size_t(dropped)].y = event.y;
+            }
+            return;
+        }
+        // A click on a route point other than the first places nothing.
+        if (dropped > 0)
+            return;
+    }
+    if (eventIndex < 0) {
+        plan.AddWaypoint(int(at.x), int(at.y), true, campaign.GetSquadX(), campaign.GetSquadY());
+        return;
+    }
+    const MapPoint& event = plan.GetEvents()[std::size_t(eventIndex)];
+    if (event.type == MapPoint::LZ && plan.GetRoute().empty() &&
+        plan.IsAtLZ(int(campaign.GetSquadX()), int(campaign.GetSquadY()))) {
+        plan.SetOrigin(plan.GetLZOrdinal(eventIndex));
+        campaign.SetSquadPosition(float(event.x), float(event.y));
+        return;
+    }
+    plan.AddWaypoint(event.x, event.y, false, campaign.GetSquadX(), campaign.GetSquadY());
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/framework/Application.h"
+#include "app/framework/Singletons.h"
+#include "menus/campaign/PlanningMapView.h"
+#include "menus/common/MenuScreen.h"
+
+#include <memory>
+#include <string>
+
+class ScrollText;
+
+// The campaign's planning screen: the player chooses the squad's origin LZ and draws a route of
+// waypoints across the planning map that touches every objective and ends on an LZ, reads the
+// mission briefing and the enemy intelligence, and confirms; the campaign screen then walks it.
+class PlanningScreen : public MenuScreen {
+public:
+    static PlanningScreen* Instance();
+    ~PlanningScreen() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseDown(int button, int x, int y, bool doubleClick) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+    void MouseWheel(bool down, int x, int y) override;
+    int GetSaveKind() const override { return Application::WaypointSelectionKind; }
+
+    // Announces on the next Enter that the squad flew back to try the mission again.
+    bool retry = false;
+
+    // The hint under the map for the route as it stands.
+    static const char* RouteHint();
+    // Confirms the route: the campaign screen with a valid route, else the buzzer.
+    void Confirm();
+
+    const PlanningMapView& GetView() const { return view; }
+    Widget* GetConfirmButton() const { return confirmButton; }
+    Widget* GetMainMenuButton() const { return mainMenuButton; }
+    Widget* GetIntelligenceTab() const { return intelligenceTab; }
+    int GetShownTab() const { return shownTab; }
+
+private:
+    friend PlanningScreen* SingletonInstance<PlanningScreen>();
+    PlanningScreen() = default;
+
+    void Fail(const char* text);
+    void ReleaseAllParts();
+
+    PlanningMapView view;
+    std::unique_ptr<ScrollText> textBox;
+    D3DBitmap* briefingPicture = nullptr;
+    D3DBitmap* intelligencePicture = nullptr;
+    Widget* saveButton = nullptr;
+    Widget* mainMenuButton = nullptr;
+    Widget* confirmButton = nullptr;
+    Widget* loadButton = nullptr;
+    Widget* briefingTab = nullptr;
+    Widget* intelligenceTab = nullptr;
+    Widget* magnifyButton = nullptr;
+    Widget* compassButton = nullptr;
+    int shownTab = 0;
+    float blink = 0.0f;
+    int dragging = -1;
+    bool pressed = false;
+    bool panning = false;
+    bool moved = false;
+    bool swallowRelease = false;
+    int pressX = 0, pressY = 0;
+    int lastX = 0, lastY = 0;
+};

@@ -1,0 +1,279 @@
+#include "menus/campaign/RosterSelection.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ScrollBar.h"
+#include "app/framework/TextLabel.h"
+#include "engine/font/BitmapFont.h"
+#include "menus/MainMenu.h"
+#include "menus/campaign/Buzzer.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "campaign/medals/MedalTable.h"
+#include "menus/campaign/MedalIcons.h"
+#include "menus/campaign/RosterTraining.h"
+#include "menus/flow/ScrollText.h"
+#include "platform/os/VirtualKeys.h"
+#include "renderer/Device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/RosterSelection/";
+constexpr float LabelScale = 12.0f / 17.0f;
+constexpr int EmptyPortrait = 76;
+
+struct ModeFlags {
+    bool all, filterLocal, onlyLocal;
+};
+ModeFlags FlagsOf(int mode)
+{
+    switch (mode) {
+    case 1:
+        return {true, true, false};
+    case 2:
+        return {true, true, true};
+    default:
+        return {true, false, false};
+    }
+}
+
+MedalIcons& Medals()
+{
+    static MedalIcons icons;
+    return icons;
+}
+
+} // namespace
+
+RosterSelection* RosterSelection::Instance()
+{
+    return SingletonInstance<RosterSelection>();
+}
+
+RosterSelection::~RosterSelection() = default;
+
+SoldierRecord* RosterSelection::GetSlotSoldier(int slot) const
+{
+    CampaignModel& campaign = CurrentCampaign();
+    const ModeFlags flags = FlagsOf(mode);
+    const int offered = campaign.CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
+    const int n = (pageBar ? pageBar->GetPosition() : 0) + slot;
+    if (slot < 0 || slot >= PortraitSlots || n >= offered)
+        return nullptr;
+    return &campaign.GetSoldier(campaign.FindSoldier(n, flags.all, flags.filterLocal, flags.onlyLocal, nullptr));
+}
+
+int RosterSelection::Enter()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    GameState* previous = application->GetPreviousState();
+    if (previous == RosterTraining::Instance())
+        chosen = nullptr;
+    if (previous != this)
+        returnTo = previous;
+    fromCampaign = returnTo == CampaignScreen::Instance();
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
+    unavailableOverlay = LoadBitmap((std::string(folder) + "UnavailableSoldierOverlay.tga").c_str());
+    deadOverlay = LoadBitmap((std::string(folder) + "DeadSoldierOverlay.tga").c_str());
+    const int ox = X0(), oy = Y0();
+    cancelButton = AddButton(folder, "Cancel", ox + 192, oy + 561);
+    dismissButton = fromCampaign ? AddButton(folder, "Dismiss", ox + 336, oy + 561) : nullptr;
+    acceptButton = returnTo == RosterTraining::Instance() ? AddButton(folder, "OK", ox + 502, oy + 561)
+                                                          : AddButton(folder, "RecruitMember", ox + 472, oy + 561);
+    const ModeFlags flags = FlagsOf(mode);
+    const int offered = CurrentCampaign().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
+    pageBar = AddWidget(std::make_unique<ScrollBar>(ox + 79, oy + 45, device, 613, std::max(0, offered - 6), true,
+                                                    "GameData/Menus/RosterSelection"));
+    bioBox = std::make_unique<ScrollText>(ox + 473, oy + 301, 297, 220, device, "GameData/Menus/RosterSelection");
+    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+        int height = 0;
+        for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
+            const SkillInfo& info = GetSkillInfo(skill);
+            auto label = std::make_unique<TextLabel>(ox + 332, oy + 299 + int(float(height) * LabelScale), font, info.name);
+            label->normalColour = 0xFF000000;
+            label->hoverColour = 0xFF4C4C4C;
+            label->scale = LabelScale;
+            label->SetTooltip(info.description);
+            height += label->height;
+            skillLabels[skill] = AddWidget(std::move(label));
+        }
+    }
+    for (int k = 0; k < MedalCells; ++k)
+        medalCells[k] = AddWidget(std::make_unique<Widget>(83 + 26 * k, 490, 25, 25));
+    for (int slot = 0; slot < PortraitSlots; ++slot)
+        portraitWidths[slot] = portraitHeights[slot] = EmptyPortrait;
+    cancelled = false;
+    return 0;
+}
+
+int RosterSelection::Leave()
+{
+    ReleaseAll();
+    pictures.Release();
+    Medals().Release();
+    bioBox.reset();
+    cancelButton = dismissButton = acceptButton = nullptr;
+    pageBar = nullptr;
+    for (TextLabel*& label : skillLabels)
+        label = nullptr;
+    for (Widget*& cell : medalCells)
+        cell = nullptr;
+    unavailableOverlay = deadOverlay = nullptr;
+    return 0;
+}
+
+void RosterSelection::Update()
+{
+    UpdateChat();
+}
+
+void RosterSelection::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    CampaignModel& campaign = CurrentCampaign();
+    const int ox = X0(), oy = Y0();
+    DrawBackdrop();
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    for (int slot = 0; slot < PortraitSlots; ++slot) {
+        SoldierRecord* soldier = GetSlotSoldier(slot);
+        if (!soldier)
+            continue;
+        const int x = SlotX(slot), y = SlotY();
+        std::string error;
+        D3DBitmap* portrait = pictures.Get(soldier->iconPath, &error);
+        if (!error.empty())
+            application->ShowMessageText(0, error.c_str());
+        portraitWidths[slot] = portrait ? portrait->GetWidth() : EmptyPortrait;
+        portraitHeights[slot] = portrait ? portrait->GetHeight() : EmptyPortrait;
+        if (portrait)
+            portrait->CopyTo(x, y, device->GetBackBuffer());
+        const bool inSquad = soldier >= &campaign.GetSoldier(0) && soldier < &campaign.GetSoldier(0) + CampaignModel::SquadSize;
+        if (fromCampaign && inSquad && font) {
+            font->red = font->green = font->blue = 1.0f;
+            font->DrawText(device, x + 7, oy + 85, 0.7f, "In Squad");
+        }
+        // The record's status overlay; the screen's own pictures stand in when it is missing.
+        D3DBitmap* overlay = nullptr;
+        if (const char* statusOverlay = GetStatusOverlay(soldier->status))
+            overlay = pictures.Get(statusOverlay);
+        if (!overlay && (soldier->status == SoldierRecord::KilledInAction || soldier->status == SoldierRecord::MissingInAction))
+            overlay = deadOverlay;
+        else if (!overlay && soldier->status == SoldierRecord::InTraining)
+            overlay = unavailableOverlay;
+        if (overlay)
+            overlay->CopyTo(x, y + (portraitHeights[slot] - overlay->GetHeight()) / 2, device->GetBackBuffer());
+        if (soldier->status != SoldierRecord::Empty && font) {
+            font->red = font->green = font->blue = 0.0f;
+            const int top = oy + 80 + portraitHeights[slot] + 5;
+            font->DrawText(device, x, top, 10.0f / 17.0f, campaign.DescribeSoldier(*soldier, -1, false, true).c_str());
+        }
+    }
+
+    for (Widget* cell : medalCells)
+        if (cell)
+            cell->SetTooltip(nullptr);
+    if (font) {
+        font->red = font->green = font->blue = 0.0f;
+        if (chosen && chosen->status != SoldierRecord::Empty) {
+            if (BitmapFont* bold = application->GetFont(Application::CourierBold)) {
+                bold->red = bold->green = bold->blue = 0.0f;
+                bold->DrawTextScaledf(device, ox + 80, oy + 240, 0.6f, "%s %s", chosen->rank, chosen->name);
+                bold->red = bold->green = bold->blue = 1.0f;
+            }
+            if (bioBox) {
+                int cursorX = 0, cursorY = 0;
+                application->GetCursorPos(&cursorX, &cursorY);
+                bioBox->Draw(chosen->bio, font, 0.6f, device, cursorX, cursorY);
+            }
+            const float line = float(font->GetLineHeight()) * LabelScale;
+            for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill)
+                font->DrawTextScaledf(device, ox + 444, oy + 299 + int(float(skill) * line), LabelScale, "%i",
+                                      int(chosen->skills[skill] * 100.0f));
+            int cell = 0;
+            for (int medal = 0; medal < SoldierRecord::MedalCount && cell < MedalCells; ++medal) {
+                if (chosen->medals[medal] < 1)
+                    continue;
+                Medals().Draw(83 + 26 * cell, 490, medal, chosen->medals[medal], true);
+                if (medalCells[cell])
+                    medalCells[cell]->SetTooltip(MedalTable::DescribeForRoster(medal, chosen->medals[medal]).c_str());
+                ++cell;
+            }
+        } else {
+            font->DrawText(device, ox + 80, oy + 240, 1.0f, "Empty slot.");
+        }
+        font->red = font->green = font->blue = 1.0f;
+    }
+    DrawChat();
+}
+
+void RosterSelection::Return()
+{
+    Application::Instance()->SetState(returnTo ? returnTo : MainMenu::Instance());
+}
+
+void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Application* application = Application::Instance();
+    Widget* widget = application->FindWidgetAt(x, y, 0);
+    if (widget && widget == cancelButton) {
+        cancelled = true;
+        Return();
+        return;
+    }
+    if (widget && widget == dismissButton) {
+        if (!chosen) {
+            cancelled = true;
+            Return();
+            return;
+        }
+        CampaignModel& campaign = CurrentCampaign();
+        for (int i = CampaignModel::SquadSize; i < CampaignModel::RosterSize; ++i)
+            if (!campaign.IsSoldierInRoster(i)) {
+                chosen = &campaign.GetSoldier(i);
+                Return();
+                return;
+            }
+        return;
+    }
+    if (widget && widget == acceptButton) {
+        if (chosen)
+            Return();
+        else
+            PlayBuzzer();
+        return;
+    }
+    if (widget || button != 0)
+        return;
+    for (int slot = 0; slot < PortraitSlots; ++slot) {
+        const int left = SlotX(slot), top = SlotY();
+        if (x < left || y < top || x >= left + portraitWidths[slot] || y >= top + portraitHeights[slot])
+            continue;
+        SoldierRecord* soldier = GetSlotSoldier(slot);
+        if (soldier && soldier->health > 0 && soldier->IsAvailable()) {
+            chosen = soldier;
+            if (bioBox)
+                bioBox->Bar().SetPosition(0);
+        } else {
+            PlayBuzzer();
+        }
+        return;
+    }
+}
+
+void RosterSelection::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (OfferChatKey(code))
+        return;
+    if (code == VK_BACK || code == VK_ESCAPE) {
+        Return();
+        return;
+    }
+    ChatBindings(code);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/framework/Singletons.h"
+#include "campaign/roster/SoldierRecord.h"
+#include "menus/campaign/PictureCache.h"
+#include "menus/common/MenuScreen.h"
+
+#include <memory>
+#include <string>
+
+class ScrollBar;
+class ScrollText;
+class TextLabel;
+
+// Picks one soldier of the campaign roster, for a squad place of the campaign screen or a place of
+// the training screen: portraits seven at a time, the chosen soldier's rank and name, biography,
+// skills and medals. The choice is read back by the screen that opened it.
+class RosterSelection : public MenuScreen {
+public:
+    static constexpr int PortraitSlots = 7;
+    static constexpr int MedalCells = 9;
+
+    static RosterSelection* Instance();
+    ~RosterSelection() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // Set before the screen is entered: the record the choice starts from, and which records are
+    // offered (0: the whole roster; 1: without locals; 2: only locals).
+    void SetSoldier(SoldierRecord* soldier) { chosen = soldier; }
+    void SetMode(int newMode) { mode = newMode; }
+    SoldierRecord* GetSoldier() const { return chosen; }
+    bool WasCancelled() const { return cancelled; }
+
+    // The soldier shown in a portrait slot (0 to 6) at the page bar's position.
+    SoldierRecord* GetSlotSoldier(int slot) const;
+    int SlotX(int slot) const { return X0() + 78 + 647 * slot / 7; }
+    int SlotY() const { return Y0() + 80; }
+    Widget* GetCancelButton() const { return cancelButton; }
+    Widget* GetDismissButton() const { return dismissButton; }
+    Widget* GetAcceptButton() const { return acceptButton; }
+    ScrollBar* GetPageBar() const { return pageBar; }
+
+private:
+    friend RosterSelection* SingletonInstance<RosterSelection>();
+    RosterSelection() = default;
+
+    void Return();
+
+    SoldierRecord* chosen = nullptr;
+    int mode = 0;
+    bool cancelled = false;
+    GameState* returnTo = nullptr;
+    bool fromCampaign = false;
+    Widget* cancelButton = nullptr;
+    Widget* dismissButton = nullptr;
+    Widget* acceptButton = nullptr;
+    ScrollBar* pageBar = nullptr;
+    std::unique_ptr<ScrollText> bioBox;
+    TextLabel* skillLabels[SoldierRecord::SkillCount] = {};
+    Widget* medalCells[MedalCells] = {};
+    D3DBitmap* unavailableOverlay = nullptr;
+    D3DBitmap* deadOverlay = nullptr;
+    int portraitWidths[PortraitSlots] = {};
+    int portraitHeights[PortraitSlots] = {};
+    PictureCache pictures;
+};

@@ -1,0 +1,236 @@
+#include "menus/campaign/RosterTraining.h"
+
+#include "app/framework/Application.h"
+#include "engine/font/BitmapFont.h"
+#include "menus/Briefing.h"
+#include "menus/MainMenu.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/RosterSelection.h"
+#include "renderer/Device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/RosterTraining/";
+constexpr const char* note =
+    "Note: Training happens between missions so the choices here do not affect who can be taken\non the next "
+    "mission.  Any soldiers not trained will go on leave and improve morale\ngreatly, while sending a soldier to "
+    "training will reduce morale slightly.";
+constexpr int F12 = 123;
+
+} // namespace
+
+RosterTraining* RosterTraining::Instance()
+{
+    return SingletonInstance<RosterTraining>();
+}
+
+float RosterTraining::TrainedSkill(const SoldierRecord& soldier, int skill, bool campaignRunning)
+{
+    const float morale = soldier.morale;
+    const float present = soldier.skills[skill];
+    float gain = morale >= 7.0f ? 0.23f : morale <= 3.0f ? 0.17f : 0.2f;
+    gain *= 1.0f - present;
+    gain = std::max(gain, morale <= 3.0f ? 0.02f : 0.03f);
+    if (campaignRunning && soldier.medals[SoldierRecord::OldSoldier] == 3)
+        gain *= 1.5f;
+    return std::min(present + gain, 1.0f);
+}
+
+float RosterTraining::MoraleAfterTraining(float morale)
+{
+    const float loss = std::min(std::max(morale / 4.0f, 1.0f), morale);
+    return morale - loss;
+}
+
+void RosterTraining::ClearPlaces()
+{
+    for (Place& place : places)
+        place = Place{};
+    waitingPlace = -1;
+}
+
+void RosterTraining::AssignPlace(SoldierRecord* soldier, int place)
+{
+    if (!soldier || place < 0 || place >= PlaceCount)
+        return;
+    places[place].soldier = soldier;
+    places[place].skill = CampaignModel::GetBestSkill(*soldier, true);
+    soldier->status = SoldierRecord::InTraining;
+}
+
+int RosterTraining::Enter()
+{
+    Application* application = Application::Instance();
+    if (CurrentCampaign().continueFlag) {
+        application->SetState(MainMenu::Instance());
+        return 0;
+    }
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
+    emptySlot = LoadBitmap((std::string(folder) + "EmptySlot.tga").c_str());
+    const int emptyWidth = emptySlot->GetWidth(), emptyHeight = emptySlot->GetHeight();
+    for (int i = 0; i < PlaceCount; ++i) {
+        const int x = PlaceX(i), y = PlaceY(i);
+        cells[i] = AddWidget(std::make_unique<Widget>(x, y, emptyWidth, emptyHeight));
+        leftArrows[i] = AddButton(folder, "ArrowLeft", x + 92, y + 69);
+        rightArrows[i] = AddButton(folder, "ArrowRight", x + emptyWidth + 166, y + 69);
+        leftArrows[i]->visible = rightArrows[i]->visible = false;
+        skillTips[i] = AddWidget(std::make_unique<Widget>(x + 104, y + 69, emptyWidth + 62, 12));
+    }
+    RosterSelection* selection = RosterSelection::Instance();
+    if (waitingPlace >= 0 && application->GetPreviousState() == selection && selection->GetSoldier() &&
+        !selection->WasCancelled())
+        AssignPlace(selection->GetSoldier(), waitingPlace);
+    waitingPlace = -1;
+    autotrain = AddButton(folder, "Autotrain", X0() + 220, Y0() + 561);
+    confirm = AddButton(folder, "Confirm", X0() + 502, Y0() + 561);
+    application->PlayMusic("Sound/Music/VictoryDebrief01.ogg");
+    return 0;
+}
+
+int RosterTraining::Leave()
+{
+    ReleaseAll();
+    portraits.Release();
+    for (int i = 0; i < PlaceCount; ++i)
+        cells[i] = leftArrows[i] = rightArrows[i] = skillTips[i] = nullptr;
+    autotrain = confirm = nullptr;
+    emptySlot = nullptr;
+    return 0;
+}
+
+void RosterTraining::Update()
+{
+    UpdateChat();
+}
+
+void RosterTraining::Draw()
+{
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!device)
+        return;
+    CampaignModel& campaign = CurrentCampaign();
+    DrawBackdrop();
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    if (font) {
+        font->red = font->green = font->blue = 0.0f;
+        font->DrawText(device, 119, 420, 0.6f, note);
+    }
+    for (int i = 0; i < PlaceCount; ++i) {
+        const Place& place = places[i];
+        const int x = PlaceX(i), y = PlaceY(i);
+        const bool occupied = place.soldier != nullptr;
+        if (leftArrows[i])
+            leftArrows[i]->visible = rightArrows[i]->visible = occupied;
+        if (!occupied) {
+            if (emptySlot)
+                emptySlot->CopyTo(x, y, device->GetBackBuffer());
+            if (font) {
+                font->red = 1.0f;
+                font->green = font->blue = 0.0f;
+                font->DrawText(device, X0() + (i % 2 == 0 ? 156 : 429), Y0() + 130 + 110 * (i / 2), 0.55f,
+                               "Click to\nadd soldier\nto training");
+            }
+            if (skillTips[i])
+                skillTips[i]->SetTooltip(nullptr);
+            continue;
+        }
+        const SoldierRecord& soldier = *place.soldier;
+        int portraitWidth = 0;
+        std::string error;
+        if (D3DBitmap* portrait = portraits.Get(soldier.iconPath, &error)) {
+            portrait->CopyTo(x + 8, y + 10, device->GetBackBuffer());
+            portraitWidth = portrait->GetWidth();
+        } else if (!error.empty()) {
+            application->ShowMessageText(0, error.c_str());
+        }
+        if (font) {
+            std::string text = campaign.DescribeSoldier(soldier, -1, true, true);
+            if (soldier.morale <= 3.0f)
+                text += " (Training Down)";
+            else if (soldier.morale >= 7.0f)
+                text += " (Training Up)";
+            char skill[96];
+            std::snprintf(skill, sizeof skill, "\n\nTraining in:\n   %s (%i->%i)", GetSkillInfo(place.skill).name,
+                          int(soldier.skills[place.skill] * 100.0f),
+                          int(TrainedSkill(soldier, place.skill, campaign.IsActive()) * 100.0f));
+            text += skill;
+            font->red = font->green = font->blue = 0.0f;
+            font->DrawText(device, x + portraitWidth + 15, y + 7, 0.5f, text.c_str());
+        }
+        if (skillTips[i])
+            skillTips[i]->SetTooltip(GetSkillInfo(place.skill).description);
+    }
+    if (font)
+        font->red = font->green = font->blue = 1.0f;
+    DrawChat();
+}
+
+void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Application* application = Application::Instance();
+    Widget* widget = application->FindWidgetAt(x, y, 0);
+    if (!widget)
+        return;
+    if (widget == confirm) {
+        KeyDown(13);
+        return;
+    }
+    if (widget == autotrain) {
+        CampaignModel& campaign = CurrentCampaign();
+        for (int i = 0; i < PlaceCount; ++i) {
+            if (places[i].soldier)
+                continue;
+            const SoldierRecord* best = campaign.FindBestSoldier();
+            if (!best)
+                break;
+            AssignPlace(&campaign.GetSoldier(int(best - &campaign.GetSoldier(0))), i);
+        }
+        return;
+    }
+    for (int i = 0; i < PlaceCount; ++i) {
+        if (widget == leftArrows[i]) {
+            places[i].skill = (places[i].skill + SoldierRecord::SkillCount - 1) % SoldierRecord::SkillCount;
+            return;
+        }
+        if (widget == rightArrows[i]) {
+            places[i].skill = (places[i].skill + 1) % SoldierRecord::SkillCount;
+            return;
+        }
+        if (widget == cells[i]) {
+            if (places[i].soldier) {
+                places[i].soldier->status = SoldierRecord::Ready;
+                places[i] = Place{};
+            } else {
+                waitingPlace = i;
+                RosterSelection* selection = RosterSelection::Instance();
+                selection->SetSoldier(nullptr);
+                selection->SetMode(0);
+                application->SetState(selection);
+            }
+            return;
+        }
+    }
+}
+
+void RosterTraining::KeyDown(int code)
+{
+    if (OfferChatKey(code))
+        return;
+    if (code == F12)
+        return;
+    CampaignModel& campaign = CurrentCampaign();
+    const bool running = campaign.IsActive();
+    for (Place& place : places) {
+        if (!place.soldier)
+            continue;
+        place.soldier->skills[place.skill] = TrainedSkill(*place.soldier, place.skill, running);
+        place.soldier->morale = MoraleAfterTraining(place.soldier->morale);
+    }
+    campaign.SetAllMoraleFull();
+    campaign.ReturnSoldiersToDuty();
+    Application::Instance()->SetState(Briefing::Instance());
+}

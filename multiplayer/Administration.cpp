@@ -1,0 +1,153 @@
+#include "multiplayer/Administration.h"
+
+#include "app/framework/Application.h"
+#include "characters/objects/GameObject.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/PlayerSlot.h"
+#include "multiplayer/handlers/NetworkNotice.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace administration {
+
+namespace {
+
+using platform::net::PacketPriority;
+using platform::net::PacketReliability;
+
+constexpr std::uint8_t kKicked = 200;
+constexpr std::uint8_t kOtherKicked = 147;
+constexpr std::size_t kHealthLength = 7;
+bool ValidSlot(int slot) { return slot >= 0 && slot < PlayerSlots::Count; }
+
+// The host's own player is the slot of this machine's client. Its address, 127.0.0.1, does not
+// tell it: every other copy of the program on this machine joins from that address too.
+bool IsOwnPlayer(int slot)
+{
+    const NetworkClient* client = NetworkClient::Instance();
+    return client && NetworkClient::IsConnected() && client->GetPlayerIndex() == slot;
+}
+
+} // namespace
+
+int LoadBanFile(platform::net::Server& server, const char* path)
+{
+    std::FILE* file = std::fopen(path, "rt");
+    if (!file)
+        return 0;
+    int taken = 0;
+    char line[257];
+    while (std::fgets(line, sizeof line, file)) {
+        std::size_t length = std::strlen(line);
+        if (length < 7)
+            break;
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+            line[--length] = 0;
+        if (server.AddToBanList(line))
+            ++taken;
+        else
+            LogToEngine("<Network/Server> %s: skipped the malformed entry \"%s\"", path, line);
+    }
+    std::fclose(file);
+    return taken;
+}
+
+std::string PlayerAddress(const PlayerSlots& slots, int slot)
+{
+    const PlayerSlot* entry = slots.Get(slot);
+    if (!entry || !entry->InUse())
+        return std::string();
+    return platform::net::AddressText(entry->id.binaryAddress);
+}
+
+bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot)
+{
+    if (!ValidSlot(slot))
+        return false;
+    Application* application = Application::Instance();
+    const std::string address = PlayerAddress(slots, slot);
+    if (IsOwnPlayer(slot)) {
+        application->ShowMessage(6000, "Why would you kick yourself out?  Go to spectator mode if you don't want to play.");
+        return false;
+    }
+    const std::string name = application->GetPlayerName(slot);
+    NetworkNotice("<Network/Server> " + name + " (" + address + ") has been kicked.", 0);
+    MissionState* mission = MissionState::Instance();
+    mission->ResetPlayerScore(slot);
+    slots.Clear(slot);
+    mission->RemovePlayerSquads(slot);
+
+    const std::uint16_t index = std::uint16_t(slot);
+    const std::uint8_t kicked = kKicked;
+    server.SendToPlayer(&kicked, 1, index, PacketPriority::High, PacketReliability::ReliableOrdered);
+    const std::uint8_t notice[3] = {kOtherKicked, std::uint8_t(index), std::uint8_t(index >> 8)};
+    server.SendToAllExcept(notice, sizeof notice, index, PacketPriority::High, PacketReliability::ReliableOrdered);
+    server.Kick(index);
+    return true;
+}
+
+void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool exactAddress, const char* path)
+{
+    if (!ValidSlot(slot))
+        return;
+    Application* application = Application::Instance();
+    const std::string address = PlayerAddress(slots, slot);
+    if (IsOwnPlayer(slot)) {
+        application->ShowMessage(6000, "Why would you ban yourself?");
+        return;
+    }
+    if (!address.empty()) {
+        server.Interface().AddToBanList(address);
+        std::string entry = address;
+        if (!exactAddress) {
+            entry = entry.substr(0, entry.rfind('.') + 1) + "*";
+            server.Interface().AddToBanList(entry);
+        }
+        if (std::FILE* file = std::fopen(path, "at")) {
+            std::fprintf(file, "%s\n", entry.c_str());
+            std::fclose(file);
+        } else {
+            application->ShowMessage(6000, "Banning failed, unable to write to file.  Attempting to kick.");
+        }
+    }
+    ServerKickPlayer(server, slots, slot);
+}
+
+void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot)
+{
+    if (!ValidSlot(slot))
+        return;
+    const std::string line = "<Network/Server> Modified packet from " +
+                             std::string(Application::Instance()->GetPlayerName(slot)) + "(" + PlayerAddress(slots, slot) +
+                             "), autokick effected.";
+    NetworkNotice(line, 10000);
+    ServerKickPlayer(server, slots, slot);
+}
+
+void ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
+                          std::size_t length, const char* path)
+{
+    if (length != kHealthLength || !ValidSlot(slot))
+        return;
+    const std::uint16_t object = std::uint16_t(data[1] | (data[2] << 8));
+    std::int32_t health = 0;
+    std::memcpy(&health, data + 3, 4);
+    if (health > 100) {
+        const std::string line = "<Network/Server> Health set to > 100 packet from " +
+                                 std::string(Application::Instance()->GetPlayerName(slot)) + "(" +
+                                 PlayerAddress(slots, slot) + "), autoban effected.";
+        NetworkNotice(line, 10000);
+        ServerBanPlayer(server, slots, slot, false, path);
+        return;
+    }
+    if (GameObject* target = GameObject::GetByID(std::int16_t(object)))
+        target->health = health;
+    server.SendToAllExcept(data, length, platform::net::kNoPlayerIndex, PacketPriority::High,
+                           PacketReliability::ReliableOrdered);
+}
+
+} // namespace administration

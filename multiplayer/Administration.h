@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/net/Server.h"
+
+class NetworkServer;
+class PlayerSlots;
+
+// The host's administration of players: kicks, bans of an address or its subnet, the ban list
+// file, and the automatic kick and ban that answer tampered records.
+namespace administration {
+
+inline constexpr const char* kBanFile = "Banned.txt";
+
+// Reads the ban list file into the server's ban list: one entry a line, "a.b.c.d" or "a.b.c.*".
+// A line shorter than 7 characters ends the list; a malformed line is skipped with a log line.
+// A missing file is no error. Returns the number of entries taken.
+int LoadBanFile(platform::net::Server& server, const char* path = kBanFile);
+
+// The slot's address as text ("a.b.c.d"), empty for a free slot.
+std::string PlayerAddress(const PlayerSlots& slots, int slot);
+
+// True when the player was kicked: told (200), the others told (147), the connection closed.
+// The host's own player (127.0.0.1) is refused with a notice.
+bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot);
+// Bans the exact address or its subnet, writes the entry to the ban list file and kicks.
+void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool exactAddress, const char* path = kBanFile);
+// Event 26 from a player: the player is kicked.
+void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot);
+// Record 71 (identifier, uint16 object, int32 health) from a player: a health over 100 bans the
+// sender's subnet; otherwise the object takes it and every player hears of it.
+void ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
+                          std::size_t length, const char* path = kBanFile);
+
+} // namespace administration

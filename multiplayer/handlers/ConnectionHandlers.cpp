@@ -1,0 +1,255 @@
+#include "multiplayer/handlers/ConnectionHandlers.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "multiplayer/Administration.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/PlayerSlot.h"
+#include "multiplayer/RemoteProcedures.h"
+#include "multiplayer/ServerSettings.h"
+#include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/protocol/Dispatcher.h"
+
+#include <cstring>
+
+namespace ev = platform::net::event;
+using platform::net::Packet;
+using platform::net::PacketPriority;
+using platform::net::PacketReliability;
+
+namespace handlers {
+
+namespace {
+
+constexpr std::size_t kScoreTableRecord = 1 + MissionState::ScoreTableSize;
+constexpr std::uint8_t kMissionRunning = 151;
+
+std::string SlotName(int slot) { return Application::Instance()->GetPlayerName(slot); }
+
+} // namespace
+
+std::uint32_t RecordDigest(const std::vector<std::uint8_t>& record)
+{
+    std::uint32_t digest = 2166136261u; // FNV-1a
+    for (std::uint8_t byte : record)
+        digest = (digest ^ byte) * 16777619u;
+    return digest;
+}
+
+namespace {
+
+bool ValidSlot(unsigned slot) { return slot < unsigned(PlayerSlots::Count); }
+
+} // namespace
+
+bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& packet, int id, ClientSessionEnd& end)
+{
+    Application* application = Application::Instance();
+    const unsigned slot = packet.playerIndex;
+    end.attemptOnly = !client.WasAccepted();
+    switch (id) {
+    case ev::kRemoteDisconnection:
+    case ev::kRemoteConnectionLost:
+        if (ValidSlot(slot)) {
+            MissionState::Instance()->ResetPlayerScore(int(slot));
+            NetworkNotice("<Network/Client> " + SlotName(int(slot)) +
+                              (id == ev::kRemoteDisconnection ? " has disconnected." : " was dropped."),
+                          6000);
+        }
+        return true;
+    case ev::kRemoteNewIncomingConnection:
+        NetworkNotice("<Network/Client> " + SlotName(int(slot)) + " has connected.", 6000);
+        return true;
+    case ev::kConnectionBanned:
+        NetworkNotice("<Network/Client> You have been banned from this server.", 0);
+        end.Request("You have been banned from this server");
+        return true;
+    case ev::kConnectionRequestAccepted: {
+        const std::uint16_t own = client.GetPlayerIndex();
+        LogToEngine("Network client: connection request accepted (event 18) by %s:%u as player %u",
+                    platform::net::AddressText(packet.playerId.binaryAddress).c_str(), unsigned(packet.playerId.port),
+                    unsigned(own));
+        if (PlayerSlot* entry = slots.Get(own)) {
+            entry->id = client.Interface().GetPlayerId();
+            entry->index = std::int16_t(own);
+        }
+        client.MarkAccepted();
+        application->ShowMessage(1000, "Connection request accepted\n");
+        ClientSendPlayerName(Options::Instance()->GetPlayerName());
+        return true;
+    }
+    case ev::kNoFreeIncomingConnections:
+        NetworkNotice("<Network/Client> Server full.", 0);
+        end.Request("Server full");
+        return true;
+    case ev::kInvalidPassword:
+        NetworkNotice("<Network/Client> Invalid password.", 0);
+        end.Request("Invalid password");
+        return true;
+    case ev::kDisconnectionNotification:
+        NetworkNotice("<Network/Client> The server has shutdown.", 6000);
+        [[fallthrough]];
+    case ev::kConnectionLost:
+        NetworkNotice("<Network/Client> No data from server. Connection has been termimated.", 0);
+        end.Request("No data from server. Connection has been termimated.", 1.0f, 0.5f, 0.5f);
+        return true;
+    case ev::kReceivedStaticData: {
+        ServerSettings settings;
+        client.GetServerSettings(&settings);
+        LogToEngine("Network client: server settings received (event 24), %u bytes, server \"%s\", record %08x",
+                    unsigned(packet.length - 1), settings.serverName,
+                    unsigned(RecordDigest(client.Interface().GetStaticServerData())));
+        return true;
+    }
+    case ev::kModifiedPacket:
+        NetworkNotice("<Network/Client> Warning: a modified packet has been received from the server.  You may wish to "
+                      "terminate this game.",
+                      10000);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnClientOtherKicked(const Packet& packet)
+{
+    if (packet.length != 3)
+        return;
+    const unsigned slot = unsigned(packet.data[1] | (packet.data[2] << 8));
+    if (!ValidSlot(slot))
+        return;
+    NetworkNotice("<Network/Client> " + SlotName(int(slot)) + " has been kicked out of the server.", 10000);
+}
+
+void OnClientKicked(ClientSessionEnd& end)
+{
+    NetworkNotice("<Network/Client> You have been kicked out of the server.", 0);
+    end.Request("You have been kicked out of the server.");
+}
+
+void OnClientScoreTable(const Packet& packet)
+{
+    if (packet.length != kScoreTableRecord)
+        return;
+    MissionState* mission = MissionState::Instance();
+    std::memcpy(mission->roster.scoreTable, packet.data + 1, MissionState::ScoreTableSize);
+}
+
+void EndClientSession(const ClientSessionEnd& end)
+{
+    if (!end.requested)
+        return;
+    if (end.attemptOnly) {
+        Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
+        return;
+    }
+    MissionState* mission = MissionState::Instance();
+    const bool loaded = mission->IsLevelLoaded();
+    mission->EndSession();
+    if (loaded)
+        mission->UnloadLevel();
+    if (mission->returnToMainMenu)
+        mission->returnToMainMenu();
+    Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
+}
+
+bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& packet, int id)
+{
+    MissionState* mission = MissionState::Instance();
+    const unsigned slot = packet.playerIndex;
+    const std::string address = platform::net::AddressText(packet.playerId.binaryAddress);
+    switch (id) {
+    case ev::kNewIncomingConnection:
+        NetworkNotice("<Network/Server> Connection accepted from IP " + address + ".", 0);
+        LogToEngine("Network server: new incoming connection (event 19) from %s:%u as player %u", address.c_str(),
+                    unsigned(packet.playerId.port), slot);
+        return true;
+    case ev::kReceivedStaticData:
+        LogToEngine("Network server: static data (event 24) from player %u, %u bytes; sending the server settings",
+                    slot, unsigned(packet.length - 1));
+        if (!ValidSlot(slot))
+            return true;
+        slots.Get(int(slot))->id = packet.playerId;
+        slots.Get(int(slot))->index = std::int16_t(slot);
+        if (mission->session.missionRunning) {
+            const std::uint8_t running = kMissionRunning;
+            server.SendToPlayer(&running, 1, std::uint16_t(slot), PacketPriority::High,
+                                PacketReliability::ReliableOrdered);
+        }
+        server.SendServerSettingsTo(std::uint16_t(slot));
+        return true;
+    case ev::kDisconnectionNotification:
+    case ev::kConnectionLost: {
+        if (!ValidSlot(slot))
+            return true;
+        const std::string name = SlotName(int(slot));
+        const bool quit = id == ev::kDisconnectionNotification;
+        NetworkNotice("<Network/Server> " + name + " (" + address + ")" +
+                          (quit ? " has quit." : " was dropped (no data from client)."),
+                      3000);
+        LogToEngine("Network server: player %u (%s) %s (event %d)", slot, address.c_str(),
+                    quit ? "has quit" : "was dropped", id);
+        if (quit)
+            server.Kick(std::uint16_t(slot));
+        mission->ResetPlayerScore(int(slot));
+        slots.Clear(int(slot));
+        mission->RemovePlayerSquads(int(slot));
+        return true;
+    }
+    case ev::kModifiedPacket:
+        administration::ServerOnModifiedPacket(server, slots, int(slot));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
+                              ClientSessionEnd& end)
+{
+    for (std::uint8_t id : {ev::kRemoteDisconnection, ev::kRemoteConnectionLost, ev::kRemoteNewIncomingConnection,
+                            ev::kConnectionBanned, ev::kConnectionRequestAccepted, ev::kNoFreeIncomingConnections,
+                            ev::kDisconnectionNotification, ev::kConnectionLost, ev::kReceivedStaticData,
+                            ev::kInvalidPassword, ev::kModifiedPacket})
+        dispatcher.On(id, [&client, &slots, &end](protocol::Message& message) {
+            OnClientEvent(client, slots, *message.packet, message.id, end);
+        });
+    // The host's data files: after the list and after each file, the download may be complete.
+    for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
+                            protocol::FileEnd})
+        dispatcher.On(id, [&client](protocol::Message& message) {
+            if (!client.Files().HandlePacket(platform::net::kHostPeer, message.data, message.length))
+                return message.Refuse(client.Files().GetLastError());
+            if (message.id != protocol::FileRequest && !client.Files().DownloadsRemain())
+                MissionState::Instance()->session.downloadFinished = true;
+        });
+    dispatcher.On(protocol::ScoreTable, [](protocol::Message& message) { OnClientScoreTable(*message.packet); });
+    dispatcher.On(protocol::PlayerKicked, [](protocol::Message& message) { OnClientOtherKicked(*message.packet); });
+    dispatcher.On(protocol::Kicked, [&end](protocol::Message&) { OnClientKicked(end); });
+}
+
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots)
+{
+    for (std::uint8_t id : {ev::kNewIncomingConnection, ev::kDisconnectionNotification, ev::kConnectionLost,
+                            ev::kReceivedStaticData, ev::kModifiedPacket})
+        dispatcher.On(id, [&server, &slots](protocol::Message& message) {
+            OnServerEvent(server, slots, *message.packet, message.id);
+        });
+    for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
+                            protocol::FileEnd})
+        dispatcher.On(id, [&server](protocol::Message& message) {
+            // A client's request first makes the host's data files downloadable.
+            if (message.id == protocol::FileListRequest)
+                server.OfferDataFiles(MissionState::Instance()->session.missionFile);
+            if (!server.Files().HandlePacket(message.sender, message.data, message.length))
+                message.Refuse(server.Files().GetLastError());
+        });
+    dispatcher.On(protocol::Health, [&server, &slots](protocol::Message& message) {
+        administration::ServerOnHealthPacket(server, slots, message.sender, message.data, message.length);
+    });
+}
+
+} // namespace handlers

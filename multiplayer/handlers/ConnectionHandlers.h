@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/net/NetTypes.h"
+
+class NetworkClient;
+class NetworkServer;
+class PlayerSlots;
+
+namespace protocol {
+class Dispatcher;
+}
+
+// The connection's life on both sides: the layer's events of the handshake, of quitting, of
+// drops and refusals, and the administration records (147, 200).
+namespace handlers {
+
+// A digest of a settings record, so that logs show two copies agree.
+std::uint32_t RecordDigest(const std::vector<std::uint8_t>& record);
+
+// What a client handler leaves for its loop to do once the packet is released: end the
+// multiplayer session, return to the main menu and show the centred notice.
+struct ClientSessionEnd {
+    bool requested = false;
+    // Before the server accepted the client there is no session to end: the connection wait ends
+    // the attempt, and only the notice is shown.
+    bool attemptOnly = false;
+    std::string notice;
+    float red = 1.0f, green = 1.0f, blue = 1.0f;
+
+    void Request(const char* text, float r = 1.0f, float g = 1.0f, float b = 1.0f)
+    {
+        requested = true;
+        notice = text;
+        red = r;
+        green = g;
+        blue = b;
+    }
+};
+
+// The client's side of the layer's events (12-26); false for an identifier that is none of them.
+bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const platform::net::Packet& packet, int id,
+                   ClientSessionEnd& end);
+// 147: another player was kicked.
+void OnClientOtherKicked(const platform::net::Packet& packet);
+// 200: this client was kicked.
+void OnClientKicked(ClientSessionEnd& end);
+// 99: the host's score table.
+void OnClientScoreTable(const platform::net::Packet& packet);
+// Ends the session as a handler asked: the level unloaded, the main menu, the notice.
+void EndClientSession(const ClientSessionEnd& end);
+
+// The host's side of the layer's events (19, 21, 22, 24, 26); false for another identifier.
+bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const platform::net::Packet& packet, int id);
+
+// The client's loop: the layer's events, 99, 147 and 200; `end` collects a session's end.
+void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
+                              ClientSessionEnd& end);
+// The host's loop: the layer's events and the health record 71 (the autoban).
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots);
+
+} // namespace handlers

@@ -1,0 +1,172 @@
+#include "multiplayer/handlers/MovementHandlers.h"
+
+#include "app/framework/Application.h"
+#include "characters/player/Player.h"
+#include "engine/camera/Camera.h"
+#include "mission/MissionState.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/protocol/Angles.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/MovementRecords.h"
+
+#include <cmath>
+
+namespace handlers {
+
+namespace {
+
+using protocol::Message;
+
+// The living character a record names, or null.
+Character* LivingCharacter(std::uint16_t id)
+{
+    auto* character = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(id)));
+    return character && character->health > 0 ? character : nullptr;
+}
+
+platform::net::PacketReliability RelayReliability(const protocol::MessageRow& row)
+{
+    return row.relayRetuned ? row.relayReliability : row.send.reliability;
+}
+
+// The in-game camera's far distance; none before a level has a camera.
+float FarDistance()
+{
+    const MissionState* mission = MissionState::Instance();
+    return mission->level.camera ? mission->level.camera->GetFar() : 0.0f;
+}
+
+// A player's movement on this machine: aim, then position, both ordered by the sender's time.
+template <class R>
+bool ApplyPlayerMove(const Message& message, const R& record, float yawRate, float pitchRate)
+{
+    Character* character = LivingCharacter(record.character);
+    if (!character)
+        return false;
+    if (auto* player = dynamic_cast<Player*>(character))
+        player->ApplyRemoteAim(protocol::PitchFromByte(record.pitch), protocol::YawFromByte(record.yaw), yawRate,
+                               pitchRate, message.time, record.time, record.keys);
+    character->ApplyRemoteMove(record.position.x, record.position.y, record.position.z, message.time, record.time);
+    return true;
+}
+
+template <class R>
+bool ApplyMemberMove(const Message& message, const R& record)
+{
+    Character* member = LivingCharacter(record.soldier);
+    if (!member)
+        return false;
+    member->ApplyRemoteMove(record.position.x, record.position.y, record.position.z, message.time, record.time);
+    member->SetPitch(protocol::PitchFromByte(record.pitch));
+    member->SetYaw(protocol::YawFromByte(record.yaw));
+    return true;
+}
+
+// The host's part of a pair: the host variant is only renamed (its own client applied it), the
+// remote one is applied; either way the others get it under the remote identifier.
+template <class R, class Apply, class Send>
+void HostPair(NetworkServer& server, Message& message, const R& record, Apply apply, Send send)
+{
+    if (message.hostVariant)
+        protocol::RewriteRecordId(message.data, message.length, message.row->remoteId);
+    else if (!apply(message, record))
+        return message.Refuse("its character is missing or dead");
+    send(message, record);
+}
+
+} // namespace
+
+RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, const Vector3& position, float radius)
+{
+    if (!ownsSquads)
+        return RelayChoice::Spectator;
+    for (const Vector3& member : members)
+        if ((member - position).LengthSquared() < radius * radius)
+            return RelayChoice::Near;
+    return RelayChoice::Skip;
+}
+
+void RelayByDistance(NetworkServer& server, const std::uint8_t* data, std::size_t length, std::uint16_t sender,
+                     platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                     const Vector3& position, float radius)
+{
+    Application* application = Application::Instance();
+    const MissionState* mission = MissionState::Instance();
+    for (int slot = 0; slot < Application::PlayerSlotCount; ++slot) {
+        if (slot == sender || !application->IsPlayerSlotInUse(slot))
+            continue;
+        bool owns = false;
+        std::vector<Vector3> members;
+        for (const auto& squad : mission->roster.squads) {
+            if (!squad || squad->playerSlot != slot)
+                continue;
+            owns = true;
+            for (int i = 0; i < squad->GetMemberCount(); ++i)
+                if (const Player* member = squad->GetMember(i))
+                    members.push_back(member->position);
+        }
+        switch (ChooseRelay(owns, members, position, radius)) {
+        case RelayChoice::Near:
+            server.Interface().SendToPlayer(data, length, std::uint16_t(slot), priority, reliability, 0);
+            break;
+        case RelayChoice::Spectator:
+            server.Interface().SendToPlayer(data, length, std::uint16_t(slot), priority, reliability, 2);
+            break;
+        case RelayChoice::Skip:
+            break;
+        }
+    }
+}
+
+void RegisterClientMovement(protocol::Dispatcher& dispatcher)
+{
+    // The host's own client applied its own records when it sent them, and its server applies
+    // everybody else's.
+    dispatcher.OnRecord<protocol::PlayerMovingRecord>(protocol::PlayerMoving, [](Message& message, const auto& record) {
+        if (!NetworkServer::IsActive() && !ApplyPlayerMove(message, record, record.movement[0], record.movement[1]))
+            message.Refuse("its character is missing or dead");
+    });
+    dispatcher.OnRecord<protocol::PlayerStandingRecord>(protocol::PlayerStanding, [](Message& message, const auto& record) {
+        if (!NetworkServer::IsActive() && !ApplyPlayerMove(message, record, 0.0f, 0.0f))
+            message.Refuse("its character is missing or dead");
+    });
+    dispatcher.OnRecord<protocol::SquadMemberUpdateRecord>(protocol::SquadMemberUpdate,
+                                                           [](Message& message, const auto& record) {
+        if (!NetworkServer::IsActive() && !ApplyMemberMove(message, record))
+            message.Refuse("its soldier is missing or dead");
+    });
+    dispatcher.OnRecord<protocol::SquadMemberMoveRecord>(protocol::SquadMemberMove, [](Message& message, const auto& record) {
+        if (!NetworkServer::IsActive() && !ApplyMemberMove(message, record))
+            message.Refuse("its soldier is missing or dead");
+    });
+}
+
+void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server)
+{
+    auto byDistance = [&server](Message& message, const auto& record) {
+        const protocol::MessageRow& row = *message.row;
+        RelayByDistance(server, message.data, message.length, message.sender, row.send.priority, RelayReliability(row),
+                        record.position, FarDistance() + float(row.relayMargin));
+    };
+    auto toOthers = [&server](Message& message, const auto&) {
+        server.SendToAllExcept(message.data, message.length, message.sender, message.row->send.priority,
+                               RelayReliability(*message.row));
+    };
+    dispatcher.OnPair<protocol::PlayerMovingRecord>([&server, byDistance](Message& message, const auto& record) {
+        HostPair(server, message, record,
+                 [](const Message& m, const auto& r) { return ApplyPlayerMove(m, r, r.movement[0], r.movement[1]); },
+                 byDistance);
+    });
+    dispatcher.OnPair<protocol::PlayerStandingRecord>([&server, byDistance](Message& message, const auto& record) {
+        HostPair(server, message, record, [](const Message& m, const auto& r) { return ApplyPlayerMove(m, r, 0.0f, 0.0f); },
+                 byDistance);
+    });
+    dispatcher.OnPair<protocol::SquadMemberUpdateRecord>([&server, toOthers](Message& message, const auto& record) {
+        HostPair(server, message, record, [](const Message& m, const auto& r) { return ApplyMemberMove(m, r); }, toOthers);
+    });
+    dispatcher.OnPair<protocol::SquadMemberMoveRecord>([&server, toOthers](Message& message, const auto& record) {
+        HostPair(server, message, record, [](const Message& m, const auto& r) { return ApplyMemberMove(m, r); }, toOthers);
+    });
+}
+
+} // namespace handlers

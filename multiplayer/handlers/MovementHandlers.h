@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Vector.h"
+#include "platform/net/NetTypes.h"
+
+class NetworkServer;
+
+namespace protocol {
+class Dispatcher;
+}
+
+// Where players and AI squad members are: the handlers of 50/51, 68/69, 139/190 and 191/192 on
+// both loops, and the host's relay of player movement to the players near enough to see it.
+namespace handlers {
+
+void RegisterClientMovement(protocol::Dispatcher& dispatcher);
+void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server);
+
+// Whether one player gets a moving character's record: a player with squads only when one of its
+// members is within the radius (then on channel 0); a player without squads (a spectator) always,
+// on channel 2.
+enum class RelayChoice { Skip, Near, Spectator };
+RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, const Vector3& position, float radius);
+
+// Sends the record to every player but the sender whom ChooseRelay lets have it, from the running
+// mission's squads.
+void RelayByDistance(NetworkServer& server, const std::uint8_t* data, std::size_t length, std::uint16_t sender,
+                     platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                     const Vector3& position, float radius);
+
+} // namespace handlers

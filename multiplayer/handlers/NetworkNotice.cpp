@@ -1,0 +1,23 @@
+#include "multiplayer/handlers/NetworkNotice.h"
+
+#include "app/framework/Application.h"
+#include "engine/core/EngineLog.h"
+
+std::string WithoutNetworkPrefix(const std::string& line)
+{
+    for (const char* prefix : {"<Network/Client> ", "<Network/Server> "}) {
+        const std::string text = prefix;
+        if (line.compare(0, text.size(), text) == 0)
+            return line.substr(text.size());
+    }
+    return line;
+}
+
+void NetworkNotice(const std::string& line, int showMs)
+{
+    Application* application = Application::Instance();
+    application->WriteMultiplayerLog(true, line.c_str());
+    LogToEngine("%s", line.c_str());
+    if (showMs > 0)
+        application->ShowMessageText(showMs, WithoutNetworkPrefix(line).c_str());
+}

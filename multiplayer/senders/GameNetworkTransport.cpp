@@ -1,0 +1,36 @@
+#include "multiplayer/senders/GameNetworkTransport.h"
+
+#include "multiplayer/GameNetwork.h"
+#include "multiplayer/ServerSettings.h"
+
+std::uint32_t GameNetworkTransport::Time() { return network.Time(); }
+
+void GameNetworkTransport::GetServerSettings(ServerSettings& settings)
+{
+    if (network.Server().Interface().IsActive())
+        NetworkServer::GetServerSettings(&settings);
+    else
+        network.Client().GetServerSettings(&settings);
+}
+
+// The host's own client receives the value from its own server like every other client, so every
+// machine reads it from its client.
+std::uint32_t GameNetworkTransport::SynchronizedRandomInteger() { return network.Client().GetSynchronizedRandomInteger(); }
+
+void GameNetworkTransport::SetSynchronizedRandomInteger(std::uint32_t value)
+{
+    network.Server().Interface().SetSynchronizedRandomInteger(value);
+}
+
+bool GameNetworkTransport::SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
+                                        platform::net::PacketReliability reliability)
+{
+    return network.Client().Send(data, length, priority, reliability);
+}
+
+bool GameNetworkTransport::SendToClients(const void* data, std::size_t length, std::uint16_t except,
+                                         platform::net::PacketPriority priority,
+                                         platform::net::PacketReliability reliability)
+{
+    return network.Server().SendToAllExcept(data, length, except, priority, reliability);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "multiplayer/senders/SessionTransport.h"
+
+class GameNetwork;
+
+// The session's transport over the game's one client and one server.
+class GameNetworkTransport : public SessionTransport {
+public:
+    explicit GameNetworkTransport(GameNetwork& network) : network(network) {}
+
+    std::uint32_t Time() override;
+    void GetServerSettings(ServerSettings& settings) override;
+    std::uint32_t SynchronizedRandomInteger() override;
+    void SetSynchronizedRandomInteger(std::uint32_t value) override;
+    bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
+                      platform::net::PacketReliability reliability) override;
+    bool SendToClients(const void* data, std::size_t length, std::uint16_t except, platform::net::PacketPriority priority,
+                       platform::net::PacketReliability reliability) override;
+
+private:
+    GameNetwork& network;
+};

@@ -1,0 +1,218 @@
+#include "multiplayer/senders/GameSession.h"
+
+#include "engine/core/RandomMT.h"
+#include "multiplayer/protocol/CombatRecords.h"
+#include "multiplayer/protocol/ItemRecords.h"
+#include "multiplayer/protocol/MovementRecords.h"
+#include "multiplayer/protocol/Record.h"
+#include "multiplayer/protocol/SquadRecords.h"
+#include "multiplayer/protocol/WorldRecords.h"
+#include "multiplayer/ServerSettings.h"
+#include "multiplayer/senders/SessionTransport.h"
+#include "platform/net/NetClock.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint16_t Everybody = 0xFFFF;
+
+// Identifiers travel as their unsigned 16 bits.
+std::uint16_t Id(int id) { return std::uint16_t(id); }
+
+// A count sent as a byte: clamped into it (an unlimited supply, -1, goes as 0).
+std::uint8_t CountByte(int count) { return std::uint8_t(std::clamp(count, 0, 255)); }
+
+} // namespace
+
+GameSession::GameSession(SessionTransport& transport, const NetworkRoleSource& role)
+    : transport(transport), role(role), hostDraws(transport.Time())
+{
+}
+
+CharacterServerSettings GameSession::ServerSettings()
+{
+    ::ServerSettings settings;
+    transport.GetServerSettings(settings);
+    CharacterServerSettings read;
+    read.lives = settings.lives;
+    read.enemyLives = settings.enemyLives;
+    read.respawnDelay = std::uint32_t(settings.respawnTime);
+    read.looseItemDelay = std::uint32_t(settings.looseItemTime);
+    read.indiscriminateMines = settings.indiscriminateMines;
+    read.mineSpawnRadius = settings.mineSpawnRadius;
+    return read;
+}
+
+std::uint32_t GameSession::Time() { return transport.Time(); }
+
+void GameSession::RefreshSynchronizedInteger()
+{
+    const std::uint32_t now = transport.Time();
+    if (syncStarted && platform::net::TimeDifference(now, lastSyncChange) < std::int32_t(SyncRandomPeriodMs))
+        return;
+    transport.SetSynchronizedRandomInteger(hostDraws());
+    lastSyncChange = now;
+    syncStarted = true;
+}
+
+void GameSession::SyncRandomSeed()
+{
+    const NetworkRole now = role.Role();
+    if (!IsNetworkGame(now))
+        return;
+    if (IsHost(now))
+        RefreshSynchronizedInteger();
+    seedMT(transport.SynchronizedRandomInteger());
+}
+
+template <class Record>
+void GameSession::FromClient(const Record& record)
+{
+    const NetworkRole now = role.Role();
+    const protocol::MessageRow* row = protocol::FindMessage(Record::Id);
+    if (!IsNetworkGame(now) || !row)
+        return;
+    const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, IsHost(now), transport.Time());
+    transport.SendToServer(bytes.data(), bytes.size(), row->send.priority, row->send.reliability);
+}
+
+template <class Record>
+void GameSession::FromHost(const Record& record)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(Record::Id);
+    if (!IsHost(role.Role()) || !row)
+        return;
+    const std::vector<std::uint8_t> bytes = protocol::Encode(record, row->remoteId, transport.Time());
+    transport.SendToClients(bytes.data(), bytes.size(), Everybody, row->sendToClients.priority,
+                            row->sendToClients.reliability);
+}
+
+void GameSession::ClientSendHealth(std::int16_t object, int health)
+{
+    FromClient(protocol::HealthRecord{.object = Id(object), .health = health});
+}
+
+void GameSession::ClientSendPosture(std::int16_t character, int oldPosture, bool next)
+{
+    if (next)
+        FromClient(protocol::PostureNextRecord{.character = Id(character), .value = std::uint8_t(oldPosture)});
+    else
+        FromClient(protocol::PosturePreviousRecord{.character = Id(character), .value = std::uint8_t(oldPosture)});
+}
+
+void GameSession::SendDamage(int amount, std::int16_t victim, std::int16_t attacker, bool fromServer)
+{
+    const protocol::DamageRecord record{.amount = std::uint16_t(amount), .victim = Id(victim), .attacker = Id(attacker)};
+    if (fromServer)
+        FromHost(record);
+    else
+        FromClient(record);
+}
+
+void GameSession::SendHitDamage(const HitDamageReport& report, bool fromServer)
+{
+    protocol::DamageReportRecord record;
+    record.victim = Id(report.victim);
+    record.hitPosition = report.point;
+    record.hitDirection = report.direction;
+    record.amount = std::uint16_t(report.amount);
+    record.attacker = Id(report.attacker);
+    record.weapon = Id(report.weapon);
+    record.flags = report.vehicle ? 1 : 0;
+    record.weaponName.value = report.weaponName ? report.weaponName : "";
+    if (record.weaponName.value.size() >= protocol::DamageReportRecord::WeaponNameLimit)
+        record.weaponName.value.resize(protocol::DamageReportRecord::WeaponNameLimit - 1);
+    if (fromServer)
+        FromHost(record);
+    else
+        FromClient(record);
+}
+
+void GameSession::SendDeath(std::int16_t character, int killer, int weapon, const char* weaponName, bool fromServer)
+{
+    protocol::DeathRecord record;
+    record.victim = Id(character);
+    record.killer = Id(killer);
+    record.weaponKind = std::uint8_t(weapon);
+    record.weaponName.value = weaponName ? weaponName : "";
+    if (record.weaponName.value.size() >= protocol::DeathRecord::WeaponNameLimit)
+        record.weaponName.value.resize(protocol::DeathRecord::WeaponNameLimit - 1);
+    if (fromServer)
+        FromHost(record);
+    else
+        FromClient(record);
+}
+
+void GameSession::ServerSendPosture(std::int16_t character, int posture)
+{
+    FromHost(protocol::SetPostureRecord{.character = Id(character), .posture = std::uint8_t(posture)});
+}
+
+void GameSession::SendAlarm(std::int16_t alarm, bool fromServer)
+{
+    const protocol::AlarmRecord record{.alarm = Id(alarm), .value = 1, .time = transport.Time()};
+    if (fromServer)
+        FromHost(record);
+    else
+        FromClient(record);
+}
+
+void GameSession::ClientSendTriggerState(std::int32_t trigger, bool triggered)
+{
+    FromClient(protocol::TriggerStateRecord{.state = std::uint8_t(triggered ? 1 : 0), .trigger = std::uint32_t(trigger)});
+}
+
+void GameSession::BroadcastCharacterMove(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
+                                         float wait)
+{
+    FromHost(protocol::AIPositionRecord{
+        .time = transport.Time(), .position = position, .pitch = pitch, .yaw = yaw, .soldier = Id(id), .speed = wait});
+}
+
+void GameSession::ClientSendSelectItem(std::int16_t character, std::int16_t item)
+{
+    FromClient(protocol::SelectItemRecord{.character = Id(character), .item = Id(item)});
+}
+
+void GameSession::ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines)
+{
+    FromClient(protocol::WeaponModeRecord{
+        .character = Id(owner), .item = Id(weapon), .mode = {CountByte(cartridges), CountByte(magazines)}});
+}
+
+void GameSession::ServerSendVehicleDestroyed(std::uint16_t vehicle)
+{
+    FromHost(protocol::DropItemRecord{.object = vehicle});
+}
+
+void GameSession::SendExplosiveDetonated(std::uint16_t explosive, bool fromServer)
+{
+    const protocol::ExplosiveRemovedRecord record{.object = explosive};
+    if (fromServer)
+        FromHost(record);
+    else
+        FromClient(record);
+}
+
+void GameSession::ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
+                                                float timer)
+{
+    FromClient(protocol::PlaceTimedExplosiveRecord{.placer = owner, .value = previousItem, .explosive = charge, .timer = timer});
+}
+
+void GameSession::ClientSendHoldPosition(std::int16_t member) { FromClient(protocol::HoldPositionRecord{.soldier = Id(member)}); }
+
+void GameSession::ClientSendFollow(std::int16_t member, std::int16_t followed, bool joined)
+{
+    FromClient(protocol::FollowRecord{.soldier = Id(member), .leader = Id(followed), .value = std::uint8_t(joined ? 1 : 0)});
+}
+
+void GameSession::ClientSendHoldFire(std::int16_t member) { FromClient(protocol::HoldFireRecord{.soldier = Id(member)}); }
+
+void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protocol::FireAtWillRecord{.soldier = Id(member)}); }
+
+void GameSession::ClientSendAttackOrder(std::int16_t member, std::int16_t target)
+{
+    FromClient(protocol::SquadTargetRecord{.soldier = Id(member), .target = Id(target)});
+}

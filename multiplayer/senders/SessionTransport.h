@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/net/NetTypes.h"
+
+struct ServerSettings;
+
+// What the running level's session needs of the game's client and server: the clock, the host's
+// settings, the synchronised random integer and the two ways out (to the server, and from the host
+// to every client). The game's network answers it (GameNetworkTransport); tests record what goes
+// out.
+class SessionTransport {
+public:
+    virtual ~SessionTransport() = default;
+
+    virtual std::uint32_t Time() = 0;
+    // The hosting machine's own settings, or the client's copy of the host's.
+    virtual void GetServerSettings(ServerSettings& settings) = 0;
+    // The value every machine reseeds its synchronised generator with; the host sets it.
+    virtual std::uint32_t SynchronizedRandomInteger() = 0;
+    virtual void SetSynchronizedRandomInteger(std::uint32_t value) = 0;
+    // A record from this machine's client to the server (a host's own client too).
+    virtual bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
+                              platform::net::PacketReliability reliability) = 0;
+    // A record from the host to every client but the slot (0xFFFF: none left out).
+    virtual bool SendToClients(const void* data, std::size_t length, std::uint16_t except,
+                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability) = 0;
+};

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "campaign/model/CampaignModel.h"
+#include "items/ItemDefinition.h"
+#include "tests/campaign/CampaignTestSupport.h"
+
+namespace {
+
+// Runs in the demo data set's folder, as the program does, and comes back.
+struct InDemoData {
+    std::filesystem::path before = std::filesystem::current_path();
+    InDemoData() { std::filesystem::current_path(BEXAL_DATA_DIR); }
+    ~InDemoData() { std::filesystem::current_path(before); }
+};
+
+} // namespace
+
+// The demo campaign reads whole: its 29 soldiers without one error, three linked campaigns, each
+// with its planning map, random events, objective mission and a battle map for its terrain.
+TEST(DemoCampaign, ReadsWholeThroughTheModel)
+{
+    const InDemoData folder;
+    ItemDefinitionList items;
+    LoadItemDefinitionFolder(items, false);
+    CampaignModel model(SeededRandom(21));
+    model.LoadConstructionFiles();
+    EXPECT_GE(model.GetModelCount(), 1);
+    EXPECT_STREQ(model.GetDefaultLoadout(1), "M4");
+    SoldierFileContext context;
+    context.findModel = [&](const char* name) { return model.FindModelExact(name); };
+    context.findItem = [&](const char* name) { return items.Find(name); };
+    std::vector<std::string> errors;
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    model.LoadRoster(context, [&](const char* text) { errors.emplace_back(text); });
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(model.CountSoldiers(true, false, false), 29);
+    EXPECT_TRUE(model.IsActive());
+
+    const char* expected[] = {"Campaign1", "Campaign2", "Campaign3"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i]);
+        CampaignPlan& plan = model.GetPlan();
+        EXPECT_STREQ(plan.GetCampaignName(), expected[i]);
+        EXPECT_TRUE(plan.GetMap().IsLoaded());
+        model.LoadRandomEvents();
+        EXPECT_EQ(model.GetRandomEvents().GetEvents().size(), 5u);
+        model.RestartMission();
+        const MapPoint2 origin = plan.GetOriginPosition();
+        EXPECT_NE(model.GetTerrainTypeName(plan.GetMap().GetTerrainType(int(origin.x), int(origin.y))), nullptr);
+        EXPECT_FALSE(model.PickBattleMap().empty());
+        EXPECT_EQ(model.PickLZMap(true), "Maps/coptermaps/LZhot_01.mis");
+        // The planned route: the objective, then the other LZ.
+        for (const MapPoint& event : plan.GetEvents())
+            if (event.type == MapPoint::Objective)
+                plan.AddWaypoint(event.x, event.y, false, origin.x, origin.y);
+        for (const MapPoint& event : plan.GetEvents())
+            if (event.type == MapPoint::LZ && (event.x != int(origin.x) || event.y != int(origin.y)))
+                plan.AddWaypoint(event.x, event.y, false, origin.x, origin.y);
+        std::string message;
+        EXPECT_TRUE(plan.CheckRoute(&message)) << message;
+        EXPECT_TRUE(std::filesystem::exists(plan.GetEvents()[1].mission));
+        EXPECT_EQ(plan.AdvanceToNextCampaign(false, model.GetRandom()), i < 2);
+    }
+}

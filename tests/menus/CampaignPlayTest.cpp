@@ -1,0 +1,279 @@
+// The demo campaign played through the real program from the main menu to the high-score entry:
+// New Campaign, the briefing, a route planned on the planning map, the squad fitted out and a
+// reserve swapped in, travel (the clock runs, the weather changes), the events met on the way and
+// their battle maps, the objective and the landing zone, back on the campaign screen with the
+// results, the campaign debriefing with its scores, the high-score entry, training and the next
+// campaign. The missions themselves are won by a switch of the test, which marks them won; every
+// screen is worked with the mouse and the keys.
+#include "tests/menus/CampaignProgram.h"
+
+#include "campaign/CampaignState.h"
+#include "characters/player/Player.h"
+#include "menus/Briefing.h"
+#include "menus/Debrief.h"
+#include "menus/HighScores.h"
+#include "menus/MainMenu.h"
+#include "menus/PlayerConfig.h"
+#include "menus/ShowImageState.h"
+#include "menus/ShowMovieState.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignDebriefing.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
+#include "menus/campaign/RosterSelection.h"
+#include "menus/campaign/RosterTraining.h"
+#include "mission/rules/Squad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr int Seconds = 30; // frames
+
+class CampaignPlayTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }
+    void TearDown() override { EXPECT_EQ(program.ShutDown(), 0); }
+
+    CampaignModel& Campaign() { return CurrentCampaign(); }
+
+    // Through the opening movie to the main menu.
+    void ReachMainMenu()
+    {
+        ASSERT_TRUE(program.RunUntil(
+            [&] {
+                if (program.State() == MainMenu::Instance())
+                    return true;
+                program.Key(SDL_SCANCODE_ESCAPE);
+                return program.State() == MainMenu::Instance();
+            },
+            10 * Seconds));
+    }
+
+    // The screen point of a map point of the planning map.
+    static void MapPoint(const PlanningMapView& view, int x, int y, int* sx, int* sy)
+    {
+        const MapPoint2 at = view.MapToScreen(float(x), float(y));
+        *sx = int(at.x + 0.5f);
+        *sy = int(at.y + 0.5f);
+    }
+
+    // Clicks every open objective, then the last LZ that is not the origin, and confirms.
+    void PlanRoute()
+    {
+        ASSERT_EQ(program.State(), PlanningScreen::Instance());
+        const PlanningMapView& view = PlanningScreen::Instance()->GetView();
+        const CampaignPlan& plan = Campaign().GetPlan();
+        const MapPoint2 origin = plan.GetOriginPosition();
+        int lastLZ = -1;
+        for (std::size_t i = 0; i < plan.GetEvents().size(); ++i) {
+            const ::MapPoint& event = plan.GetEvents()[i];
+            if (event.type == ::MapPoint::Objective) {
+                int sx = 0, sy = 0;
+                MapPoint(view, event.x, event.y, &sx, &sy);
+                program.Click(sx, sy);
+            } else if (event.type == ::MapPoint::LZ && (float(event.x) != origin.x || float(event.y) != origin.y)) {
+                lastLZ = int(i);
+            }
+        }
+        ASSERT_GE(lastLZ, 0) << "the campaign has a landing zone to end on";
+        // While the route is not finished the confirmation is refused with the rule broken.
+        ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
+        EXPECT_EQ(program.State(), PlanningScreen::Instance());
+        EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "Final waypoint must be an LZ.");
+        // Extra waypoints on the way, so that the route holds as many as the campaign asks.
+        while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints) {
+            const ::MapPoint& last = plan.GetRoute().back();
+            int sx = 0, sy = 0;
+            MapPoint(view, last.x + 40, last.y + 25, &sx, &sy);
+            program.Click(sx, sy);
+        }
+        const ::MapPoint& lz = plan.GetEvents()[std::size_t(lastLZ)];
+        int sx = 0, sy = 0;
+        MapPoint(view, lz.x, lz.y, &sx, &sy);
+        program.Click(sx, sy);
+        ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
+        ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
+        ASSERT_EQ(program.State(), CampaignScreen::Instance());
+    }
+
+    // The squad member's first equipment slot of the kind gets the first item of the grid.
+    void FitOut(int place)
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        ASSERT_TRUE(program.ClickWidget(screen->GetEquipButton(place)));
+        PlayerConfig* config = PlayerConfig::Instance();
+        ASSERT_EQ(program.State(), config);
+        EXPECT_TRUE(config->IsCampaignMode());
+        ASSERT_TRUE(program.ClickWidget(config->GetCategoryButton(2)));
+        program.Turn();
+        const ItemDefinition* item = config->GetGridItem(0, 0);
+        ASSERT_NE(item, nullptr) << "the fit-out offers equipment";
+        const Widget* cell = config->GetGridCell(0, 0);
+        const Widget* slot = config->GetLoadoutCell(4);
+        program.Drag(cell->x + 5, cell->y + 5, slot->x + 5, slot->y + slot->height - 5);
+        EXPECT_STREQ(config->GetSoldier().itemNames[5], item->name);
+        // A piece of equipment does not go into the primary weapon's slot.
+        const std::string primary = config->GetSoldier().itemNames[1];
+        const Widget* first = config->GetLoadoutCell(0);
+        program.Drag(cell->x + 5, cell->y + 5, first->x + 5, first->y + 5);
+        EXPECT_EQ(config->GetSoldier().itemNames[1], primary);
+        const std::string fitted = item->name;
+        ASSERT_TRUE(program.ClickWidget(config->GetAcceptButton()));
+        ASSERT_EQ(program.State(), screen);
+        EXPECT_EQ(Campaign().GetSoldier(place).itemNames[5], fitted);
+    }
+
+    // A reserve soldier is recruited into the squad place through the roster screen.
+    void SwapIn(int place)
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        const std::string before = Campaign().GetSoldier(place).name;
+        ASSERT_TRUE(program.ClickWidget(screen->GetSwapButton(place)));
+        RosterSelection* roster = RosterSelection::Instance();
+        ASSERT_EQ(program.State(), roster);
+        // The first portrait that holds a reserve.
+        int chosenSlot = -1;
+        for (int slot = 0; slot < RosterSelection::PortraitSlots && chosenSlot < 0; ++slot) {
+            SoldierRecord* soldier = roster->GetSlotSoldier(slot);
+            if (soldier && soldier >= &Campaign().GetSoldier(CampaignModel::SquadSize) && soldier->IsAvailable())
+                chosenSlot = slot;
+        }
+        ASSERT_GE(chosenSlot, 0) << "a reserve is offered";
+        const std::string reserve = roster->GetSlotSoldier(chosenSlot)->name;
+        program.Click(roster->SlotX(chosenSlot) + 10, roster->SlotY() + 10);
+        ASSERT_NE(roster->GetSoldier(), nullptr);
+        ASSERT_TRUE(program.ClickWidget(roster->GetAcceptButton()));
+        ASSERT_EQ(program.State(), screen);
+        EXPECT_EQ(Campaign().GetSoldier(place).name, reserve);
+        EXPECT_NE(reserve, before);
+    }
+
+    // The mission running now is won by the test's switch, one squad mate falling first when
+    // asked; Escape leaves it for the debriefing, whose Continue goes back to the campaign.
+    void WinMission(bool loseAMate)
+    {
+        MissionState* mission = program.mission;
+        ASSERT_TRUE(program.RunUntil([&] { return mission->IsLevelRunning(); }, 10 * Seconds));
+        ++missionsByKind[mission->session.campaignMissionKind];
+        if (loseAMate && mission->roster.localSquad)
+            if (Player* mate = mission->roster.localSquad->GetMember(1)) {
+                mate->health = 0.0f;
+                // The second member in the field is the second available record of the squad.
+                for (int place = 0, seen = 0; place < CampaignModel::SquadSize; ++place)
+                    if (Campaign().GetSoldier(place).IsAvailable() && seen++ == 1)
+                        fallen = Campaign().GetSoldier(place).name;
+            }
+        mission->SetMissionResult(MissionState::Won);
+        program.Turn(3);
+        program.Key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+        program.Key(SDL_SCANCODE_RETURN);
+    }
+
+    // Travels fast along the route, fighting what it meets, until the campaign's debriefing.
+    void Travel()
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        const float clockBefore = Campaign().GetClock();
+        bool rainSeen = Campaign().IsRaining(), drySeen = !Campaign().IsRaining();
+        for (int leg = 0; leg < 40 && program.State() != CampaignDebriefing::Instance(); ++leg) {
+            if (program.State() == PlanningScreen::Instance()) {
+                PlanRoute();
+                continue;
+            }
+            ASSERT_EQ(program.State(), screen) << "leg " << leg;
+            if (Campaign().screen.travelMode != CampaignModel::Fast)
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
+            const bool met = program.RunUntil(
+                [&] {
+                    rainSeen = rainSeen || Campaign().IsRaining();
+                    drySeen = drySeen || !Campaign().IsRaining();
+                    return Campaign().screen.promptShown || program.State() != screen;
+                },
+                120 * Seconds);
+            ASSERT_TRUE(met) << "the squad meets something on its route";
+            if (program.State() != screen)
+                continue;
+            if (Campaign().screen.promptKind == CampaignModel::RestPrompt) {
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
+                continue;
+            }
+            // Any key begins the event.
+            program.Key(SDL_SCANCODE_SPACE);
+            if (program.State() == program.mission)
+                WinMission(missionsByKind[CampaignModel::ObjectiveMission] == 0 && fallen.empty());
+        }
+        EXPECT_GT(Campaign().GetClock(), clockBefore);
+        EXPECT_TRUE(rainSeen && drySeen) << "the weather changed on the way";
+    }
+
+    CampaignProgram program;
+    int missionsByKind[4] = {};
+    std::string fallen;
+};
+
+TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
+{
+    ReachMainMenu();
+    ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));
+    ASSERT_EQ(program.State(), ShowImageState::Instance());
+    program.Key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(program.State(), Briefing::Instance());
+    EXPECT_TRUE(Briefing::Instance()->IsCampaignBriefing());
+    program.Key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(program.State(), PlanningScreen::Instance());
+    EXPECT_TRUE(Campaign().IsActive());
+    const std::string firstCampaign = Campaign().GetPlan().GetCampaignName();
+
+    PlanRoute();
+    FitOut(0);
+    SwapIn(1);
+    Travel();
+    ASSERT_EQ(program.State(), CampaignDebriefing::Instance());
+    EXPECT_GE(missionsByKind[CampaignModel::ObjectiveMission], 1);
+    EXPECT_GE(missionsByKind[CampaignModel::LZMap], 1);
+    EXPECT_GE(missionsByKind[CampaignModel::BattleMap], 1) << "a random event brought a battle";
+    // The fallen mate is gone from the squad: killed in action.
+    ASSERT_FALSE(fallen.empty());
+    bool found = false;
+    for (int i = 0; i < CampaignModel::RosterSize; ++i)
+        if (Campaign().GetSoldier(i).name == fallen) {
+            found = true;
+            EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
+        }
+    EXPECT_TRUE(found);
+
+    // The debriefing reveals its lines, a key shows the scores, the next one goes on.
+    CampaignDebriefing* debriefing = CampaignDebriefing::Instance();
+    program.Turn(2 * Seconds);
+    EXPECT_GT(debriefing->GetStep(), 0);
+    program.Key(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(debriefing->GetStep(), CampaignDebriefing::LastStep);
+    const std::int64_t final = CampaignDebriefing::FinalScore();
+    program.Key(SDL_SCANCODE_SPACE);
+
+    EnterHighScoreState* entry = EnterHighScoreState::Instance();
+    ASSERT_EQ(program.State(), entry) << "a first score enters the empty table";
+    EXPECT_EQ(entry->campaign, firstCampaign);
+    EXPECT_EQ(entry->score, final);
+    for (SDL_Scancode key : {SDL_SCANCODE_S, SDL_SCANCODE_G, SDL_SCANCODE_T})
+        program.Key(key);
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(HighScores::Instance()->IsHighScore(firstCampaign, std::int32_t(final)));
+
+    // Training between campaigns, then the next campaign's briefing.
+    ASSERT_EQ(program.State(), RosterTraining::Instance());
+    ASSERT_TRUE(program.ClickWidget(RosterTraining::Instance()->GetAutotrainButton()));
+    const RosterTraining::Place trained = RosterTraining::Instance()->GetPlace(0);
+    ASSERT_NE(trained.soldier, nullptr);
+    const float skillBefore = trained.soldier->skills[trained.skill];
+    ASSERT_TRUE(program.ClickWidget(RosterTraining::Instance()->GetConfirmButton()));
+    EXPECT_GT(trained.soldier->skills[trained.skill], skillBefore);
+    ASSERT_EQ(program.State(), Briefing::Instance());
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#pragma once
+
+// The real program run in this process from its main menu, with a player's hands on it: key and
+// mouse events go onto SDL's queue as the drivers would put them there, the real window procedure
+// delivers them, and every frame lasts 1/30 s of game time, so that a script steps alike on any
+// machine. The campaign's play-through drives its script through it.
+#include "app/framework/Application.h"
+#include "app/framework/Widget.h"
+#include "app/program/Program.h"
+#include "engine/core/RandomMT.h"
+#include "mission/MissionState.h"
+#include "platform/os/Messages.h"
+#include "platform/os/Window.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+#include "tests/mission/ScriptedInput.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+class CampaignProgram {
+public:
+    static constexpr float kFrameSeconds = 1.0f / 30.0f;
+
+    CampaignProgram() : previous(std::filesystem::current_path()) { std::filesystem::current_path(folder.path); }
+    ~CampaignProgram()
+    {
+        ShutDown();
+        std::filesystem::current_path(previous);
+    }
+
+    bool Start(const char* commandLine)
+    {
+        if (StartProgram(commandLine) != ProgramStarted)
+            return false;
+        seedMT(1);
+        std::srand(1);
+        started = true;
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return kFrameSeconds; });
+        window = Program().window;
+        Turn();
+        return true;
+    }
+
+    int ShutDown()
+    {
+        if (!started)
+            return 0;
+        scriptedinput::ReleaseAllKeys();
+        injectedclock::Release(mission);
+        started = false;
+        return ShutDownProgram(0);
+    }
+
+    // One turn of the main loop per frame.
+    void Turn(int frames = 1)
+    {
+        for (int i = 0; i < frames && !Application::Instance()->GetQuitFlag(); ++i) {
+            platform::os::Message message;
+            while (platform::os::TakeMessage(message))
+                platform::os::DispatchMessage(message);
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+            ++frame;
+        }
+    }
+
+    // Frames until the condition holds; false when the frames ran out first.
+    bool RunUntil(const std::function<bool()>& condition, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (condition())
+                return true;
+            Turn();
+        }
+        return condition();
+    }
+
+    void Key(SDL_Scancode scancode)
+    {
+        scriptedinput::PushKey(window->GetSdlWindow(), scancode, true);
+        Turn();
+        scriptedinput::PushKey(window->GetSdlWindow(), scancode, false);
+        Turn();
+    }
+
+    void MoveTo(int x, int y)
+    {
+        int ox = 0, oy = 0;
+        SDL_GetMouseState(&ox, &oy);
+        scriptedinput::PushMotion(window->GetSdlWindow(), x, y, x - ox, y - oy);
+        Turn();
+    }
+
+    // A press and a release of the button (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT) at the point.
+    void Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT)
+    {
+        MoveTo(x, y);
+        scriptedinput::PushButton(window->GetSdlWindow(), button, true, x, y);
+        Turn();
+        scriptedinput::PushButton(window->GetSdlWindow(), button, false, x, y);
+        Turn();
+    }
+
+    // A press at one point, the mouse carried to another and let go there.
+    void Drag(int fromX, int fromY, int toX, int toY)
+    {
+        MoveTo(fromX, fromY);
+        scriptedinput::PushButton(window->GetSdlWindow(), SDL_BUTTON_LEFT, true, fromX, fromY);
+        Turn();
+        MoveTo((fromX + toX) / 2, (fromY + toY) / 2);
+        MoveTo(toX, toY);
+        scriptedinput::PushButton(window->GetSdlWindow(), SDL_BUTTON_LEFT, false, toX, toY);
+        Turn();
+    }
+
+    bool ClickWidget(const Widget* widget)
+    {
+        if (!widget || !widget->visible || !widget->enabled)
+            return false;
+        Click(widget->x + widget->width / 2, widget->y + widget->height / 2);
+        return true;
+    }
+
+    GameState* State() const { return Application::Instance()->GetState(); }
+
+    programrun::RunFolder folder{true};
+    std::filesystem::path previous;
+    MissionState* mission = nullptr;
+    platform::os::Window* window = nullptr;
+    int frame = 0;
+    bool started = false;
+};

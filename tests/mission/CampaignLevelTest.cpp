@@ -1,0 +1,139 @@
+// The running level's campaign questions, answered by the campaign's model while a campaign runs
+// and as outside one otherwise.
+#include "tests/mission/DemoLevelFixture.h"
+
+#include <filesystem>
+
+#include "campaign/CampaignState.h"
+#include "characters/level/CampaignStatistics.h"
+#include "characters/level/RunningLevel.h"
+#include "items/ItemServices.h"
+#include "items/explosives/ExplosivesLevel.h"
+#include "mission/MissionState.h"
+
+namespace {
+
+class CampaignLevelTest : public DemoLevelTest {
+protected:
+    void TearDown() override
+    {
+        CampaignState::Instance()->GetModel().ClearRoster();
+        DemoLevelTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
+{
+    MissionState* mission = Load(1);
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    CampaignStatistics& statistics = RunningLevel::Statistics();
+    ItemServices& items = LevelItemServices();
+
+    // No campaign: the answers of a level on its own.
+    model.ClearRoster();
+    EXPECT_FALSE(statistics.CampaignActive());
+    EXPECT_FLOAT_EQ(statistics.SquadSkill(0, 2), 1.0f);
+    EXPECT_FALSE(items.Explosives().IsCampaignActive());
+
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    ASSERT_TRUE(statistics.CampaignActive());
+    SoldierRecord& first = model.GetSoldier(0);
+    first.skills[2] = 0.5f;
+    first.morale = 10.0f;
+    EXPECT_FLOAT_EQ(statistics.SquadSkill(0, 2), 0.55f);
+
+    statistics.CampaignAddStat(CampaignScore::HealthLost, 30.0f);
+    EXPECT_EQ(model.GetCounter(CampaignScore::HealthLost), 30);
+    statistics.CampaignAddMorale(0, -4.0f);
+    EXPECT_FLOAT_EQ(first.morale, 6.0f);
+    statistics.CampaignClearBonusFlags();
+    EXPECT_FALSE(model.GetBonusFlag(CampaignModel::PlayerNotDamaged));
+    EXPECT_TRUE(model.GetBonusFlag(CampaignModel::NoSquadKilled));
+
+    // The explosives master's doubled radius and the other masteries come from the medals.
+    EXPECT_FALSE(items.HasSkillMastery(0, SoldierRecord::Tactician));
+    first.medals[SoldierRecord::Tactician] = 3;
+    EXPECT_TRUE(items.HasSkillMastery(0, SoldierRecord::Tactician));
+
+    // The airstrike allowance is the campaign's.
+    ExplosivesLevel& explosives = items.Explosives();
+    EXPECT_TRUE(explosives.IsCampaignActive());
+    explosives.SetCampaignAirstrikeAllowance(2);
+    model.RestartMission();
+    EXPECT_EQ(explosives.CampaignAirstrikesRemaining(), 2);
+    explosives.UseCampaignAirstrike();
+    EXPECT_EQ(model.GetAirstrikesRemaining(), 1);
+
+    // An objective's automatic save is named after the campaign.
+    std::filesystem::remove("Saves/Campaign1Obj0-Auto.sav");
+    mission->SaveObjectiveAutoSave(0);
+    EXPECT_TRUE(std::filesystem::exists("Saves/Campaign1Obj0-Auto.sav"));
+    std::filesystem::remove("Saves/Campaign1Obj0-Auto.sav");
+}
+
+// Reaching the objective starts its mission with the squad of the roster; winning it comes back
+// to the campaign once, with the objective completed, the squad's morale up and the counter moved.
+TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    model.GetSoldier(1).status = SoldierRecord::Empty;
+    CampaignPlan& plan = model.GetPlan();
+    const MapPoint objective = plan.GetEvents()[1];
+    ASSERT_EQ(objective.type, MapPoint::Objective);
+    plan.ClearRoute();
+    plan.AddWaypoint(objective.x, objective.y, false, model.GetSquadX(), model.GetSquadY());
+    model.ArriveAtWaypoint();
+    ASSERT_EQ(model.screen.promptKind, CampaignModel::AtObjectivePrompt);
+    const float morale = model.GetSoldier(0).morale;
+
+    ASSERT_TRUE(campaign->BeginPendingEvent());
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    EXPECT_STREQ(mission->session.missionFile, objective.mission);
+    EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::ObjectiveMission);
+    // Places 0, 2 and 3 go into the field in order; the fourth slot stays empty.
+    const SquadSetup& setup = mission->roster.localSetup;
+    EXPECT_EQ(setup.members[0], 0);
+    EXPECT_EQ(setup.members[1], 2);
+    EXPECT_EQ(setup.members[3], SquadSetup::EmptyMember);
+    EXPECT_STREQ(setup.itemNames[0][1], model.GetSoldier(0).itemNames[1]);
+    EXPECT_STREQ(mission->level.nameEntries[1], model.GetSoldier(2).name);
+
+    mission->SetMissionResult(2);
+    EXPECT_EQ(model.GetCounter(CampaignScore::MissionsCompleted), 1);
+    EXPECT_EQ(plan.GetEvents()[1].type, MapPoint::CompletedObjective);
+    EXPECT_FLOAT_EQ(model.GetSoldier(0).morale, std::min(10.0f, morale + 2.0f));
+    EXPECT_FALSE(model.HasSquadLosses());
+}
+
+// An enemy contact is fought on a battle map of the terrain under the squad.
+TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    model.SetRaining(false);
+    model.screen.travelMode = CampaignModel::Fast;
+    // Density at the objective is high; fast travel makes the contact sure.
+    const MapPoint objective = model.GetPlan().GetEvents()[1];
+    model.SetSquadPosition(float(objective.x), float(objective.y));
+    ASSERT_TRUE(model.TriggerEvent(6, 3));
+    ASSERT_EQ(model.GetPendingEventType(), 6);
+    ASSERT_TRUE(campaign->BeginPendingEvent());
+    MissionState* mission = MissionState::Instance();
+    EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::BattleMap);
+    EXPECT_NE(std::string(mission->session.missionFile).find("Maps/battlemaps/"), std::string::npos);
+    EXPECT_TRUE(mission->HasLoadedLevel()) << Log();
+    mission->SetMissionResult(2);
+    EXPECT_EQ(model.GetCounter(CampaignScore::BattleMapsCompleted), 1);
+    EXPECT_EQ(model.GetPendingEventType(), 0);
+}

@@ -1,0 +1,208 @@
+// The host's administration: the ban list file as it is read and written, and the automatic kick
+// and ban, through a host and a join on loopback in one process.
+#include "tests/platform/net/NetFixture.h"
+
+#include "multiplayer/Administration.h"
+#include "multiplayer/GameNetwork.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Singletons.h"
+#include "mission/MissionState.h"
+#include "tests/multiplayer/LogLines.h"
+#include "tests/app/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nettest::WaitUntil;
+
+using multiplayertest::LogLines;
+
+// A working folder of the test's own, for the ban list file.
+class InFolder {
+public:
+    InFolder() : previous(fs::current_path()) { fs::current_path(folder.path); }
+    ~InFolder() { fs::current_path(previous); }
+    programrun::RunFolder folder{false};
+
+private:
+    fs::path previous;
+};
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct BanFileCase {
+    const char* text;
+    int taken;
+    std::vector<const char*> banned;
+    std::vector<const char*> free;
+    int skipped;
+};
+
+} // namespace
+
+TEST(BanFileTest, LinesAreTakenUntilAShortOneAndMalformedOnesAreSkippedWithALogLine)
+{
+    const BanFileCase cases[] = {
+        // An empty third line ends the list.
+        {"1.2.3.4\n5.6.7.*\n\n8.8.8.8\n", 2, {"1.2.3.4", "5.6.7.200"}, {"8.8.8.8", "1.2.3.5"}, 0},
+        // A line of exactly 7 characters is an entry.
+        {"1.2.3.*\n", 1, {"1.2.3.9"}, {"1.2.4.9"}, 0},
+        {"1.2.3.4\nnot an address\n9.9.9.9", 2, {"1.2.3.4", "9.9.9.9"}, {}, 1},
+        {"300.1.1.1\n1.1.1.1.1\n10.0.0.*\r\n", 1, {"10.0.0.3"}, {}, 2},
+    };
+    InFolder in;
+    for (const BanFileCase& c : cases) {
+        LogLines log;
+        WriteText("Banned.txt", c.text);
+        platform::net::Server server;
+        EXPECT_EQ(administration::LoadBanFile(server), c.taken) << c.text;
+        for (const char* address : c.banned)
+            EXPECT_TRUE(server.IsBanned(address)) << c.text << " / " << address;
+        for (const char* address : c.free)
+            EXPECT_FALSE(server.IsBanned(address)) << c.text << " / " << address;
+        EXPECT_EQ(log.Count("skipped the malformed entry"), c.skipped) << log.All();
+    }
+    platform::net::Server none;
+    fs::remove("Banned.txt");
+    EXPECT_EQ(administration::LoadBanFile(none), 0);
+}
+
+TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInMemory)
+{
+    InFolder in;
+    NetworkServer server;
+    PlayerSlots slots;
+    PlayerSlot* slot = slots.Get(3);
+    platform::net::ParseAddress("10.0.0.5", slot->id.binaryAddress);
+    slot->id.port = 4000;
+    slot->index = 3;
+    administration::ServerBanPlayer(server, slots, 3, false);
+    EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n");
+    EXPECT_TRUE(server.Interface().IsBanned("10.0.0.77"));
+
+    // The kick freed the slot; the same player joins again from another address.
+    EXPECT_FALSE(slots.InUse(3));
+    platform::net::ParseAddress("10.0.1.6", slot->id.binaryAddress);
+    slot->id.port = 4000;
+    administration::ServerBanPlayer(server, slots, 3, true);
+    EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n10.0.1.6\n");
+
+    // A folder where the file should be: the ban holds in memory and the notice says so.
+    fs::create_directory("locked");
+    platform::net::ParseAddress("10.0.2.7", slot->id.binaryAddress);
+    slot->id.port = 4000;
+    administration::ServerBanPlayer(server, slots, 3, true, "locked");
+    EXPECT_TRUE(server.Interface().IsBanned("10.0.2.7"));
+    DestroySingletons();
+}
+
+namespace {
+
+// The join is made first, so that the program's client and server (the statics the host's code
+// asks) are the host's.
+class HostAndJoinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.UsePort(0);
+        ASSERT_TRUE(host.StartServer(4)) << log.All();
+        ASSERT_TRUE(host.Connect("127.0.0.1"));
+        ASSERT_TRUE(WaitUntil(Pump(), [this] { return host.IsClientConnected(); })) << log.All();
+        join.UsePort(host.Server().GetPort());
+        ASSERT_TRUE(join.Connect("127.0.0.1"));
+        ASSERT_TRUE(WaitUntil(Pump(), [this] { return log.Count("Network server: static data (event 24)") == 2; }))
+            << log.All();
+        joinSlot = join.Client().GetPlayerIndex();
+        ASSERT_LT(joinSlot, 32);
+    }
+    void TearDown() override { DestroySingletons(); }
+
+    std::function<void()> Pump()
+    {
+        return [this] {
+            host.ReceivePackets();
+            join.ReceivePackets();
+        };
+    }
+
+    InFolder in;
+    LogLines log;
+    GameNetwork join;
+    GameNetwork host;
+    int joinSlot = -1;
+};
+
+} // namespace
+
+TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetAndKicksIt)
+{
+    const std::int32_t health = 101;
+    std::uint8_t record[7] = {71, 5, 0};
+    std::memcpy(record + 3, &health, 4);
+    ASSERT_TRUE(join.Client().Send(record, sizeof record, platform::net::PacketPriority::High,
+                                   platform::net::PacketReliability::ReliableOrdered));
+    ASSERT_TRUE(WaitUntil(Pump(), [this] {
+        return log.Count("<Network/Client> You have been kicked out of the server.") == 1;
+    })) << log.All();
+    EXPECT_EQ(log.Count("<Network/Server> Health set to > 100 packet from Bexal Player(127.0.0.1), autoban effected."), 1)
+        << log.All();
+    EXPECT_EQ(programrun::ReadFile("Banned.txt"), "127.0.0.*\n");
+    EXPECT_FALSE(join.IsClientConnected());
+    EXPECT_TRUE(host.IsClientConnected());
+}
+
+TEST_F(HostAndJoinTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIsNeverKicked)
+{
+    std::uint8_t modified[] = {platform::net::event::kModifiedPacket};
+    platform::net::Packet packet;
+    packet.data = modified;
+    packet.length = 1;
+    packet.bitSize = 8;
+    packet.playerIndex = host.Client().GetPlayerIndex();
+    host.ServerDispatcher().Dispatch(packet);
+    const std::string autokick = "<Network/Server> Modified packet from Bexal Player(127.0.0.1), autokick effected.";
+    EXPECT_EQ(log.Count(autokick), 1) << log.All();
+    EXPECT_EQ(log.Count("has been kicked."), 0) << log.All();
+    EXPECT_TRUE(host.IsClientConnected());
+
+    packet.playerIndex = std::uint16_t(joinSlot);
+    host.ServerDispatcher().Dispatch(packet);
+    EXPECT_EQ(log.Count(autokick), 2) << log.All();
+    EXPECT_EQ(log.Count("<Network/Server> Bexal Player (127.0.0.1) has been kicked."), 1) << log.All();
+    ASSERT_TRUE(WaitUntil(Pump(), [this] {
+        return log.Count("<Network/Client> You have been kicked out of the server.") == 1;
+    })) << log.All();
+    EXPECT_TRUE(host.IsClientConnected());
+    // The host's own client heard that another player was kicked.
+    EXPECT_FALSE(fs::exists("Banned.txt"));
+}
+
+TEST_F(HostAndJoinTest, AJoinsRequestDownloadsTheOfferedDataFilesOnly)
+{
+    for (const char* folder : {"GameData/Items", "GameData/AI", "GameData/Models"})
+        fs::create_directories(folder);
+    WriteText("GameData/Items/rifle.idf", "rifle definition");
+    WriteText("GameData/Items/notes.txt", "not offered");
+    WriteText("GameData/Items/defloadout.txt", "loadout");
+    WriteText("GameData/AI/soldier.ai", "statistics");
+    WriteText("GameData/Models/movespeeds.txt", "speeds");
+    MissionState::Instance()->session.downloadFinished = false;
+    ASSERT_TRUE(join.Client().RequestFiles());
+    ASSERT_TRUE(WaitUntil(Pump(), [] { return MissionState::Instance()->session.downloadFinished; })) << log.All();
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Items/rifle.idf"), "rifle definition");
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/AI/soldier.ai"), "statistics");
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Models/movespeeds.txt"), "speeds");
+    EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/notes.txt"));
+}

@@ -1,0 +1,267 @@
+// The running level's network session over a recording transport: the synchronised generator
+// and what it reads of the host's settings.
+#include "multiplayer/senders/GameSession.h"
+
+#include "engine/core/LocalRandom.h"
+#include "engine/core/RandomMT.h"
+#include "mission/props/SoundProps.h"
+#include "multiplayer/ServerSettings.h"
+#include "platform/net/BitStream.h"
+#include "platform/net/StringCompressor.h"
+#include "tests/multiplayer/RecordingTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct FixedRole : NetworkRoleSource {
+    NetworkRole role = NetworkRole::SinglePlayer;
+    NetworkRole Role() const override { return role; }
+};
+
+std::vector<std::uint32_t> WeaponRolls(int count, const std::function<void()>& between = {})
+{
+    std::vector<std::uint32_t> rolls;
+    for (int i = 0; i < count; ++i) {
+        if (between)
+            between();
+        rolls.push_back(randomMT());
+    }
+    return rolls;
+}
+
+TEST(RandomGenerators, AnExtraSoundDrawDoesNotShiftTheWeaponRolls)
+{
+    seedMT(77);
+    const std::vector<std::uint32_t> quiet = WeaponRolls(6);
+    // Every draw one machine makes alone: a sound prop's delay, a voice or a bounce sound.
+    const std::function<void()> sounds[] = {
+        [] { (void)RandomInRange(2, 40); },
+        [] { (void)LocalRandom(); },
+        [] { (void)LocalRandomFloat(); },
+    };
+    for (const auto& sound : sounds) {
+        seedMT(77);
+        EXPECT_EQ(WeaponRolls(6, sound), quiet);
+    }
+}
+
+class GameSessionTest : public ::testing::Test {
+protected:
+    RecordingTransport transport;
+    FixedRole role;
+    GameSession session{transport, role};
+};
+
+TEST_F(GameSessionTest, SyncRandomSeedReseedsOnlyInANetworkGame)
+{
+    transport.syncInteger = 1234;
+    seedMT(5);
+    const std::uint32_t alone = (seedMT(5), randomMT());
+    seedMT(5);
+    session.SyncRandomSeed();
+    EXPECT_EQ(randomMT(), alone) << "playing alone leaves the generator as it is";
+    EXPECT_TRUE(transport.syncIntegersSet.empty());
+
+    role.role = NetworkRole::Client;
+    seedMT(5);
+    session.SyncRandomSeed();
+    const std::uint32_t client = randomMT();
+    seedMT(1234);
+    EXPECT_EQ(client, randomMT()) << "a client reseeds with the integer it received";
+    EXPECT_TRUE(transport.syncIntegersSet.empty()) << "only the host draws the integer";
+}
+
+TEST_F(GameSessionTest, TheHostDrawsAFreshIntegerEachPeriod)
+{
+    role.role = NetworkRole::Host;
+    session.SyncRandomSeed();
+    ASSERT_EQ(transport.syncIntegersSet.size(), 1u) << "the first synchronised draw starts it";
+    transport.now += GameSession::SyncRandomPeriodMs - 1;
+    session.SyncRandomSeed();
+    EXPECT_EQ(transport.syncIntegersSet.size(), 1u);
+    transport.now += 1;
+    session.SyncRandomSeed();
+    ASSERT_EQ(transport.syncIntegersSet.size(), 2u);
+    EXPECT_NE(transport.syncIntegersSet[0], transport.syncIntegersSet[1]);
+}
+
+TEST_F(GameSessionTest, HostAndClientDrawAlikeAfterAnExtraSoundOnOne)
+{
+    transport.syncInteger = 99;
+    RecordingTransport clientTransport;
+    clientTransport.syncInteger = 99;
+    FixedRole clientRole;
+    clientRole.role = NetworkRole::Client;
+    GameSession client{clientTransport, clientRole};
+    role.role = NetworkRole::Host;
+    transport.reflectSet = false; // the host's own client has not received a new one yet
+
+    session.SyncRandomSeed();
+    const std::uint32_t hostRoll = randomMT();
+    (void)RandomInRange(1, 9); // a sound only the client plays
+    (void)randomMT();          // and a draw of its own that shifted the shared generator
+    client.SyncRandomSeed();
+    EXPECT_EQ(randomMT(), hostRoll);
+}
+
+TEST_F(GameSessionTest, ReadsTheHostsSettings)
+{
+    transport.settings.lives = 3;
+    transport.settings.enemyLives = 7;
+    transport.settings.respawnTime = 4500;
+    transport.settings.looseItemTime = 0;
+    transport.settings.indiscriminateMines = 1;
+    transport.settings.mineSpawnRadius = 40;
+    const CharacterServerSettings read = session.ServerSettings();
+    EXPECT_EQ(read.lives, 3);
+    EXPECT_EQ(read.enemyLives, 7);
+    EXPECT_EQ(read.respawnDelay, 4500u);
+    EXPECT_EQ(read.looseItemDelay, 0u);
+    EXPECT_EQ(read.indiscriminateMines, 1);
+    EXPECT_EQ(read.mineSpawnRadius, 40);
+}
+
+} // namespace
+
+namespace {
+
+using platform::net::PacketPriority;
+using platform::net::PacketReliability;
+using Bytes = std::vector<std::uint8_t>;
+
+// The records the game objects send, each built by the table's layout and sent with its
+// parameters: the host identifier of a pair while hosting, the remote one otherwise; the host's
+// own records to every client under the identifier clients handle. The session's clock reads 5000
+// (88 13 00 00), which time-stamped records carry behind the byte 23.
+struct SenderCase {
+    const char* what;
+    NetworkRole role;
+    std::function<void(GameSession&)> send;
+    bool toServer;
+    Bytes bytes; // empty: nothing may go out
+};
+
+Bytes WithName(Bytes head, const char* name, std::uint8_t limit)
+{
+    // Names go through the string compressor as the protocol writes them.
+    platform::net::BitStream text;
+    platform::net::StringCompressor::EncodeString(name, limit, text);
+    head.insert(head.end(), text.GetData(), text.GetData() + text.GetNumberOfBytesUsed());
+    return head;
+}
+
+TEST_F(GameSessionTest, EverySenderBuildsItsRecordAndSendsItWithItsParameters)
+{
+    const NetworkRole alone = NetworkRole::SinglePlayer, host = NetworkRole::Host, client = NetworkRole::Client;
+    HitDamageReport hit;
+    hit.amount = 40;
+    hit.point = Vector3(1.0f, 2.0f, 3.0f);
+    hit.direction = Vector3(0.0f, 0.0f, -1.0f);
+    hit.victim = 0x0105;
+    hit.weapon = 0x0203;
+    hit.attacker = 0x0304;
+    hit.weaponName = "AK";
+    hit.vehicle = true;
+    const Bytes hitFields = {0x05, 0x01,                                                 // victim
+                             0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40, // point
+                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBF, // direction
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         // hit record
+                             40, 0, 0x04, 0x03, 0x03, 0x02, 1};                          // amount, attacker, weapon, flags
+    auto hitBytes = [&](std::uint8_t id) {
+        Bytes head{23, 0x88, 0x13, 0, 0, id};
+        head.insert(head.end(), hitFields.begin(), hitFields.end());
+        return WithName(head, "AK", 40);
+    };
+    const SenderCase cases[] = {
+        {"health", client, [](GameSession& s) { s.ClientSendHealth(0x0102, 75); }, true, {71, 0x02, 0x01, 75, 0, 0, 0}},
+        {"health from the host's client", host, [](GameSession& s) { s.ClientSendHealth(0x0102, 75); }, true,
+         {71, 0x02, 0x01, 75, 0, 0, 0}},
+        {"health alone", alone, [](GameSession& s) { s.ClientSendHealth(0x0102, 75); }, true, {}},
+        {"posture next", client, [](GameSession& s) { s.ClientSendPosture(0x0203, 2, true); }, true, {23, 0x88, 0x13, 0, 0, 92, 0x03, 0x02, 2}},
+        {"posture next, hosting", host, [](GameSession& s) { s.ClientSendPosture(0x0203, 2, true); }, true,
+         {23, 0x88, 0x13, 0, 0, 93, 0x03, 0x02, 2}},
+        {"posture previous", client, [](GameSession& s) { s.ClientSendPosture(0x0203, 1, false); }, true,
+         {23, 0x88, 0x13, 0, 0, 90, 0x03, 0x02, 1}},
+        {"posture previous, hosting", host, [](GameSession& s) { s.ClientSendPosture(0x0203, 1, false); }, true,
+         {23, 0x88, 0x13, 0, 0, 91, 0x03, 0x02, 1}},
+        {"the host's posture", host, [](GameSession& s) { s.ServerSendPosture(0x0405, 3); }, false, {189, 0x05, 0x04, 3}},
+        {"the host's posture, not hosting", client, [](GameSession& s) { s.ServerSendPosture(0x0405, 3); }, false, {}},
+        {"damage", client, [](GameSession& s) { s.SendDamage(30, 5, 6, false); }, true, {134, 30, 0, 5, 0, 6, 0}},
+        {"damage, hosting", host, [](GameSession& s) { s.SendDamage(30, 5, 6, false); }, true, {135, 30, 0, 5, 0, 6, 0}},
+        {"the host's damage", host, [](GameSession& s) { s.SendDamage(30, 5, 6, true); }, false, {134, 30, 0, 5, 0, 6, 0}},
+        {"hit damage", client, [&](GameSession& s) { s.SendHitDamage(hit, false); }, true, hitBytes(79)},
+        {"hit damage, hosting", host, [&](GameSession& s) { s.SendHitDamage(hit, false); }, true, hitBytes(80)},
+        {"the host's hit damage", host, [&](GameSession& s) { s.SendHitDamage(hit, true); }, false, hitBytes(79)},
+        {"death", client, [](GameSession& s) { s.SendDeath(7, 8, 2, "M16", false); }, true,
+         WithName({178, 7, 0, 8, 0, 2}, "M16", 40)},
+        {"death, hosting", host, [](GameSession& s) { s.SendDeath(7, 8, 2, "M16", false); }, true,
+         WithName({177, 7, 0, 8, 0, 2}, "M16", 40)},
+        {"the host's death", host, [](GameSession& s) { s.SendDeath(7, 8, 2, "M16", true); }, false,
+         WithName({178, 7, 0, 8, 0, 2}, "M16", 40)},
+        {"alarm", client, [](GameSession& s) { s.SendAlarm(0x0A0B, false); }, true,
+         {188, 0x0B, 0x0A, 1, 0x88, 0x13, 0, 0}},
+        {"alarm, hosting", host, [](GameSession& s) { s.SendAlarm(0x0A0B, false); }, true,
+         {187, 0x0B, 0x0A, 1, 0x88, 0x13, 0, 0}},
+        {"the host's alarm", host, [](GameSession& s) { s.SendAlarm(0x0A0B, true); }, false,
+         {188, 0x0B, 0x0A, 1, 0x88, 0x13, 0, 0}},
+        {"trigger state", client, [](GameSession& s) { s.ClientSendTriggerState(0x01020304, true); }, true,
+         {153, 1, 0x04, 0x03, 0x02, 0x01}},
+        {"trigger state, hosting", host, [](GameSession& s) { s.ClientSendTriggerState(9, false); }, true,
+         {152, 0, 9, 0, 0, 0}},
+        {"select item", client, [](GameSession& s) { s.ClientSendSelectItem(0x0102, 0x0304); }, true,
+         {23, 0x88, 0x13, 0, 0, 72, 0x02, 0x01, 0x04, 0x03}},
+        {"select item, hosting", host, [](GameSession& s) { s.ClientSendSelectItem(0x0102, 0x0304); }, true,
+         {23, 0x88, 0x13, 0, 0, 73, 0x02, 0x01, 0x04, 0x03}},
+        {"ammunition", client, [](GameSession& s) { s.ClientSendAmmunition(3, 4, 30, 2); }, true,
+         {23, 0x88, 0x13, 0, 0, 96, 3, 0, 4, 0, 30, 2}},
+        {"ammunition, unlimited magazines", host, [](GameSession& s) { s.ClientSendAmmunition(3, 4, 300, -1); }, true,
+         {23, 0x88, 0x13, 0, 0, 97, 3, 0, 4, 0, 255, 0}},
+        {"vehicle destroyed", host, [](GameSession& s) { s.ServerSendVehicleDestroyed(0x0C0D); }, false,
+         {185, 0x0D, 0x0C}},
+        {"vehicle destroyed, not hosting", client, [](GameSession& s) { s.ServerSendVehicleDestroyed(0x0C0D); }, false,
+         {}},
+        {"explosive set off", client, [](GameSession& s) { s.SendExplosiveDetonated(0x0E0F, false); }, true,
+         {100, 0x0F, 0x0E}},
+        {"the host's explosive", host, [](GameSession& s) { s.SendExplosiveDetonated(0x0E0F, true); }, false,
+         {100, 0x0F, 0x0E}},
+        {"timed charge", client, [](GameSession& s) { s.ClientSendPlaceTimedExplosive(1, 2, 3, 10.0f); }, true,
+         {23, 0x88, 0x13, 0, 0, 145, 1, 0, 2, 0, 3, 0, 0x00, 0x00, 0x20, 0x41}},
+        {"hold position", client, [](GameSession& s) { s.ClientSendHoldPosition(0x0102); }, true, {105, 0x02, 0x01}},
+        {"hold position, hosting", host, [](GameSession& s) { s.ClientSendHoldPosition(0x0102); }, true,
+         {104, 0x02, 0x01}},
+        {"follow", client, [](GameSession& s) { s.ClientSendFollow(0x0102, 0x0304, true); }, true,
+         {111, 0x02, 0x01, 0x04, 0x03, 1}},
+        {"follow, hosting", host, [](GameSession& s) { s.ClientSendFollow(0x0102, 0x0304, false); }, true,
+         {110, 0x02, 0x01, 0x04, 0x03, 0}},
+        {"hold fire", client, [](GameSession& s) { s.ClientSendHoldFire(7); }, true, {107, 7, 0}},
+        {"hold fire, hosting", host, [](GameSession& s) { s.ClientSendHoldFire(7); }, true, {106, 7, 0}},
+        {"fire at will", client, [](GameSession& s) { s.ClientSendFireAtWill(7); }, true, {109, 7, 0}},
+        {"fire at will, hosting", host, [](GameSession& s) { s.ClientSendFireAtWill(7); }, true, {108, 7, 0}},
+        {"attack", client, [](GameSession& s) { s.ClientSendAttackOrder(7, 9); }, true, {48, 7, 0, 9, 0}},
+        {"attack, hosting", host, [](GameSession& s) { s.ClientSendAttackOrder(7, 9); }, true, {128, 7, 0, 9, 0}},
+        {"attack alone", alone, [](GameSession& s) { s.ClientSendAttackOrder(7, 9); }, true, {}},
+    };
+    for (const SenderCase& c : cases) {
+        transport.sent.clear();
+        role.role = c.role;
+        c.send(session);
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(transport.sent.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(transport.sent.size(), 1u) << c.what;
+        const RecordingTransport::Sent& sent = transport.sent[0];
+        EXPECT_EQ(sent.toServer, c.toServer) << c.what;
+        EXPECT_EQ(sent.bytes, c.bytes) << c.what;
+        EXPECT_EQ(sent.priority, PacketPriority::High) << c.what;
+        EXPECT_EQ(sent.reliability, PacketReliability::ReliableOrdered) << c.what;
+        if (!c.toServer)
+            EXPECT_EQ(sent.except, 0xFFFF) << c.what;
+    }
+}
+
+} // namespace

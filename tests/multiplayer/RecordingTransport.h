@@ -1,0 +1,53 @@
+#pragma once
+
+// A session transport that keeps every record sent, with its parameters, and answers from set
+// values.
+
+#include <cstdint>
+#include <vector>
+
+#include "multiplayer/ServerSettings.h"
+#include "multiplayer/senders/SessionTransport.h"
+
+class RecordingTransport : public SessionTransport {
+public:
+    struct Sent {
+        bool toServer = false;
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t except = 0xFFFF;
+        platform::net::PacketPriority priority{};
+        platform::net::PacketReliability reliability{};
+    };
+
+    std::uint32_t now = 5000;
+    std::uint32_t syncInteger = 0;
+    // A set integer comes straight back, as to a host's own client at once.
+    bool reflectSet = true;
+    std::vector<std::uint32_t> syncIntegersSet;
+    ServerSettings settings;
+    std::vector<Sent> sent;
+
+    std::uint32_t Time() override { return now; }
+    void GetServerSettings(ServerSettings& out) override { out = settings; }
+    std::uint32_t SynchronizedRandomInteger() override { return syncInteger; }
+    void SetSynchronizedRandomInteger(std::uint32_t value) override
+    {
+        syncIntegersSet.push_back(value);
+        if (reflectSet)
+            syncInteger = value;
+    }
+    bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
+                      platform::net::PacketReliability reliability) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        sent.push_back({true, {bytes, bytes + length}, 0xFFFF, priority, reliability});
+        return true;
+    }
+    bool SendToClients(const void* data, std::size_t length, std::uint16_t except, platform::net::PacketPriority priority,
+                       platform::net::PacketReliability reliability) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        sent.push_back({false, {bytes, bytes + length}, except, priority, reliability});
+        return true;
+    }
+};

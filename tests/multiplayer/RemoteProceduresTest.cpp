@@ -1,0 +1,146 @@
+// The named remote procedures' payload checks: the slot table and one slot, as a client and a
+// host take them.
+#include "multiplayer/PlayerSlot.h"
+#include "multiplayer/RemoteProcedures.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Singletons.h"
+#include "items/events/AirStrikeOrder.h"
+#include "platform/net/StringCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::net::InterfaceKind;
+using platform::net::RpcCall;
+
+class RemoteProceduresTest : public ::testing::Test {
+protected:
+    void TearDown() override { DestroySingletons(); }
+
+    static PlayerSlot Named(const char* name, std::uint32_t address, std::uint16_t port, int index)
+    {
+        PlayerSlot slot;
+        slot.id = {address, port};
+        slot.index = std::int16_t(index);
+        std::strncpy(slot.name, name, sizeof slot.name - 1);
+        return slot;
+    }
+
+    PlayerSlots slots;
+};
+
+} // namespace
+
+TEST_F(RemoteProceduresTest, TheSlotTableIsTakenAtWholeBytesOnlyAndRefusedWithABadIndex)
+{
+    PlayerSlots table;
+    *table.Get(0) = Named("Host", 0x0100007F, 60002, 0);
+    *table.Get(5) = Named("Echo", 0x0500000A, 41000, 5);
+    std::vector<std::uint8_t> bytes = table.WriteTable();
+    ASSERT_EQ(bytes.size(), PlayerSlots::TableBytes);
+
+    struct Case {
+        std::uint32_t bits;
+        bool taken;
+    };
+    for (const Case c : {Case{9208, false}, Case{9209, true}, Case{9216, true}, Case{9217, false}}) {
+        slots.Clear(5);
+        RpcCall call;
+        std::vector<std::uint8_t> payload = bytes;
+        payload.resize((c.bits + 7) / 8);
+        call.data = payload.data();
+        call.bitLength = c.bits;
+        rpc::OnSNP(call, slots);
+        EXPECT_EQ(std::string(slots.Get(5)->name), c.taken ? "Echo" : "") << c.bits;
+        EXPECT_EQ(slots.Get(5)->id.port, c.taken ? 41000 : 0xFFFF) << c.bits;
+    }
+    EXPECT_EQ(slots.Get(0)->id.binaryAddress, 0x0100007Fu);
+
+    // An entry that claims another place than its own spoils the whole table.
+    bytes[5 * PlayerSlot::TableEntryBytes + 6] = 7;
+    slots.Clear(5);
+    RpcCall call;
+    call.data = bytes.data();
+    call.bitLength = 9216;
+    rpc::OnSNP(call, slots);
+    EXPECT_EQ(std::string(slots.Get(5)->name), "");
+
+    // A free entry (index -1) frees its place, whatever address it carries.
+    bytes[5 * PlayerSlot::TableEntryBytes + 6] = 0xFF;
+    bytes[5 * PlayerSlot::TableEntryBytes + 7] = 0xFF;
+    rpc::OnSNP(call, slots);
+    EXPECT_FALSE(slots.InUse(5));
+    EXPECT_STREQ(slots.Get(0)->name, "Host");
+}
+
+TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Characters)
+{
+    *slots.Get(2) = Named("Other", 0x0200007F, 5000, 2);
+
+    platform::net::BitStream out;
+    platform::net::StringCompressor::EncodeString("A name of thirty characters!!!", 64, out);
+    RpcCall call;
+    call.data = out.GetData();
+    call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
+    call.deliveredBy = InterfaceKind::Server;
+    call.sender = {0x0300007F, 6000};
+    call.senderIndex = 3;
+    // Longer than the slot's name: refused, nothing changes.
+    rpc::OnIP(call, slots);
+    EXPECT_EQ(slots.Get(3)->id, platform::net::kUnassignedPlayerId);
+
+    platform::net::BitStream fits;
+    platform::net::StringCompressor::EncodeString("Twenty-four characters!!", PlayerSlot::NameSize, fits);
+    call.data = fits.GetData();
+    call.bitLength = std::uint32_t(fits.GetNumberOfBitsUsed());
+    rpc::OnIP(call, slots);
+    EXPECT_STREQ(slots.Get(3)->name, "Twenty-four characters!!");
+    EXPECT_EQ(slots.Get(3)->id.port, 6000);
+    EXPECT_EQ(slots.Get(3)->index, 3);
+    EXPECT_STREQ(slots.Get(2)->name, "Other");
+
+    // A client takes one slot as the host sends it, and refuses an index out of range.
+    platform::net::BitStream slot;
+    ASSERT_TRUE(Named("Foxtrot", 0x0600000A, 7000, 6).Write(slot));
+    RpcCall fromHost;
+    fromHost.data = slot.GetData();
+    fromHost.bitLength = std::uint32_t(slot.GetNumberOfBitsUsed());
+    rpc::OnIP(fromHost, slots);
+    EXPECT_STREQ(slots.Get(6)->name, "Foxtrot");
+    platform::net::BitStream bad;
+    bad.Write(std::uint32_t(1));
+    bad.Write(std::uint16_t(2));
+    bad.Write(std::int16_t(40));
+    platform::net::StringCompressor::EncodeString("Golf", PlayerSlot::NameSize, bad);
+    fromHost.data = bad.GetData();
+    fromHost.bitLength = std::uint32_t(bad.GetNumberOfBitsUsed());
+    rpc::OnIP(fromHost, slots);
+    for (int i = 0; i < PlayerSlots::Count; ++i)
+        EXPECT_STRNE(slots.Get(i)->name, "Golf");
+}
+
+TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWithoutALevelFliesNowhere)
+{
+    std::vector<std::uint8_t> payload(20, 0);
+    for (auto handler : {rpc::OnTI, rpc::OnGOT, rpc::OnCMTP, rpc::OnAS}) {
+        RpcCall call;
+        call.data = payload.data();
+        call.bitLength = 24; // three bytes: none of them is that long, an airstrike order far longer
+        handler(call);
+    }
+    // A complete order read without a level: nothing starts.
+    AirStrikeOrder order;
+    platform::net::BitStream out;
+    ASSERT_TRUE(order.Write(out));
+    RpcCall call;
+    call.data = out.GetData();
+    call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
+    rpc::OnAS(call);
+    SUCCEED();
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "tests/platform/net/NetFixture.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+
+#include <memory>
+
+using namespace nettest;
+
+namespace {
+
+// A bare ENet connection to the server that never sends the layer's greeting. Serviced, it
+// completes ENet's own handshake and keeps its connection alive; never serviced after its first
+// request, it is a forged request whose answer goes nowhere.
+class Intruder {
+public:
+    explicit Intruder(std::uint16_t serverPort)
+    {
+        enet_initialize();
+        host = enet_host_create(nullptr, 1, 99, 0, 0);
+        if (!host)
+            return;
+        host->checksum = enet_crc32;
+        ENetAddress address{};
+        address.host = htonl(INADDR_LOOPBACK);
+        address.port = serverPort;
+        peer = enet_host_connect(host, &address, 99, 0);
+        enet_host_flush(host);
+    }
+    ~Intruder()
+    {
+        if (host)
+            enet_host_destroy(host);
+    }
+    Intruder(const Intruder&) = delete;
+    Intruder& operator=(const Intruder&) = delete;
+
+    void Service()
+    {
+        ENetEvent event;
+        while (host && enet_host_service(host, &event, 0) > 0) {
+            connected = connected || event.type == ENET_EVENT_TYPE_CONNECT;
+            dropped = dropped || event.type == ENET_EVENT_TYPE_DISCONNECT;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    }
+
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    bool connected = false;
+    bool dropped = false;
+};
+
+using Intruders = std::vector<std::unique_ptr<Intruder>>;
+
+Intruders Flood(std::uint16_t port, int count)
+{
+    Intruders flood;
+    for (int i = 0; i < count; ++i)
+        flood.push_back(std::make_unique<Intruder>(port));
+    return flood;
+}
+
+// 40 forged requests and 40 connections that never greet, all of one address as loopback is, come
+// before a real player. The server's clock stands still, so no deadline passes: only the caps on
+// connections that have not greeted make the room the player joins in. Then the clock passes the
+// greeting deadline and the silent connections are dropped, the player kept.
+TEST(NetGreetingFlood, ARealPlayerJoinsThroughConnectionsThatNeverGreet)
+{
+    LogCapture log;
+    ManualClock clock;
+    PeerConfig config = QuietConfig(log);
+    config.clock = clock.Function();
+    Server server(config);
+    ASSERT_TRUE(server.Start(8, 0));
+    Inbox<Server> host(server);
+
+    Intruders forged = Flood(server.GetLocalPort(), 40);
+    Intruders silent = Flood(server.GetLocalPort(), 40);
+    const auto serviceSilent = [&] {
+        for (auto& intruder : silent)
+            intruder->Service();
+    };
+    // The player's attempt fails after its 5 s when the flood keeps it out.
+    LogCapture playerLog;
+    Client client(QuietConfig(playerLog));
+    Inbox<Client> player(client);
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.GetLocalPort(), 0));
+    ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] { return !player.records.empty() && host.Count(24) == 1; }));
+    EXPECT_EQ(player.Ids()[0], 18) << "accepted";
+    EXPECT_EQ(host.Ids(), (std::vector<std::uint8_t>{19, 24})) << "the flood never reached the game";
+    EXPECT_EQ(server.GetConnectedPlayers(), 1);
+
+    // Every silent one was let in by ENet or made room for a newer one.
+    ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] {
+        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; });
+    }));
+    const auto holding = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
+    };
+    EXPECT_GE(holding(), 1) << "some silent connections are held until their deadline";
+    EXPECT_LE(holding(), config.maxUngreetedPerAddress);
+
+    clock.Advance(config.greetingDeadlineMs);
+    ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] { return holding() == 0; }));
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_EQ(server.GetConnectedPlayers(), 1);
+    EXPECT_EQ(host.Ids(), (std::vector<std::uint8_t>{19, 24}));
+    const auto lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("did not greet in time") != std::string::npos;
+    }));
+}
+
+// Connections from other addresses than the flood's are not held to the flood's address cap, and
+// a full server's room for connections that have not greeted is bounded in all.
+TEST(NetGreetingFlood, ConnectionsThatNeverGreetAreCappedInAllAndPerAddress)
+{
+    LogCapture log;
+    ManualClock clock;
+    PeerConfig config = QuietConfig(log);
+    config.clock = clock.Function();
+    config.maxUngreetedPerAddress = 40; // all of loopback is one address here: the cap in all is tested
+    config.maxUngreeted = 6;
+    Server server(config);
+    ASSERT_TRUE(server.Start(8, 0));
+    Inbox<Server> host(server);
+    Intruders silent = Flood(server.GetLocalPort(), 20);
+    ASSERT_TRUE(WaitUntil([&] { for (auto& i : silent) i->Service(); host.Pump(); }, [&] {
+        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; });
+    }));
+    const auto held = std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
+    EXPECT_LE(held, 6);
+    EXPECT_GE(held, 1);
+    EXPECT_TRUE(host.records.empty());
+}
+
+} // namespace

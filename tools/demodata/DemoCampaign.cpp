@@ -1,0 +1,212 @@
+// The demo campaign: three linked campaigns on planning maps of their own, each with one objective
+// mission on the demo map; the roster's soldier files, random names, default loadout, terrain
+// types, battle maps and helicopter-insertion maps.
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/writers/TgaWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MapSide = 256;
+
+struct Point {
+    int x, y;
+};
+
+struct DemoCampaign {
+    const char* folder;
+    const char* next;
+    const char* title;
+    Point origin, objective, exit;
+    const char* briefing;
+    const char* intelligence;
+};
+
+constexpr DemoCampaign campaigns[] = {
+    {"Campaign1", "Campaign2", "The Farm", {30, 220}, {128, 120}, {220, 40},
+     "Land at Alpha, cross the fields to the farm, take it and fly out from Bravo.",
+     "A section of riflemen holds the farm; patrols walk the woods to the east."},
+    {"Campaign2", "Campaign3", "The Crossing", {40, 40}, {150, 150}, {220, 220},
+     "Land at Alpha, follow the road to the crossing, clear it and fly out from Bravo.",
+     "Sentries watch the road; the woods beside it are quieter."},
+    {"Campaign3", "None", "The Depot", {220, 200}, {90, 90}, {30, 30},
+     "Land at Alpha, move on the depot by night, destroy it and fly out from Bravo.",
+     "The depot is guarded day and night; rain keeps the patrols in."},
+};
+
+// Terrain types: 0 grass, 1 forest, 2 road.
+std::uint8_t TerrainAt(int index, int x, int y)
+{
+    const int roadY = MapSide / 2 + int(30.0 * std::sin((x + index * 40) * 0.03));
+    if (std::abs(y - roadY) <= 2)
+        return 2;
+    const int fx = 170 - index * 40, fy = 60 + index * 30;
+    if ((x - fx) * (x - fx) + (y - fy) * (y - fy) < 40 * 40)
+        return 1;
+    return 0;
+}
+
+std::vector<std::uint8_t> Raster(int index, int kind, int overlay, const DemoCampaign& c)
+{
+    std::vector<std::uint8_t> bytes(std::size_t(MapSide) * MapSide);
+    for (int y = 0; y < MapSide; ++y)
+        for (int x = 0; x < MapSide; ++x) {
+            const std::uint8_t type = TerrainAt(index, x, y);
+            std::uint8_t value = 0;
+            if (kind == 0) // speed: roads fast, woods slow
+                value = type == 2 ? 255 : (type == 1 ? 60 : 160);
+            else if (kind == 1)
+                value = type;
+            else { // enemy density: high near the objective, the second overlay higher
+                const double d = std::hypot(x - c.objective.x, y - c.objective.y);
+                const double near = std::max(0.0, 1.0 - d / 120.0);
+                value = std::uint8_t(std::min(255.0, 30.0 + near * (overlay == 1 ? 160.0 : 220.0)));
+            }
+            bytes[std::size_t(y) * MapSide + x] = value;
+        }
+    return bytes;
+}
+
+TgaImage MapPicture(int index, const DemoCampaign& c)
+{
+    TgaImage image(MapSide, MapSide);
+    for (int y = 0; y < MapSide; ++y)
+        for (int x = 0; x < MapSide; ++x) {
+            const std::uint8_t type = TerrainAt(index, x, y);
+            const std::uint32_t shade = std::uint32_t((x * 7 + y * 13) % 17);
+            image.At(x, y) = type == 2 ? 0xFF9A8A6Au : (type == 1 ? 0xFF1E5A1Eu + (shade << 8) : 0xFF5E8C3Au + (shade << 8));
+        }
+    for (const Point& p : {c.origin, c.exit})
+        image.Fill(p.x - 4, p.y - 4, 9, 9, 0xFFE0E0E0u);
+    image.Fill(c.objective.x - 5, c.objective.y - 5, 11, 11, 0xFF8A2A1Au);
+    return image;
+}
+
+TgaImage Icon(std::uint32_t colour, int mark)
+{
+    TgaImage image(32, 32, 0xFF202020u);
+    image.Fill(2, 2, 28, 28, colour);
+    image.Fill(8 + mark * 3, 8, 4, 16, 0xFFFFFFFFu);
+    return image;
+}
+
+std::string SoldierFile(int n)
+{
+    static const char* ranks[] = {"Sergeant", "Corporal", "Private First Class", "Private"};
+    static const char* first[] = {"Harlan", "Mara", "Jonas", "Ilse", "Tomas", "Vera", "Piet", "Anja", "Ruben", "Lena"};
+    static const char* last[] = {"Voss", "Quill", "Brandt", "Okafor", "Lind", "Marek", "Sato", "Dunn", "Kovac", "Reyes"};
+    static const char* primaries[] = {"M4", "M4", "M249", "Sniper Rifle"};
+    char text[2048];
+    std::string skills;
+    for (int s = 0; s < 10; ++s) {
+        char value[16];
+        std::snprintf(value, sizeof value, "%.2f\n", 0.35 + 0.05 * ((n * 7 + s * 3) % 11));
+        skills += value;
+    }
+    std::snprintf(text, sizeof text,
+                  "// Demo soldier %02d: rank, name, bio, model, five items, ten skills, morale, health, voice.\n"
+                  "%s\n%s %s\nBorn in the valley towns.^Joined the regiment at eighteen.\nShepard_Base\n"
+                  "%s\nPistol\nFrag Grenade\nFirst Aid Kit\nBinoculars\n%s%d\n100\n%d\n",
+                  n, ranks[n % 4], first[n % 10], last[(n / 3) % 10], primaries[n % 4], skills.c_str(), 5 + n % 3,
+                  1 + n % 2);
+    return text;
+}
+
+// A copy of the demo mission under a new title (the header's first text field).
+std::vector<std::uint8_t> MissionCopy(const std::vector<std::uint8_t>& mission, const std::string& title)
+{
+    std::vector<std::uint8_t> copy = mission;
+    for (std::size_t i = 0; i < 256; ++i)
+        copy[4 + i] = i < title.size() ? std::uint8_t(title[i]) : 0;
+    return copy;
+}
+
+std::vector<std::uint8_t> ReadBack(const DemoDataWriter& out, const char* path)
+{
+    std::ifstream file(out.root() / path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), {});
+}
+
+} // namespace
+
+void GenerateDemoCampaign(const DemoDataWriter& out)
+{
+    const std::vector<std::uint8_t> mission = ReadBack(out, "Maps/Demo/Demo.mis");
+    if (mission.size() < 3536)
+        throw std::runtime_error("the demo campaign needs Maps/Demo/Demo.mis written first");
+
+    out.writeText("GameData/Items/defloadout.txt", "// A recruit's items by slot.\nKnife\nM4\nPistol\nFrag Grenade\nFirst Aid Kit\nBinoculars\n");
+    std::string names;
+    for (const char* name : {"Aldo Brenner", "Bea Castell", "Cyril Dane", "Dora Fenn", "Emil Grau", "Freya Holt",
+                             "Gus Ibarra", "Hana Jost", "Ivo Kral", "Jana Lutz", "Kurt Moll", "Lia Nord"})
+        names += std::string(name) + "\n";
+    out.writeText("GameData/Campaign/RandomNames.txt", names);
+    for (int n = 1; n <= 29; ++n) {
+        char path[64];
+        std::snprintf(path, sizeof path, "GameData/Campaign/Soldier%02d.txt", n);
+        out.writeText(path, SoldierFile(n));
+    }
+
+    out.writeText("Maps/BattleMaps/TerrainTypes.txt", "// Terrain type number, then its name.\n0\nGrass\n1\nForest\n2\nRoad\n");
+    // Battle maps: the demo map under each terrain's name; helicopter insertions: the demo mission.
+    for (const char* terrain : {"Grass_01", "Forest_01"})
+        for (const char* extension : {"mpb", "cvr", "lmp", "pth", "sgd", "tga", "wfx", "wps"}) {
+            const std::string from = std::string("Maps/Demo/area.") + extension;
+            out.writeFile(std::string("Maps/BattleMaps/") + terrain + "." + extension, ReadBack(out, from.c_str()));
+        }
+    out.writeFile("Maps/coptermaps/LZhot_01.mis", MissionCopy(mission, "Hot Landing Zone"));
+    out.writeFile("Maps/coptermaps/LZclear_01.mis", MissionCopy(mission, "Landing Zone"));
+
+    int index = 0;
+    for (const DemoCampaign& c : campaigns) {
+        const std::string folder = std::string("Maps/") + c.folder;
+        const std::string map = folder + "/Map";
+        out.writeFile(map + "/Map.tga", WriteTga(MapPicture(index, c), 24));
+        out.writeFile(map + "/TerrainSpeed.raw", Raster(index, 0, 0, c));
+        out.writeFile(map + "/TerrainType.raw", Raster(index, 1, 0, c));
+        for (int overlay = 1; overlay <= 2; ++overlay) {
+            TgaImage intelligence = MapPicture(index, c);
+            intelligence.Fill(c.objective.x - 30, c.objective.y - 30, 60, 6, overlay == 1 ? 0xFFC03030u : 0xFFE06020u);
+            out.writeFile(map + "/Intelligence" + std::to_string(overlay) + ".tga", WriteTga(intelligence, 24));
+            out.writeFile(map + "/EnemyDensity" + std::to_string(overlay) + ".raw", Raster(index, 2, overlay, c));
+        }
+        out.writeFile(folder + "/Objective.mis", MissionCopy(mission, std::string(c.title)));
+        out.writeFile(folder + "/Events/Objective.tga", WriteTga(Icon(0xFF8A2A1Au, 0), 24));
+        out.writeFile(folder + "/Events/Injury.tga", WriteTga(Icon(0xFFB02020u, 1), 24));
+        out.writeFile(folder + "/Events/RainStops.tga", WriteTga(Icon(0xFF3070C0u, 2), 24));
+        out.writeFile(folder + "/Events/Resupply.tga", WriteTga(Icon(0xFF30A030u, 3), 24));
+        out.writeFile(folder + "/Events/Contact.tga", WriteTga(Icon(0xFFC0A020u, 4), 24));
+
+        char text[4096];
+        std::snprintf(text, sizeof text,
+                      "// Demo campaign %d: version, next campaign, planning map, move speeds, rain and sun\n"
+                      "// times, start and allotted time, medal scores, flare calls, briefing, intelligence,\n"
+                      "// required waypoints, origin LZ, default waypoints, waypoint events.\n"
+                      "1\n%s\n%s\n150\n450\n120\n240\n600\n900\n480\n4320\n500\n1000\n2000\n1\n%s\n%s\n2\n0\n0\n"
+                      "1 %d %d Alpha Landing zone Alpha\n"
+                      "2 %d %d %s/Objective.mis %s/Events/Objective.tga None None %s\n"
+                      "1 %d %d Bravo Landing zone Bravo\n",
+                      index + 1, c.next, map.c_str(), c.briefing, c.intelligence, c.origin.x, c.origin.y,
+                      c.objective.x, c.objective.y, folder.c_str(), folder.c_str(), c.title, c.exit.x, c.exit.y);
+        out.writeText(folder + "/campaign.txt", text);
+        std::snprintf(text, sizeof text,
+                      "// Minutes between draws, the skip probability of each situation (day, night, stopped\n"
+                      "// by day, stopped by night, road), then events: icon, sound, type, five weights.\n"
+                      "60\n240\n0.4\n0.5\n0.8\n0.8\n0.6\n"
+                      "%s/Events/Injury.tga\nNone\n3\n2\n2\n1\n1\n1\n"
+                      "%s/Events/RainStops.tga\nNone\n4\n1\n1\n1\n1\n1\n"
+                      "%s/Events/Resupply.tga\nNone\n5\n1\n0\n1\n0\n1\n"
+                      "%s/Events/Contact.tga\nNone\n6\n3\n4\n1\n2\n0\n"
+                      "None\nNone\n1\n1\n1\n0\n0\n0\n",
+                      folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str());
+        out.writeText(folder + "/RandomEvents.txt", text);
+        ++index;
+    }
+}
