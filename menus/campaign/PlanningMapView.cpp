@@ -114,9 +114,11 @@ void PlanningMapView::DrawInformation(Device* device, BitmapFont* font, const Ca
     SetColour(font, 0.0f, 0.0f, 0.0f);
     font->DrawText(device, x, y, 0.75f, ("Time: " + Clock(start + campaign.GetClock())).c_str());
     font->DrawText(device, x, y + line, 0.75f, ("Limit: " + Clock(start + plan.GetAllottedTime())).c_str());
-    font->DrawText(device, x, y + 2 * line, 0.75f,
+    // Two columns, so that the four lines fit the box under the hint's two.
+    const int right = x + 190;
+    font->DrawText(device, right, y, 0.75f,
                    ("ETA: " + Clock(start + campaign.GetClock() + RemainingRouteMinutes(campaign))).c_str());
-    font->DrawText(device, x, y + 3 * line, 0.75f, campaign.IsRaining() ? "Weather: Raining" : "Weather: Clear");
+    font->DrawText(device, right, y + line, 0.75f, campaign.IsRaining() ? "Weather: Raining" : "Weather: Clear");
     SetColour(font, 1.0f, 1.0f, 1.0f);
 }
 

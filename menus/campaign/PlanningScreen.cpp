@@ -1,5 +1,7 @@
 #include "menus/campaign/PlanningScreen.h"
 
+#include <algorithm>
+
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "engine/core/q3DError.h"
@@ -22,7 +24,9 @@ namespace {
 
 constexpr const char* folder = "GameData/Menus/WaypointSelection/";
 constexpr const char* retryText = "Your squad flies back to base and attempts the mission again.";
-constexpr int RightColumn = 440;
+// Clear of the zoom and compass buttons beside the map.
+constexpr int RightColumn = 464;
+constexpr int PageRight = 790;
 
 void ShowRouteMessage(const std::string& text)
 {
@@ -184,7 +188,8 @@ void PlanningScreen::Draw()
 
     const int ox = X0(), oy = Y0();
     if (D3DBitmap* picture = shownTab == 0 ? briefingPicture : intelligencePicture)
-        picture->CopyTo(ox + RightColumn, oy + 110, device->GetBackBuffer());
+        // Kept inside the page's right margin, whatever the picture's width.
+        picture->CopyTo(ox + std::min(RightColumn, PageRight - picture->GetWidth()), oy + 110, device->GetBackBuffer());
     if (font) {
         font->red = font->green = font->blue = 0.0f;
         font->DrawText(device, ox + 24, oy + 480, 0.6f, RouteHint());
