@@ -33,13 +33,23 @@ struct Session {
         host.UsePort(0);
         if (!host.StartServer(kClients + 1) || !host.Connect("127.0.0.1"))
             throw std::runtime_error("no host");
+        // The clients join one after another, as players do: all from one address at once would
+        // be more than the server lets wait ungreeted from one address, and on a slow machine the
+        // oldest would be dropped before its greeting went through.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (auto& client : clients) {
             client = std::make_unique<Client>();
             if (!client->Connect("127.0.0.1", host.Server().GetPort(), 0))
                 throw std::runtime_error("no client");
+            while (!client->IsConnected()) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    throw std::runtime_error("the clients did not connect");
+                host.ReceivePackets();
+                Drain();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (host.Server().GetConnectedPlayers() < kClients + 1 || !AllConnected()) {
+        while (host.Server().GetConnectedPlayers() < kClients + 1) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("the clients did not connect");
             host.ReceivePackets();
@@ -56,16 +66,9 @@ struct Session {
     ~Session()
     {
         for (auto& client : clients)
-            client->Disconnect(0);
+            if (client)
+                client->Disconnect(0);
         DestroySingletons();
-    }
-
-    bool AllConnected() const
-    {
-        for (const auto& client : clients)
-            if (!client->IsConnected())
-                return false;
-        return true;
     }
 
     // Takes what reached the clients; the payload bytes of the movement records.
@@ -73,7 +76,7 @@ struct Session {
     {
         std::size_t bytes = 0;
         for (auto& client : clients)
-            while (Packet* packet = client->Receive()) {
+            while (Packet* packet = client ? client->Receive() : nullptr) {
                 if (packet->length == 35)
                     bytes += packet->length;
                 client->DeallocatePacket(packet);
