@@ -12,6 +12,7 @@
 #include "menus/TrimSpaces.h"
 #include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/SkillLabels.h"
 #include "menus/common/TypedCharacter.h"
 #include "mission/MissionState.h"
 #include "platform/os/VirtualKeys.h"
@@ -153,19 +154,9 @@ int PlayerConfig::Enter()
 
     for (TextLabel*& label : skillLabels)
         label = nullptr;
-    if (campaignMode && font) {
-        int height = 0;
-        for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
-            const SkillInfo& info = GetSkillInfo(skill);
-            auto label = std::make_unique<TextLabel>(ox + 93, oy + 134 + int(float(height) * LabelScale), font, info.name);
-            label->normalColour = 0xFF000000;
-            label->hoverColour = 0xFF4C4C4C;
-            label->scale = LabelScale;
-            label->SetTooltip(info.description);
-            height += label->height;
-            skillLabels[skill] = AddWidget(std::move(label));
-        }
-    }
+    if (campaignMode && font)
+        AddSkillLabels(ox + 93, oy + 134, font,
+                       [this](std::unique_ptr<TextLabel> label) { return AddWidget(std::move(label)); }, skillLabels);
 
     if (!record.name[0])
         CopyName(record.name, sizeof record.name, campaign.GetRandomName());

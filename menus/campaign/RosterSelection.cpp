@@ -11,6 +11,7 @@
 #include "campaign/medals/MedalTable.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/RosterTraining.h"
+#include "menus/campaign/SkillLabels.h"
 #include "menus/flow/ScrollText.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -88,19 +89,8 @@ int RosterSelection::Enter()
     pageBar = AddWidget(std::make_unique<ScrollBar>(ox + 79, oy + 45, device, 613, std::max(0, offered - 6), true,
                                                     "GameData/Menus/RosterSelection"));
     bioBox = std::make_unique<ScrollText>(ox + 473, oy + 301, 297, 220, device, "GameData/Menus/RosterSelection");
-    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
-        int height = 0;
-        for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
-            const SkillInfo& info = GetSkillInfo(skill);
-            auto label = std::make_unique<TextLabel>(ox + 332, oy + 299 + int(float(height) * LabelScale), font, info.name);
-            label->normalColour = 0xFF000000;
-            label->hoverColour = 0xFF4C4C4C;
-            label->scale = LabelScale;
-            label->SetTooltip(info.description);
-            height += label->height;
-            skillLabels[skill] = AddWidget(std::move(label));
-        }
-    }
+    AddSkillLabels(ox + 332, oy + 299, application->GetFont(Application::CourierMedium),
+                   [this](std::unique_ptr<TextLabel> label) { return AddWidget(std::move(label)); }, skillLabels);
     for (int k = 0; k < MedalCells; ++k)
         medalCells[k] = AddWidget(std::make_unique<Widget>(83 + 26 * k, 490, 25, 25));
     for (int slot = 0; slot < PortraitSlots; ++slot)

@@ -118,16 +118,26 @@ void MenuScreen::DrawBackdrop(bool atOrigin) const
         backdrop->CopyTo(0, 0, device->GetBackBuffer());
 }
 
-void MenuScreen::DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText)
+MenuScreen::Canvas MenuScreen::BeginDraw() const
 {
     Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    if (!device)
-        return;
+    Canvas canvas;
+    canvas.device = application->GetDevice();
+    if (!canvas.device)
+        return canvas;
     DrawBackdrop();
-    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+    canvas.font = application->GetFont(Application::CourierMedium);
+    return canvas;
+}
+
+void MenuScreen::DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText)
+{
+    const Canvas canvas = BeginDraw();
+    if (!canvas)
+        return;
+    if (BitmapFont* font = canvas.font) {
         font->red = font->green = font->blue = 0.0f;
-        drawText(device, font);
+        drawText(canvas.device, font);
         font->red = font->green = font->blue = 1.0f;
     }
     DrawChat();

@@ -75,6 +75,15 @@ protected:
 
     // Copies the backdrop at the origin (or at (0, 0) for a screen laid out at fixed places).
     void DrawBackdrop(bool atOrigin = true) const;
+    // The opening of a menu's Draw: the device to draw on and the menu font (courier medium; null
+    // when the application has none), with the backdrop already drawn at the origin. Without a
+    // device nothing is drawn and the canvas tests false.
+    struct Canvas {
+        Device* device = nullptr;
+        BitmapFont* font = nullptr;
+        explicit operator bool() const { return device != nullptr; }
+    };
+    Canvas BeginDraw() const;
     // A screen of black text: the backdrop, then the text the function draws with the menu font
     // (courier medium, black, white again after) when the font is there, then the chat line.
     // Nothing without a device.
