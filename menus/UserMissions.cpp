@@ -4,6 +4,8 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
+#include "campaign/files/CampaignFile.h"
+#include "campaign/files/ConfigText.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "menus/Briefing.h"
@@ -11,6 +13,7 @@
 #include "mission/MissionState.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"
+#include "renderer/Device.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,11 +87,46 @@ void UserMissions::BuildList(bool includeCampaigns, bool unlockAll)
         if (CampaignNumber(name) > progress)
             continue;
         AddMission("Maps/" + name + "/mission.mis");
-        if (includeCampaigns && entries.size() < std::size_t(MaxEntries) &&
-            PackFileCanOpen(("Maps/" + name + "/campaign.txt").c_str()))
+        const std::string campaignFile = "Maps/" + name + "/campaign.txt";
+        if (!PackFileCanOpen(campaignFile.c_str()))
+            continue;
+        if (includeCampaigns && entries.size() < std::size_t(MaxEntries))
             entries.push_back({name, name, true});
+        AddCampaignMissions(campaignFile);
     }
     SortEntries();
+}
+
+// A campaign's objective missions, each one a single mission of its own. The file is only read:
+// the campaign being played keeps its plan.
+void UserMissions::AddCampaignMissions(const std::string& campaignFile)
+{
+    Device* device = Application::Instance()->GetDevice();
+    std::string text;
+    CampaignFile file;
+    try {
+        if (!ConfigText::Load(campaignFile.c_str(), text))
+            return;
+        file = ParseCampaignFile(text, [](const char*) {});
+    } catch (const q3DError& error) {
+        // A damaged campaign file keeps its missions out of the list, with its reason in the log.
+        if (device)
+            device->Log("%s: %s", campaignFile.c_str(), error.GetText());
+        return;
+    }
+    for (const MapPoint& event : file.events) {
+        if (event.type != MapPoint::Objective || entries.size() >= std::size_t(MaxEntries))
+            continue;
+        const std::string path = event.mission;
+        // Only missions inside the game's folders are offered.
+        if (path.empty() || path.find("..") != std::string::npos || path[0] == '/' || path[0] == '\\' ||
+            path.find(':') != std::string::npos) {
+            if (device)
+                device->Log("%s: objective mission %s refused", campaignFile.c_str(), path.c_str());
+            continue;
+        }
+        AddMission(path);
+    }
 }
 
 void UserMissions::MissionWeather(int time, int weather, bool plain, int* timeOfDay, bool* raining)

@@ -47,6 +47,8 @@ private:
     UserMissions() : MissionListScreen(VisibleRows) {}
 
     void StartSelected() override;
+    // The objective missions of the campaign file that load, as single missions.
+    void AddCampaignMissions(const std::string& campaignFile);
 
     int time = Day;
     int weather = Clear;

@@ -97,6 +97,49 @@ TEST_F(MissionListTest, UserMissionsListFoldersAndTheCampaignsReached)
     }
 }
 
+TEST_F(MissionListTest, ACampaignsObjectivesAreListedWhenTheyLoadAndStayInsideTheGame)
+{
+    const std::string head = "1\nNone\nMaps/Raid/Map\n150\n450\n120\n240\n600\n900\n480\n4320\n500\n1000\n2000\n1\n"
+                             "Briefing.\nIntelligence.\n2\n0\n0\n1 30 220 Alpha Landing zone\n";
+    struct Case {
+        const char* name;
+        std::string campaign;
+        std::vector<std::string> paths; // after the campaign's own entry
+        const char* logged;             // null: nothing logged
+    } cases[] = {
+        {"one objective", head + "2 128 120 Maps/Raid/Farm.mis Farm.tga None None The Farm\n", {"Maps/Raid/Farm.mis"}, nullptr},
+        {"two objectives, sorted", head + "2 128 120 Maps/Raid/Mill.mis M.tga None None Mill\n"
+                                          "2 40 40 Maps/Raid/Farm.mis F.tga None None Farm\n",
+         {"Maps/Raid/Farm.mis", "Maps/Raid/Mill.mis"}, nullptr},
+        {"a mission that does not load", head + "2 128 120 Maps/Raid/Gone.mis G.tga None None Gone\n", {}, nullptr},
+        {"out of the game's folders", head + "2 128 120 ../Farm.mis F.tga None None Farm\n", {}, "../Farm.mis refused"},
+        {"from the root", head + "2 128 120 /Maps/Raid/Farm.mis F.tga None None Farm\n", {}, "/Maps/Raid/Farm.mis refused"},
+        {"a damaged campaign file", "1\nNone\n", {}, "Maps/Raid/campaign.txt"},
+    };
+    std::filesystem::create_directories("Maps/Raid");
+    WriteBytes("Maps/Raid/Farm.mis", MissionTitled(demo, "Farm"));
+    WriteBytes("Maps/Raid/Mill.mis", MissionTitled(demo, "Mill"));
+    WriteBytes("Farm.mis", MissionTitled(demo, "Outside"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText("Maps/Raid/campaign.txt", c.campaign);
+        const std::size_t logBefore = Log().size();
+        UserMissions* missions = UserMissions::Instance();
+        missions->BuildList(true, false);
+        std::vector<std::string> paths;
+        for (const auto& entry : missions->GetEntries())
+            paths.push_back(entry.path);
+        std::vector<std::string> expected = c.paths;
+        expected.push_back("Raid");
+        EXPECT_EQ(paths, expected);
+        for (const auto& entry : missions->GetEntries())
+            EXPECT_EQ(entry.campaign, entry.path == "Raid") << entry.path;
+        if (c.logged) {
+            EXPECT_NE(Log().substr(logBefore).find(c.logged), std::string::npos) << Log();
+        }
+    }
+}
+
 TEST_F(MissionListTest, TimeAndWeatherGiveTheMissionsLight)
 {
     struct Case {
