@@ -3,10 +3,11 @@
 #include "app/framework/Application.h"
 #include "app/framework/ScrollBar.h"
 #include "campaign/CampaignState.h"
-#include "menus/campaign/CampaignScreen.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "mission/MissionState.h"
 #include "renderer/Device.h"
 
@@ -164,8 +165,23 @@ void Bio::Draw()
     const int ox = X0(), oy = Y0();
     if (portrait)
         portrait->CopyTo(ox + 219, oy + 32, device->GetBackBuffer());
+    // The member's ten skills, in hundredths, each centred on its column.
+    BitmapFont* small = application->GetFont(Application::ArialSmall);
+    if (small && number >= 1 && number <= CampaignModel::SquadSize) {
+        small->red = small->green = small->blue = 0.0f;
+        const CampaignModel& campaign = CurrentCampaign();
+        for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
+            char value[16];
+            std::snprintf(value, sizeof value, "%.0f", campaign.GetSquadSkill(number - 1, skill, true) * 100.0f);
+            const int width = int(float(small->GetTextWidth(value)) * 0.8f);
+            small->DrawText(device, ox + 188 - width / 2, oy + 102 + 23 * skill, 1.0f, value);
+        }
+        small->red = small->green = small->blue = 1.0f;
+    }
     BitmapFont* courier = application->GetFont(Application::Courier);
     if (courier) {
+        // Dark text on the paper of the backdrop; white again for the screens after.
+        courier->red = courier->green = courier->blue = 0.0f;
         for (int fact = 0; fact < FactCount; ++fact)
             courier->DrawText(device, ox + 218, oy + 256 + 13 * fact, TextScale, text.facts[fact].c_str());
         const std::string name =

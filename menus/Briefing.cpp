@@ -100,6 +100,9 @@ int Briefing::Enter()
         // The campaign's briefing for its mission, "^" for a line break.
         text = ReplaceInvalidCharacters(CurrentCampaign().GetPlan().GetMissionBriefing());
         std::replace(text.begin(), text.end(), '^', '\n');
+        // The campaign's spoken briefing, named after the campaign; a campaign without one is
+        // read in silence.
+        voiceOver.Play(std::string("Sound/Briefings/") + CurrentCampaign().GetPlan().GetCampaignName() + ".ogg");
     } else {
         continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");
         cancelButton = parts.Button(origin.x + 220, origin.y + 561, std::string(Folder) + "Cancel");
@@ -124,6 +127,7 @@ void Briefing::CheckTexts()
 
 void Briefing::Free()
 {
+    voiceOver.Stop();
     scrollText.reset();
     parts.Release();
     backdrop = nullptr;

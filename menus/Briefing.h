@@ -3,6 +3,7 @@
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
 #include "menus/flow/MenuParts.h"
+#include "menus/flow/VoiceOver.h"
 
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ public:
     bool startAtOnce = false;
     // Whether the screen was entered while a campaign runs: its briefing, Continue only.
     bool IsCampaignBriefing() const { return campaign; }
+    // The campaign's spoken briefing while it plays; empty when none does.
+    const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
 
 private:
     friend Briefing* SingletonInstance<Briefing>();
@@ -59,4 +62,5 @@ private:
     ImageButton* cancelButton = nullptr;
     std::unique_ptr<ScrollText> scrollText;
     std::string text;
+    VoiceOver voiceOver;
 };

@@ -3,7 +3,6 @@
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "engine/font/BitmapFont.h"
-#include "media/SoundStream.h"
 #include "menus/DebriefArt.h"
 #include "menus/MainMenu.h"
 #include "menus/campaign/CampaignAccess.h"
@@ -85,17 +84,9 @@ int Debrief::Enter()
             outcome = definition.briefingTexts[1];
         else if (result != MissionState::Escaped)
             outcome = definition.briefingTexts[3];
-        if (won) {
-            voiceOverPath = "Sound/Briefing/" + parts.fname + "s.ogg";
-            voiceOver = std::make_unique<SoundStream>();
-            // A mission without a spoken debriefing plays nothing.
-            if (voiceOver->Create(application->GetSoundSystem(), voiceOverPath.c_str()) < 0) {
-                voiceOver.reset();
-                voiceOverPath.clear();
-            } else {
-                voiceOver->Play();
-            }
-        }
+        // A mission without a spoken debriefing plays nothing.
+        if (won)
+            voiceOver.Play("Sound/Briefing/" + parts.fname + "s.ogg");
     }
     outcomeLines.clear();
     if (BitmapFont* font = application->GetFont(Application::CourierMedium))
@@ -107,10 +98,7 @@ int Debrief::Enter()
 
 void Debrief::Free()
 {
-    if (voiceOver)
-        voiceOver->Destroy();
-    voiceOver.reset();
-    voiceOverPath.clear();
+    voiceOver.Stop();
     parts.Release();
     backdrop = nullptr;
     continueButton = nullptr;

@@ -4,13 +4,13 @@
 #include "app/framework/Singletons.h"
 #include "menus/flow/DebriefStatistics.h"
 #include "menus/flow/MenuParts.h"
+#include "menus/flow/VoiceOver.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class ImageButton;
-class SoundStream;
 
 // The screen after a mission: the outcome text, the mission time and each squad member's kills,
 // head shots, silent kills and hit percentage, with outcome music and, after a win, the spoken
@@ -36,7 +36,7 @@ public:
     const std::vector<std::string>& GetOutcomeLines() const { return outcomeLines; }
     const std::string& GetMusic() const { return music; }
     // The voice-over opened after a win; empty when none plays.
-    const std::string& GetVoiceOver() const { return voiceOverPath; }
+    const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
     ImageButton* GetContinueButton() const { return continueButton; }
 
     // Set by whoever switches here when the mission ended in a network game.
@@ -52,8 +52,7 @@ private:
     MenuOrigin origin;
     D3DBitmap* backdrop = nullptr;
     ImageButton* continueButton = nullptr;
-    std::unique_ptr<SoundStream> voiceOver;
-    std::string voiceOverPath;
+    VoiceOver voiceOver;
     std::string music;
     DebriefStatistics statistics;
     std::vector<std::string> outcomeLines;

@@ -11,6 +11,7 @@
 #include "menus/ShowMovieState.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/RosterTraining.h"
+#include "menus/campaign/SoundCache.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -29,14 +30,6 @@ constexpr int MedalRow = 4;
 int RowY(int place)
 {
     return 90 + 130 * place;
-}
-
-std::unique_ptr<Sound2D> LoadSound(const char* path)
-{
-    auto sound = std::make_unique<Sound2D>();
-    if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0)
-        throw q3DError("Can't load %s", path);
-    return sound;
 }
 
 // The best campaign medal earned by the squad place (2 gold, 1 silver, 0 bronze), or -1.
@@ -79,8 +72,8 @@ int CampaignDebriefing::Enter()
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign();
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
-    beep = LoadSound(beepPath);
-    sectionDone = LoadSound(sectionPath);
+    beep = LoadSound2D(beepPath);
+    sectionDone = LoadSound2D(sectionPath);
     for (int place = 0; place < SquadSlots; ++place) {
         medalBars[place] = nullptr;
         if (!campaign.IsRecordUsed(place))
@@ -145,18 +138,18 @@ void CampaignDebriefing::Update()
 
 void CampaignDebriefing::Draw()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    if (!device)
+    const Canvas canvas = BeginDraw();
+    if (!canvas)
         return;
-    const CampaignModel& campaign = CurrentCampaign();
-    const int ox = X0(), oy = Y0();
-    DrawBackdrop();
-    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    Device* device = canvas.device;
+    BitmapFont* font = canvas.font;
     if (!font) {
         DrawChat();
         return;
     }
+    Application* application = Application::Instance();
+    const CampaignModel& campaign = CurrentCampaign();
+    const int ox = X0(), oy = Y0();
     font->red = font->green = font->blue = 0.0f;
 
     for (int place = 0; place < SquadSlots; ++place) {

@@ -41,7 +41,9 @@ constexpr const char* flareTip =
     "mission)";
 constexpr int PanelX = 432, PanelY = 104, RowHeight = 98, PhotoSize = 64;
 constexpr int ItemX = PanelX + 72, ItemWidth = 280, ItemLine = 11;
-constexpr float ItemScale = 0.5f;
+constexpr float ItemScale = 0.5f, TitleScale = 0.55f;
+// The squad panel's width where its picture is missing; a margin is kept at its right edge.
+constexpr int DefaultPanelWidth = 356, PanelMargin = 6;
 
 struct ButtonPlace {
     const char* name;
@@ -66,6 +68,15 @@ const ButtonPlace buttonPlaces[CampaignScreen::ButtonCount] = {
     {"MissionBriefingTab", true, 590, 74, nullptr},
     {"RestOvernightYes", true, 260, 340, nullptr},
     {"RestOvernightNo", true, 444, 340, nullptr}};
+
+// The scale at which the text is at most width pixels wide: the given one, or less.
+float FitScale(BitmapFont* font, const char* text, float scale, int width)
+{
+    const int natural = font->GetTextWidth(text);
+    if (natural <= 0 || float(natural) * scale <= float(width))
+        return scale;
+    return float(width) / float(natural);
+}
 
 void Black(BitmapFont* font)
 {
@@ -255,6 +266,7 @@ void CampaignScreen::ReleaseParts()
     ReleaseAll();
     view.Release();
     pictures.Release();
+    sounds.Release();
     briefingBox.reset();
     shade.reset();
     for (Widget*& button : buttons)
@@ -282,11 +294,25 @@ void CampaignScreen::Update()
 {
     UpdateChat();
     try {
-        const CampaignModel::TimeStep step = CurrentCampaign().AdvanceTime(Application::Instance()->GetFrameTime());
-        (void)step;
+        CampaignModel& campaign = CurrentCampaign();
+        const CampaignModel::TimeStep step = campaign.AdvanceTime(Application::Instance()->GetFrameTime());
+        PlayEventSounds(step);
     } catch (const q3DError& error) {
         Fail(error.GetText());
     }
+}
+
+// A random event that took place and a waypoint event the squad reached are heard, when their
+// files name a sound.
+void CampaignScreen::PlayEventSounds(const CampaignModel::TimeStep& step)
+{
+    CampaignModel& campaign = CurrentCampaign();
+    const std::vector<RandomEvents::Event>& drawn = campaign.GetRandomEvents().GetEvents();
+    if (step.eventType != 0 && step.eventIndex >= 0 && step.eventIndex < int(drawn.size()))
+        sounds.Play(drawn[std::size_t(step.eventIndex)].soundPath);
+    const std::vector<MapPoint>& waypoints = campaign.GetPlan().GetEvents();
+    if (step.arrivedEvent >= 0 && step.arrivedEvent < int(waypoints.size()))
+        sounds.Play(waypoints[std::size_t(step.arrivedEvent)].sound);
 }
 
 void CampaignScreen::ItemRect(int place, int slot, int* x, int* y, int* width, int* height) const
@@ -350,6 +376,12 @@ void CampaignScreen::DrawShade(Device* device, int x, int y, int width, int heig
     shade->Draw(device);
 }
 
+int CampaignScreen::PanelTextWidth() const
+{
+    const int panelWidth = squadBackdrop ? squadBackdrop->GetWidth() : DefaultPanelWidth;
+    return PanelX + panelWidth - PanelMargin - ItemX;
+}
+
 void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
 {
     Application* application = Application::Instance();
@@ -382,10 +414,15 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
                 DrawPictureScaled(device, overlay, ox + PanelX + 4, y + (PhotoSize - overlay->GetHeight()) / 2, PhotoSize,
                                   overlay->GetHeight());
         Black(font);
-        char title[160];
-        std::snprintf(title, sizeof title, "%s %s  Health: %i  Morale: %.0f%%", soldier.rank, soldier.name,
-                      soldier.health, soldier.morale * 10.0f);
-        font->DrawText(device, ox + ItemX, y, 0.55f, title);
+        // Rank and name above health and morale, each made smaller when it would pass the panel's
+        // right edge: a long rank and name stay whole and inside the panel.
+        char title[160], state[64];
+        std::snprintf(title, sizeof title, "%s %s", soldier.rank, soldier.name);
+        std::snprintf(state, sizeof state, "Health: %i  Morale: %.0f%%", soldier.health, soldier.morale * 10.0f);
+        const int textWidth = PanelTextWidth();
+        font->DrawText(device, ox + ItemX, y, FitScale(font, title, TitleScale, textWidth), title);
+        font->DrawText(device, ox + ItemX, y + int(float(font->GetLineHeight()) * TitleScale),
+                       FitScale(font, state, TitleScale, textWidth), state);
         for (int s = 1; s < SoldierRecord::SlotCount; ++s) {
             int left, top, width, height;
             ItemRect(k, s, &left, &top, &width, &height);
@@ -414,14 +451,14 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
 
 void CampaignScreen::Draw()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    if (!device)
+    const Canvas canvas = BeginDraw();
+    if (!canvas)
         return;
+    Application* application = Application::Instance();
+    Device* device = canvas.device;
+    BitmapFont* font = canvas.font;
     const CampaignModel& campaign = CurrentCampaign();
     const int ox = X0(), oy = Y0();
-    DrawBackdrop();
-    BitmapFont* font = application->GetFont(Application::CourierMedium);
     int cursorX = 0, cursorY = 0;
     application->GetCursorPos(&cursorX, &cursorY);
     view.Draw(device, font, campaign, false, {}, cursorX, cursorY);

@@ -6,6 +6,7 @@
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/campaign/PlanningMapView.h"
+#include "menus/campaign/SoundCache.h"
 #include "menus/common/MenuScreen.h"
 
 #include <memory>
@@ -59,6 +60,9 @@ public:
     const PlanningMapView& GetView() const { return view; }
     // The screen rectangle of a squad member's item slot caption (1 to 5).
     void ItemRect(int place, int slot, int* x, int* y, int* width, int* height) const;
+    // How wide a squad member's lines may be drawn, from the item column to the panel's right
+    // edge less a margin.
+    int PanelTextWidth() const;
 
 private:
     friend CampaignScreen* SingletonInstance<CampaignScreen>();
@@ -73,10 +77,12 @@ private:
     void UseItem(int place, int slot);
     void Fail(const char* text);
     void DrawSquad(Device* device, BitmapFont* font);
+    void PlayEventSounds(const CampaignModel::TimeStep& step);
     void DrawShade(Device* device, int x, int y, int width, int height, float alpha);
 
     PlanningMapView view;
     PictureCache pictures;
+    SoundCache sounds;
     std::unique_ptr<ScrollText> briefingBox;
     std::unique_ptr<Sprite> shade;
     Widget* buttons[ButtonCount] = {};

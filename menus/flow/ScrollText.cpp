@@ -41,8 +41,11 @@ void ScrollText::Draw(const std::string& text, BitmapFont* font, float scale, De
         laidOutScale = scale;
     }
     const int rows = VisibleRows(font, scale);
-    // Scrolling stops where the last line shows at the area's bottom.
-    bar->SetCount(std::max(0, int(lines.size()) - rows + 1));
+    // Scrolling stops where the last line shows at the area's bottom. A text that fits still
+    // gives the bar positions (its lines and one more), so that the thumb stands at the top
+    // rather than in the middle of the track as a bar without positions shows it.
+    const int lineCount = int(lines.size());
+    bar->SetCount(lineCount <= rows ? std::max(lineCount, 1) + 1 : lineCount - rows + 1);
     const float lineHeight = float(font->GetLineHeight()) * scale;
     const int first = bar->GetPosition();
     for (int row = 0; row < rows && first + row < int(lines.size()); ++row)

@@ -3,10 +3,12 @@
 // types, battle maps and helicopter-insertion maps.
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/writers/TgaWriter.h"
+#include "tools/demodata/writers/WaveWriter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -112,11 +114,40 @@ std::string SoldierFile(int n)
     }
     std::snprintf(text, sizeof text,
                   "// Demo soldier %02d: rank, name, bio, model, five items, ten skills, morale, health, voice.\n"
-                  "%s\n%s %s\nBorn in the valley towns.^Joined the regiment at eighteen.\nShepard_Base\n"
+                  "%s\n%s %s\nBorn in the valley towns.^Joined the regiment at eighteen.\nus01\n"
                   "%s\nPistol\nFrag Grenade\nFirst Aid Kit\nBinoculars\n%s%d\n100\n%d\n",
                   n, ranks[n % 4], first[n % 10], last[(n / 3) % 10], primaries[n % 4], skills.c_str(), 5 + n % 3,
                   1 + n % 2);
     return text;
+}
+
+constexpr int CueRate = 22050;
+
+// A campaign's spoken briefing: a few spoken-sounding phrases with a pause after each.
+std::vector<std::int16_t> SpokenBriefing(int campaign)
+{
+    std::vector<std::int16_t> samples;
+    for (int phrase = 0; phrase < 6; ++phrase) {
+        const std::vector<std::int16_t> line = DemoVoiceLine(2, campaign * 3 + phrase, phrase % 3);
+        samples.insert(samples.end(), line.begin(), line.end());
+        samples.insert(samples.end(), std::size_t(DemoVoiceRate * 3 / 20), 0);
+    }
+    return samples;
+}
+
+// An event's cue: two short notes, each faded in and out.
+std::vector<std::int16_t> EventCue(double first, double second)
+{
+    std::vector<std::int16_t> samples;
+    const int note = CueRate * 15 / 100;
+    for (double pitch : {first, second})
+        for (int i = 0; i < note; ++i) {
+            const double progress = double(i) / note;
+            const double envelope = std::min(1.0, progress * 20.0) * std::min(1.0, (1.0 - progress) * 8.0);
+            const double wave = std::sin(2.0 * std::numbers::pi * pitch * i / CueRate);
+            samples.push_back(std::int16_t(std::lround(9000.0 * envelope * wave)));
+        }
+    return samples;
 }
 
 // A copy of the demo mission under a new title (the header's first text field).
@@ -164,6 +195,15 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
     out.writeFile("Maps/coptermaps/LZhot_01.mis", MissionCopy(mission, "Hot Landing Zone"));
     out.writeFile("Maps/coptermaps/LZclear_01.mis", MissionCopy(mission, "Landing Zone"));
 
+    // The events' cues, shared by the campaigns.
+    const struct {
+        const char* name;
+        double first, second;
+    } cues[] = {{"Injury", 440.0, 330.0}, {"RainStops", 523.3, 659.3}, {"Resupply", 392.0, 523.3},
+                {"Contact", 311.1, 311.1}, {"Objective", 392.0, 587.3}};
+    for (const auto& cue : cues)
+        out.writeFile(std::string("Sound/Events/") + cue.name + ".wav", WriteWave(EventCue(cue.first, cue.second), CueRate, 1));
+
     int index = 0;
     for (const DemoCampaign& c : campaigns) {
         const std::string folder = std::string("Maps/") + c.folder;
@@ -191,7 +231,7 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
                       "// required waypoints, origin LZ, default waypoints, waypoint events.\n"
                       "1\n%s\n%s\n150\n450\n120\n240\n600\n900\n480\n4320\n500\n1000\n2000\n1\n%s\n%s\n2\n0\n0\n"
                       "1 %d %d Alpha Landing zone Alpha\n"
-                      "2 %d %d %s/Objective.mis %s/Events/Objective.tga None None %s\n"
+                      "2 %d %d %s/Objective.mis %s/Events/Objective.tga None Sound/Events/Objective.wav %s\n"
                       "1 %d %d Bravo Landing zone Bravo\n",
                       index + 1, c.next, map.c_str(), c.briefing, c.intelligence, c.origin.x, c.origin.y,
                       c.objective.x, c.objective.y, folder.c_str(), folder.c_str(), c.title, c.exit.x, c.exit.y);
@@ -200,13 +240,14 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
                       "// Minutes between draws, the skip probability of each situation (day, night, stopped\n"
                       "// by day, stopped by night, road), then events: icon, sound, type, five weights.\n"
                       "60\n240\n0.4\n0.5\n0.8\n0.8\n0.6\n"
-                      "%s/Events/Injury.tga\nNone\n3\n2\n2\n1\n1\n1\n"
-                      "%s/Events/RainStops.tga\nNone\n4\n1\n1\n1\n1\n1\n"
-                      "%s/Events/Resupply.tga\nNone\n5\n1\n0\n1\n0\n1\n"
-                      "%s/Events/Contact.tga\nNone\n6\n3\n4\n1\n2\n0\n"
+                      "%s/Events/Injury.tga\nSound/Events/Injury.wav\n3\n2\n2\n1\n1\n1\n"
+                      "%s/Events/RainStops.tga\nSound/Events/RainStops.wav\n4\n1\n1\n1\n1\n1\n"
+                      "%s/Events/Resupply.tga\nSound/Events/Resupply.wav\n5\n1\n0\n1\n0\n1\n"
+                      "%s/Events/Contact.tga\nSound/Events/Contact.wav\n6\n3\n4\n1\n2\n0\n"
                       "None\nNone\n1\n1\n1\n0\n0\n0\n",
                       folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str());
         out.writeText(folder + "/RandomEvents.txt", text);
+        out.writeFile(std::string("Sound/Briefings/") + c.folder + ".ogg", WriteWave(SpokenBriefing(index), DemoVoiceRate, 1));
         ++index;
     }
 }

@@ -327,8 +327,8 @@ void WriteSoldierIcons(const DemoDataWriter& out, const LabelFont& font)
             for (int x = -11; x <= 11; ++x)
                 if (x * x * 169 + y * y * 121 <= 121 * 169)
                     portrait.At(38 + x, 30 + y) = 0xFFD8B090u;
+        // A face and a uniform, no writing: the screens put the soldier's name beside it.
         Frame(portrait, 0, 0, 76, 76, Gold);
-        font.Draw(portrait, model.model, 4, 62, 10.0f, Paper);
         WriteImage(out, folder + model.model + ".tga", portrait);
     }
     const struct {

@@ -168,6 +168,11 @@ void WriteBioScreen(const DemoDataWriter& out, const LabelFont& font)
     TgaImage backdrop(640, 440, Olive);
     backdrop.Fill(8, 8, 624, 424, Paper);
     Frame(backdrop, 8, 8, 624, 424, Gold);
+    // The skills' names beside the column where the screen writes the member's values.
+    const char* skills[] = {"Hand-To-Hand", "Sidearms",   "Small Arms", "Heavy Weapons", "Grenades",
+                            "Explosives",   "Fieldcraft", "Toughness",  "Infiltration",  "Medicine"};
+    for (int k = 0; k < 10; ++k)
+        font.Draw(backdrop, skills[k], 40, 103 + 23 * k, 12.0f, Olive);
     out.writeFile(folder + "backdrop.tga", WriteTga(backdrop, 24));
     TgaImage portrait(110, 140, 0xFF5A6A4Au);
     font.DrawCentred(portrait, "1", 0, 0, 110, 140, 40.0f, Paper);

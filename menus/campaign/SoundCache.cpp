@@ -1,0 +1,46 @@
+#include "menus/campaign/SoundCache.h"
+
+#include "app/framework/Application.h"
+#include "engine/core/q3DError.h"
+#include "media/Sound2D.h"
+#include "renderer/Device.h"
+
+#include <strings.h>
+
+std::unique_ptr<Sound2D> LoadSound2D(const char* path)
+{
+    auto sound = std::make_unique<Sound2D>();
+    if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0)
+        throw q3DError("Can't load %s", path);
+    return sound;
+}
+
+SoundCache::SoundCache() = default;
+
+SoundCache::~SoundCache()
+{
+    Release();
+}
+
+bool SoundCache::Play(const std::string& path)
+{
+    if (path.empty() || strcasecmp(path.c_str(), "None") == 0)
+        return false;
+    auto found = sounds.find(path);
+    if (found == sounds.end()) {
+        std::unique_ptr<Sound2D> sound;
+        try {
+            sound = LoadSound2D(path.c_str());
+        } catch (const q3DError& error) {
+            if (Device* device = Application::Instance()->GetDevice())
+                device->Log("%s", error.GetText());
+        }
+        found = sounds.emplace(path, std::move(sound)).first;
+    }
+    return found->second && found->second->Play() >= 0;
+}
+
+void SoundCache::Release()
+{
+    sounds.clear();
+}

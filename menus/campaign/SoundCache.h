@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+class Sound2D;
+
+// The sounds a campaign screen plays by file name (the events' sounds): each file is loaded at
+// its first play and kept until Release; a file that cannot be loaded is logged once and stays
+// silent, since an event goes on without its sound.
+class SoundCache {
+public:
+    SoundCache();
+    SoundCache(const SoundCache&) = delete;
+    SoundCache& operator=(const SoundCache&) = delete;
+    ~SoundCache();
+
+    // Plays the file once; an empty name or "None" plays nothing. Whether it plays.
+    bool Play(const std::string& path);
+    void Release();
+
+private:
+    std::map<std::string, std::unique_ptr<Sound2D>> sounds;
+};
+
+// A sound without position loaded from the file; q3DError "Can't load %s" when it cannot be.
+std::unique_ptr<Sound2D> LoadSound2D(const char* path);

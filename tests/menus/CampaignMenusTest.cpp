@@ -1,0 +1,257 @@
+// The campaign's screens as a player sees and hears them, on the demo campaign through the real
+// window procedure: what the briefing says aloud, what the campaign screen's events sound like,
+// what the portraits and the squad panel show, and a campaign's own missions among the user
+// missions. Pixels are read back from the back buffer, sound from the loopback output.
+#include "tests/menus/FrontEndFixture.h"
+
+#include "app/framework/ScrollBar.h"
+#include "menus/Bio.h"
+#include "menus/Briefing.h"
+#include "menus/MainMenu.h"
+#include "menus/UserMissions.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/RosterSelection.h"
+#include "menus/flow/ScrollText.h"
+#include "mission/MissionState.h"
+#include "tests/platform/audio/WaveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t Paper = 0xE6DEC2;
+
+class CampaignMenus : public FrontEndTest {
+protected:
+    // New Campaign from the main menu, past its explanation, to the campaign's briefing; the
+    // music stopped so that only what the screens play is heard.
+    void StartCampaign(int width, int height)
+    {
+        Start(width, height);
+        OpenSound(Rate);
+        MainMenu* menu = MainMenu::Instance();
+        application->SetState(menu);
+        Turn();
+        PushKey(SDL_SCANCODE_RETURN);
+        for (int i = 0; i < 3 && application->GetState() != Briefing::Instance(); ++i)
+            PushKey(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(application->GetState(), Briefing::Instance());
+        application->StopMusic();
+    }
+
+    // The campaign screen over the running campaign, quiet.
+    CampaignScreen* OpenCampaignScreen()
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        application->SetState(screen);
+        EXPECT_EQ(application->GetState(), screen);
+        application->StopMusic();
+        Turn();
+        return screen;
+    }
+
+    double Loudness(int ms = 150) { return wavefixtures::ChannelRms(Mix(ms), 0); }
+
+    // Whether some pixel of the rectangle has the colour.
+    bool AnyPixel(int left, int top, int width, int height, std::uint32_t colour)
+    {
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x)
+                if (BackBufferPixel(x, y) == colour)
+                    return true;
+        return false;
+    }
+
+    // A vertical bar's thumb stands at the top of its track: the thumb's place differs from the
+    // bare track, and the track's middle is bare.
+    void ExpectThumbAtTop(int barX, int barY, int length)
+    {
+        const int x = barX + 9;
+        const std::uint32_t track = BackBufferPixel(x, barY + length - 30);
+        EXPECT_NE(BackBufferPixel(x, barY + 16 + 4), track) << "no thumb at the top of the track";
+        EXPECT_EQ(BackBufferPixel(x, barY + length / 2 - 8 + 4), track) << "a thumb in the middle of the track";
+    }
+};
+
+TEST_F(CampaignMenus, TheBriefingSpeaksTheCampaignAndItsShortTextScrollsFromTheTop)
+{
+    StartCampaign(1024, 768);
+    Briefing* briefing = Briefing::Instance();
+    ASSERT_TRUE(briefing->IsCampaignBriefing());
+    EXPECT_EQ(briefing->GetVoiceOver(), "Sound/Briefings/Campaign1.ogg");
+    Turn();
+    EXPECT_GT(Loudness(400), 300.0) << "the spoken briefing is heard";
+
+    // The demo briefing is two lines: the bar's thumb stands at the top, not in the middle.
+    const int x0 = (1024 - 800) / 2, y0 = (768 - 600) / 2;
+    ScrollText* text = briefing->GetScrollText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Bar().GetPosition(), 0);
+    ExpectThumbAtTop(x0 + 580, y0 + 112, 410);
+
+    // Leaving the screen silences it.
+    PushKey(SDL_SCANCODE_RETURN);
+    EXPECT_NE(application->GetState(), briefing);
+    EXPECT_TRUE(briefing->GetVoiceOver().empty());
+    application->StopMusic();
+    Mix(50);
+    EXPECT_LT(Loudness(), 1.0);
+}
+
+TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
+{
+    StartCampaign(800, 600);
+    CampaignModel& campaign = CurrentCampaign();
+    CampaignScreen* screen = OpenCampaignScreen();
+    // A table that draws a resupply at its first minute, every time.
+    campaign.GetRandomEvents().Parse("1\n2\n0\n0\n0\n0\n0\nNone\nSound/Events/Resupply.wav\n5\n1\n1\n1\n1\n1\n",
+                                     campaign.GetRandom());
+    Mix(50);
+    EXPECT_LT(Loudness(), 1.0) << "nothing sounds while the squad stands";
+    PushClick(screen->GetButton(CampaignScreen::RestButton));
+    ASSERT_TRUE(campaign.screen.promptShown) << "the resupply came up";
+    EXPECT_GT(Loudness(), 1000.0) << "the event's sound plays";
+
+    // A table that never draws; the squad walks to the objective, whose sound plays on arrival.
+    campaign.GetRandomEvents().Parse("100000\n100001\n1\n1\n1\n1\n1\n", campaign.GetRandom());
+    campaign.screen.promptShown = false;
+    campaign.screen.promptKind = CampaignModel::NoPrompt;
+    Turn();
+    Mix(400);
+    const int objective = [&] {
+        const auto& events = campaign.GetPlan().GetEvents();
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i].type == MapPoint::Objective)
+                return int(i);
+        return -1;
+    }();
+    ASSERT_GE(objective, 0);
+    MapPoint point = campaign.GetPlan().GetEvents()[std::size_t(objective)];
+    point.type = MapPoint::RoutePoint;
+    campaign.GetPlan().GetRoute() = {point};
+    // A short walk, over before the evening.
+    campaign.SetSquadPosition(float(point.x - 4), float(point.y));
+    PushClick(screen->GetButton(CampaignScreen::FastSpeedButton));
+    int frames = 0;
+    while (!campaign.screen.promptShown && frames++ < 300) {
+        Turn();
+        if (!campaign.screen.promptShown) {
+            EXPECT_LT(Loudness(20), 1.0) << "heard before arriving, frame " << frames;
+        }
+    }
+    ASSERT_TRUE(campaign.screen.promptShown) << "the squad reached the objective";
+    EXPECT_EQ(campaign.screen.promptKind, CampaignModel::AtObjectivePrompt);
+    EXPECT_GT(Loudness(), 1000.0) << "the objective's sound plays";
+}
+
+TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
+{
+    StartCampaign(1024, 768);
+    CampaignModel& campaign = CurrentCampaign();
+    // The soldier files give the soldiers a soldier's body.
+    for (int i = 0; i < CampaignModel::SquadSize; ++i) {
+        const char* model = campaign.GetModelName(campaign.GetSoldier(i).modelIndex);
+        ASSERT_NE(model, nullptr);
+        EXPECT_STREQ(model, "us01") << "soldier " << i;
+    }
+    // The squad panel drawn with a short name, then with a long one: the long name changes
+    // the pixels of its lines, and none right of them.
+    SoldierRecord& second = campaign.GetSoldier(1);
+    std::snprintf(second.rank, sizeof second.rank, "%s", "Private");
+    std::snprintf(second.name, sizeof second.name, "%s", "Al Ng");
+    CampaignScreen* screen = OpenCampaignScreen();
+    int itemX = 0, itemY = 0, itemWidth = 0, itemHeight = 0;
+    screen->ItemRect(1, 1, &itemX, &itemY, &itemWidth, &itemHeight);
+    const int textRight = itemX + screen->PanelTextWidth();
+    const int top = itemY - 26, layoutRight = screen->X0() + 800;
+    auto band = [&](int left, int right) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = top; y < top + 22; ++y)
+            for (int x = left; x < right; ++x)
+                pixels.push_back(BackBufferPixel(x, y));
+        return pixels;
+    };
+    const auto shortLines = band(itemX, textRight);
+    const auto shortRight = band(textRight, layoutRight);
+    std::snprintf(second.rank, sizeof second.rank, "%s", "Private First Class");
+    std::snprintf(second.name, sizeof second.name, "%s", "Maximilian Oberhauser-Lindqvist");
+    Turn();
+    EXPECT_NE(band(itemX, textRight), shortLines) << "the long name is drawn";
+    EXPECT_EQ(band(textRight, layoutRight), shortRight) << "the long name runs past the panel's edge";
+
+    // The roster's portraits: a face without writing on it; the chosen soldier's short biography
+    // scrolls from the top.
+    PushClick(screen->GetSwapButton(0));
+    RosterSelection* roster = RosterSelection::Instance();
+    ASSERT_EQ(application->GetState(), roster);
+    Turn();
+    for (int slot = 0; slot < RosterSelection::PortraitSlots; ++slot) {
+        SCOPED_TRACE(slot);
+        ASSERT_NE(roster->GetSlotSoldier(slot), nullptr);
+        EXPECT_FALSE(AnyPixel(roster->SlotX(slot) + 2, roster->SlotY() + 56, 72, 18, Paper)) << "writing on the portrait";
+    }
+    ASSERT_NE(roster->GetSoldier(), nullptr);
+    ExpectThumbAtTop(roster->X0() + 473 + 297, roster->Y0() + 301, 220);
+}
+
+TEST_F(CampaignMenus, TheBiographyShowsItsSkillsAndTextReadablyOnItsPaper)
+{
+    StartCampaign(800, 600);
+    CampaignScreen* screen = OpenCampaignScreen();
+    // A click on the first member's photo opens the member's biography.
+    int itemX = 0, itemY = 0, itemWidth = 0, itemHeight = 0;
+    screen->ItemRect(0, 1, &itemX, &itemY, &itemWidth, &itemHeight);
+    PushClickAt(itemX - 40, itemY);
+    Bio* bio = Bio::Instance();
+    ASSERT_EQ(application->GetState(), bio);
+    Turn();
+    const int x0 = bio->X0(), y0 = bio->Y0();
+    // Dark writing stands on the light backdrop: the skill column, the biography and the facts.
+    auto dark = [&](int left, int top, int width, int height) {
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) {
+                const std::uint32_t p = BackBufferPixel(x, y);
+                if ((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 200)
+                    return true;
+            }
+        return false;
+    };
+    for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill)
+        EXPECT_TRUE(dark(x0 + 168, y0 + 102 + 23 * skill, 40, 20)) << "skill " << skill;
+    EXPECT_TRUE(dark(x0 + 340, y0 + 32, 270, 26)) << "the biography";
+    EXPECT_TRUE(dark(x0 + 218, y0 + 256, 200, 36)) << "the facts";
+}
+
+TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
+{
+    ChooseUserMission(800, 600, "Maps/Campaign1/Objective.mis");
+    UserMissions* missions = UserMissions::Instance();
+    const auto& entries = missions->GetEntries();
+    int found = 0;
+    for (const auto& entry : entries)
+        if (entry.path == "Maps/Campaign1/Objective.mis") {
+            ++found;
+            EXPECT_EQ(entry.title, "The Farm");
+            EXPECT_FALSE(entry.campaign);
+        }
+    EXPECT_EQ(found, 1);
+    // Campaigns not reached yet keep their missions hidden too.
+    for (const auto& entry : entries)
+        EXPECT_EQ(entry.path.find("Campaign2"), std::string::npos) << entry.path;
+    ASSERT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_FALSE(Briefing::Instance()->IsCampaignBriefing());
+    EXPECT_STREQ(MissionState::Instance()->level.definition.title, "The Farm");
+    PushKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(application->GetState(), MissionState::Instance());
+    EXPECT_TRUE(MissionState::Instance()->IsLevelLoaded());
+    // The level gives its sounds back while the fixture's sound system still exists.
+    application->SetState(nullptr);
+    MissionState::Instance()->UnloadLevel();
+}
+
+} // namespace
