@@ -170,6 +170,8 @@ int PlayerConfig::Enter()
     dragged = nullptr;
     editingName = false;
     blink = 0.5f;
+    previewModel = -1;
+    RefreshPreview();
 
     if (record.fieldFlag == 0 && !record.itemNames[0][0])
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
@@ -198,11 +200,31 @@ int PlayerConfig::Leave()
     modelBar = itemBar = nullptr;
     overlay = nullptr;
     dragged = nullptr;
+    preview.Release();
+    previewModel = -1;
     return 0;
+}
+
+int PlayerConfig::ShownModel() const
+{
+    return campaignMode ? record.modelIndex : chosenModel;
+}
+
+void PlayerConfig::RefreshPreview()
+{
+    const int shown = ShownModel();
+    if (shown == previewModel)
+        return;
+    previewModel = shown;
+    const char* name = CurrentCampaign().GetModelName(shown);
+    if (!name || !preview.Build(Application::Instance()->GetDevice(), name, Vector3(0.0f, 3.5f, -9.0f)))
+        preview.Release();
 }
 
 void PlayerConfig::Update()
 {
+    RefreshPreview();
+    preview.Update(Application::Instance()->GetFrameTime());
     UpdateChat();
 }
 
@@ -249,6 +271,7 @@ void PlayerConfig::Draw()
     DrawBackdrop();
     if (!campaignMode && overlay)
         overlay->CopyTo(ox + 72, oy + 89, device->GetBackBuffer());
+    preview.Draw(device, ox + PreviewX, oy + PreviewY, PreviewWidth, PreviewHeight, 3.1415927f / 4.0f);
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
     for (int slot = 0; slot < LoadoutSlots; ++slot) {

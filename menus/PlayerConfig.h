@@ -4,6 +4,7 @@
 #include "campaign/roster/SoldierRecord.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ModelPreview.h"
 
 #include <string>
 
@@ -58,6 +59,12 @@ public:
     Widget* GetCategoryButton(int category) const { return category >= 0 && category < 3 ? categoryButtons[category] : nullptr; }
     int GetCategory() const { return category; }
     bool IsCampaignMode() const { return campaignMode; }
+    // The soldier's model as the preview box shows it (the model index it was built for, -1:
+    // none).
+    const ModelPreview& GetPreview() const { return preview; }
+    int GetPreviewModel() const { return previewModel; }
+    // The preview box on the target.
+    static constexpr int PreviewX = 534, PreviewY = 27, PreviewWidth = 250, PreviewHeight = 370;
 
 private:
     friend PlayerConfig* SingletonInstance<PlayerConfig>();
@@ -67,6 +74,10 @@ private:
     void Accept();
     void Cancel();
     void EditNameKey(int code);
+    // The model shown: the record's in campaign mode, the chosen one in player mode.
+    int ShownModel() const;
+    // Builds the preview again when the model shown changed.
+    void RefreshPreview();
 
     SoldierRecord record;
     bool campaignMode = false;
@@ -90,4 +101,6 @@ private:
     Widget* loadoutCells[LoadoutSlots] = {};
     D3DBitmap* overlay = nullptr;
     PictureCache icons;
+    ModelPreview preview;
+    int previewModel = -1;
 };

@@ -104,6 +104,8 @@ int RosterSelection::Leave()
     ReleaseAll();
     pictures.Release();
     Medals().Release();
+    preview.Release();
+    previewModel = -1;
     bioBox.reset();
     cancelButton = dismissButton = acceptButton = nullptr;
     pageBar = nullptr;
@@ -115,8 +117,27 @@ int RosterSelection::Leave()
     return 0;
 }
 
+void RosterSelection::RefreshPreview()
+{
+    const int shown = chosen && chosen->status != SoldierRecord::Empty ? chosen->modelIndex : -1;
+    if (shown == previewModel)
+        return;
+    previewModel = shown;
+    Device* device = Application::Instance()->GetDevice();
+    const char* name = CurrentCampaign().GetModelName(shown);
+    if (!name || !preview.Build(device, name, Vector3(0.0f, 0.0f, -25.0f))) {
+        preview.Release();
+        return;
+    }
+    // Its feet where the screen's art leaves room for it.
+    const bool wide = device && device->GetTargetWidth() >= 800;
+    preview.PlaceModelAt(wide ? 235.0f : 140.0f, wide ? 465.0f : 435.0f);
+}
+
 void RosterSelection::Update()
 {
+    RefreshPreview();
+    preview.Update(Application::Instance()->GetFrameTime());
     UpdateChat();
 }
 
@@ -199,6 +220,9 @@ void RosterSelection::Draw()
         }
         font->red = font->green = font->blue = 1.0f;
     }
+    // The model last, over the screen, in the layout's 800 x 600 rectangle.
+    if (chosen && chosen->status != SoldierRecord::Empty)
+        preview.Draw(device, ox, oy, 800, 600, 0.4f * 3.1415927f, false);
     DrawChat();
 }
 

@@ -4,6 +4,7 @@
 #include "campaign/roster/SoldierRecord.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ModelPreview.h"
 
 #include <memory>
 #include <string>
@@ -45,12 +46,18 @@ public:
     Widget* GetDismissButton() const { return dismissButton; }
     Widget* GetAcceptButton() const { return acceptButton; }
     ScrollBar* GetPageBar() const { return pageBar; }
+    // The chosen soldier's model, standing in the screen's lower left (the model index it was
+    // built for, -1: none).
+    const ModelPreview& GetPreview() const { return preview; }
+    int GetPreviewModel() const { return previewModel; }
 
 private:
     friend RosterSelection* SingletonInstance<RosterSelection>();
     RosterSelection() = default;
 
     void Return();
+    // Builds the preview again when the chosen soldier's model changed.
+    void RefreshPreview();
 
     SoldierRecord* chosen = nullptr;
     int mode = 0;
@@ -69,4 +76,6 @@ private:
     int portraitWidths[PortraitSlots] = {};
     int portraitHeights[PortraitSlots] = {};
     PictureCache pictures;
+    ModelPreview preview;
+    int previewModel = -1;
 };

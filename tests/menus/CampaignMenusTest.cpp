@@ -8,12 +8,15 @@
 #include "menus/Bio.h"
 #include "menus/Briefing.h"
 #include "menus/MainMenu.h"
+#include "menus/PlayerConfig.h"
 #include "menus/UserMissions.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/RosterSelection.h"
 #include "menus/flow/ScrollText.h"
+#include "menus/common/ModelPreview.h"
 #include "mission/MissionState.h"
+#include "renderer/Device.h"
 #include "tests/platform/audio/WaveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +200,17 @@ TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
     }
     ASSERT_NE(roster->GetSoldier(), nullptr);
     ExpectThumbAtTop(roster->X0() + 473 + 297, roster->Y0() + 301, 220);
+
+    // The chosen soldier's model stands on the paper in the lower left, its feet at (235, 465)
+    // of the layout.
+    ASSERT_TRUE(roster->GetPreview().IsBuilt());
+    EXPECT_EQ(roster->GetPreview().GetModelName(), "us01");
+    int model = 0;
+    for (int y = roster->Y0() + 360; y < roster->Y0() + 470; ++y)
+        for (int x = roster->X0() + 215; x < roster->X0() + 255; ++x)
+            model += BackBufferPixel(x, y) != Paper;
+    EXPECT_GT(model, 300) << "no model on the paper";
+    EXPECT_EQ(BackBufferPixel(roster->X0() + 150, roster->Y0() + 420), Paper) << "the screen's art is kept around it";
 }
 
 TEST_F(CampaignMenus, TheBiographyShowsItsSkillsAndTextReadablyOnItsPaper)
@@ -225,6 +239,36 @@ TEST_F(CampaignMenus, TheBiographyShowsItsSkillsAndTextReadablyOnItsPaper)
         EXPECT_TRUE(dark(x0 + 168, y0 + 102 + 23 * skill, 40, 20)) << "skill " << skill;
     EXPECT_TRUE(dark(x0 + 340, y0 + 32, 270, 26)) << "the biography";
     EXPECT_TRUE(dark(x0 + 218, y0 + 256, 200, 36)) << "the facts";
+}
+
+TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
+{
+    StartCampaign(1024, 768);
+    CampaignScreen* screen = OpenCampaignScreen();
+    PushClick(screen->GetEquipButton(0));
+    PlayerConfig* config = PlayerConfig::Instance();
+    ASSERT_EQ(application->GetState(), config);
+    ASSERT_TRUE(config->IsCampaignMode());
+    Turn();
+    ASSERT_TRUE(config->GetPreview().IsBuilt());
+    EXPECT_EQ(config->GetPreview().GetModelName(), "us01");
+    // The box is grey where the model is not, and the model stands in its middle.
+    const int left = config->X0() + PlayerConfig::PreviewX, top = config->Y0() + PlayerConfig::PreviewY;
+    const std::uint32_t grey = ModelPreview::ClearColour & 0xFFFFFF;
+    EXPECT_EQ(BackBufferPixel(left + 3, top + 3), grey);
+    EXPECT_EQ(BackBufferPixel(left + PlayerConfig::PreviewWidth - 4, top + PlayerConfig::PreviewHeight - 4), grey);
+    int model = 0;
+    for (int y = top; y < top + PlayerConfig::PreviewHeight; ++y)
+        for (int x = left + 100; x < left + 150; ++x)
+            model += BackBufferPixel(x, y) != grey;
+    EXPECT_GT(model, 500) << "no model in the box";
+    // Outside the box the screen's own art stays.
+    EXPECT_NE(BackBufferPixel(left - 20, top + 200), grey);
+    // The camera, view and viewport are given back: the rest of the screen draws as before.
+    int vx = -1, vy = -1, vw = 0, vh = 0;
+    device->GetViewport(&vx, &vy, &vw, &vh);
+    EXPECT_EQ(vw, 1024);
+    EXPECT_EQ(vh, 768);
 }
 
 TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
