@@ -1022,15 +1022,18 @@ bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)
     ++routeCounters[EventsTookPlace];
     switch (type) {
     case 3: {
-        int used[SquadSize], count = 0;
+        // Only a soldier who travels with the squad can be hurt: the dead and the missing keep
+        // their status, or the debriefing's return to duty would raise them.
+        int present[SquadSize], count = 0;
         for (int i = 0; i < SquadSize; ++i)
-            if (roster[i].status != SoldierRecord::Empty)
-                used[count++] = i;
-        // With nobody in the squad there is nobody to injure.
+            if (roster[i].IsAvailable())
+                present[count++] = i;
         if (count == 0)
             break;
-        SoldierRecord& record = roster[used[random() % std::uint32_t(count)]];
-        record.status = SoldierRecord::Injured;
+        SoldierRecord& record = roster[present[random() % std::uint32_t(count)]];
+        // A disabled soldier stays disabled: an injury heals by the next return to duty.
+        if (record.status != SoldierRecord::Disabled)
+            record.status = SoldierRecord::Injured;
         record.morale -= 1.0f;
         // An injury wounds; it never kills.
         record.health = std::max(1, record.health - (10 + int(random() % 10)));

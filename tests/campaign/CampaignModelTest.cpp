@@ -241,6 +241,32 @@ TEST_F(CampaignFixture, InjuryEvents)
     EXPECT_EQ(model.GetSoldier(4).status, reserve.status);
 }
 
+// Only who travels with the squad is hurt: a fallen, missing or training soldier keeps his
+// status and health (an injured one would be back on duty after the next return to duty), and a
+// disabled one stays disabled.
+TEST_F(CampaignFixture, AnInjuryPassesOverWhoIsNotWithTheSquad)
+{
+    const int statuses[CampaignModel::SquadSize] = {SoldierRecord::KilledInAction, SoldierRecord::MissingInAction,
+                                       SoldierRecord::InTraining, SoldierRecord::Disabled};
+    for (int i = 0; i < CampaignModel::SquadSize; ++i) {
+        model.GetSoldier(i).status = statuses[i];
+        model.GetSoldier(i).health = i == 0 ? 0 : 60;
+    }
+    model.screen.travelMode = CampaignModel::Stopped;
+    for (int round = 0; round < 40; ++round)
+        EXPECT_TRUE(model.TriggerEvent(3, -1));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(model.GetSoldier(i).status, statuses[i]);
+        EXPECT_EQ(model.GetSoldier(i).health, i == 0 ? 0 : 60);
+    }
+    EXPECT_EQ(model.GetSoldier(3).status, SoldierRecord::Disabled);
+    EXPECT_LT(model.GetSoldier(3).health, 60);
+    EXPECT_GE(model.GetSoldier(3).health, 1);
+    model.ReturnSoldiersToDuty();
+    EXPECT_EQ(model.GetSoldier(0).status, SoldierRecord::KilledInAction);
+}
+
 TEST_F(CampaignFixture, EnemyContactInTheRainIsHalfAvoided)
 {
     model.screen.travelMode = CampaignModel::Fast;
