@@ -448,6 +448,39 @@ void CampaignModel::RefillSquad(bool all, const char* firstAidName)
     }
 }
 
+void CampaignModel::StoreItemsBrought(int i, const std::vector<ItemBrought>& items)
+{
+    SoldierRecord& record = GetSoldier(i);
+    // The character carries his items in the order he selects them, not by slot: each finds its
+    // slot again by name first, so that the player's fit-out stands as it was.
+    const ItemBrought* placed[SoldierRecord::SlotCount] = {};
+    std::vector<const ItemBrought*> unplaced;
+    for (const ItemBrought& item : items) {
+        int slot = 1;
+        while (slot < SoldierRecord::SlotCount &&
+               (placed[slot] || item.name != record.itemNames[slot] || !SoldierRecord::FitsSlot(item.kind, slot)))
+            ++slot;
+        if (slot < SoldierRecord::SlotCount)
+            placed[slot] = &item;
+        else
+            unplaced.push_back(&item);
+    }
+    for (const ItemBrought* item : unplaced) {
+        int slot = 1;
+        while (slot < SoldierRecord::SlotCount && (placed[slot] || !SoldierRecord::FitsSlot(item->kind, slot)))
+            ++slot;
+        if (slot < SoldierRecord::SlotCount)
+            placed[slot] = item;
+    }
+    for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot) {
+        CopyToField(record.itemNames[slot], placed[slot] ? placed[slot]->name : std::string());
+        record.ammoFirst[slot] = placed[slot] ? placed[slot]->ammoFirst : -1;
+        record.ammoSecond[slot] = placed[slot] ? placed[slot]->ammoSecond : -1;
+    }
+    CopyToField(record.itemNames[0], "Knife");
+    record.ammoFirst[0] = record.ammoSecond[0] = -1;
+}
+
 int CampaignModel::PlaceSoldier(const SoldierRecord& record, int slot)
 {
     if (slot < 0)
