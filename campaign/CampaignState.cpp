@@ -9,6 +9,7 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
+#include "items/WeaponItem.h"
 #include "media/Sound2D.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* errorSoundPath = "Sound/buzzer.wav";
 constexpr const char* firstAidKit = "First Aid Kit";
+constexpr const char* knife = "Knife";
 
 } // namespace
 
@@ -218,7 +220,30 @@ void CampaignState::StoreSquadFromMission()
         if (!player)
             continue;
         model.GetSoldier(i).health = int(player->health);
+        StoreCarriedItems(*player, i);
     }
+}
+
+void CampaignState::StoreCarriedItems(const Character& soldier, int place)
+{
+    std::vector<CampaignModel::ItemBrought> brought;
+    for (CarriedItem* item : soldier.GetInventory()) {
+        if (!item || std::strcmp(item->name, knife) == 0)
+            continue;
+        // What the level itself lent (its vehicles, its mission objects) stays with the level.
+        const ItemDefinition* definition = FindItemDefinition(item->name);
+        if (!definition || definition->kind == 4)
+            continue;
+        CampaignModel::ItemBrought back;
+        back.name = item->name;
+        back.kind = definition->kind;
+        if (auto* weapon = dynamic_cast<WeaponItem*>(item)) {
+            back.ammoFirst = weapon->GetCartridges();
+            back.ammoSecond = weapon->GetMagazines();
+        }
+        brought.push_back(std::move(back));
+    }
+    model.StoreItemsBrought(place, brought);
 }
 
 void CampaignState::StartMission(int kind, int timeOfDay, bool raining)

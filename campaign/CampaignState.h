@@ -9,6 +9,7 @@
 #include "campaign/model/CampaignModel.h"
 #include "items/ItemDefinition.h"
 
+class Character;
 class Sound2D;
 
 // The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
@@ -85,6 +86,9 @@ public:
     // The squad records into the in-game state's squad, and back after the mission.
     void CopySquadToMission();
     void StoreSquadFromMission();
+    // What a soldier carries back into his roster place (the model's StoreItemsBrought); the knife
+    // and what the level itself lent are left out, a weapon brings its cartridges and magazines.
+    void StoreCarriedItems(const Character& soldier, int place);
 
 private:
     friend CampaignState* SingletonInstance<CampaignState>();

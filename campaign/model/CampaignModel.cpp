@@ -448,6 +448,39 @@ void CampaignModel::RefillSquad(bool all, const char* firstAidName)
     }
 }
 
+void CampaignModel::StoreItemsBrought(int i, const std::vector<ItemBrought>& items)
+{
+    SoldierRecord& record = GetSoldier(i);
+    // The character carries his items in the order he selects them, not by slot: each finds its
+    // slot again by name first, so that the player's fit-out stands as it was.
+    const ItemBrought* placed[SoldierRecord::SlotCount] = {};
+    std::vector<const ItemBrought*> unplaced;
+    for (const ItemBrought& item : items) {
+        int slot = 1;
+        while (slot < SoldierRecord::SlotCount &&
+               (placed[slot] || item.name != record.itemNames[slot] || !SoldierRecord::FitsSlot(item.kind, slot)))
+            ++slot;
+        if (slot < SoldierRecord::SlotCount)
+            placed[slot] = &item;
+        else
+            unplaced.push_back(&item);
+    }
+    for (const ItemBrought* item : unplaced) {
+        int slot = 1;
+        while (slot < SoldierRecord::SlotCount && (placed[slot] || !SoldierRecord::FitsSlot(item->kind, slot)))
+            ++slot;
+        if (slot < SoldierRecord::SlotCount)
+            placed[slot] = item;
+    }
+    for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot) {
+        CopyToField(record.itemNames[slot], placed[slot] ? placed[slot]->name : std::string());
+        record.ammoFirst[slot] = placed[slot] ? placed[slot]->ammoFirst : -1;
+        record.ammoSecond[slot] = placed[slot] ? placed[slot]->ammoSecond : -1;
+    }
+    CopyToField(record.itemNames[0], "Knife");
+    record.ammoFirst[0] = record.ammoSecond[0] = -1;
+}
+
 int CampaignModel::PlaceSoldier(const SoldierRecord& record, int slot)
 {
     if (slot < 0)
@@ -1022,15 +1055,18 @@ bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)
     ++routeCounters[EventsTookPlace];
     switch (type) {
     case 3: {
-        int used[SquadSize], count = 0;
+        // Only a soldier who travels with the squad can be hurt: the dead and the missing keep
+        // their status, or the debriefing's return to duty would raise them.
+        int present[SquadSize], count = 0;
         for (int i = 0; i < SquadSize; ++i)
-            if (roster[i].status != SoldierRecord::Empty)
-                used[count++] = i;
-        // With nobody in the squad there is nobody to injure.
+            if (roster[i].IsAvailable())
+                present[count++] = i;
         if (count == 0)
             break;
-        SoldierRecord& record = roster[used[random() % std::uint32_t(count)]];
-        record.status = SoldierRecord::Injured;
+        SoldierRecord& record = roster[present[random() % std::uint32_t(count)]];
+        // A disabled soldier stays disabled: an injury heals by the next return to duty.
+        if (record.status != SoldierRecord::Disabled)
+            record.status = SoldierRecord::Injured;
         record.morale -= 1.0f;
         // An injury wounds; it never kills.
         record.health = std::max(1, record.health - (10 + int(random() % 10)));

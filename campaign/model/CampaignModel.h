@@ -135,6 +135,18 @@ public:
     // Health 100, full ammunition and, for available records, a first-aid kit in every empty slot
     // from 3 on (firstAidName, when not empty).
     void RefillSquad(bool all, const char* firstAidName);
+    // An item a soldier brings back from the field: its name, its definition's kind and, for a
+    // weapon, its two ammunition counts (cartridges and magazines; -1 full).
+    struct ItemBrought {
+        std::string name;
+        int kind = -1;
+        int ammoFirst = -1;
+        int ammoSecond = -1;
+    };
+    // After a mission: the items record i carried back go into its slots, slot 0 keeping the
+    // knife. An item keeps the slot it had before the mission when it had one, else takes the first
+    // free slot its kind fits; what finds no slot is left behind, and a slot left over is emptied.
+    void StoreItemsBrought(int i, const std::vector<ItemBrought>& items);
     // Puts a record into a roster place (slot -1: the selected place, or 0). An empty record
     // dismisses the soldier of that place instead: the place is swapped with the first place from
     // 4 on that is empty, killed or missing (when there is one). Returns the place used.

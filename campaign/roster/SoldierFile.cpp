@@ -7,22 +7,6 @@
 #include "engine/core/FormatText.h"
 #include "items/ItemDefinition.h"
 
-namespace {
-
-// Whether a definition's kind fits an equipment slot (1 to 5).
-bool FitsSlot(int kind, int slot)
-{
-    switch (kind) {
-    case 0: return slot == 1;
-    case 1: return slot == 2;
-    case 2: return slot >= 3 && slot <= 5;
-    default: return true;
-    }
-}
-
-
-} // namespace
-
 bool ParseSoldierFile(std::string_view text, const char* path, const SoldierFileContext& context,
                       SoldierRecord& out, std::string& error)
 {
@@ -66,7 +50,7 @@ bool ParseSoldierFile(std::string_view text, const char* path, const SoldierFile
         const ItemDefinition* definition = context.findItem ? context.findItem(line.c_str()) : nullptr;
         if (line.empty() || !definition)
             return fail(FormatText(message, "Unknown item %.200s at index %i in %s.", line.c_str(), slot, path));
-        if (!FitsSlot(definition->kind, slot))
+        if (!SoldierRecord::FitsSlot(definition->kind, slot))
             return fail(FormatText(message, "Invalid item type %.200s for slot %i in %s.", line.c_str(), slot, path));
         CopyToField(record.itemNames[slot], definition->name);
     }

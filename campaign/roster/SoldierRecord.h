@@ -57,6 +57,17 @@ struct SoldierRecord {
     bool IsAvailable() const { return status >= Ready && status <= Disabled; }
     bool IsInRoster() const { return status != Empty && status != KilledInAction && status != MissingInAction; }
     bool IsUsed() const { return status != Empty; }
+    // Whether an item definition's kind fits an equipment slot (1 to 5): kind 0 only slot 1, kind
+    // 1 only slot 2, kind 2 only slots 3 to 5, any other kind every slot.
+    static bool FitsSlot(int kind, int slot)
+    {
+        switch (kind) {
+        case 0: return slot == 1;
+        case 1: return slot == 2;
+        case 2: return slot >= 3 && slot < SlotCount;
+        default: return slot >= 1 && slot < SlotCount;
+        }
+    }
 
     // The skill through which the soldier acts: injury, morale and medals applied, 0 to 1.
     static float GetSkill(const SoldierRecord& record, int skill, bool withMorale);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "campaign/mission/CampaignMissionLink.h"
@@ -241,6 +242,32 @@ TEST_F(CampaignFixture, InjuryEvents)
     EXPECT_EQ(model.GetSoldier(4).status, reserve.status);
 }
 
+// Only who travels with the squad is hurt: a fallen, missing or training soldier keeps his
+// status and health (an injured one would be back on duty after the next return to duty), and a
+// disabled one stays disabled.
+TEST_F(CampaignFixture, AnInjuryPassesOverWhoIsNotWithTheSquad)
+{
+    const int statuses[CampaignModel::SquadSize] = {SoldierRecord::KilledInAction, SoldierRecord::MissingInAction,
+                                       SoldierRecord::InTraining, SoldierRecord::Disabled};
+    for (int i = 0; i < CampaignModel::SquadSize; ++i) {
+        model.GetSoldier(i).status = statuses[i];
+        model.GetSoldier(i).health = i == 0 ? 0 : 60;
+    }
+    model.screen.travelMode = CampaignModel::Stopped;
+    for (int round = 0; round < 40; ++round)
+        EXPECT_TRUE(model.TriggerEvent(3, -1));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(model.GetSoldier(i).status, statuses[i]);
+        EXPECT_EQ(model.GetSoldier(i).health, i == 0 ? 0 : 60);
+    }
+    EXPECT_EQ(model.GetSoldier(3).status, SoldierRecord::Disabled);
+    EXPECT_LT(model.GetSoldier(3).health, 60);
+    EXPECT_GE(model.GetSoldier(3).health, 1);
+    model.ReturnSoldiersToDuty();
+    EXPECT_EQ(model.GetSoldier(0).status, SoldierRecord::KilledInAction);
+}
+
 TEST_F(CampaignFixture, EnemyContactInTheRainIsHalfAvoided)
 {
     model.screen.travelMode = CampaignModel::Fast;
@@ -478,4 +505,51 @@ TEST_F(CampaignFixture, RouteTimeSumsTheLegs)
     EXPECT_NEAR(plan.GetRouteTimeTo(190, 50, 10, 50), 180.0f * 5.0f, 0.5f);
     // A point on no waypoint: past the last one.
     EXPECT_NEAR(plan.GetRouteTimeTo(190, 60, 10, 50), 190.0f * 5.0f, 0.5f);
+}
+
+// What a soldier carries back from the field goes into his record: each item in the slot it had
+// (the character holds them in the order he selects them), a new one in the first free slot its
+// kind fits, a weapon with its two counts; what is gone leaves its slot empty, the knife stays.
+TEST_F(CampaignFixture, TheItemsCarriedBackFromTheFieldGoIntoTheRecord)
+{
+    using Item = CampaignModel::ItemBrought;
+    const Item m4{"M4", 0, 12, 3}, pistol{"Pistol", 1, 7, 2}, frag{"Frag Grenade", 2, 1, 2},
+        kit{"First Aid Kit", 2}, glasses{"Binoculars", 2}, rifle{"Sniper Rifle", 0, 5, 1}, mine{"AP Mine", 2, 1, 1},
+        flag{"Flag", 3};
+    const char* fitOut[6] = {"Knife", "M4", "Pistol", "Frag Grenade", "First Aid Kit", "Binoculars"};
+    struct Case {
+        const char* what;
+        std::vector<Item> brought;
+        const char* slots[5];
+        int ammoFirst[5];
+        int ammoSecond[5];
+    };
+    const Case cases[] = {
+        {"all brought back, in the order of selection", {glasses, kit, frag, pistol, m4},
+         {"M4", "Pistol", "Frag Grenade", "First Aid Kit", "Binoculars"}, {12, 7, 1, -1, -1}, {3, 2, 2, -1, -1}},
+        {"the grenades thrown and the kit used", {glasses, pistol, m4},
+         {"M4", "Pistol", "", "", "Binoculars"}, {12, 7, -1, -1, -1}, {3, 2, -1, -1, -1}},
+        {"a rifle taken up for the M4, a mine for the kit", {mine, rifle, glasses, frag, pistol},
+         {"Sniper Rifle", "Pistol", "Frag Grenade", "AP Mine", "Binoculars"}, {5, 7, 1, 1, -1}, {1, 2, 2, 1, -1}},
+        {"a second rifle finds no slot", {rifle, m4, pistol},
+         {"M4", "Pistol", "", "", ""}, {12, 7, -1, -1, -1}, {3, 2, -1, -1, -1}},
+        {"an item of any kind takes any free slot", {flag, m4},
+         {"M4", "Flag", "", "", ""}, {12, -1, -1, -1, -1}, {3, -1, -1, -1, -1}},
+        {"nothing brought back", {}, {"", "", "", "", ""}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoldierRecord& record = model.GetSoldier(1);
+        for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
+            std::snprintf(record.itemNames[slot], sizeof record.itemNames[slot], "%s", fitOut[slot]);
+            record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
+        }
+        model.StoreItemsBrought(1, c.brought);
+        EXPECT_STREQ(record.itemNames[0], "Knife");
+        for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot) {
+            EXPECT_STREQ(record.itemNames[slot], c.slots[slot - 1]) << "slot " << slot;
+            EXPECT_EQ(record.ammoFirst[slot], c.ammoFirst[slot - 1]) << "slot " << slot;
+            EXPECT_EQ(record.ammoSecond[slot], c.ammoSecond[slot - 1]) << "slot " << slot;
+        }
+    }
 }

@@ -61,6 +61,12 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
                 plan.AddWaypoint(event.x, event.y, false, origin.x, origin.y);
         std::string message;
         EXPECT_TRUE(plan.CheckRoute(&message)) << message;
+        // The planned route's arrival, as the planning screen shows it, comes before the limit
+        // with a night's sleep (20:00 to 7:00) to spare.
+        const MapPoint& last = plan.GetRoute().back();
+        const float walk = plan.GetRouteTimeTo(last.x, last.y, model.GetSquadX(), model.GetSquadY());
+        EXPECT_GT(walk, 0.0f);
+        EXPECT_LT(walk + 11.0f * 60.0f, plan.GetAllottedTime());
         EXPECT_TRUE(std::filesystem::exists(plan.GetEvents()[1].mission));
         EXPECT_EQ(plan.AdvanceToNextCampaign(false, model.GetRandom()), i < 2);
     }

@@ -9,6 +9,7 @@
 
 #include "campaign/CampaignState.h"
 #include "characters/player/Player.h"
+#include "engine/core/RandomMT.h"
 #include "menus/Briefing.h"
 #include "menus/Debrief.h"
 #include "menus/HighScores.h"
@@ -172,6 +173,9 @@ protected:
         program.Key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
         program.Key(SDL_SCANCODE_RETURN);
+        // Once the mission is decided its rain falls by the machine's own frame time, drawing from
+        // the shared generator: seeded again, the travel that follows replays alike on any machine.
+        seedMT(std::uint32_t(++missionsWon));
     }
 
     // Travels fast along the route, fighting what it meets, until the campaign's debriefing.
@@ -213,12 +217,11 @@ protected:
 
     CampaignProgram program;
     int missionsByKind[4] = {};
+    int missionsWon = 0;
     std::string fallen;
 };
 
-// Off until the fallen mate stays fallen: run on its own (not under a debugger) the record of the
-// mate killed in the first mission is back on duty by the campaign's debriefing.
-TEST_F(CampaignPlayTest, DISABLED_TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
+TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
 {
     ReachMainMenu();
     ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));

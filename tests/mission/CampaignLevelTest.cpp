@@ -2,14 +2,18 @@
 // and as outside one otherwise.
 #include "tests/mission/DemoLevelFixture.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "campaign/CampaignState.h"
 #include "characters/level/CampaignStatistics.h"
 #include "characters/level/RunningLevel.h"
+#include "characters/player/Player.h"
 #include "items/ItemServices.h"
+#include "items/WeaponItem.h"
 #include "items/explosives/ExplosivesLevel.h"
 #include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
 
 namespace {
 
@@ -136,4 +140,54 @@ TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
     mission->SetMissionResult(2);
     EXPECT_EQ(model.GetCounter(CampaignScore::BattleMapsCompleted), 1);
     EXPECT_EQ(model.GetPendingEventType(), 0);
+}
+
+// What the squad carries when the mission ends goes back into the records: each item in the slot
+// it had, a weapon with what is left in it, a thrown-away item gone from its slot, the knife kept.
+TEST_F(CampaignLevelTest, TheSquadBringsItsItemsAndAmmunitionBack)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    CampaignModel& model = campaign->GetModel();
+    model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
+    campaign->LoadRoster();
+    CampaignPlan& plan = model.GetPlan();
+    const MapPoint objective = plan.GetEvents()[1];
+    plan.ClearRoute();
+    plan.AddWaypoint(objective.x, objective.y, false, model.GetSquadX(), model.GetSquadY());
+    model.ArriveAtWaypoint();
+    const SoldierRecord before = model.GetSoldier(0);
+    ASSERT_TRUE(before.itemNames[1][0] && before.itemNames[3][0]);
+    for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
+        ASSERT_EQ(before.ammoFirst[slot], -1) << "a squad sets out with full ammunition";
+
+    ASSERT_TRUE(campaign->BeginPendingEvent());
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    Player* leader = mission->roster.localSquad ? mission->roster.localSquad->GetMember(0) : nullptr;
+    ASSERT_NE(leader, nullptr);
+    WeaponItem* primary = nullptr;
+    CarriedItem* thrown = nullptr;
+    for (CarriedItem* item : leader->GetInventory()) {
+        if (std::strcmp(item->name, before.itemNames[1]) == 0)
+            primary = dynamic_cast<WeaponItem*>(item);
+        if (std::strcmp(item->name, before.itemNames[3]) == 0)
+            thrown = item;
+    }
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(thrown, nullptr);
+    primary->SetCartridges(7);
+    primary->SetMagazines(1);
+    leader->DropItem(thrown, leader->position);
+
+    mission->SetMissionResult(2);
+    const SoldierRecord& after = model.GetSoldier(0);
+    EXPECT_STREQ(after.itemNames[0], "Knife");
+    EXPECT_STREQ(after.itemNames[1], before.itemNames[1]);
+    EXPECT_EQ(after.ammoFirst[1], 7);
+    EXPECT_EQ(after.ammoSecond[1], 1);
+    EXPECT_STREQ(after.itemNames[2], before.itemNames[2]);
+    EXPECT_GE(after.ammoSecond[2], 0) << "the sidearm reports its magazines";
+    EXPECT_STREQ(after.itemNames[3], "") << "the item thrown away stays in the field";
+    EXPECT_STREQ(after.itemNames[4], before.itemNames[4]);
+    EXPECT_STREQ(after.itemNames[5], before.itemNames[5]);
 }

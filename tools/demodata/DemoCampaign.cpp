@@ -224,12 +224,15 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
         out.writeFile(folder + "/Events/Resupply.tga", WriteTga(Icon(0xFF30A030u, 3), 24));
         out.writeFile(folder + "/Events/Contact.tga", WriteTga(Icon(0xFFC0A020u, 4), 24));
 
+        // The move speeds put the planned route (about 230 pixels over fields) at a day and a half
+        // of walking, so that it reaches the far LZ before the three days allotted run out even
+        // with the nights slept through and the rain waited out.
         char text[4096];
         std::snprintf(text, sizeof text,
                       "// Demo campaign %d: version, next campaign, planning map, move speeds, rain and sun\n"
                       "// times, start and allotted time, medal scores, flare calls, briefing, intelligence,\n"
                       "// required waypoints, origin LZ, default waypoints, waypoint events.\n"
-                      "1\n%s\n%s\n150\n450\n120\n240\n600\n900\n480\n4320\n500\n1000\n2000\n1\n%s\n%s\n2\n0\n0\n"
+                      "1\n%s\n%s\n450\n1350\n120\n240\n600\n900\n480\n4320\n500\n1000\n2000\n1\n%s\n%s\n2\n0\n0\n"
                       "1 %d %d Alpha Landing zone Alpha\n"
                       "2 %d %d %s/Objective.mis %s/Events/Objective.tga None Sound/Events/Objective.wav %s\n"
                       "1 %d %d Bravo Landing zone Bravo\n",
