@@ -2,13 +2,14 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/player/Player.h"
 #include "items/ItemDefinition.h"
 #include "mission/MissionState.h"
 #include "mission/props/AlarmProp.h"
-#include "mission/props/TriggerProps.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
 #include "multiplayer/protocol/CombatRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "multiplayer/protocol/WorldRecords.h"
 
 #include <cstring>
@@ -75,6 +76,20 @@ Refusal ApplySetPosture(const protocol::SetPostureRecord& record)
     if (!character)
         return NoCharacter("character", record.character);
     TakePosture(character, record.posture);
+    return {};
+}
+
+// A soldier got its breath back (the stamina-restored record).
+Refusal ApplyStamina(const protocol::PlayerViewRecord& record, std::uint16_t actor)
+{
+    if (record.flag > 1)
+        return "stamina flag " + std::to_string(record.flag) + " out of range";
+    auto* soldier = dynamic_cast<Player*>(LivingCharacter(record.character));
+    if (!soldier)
+        return "soldier " + Id(record.character) + " is missing, dead or not a squad soldier";
+    if (!MayAct(soldier, actor))
+        return NotTheirs("soldier", record.character, actor);
+    soldier->RecoverStamina(false);
     return {};
 }
 
@@ -203,17 +218,6 @@ Refusal ApplyAlarm(const protocol::AlarmRecord& record)
     return {};
 }
 
-Refusal ApplyTriggerState(const protocol::TriggerStateRecord& record)
-{
-    if (record.state > 1)
-        return "trigger state " + std::to_string(record.state) + " out of range";
-    TriggerProp* trigger = FindTrigger(std::int32_t(record.trigger));
-    if (!trigger)
-        return "trigger " + std::to_string(record.trigger) + " is missing";
-    trigger->SetTriggered(record.state != 0, false);
-    return {};
-}
-
 } // namespace
 
 int DeathAction(int bodyRegion)
@@ -261,9 +265,9 @@ void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& 
     dispatcher.OnRecord<protocol::AlarmRecord>(
         protocol::Alarm,
         ClientOnly<protocol::AlarmRecord>([](Message&, const auto& record) { return ApplyAlarm(record); }));
-    dispatcher.OnRecord<protocol::TriggerStateRecord>(
-        protocol::TriggerState,
-        ClientOnly<protocol::TriggerStateRecord>([](Message&, const auto& record) { return ApplyTriggerState(record); }));
+    dispatcher.OnRecord<protocol::PlayerViewRecord>(
+        protocol::PlayerView,
+        ClientOnly<protocol::PlayerViewRecord>([](Message&, const auto& record) { return ApplyStamina(record, NoPlayer); }));
 }
 
 void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
@@ -272,8 +276,8 @@ void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& li
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, false); }));
     dispatcher.OnPair<protocol::PostureNextRecord>(HostPair<protocol::PostureNextRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, true); }));
-    dispatcher.OnPair<protocol::TriggerStateRecord>(HostPair<protocol::TriggerStateRecord>(
-        links, [](Message&, const auto& record, std::uint16_t) { return ApplyTriggerState(record); }));
+    dispatcher.OnPair<protocol::PlayerViewRecord>(HostPair<protocol::PlayerViewRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyStamina(record, actor); }));
     // Damage and deaths are reported, not applied, by the machine that saw them (the host's own
     // reports come to its own client straight from its server): checked here, applied by every
     // client, the host's own and the reporter's included.

@@ -4,9 +4,9 @@ namespace protocol {
 class Dispatcher;
 }
 
-// Fighting over the network on both loops: postures (90/91, 92/93, 189), health (71 on clients),
-// damage and hit damage (134/135, 79/80), deaths with their scores and kill lines (177/178),
-// alarms (187/188) and trigger states (152/153).
+// Fighting over the network on both loops: postures (90/91, 92/93, 189), stamina restored
+// (175/176), health (71 on clients), damage and hit damage (134/135, 79/80), deaths with their
+// scores and kill lines (177/178) and alarms (187/188).
 namespace handlers {
 
 struct HandlerLinks;

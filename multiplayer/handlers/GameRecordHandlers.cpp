@@ -3,6 +3,7 @@
 #include "multiplayer/handlers/CombatHandlers.h"
 #include "multiplayer/handlers/ItemHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
+#include "multiplayer/handlers/WorldHandlers.h"
 
 namespace handlers {
 
@@ -14,6 +15,8 @@ void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& hos
     RegisterHostItems(host, links);
     RegisterClientSquadOrders(client, links);
     RegisterHostSquadOrders(host, links);
+    RegisterClientWorld(client, links);
+    RegisterHostWorld(host, links);
 }
 
 } // namespace handlers

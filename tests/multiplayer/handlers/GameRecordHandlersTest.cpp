@@ -12,6 +12,9 @@
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/TimedBomb.h"
 #include "mission/MissionState.h"
+#include "mission/props/AlarmProp.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/handlers/CombatHandlers.h"
 #include "multiplayer/handlers/GameRecordHandlers.h"
@@ -377,6 +380,17 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
         {"damage between others", true,
          Bytes(protocol::DamageRecord{.amount = 50, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
          "nor attacker"},
+        {"another player's soldier's stamina", true,
+         Bytes(protocol::PlayerViewRecord{.character = IdOf(member), .flag = 1}, protocol::PlayerView), "is not player 2's"},
+        {"a character for a door", false,
+         Bytes(protocol::DoorStateRecord{.door = IdOf(leader), .state = {1, 0, 0}, .value = 0}, protocol::DoorState),
+         "not a door"},
+        {"a trigger state 2", true, Bytes(protocol::TriggerStateRecord{.state = 2, .trigger = 4}, protocol::TriggerState),
+         "out of range"},
+        {"an unknown destroyable", false,
+         Bytes(protocol::ObjectDestroyedRecord{.object = 9999}, protocol::ObjectDestroyed), "destroyable 9999 is missing"},
+        {"a character for an alarm", true,
+         Bytes(protocol::AlarmRecord{.alarm = IdOf(leader), .value = 1, .time = 0}, protocol::Alarm), "not an alarm"},
         {"another player's timed charge", true,
          Bytes(protocol::PlaceTimedExplosiveRecord{.placer = IdOf(member), .value = 0, .explosive = IdOf(memberWeapon),
                                                    .timer = 10.0f},
@@ -468,6 +482,50 @@ TEST_F(GameRecordHandlersTest, AClientPlacesTheHostsBombUnderTheHostsIdentifier)
     // The same word again, or one whose bomb identifier is taken, places nothing more.
     EXPECT_EQ(ToClient(word).outcome, Outcome::Refused);
     EXPECT_EQ(Bombs(), 1);
+}
+
+// The map's things: an alarm sounds, a trigger fires and a destroyable object goes, on a client by
+// the host's word and on the host by a player's, who hears of the alarm too.
+TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords)
+{
+    ASSERT_NE(FirstAlarm(), nullptr);
+    AlarmState* alarm = FirstAlarm()->state.get();
+    ASSERT_NE(alarm, nullptr);
+    const std::vector<std::uint8_t> sound = Bytes(protocol::AlarmRecord{.alarm = IdOf(alarm), .value = 1, .time = kNow},
+                                                  protocol::Alarm);
+    EXPECT_EQ(ToClient(sound).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(alarm->timer, 0.0f);
+    alarm->timer = 0.0f;
+    std::vector<std::uint8_t> asked = sound;
+    EXPECT_EQ(ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(alarm->timer, 0.0f);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, NoPlayer) << "the asker's alarm sounds when the host's word comes";
+
+    TriggerProp* trigger = FindTrigger(4);
+    ASSERT_NE(trigger, nullptr);
+    ToClient(Bytes(protocol::TriggerStateRecord{.state = 1, .trigger = 4}, protocol::TriggerState));
+    EXPECT_TRUE(trigger->triggered);
+    sent.clear();
+    std::vector<std::uint8_t> cleared = Bytes(protocol::TriggerStateRecord{.state = 0, .trigger = 4}, protocol::TriggerState);
+    EXPECT_EQ(ToHost(cleared, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_FALSE(trigger->triggered);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+
+    DestroyableProp* destroyable = nullptr;
+    for (DestroyableProp* prop : DestroyablePropList())
+        if (prop->IsDestroyable() && !prop->destroyed && !destroyable)
+            destroyable = prop;
+    ASSERT_NE(destroyable, nullptr);
+    const std::vector<std::uint8_t> gone = Bytes(
+        protocol::ObjectDestroyedRecord{.object = std::uint16_t(destroyable->number), .other = IdOf(leader)},
+        protocol::ObjectDestroyed);
+    EXPECT_EQ(ToClient(gone).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(destroyable->destroyed);
+    const DispatchResult again = ToClient(gone);
+    EXPECT_EQ(again.outcome, Outcome::Refused);
+    EXPECT_NE(again.reason.find("destroyed already"), std::string::npos) << again.reason;
 }
 
 TEST(KillMessageTest, TheBuiltInLinesAndTheTemplates)
