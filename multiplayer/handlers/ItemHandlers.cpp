@@ -1,17 +1,22 @@
 #include "multiplayer/handlers/ItemHandlers.h"
 
 #include "characters/body/Character.h"
+#include "items/GrenadeItem.h"
 #include "items/WeaponItem.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/ExplosiveItem.h"
 #include "items/explosives/TimedBomb.h"
 #include "items/vehicles/VehicleItem.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "mission/MissionState.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/Record.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 namespace handlers {
 
@@ -87,10 +92,94 @@ Refusal ResolveCharge(const R& record, std::uint16_t actor, TimedChargeItem*& ch
 
 float TimeLeft(float timer, float transit) { return std::max(0.0f, timer - transit); }
 
+// A grenade thrown on another machine after it was held for a while (the bits of a float).
+Refusal ApplyThrow(const protocol::GrenadeThrownRecord& record, std::uint16_t actor)
+{
+    Character* thrower = nullptr;
+    GrenadeItem* grenade = nullptr;
+    if (Refusal why = ResolveOwnItem(record.thrower, record.grenade, actor, false, thrower, grenade); !why.empty())
+        return why;
+    const float held = std::bit_cast<float>(record.value);
+    if (!std::isfinite(held) || held < 0.0f || held > kLongestHold)
+        return "hold time " + std::to_string(held) + " s out of range";
+    grenade->ApplyRemoteThrow(held);
+    return {};
+}
+
+// The shot another machine fired: the ray its weapon follows instead of aiming here. A use
+// without a shot (a knife, a grenade) carries no direction.
+void TakeShot(const std::array<float, 6>& shot)
+{
+    const Vector3 direction(shot[3], shot[4], shot[5]);
+    const float length = direction.Length();
+    if (length > 1e-6f)
+        GetRemoteShot() = {true, {Vector3(shot[0], shot[1], shot[2]), direction * (1.0f / length)}};
+}
+
+// Where the user stands and looks when it uses the item: the view carried forward by its rates
+// over the time on the way.
+template <class R>
+void TakeView(const HandlerLinks& links, const Message& message, const R& record, Character* user)
+{
+    const float transit = TransitSeconds(links, message);
+    user->ApplyRemoteMove(record.position.x, record.position.y, record.position.z, message.time, record.time);
+    user->SetPitch(protocol::PitchFromByte(record.pitch) + record.pitchRate * transit);
+    user->SetYaw(protocol::YawFromByte(record.yaw) + record.yawRate * transit);
+}
+
+// An item used (or its secondary use) on another machine.
+template <class R>
+Refusal ApplyUse(const HandlerLinks& links, const Message& message, const R& record, std::uint16_t actor,
+                 bool secondary)
+{
+    Character* user = nullptr;
+    Item* item = nullptr;
+    if (Refusal why = ResolveOwnItem(record.character, record.item, actor, false, user, item); !why.empty())
+        return why;
+    if (std::fabs(record.pitchRate) > kFastestTurn || std::fabs(record.yawRate) > kFastestTurn)
+        return "turn rate out of range";
+    if (dynamic_cast<WeaponItem*>(item))
+        TakeShot(record.shot);
+    user->SelectItemIfNewer(item, message.time);
+    TakeView(links, message, record, user);
+    if (secondary)
+        item->UseSecondary();
+    else
+        item->BeginUse(true);
+    GetRemoteShot().pending = false;
+    return {};
+}
+
+Refusal ApplyEndUse(const protocol::EndUseItemRecord& record, std::uint16_t actor)
+{
+    Character* user = nullptr;
+    CarriedItem* item = nullptr;
+    if (Refusal why = ResolveOwnItem(record.character, record.item, actor, false, user, item); !why.empty())
+        return why;
+    // The local player's own items end their use here.
+    if (item->IsInUse() && user != MissionState::Instance()->roster.controlledCharacter)
+        item->EndUse();
+    return {};
+}
+
 } // namespace
 
 void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
 {
+    dispatcher.OnRecord<protocol::UseItemRecord>(
+        protocol::UseItem, ClientOnly<protocol::UseItemRecord>([links](Message& message, const auto& record) {
+            return ApplyUse(links, message, record, NoPlayer, false);
+        }));
+    dispatcher.OnRecord<protocol::SecondaryUseRecord>(
+        protocol::SecondaryUse, ClientOnly<protocol::SecondaryUseRecord>([links](Message& message, const auto& record) {
+            return ApplyUse(links, message, record, NoPlayer, true);
+        }));
+    dispatcher.OnRecord<protocol::EndUseItemRecord>(
+        protocol::EndUseItem,
+        ClientOnly<protocol::EndUseItemRecord>([](Message&, const auto& record) { return ApplyEndUse(record, NoPlayer); }));
+    dispatcher.OnRecord<protocol::GrenadeThrownRecord>(
+        protocol::GrenadeThrown,
+        ClientOnly<protocol::GrenadeThrownRecord>([](Message&, const auto& record) { return ApplyThrow(record, NoPlayer); }));
     dispatcher.OnRecord<protocol::SelectItemRecord>(
         protocol::SelectItem, ClientOnly<protocol::SelectItemRecord>([](Message& message, const auto& record) {
             return ApplySelectItem(message, record, NoPlayer);
@@ -129,6 +218,18 @@ void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& l
 
 void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
 {
+    dispatcher.OnPair<protocol::UseItemRecord>(HostPair<protocol::UseItemRecord>(
+        links, [links](Message& message, const auto& record, std::uint16_t actor) {
+            return ApplyUse(links, message, record, actor, false);
+        }));
+    dispatcher.OnPair<protocol::SecondaryUseRecord>(HostPair<protocol::SecondaryUseRecord>(
+        links, [links](Message& message, const auto& record, std::uint16_t actor) {
+            return ApplyUse(links, message, record, actor, true);
+        }));
+    dispatcher.OnPair<protocol::EndUseItemRecord>(HostPair<protocol::EndUseItemRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyEndUse(record, actor); }));
+    dispatcher.OnPair<protocol::GrenadeThrownRecord>(HostPair<protocol::GrenadeThrownRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyThrow(record, actor); }));
     dispatcher.OnPair<protocol::SelectItemRecord>(HostPair<protocol::SelectItemRecord>(
         links,
         [](Message& message, const auto& record, std::uint16_t actor) { return ApplySelectItem(message, record, actor); }));

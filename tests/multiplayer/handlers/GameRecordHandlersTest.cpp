@@ -7,6 +7,7 @@
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
+#include "items/GrenadeItem.h"
 #include "items/ItemDefinition.h"
 #include "items/WeaponItem.h"
 #include "items/explosives/ChargeItems.h"
@@ -20,6 +21,7 @@
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -334,6 +337,8 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
 {
     auto* weapon = Carried<WeaponItem>(leader);
     auto* memberWeapon = Carried<WeaponItem>(member);
+    auto* grenade = Carried<GrenadeItem>(leader);
+    ASSERT_NE(grenade, nullptr);
     ASSERT_NE(weapon, nullptr);
     ASSERT_NE(memberWeapon, nullptr);
     std::uint16_t unused = 30000;
@@ -391,6 +396,19 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
          Bytes(protocol::ObjectDestroyedRecord{.object = 9999}, protocol::ObjectDestroyed), "destroyable 9999 is missing"},
         {"a character for an alarm", true,
          Bytes(protocol::AlarmRecord{.alarm = IdOf(leader), .value = 1, .time = 0}, protocol::Alarm), "not an alarm"},
+        {"a turn too fast to be true", true,
+         [&] {
+             protocol::UseItemRecord fast;
+             fast.character = IdOf(leader);
+             fast.item = IdOf(weapon);
+             fast.yawRate = 1000.0f;
+             return Bytes(fast, protocol::UseItem);
+         }(),
+         "is not player 2's"},
+        {"a grenade held for ever", false,
+         Bytes(protocol::GrenadeThrownRecord{.thrower = IdOf(leader), .grenade = IdOf(grenade), .value = 0x7FC00000},
+               protocol::GrenadeThrown),
+         "hold time nan s out of range"},
         {"another player's timed charge", true,
          Bytes(protocol::PlaceTimedExplosiveRecord{.placer = IdOf(member), .value = 0, .explosive = IdOf(memberWeapon),
                                                    .timer = 10.0f},
@@ -526,6 +544,46 @@ TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords
     const DispatchResult again = ToClient(gone);
     EXPECT_EQ(again.outcome, Outcome::Refused);
     EXPECT_NE(again.reason.find("destroyed already"), std::string::npos) << again.reason;
+}
+
+// An item used on another machine: the user takes the item in hand, stands and looks where the
+// record says and uses it; the end of the use follows. A grenade leaves the hand after its hold.
+TEST_F(GameRecordHandlersTest, ItemsAreUsedAndGrenadesThrownAsTheirUserDid)
+{
+    auto* weapon = Carried<WeaponItem>(member);
+    ASSERT_NE(weapon, nullptr);
+    protocol::UseItemRecord use;
+    use.time = kNow - 1000;
+    use.character = IdOf(member);
+    use.item = IdOf(weapon);
+    use.pitch = protocol::PitchToByte(0.0f);
+    use.yaw = protocol::YawToByte(0.5f);
+    use.yawRate = 0.25f; // a quarter radian a second, for the second on the way
+    use.position = member->position;
+    use.shot = {member->position.x, member->position.y + 2.0f, member->position.z, 0.0f, 0.0f, 2.0f};
+    ASSERT_EQ(ToClient(Bytes(use, protocol::UseItem)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(member->GetHeldItem(), weapon);
+    EXPECT_TRUE(weapon->IsInUse());
+    EXPECT_NEAR(member->GetYaw(), protocol::YawFromByte(use.yaw) + 0.25f, 1e-3f);
+    EXPECT_FALSE(GetRemoteShot().pending) << "the shot is spent by the use";
+    ToClient(Bytes(protocol::EndUseItemRecord{.character = IdOf(member), .item = IdOf(weapon)}, protocol::EndUseItem));
+    EXPECT_FALSE(weapon->IsInUse());
+
+    // On the host from the player who leads the soldier, and on to the others.
+    std::vector<std::uint8_t> fromPlayer = Bytes(use, protocol::UseItem, kNow - 500);
+    ASSERT_EQ(ToHost(fromPlayer, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(weapon->IsInUse());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+
+    auto* grenade = Carried<GrenadeItem>(leader);
+    ASSERT_NE(grenade, nullptr);
+    const std::size_t flying = mission->level.projectiles.size();
+    const std::vector<std::uint8_t> thrown = Bytes(
+        protocol::GrenadeThrownRecord{.thrower = IdOf(leader), .grenade = IdOf(grenade), .value = std::bit_cast<std::uint32_t>(0.3f)},
+        protocol::GrenadeThrown);
+    ASSERT_EQ(ToClient(thrown).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(mission->level.projectiles.size(), flying);
 }
 
 TEST(KillMessageTest, TheBuiltInLinesAndTheTemplates)
