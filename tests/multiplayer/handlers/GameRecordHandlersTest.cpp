@@ -446,6 +446,13 @@ TEST_F(GameRecordHandlersTest, TimedChargesArePlacedByTheHostAndCopiedByTheClien
 {
     auto* timed = Carried<TimedChargeItem>(member);
     ASSERT_NE(timed, nullptr);
+    // In a network game even the host's own charge waits for its server's word.
+    mission->session.SetRole(NetworkRole::Host);
+    member->SelectItem(timed);
+    timed->BeginUse(false);
+    EXPECT_EQ(Bombs(), 0);
+    EXPECT_EQ(timed->owner, member);
+
     std::vector<std::uint8_t> request = Bytes(
         protocol::PlaceTimedExplosiveRecord{.placer = IdOf(member), .value = 0, .explosive = IdOf(timed), .timer = 10.0f},
         protocol::TimedExplosive, kNow - 2000);
