@@ -84,6 +84,21 @@ Refusal Attack(const protocol::SquadTargetRecord& record, std::uint16_t actor, b
     return {};
 }
 
+// A player's squads leave the game (the player turned spectator): named by one of its soldiers.
+Refusal RemoveSquads(const protocol::RemoveSquadsRecord& record, std::uint16_t actor)
+{
+    auto* soldier = Resolve<Player>(record.character);
+    if (!soldier)
+        return "soldier " + Id(record.character) + " is missing or not a squad soldier";
+    const int slot = OwningSlot(soldier);
+    if (slot < 0)
+        return "soldier " + Id(record.character) + " belongs to no player";
+    if (!MayAct(soldier, actor))
+        return "soldier " + Id(record.character) + " is not player " + std::to_string(actor) + "'s";
+    MissionState::Instance()->RemovePlayerSquads(slot);
+    return {};
+}
+
 } // namespace
 
 void RegisterClientSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
@@ -107,6 +122,9 @@ void RegisterClientSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLi
     dispatcher.OnRecord<protocol::FollowRecord>(
         protocol::Follow,
         ClientOnly<protocol::FollowRecord>([](Message&, const auto& record) { return Follow(record, NoPlayer); }));
+    dispatcher.OnRecord<protocol::RemoveSquadsRecord>(
+        protocol::RemoveSquads,
+        ClientOnly<protocol::RemoveSquadsRecord>([](Message&, const auto& record) { return RemoveSquads(record, NoPlayer); }));
 }
 
 void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
@@ -126,6 +144,8 @@ void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLink
     dispatcher.OnPair<protocol::FollowRecord>(HostPair<protocol::FollowRecord>(
         links,
         [](Message&, const auto& record, std::uint16_t actor) { return Follow(record, actor); }));
+    dispatcher.OnPair<protocol::RemoveSquadsRecord>(HostPair<protocol::RemoveSquadsRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return RemoveSquads(record, actor); }));
 }
 
 } // namespace handlers

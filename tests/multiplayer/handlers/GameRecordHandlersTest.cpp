@@ -593,6 +593,22 @@ TEST_F(GameRecordHandlersTest, ItemsAreUsedAndGrenadesThrownAsTheirUserDid)
     EXPECT_GT(mission->level.projectiles.size(), flying);
 }
 
+// A player's squads leave the game by its own word: on the host, which tells the others, and on a
+// client by the host's word; another player cannot remove them.
+TEST_F(GameRecordHandlersTest, APlayersSquadsAreRemovedOnlyByItsOwnWord)
+{
+    std::vector<std::uint8_t> record = Bytes(protocol::RemoveSquadsRecord{.character = IdOf(member)}, protocol::RemoveSquads);
+    std::vector<std::uint8_t> forged = record;
+    EXPECT_EQ(ToHost(forged, kOtherSlot).outcome, Outcome::Refused);
+    EXPECT_NE(mission->roster.localSquad, nullptr);
+    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(mission->roster.localSquad, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+    for (Character* character : mission->level.characters)
+        EXPECT_NE(character, static_cast<Character*>(member));
+}
+
 TEST(KillMessageTest, TheBuiltInLinesAndTheTemplates)
 {
     const std::string killer = "Ann";
