@@ -5,6 +5,8 @@
 #include "mission/MissionState.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
+#include "multiplayer/handlers/GameRecordHandlers.h"
+#include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MovementHandlers.h"
 #include "platform/net/NetClock.h"
 
@@ -39,6 +41,17 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterHostConnection(serverDispatch, server, *slots);
     handlers::RegisterClientMovement(clientDispatch);
     handlers::RegisterHostMovement(serverDispatch, server);
+
+    handlers::HandlerLinks links;
+    links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
+                             const protocol::SendParameters& parameters) {
+        server.SendToAllExcept(data, length, except, parameters.priority, parameters.reliability);
+    };
+    links.ownSlot = [this] {
+        return client.Interface().IsConnected() ? client.GetPlayerIndex() : protocol::NoPlayer;
+    };
+    links.now = [] { return platform::net::GetTime(); };
+    handlers::RegisterGameRecords(clientDispatch, serverDispatch, links);
 }
 
 GameNetwork::~GameNetwork()

@@ -182,18 +182,29 @@ void TimedChargeItem::Place()
     Character* placer = owner;
     if (!placer)
         return;
-    // A client asks the host to place the bomb; the host's answer places it.
-    if (IsNetworkRemoteClient()) {
+    // In a network game every machine waits for the host's word, the host's own too: its server
+    // places the bomb and tells everybody.
+    if (IsNetworkGameRunning()) {
         RunningLevel::Network().ClientSendPlaceTimedExplosive(std::uint16_t(placer->GetID()), std::uint16_t(previousItemID),
                                                              std::uint16_t(GetID()), float(timer));
         return;
     }
+    PlaceBomb(float(timer));
+}
+
+TimedBomb* TimedChargeItem::PlaceBomb(float seconds)
+{
+    Character* placer = owner;
+    if (!placer)
+        return nullptr;
     auto bomb = std::make_unique<TimedBomb>(std::uint16_t(GetID()));
-    bomb->SetTimer(float(timer));
+    bomb->SetTimer(seconds);
     bomb->SetPlacer(std::uint16_t(placer->GetID()));
     bomb->position = placer->position;
     placed = true;
+    TimedBomb* placedBomb = bomb.get();
     ItemsAddProjectile(bomb.release());
     placer->SelectItemByID(previousItemID);
     placer->DropItem(this, placer->position);
+    return placedBomb;
 }

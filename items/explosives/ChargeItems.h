@@ -6,6 +6,7 @@
 #include "items/explosives/ExplosiveItem.h"
 
 class Sprite;
+class TimedBomb;
 
 // The remotely detonated charge ("RemotelyDetonatedExplosive"): selecting it lays it in front of
 // the soldier, facing where he looks; the player's secondary fire sets off every charge he laid.
@@ -50,6 +51,9 @@ public:
     bool ExpiresWhenDropped() override { return false; }
 
     void Place();
+    // Leaves the charge at its owner's feet with a bomb of the given time (a network game's host
+    // and clients, told by the host); the bomb, or null without an owner.
+    TimedBomb* PlaceBomb(float seconds);
     int Timer() const { return timer; }
     bool Placed() const { return placed; }
 

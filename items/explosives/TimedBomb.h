@@ -29,6 +29,9 @@ public:
 
     void SetTimer(float seconds) { clock.timeLeft = seconds; }
     void SetPlacer(std::uint16_t id) { placer = id; }
+    // The identifier the host gave the bomb, which the clients' copies take over.
+    std::uint16_t NetworkID() { return std::uint16_t(identity.GetID()); }
+    void SetNetworkID(std::uint16_t id) { identity.SetID(id); }
     const BombCountdown& Clock() const { return clock; }
     bool HasExploded() const { return clock.exploded; }
 

@@ -201,7 +201,9 @@ constexpr MessageRow Rows[] = {
     FromClient<SelectItemRecord>(SelectItem, SelectItemHost, 10).Stamped(),
     FromClient<UseItemRecord>(UseItem, UseItemHost, 62).Stamped(),
     FromClient<EndUseItemRecord>(EndUseItem, EndUseItemHost, 12).Stamped(),
-    FromClient<DamageReportRecord>(DamageReport, DamageReportHost, 53).Stamped().Streamed(),
+    // Damage and deaths are reported, not applied, by the machine that saw them: the reporter
+    // applies its own report when it comes back.
+    FromClient<DamageReportRecord>(DamageReport, DamageReportHost, 53).Stamped().Streamed().RelayTo(All),
     FromClient<RespawnCharacterRecord>(RespawnCharacter, RespawnCharacter, 8),
     FromClient<DoorStateRecord>(DoorState, DoorStateHost, 15).Stamped(),
     FromClient<EnterVehicleRecord>(EnterVehicle, EnterVehicleHost, 83).Stamped().RelayTo(All),
@@ -245,7 +247,7 @@ constexpr MessageRow Rows[] = {
     FromClient<FlagCapturedRecord>(FlagCaptured, FlagCapturedHost, 5),
     FromClient<IdOnlyRecord<AutoSaveLoaded>>(AutoSaveLoaded, AutoSaveLoaded, 1).HostOnly().RelayTo(Keep),
     FromClient<PlayerViewRecord>(PlayerView, PlayerViewHost, 4),
-    FromClient<DeathRecord>(Death, DeathHost, 8).Streamed(),
+    FromClient<DeathRecord>(Death, DeathHost, 8).Streamed().RelayTo(All),
     FromClient<AutoSaveRequestRecord>(AutoSave, AutoSave, 1).RelayTo(Keep).AnyTime()
         .ToClient(1, &CodecOf<AutoSaveRecord>, true).SendToClients(2, 3),
     FromClient<PositionRequestRecord>(PositionRequest, PositionRequest, 3).Send(2, 0).HostOnly().RelayTo(Keep),

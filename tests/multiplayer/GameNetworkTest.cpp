@@ -174,3 +174,19 @@ TEST_F(GameNetworkTest, APacketPushedBackIsHandledFirstOnTheNextFrameAndNothingP
     EXPECT_EQ(handled[2].substr(0, 4), "147@");
     EXPECT_GE(std::stoi(handled[2].substr(4)), first + 1);
 }
+
+TEST_F(GameNetworkTest, TheGameRecordsReachTheirHandlersWhichDropWhatTheyCannotApply)
+{
+    Open();
+    // A squad order for a soldier nobody has, and the host's own identifier from a remote player.
+    const std::uint8_t order[] = {107, 0x39, 0x30};
+    const std::uint8_t forged[] = {106, 0x39, 0x30};
+    for (const std::uint8_t* record : {order, forged})
+        ASSERT_TRUE(join.Client().Send(record, 3, platform::net::PacketPriority::High,
+                                       platform::net::PacketReliability::ReliableOrdered));
+    ASSERT_TRUE(WaitUntil(Pump(), [this] {
+        return log.Count("Server dropped record 107: soldier 12345 is missing") == 1 &&
+               log.Count("Server dropped record 106: the host identifier 106 from player 1, not from the host's own client") == 1;
+    })) << log.All();
+    EXPECT_EQ(log.Count("unknown packet error: type 10"), 0) << log.All();
+}

@@ -1,0 +1,301 @@
+#include "multiplayer/handlers/CombatHandlers.h"
+
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "items/ItemDefinition.h"
+#include "mission/MissionState.h"
+#include "mission/props/AlarmProp.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/KillMessage.h"
+#include "multiplayer/protocol/CombatRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
+#include "multiplayer/protocol/WorldRecords.h"
+
+#include <cstring>
+
+namespace handlers {
+
+namespace {
+
+using protocol::Message;
+using protocol::NoPlayer;
+
+constexpr int kLastPosture = Character::Prone;
+constexpr int kComputerControlled = 2;
+
+std::string Id(std::uint16_t id) { return std::to_string(id); }
+
+Refusal NoCharacter(const char* role, std::uint16_t id)
+{
+    return std::string(role) + " " + Id(id) + " is missing, dead or not a character";
+}
+
+Refusal NotTheirs(const char* role, std::uint16_t id, std::uint16_t actor)
+{
+    return std::string(role) + " " + Id(id) + " is not player " + std::to_string(actor) + "'s";
+}
+
+// --- postures ---
+
+// The posture another machine decided for a character: stepped there with its animation where the
+// body may step, and taken at once where a running action or the water holds it (the machines
+// would disagree about the posture from then on otherwise).
+void TakePosture(Character* character, int target)
+{
+    if (character->posture == target)
+        return;
+    if ((character->posture + 1) % 3 == target)
+        character->PostureNext(false);
+    else
+        character->PosturePrevious(false);
+    if (character->posture != target)
+        character->SetPostureImmediate(target);
+}
+
+template <class R>
+Refusal ApplyPostureStep(const R& record, std::uint16_t actor, bool next)
+{
+    if (record.value > kLastPosture)
+        return "posture " + std::to_string(record.value) + " out of range";
+    Character* character = LivingCharacter(record.character);
+    if (!character)
+        return NoCharacter("character", record.character);
+    if (!MayAct(character, actor))
+        return NotTheirs("character", record.character, actor);
+    TakePosture(character, next ? (record.value + 1) % 3 : (record.value + 2) % 3);
+    return {};
+}
+
+// The host's posture of a character it decides: one step the short way, told to nobody.
+Refusal ApplySetPosture(const protocol::SetPostureRecord& record)
+{
+    if (record.posture > kLastPosture)
+        return "posture " + std::to_string(record.posture) + " out of range";
+    Character* character = LivingCharacter(record.character);
+    if (!character)
+        return NoCharacter("character", record.character);
+    TakePosture(character, record.posture);
+    return {};
+}
+
+// A soldier got its breath back (the stamina-restored record).
+Refusal ApplyStamina(const protocol::PlayerViewRecord& record, std::uint16_t actor)
+{
+    if (record.flag > 1)
+        return "stamina flag " + std::to_string(record.flag) + " out of range";
+    auto* soldier = dynamic_cast<Player*>(LivingCharacter(record.character));
+    if (!soldier)
+        return "soldier " + Id(record.character) + " is missing, dead or not a squad soldier";
+    if (!MayAct(soldier, actor))
+        return NotTheirs("soldier", record.character, actor);
+    soldier->RecoverStamina(false);
+    return {};
+}
+
+// --- health and damage ---
+
+Refusal ApplyHealth(const protocol::HealthRecord& record)
+{
+    if (record.health > 100)
+        return "health " + std::to_string(record.health) + " above 100";
+    GameObject* object = ResolveObject(record.object);
+    if (!object)
+        return "object " + Id(record.object) + " is missing";
+    object->health = record.health;
+    return {};
+}
+
+// The attacker a report names: none (0xFFFF), or a character that exists.
+bool ResolveAttacker(std::uint16_t id, Character*& attacker)
+{
+    attacker = nullptr;
+    if (id == GameObject::NoID)
+        return true;
+    attacker = Resolve<Character>(id);
+    return attacker != nullptr;
+}
+
+// A damage report comes from the machine of the hit or of the attacking human.
+Refusal CheckReport(Character* victim, std::uint16_t victimId, std::uint16_t attackerId, std::uint16_t actor,
+                    Character*& attacker)
+{
+    if (!victim)
+        return NoCharacter("victim", victimId);
+    if (!ResolveAttacker(attackerId, attacker))
+        return "attacker " + Id(attackerId) + " is missing or not a character";
+    if (actor != NoPlayer && !MayAct(victim, actor) && !(attacker && MayAct(attacker, actor)))
+        return "neither victim " + Id(victimId) + " nor attacker " + Id(attackerId) + " is player " +
+               std::to_string(actor) + "'s";
+    return {};
+}
+
+// `apply` clear: only the checks, as the host makes them before it passes a report on.
+Refusal ApplyDamage(const protocol::DamageRecord& record, std::uint16_t actor, bool apply)
+{
+    Character* victim = LivingCharacter(record.victim);
+    Character* attacker = nullptr;
+    if (Refusal why = CheckReport(victim, record.victim, record.attacker, actor, attacker); !why.empty() || !apply)
+        return why;
+    victim->OnHit(record.amount, victim->position, Vector3(), nullptr, std::int16_t(record.attacker), 0, "Unknown");
+    return {};
+}
+
+Refusal ApplyHitDamage(const protocol::DamageReportRecord& record, std::uint16_t actor, bool apply)
+{
+    Character* victim = LivingCharacter(record.victim);
+    Character* attacker = nullptr;
+    if (Refusal why = CheckReport(victim, record.victim, record.attacker, actor, attacker); !why.empty() || !apply)
+        return why;
+    victim->OnHit(record.amount, record.hitPosition, record.hitDirection, nullptr, std::int16_t(record.attacker), 0,
+                  record.weaponName.value.c_str());
+    return {};
+}
+
+// --- deaths ---
+
+// The scores of a death: the killer's credit or penalty, the victim's death count, then the line.
+void ScoreDeath(Character* victim, Character* killer, const protocol::DeathRecord& record)
+{
+    MissionState* mission = MissionState::Instance();
+    const int victimSlot = OwningSlot(victim);
+    bool teamKill = false;
+    if (killer && killer->GetController() != kComputerControlled) {
+        const int killerSlot = OwningSlot(killer);
+        if (killer == victim) {
+            mission->DecrementScore(killerSlot);
+        } else if (victimSlot >= 0 && (victimSlot == killerSlot || (killer->team != 0 && killer->team == victim->team))) {
+            teamKill = true;
+            mission->PenalizeScore(killerSlot);
+        } else {
+            mission->AddKill(killerSlot, killer->team);
+            const ItemDefinition* weapon = mission->findItemDefinition && !record.weaponName.value.empty()
+                                               ? mission->findItemDefinition(record.weaponName.value.c_str())
+                                               : nullptr;
+            if (killer == mission->roster.controlledCharacter && weapon && std::strcmp(weapon->keyword, "Melee") == 0) {
+                if (Application* application = Application::Instance())
+                    application->ShowCenterMessage(1.0f, 0.2f, 0.2f, "Melee bonus!", 5000);
+                mission->AddScore(killerSlot, killer->team);
+            }
+        }
+    }
+    if (victim->GetController() != kComputerControlled)
+        mission->AddDeath(victimSlot);
+    ShowKillMessage(victim, killer, record.weaponName.value.c_str(), false, teamKill);
+}
+
+Refusal ApplyDeath(const protocol::DeathRecord& record, std::uint16_t actor, bool apply)
+{
+    Character* victim = LivingCharacter(record.victim);
+    if (!victim)
+        return NoCharacter("victim", record.victim);
+    // A player's machine reports the deaths of its own soldiers only.
+    if (!MayAct(victim, actor))
+        return NotTheirs("victim", record.victim, actor);
+    Character* killer = nullptr;
+    if (!ResolveAttacker(record.killer, killer))
+        return "killer " + Id(record.killer) + " is missing or not a character";
+    if (!apply)
+        return {};
+    if (!victim->Die(false, record.killer == GameObject::NoID ? -1 : int(record.killer), record.weaponKind,
+                     record.weaponName.value.c_str()))
+        return {};
+    victim->StartAction(DeathAction(victim->GetBodyRegion(victim->GetLastHitBone())), true);
+    ScoreDeath(victim, killer, record);
+    return {};
+}
+
+// --- alarms and triggers ---
+
+Refusal ApplyAlarm(const protocol::AlarmRecord& record)
+{
+    auto* alarm = Resolve<AlarmState>(record.alarm);
+    if (!alarm)
+        return "alarm " + Id(record.alarm) + " is missing or not an alarm";
+    // A sounding alarm is not started over.
+    if (alarm->timer <= 0.0f)
+        AlarmProp::Trigger(alarm, false);
+    return {};
+}
+
+} // namespace
+
+int DeathAction(int bodyRegion)
+{
+    switch (bodyRegion) {
+    case 0: return 32;
+    case 2: return 24;
+    case 3: return 26;
+    case 4: return 28;
+    case 5: return 30;
+    default: return 22;
+    }
+}
+
+void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+{
+    (void)links;
+    dispatcher.OnRecord<protocol::PosturePreviousRecord>(
+        protocol::PosturePrevious, ClientOnly<protocol::PosturePreviousRecord>([](Message&, const auto& record) {
+            return ApplyPostureStep(record, NoPlayer, false);
+        }));
+    dispatcher.OnRecord<protocol::PostureNextRecord>(
+        protocol::PostureNext, ClientOnly<protocol::PostureNextRecord>([](Message&, const auto& record) {
+            return ApplyPostureStep(record, NoPlayer, true);
+        }));
+    dispatcher.OnRecord<protocol::SetPostureRecord>(
+        protocol::SetPosture,
+        ClientOnly<protocol::SetPostureRecord>([](Message&, const auto& record) { return ApplySetPosture(record); }));
+    dispatcher.OnRecord<protocol::HealthRecord>(
+        protocol::Health,
+        ClientOnly<protocol::HealthRecord>([](Message&, const auto& record) { return ApplyHealth(record); }));
+    // Reports reach every machine from the host, its own too: nobody applied them before.
+    dispatcher.OnRecord<protocol::DamageRecord>(
+        protocol::Damage, ReportOnClient<protocol::DamageRecord>([](Message&, const auto& record) {
+            return ApplyDamage(record, NoPlayer, true);
+        }));
+    dispatcher.OnRecord<protocol::DamageReportRecord>(
+        protocol::DamageReport, ReportOnClient<protocol::DamageReportRecord>([](Message&, const auto& record) {
+            return ApplyHitDamage(record, NoPlayer, true);
+        }));
+    dispatcher.OnRecord<protocol::DeathRecord>(
+        protocol::Death, ReportOnClient<protocol::DeathRecord>([](Message&, const auto& record) {
+            return ApplyDeath(record, NoPlayer, true);
+        }));
+    dispatcher.OnRecord<protocol::AlarmRecord>(
+        protocol::Alarm,
+        ClientOnly<protocol::AlarmRecord>([](Message&, const auto& record) { return ApplyAlarm(record); }));
+    dispatcher.OnRecord<protocol::PlayerViewRecord>(
+        protocol::PlayerView,
+        ClientOnly<protocol::PlayerViewRecord>([](Message&, const auto& record) { return ApplyStamina(record, NoPlayer); }));
+}
+
+void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+{
+    dispatcher.OnPair<protocol::PosturePreviousRecord>(HostPair<protocol::PosturePreviousRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, false); }));
+    dispatcher.OnPair<protocol::PostureNextRecord>(HostPair<protocol::PostureNextRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, true); }));
+    dispatcher.OnPair<protocol::PlayerViewRecord>(HostPair<protocol::PlayerViewRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyStamina(record, actor); }));
+    // Damage and deaths are reported, not applied, by the machine that saw them (the host's own
+    // reports come to its own client straight from its server): checked here, applied by every
+    // client, the host's own and the reporter's included.
+    dispatcher.OnPair<protocol::DamageRecord>(HostReport<protocol::DamageRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDamage(record, actor, false); }));
+    dispatcher.OnPair<protocol::DamageReportRecord>(HostReport<protocol::DamageReportRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyHitDamage(record, actor, false); }));
+    dispatcher.OnPair<protocol::DeathRecord>(HostReport<protocol::DeathRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDeath(record, actor, false); }));
+    // A client's alarm only asked: the host sounds it and tells everybody, the asker too.
+    dispatcher.OnPair<protocol::AlarmRecord>([links](Message& message, const protocol::AlarmRecord& record) {
+        if (message.hostVariant)
+            return message.Refuse("the host sounds its own alarms itself");
+        if (Refusal why = ApplyAlarm(record); !why.empty())
+            return message.Refuse(std::move(why));
+        if (links.toClients)
+            links.toClients(message.data, message.length, NoPlayer, message.row->RelayParameters());
+    });
+}
+
+} // namespace handlers

@@ -1,0 +1,22 @@
+#include "multiplayer/handlers/GameRecordHandlers.h"
+
+#include "multiplayer/handlers/CombatHandlers.h"
+#include "multiplayer/handlers/ItemHandlers.h"
+#include "multiplayer/handlers/SquadHandlers.h"
+#include "multiplayer/handlers/WorldHandlers.h"
+
+namespace handlers {
+
+void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links)
+{
+    RegisterClientCombat(client, links);
+    RegisterHostCombat(host, links);
+    RegisterClientItems(client, links);
+    RegisterHostItems(host, links);
+    RegisterClientSquadOrders(client, links);
+    RegisterHostSquadOrders(host, links);
+    RegisterClientWorld(client, links);
+    RegisterHostWorld(host, links);
+}
+
+} // namespace handlers

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace protocol {
+class Dispatcher;
+}
+
+namespace handlers {
+
+struct HandlerLinks;
+
+// Every handler of the game's records by concern (combat, items and explosives, squad orders, the
+// map's things),
+// on a client's loop and on the host's.
+void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links);
+
+} // namespace handlers

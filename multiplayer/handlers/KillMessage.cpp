@@ -1,0 +1,73 @@
+#include "multiplayer/handlers/KillMessage.h"
+
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "items/ItemDefinition.h"
+#include "mission/MissionState.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+
+namespace handlers {
+
+std::string KillName(Character* character)
+{
+    if (!character)
+        return "some unknown player";
+    const int slot = OwningSlot(character);
+    if (slot < 0 || slot >= 32)
+        return "Enemy soldier";
+    std::string name = Application::Instance()->GetPlayerName(slot);
+    if (character->GetController() == 2)
+        name += " (AI)";
+    return name;
+}
+
+namespace {
+
+std::string FillTemplate(const char* text, const std::string& killer, const std::string& victim)
+{
+    std::string line;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '@')
+            line += killer;
+        else if (*c == '#')
+            line += victim;
+        else
+            line += *c;
+    }
+    return line;
+}
+
+} // namespace
+
+std::string KillMessageText(const std::string& victim, const std::string* killer, const ItemDefinition* weapon,
+                            bool byVehicle, bool teamKill, bool suicide)
+{
+    if (weapon) {
+        const char* text = suicide ? weapon->suicideMessage : teamKill ? weapon->teamKillMessage : weapon->killMessage;
+        return FillTemplate(text, killer ? *killer : KillName(nullptr), victim);
+    }
+    if (!killer)
+        return victim + " killed by an unknown player.";
+    if (byVehicle)
+        return *killer + " killed " + victim + " with a vehicle";
+    if (suicide)
+        return victim + " killed himself.";
+    if (teamKill)
+        return victim + " TEAMKILLED by " + *killer;
+    return victim + " killed by " + *killer;
+}
+
+void ShowKillMessage(Character* victim, Character* killer, const char* weaponName, bool byVehicle,
+                     bool teamKill)
+{
+    const MissionState* mission = MissionState::Instance();
+    const ItemDefinition* weapon =
+        weaponName && weaponName[0] && mission->findItemDefinition ? mission->findItemDefinition(weaponName) : nullptr;
+    const std::string killerName = KillName(killer);
+    const std::string line = KillMessageText(KillName(victim), killer ? &killerName : nullptr, weapon, byVehicle,
+                                             teamKill, killer && killer == victim);
+    if (Application* application = Application::Instance())
+        application->ShowMessageText(5000, line.c_str());
+}
+
+} // namespace handlers

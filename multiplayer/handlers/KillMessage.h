@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+class Character;
+struct ItemDefinition;
+
+// The line that announces a death in a multiplayer game.
+namespace handlers {
+
+// A character's name in a kill line: a player's soldier goes by its player's name (" (AI)" after
+// it while the computer drives it), anybody else is "Enemy soldier"; no character is "some unknown
+// player".
+std::string KillName(Character* character);
+
+// The kill line: the weapon definition's kill, team-kill or self-kill template with '@' for the
+// killer's name and '#' for the victim's; without a definition the built-in lines.
+std::string KillMessageText(const std::string& victim, const std::string* killer, const ItemDefinition* weapon,
+                            bool byVehicle, bool teamKill, bool suicide);
+
+// Builds the line for the two characters and the weapon's name and shows it for 5000 ms.
+void ShowKillMessage(Character* victim, Character* killer, const char* weaponName, bool byVehicle,
+                     bool teamKill);
+
+} // namespace handlers

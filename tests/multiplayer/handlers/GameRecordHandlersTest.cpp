@@ -1,0 +1,629 @@
+// The game-record handlers of both receive loops on the demo mission of the real program, started
+// in this process: each record applied to the running level on a client and on the host, what the
+// host passes on and to whom, and the hostile records each handler drops with a log line.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "items/GrenadeItem.h"
+#include "items/ItemDefinition.h"
+#include "items/WeaponItem.h"
+#include "items/explosives/ChargeItems.h"
+#include "items/explosives/TimedBomb.h"
+#include "mission/MissionState.h"
+#include "mission/props/AlarmProp.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/handlers/CombatHandlers.h"
+#include "multiplayer/handlers/GameRecordHandlers.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/KillMessage.h"
+#include "multiplayer/protocol/Angles.h"
+#include "multiplayer/protocol/CombatRecords.h"
+#include "multiplayer/protocol/ItemRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
+#include "multiplayer/protocol/WorldRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::DispatchResult;
+using protocol::NoPlayer;
+using protocol::Outcome;
+
+constexpr std::uint16_t kOwnSlot = 0;    // the host's own client
+constexpr std::uint16_t kPlayerSlot = 1; // the remote player who leads the demo squad
+constexpr std::uint16_t kOtherSlot = 2;  // another remote player
+constexpr std::uint32_t kNow = 50000;
+
+std::uint16_t IdOf(GameObject* object) { return std::uint16_t(object->GetID()); }
+
+struct Sent {
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t except;
+};
+
+class GameRecordHandlersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+            << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        Turn(46);
+        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        squad = mission->roster.localSquad;
+        ASSERT_NE(squad, nullptr);
+        ASSERT_GE(squad->GetMemberCount(), 2);
+        squad->playerSlot = kPlayerSlot;
+        leader = squad->GetLeader();
+        member = squad->GetMember(1);
+        for (Character* character : mission->level.characters)
+            if (character->kind == Character::EnemyKind && character->health > 0 && !enemy)
+                enemy = character;
+        ASSERT_NE(enemy, nullptr);
+
+        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
+                                 const protocol::SendParameters&) { sent.push_back({{data, data + length}, except}); };
+        links.ownSlot = [] { return kOwnSlot; };
+        links.now = [] { return kNow; };
+        FreshDispatchers();
+    }
+
+    // Both loops with every game-record handler; each logs an identifier's refusal once, so a case
+    // of its own gets fresh ones.
+    void FreshDispatchers()
+    {
+        const auto keep = [this](const std::string& line) { lines.push_back(line); };
+        client = protocol::Dispatcher(protocol::Side::Client, keep);
+        host = protocol::Dispatcher(protocol::Side::Host, keep);
+        handlers::RegisterGameRecords(client, host, links);
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    void Turn(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+    }
+
+    // A record as this machine's client loop takes it; `hosting` makes this machine the host.
+    DispatchResult ToClient(std::vector<std::uint8_t> record, bool hosting = false)
+    {
+        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
+        return client.Dispatch(record.data(), record.size());
+    }
+    // A record as the host's loop takes it from a player slot; `record` keeps the rewrite.
+    DispatchResult ToHost(std::vector<std::uint8_t>& record, std::uint16_t sender)
+    {
+        mission->session.SetRole(NetworkRole::Host);
+        return host.Dispatch(record.data(), record.size(), sender);
+    }
+
+    template <class T>
+    static T* Carried(const Character* character)
+    {
+        for (CarriedItem* item : character->GetInventory())
+            if (auto* found = dynamic_cast<T*>(item))
+                return found;
+        return nullptr;
+    }
+
+    int Bombs() const
+    {
+        int count = 0;
+        for (Bullet* projectile : mission->level.projectiles)
+            count += dynamic_cast<TimedBomb*>(projectile) && projectile->IsActive() ? 1 : 0;
+        return count;
+    }
+
+    std::string Logged() const
+    {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        return all;
+    }
+
+    programrun::RunFolder folder{true};
+    fs::path previous;
+    MissionState* mission = nullptr;
+    Squad* squad = nullptr;
+    Player* leader = nullptr;
+    Player* member = nullptr;
+    Character* enemy = nullptr;
+    std::vector<std::string> lines;
+    std::vector<Sent> sent;
+    handlers::HandlerLinks links;
+    protocol::Dispatcher client{protocol::Side::Client};
+    protocol::Dispatcher host{protocol::Side::Host};
+};
+
+template <class R>
+std::vector<std::uint8_t> Bytes(const R& record, std::uint8_t id, std::uint32_t time = kNow - 1000)
+{
+    return protocol::Encode(record, id, time);
+}
+
+} // namespace
+
+// Each record a client takes from the host, applied to its running level.
+TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
+{
+    // Postures: a step each way, and the host's own word for a character it decides.
+    ASSERT_EQ(enemy->posture, Character::Standing);
+    EXPECT_EQ(ToClient(Bytes(protocol::PostureNextRecord{.character = IdOf(enemy), .value = 0}, protocol::PostureNext))
+                  .outcome,
+              Outcome::Handled);
+    EXPECT_EQ(enemy->posture, Character::Crouching);
+    // The next steps come while the first one's action still runs: the sender decided them.
+    ToClient(Bytes(protocol::PosturePreviousRecord{.character = IdOf(enemy), .value = 1}, protocol::PosturePrevious));
+    EXPECT_EQ(enemy->posture, Character::Standing);
+    ToClient(Bytes(protocol::SetPostureRecord{.character = IdOf(enemy), .posture = 2}, protocol::SetPosture));
+    EXPECT_EQ(enemy->posture, Character::Prone);
+
+    // Health, damage in both forms.
+    ToClient(Bytes(protocol::HealthRecord{.object = IdOf(member), .health = 64}, protocol::Health));
+    EXPECT_EQ(member->health, 64);
+    const int before = enemy->health;
+    ToClient(Bytes(protocol::DamageRecord{.amount = 10, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage));
+    EXPECT_EQ(enemy->health, before - 10);
+    protocol::DamageReportRecord hit;
+    hit.victim = IdOf(enemy);
+    hit.hitPosition = enemy->position;
+    hit.hitDirection = Vector3(0.0f, 0.0f, 1.0f);
+    hit.amount = 5;
+    hit.attacker = IdOf(leader);
+    hit.weapon = GameObject::NoID;
+    hit.weaponName.value = "Unknown";
+    ToClient(Bytes(hit, protocol::DamageReport));
+    EXPECT_EQ(enemy->health, before - 15);
+
+    // Items: the held item and a reload.
+    auto* weapon = Carried<WeaponItem>(leader);
+    ASSERT_NE(weapon, nullptr);
+    ToClient(Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = GameObject::NoID}, protocol::SelectItem));
+    EXPECT_EQ(leader->GetHeldItem(), nullptr);
+    ToClient(Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = IdOf(weapon)}, protocol::SelectItem,
+                   kNow - 500));
+    EXPECT_EQ(leader->GetHeldItem(), weapon);
+    ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {3, 1}},
+                   protocol::WeaponMode));
+    EXPECT_EQ(weapon->GetMagazines(), 1);
+
+    // Squad orders.
+    ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire));
+    EXPECT_EQ(member->fireMode, HoldFire);
+    ToClient(Bytes(protocol::FireAtWillRecord{.soldier = IdOf(member)}, protocol::FireAtWill));
+    EXPECT_EQ(member->fireMode, FireAtWill);
+    ToClient(Bytes(protocol::HoldPositionRecord{.soldier = IdOf(member)}, protocol::HoldPosition));
+    EXPECT_EQ(member->order, OrderHoldPosition);
+    ToClient(Bytes(protocol::FollowRecord{.soldier = IdOf(member), .leader = IdOf(leader), .value = 1}, protocol::Follow));
+    EXPECT_EQ(member->order, OrderFollow);
+    ToClient(Bytes(protocol::SquadTargetRecord{.soldier = IdOf(member), .target = IdOf(enemy)}, protocol::SquadTarget));
+    EXPECT_EQ(member->fireMode, AttackOrderedTarget);
+
+    // An explosive that went off.
+    auto* charge = Carried<RemoteExplosiveItem>(leader);
+    ASSERT_NE(charge, nullptr);
+    ToClient(Bytes(protocol::ExplosiveRemovedRecord{.object = IdOf(charge)}, protocol::ExplosiveRemoved));
+    EXPECT_TRUE(charge->HasGoneOff());
+
+    // A death: the body falls, the killer's player gets the kill, the line names both.
+    const int kills = mission->GetKills(kPlayerSlot);
+    protocol::DeathRecord death;
+    death.victim = IdOf(enemy);
+    death.killer = IdOf(leader);
+    death.weaponKind = 1;
+    death.weaponName.value = "NoSuchWeapon";
+    EXPECT_EQ(ToClient(Bytes(death, protocol::Death)).outcome, Outcome::Handled) << Logged();
+    EXPECT_LE(enemy->health, 0);
+    EXPECT_EQ(mission->GetKills(kPlayerSlot), kills + 1);
+    EXPECT_EQ(Logged(), "");
+}
+
+TEST_F(GameRecordHandlersTest, AHostingClientLeavesRelayedRecordsToItsServerButAppliesReports)
+{
+    ToClient(Bytes(protocol::PostureNextRecord{.character = IdOf(enemy), .value = 0}, protocol::PostureNext), true);
+    EXPECT_EQ(enemy->posture, Character::Standing) << "the host's server applied it when it came";
+    ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire), true);
+    EXPECT_EQ(member->fireMode, FireAtWill);
+    // Nobody applied a report before it came back from the server, the host's own world neither.
+    const int before = enemy->health;
+    ToClient(Bytes(protocol::DamageRecord{.amount = 7, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
+             true);
+    EXPECT_EQ(enemy->health, before - 7);
+}
+
+// The host applies a player's record to its own level and passes it on under the remote
+// identifier to every other client, or to every client where the table says so.
+TEST_F(GameRecordHandlersTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        std::uint16_t relayedTo; // NoPlayer: everybody
+        std::function<bool()> applied;
+    };
+    auto* weapon = Carried<WeaponItem>(leader);
+    ASSERT_NE(weapon, nullptr);
+    auto* charge = Carried<RemoteExplosiveItem>(leader);
+    ASSERT_NE(charge, nullptr);
+    const Case cases[] = {
+        {"posture next", Bytes(protocol::PostureNextRecord{.character = IdOf(leader), .value = 0}, protocol::PostureNext),
+         kPlayerSlot, [&] { return leader->posture == Character::Crouching; }},
+        {"select item",
+         Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = IdOf(weapon)}, protocol::SelectItem, kNow),
+         kPlayerSlot, [&] { return leader->GetHeldItem() == weapon; }},
+        {"ammunition",
+         Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {2, 0}},
+               protocol::WeaponMode),
+         kPlayerSlot, [&] { return weapon->GetMagazines() == 0; }},
+        {"hold fire", Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire), kPlayerSlot,
+         [&] { return member->fireMode == HoldFire; }},
+        {"attack", Bytes(protocol::SquadTargetRecord{.soldier = IdOf(member), .target = IdOf(enemy)}, protocol::SquadTarget),
+         kPlayerSlot, [&] { return member->fireMode == AttackOrderedTarget; }},
+        // The asker's own machine waits for the host's word.
+        {"explosive", Bytes(protocol::ExplosiveRemovedRecord{.object = IdOf(charge)}, protocol::ExplosiveRemoved),
+         NoPlayer, [&] { return charge->HasGoneOff(); }},
+        // Reports are only checked here: every client applies them, the host's own too.
+        {"damage",
+         Bytes(protocol::DamageRecord{.amount = 9, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
+         NoPlayer, [&] { return enemy->health == 100; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        enemy->health = 100;
+        std::vector<std::uint8_t> record = c.record;
+        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_TRUE(c.applied());
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, c.record);
+        EXPECT_EQ(sent[0].except, c.relayedTo);
+    }
+    EXPECT_EQ(Logged(), "");
+}
+
+// The host identifier comes from the host's own client only: renamed and passed on, not applied
+// twice; from anybody else it is dropped.
+TEST_F(GameRecordHandlersTest, TheHostIdentifierIsTakenOnlyFromTheHostsOwnClient)
+{
+    std::vector<std::uint8_t> own = Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFireHost);
+    EXPECT_EQ(ToHost(own, kOwnSlot).outcome, Outcome::Handled);
+    EXPECT_EQ(member->fireMode, FireAtWill) << "its own client applied it already";
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[0], protocol::HoldFire);
+    EXPECT_EQ(sent[0].except, kOwnSlot);
+
+    sent.clear();
+    std::vector<std::uint8_t> forged = Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFireHost);
+    const DispatchResult result = ToHost(forged, kOtherSlot);
+    EXPECT_EQ(result.outcome, Outcome::Refused);
+    EXPECT_NE(result.reason.find("not from the host's own client"), std::string::npos) << result.reason;
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(forged[0], protocol::HoldFireHost);
+}
+
+// Hostile records reach the real handlers of both loops: each is dropped with a logged reason,
+// changes nothing and goes nowhere.
+TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
+{
+    auto* weapon = Carried<WeaponItem>(leader);
+    auto* memberWeapon = Carried<WeaponItem>(member);
+    auto* grenade = Carried<GrenadeItem>(leader);
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(memberWeapon, nullptr);
+    std::uint16_t unused = 30000;
+    while (GameObject::GetByID(std::int16_t(unused)))
+        ++unused;
+    std::vector<std::uint8_t> shortPosture =
+        Bytes(protocol::PostureNextRecord{.character = IdOf(leader), .value = 0}, protocol::PostureNext);
+    shortPosture.pop_back();
+    std::vector<std::uint8_t> longDamage =
+        Bytes(protocol::DamageRecord{.amount = 1, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage);
+    longDamage.push_back(0);
+    protocol::DeathRecord otherDeath;
+    otherDeath.victim = IdOf(member);
+    otherDeath.killer = IdOf(enemy);
+    struct Case {
+        const char* what;
+        bool toHost;
+        std::vector<std::uint8_t> record;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a short record", true, shortPosture, "8 bytes, not 9"},
+        {"a long record", false, longDamage, "8 bytes, not 7"},
+        {"an unresolved character", true,
+         Bytes(protocol::PostureNextRecord{.character = unused, .value = 0}, protocol::PostureNext), "is missing"},
+        {"an item for a character", false,
+         Bytes(protocol::ExplosiveRemovedRecord{.object = IdOf(leader)}, protocol::ExplosiveRemoved), "not an explosive"},
+        {"a character for a squad soldier", true,
+         Bytes(protocol::HoldFireRecord{.soldier = IdOf(enemy)}, protocol::HoldFire), "not a squad soldier"},
+        {"another character's weapon", false,
+         Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(memberWeapon), .mode = {0, 0}},
+               protocol::WeaponMode),
+         "is not carried by character"},
+        {"a posture out of range", false,
+         Bytes(protocol::SetPostureRecord{.character = IdOf(enemy), .posture = 3}, protocol::SetPosture), "out of range"},
+        {"health above 100", false, Bytes(protocol::HealthRecord{.object = IdOf(member), .health = 101}, protocol::Health),
+         "above 100"},
+        {"another player's soldier ordered", true,
+         Bytes(protocol::HoldPositionRecord{.soldier = IdOf(member)}, protocol::HoldPosition), "is not player 2's"},
+        {"another player's posture", true,
+         Bytes(protocol::PostureNextRecord{.character = IdOf(leader), .value = 0}, protocol::PostureNext),
+         "is not player 2's"},
+        {"another player's soldier's death", true, Bytes(otherDeath, protocol::Death), "is not player 2's"},
+        {"damage between others", true,
+         Bytes(protocol::DamageRecord{.amount = 50, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
+         "nor attacker"},
+        {"another player's soldier's stamina", true,
+         Bytes(protocol::PlayerViewRecord{.character = IdOf(member), .flag = 1}, protocol::PlayerView), "is not player 2's"},
+        {"a character for a door", false,
+         Bytes(protocol::DoorStateRecord{.door = IdOf(leader), .state = {1, 0, 0}, .value = 0}, protocol::DoorState),
+         "not a door"},
+        {"a trigger state 2", true, Bytes(protocol::TriggerStateRecord{.state = 2, .trigger = 4}, protocol::TriggerState),
+         "out of range"},
+        {"an unknown destroyable", false,
+         Bytes(protocol::ObjectDestroyedRecord{.object = 9999}, protocol::ObjectDestroyed), "destroyable 9999 is missing"},
+        {"a character for an alarm", true,
+         Bytes(protocol::AlarmRecord{.alarm = IdOf(leader), .value = 1, .time = 0}, protocol::Alarm), "not an alarm"},
+        {"a turn too fast to be true", true,
+         [&] {
+             protocol::UseItemRecord fast;
+             fast.character = IdOf(leader);
+             fast.item = IdOf(weapon);
+             fast.yawRate = 1000.0f;
+             return Bytes(fast, protocol::UseItem);
+         }(),
+         "is not player 2's"},
+        {"a grenade held for ever", false,
+         Bytes(protocol::GrenadeThrownRecord{.thrower = IdOf(leader), .grenade = IdOf(grenade), .value = 0x7FC00000},
+               protocol::GrenadeThrown),
+         "hold time nan s out of range"},
+        {"another player's timed charge", true,
+         Bytes(protocol::PlaceTimedExplosiveRecord{.placer = IdOf(member), .value = 0, .explosive = IdOf(memberWeapon),
+                                                   .timer = 10.0f},
+               protocol::TimedExplosive),
+         "is not player 2's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        sent.clear();
+        const int posture = leader->posture, enemyHealth = enemy->health, memberHealth = member->health;
+        const int fireMode = member->fireMode, order = member->order;
+        std::vector<std::uint8_t> record = c.record;
+        const DispatchResult result = c.toHost ? ToHost(record, kOtherSlot) : ToClient(record);
+        EXPECT_EQ(result.outcome, Outcome::Refused);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(leader->posture, posture);
+        EXPECT_EQ(enemy->health, enemyHealth);
+        EXPECT_EQ(member->health, memberHealth);
+        EXPECT_EQ(member->fireMode, fireMode);
+        EXPECT_EQ(member->order, order);
+        // The dispatcher logs each identifier's refusals once: a fresh start for the next case.
+        client = protocol::Dispatcher(protocol::Side::Client, [this](const std::string& line) { lines.push_back(line); });
+        host = protocol::Dispatcher(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
+        handlers::RegisterGameRecords(client, host, links);
+    }
+}
+
+// A client's timed charge is placed by the host, which tells everybody the bomb's identifier and
+// the time left; a client places the same bomb under that identifier.
+TEST_F(GameRecordHandlersTest, TimedChargesArePlacedByTheHostAndCopiedByTheClients)
+{
+    auto* timed = Carried<TimedChargeItem>(member);
+    ASSERT_NE(timed, nullptr);
+    // In a network game even the host's own charge waits for its server's word.
+    mission->session.SetRole(NetworkRole::Host);
+    member->SelectItem(timed);
+    timed->BeginUse(false);
+    EXPECT_EQ(Bombs(), 0);
+    EXPECT_EQ(timed->owner, member);
+
+    std::vector<std::uint8_t> request = Bytes(
+        protocol::PlaceTimedExplosiveRecord{.placer = IdOf(member), .value = 0, .explosive = IdOf(timed), .timer = 10.0f},
+        protocol::TimedExplosive, kNow - 2000);
+    ASSERT_EQ(ToHost(request, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(Bombs(), 1);
+    EXPECT_TRUE(timed->Placed());
+    EXPECT_EQ(timed->owner, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, NoPlayer);
+    protocol::TimedExplosivePlacedRecord placed;
+    std::string reason;
+    ASSERT_TRUE(protocol::Decode(sent[0].bytes.data(), sent[0].bytes.size(), placed, reason)) << reason;
+    EXPECT_FLOAT_EQ(placed.timer, 8.0f) << "the two seconds on the way are taken off";
+    EXPECT_EQ(placed.explosive, IdOf(timed));
+    TimedBomb* bomb = nullptr;
+    for (Bullet* projectile : mission->level.projectiles)
+        if (auto* found = dynamic_cast<TimedBomb*>(projectile))
+            bomb = found;
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(placed.bomb, bomb->NetworkID());
+    EXPECT_FLOAT_EQ(bomb->Clock().timeLeft, 8.0f);
+
+    // A second request for the charge laid already is refused.
+    sent.clear();
+    std::vector<std::uint8_t> again = request;
+    EXPECT_EQ(ToHost(again, kPlayerSlot).outcome, Outcome::Refused);
+    EXPECT_TRUE(sent.empty());
+
+}
+
+TEST_F(GameRecordHandlersTest, AClientPlacesTheHostsBombUnderTheHostsIdentifier)
+{
+    auto* timed = Carried<TimedChargeItem>(member);
+    ASSERT_NE(timed, nullptr);
+    std::uint16_t free = 31000;
+    while (GameObject::GetByID(std::int16_t(free)))
+        ++free;
+    const std::vector<std::uint8_t> word = Bytes(protocol::TimedExplosivePlacedRecord{.placer = IdOf(member),
+                                                                                      .value = 0,
+                                                                                      .explosive = IdOf(timed),
+                                                                                      .timer = 6.0f,
+                                                                                      .bomb = free},
+                                                 protocol::TimedExplosive, kNow - 1000);
+    ASSERT_EQ(ToClient(word).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(timed->Placed());
+    EXPECT_EQ(timed->owner, nullptr);
+    EXPECT_EQ(Bombs(), 1);
+    EXPECT_NE(GameObject::GetByID(std::int16_t(free)), nullptr) << "the bomb took the host's identifier";
+    for (Bullet* projectile : mission->level.projectiles)
+        if (auto* bomb = dynamic_cast<TimedBomb*>(projectile))
+            EXPECT_FLOAT_EQ(bomb->Clock().timeLeft, 5.0f);
+    // The same word again, or one whose bomb identifier is taken, places nothing more.
+    EXPECT_EQ(ToClient(word).outcome, Outcome::Refused);
+    EXPECT_EQ(Bombs(), 1);
+}
+
+// The map's things: an alarm sounds, a trigger fires and a destroyable object goes, on a client by
+// the host's word and on the host by a player's, who hears of the alarm too.
+TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords)
+{
+    ASSERT_NE(FirstAlarm(), nullptr);
+    AlarmState* alarm = FirstAlarm()->state.get();
+    ASSERT_NE(alarm, nullptr);
+    const std::vector<std::uint8_t> sound = Bytes(protocol::AlarmRecord{.alarm = IdOf(alarm), .value = 1, .time = kNow},
+                                                  protocol::Alarm);
+    EXPECT_EQ(ToClient(sound).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(alarm->timer, 0.0f);
+    alarm->timer = 0.0f;
+    std::vector<std::uint8_t> asked = sound;
+    EXPECT_EQ(ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(alarm->timer, 0.0f);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, NoPlayer) << "the asker's alarm sounds when the host's word comes";
+
+    TriggerProp* trigger = FindTrigger(4);
+    ASSERT_NE(trigger, nullptr);
+    ToClient(Bytes(protocol::TriggerStateRecord{.state = 1, .trigger = 4}, protocol::TriggerState));
+    EXPECT_TRUE(trigger->triggered);
+    sent.clear();
+    std::vector<std::uint8_t> cleared = Bytes(protocol::TriggerStateRecord{.state = 0, .trigger = 4}, protocol::TriggerState);
+    EXPECT_EQ(ToHost(cleared, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_FALSE(trigger->triggered);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+
+    DestroyableProp* destroyable = nullptr;
+    for (DestroyableProp* prop : DestroyablePropList())
+        if (prop->IsDestroyable() && !prop->destroyed && !destroyable)
+            destroyable = prop;
+    ASSERT_NE(destroyable, nullptr);
+    const std::vector<std::uint8_t> gone = Bytes(
+        protocol::ObjectDestroyedRecord{.object = std::uint16_t(destroyable->number), .other = IdOf(leader)},
+        protocol::ObjectDestroyed);
+    EXPECT_EQ(ToClient(gone).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(destroyable->destroyed);
+    const DispatchResult again = ToClient(gone);
+    EXPECT_EQ(again.outcome, Outcome::Refused);
+    EXPECT_NE(again.reason.find("destroyed already"), std::string::npos) << again.reason;
+}
+
+// An item used on another machine: the user takes the item in hand, stands and looks where the
+// record says and uses it; the end of the use follows. A grenade leaves the hand after its hold.
+TEST_F(GameRecordHandlersTest, ItemsAreUsedAndGrenadesThrownAsTheirUserDid)
+{
+    auto* weapon = Carried<WeaponItem>(member);
+    ASSERT_NE(weapon, nullptr);
+    protocol::UseItemRecord use;
+    use.time = kNow - 1000;
+    use.character = IdOf(member);
+    use.item = IdOf(weapon);
+    use.pitch = protocol::PitchToByte(0.0f);
+    use.yaw = protocol::YawToByte(0.5f);
+    use.yawRate = 0.25f; // a quarter radian a second, for the second on the way
+    use.position = member->position;
+    use.shot = {member->position.x, member->position.y + 2.0f, member->position.z, 0.0f, 0.0f, 2.0f};
+    ASSERT_EQ(ToClient(Bytes(use, protocol::UseItem)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(member->GetHeldItem(), weapon);
+    EXPECT_TRUE(weapon->IsInUse());
+    EXPECT_NEAR(member->GetYaw(), protocol::YawFromByte(use.yaw) + 0.25f, 1e-3f);
+    EXPECT_FALSE(GetRemoteShot().pending) << "the shot is spent by the use";
+    ToClient(Bytes(protocol::EndUseItemRecord{.character = IdOf(member), .item = IdOf(weapon)}, protocol::EndUseItem));
+    EXPECT_FALSE(weapon->IsInUse());
+
+    // On the host from the player who leads the soldier, and on to the others.
+    std::vector<std::uint8_t> fromPlayer = Bytes(use, protocol::UseItem, kNow - 500);
+    ASSERT_EQ(ToHost(fromPlayer, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(weapon->IsInUse());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+
+    auto* grenade = Carried<GrenadeItem>(leader);
+    ASSERT_NE(grenade, nullptr);
+    const std::size_t flying = mission->level.projectiles.size();
+    const std::vector<std::uint8_t> thrown = Bytes(
+        protocol::GrenadeThrownRecord{.thrower = IdOf(leader), .grenade = IdOf(grenade), .value = std::bit_cast<std::uint32_t>(0.3f)},
+        protocol::GrenadeThrown);
+    ASSERT_EQ(ToClient(thrown).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(mission->level.projectiles.size(), flying);
+}
+
+// A player's squads leave the game by its own word: on the host, which tells the others, and on a
+// client by the host's word; another player cannot remove them.
+TEST_F(GameRecordHandlersTest, APlayersSquadsAreRemovedOnlyByItsOwnWord)
+{
+    std::vector<std::uint8_t> record = Bytes(protocol::RemoveSquadsRecord{.character = IdOf(member)}, protocol::RemoveSquads);
+    std::vector<std::uint8_t> forged = record;
+    EXPECT_EQ(ToHost(forged, kOtherSlot).outcome, Outcome::Refused);
+    EXPECT_NE(mission->roster.localSquad, nullptr);
+    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(mission->roster.localSquad, nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+    for (Character* character : mission->level.characters)
+        EXPECT_NE(character, static_cast<Character*>(member));
+}
+
+TEST(KillMessageTest, TheBuiltInLinesAndTheTemplates)
+{
+    const std::string killer = "Ann";
+    EXPECT_EQ(handlers::KillMessageText("Bob", &killer, nullptr, false, false, false), "Bob killed by Ann");
+    EXPECT_EQ(handlers::KillMessageText("Bob", &killer, nullptr, false, true, false), "Bob TEAMKILLED by Ann");
+    EXPECT_EQ(handlers::KillMessageText("Ann", &killer, nullptr, false, false, true), "Ann killed himself.");
+    EXPECT_EQ(handlers::KillMessageText("Bob", &killer, nullptr, true, false, false), "Ann killed Bob with a vehicle");
+    EXPECT_EQ(handlers::KillMessageText("Bob", nullptr, nullptr, false, false, false),
+              "Bob killed by an unknown player.");
+    ItemDefinition knife;
+    std::snprintf(knife.killMessage, sizeof knife.killMessage, "@ stabbed #!");
+    std::snprintf(knife.teamKillMessage, sizeof knife.teamKillMessage, "@ stabbed a friend");
+    EXPECT_EQ(handlers::KillMessageText("Bob", &killer, &knife, false, false, false), "Ann stabbed Bob!");
+    EXPECT_EQ(handlers::KillMessageText("Bob", &killer, &knife, false, true, false), "Ann stabbed a friend");
+    EXPECT_EQ(handlers::DeathAction(0), 32);
+    EXPECT_EQ(handlers::DeathAction(5), 30);
+    EXPECT_EQ(handlers::DeathAction(1), 22);
+}
