@@ -1,6 +1,10 @@
 #include "multiplayer/senders/GameSession.h"
 
+#include "characters/level/LevelScene.h"
+#include "characters/level/RunningLevel.h"
+#include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/MovementRecords.h"
@@ -280,10 +284,36 @@ void GameSession::ClientSendVehicleUpdate(const VehicleUpdateReport& update)
 
 void GameSession::SendPendingRecords()
 {
+    if (!IsNetworkGame(role.Role())) {
+        squadMembers.Clear();
+        return;
+    }
+    SendSquadMembers();
     if (!vehicleUpdateDue || platform::net::TimeDifference(transport.Time(), vehicleUpdateAt) < 0)
         return;
     vehicleUpdateDue = false;
     FromClient(pendingVehicle);
+}
+
+void GameSession::SendSquadMembers()
+{
+    auto* player = dynamic_cast<Player*>(RunningLevel::Scene().CurrentPlayer());
+    SquadRoster* squad = player ? player->GetSquad() : nullptr;
+    std::vector<SquadMemberSends::Member> members;
+    for (int i = 0; squad && squad->GetMemberCount() > 1 && i < squad->GetMemberCount(); ++i) {
+        Player* member = squad->GetMember(i);
+        if (!member || member == player || member->health <= 0)
+            continue;
+        SquadMemberSends::Member view;
+        view.id = std::int16_t(member->GetID());
+        view.position = member->position;
+        view.speed = member->GetVelocity()->Length();
+        view.pitch = protocol::PitchToByte(member->GetPitch());
+        view.yaw = protocol::YawToByte(member->GetYaw());
+        view.second = member->destination.destination;
+        members.push_back(view);
+    }
+    squadMembers.Send(*this, members, transport.Time());
 }
 
 void GameSession::ClientSendTankUpdate(std::int16_t tank, const Vector3& targetDirection, const Vector3& targetPoint,

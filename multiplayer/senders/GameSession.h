@@ -5,6 +5,7 @@
 
 #include "characters/level/NetworkSession.h"
 #include "multiplayer/protocol/VehicleRecords.h"
+#include "multiplayer/senders/SquadMemberSends.h"
 
 class SessionTransport;
 
@@ -85,6 +86,10 @@ private:
     std::uint32_t lastSyncChange = 0;
     bool syncStarted = false;
 
+    // The local player's AI squad members, told to the host as the periodic rule says.
+    void SendSquadMembers();
+
+    SquadMemberSends squadMembers;
     protocol::PassengerVehicleRecord pendingVehicle;
     std::uint32_t vehicleUpdateAt = 0;
     bool vehicleUpdateDue = false;

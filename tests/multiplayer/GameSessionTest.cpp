@@ -429,3 +429,54 @@ TEST_F(GameSessionTest, ThePeriodicVehicleStateGoesOncePerPeriodWithTheLastValue
 }
 
 } // namespace
+
+#include "multiplayer/senders/SquadMemberSends.h"
+
+namespace {
+
+TEST_F(GameSessionTest, SquadMembersGoWhenTheyMovedFarOrWaitedLongEveryFourthStandingOneReliably)
+{
+    role.role = NetworkRole::Client;
+    SquadMemberSends sends;
+    SquadMemberSends::Member standing{.id = 7, .position = Vector3(0, 0, 0), .speed = 0.0f, .pitch = 1, .yaw = 2,
+                                      .second = Vector3(5, 0, 5)};
+    SquadMemberSends::Member walking{.id = 8, .position = Vector3(100, 0, 0), .speed = 1.5f, .pitch = 3, .yaw = 4};
+    auto ids = [&] {
+        std::vector<int> sent;
+        for (const auto& s : transport.sent)
+            sent.push_back(s.bytes[5]);
+        transport.sent.clear();
+        return sent;
+    };
+    std::uint32_t now = 5000;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_EQ(ids(), (std::vector<int>{190, 192})) << "each member goes at once";
+
+    now += 100;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_TRUE(ids().empty()) << "neither moved 50 units nor waited 3000 ms";
+
+    walking.position.x += 50.0f;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_TRUE(ids().empty()) << "50 units are not more than 50";
+    walking.position.x += 0.5f;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_EQ(ids(), (std::vector<int>{192}));
+
+    // The standing member's updates: reliability 1 three times, then 4, then 1 again.
+    std::vector<PacketReliability> reliabilities;
+    for (int i = 0; i < 5; ++i) {
+        now += SquadMemberSends::ResendAfterMs;
+        sends.Send(session, {standing}, now);
+        for (const auto& s : transport.sent) {
+            EXPECT_EQ(s.channel, 2);
+            reliabilities.push_back(s.reliability);
+        }
+        transport.sent.clear();
+    }
+    using R = PacketReliability;
+    EXPECT_EQ(reliabilities, (std::vector<R>{R::UnreliableSequenced, R::UnreliableSequenced, R::ReliableSequenced,
+                                             R::UnreliableSequenced, R::UnreliableSequenced}));
+}
+
+} // namespace
