@@ -68,12 +68,12 @@ void ServerInfoDisplay::Release()
     registered = false;
 }
 
-void ServerInfoDisplay::SetRow(int y)
+void ServerInfoDisplay::SetRow(int y, int originX)
 {
     for (int i = 0; i < 5; ++i) {
         if (labels[i]->forcedHoverColour)
             pendingHighlight[i] = true;
-        labels[i]->x = LabelX[i];
+        labels[i]->x = originX + LabelX[i];
         labels[i]->y = y;
     }
 }
@@ -157,7 +157,7 @@ void ServerInfoDisplay::SetRules(const Rules& r)
     lineCount = 0;
     AppendLine(labels[0]->GetText());
     AppendLine(address.c_str());
-    if (r.mapList == "\nUnknown Map List") {
+    if (r.mapList == UnknownMapList) {
         AppendLine(r.mapList.c_str());
     } else {
         const std::string list = "\nCurrent map list:\n---------------------------------\n" + r.mapList;

@@ -13,6 +13,8 @@ public:
     static constexpr int RuleLineCount = 21;
     static constexpr int RulesTextSize = 1000;
     static constexpr int AddressSize = 40;
+    // The map playlist text of a server that did not say.
+    static constexpr const char* UnknownMapList = "\nUnknown Map List";
 
     ServerInfoDisplay();
     ~ServerInfoDisplay();
@@ -21,7 +23,8 @@ public:
 
     // Unregisters the labels (the destructor does it too).
     void Release();
-    void SetRow(int y);
+    // Places the row at y, its labels at their x positions from the screen's left offset.
+    void SetRow(int y, int originX = 0);
     void SetServer(const char* name, int ping, int players, int maxPlayers, const char* map, int gameType,
                    bool shortNames, const char* address, bool password);
     // The value 9999 always means the server did not say.

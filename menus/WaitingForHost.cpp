@@ -54,7 +54,7 @@ int WaitingForHost::Enter()
     Application* application = Application::Instance();
     if (!display) {
         display = std::make_unique<ServerInfoDisplay>();
-        display->SetRow(Y0() + DisplayRow);
+        display->SetRow(Y0() + DisplayRow, X0());
     }
     rulesImage = LoadBitmap("GameData/Menus/ServerList/serverinfo.tga");
     rulesScroll = AddWidget(std::make_unique<ScrollBar>(X0() + RulesBarX, Y0() + RulesY, application->GetDevice(),
@@ -131,6 +131,10 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     rules.showNames = settings.permissions[0];
     rules.enemyArrows = settings.permissions[1];
     rules.mapList = Field(settings.mapPlaylist, sizeof settings.mapPlaylist);
+    // A host that has published no playlist yet has not said which maps it plays; an empty list
+    // would say it plays none.
+    if (rules.mapList.empty())
+        rules.mapList = ServerInfoDisplay::UnknownMapList;
     display->SetRules(rules);
     rulesText = display->GetRulesText();
     if (!rulesLabel || !rulesShown)

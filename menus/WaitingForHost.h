@@ -31,6 +31,7 @@ public:
     const std::string& GetRulesText() const { return rulesText; }
     const char* GetRulesLabelText() const;
     bool IsRulesWindowShown() const { return rulesShown; }
+    ServerInfoDisplay* GetDisplay() const { return display.get(); }
 
 private:
     friend WaitingForHost* SingletonInstance<WaitingForHost>();

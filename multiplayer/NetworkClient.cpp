@@ -64,9 +64,9 @@ void NetworkClient::Disconnect()
 }
 
 bool NetworkClient::Send(const void* data, std::size_t length, platform::net::PacketPriority priority,
-                         platform::net::PacketReliability reliability)
+                         platform::net::PacketReliability reliability, int channel)
 {
-    return client.Send(data, length, priority, reliability, 0);
+    return client.Send(data, length, priority, reliability, channel);
 }
 
 bool NetworkClient::SendId(std::uint8_t id, platform::net::PacketPriority priority,

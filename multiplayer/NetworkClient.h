@@ -31,9 +31,9 @@ public:
     // Waits up to 150 ms for the server to learn of it.
     void Disconnect();
 
-    // A record on ordering channel 0.
+    // A record on its ordering channel (0 unless its row gives another).
     bool Send(const void* data, std::size_t length, platform::net::PacketPriority priority,
-              platform::net::PacketReliability reliability);
+              platform::net::PacketReliability reliability, int channel = 0);
     bool SendId(std::uint8_t id, platform::net::PacketPriority priority, platform::net::PacketReliability reliability);
     platform::net::Packet* Receive() { return client.Receive(); }
     void DeallocatePacket(platform::net::Packet* packet) { client.DeallocatePacket(packet); }

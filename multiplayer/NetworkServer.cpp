@@ -71,15 +71,17 @@ void NetworkServer::SetServerSettings(const ServerSettings* settings)
 }
 
 bool NetworkServer::SendToAllExcept(const void* data, std::size_t length, std::uint16_t slot,
-                                    platform::net::PacketPriority priority, platform::net::PacketReliability reliability)
+                                    platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                                    int channel)
 {
-    return server.SendToAllExcept(data, length, slot, priority, reliability, 0);
+    return server.SendToAllExcept(data, length, slot, priority, reliability, channel);
 }
 
 bool NetworkServer::SendToPlayer(const void* data, std::size_t length, std::uint16_t slot,
-                                 platform::net::PacketPriority priority, platform::net::PacketReliability reliability)
+                                 platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                                 int channel)
 {
-    return server.SendToPlayer(data, length, slot, priority, reliability, 0);
+    return server.SendToPlayer(data, length, slot, priority, reliability, channel);
 }
 
 void NetworkServer::SetPassword(const char* text)

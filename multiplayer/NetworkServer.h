@@ -38,11 +38,12 @@ public:
     void SetServerSettings(const ServerSettings* settings);
     void SendServerSettingsTo(std::uint16_t slot) { server.SendStaticServerDataToClient(slot); }
 
-    // Records on ordering channel 0; slot 0xFFFF sends to everybody.
+    // Records on their ordering channel (0 unless the row gives another); slot 0xFFFF sends to
+    // everybody.
     bool SendToAllExcept(const void* data, std::size_t length, std::uint16_t slot, platform::net::PacketPriority priority,
-                         platform::net::PacketReliability reliability);
+                         platform::net::PacketReliability reliability, int channel = 0);
     bool SendToPlayer(const void* data, std::size_t length, std::uint16_t slot, platform::net::PacketPriority priority,
-                      platform::net::PacketReliability reliability);
+                      platform::net::PacketReliability reliability, int channel = 0);
     platform::net::Packet* Receive() { return server.Receive(); }
     void DeallocatePacket(platform::net::Packet* packet) { server.DeallocatePacket(packet); }
     void PushBackPacket(platform::net::Packet* packet) { server.PushBackPacket(packet); }

@@ -108,10 +108,9 @@ void OnGOT(const RpcCall& call)
     }
     if (IsHostsOwnCopy(call))
         return;
-    GameObject* first = GameObject::GetByID(std::int16_t(Read16(call.data)));
-    GameObject* second = GameObject::GetByID(std::int16_t(Read16(call.data + 2)));
-    auto* launcher = dynamic_cast<TruckLauncherItem*>(second);
-    auto* character = dynamic_cast<Character*>(first);
+    // The launcher first, then the gunner who leaves it.
+    auto* launcher = dynamic_cast<TruckLauncherItem*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
+    auto* character = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(Read16(call.data + 2))));
     if (launcher && character)
         launcher->AttachToVehicle(character);
     if (call.deliveredBy == InterfaceKind::Server)

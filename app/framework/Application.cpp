@@ -480,8 +480,11 @@ void Application::DrawCenterMessage(int frameMs)
         const int width = font->GetTextWidth(centerText.c_str());
         const int x = (device->GetTargetWidth() - width) / 2;
         const int y = (device->GetTargetHeight() - font->GetLineHeight()) / 2;
-        if (currentState && currentState->IsMenu())
-            DrawMessagePlate(device, x, y, width, font->GetLineHeight());
+        if (currentState && currentState->IsMenu()) {
+            // The plate lies under every line of the text, not only the first.
+            const int lines = 1 + int(std::count(centerText.begin(), centerText.end(), '\n'));
+            DrawMessagePlate(device, x, y, width, font->GetLineHeight() * lines);
+        }
         font->DrawText(device, x, y, 1.0f, centerText.c_str());
         font->red = font->green = font->blue = font->alpha = 1.0f;
     }

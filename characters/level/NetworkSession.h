@@ -27,6 +27,20 @@ struct HitDamageReport {
     bool vehicle = false; // the weapon is a vehicle
 };
 
+// A driven vehicle's state when its driver's controls change: the drawn body, the steering and
+// the physics body in its own doubles.
+struct VehicleUpdateReport {
+    std::int16_t driver = -1;
+    std::int16_t vehicle = -1;
+    Vector3 bodyPosition;
+    float bodyRotation[9] = {}; // rows
+    float steerAngle = 0.0f;
+    double position[3] = {};
+    double velocity[3] = {};
+    double angularVelocity[3] = {};
+    std::uint8_t controls = 0; // the control bits: 0x01 forward, 0x02 backward, 0x14 left, 0x28 right, 0x40 handbrake
+};
+
 // What game objects ask of the multiplayer session: its settings, clock and synchronised
 // generator, and the records they send. The networking layer sits above the characters; a running
 // level hands over its session (RunningLevel) and, apart, the one answer to "single player, host
@@ -76,6 +90,24 @@ public:
     virtual void ClientSendHoldFire(std::int16_t member) = 0;
     virtual void ClientSendFireAtWill(std::int16_t member) = 0;
     virtual void ClientSendAttackOrder(std::int16_t member, std::int16_t target) = 0;
+    // The local player's squad members: one standing (with its second position) or moving; a
+    // standing one goes reliably every fourth time (`sequenced`).
+    virtual void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch,
+                                             std::uint8_t yaw, const Vector3& second, bool sequenced) = 0;
+    virtual void ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,
+                                           std::uint8_t yaw) = 0;
+    // A driven vehicle whose driver's controls changed.
+    virtual void ClientSendVehicleUpdate(const VehicleUpdateReport& update) = 0;
+    // A tank's aim: the target direction in the body's frame, the target point and the tracking.
+    virtual void ClientSendTankUpdate(std::int16_t tank, const Vector3& targetDirection, const Vector3& targetPoint,
+                                      bool tracking) = 0;
+    // A mounted launcher's aim, and its gunner leaving it.
+    virtual void ClientSendLauncherAim(std::int16_t launcher, float pitch, float yaw) = 0;
+    virtual void ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner) = 0;
+    // A destroyable object destroyed on this client: its number, the blast point and the source.
+    virtual void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) = 0;
+    // Sends the records that wait for their time (the paced vehicle state), after the receive loop.
+    virtual void SendPendingRecords() = 0;
 };
 
 // The running level's session answers each of these; the first three read its one role.

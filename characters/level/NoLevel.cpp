@@ -58,6 +58,14 @@ void NoLevel::ClientSendFollow(std::int16_t, std::int16_t, bool) {}
 void NoLevel::ClientSendHoldFire(std::int16_t) {}
 void NoLevel::ClientSendFireAtWill(std::int16_t) {}
 void NoLevel::ClientSendAttackOrder(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendSquadMemberUpdate(std::int16_t, const Vector3&, std::uint8_t, std::uint8_t, const Vector3&, bool) {}
+void NoLevel::ClientSendSquadMemberMove(std::int16_t, const Vector3&, std::uint8_t, std::uint8_t) {}
+void NoLevel::ClientSendVehicleUpdate(const VehicleUpdateReport&) {}
+void NoLevel::ClientSendTankUpdate(std::int16_t, const Vector3&, const Vector3&, bool) {}
+void NoLevel::ClientSendLauncherAim(std::int16_t, float, float) {}
+void NoLevel::ClientSendLeaveLauncher(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendObjectDestroyed(std::uint16_t, const Vector3&, std::int16_t) {}
+void NoLevel::SendPendingRecords() {}
 
 SquadRoster* NoLevel::CurrentSquadRoster() { return nullptr; }
 void NoLevel::TakeControl(Character*) {}

@@ -86,6 +86,17 @@ public:
     void ClientSendHoldFire(std::int16_t member) override;
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
+    void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,
+                                     const Vector3& second, bool sequenced) override;
+    void ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,
+                                   std::uint8_t yaw) override;
+    void ClientSendVehicleUpdate(const VehicleUpdateReport& update) override;
+    void ClientSendTankUpdate(std::int16_t tank, const Vector3& targetDirection, const Vector3& targetPoint,
+                              bool tracking) override;
+    void ClientSendLauncherAim(std::int16_t launcher, float pitch, float yaw) override;
+    void ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner) override;
+    void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) override;
+    void SendPendingRecords() override;
 
     SquadRoster* CurrentSquadRoster() override;
     void TakeControl(Character* member) override;

@@ -9,6 +9,7 @@
 #include "app/framework/Options.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
@@ -286,6 +287,7 @@ void TruckLauncherItem::UpdateTransform(float elapsed)
         gunner->torsoYaw = 0.0f;
         StepAim(pitch, yaw, pitchChange, yawChange);
         if (std::fabs(pitch - sentPitch) > kSendThreshold || std::fabs(yaw - sentYaw) > kSendThreshold) {
+            RunningLevel::Network().ClientSendLauncherAim(GetID(), pitch, yaw);
             sentPitch = pitch;
             sentYaw = yaw;
         }
@@ -342,6 +344,17 @@ bool TruckLauncherItem::BeginUse(bool forced)
     return WeaponItem::BeginUse(forced);
 }
 
+// The gunner's machine tells the host, whose server puts the launcher back for everybody; only a
+// machine without a server of its own puts it back at once.
+void TruckLauncherItem::LeaveLauncher()
+{
+    Character* gunner = owner;
+    if (IsNetworkClientConnected())
+        RunningLevel::Network().ClientSendLeaveLauncher(GetID(), gunner ? gunner->GetID() : std::int16_t(-1));
+    if (!(IsNetworkServerActive() && IsNetworkClientConnected()))
+        AttachToVehicle(gunner);
+}
+
 bool TruckLauncherItem::OnKeyDown(int key)
 {
     const Options* options = Options::Instance();
@@ -349,7 +362,7 @@ bool TruckLauncherItem::OnKeyDown(int key)
     if (key == kEscapeKey || action == 10 || action == 32 || action == 33)
         return true;
     if (action == kUseAction) {
-        AttachToVehicle(owner);
+        LeaveLauncher();
         return false;
     }
     return !manned;
@@ -361,7 +374,7 @@ bool TruckLauncherItem::OnMouseDown(int button, int x, int y, int flags)
     const Options* options = Options::Instance();
     const int key = button + 1;
     if (options && key >= 0 && key < Options::KeyCount && options->GetActionForKey(key) == kUseAction) {
-        AttachToVehicle(owner);
+        LeaveLauncher();
         return false;
     }
     return true;

@@ -65,6 +65,8 @@ public:
     // The gunner leaves: he takes back the item he held before, the launcher is dropped where its
     // body stands and the body gets back the rotation it had when he manned it.
     void AttachToVehicle(Character* character);
+    // The use action while manned: the gunner leaves (told to the host in a network game).
+    void LeaveLauncher();
 
     MeshNode* GetBody() const { return body.get(); }
     MeshNode* GetTurret() const { return turret.get(); }

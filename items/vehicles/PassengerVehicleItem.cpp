@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/mesh/qMesh.h"
 #include "items/vehicles/VehicleServices.h"
@@ -239,6 +241,34 @@ void PassengerVehicleItem::ReadControls(Character* driver)
     controls.handbrake = (controlBits & kControlHandbrake) != 0;
 }
 
+// The other machines learn of the local driver's new controls with the state they start from.
+void PassengerVehicleItem::SendDriverUpdate(Character& driver)
+{
+    if (body == nullptr) {
+        return;
+    }
+    VehicleUpdateReport update;
+    update.driver = driver.GetID();
+    update.vehicle = GetID();
+    update.bodyPosition = body->position;
+    std::copy(std::begin(body->rotation.m), std::end(body->rotation.m), std::begin(update.bodyRotation));
+    update.steerAngle = static_cast<float>(GetSteerAngle());
+    RigidBodyState state;
+    model.GetState(state);
+    const Vector3d* vectors[] = {&state.position, &state.linearVelocity, &state.angularVelocity};
+    double* out[] = {update.position, update.velocity, update.angularVelocity};
+    for (int i = 0; i < 3; ++i) {
+        out[i][0] = vectors[i]->x;
+        out[i][1] = vectors[i]->y;
+        out[i][2] = vectors[i]->z;
+    }
+    update.controls = static_cast<std::uint8_t>((controls.forward ? kControlForward : 0) |
+                                                (controls.backward ? kControlBackward : 0) |
+                                                (controls.left ? kControlLeft : 0) | (controls.right ? kControlRight : 0) |
+                                                (controls.handbrake ? kControlHandbrake : 0));
+    RunningLevel::Network().ClientSendVehicleUpdate(update);
+}
+
 void PassengerVehicleItem::Update(float elapsed)
 {
     if (armor <= 0.0f) {
@@ -269,6 +299,9 @@ void PassengerVehicleItem::Update(float elapsed)
     previousControls = controls;
     if (owner != nullptr && owner->kind == Character::SquadKind) {
         ReadControls(owner);
+        if (owner == services.LocalPlayer() && !(controls == previousControls)) {
+            SendDriverUpdate(*owner);
+        }
     }
     VehicleItem::Update(elapsed);
     if (owner != nullptr) {

@@ -96,6 +96,7 @@ protected:
     void PutOut(Character* character);
     // The controls of a player driver: the local player's keys, another player's control bits.
     void ReadControls(Character* driver);
+    void SendDriverUpdate(Character& driver);
     // The character stands on the ground near the point, 4 above it; where no ground is found it
     // keeps the body's height.
     void StandOnGround(Character* character, Vector3 at, const Vector3& step);

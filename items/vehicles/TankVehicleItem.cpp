@@ -258,9 +258,16 @@ bool TankVehicleItem::OnKeyDown(int key)
     for (const char* posture : {"Standing Posture", "Crouching Posture", "Prone Posture"})
         if (action && std::strcmp(action, posture) == 0) {
             tracking = !tracking;
+            SendAim();
             return false;
         }
     return PassengerVehicleItem::OnKeyDown(key);
+}
+
+// The other machines' copies turn the turret the way this one's gunner aims.
+void TankVehicleItem::SendAim()
+{
+    RunningLevel::Network().ClientSendTankUpdate(GetID(), gun.targetDirection, targetPoint, tracking);
 }
 
 bool TankVehicleItem::OnMouseDown(int button, int x, int y, int flags)
@@ -285,6 +292,7 @@ bool TankVehicleItem::OnMouseDown(int button, int x, int y, int flags)
     default:
         break;
     }
+    SendAim();
     return true;
 }
 
@@ -317,6 +325,7 @@ bool TankVehicleItem::OnSelectStep(int direction, int x, int y)
         if (std::acos(std::clamp(gun.targetDirection.Dot(before), -1.0f, 1.0f)) >= kLeastStepAngle)
             break;
     }
+    SendAim();
     return true;
 }
 

@@ -105,6 +105,8 @@ public:
     bool fireWhenReady = false;
 
 private:
+    // Tells the other machines where this tank's gunner aims.
+    void SendAim();
     void Fire();
     void PlaceTurret();
     void LoadSoundsAndSprites();

@@ -8,6 +8,7 @@
 #include "app/framework/Options.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
@@ -523,6 +524,8 @@ void MissionState::PumpNetwork()
 {
     if (network)
         network->ReceivePackets();
+    if (networkSession)
+        networkSession->SendPendingRecords();
 }
 
 // Only a host runs the map cycle; elsewhere (and so here) the current map stays.

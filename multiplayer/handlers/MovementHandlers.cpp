@@ -150,7 +150,7 @@ void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& serve
     };
     auto toOthers = [&server](Message& message, const auto&) {
         server.SendToAllExcept(message.data, message.length, message.sender, message.row->send.priority,
-                               RelayReliability(*message.row));
+                               RelayReliability(*message.row), message.row->send.channel);
     };
     dispatcher.OnPair<protocol::PlayerMovingRecord>([&server, byDistance](Message& message, const auto& record) {
         HostPair(server, message, record,

@@ -1,5 +1,8 @@
 #include "multiplayer/protocol/Fields.h"
 
+#include <bit>
+#include <cmath>
+
 namespace protocol {
 
 void FieldReader::operator()(Tail& tail)
@@ -7,6 +10,17 @@ void FieldReader::operator()(Tail& tail)
     const std::size_t length = in.Remaining();
     tail.bytes.resize(length);
     in.Bytes(tail.bytes.data(), length);
+}
+
+void FieldReader::operator()(double& value)
+{
+    const std::size_t at = in.Offset();
+    const std::uint64_t low = in.U32();
+    value = std::bit_cast<double>(std::uint64_t(in.U32()) << 32 | low);
+    if (!Failed() && !std::isfinite(value)) {
+        value = 0.0;
+        Fail("a value that is not finite at offset " + std::to_string(at));
+    }
 }
 
 void FieldReader::ReadText(std::string& value, std::size_t limit)

@@ -60,6 +60,7 @@ public:
         value = static_cast<std::int64_t>(std::uint64_t(in.U32()) << 32 | low);
     }
     void operator()(float& value) { value = in.FiniteF32(); }
+    void operator()(double& value);
     void operator()(Vector3& value) { value = in.FiniteVector3(); }
     template <typename T, std::size_t N>
     void operator()(std::array<T, N>& value)

@@ -35,56 +35,64 @@ struct ExitVehicleRecord {
     }
 };
 
-// 119/120: a passenger vehicle's body, sent at most every 35 ms.
+// 119/120: a vehicle's latest state, sent at most every 35 ms while its driver's controls
+// change (the last values win): the physics body as floats, the drawn body's rotation and
+// position, the steering angle and the driver's control bits.
 struct PassengerVehicleRecord {
     static constexpr MessageId Id = PassengerVehicle;
     static constexpr const char* Name = "passenger vehicle";
     std::uint16_t vehicle = 0;
-    std::uint8_t keys = 0; // the driver's key bits
+    std::uint8_t keys = 0; // the driver's control bits
     Vector3 position;
     Vector3 velocity;
     Vector3 angularVelocity;
-    std::array<float, 9> orientation{}; // rows of the rotation
-    std::array<std::uint8_t, 18> driverState{};
+    std::array<float, 9> orientation{}; // rows of the body's rotation
+    float steerAngle = 0.0f;
+    std::uint16_t driver = 0;
+    Vector3 bodyPosition;
     template <class S, class F>
     static void Fields(S& r, F& f)
     {
         f(r.vehicle), f(r.keys), f(r.position), f(r.velocity), f(r.angularVelocity), f(r.orientation),
-            f(r.driverState);
+            f(r.steerAngle), f(r.driver), f(r.bodyPosition);
     }
 };
 
-// 121/122: a vehicle's body with its driver's input.
+// 121/122: a vehicle's whole state at the moment its driver's controls changed, the physics body
+// in its own doubles, then the control bits.
 struct DrivenVehicleRecord {
     static constexpr MessageId Id = DrivenVehicle;
     static constexpr const char* Name = "driven vehicle";
     std::uint16_t vehicle = 0;
     std::uint16_t driver = 0;
-    Vector3 position;
-    Vector3 velocity;
-    Vector3 angularVelocity;
+    Vector3 bodyPosition;
     std::array<float, 9> orientation{};
-    std::array<float, 4> input{};
-    std::array<std::uint8_t, 40> wheels{};
+    float steerAngle = 0.0f;
+    std::array<double, 3> position{};
+    std::array<double, 3> velocity{};
+    std::array<double, 3> angularVelocity{};
+    std::int32_t controls = 0;
     template <class S, class F>
     static void Fields(S& r, F& f)
     {
-        f(r.vehicle), f(r.driver), f(r.position), f(r.velocity), f(r.angularVelocity), f(r.orientation), f(r.input),
-            f(r.wheels);
+        f(r.vehicle), f(r.driver), f(r.bodyPosition), f(r.orientation), f(r.steerAngle), f(r.position), f(r.velocity),
+            f(r.angularVelocity), f(r.controls);
     }
 };
 
-// 123/124: a tank's turret and gun (TankVehicleItem::SetNetworkTurretState).
+// 123/124: a tank's turret and gun (TankVehicleItem::SetNetworkTurretState): where the gunner
+// aims and whether the turret follows the target point.
 struct TankTurretRecord {
     static constexpr MessageId Id = TankTurret;
     static constexpr const char* Name = "tank turret";
     std::uint16_t tank = 0;
-    std::array<float, 6> state{};
-    std::uint8_t flag = 0;
+    Vector3 targetDirection;
+    Vector3 targetPoint;
+    std::uint8_t tracking = 0;
     template <class S, class F>
     static void Fields(S& r, F& f)
     {
-        f(r.tank), f(r.state), f(r.flag);
+        f(r.tank), f(r.targetDirection), f(r.targetPoint), f(r.tracking);
     }
 };
 

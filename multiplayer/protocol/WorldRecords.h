@@ -39,10 +39,10 @@ struct PickUpFlagRecord {
 struct ObjectDestroyedRecord {
     static constexpr MessageId Id = ObjectDestroyed;
     static constexpr const char* Name = "object destroyed";
-    std::uint16_t object = 0;
-    Vector3 position;
-    std::uint8_t value = 0;
-    std::uint16_t other = 0;
+    std::uint16_t object = 0; // the destroyable's number
+    Vector3 position;         // the blast point
+    std::uint8_t value = 0;   // 1: the receiver destroys it silently
+    std::uint16_t other = 0;  // the source object
     template <class S, class F>
     static void Fields(S& r, F& f)
     {

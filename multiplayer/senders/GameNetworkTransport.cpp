@@ -23,14 +23,21 @@ void GameNetworkTransport::SetSynchronizedRandomInteger(std::uint32_t value)
 }
 
 bool GameNetworkTransport::SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
-                                        platform::net::PacketReliability reliability)
+                                        platform::net::PacketReliability reliability, int channel)
 {
-    return network.Client().Send(data, length, priority, reliability);
+    return network.Client().Send(data, length, priority, reliability, channel);
 }
 
 bool GameNetworkTransport::SendToClients(const void* data, std::size_t length, std::uint16_t except,
                                          platform::net::PacketPriority priority,
-                                         platform::net::PacketReliability reliability)
+                                         platform::net::PacketReliability reliability, int channel)
 {
-    return network.Server().SendToAllExcept(data, length, except, priority, reliability);
+    return network.Server().SendToAllExcept(data, length, except, priority, reliability, channel);
+}
+
+bool GameNetworkTransport::CallOnServer(const char* name, const void* data, std::uint32_t bits,
+                                        platform::net::PacketPriority priority,
+                                        platform::net::PacketReliability reliability, int channel)
+{
+    return network.Client().Interface().Rpc(name, data, bits, priority, reliability, channel, false);
 }

@@ -14,9 +14,11 @@ public:
     std::uint32_t SynchronizedRandomInteger() override;
     void SetSynchronizedRandomInteger(std::uint32_t value) override;
     bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
-                      platform::net::PacketReliability reliability) override;
+                      platform::net::PacketReliability reliability, int channel) override;
     bool SendToClients(const void* data, std::size_t length, std::uint16_t except, platform::net::PacketPriority priority,
-                       platform::net::PacketReliability reliability) override;
+                       platform::net::PacketReliability reliability, int channel) override;
+    bool CallOnServer(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,
+                      platform::net::PacketReliability reliability, int channel) override;
 
 private:
     GameNetwork& network;

@@ -1,17 +1,23 @@
 #include "multiplayer/senders/GameSession.h"
 
+#include "characters/level/LevelScene.h"
+#include "characters/level/RunningLevel.h"
+#include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/MovementRecords.h"
 #include "multiplayer/protocol/Record.h"
 #include "multiplayer/protocol/SquadRecords.h"
+#include "multiplayer/protocol/VehicleRecords.h"
 #include "multiplayer/protocol/WorldRecords.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/senders/SessionTransport.h"
 #include "platform/net/NetClock.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -74,7 +80,7 @@ void GameSession::FromClient(const Record& record)
     if (!IsNetworkGame(now) || !row)
         return;
     const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, IsHost(now), transport.Time());
-    transport.SendToServer(bytes.data(), bytes.size(), row->send.priority, row->send.reliability);
+    transport.SendToServer(bytes.data(), bytes.size(), row->send.priority, row->send.reliability, row->send.channel);
 }
 
 template <class Record>
@@ -85,7 +91,7 @@ void GameSession::FromHost(const Record& record)
         return;
     const std::vector<std::uint8_t> bytes = protocol::Encode(record, row->remoteId, transport.Time());
     transport.SendToClients(bytes.data(), bytes.size(), Everybody, row->sendToClients.priority,
-                            row->sendToClients.reliability);
+                            row->sendToClients.reliability, row->sendToClients.channel);
 }
 
 void GameSession::ClientSendHealth(std::int16_t object, int health)
@@ -215,4 +221,153 @@ void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protoco
 void GameSession::ClientSendAttackOrder(std::int16_t member, std::int16_t target)
 {
     FromClient(protocol::SquadTargetRecord{.soldier = Id(member), .target = Id(target)});
+}
+
+// ---- Squad members, vehicles, the launcher and destroyed objects ----
+
+void GameSession::ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch,
+                                              std::uint8_t yaw, const Vector3& second, bool sequenced)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::SquadMemberUpdate);
+    const NetworkRole now = role.Role();
+    if (!IsNetworkGame(now) || !row)
+        return;
+    const protocol::SquadMemberUpdateRecord record{
+        .time = transport.Time(), .position = position, .pitch = pitch, .yaw = yaw, .soldier = Id(member), .second = second};
+    const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, IsHost(now), transport.Time());
+    // Every fourth standing update goes so that it cannot be lost, still never behind a newer one.
+    transport.SendToServer(bytes.data(), bytes.size(), row->send.priority,
+                           sequenced ? platform::net::PacketReliability::ReliableSequenced : row->send.reliability,
+                           row->send.channel);
+}
+
+void GameSession::ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,
+                                            std::uint8_t yaw)
+{
+    FromClient(protocol::SquadMemberMoveRecord{
+        .time = transport.Time(), .position = position, .pitch = pitch, .yaw = yaw, .soldier = Id(member)});
+}
+
+void GameSession::ClientSendVehicleUpdate(const VehicleUpdateReport& update)
+{
+    if (!IsNetworkGame(role.Role()))
+        return;
+    protocol::DrivenVehicleRecord driven;
+    driven.vehicle = Id(update.vehicle);
+    driven.driver = Id(update.driver);
+    driven.bodyPosition = update.bodyPosition;
+    std::copy(std::begin(update.bodyRotation), std::end(update.bodyRotation), driven.orientation.begin());
+    driven.steerAngle = update.steerAngle;
+    std::copy(std::begin(update.position), std::end(update.position), driven.position.begin());
+    std::copy(std::begin(update.velocity), std::end(update.velocity), driven.velocity.begin());
+    std::copy(std::begin(update.angularVelocity), std::end(update.angularVelocity), driven.angularVelocity.begin());
+    driven.controls = update.controls;
+    FromClient(driven);
+
+    // The periodic state follows at most every VehicleUpdatePeriodMs; the last values win.
+    protocol::PassengerVehicleRecord& state = pendingVehicle;
+    state.vehicle = driven.vehicle;
+    state.keys = update.controls;
+    state.position = Vector3(float(update.position[0]), float(update.position[1]), float(update.position[2]));
+    state.velocity = Vector3(float(update.velocity[0]), float(update.velocity[1]), float(update.velocity[2]));
+    state.angularVelocity =
+        Vector3(float(update.angularVelocity[0]), float(update.angularVelocity[1]), float(update.angularVelocity[2]));
+    state.orientation = driven.orientation;
+    state.steerAngle = update.steerAngle;
+    state.driver = driven.driver;
+    state.bodyPosition = update.bodyPosition;
+    if (!vehicleUpdateDue) {
+        vehicleUpdateDue = true;
+        vehicleUpdateAt = transport.Time() + VehicleUpdatePeriodMs;
+    }
+}
+
+void GameSession::SendPendingRecords()
+{
+    if (!IsNetworkGame(role.Role())) {
+        squadMembers.Clear();
+        return;
+    }
+    SendSquadMembers();
+    if (!vehicleUpdateDue || platform::net::TimeDifference(transport.Time(), vehicleUpdateAt) < 0)
+        return;
+    vehicleUpdateDue = false;
+    FromClient(pendingVehicle);
+}
+
+void GameSession::SendSquadMembers()
+{
+    auto* player = dynamic_cast<Player*>(RunningLevel::Scene().CurrentPlayer());
+    SquadRoster* squad = player ? player->GetSquad() : nullptr;
+    std::vector<SquadMemberSends::Member> members;
+    for (int i = 0; squad && squad->GetMemberCount() > 1 && i < squad->GetMemberCount(); ++i) {
+        Player* member = squad->GetMember(i);
+        if (!member || member == player || member->health <= 0)
+            continue;
+        SquadMemberSends::Member view;
+        view.id = std::int16_t(member->GetID());
+        view.position = member->position;
+        view.speed = member->GetVelocity()->Length();
+        view.pitch = protocol::PitchToByte(member->GetPitch());
+        view.yaw = protocol::YawToByte(member->GetYaw());
+        view.second = member->destination.destination;
+        members.push_back(view);
+    }
+    squadMembers.Send(*this, members, transport.Time());
+}
+
+void GameSession::ClientSendTankUpdate(std::int16_t tank, const Vector3& targetDirection, const Vector3& targetPoint,
+                                       bool tracking)
+{
+    FromClient(protocol::TankTurretRecord{.tank = Id(tank),
+                                          .targetDirection = targetDirection,
+                                          .targetPoint = targetPoint,
+                                          .tracking = std::uint8_t(tracking ? 1 : 0)});
+}
+
+namespace {
+
+// A procedure's payload: the 16-bit object and its values, little-endian, as the handlers read it.
+struct Payload {
+    std::uint8_t bytes[10] = {};
+    std::size_t size = 0;
+    Payload& U16(std::uint16_t value)
+    {
+        bytes[size++] = std::uint8_t(value);
+        bytes[size++] = std::uint8_t(value >> 8);
+        return *this;
+    }
+    Payload& F32(float value)
+    {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int i = 0; i < 4; ++i)
+            bytes[size++] = std::uint8_t(bits >> (8 * i));
+        return *this;
+    }
+};
+
+} // namespace
+
+void GameSession::ClientSendLauncherAim(std::int16_t launcher, float pitch, float yaw)
+{
+    if (!IsNetworkGame(role.Role()))
+        return;
+    const Payload payload = Payload().U16(Id(launcher)).F32(pitch).F32(yaw);
+    transport.CallOnServer("TI", payload.bytes, std::uint32_t(payload.size * 8), platform::net::PacketPriority::High,
+                           platform::net::PacketReliability::ReliableSequenced, LauncherAimChannel);
+}
+
+void GameSession::ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner)
+{
+    if (!IsNetworkGame(role.Role()))
+        return;
+    const Payload payload = Payload().U16(Id(launcher)).U16(Id(gunner));
+    transport.CallOnServer("GOT", payload.bytes, std::uint32_t(payload.size * 8), platform::net::PacketPriority::High,
+                           platform::net::PacketReliability::ReliableOrdered, 0);
+}
+
+void GameSession::ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source)
+{
+    // The receivers destroy it silently (the flag), so that it is not reported back.
+    FromClient(protocol::ObjectDestroyedRecord{.object = number, .position = position, .value = 1, .other = Id(source)});
 }

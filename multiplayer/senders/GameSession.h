@@ -4,6 +4,8 @@
 #include <random>
 
 #include "characters/level/NetworkSession.h"
+#include "multiplayer/protocol/VehicleRecords.h"
+#include "multiplayer/senders/SquadMemberSends.h"
 
 class SessionTransport;
 
@@ -45,6 +47,26 @@ public:
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
 
+    // ---- Squad members, vehicles, the launcher and destroyed objects ----
+    // The periodic vehicle state goes at most this often while the driver's controls change.
+    static constexpr std::uint32_t VehicleUpdatePeriodMs = 35;
+    // The launcher's aim has its own ordering channel, so that it never waits behind game records.
+    static constexpr int LauncherAimChannel = 4;
+
+    void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,
+                                     const Vector3& second, bool sequenced) override;
+    void ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,
+                                   std::uint8_t yaw) override;
+    // Sends the driven record at once and schedules the periodic state (SendPendingRecords).
+    void ClientSendVehicleUpdate(const VehicleUpdateReport& update) override;
+    void ClientSendTankUpdate(std::int16_t tank, const Vector3& targetDirection, const Vector3& targetPoint,
+                              bool tracking) override;
+    void ClientSendLauncherAim(std::int16_t launcher, float pitch, float yaw) override;
+    void ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner) override;
+    void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) override;
+    // The records whose time has come, at the end of the client's receive loop.
+    void SendPendingRecords() override;
+
 private:
     // A record from this machine's client to the server, under the host identifier of its pair
     // while hosting; a record from the host to every client, under the identifier clients handle.
@@ -63,4 +85,12 @@ private:
     std::mt19937 hostDraws;
     std::uint32_t lastSyncChange = 0;
     bool syncStarted = false;
+
+    // The local player's AI squad members, told to the host as the periodic rule says.
+    void SendSquadMembers();
+
+    SquadMemberSends squadMembers;
+    protocol::PassengerVehicleRecord pendingVehicle;
+    std::uint32_t vehicleUpdateAt = 0;
+    bool vehicleUpdateDue = false;
 };

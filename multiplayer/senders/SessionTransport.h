@@ -9,7 +9,8 @@ struct ServerSettings;
 
 // What the running level's session needs of the game's client and server: the clock, the host's
 // settings, the synchronised random integer and the two ways out (to the server, and from the host
-// to every client). The game's network answers it (GameNetworkTransport); tests record what goes
+// to every client, each on the ordering channel its record's row gives, and the named remote
+// procedures through this machine's client). The game's network answers it (GameNetworkTransport); tests record what goes
 // out.
 class SessionTransport {
 public:
@@ -23,8 +24,13 @@ public:
     virtual void SetSynchronizedRandomInteger(std::uint32_t value) = 0;
     // A record from this machine's client to the server (a host's own client too).
     virtual bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
-                              platform::net::PacketReliability reliability) = 0;
+                              platform::net::PacketReliability reliability, int channel) = 0;
     // A record from the host to every client but the slot (0xFFFF: none left out).
     virtual bool SendToClients(const void* data, std::size_t length, std::uint16_t except,
-                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability) = 0;
+                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                               int channel) = 0;
+    // A named remote procedure from this machine's client to the server, without a time stamp.
+    virtual bool CallOnServer(const char* name, const void* data, std::uint32_t bits,
+                              platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                              int channel) = 0;
 };

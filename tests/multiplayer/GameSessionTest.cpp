@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -262,6 +263,220 @@ TEST_F(GameSessionTest, EverySenderBuildsItsRecordAndSendsItWithItsParameters)
         if (!c.toServer)
             EXPECT_EQ(sent.except, 0xFFFF) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+using platform::net::PacketPriority;
+using platform::net::PacketReliability;
+using Bytes = std::vector<std::uint8_t>;
+
+// Little-endian bytes of the values, in order.
+struct Builder {
+    Bytes bytes;
+    Builder& U8(unsigned v)
+    {
+        bytes.push_back(std::uint8_t(v));
+        return *this;
+    }
+    Builder& U16(unsigned v) { return U8(v & 0xFF).U8((v >> 8) & 0xFF); }
+    Builder& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+    Builder& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
+    Builder& F64(double v)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        return U32(std::uint32_t(bits)).U32(std::uint32_t(bits >> 32));
+    }
+    Builder& Stamp(unsigned id) { return U8(23).U32(5000).U8(id); }
+};
+
+VehicleUpdateReport SampleVehicle()
+{
+    VehicleUpdateReport update;
+    update.driver = 0x0102;
+    update.vehicle = 0x0304;
+    update.bodyPosition = Vector3(1.0f, 2.0f, 3.0f);
+    for (int i = 0; i < 9; ++i)
+        update.bodyRotation[i] = float(i) + 0.5f;
+    update.steerAngle = -0.25f;
+    for (int i = 0; i < 3; ++i) {
+        update.position[i] = 10.0 + i;
+        update.velocity[i] = 20.0 + i;
+        update.angularVelocity[i] = 30.0 + i;
+    }
+    update.controls = 0x01 | 0x14;
+    return update;
+}
+
+struct ParameterCase {
+    const char* what;
+    NetworkRole role;
+    std::function<void(GameSession&)> send;
+    Bytes bytes;
+    PacketPriority priority;
+    PacketReliability reliability;
+    int channel;
+    const char* procedure = ""; // a named remote procedure
+};
+
+TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
+{
+    const NetworkRole host = NetworkRole::Host, client = NetworkRole::Client;
+    const Vector3 at(1.0f, 2.0f, 3.0f), second(4.0f, 5.0f, 6.0f);
+    auto memberUpdate = [&](unsigned id) {
+        return Builder().Stamp(id).U32(5000).F32(1).F32(2).F32(3).U8(40).U8(50).U16(9).F32(4).F32(5).F32(6).bytes;
+    };
+    auto memberMove = [&](unsigned id) { return Builder().Stamp(id).U32(5000).F32(1).F32(2).F32(3).U8(40).U8(50).U16(9).bytes; };
+    const VehicleUpdateReport vehicle = SampleVehicle();
+    Builder driven;
+    driven.Stamp(122).U16(0x0304).U16(0x0102).F32(1).F32(2).F32(3);
+    for (int i = 0; i < 9; ++i)
+        driven.F32(float(i) + 0.5f);
+    driven.F32(-0.25f);
+    for (double base : {10.0, 20.0, 30.0})
+        driven.F64(base).F64(base + 1).F64(base + 2);
+    driven.U32(0x15);
+    Builder tank;
+    tank.U8(124).U16(0x0506).F32(0).F32(0).F32(1).F32(7).F32(8).F32(9).U8(1);
+    const ParameterCase cases[] = {
+        {"standing squad member", client,
+         [&](GameSession& s) { s.ClientSendSquadMemberUpdate(9, at, 40, 50, second, false); }, memberUpdate(190),
+         PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
+        {"standing squad member, every fourth", client,
+         [&](GameSession& s) { s.ClientSendSquadMemberUpdate(9, at, 40, 50, second, true); }, memberUpdate(190),
+         PacketPriority::High, PacketReliability::ReliableSequenced, 2},
+        {"standing squad member, hosting", host,
+         [&](GameSession& s) { s.ClientSendSquadMemberUpdate(9, at, 40, 50, second, false); }, memberUpdate(139),
+         PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
+        {"moving squad member", client, [&](GameSession& s) { s.ClientSendSquadMemberMove(9, at, 40, 50); },
+         memberMove(192), PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
+        {"moving squad member, hosting", host, [&](GameSession& s) { s.ClientSendSquadMemberMove(9, at, 40, 50); },
+         memberMove(191), PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
+        {"driven vehicle", client, [&](GameSession& s) { s.ClientSendVehicleUpdate(vehicle); }, driven.bytes,
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"tank turret", client,
+         [](GameSession& s) { s.ClientSendTankUpdate(0x0506, Vector3(0, 0, 1), Vector3(7, 8, 9), true); }, tank.bytes,
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"object destroyed", client,
+         [](GameSession& s) { s.ClientSendObjectDestroyed(12, Vector3(1, 2, 3), 0x0708); },
+         Builder().U8(117).U16(12).F32(1).F32(2).F32(3).U8(1).U16(0x0708).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"object destroyed, hosting", host,
+         [](GameSession& s) { s.ClientSendObjectDestroyed(12, Vector3(1, 2, 3), -1); },
+         Builder().U8(116).U16(12).F32(1).F32(2).F32(3).U8(1).U16(0xFFFF).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"launcher aim", client, [](GameSession& s) { s.ClientSendLauncherAim(0x0A0B, 0.5f, -1.0f); },
+         Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).bytes, PacketPriority::High, PacketReliability::ReliableSequenced, 4,
+         "TI"},
+        {"leaving the launcher", host, [](GameSession& s) { s.ClientSendLeaveLauncher(0x0A0B, 0x0C0D); },
+         Builder().U16(0x0A0B).U16(0x0C0D).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0, "GOT"},
+    };
+    for (const ParameterCase& c : cases) {
+        transport.sent.clear();
+        role.role = c.role;
+        c.send(session);
+        ASSERT_GE(transport.sent.size(), 1u) << c.what;
+        const RecordingTransport::Sent& sent = transport.sent[0];
+        EXPECT_TRUE(sent.toServer) << c.what;
+        EXPECT_EQ(sent.bytes, c.bytes) << c.what;
+        EXPECT_EQ(sent.priority, c.priority) << c.what;
+        EXPECT_EQ(sent.reliability, c.reliability) << c.what;
+        EXPECT_EQ(sent.channel, c.channel) << c.what;
+        EXPECT_EQ(sent.procedure, c.procedure) << c.what;
+        if (!sent.procedure.empty())
+            EXPECT_EQ(sent.bits, c.bytes.size() * 8) << c.what;
+    }
+
+    // Playing alone nothing goes out.
+    role.role = NetworkRole::SinglePlayer;
+    transport.sent.clear();
+    for (const ParameterCase& c : cases)
+        c.send(session);
+    session.SendPendingRecords();
+    EXPECT_TRUE(transport.sent.empty());
+}
+
+TEST_F(GameSessionTest, ThePeriodicVehicleStateGoesOncePerPeriodWithTheLastValues)
+{
+    role.role = NetworkRole::Client;
+    VehicleUpdateReport update = SampleVehicle();
+    session.ClientSendVehicleUpdate(update);
+    transport.now += 10;
+    update.controls = 0x40;
+    update.steerAngle = 0.75f;
+    session.ClientSendVehicleUpdate(update);
+    ASSERT_EQ(transport.sent.size(), 2u) << "each change of the controls goes at once";
+    transport.sent.clear();
+    transport.now = 5000 + GameSession::VehicleUpdatePeriodMs - 1;
+    session.SendPendingRecords();
+    EXPECT_TRUE(transport.sent.empty()) << "not before its period";
+    transport.now += 1;
+    session.SendPendingRecords();
+    session.SendPendingRecords();
+    ASSERT_EQ(transport.sent.size(), 1u) << "one periodic state";
+    Builder state;
+    state.U8(23).U32(transport.now).U8(120).U16(0x0304).U8(0x40);
+    for (double base : {10.0, 20.0, 30.0})
+        state.F32(float(base)).F32(float(base + 1)).F32(float(base + 2));
+    for (int i = 0; i < 9; ++i)
+        state.F32(float(i) + 0.5f);
+    state.F32(0.75f).U16(0x0102).F32(1).F32(2).F32(3);
+    EXPECT_EQ(transport.sent[0].bytes, state.bytes);
+    EXPECT_EQ(transport.sent[0].bytes.size(), 99u);
+    EXPECT_EQ(transport.sent[0].reliability, PacketReliability::ReliableOrdered);
+}
+
+} // namespace
+
+#include "multiplayer/senders/SquadMemberSends.h"
+
+namespace {
+
+TEST_F(GameSessionTest, SquadMembersGoWhenTheyMovedFarOrWaitedLongEveryFourthStandingOneReliably)
+{
+    role.role = NetworkRole::Client;
+    SquadMemberSends sends;
+    SquadMemberSends::Member standing{.id = 7, .position = Vector3(0, 0, 0), .speed = 0.0f, .pitch = 1, .yaw = 2,
+                                      .second = Vector3(5, 0, 5)};
+    SquadMemberSends::Member walking{.id = 8, .position = Vector3(100, 0, 0), .speed = 1.5f, .pitch = 3, .yaw = 4};
+    auto ids = [&] {
+        std::vector<int> sent;
+        for (const auto& s : transport.sent)
+            sent.push_back(s.bytes[5]);
+        transport.sent.clear();
+        return sent;
+    };
+    std::uint32_t now = 5000;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_EQ(ids(), (std::vector<int>{190, 192})) << "each member goes at once";
+
+    now += 100;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_TRUE(ids().empty()) << "neither moved 50 units nor waited 3000 ms";
+
+    walking.position.x += 50.0f;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_TRUE(ids().empty()) << "50 units are not more than 50";
+    walking.position.x += 0.5f;
+    sends.Send(session, {standing, walking}, now);
+    EXPECT_EQ(ids(), (std::vector<int>{192}));
+
+    // The standing member's updates: reliability 1 three times, then 4, then 1 again.
+    std::vector<PacketReliability> reliabilities;
+    for (int i = 0; i < 5; ++i) {
+        now += SquadMemberSends::ResendAfterMs;
+        sends.Send(session, {standing}, now);
+        for (const auto& s : transport.sent) {
+            EXPECT_EQ(s.channel, 2);
+            reliabilities.push_back(s.reliability);
+        }
+        transport.sent.clear();
+    }
+    using R = PacketReliability;
+    EXPECT_EQ(reliabilities, (std::vector<R>{R::UnreliableSequenced, R::UnreliableSequenced, R::ReliableSequenced,
+                                             R::UnreliableSequenced, R::UnreliableSequenced}));
 }
 
 } // namespace

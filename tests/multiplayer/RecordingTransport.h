@@ -4,6 +4,7 @@
 // values.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "multiplayer/ServerSettings.h"
@@ -17,6 +18,9 @@ public:
         std::uint16_t except = 0xFFFF;
         platform::net::PacketPriority priority{};
         platform::net::PacketReliability reliability{};
+        int channel = 0;
+        std::string procedure; // a named remote procedure's name; empty for a record
+        std::uint32_t bits = 0; // a procedure's payload length in bits
     };
 
     std::uint32_t now = 5000;
@@ -37,17 +41,24 @@ public:
             syncInteger = value;
     }
     bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority priority,
-                      platform::net::PacketReliability reliability) override
+                      platform::net::PacketReliability reliability, int channel) override
     {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        sent.push_back({true, {bytes, bytes + length}, 0xFFFF, priority, reliability});
+        sent.push_back({true, {bytes, bytes + length}, 0xFFFF, priority, reliability, channel});
         return true;
     }
     bool SendToClients(const void* data, std::size_t length, std::uint16_t except, platform::net::PacketPriority priority,
-                       platform::net::PacketReliability reliability) override
+                       platform::net::PacketReliability reliability, int channel) override
     {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        sent.push_back({false, {bytes, bytes + length}, except, priority, reliability});
+        sent.push_back({false, {bytes, bytes + length}, except, priority, reliability, channel});
+        return true;
+    }
+    bool CallOnServer(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,
+                      platform::net::PacketReliability reliability, int channel) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        sent.push_back({true, {bytes, bytes + (bits + 7) / 8}, 0xFFFF, priority, reliability, channel, name, bits});
         return true;
     }
 };

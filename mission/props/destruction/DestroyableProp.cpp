@@ -8,6 +8,8 @@
 #include <strings.h>
 
 #include "app/framework/Application.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "items/ItemServices.h"
@@ -181,7 +183,8 @@ void DestroyableProp::Destroy(const Vector3& position, std::int16_t source, bool
     destroyed = true;
     health = 0;
     pendingDamage = 0;
-    (void)silent; // the host hears of it when the network carries destructions
+    if (!silent && number >= 0)
+        RunningLevel::Network().ClientSendObjectDestroyed(std::uint16_t(number), position, source);
     if (!soundFile.empty()) {
         auto made = std::make_unique<Sound3D>();
         if (made->Create(Application::Instance()->GetSoundSystem(), soundFile.c_str()) < 0) {

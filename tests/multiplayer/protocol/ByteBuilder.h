@@ -16,6 +16,11 @@ public:
     ByteBuilder& U16(unsigned value) { return U8(value & 0xFF).U8(value >> 8 & 0xFF); }
     ByteBuilder& U32(std::uint32_t value) { return U16(value & 0xFFFF).U16(value >> 16); }
     ByteBuilder& F32(float value) { return U32(std::bit_cast<std::uint32_t>(value)); }
+    ByteBuilder& F64(double value)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        return U32(std::uint32_t(bits)).U32(std::uint32_t(bits >> 32));
+    }
     ByteBuilder& Zeros(std::size_t count)
     {
         bytes.insert(bytes.end(), count, 0);

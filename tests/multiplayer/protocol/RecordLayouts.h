@@ -13,6 +13,7 @@
 // each "type[=value][*count]":
 //   u8 u16 i16 u32 i32 i64 f   one field (f: float32)
 //   v                          three float32
+//   d                          one float64
 //   bN                         N raw bytes
 //   zN                         N zero bytes (a kept length's tail)
 //   sN=text                    a text in an N-byte field, zero-padded
@@ -57,6 +58,8 @@ inline std::vector<std::uint8_t> BuildRecord(int id, bool stamped, const std::st
                 b.U32(std::uint32_t(number)).U32(std::uint32_t(std::uint64_t(number) >> 32));
             else if (token == "f")
                 b.F32(given ? std::stof(value) : float(k) + 0.5f);
+            else if (token == "d")
+                b.F64(given ? std::stod(value) : double(k) + 0.125);
             else if (token == "v")
                 b.F32(float(k) + 0.25f).F32(float(k) + 0.5f).F32(-float(k) - 0.75f);
             else if (token[0] == 'b')
