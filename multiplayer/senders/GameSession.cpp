@@ -1,6 +1,7 @@
 #include "multiplayer/senders/GameSession.h"
 
 #include "engine/core/RandomMT.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/MovementRecords.h"
@@ -12,6 +13,7 @@
 #include "platform/net/NetClock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -215,4 +217,20 @@ void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protoco
 void GameSession::ClientSendAttackOrder(std::int16_t member, std::int16_t target)
 {
     FromClient(protocol::SquadTargetRecord{.soldier = Id(member), .target = Id(target)});
+}
+
+// --- The local player's movement ---
+
+void GameSession::ClientSendPlayerMovement(const PlayerMovementReport& report)
+{
+    const std::uint32_t now = transport.Time();
+    const std::uint8_t pitch = protocol::PitchToByte(report.pitch);
+    const std::uint8_t yaw = protocol::YawToByte(report.yaw);
+    if (std::abs(report.yawRate) <= 0.0001f && std::abs(report.pitchRate) <= 0.0001f)
+        FromClient(protocol::PlayerStandingRecord{.time = now, .keys = report.keys, .position = report.position,
+                                                  .pitch = pitch, .yaw = yaw, .character = Id(report.character)});
+    else
+        FromClient(protocol::PlayerMovingRecord{.time = now, .keys = report.keys, .position = report.position,
+                                                .pitch = pitch, .yaw = yaw, .movement = {report.yawRate, report.pitchRate},
+                                                .character = Id(report.character)});
 }

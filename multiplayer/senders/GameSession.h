@@ -45,6 +45,10 @@ public:
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
 
+    // --- The local player's movement ---
+    // 50/51 while its view turns, 68/69 when both turn rates are at most 0.0001.
+    void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
+
 private:
     // A record from this machine's client to the server, under the host identifier of its pair
     // while hosting; a record from the host to every client, under the identifier clients handle.
