@@ -4,6 +4,7 @@
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/q3DError.h"
 #include "menus/Briefing.h"
 #include "menus/MainMenu.h"
 #include "menus/PlayerConfig.h"
@@ -181,6 +182,10 @@ void WaitingForHost::Update()
     if (missionFile[0]) {
         if (std::FILE* file = std::fopen(missionFile, "rb")) {
             std::fclose(file);
+            if (enterAtOnce) {
+                EnterHostMap();
+                return;
+            }
             if (settings.gameType == 1)
                 application->SetState(Briefing::Instance());
             else
@@ -201,6 +206,27 @@ void WaitingForHost::Update()
         return;
     }
     FillFromSettings(settings);
+}
+
+void WaitingForHost::EnterHostMap()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    const std::string map = mission->session.missionFile;
+    try {
+        if (mission->EnterMap(map.c_str())) {
+            application->SetState(mission);
+            return;
+        }
+    } catch (const q3DError& error) {
+        application->ShowMessageText(8000, error.GetText());
+    }
+    // A failed download has ended the session already; a map that does not load ends it here.
+    if (NetworkClient::IsConnected()) {
+        LogToEngine("Can't enter the host's map %s", map.c_str());
+        mission->EndSession();
+        application->SetState(MainMenu::Instance());
+    }
 }
 
 void WaitingForHost::Draw()

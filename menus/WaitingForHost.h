@@ -33,6 +33,10 @@ public:
     bool IsRulesWindowShown() const { return rulesShown; }
     ServerInfoDisplay* GetDisplay() const { return display.get(); }
 
+    // Goes into the host's map as soon as the host names it, past the briefing and the player's
+    // fit-out (the command line's "-skipmenu").
+    bool enterAtOnce = false;
+
 private:
     friend WaitingForHost* SingletonInstance<WaitingForHost>();
     WaitingForHost() = default;
@@ -41,6 +45,7 @@ private:
     static void ReadSettings(ServerSettings& settings);
     void ShowRules(bool shown);
     void FillFromSettings(const ServerSettings& settings);
+    void EnterHostMap();
 
     std::unique_ptr<ServerInfoDisplay> display;
     D3DBitmap* rulesImage = nullptr;

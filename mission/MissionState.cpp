@@ -675,7 +675,8 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
     level.outcomeCountdown -= frameTime;
     if (level.outcomeCountdown == 0.0f)
         level.outcomeCountdown = -0.01f;
-    if (!roster.spectating && level.outcomeCountdown < 0.0f)
+    // A network game runs on for everybody else: only a game played alone pauses on its outcome.
+    if (!roster.spectating && !session.IsNetworkGame() && level.outcomeCountdown < 0.0f)
         controls.paused = true;
     hud.hudDisplayFlags[0] = false;
 }

@@ -229,6 +229,21 @@ public:
     void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
     NetworkSession* GetNetworkSession() const { return networkSession; }
     void SaveServerState(const char* savedGamePath);
+    // The host's order to change map: the clients are told, then the host changes itself.
+    void ServerSendChangeMap(const char* path);
+    // The change to a map the server ordered (the host's own change too): without a level the
+    // path only becomes the mission file; otherwise the level is unloaded and the new one begun.
+    void ClientChangeMap(const char* path);
+    // Reads the path as the mission when it is one (it ends in "s"), makes it the mission file and
+    // begins the level; whether a level now runs. Throws the definition's q3DError.
+    bool EnterMap(const char* path);
+    // A client's download of the host's data files, with the wait for it; false when the wait
+    // ended without them (the session has then ended and the main menu is shown).
+    bool ShowDownloadScreen();
+    bool WaitForDownload();
+    // A squad of a player slot made from its network description; member i takes identifier
+    // ids[i] (none given: the members keep their own). A local squad comes under control.
+    Squad* AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids, int idCount);
     // Once per frame, and inside the waits for a connection: the receive loops of the client and,
     // while hosting, of the server.
     void PumpNetwork();

@@ -4,12 +4,18 @@
 #include "engine/core/EngineLog.h"
 #include "mission/MissionState.h"
 #include "multiplayer/Administration.h"
+#include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MovementHandlers.h"
+#include "multiplayer/handlers/PlayerSquads.h"
+#include "multiplayer/handlers/SquadHandlers.h"
+#include "multiplayer/protocol/Record.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
+#include <cstdio>
 #include <string>
 
 using platform::net::Packet;
@@ -41,11 +47,15 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterHostConnection(serverDispatch, server, *slots);
     handlers::RegisterClientMovement(clientDispatch);
     handlers::RegisterHostMovement(serverDispatch, server);
+    handlers::RegisterClientMaps(clientDispatch, mapChanges);
+    handlers::RegisterClientSquads(clientDispatch, client);
+    handlers::RegisterHostSquads(serverDispatch, server, client);
 
     handlers::HandlerLinks links;
     links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
                              const protocol::SendParameters& parameters) {
-        server.SendToAllExcept(data, length, except, parameters.priority, parameters.reliability);
+        server.SendToAllExcept(data, length, except, parameters.priority, parameters.reliability,
+                               parameters.channel);
     };
     links.ownSlot = [this] {
         return client.Interface().IsConnected() ? client.GetPlayerIndex() : protocol::NoPlayer;
@@ -160,6 +170,37 @@ void GameNetwork::ClientReceivePackets()
         client.Disconnect();
     handlers::EndClientSession(sessionEnd);
     sessionEnd = {};
+    // A map change unloads and loads levels: only once the loop is done with its packets.
+    handlers::ApplyPendingMapChange(mapChanges);
+    periodicSends.Run(client, *MissionState::Instance(), server.Interface().IsActive());
+}
+
+void GameNetwork::SendChangeMap(const char* path)
+{
+    if (!path || !server.Interface().IsActive())
+        return;
+    protocol::ChangeMapRecord record;
+    std::snprintf(record.map.value, sizeof record.map.value, "%s", path);
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::ChangeMap);
+    const std::vector<std::uint8_t> bytes = protocol::Encode(record, protocol::ChangeMap, Time());
+    server.SendToAllExcept(bytes.data(), bytes.size(), protocol::NoPlayer, row->sendToClients.priority,
+                           row->sendToClients.reliability);
+    LogToEngine("<Network/Server> Changing the map to %s", record.map.value);
+}
+
+void GameNetwork::PublishMap(const char* path)
+{
+    if (!path || !server.Interface().IsActive())
+        return;
+    ServerSettings settings;
+    NetworkServer::GetServerSettings(&settings);
+    std::snprintf(settings.mapPath, sizeof settings.mapPath, "%s", path);
+    server.SetServerSettings(&settings);
+}
+
+bool GameNetwork::RequestFiles()
+{
+    return client.Interface().IsConnected() && client.RequestFiles();
 }
 
 void GameNetwork::ServerReceivePackets()

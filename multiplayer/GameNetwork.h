@@ -7,6 +7,8 @@
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
+#include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/senders/PeriodicSends.h"
 #include "multiplayer/protocol/Dispatcher.h"
 
 #include <memory>
@@ -40,6 +42,9 @@ public:
     bool IsClientConnected() override { return client.Interface().IsConnected(); }
     void ReceivePackets() override;
     std::uint32_t Time() override;
+    void SendChangeMap(const char* path) override;
+    void PublishMap(const char* path) override;
+    bool RequestFiles() override;
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
@@ -58,6 +63,8 @@ private:
     protocol::Dispatcher clientDispatch;
     protocol::Dispatcher serverDispatch;
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
+    handlers::MapChanges mapChanges;       // the host's latest order to change map
+    PeriodicSends periodicSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
 };

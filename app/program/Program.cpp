@@ -163,6 +163,8 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
             program.device->Log("Connection to %s failed from the command line.", mission->session.serverAddress);
             return false;
         }
+        // With the menus skipped the client goes into the host's map as soon as it is named.
+        WaitingForHost::Instance()->enterAtOnce = arguments.skipMenu;
         application->SetState(WaitingForHost::Instance());
     } else if (arguments.startServer) {
         mission->StartServer();
@@ -170,6 +172,14 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
             program.device->Log("%s", serverFailedText);
             application->SetExitMessage("%s", serverFailedText);
             return false;
+        }
+        // With the menus skipped the host plays the command line's map at once.
+        if (arguments.skipMenu && program.mapName[0]) {
+            mission->ServerSendChangeMap(program.mapName);
+            if (mission->EnterMap(program.mapName)) {
+                application->SetState(mission);
+                return true;
+            }
         }
         application->SetState(HostGame::Instance());
     } else if (arguments.skipMenu) {

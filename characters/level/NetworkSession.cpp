@@ -22,6 +22,8 @@ void ClientSendPosture(std::int16_t character, int oldPosture, bool next)
     Session().ClientSendPosture(character, oldPosture, next);
 }
 
+void ClientSendPlayerMovement(const PlayerMovementReport& report) { Session().ClientSendPlayerMovement(report); }
+
 void ServerSendPosture(std::int16_t character, int posture) { Session().ServerSendPosture(character, posture); }
 void SendAlarm(std::int16_t alarm, bool fromServer) { Session().SendAlarm(alarm, fromServer); }
 

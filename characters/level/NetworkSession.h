@@ -41,6 +41,16 @@ struct VehicleUpdateReport {
     std::uint8_t controls = 0; // the control bits: 0x01 forward, 0x02 backward, 0x14 left, 0x28 right, 0x40 handbrake
 };
 
+// The local player's movement and view as its movement record carries them: the key bits, where
+// it stands, where it looks and how fast its view turns (radians per second).
+struct PlayerMovementReport {
+    std::int16_t character = -1;
+    std::uint8_t keys = 0;
+    Vector3 position;
+    float pitch = 0.0f, yaw = 0.0f;
+    float yawRate = 0.0f, pitchRate = 0.0f;
+};
+
 // What game objects ask of the multiplayer session: its settings, clock and synchronised
 // generator, and the records they send. The networking layer sits above the characters; a running
 // level hands over its session (RunningLevel) and, apart, the one answer to "single player, host
@@ -108,6 +118,9 @@ public:
     virtual void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) = 0;
     // Sends the records that wait for their time (the paced vehicle state), after the receive loop.
     virtual void SendPendingRecords() = 0;
+
+    // The local player's movement, from its client to the server; nothing without a session.
+    virtual void ClientSendPlayerMovement(const PlayerMovementReport& report) = 0;
 };
 
 // The running level's session answers each of these; the first three read its one role.
@@ -126,6 +139,7 @@ CharacterServerSettings GetCharacterServerSettings();
 // Milliseconds; 0 without a session.
 std::uint32_t GetNetworkTime();
 void ClientSendPosture(std::int16_t character, int oldPosture, bool next);
+void ClientSendPlayerMovement(const PlayerMovementReport& report);
 void SendDamageReport(int amount, std::int16_t victim, std::int16_t attacker, bool fromServer);
 void SendHitDamageReport(const HitDamageReport& report, bool fromServer);
 void SendDeathReport(std::int16_t character, int killer, int weapon, const char* weaponName, bool fromServer);

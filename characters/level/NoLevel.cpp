@@ -66,6 +66,7 @@ void NoLevel::ClientSendLauncherAim(std::int16_t, float, float) {}
 void NoLevel::ClientSendLeaveLauncher(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendObjectDestroyed(std::uint16_t, const Vector3&, std::int16_t) {}
 void NoLevel::SendPendingRecords() {}
+void NoLevel::ClientSendPlayerMovement(const PlayerMovementReport&) {}
 
 SquadRoster* NoLevel::CurrentSquadRoster() { return nullptr; }
 void NoLevel::TakeControl(Character*) {}

@@ -97,6 +97,7 @@ public:
     void ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner) override;
     void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) override;
     void SendPendingRecords() override;
+    void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
 
     SquadRoster* CurrentSquadRoster() override;
     void TakeControl(Character* member) override;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "characters/body/SampleRing.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/ai/Soldier.h"
 #include "characters/player/SquadRoster.h"
 
@@ -25,6 +26,8 @@ class Player : public Soldier {
 public:
     static constexpr int kComputer = 2;
     static constexpr int kLocalHuman = 0;
+    // A player on another machine of a network game: its movement records drive it.
+    static constexpr int kRemoteHuman = 1;
     static constexpr std::uint8_t kBlockVersion = 4;
     static constexpr const char* kFallbackModel = "GameData/Models/us01";
 
@@ -97,6 +100,9 @@ public:
     void ApplyRemoteAim(float newPitch, float newYaw, float yawRate, float pitchRate, std::uint32_t timeStamp,
                         std::uint32_t sequence, std::uint8_t bits);
     void RecordSentView(float sentPitch, float sentYaw, float yawRate, float pitchRate, std::uint32_t time);
+    // The view and turn rates the movement record would carry now (the local player's view yaw
+    // includes the torso's turn not yet handed to the body).
+    PlayerMovementReport MovementReport();
 
     int joinTrigger = -1;
     std::uint8_t joinNearestSquad = 0;
@@ -138,6 +144,8 @@ public:
     std::uint8_t mapProperty = 0; // low byte of the map property value the level loader sets
     std::uint8_t burnDamage = 0;  // set by the burning update just before a burn hit
     std::uint8_t sendNow = 0;
+    // The current player's movement keys as the movement record's bits; a change sends at once.
+    std::uint8_t movementBits = 0;
     int previousViewMode = 1;
     float cameraSideOffset[2] = {0.0f, 0.0f};
     float sightTimer = 0.0f;
@@ -161,6 +169,9 @@ private:
     bool LeftBehind() const;
     static constexpr float kFollowLeash = 25.0f;
     void UpdateHumanInput(float elapsed);
+    // The current player of a network game tells the server where it is and looks when its keys
+    // changed, its view strays from what the others extrapolate, or 750 ms passed.
+    void SendMovement();
     void UpdateFiredUpon();
     void UpdateWaterSounds();
     void UpdateCommandView(float elapsed);

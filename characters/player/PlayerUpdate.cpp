@@ -86,6 +86,44 @@ void Player::RecordSentView(float pitchSent, float yawSent, float yawRateSent, f
     sendPause = 0.3f;
 }
 
+PlayerMovementReport Player::MovementReport()
+{
+    PlayerMovementReport report;
+    report.character = GetID();
+    report.keys = movementBits;
+    report.position = position;
+    report.pitch = pitch;
+    report.yaw = GetYaw() + torsoYaw;
+    report.yawRate = GetTurnInputX();
+    report.pitchRate = GetTurnInputY();
+    return report;
+}
+
+void Player::SendMovement()
+{
+    if (RunningLevel::Scene().CurrentPlayer() != this || !IsNetworkClientConnected() || !squad || sendPause > 0.0f)
+        return;
+    PlayerMovementReport report = MovementReport();
+    const std::uint32_t now = GetNetworkTime();
+    const std::int32_t since = std::int32_t(now - sentTime);
+    bool send = sendNow != 0 || since > 750;
+    if (!send) {
+        // Where the others see the view now, from the last values sent, against where it is.
+        const float t = float(std::max(since, 0)) * 0.001f;
+        const float pitchOff = sentPitch + sentPitchRate * t - report.pitch;
+        const float yawOff = std::remainder(sentYaw + sentYawRate * t - report.yaw, 6.2831853f);
+        const float rates = report.yawRate * report.yawRate + report.pitchRate * report.pitchRate;
+        send = pitchOff * pitchOff + yawOff * yawOff > std::max(1.0f, rates * 1.6211388f) * 0.09869605f;
+    }
+    if (!send)
+        return;
+    if (std::fabs(report.yawRate) <= 0.0001f && std::fabs(report.pitchRate) <= 0.0001f)
+        report.yawRate = report.pitchRate = 0.0f;
+    sendNow = 0;
+    RecordSentView(report.pitch, report.yaw, report.yawRate, report.pitchRate, now);
+    ClientSendPlayerMovement(report);
+}
+
 void Player::ApplyRemoteAim(float newPitch, float newYaw, float remoteYawRate, float remotePitchRate,
                             std::uint32_t timeStamp, std::uint32_t sequence, std::uint8_t bits)
 {
@@ -411,6 +449,13 @@ void Player::UpdateHumanInput(float elapsed)
         left = receivedBits & kBitLeft;
         right = receivedBits & kBitRight;
     }
+    if (current) {
+        const std::uint8_t bits = std::uint8_t((forward ? kBitForward : 0) | (backward ? kBitBackward : 0) |
+                                               (left ? kBitLeft : 0) | (right ? kBitRight : 0) | (running ? kBitRun : 0));
+        if (bits != movementBits)
+            sendNow = 1;
+        movementBits = bits;
+    }
     const int speedPosture = swimming ? Standing : posture;
     moveInput = Vector3();
     const bool adjustCamera = current && (Application::Instance()->GetKeyState(kCameraAdjustKey) & 0x8000) != 0 &&
@@ -597,6 +642,7 @@ void Player::Update(float elapsed)
         UpdateFormationLeader();
     if (moveMode == 0 || moveMode == 1)
         UpdateHumanInput(elapsed);
+    SendMovement();
     UpdateDeepWater();
     UpdateWaterSounds();
     if (directTurnTime > 0.0f || zoomed) {

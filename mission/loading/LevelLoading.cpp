@@ -307,8 +307,12 @@ void MissionState::SwitchResolution()
 void MissionState::BeginLevel()
 {
     SwitchResolution();
-    if (IsRemoteClient(session.Role()))
-        return; // the level loads when the download of the map's files ends
+    if (IsRemoteClient(session.Role())) {
+        // The level loads once the host's data files are here.
+        if (ShowDownloadScreen())
+            LoadLevel();
+        return;
+    }
     if (IsHost(session.Role()))
         session.downloadFinished = true;
     LoadLevel();

@@ -186,8 +186,9 @@ int MissionState::CheckDefeat() const
     const Character* player = roster.controlledCharacter;
     if (!session.IsNetworkGame())
         return player && IsSquadDefeated(roster.localSquad) ? Lost : Running;
+    // A player who has not joined with a squad yet (or watches) has none to lose.
     if (!player)
-        return IsSquadDefeated(roster.localSquad) ? Lost : Running;
+        return roster.localSquad && IsSquadDefeated(roster.localSquad) ? Lost : Running;
     if (player->team == 0)
         return IsSquadDefeated(roster.localSquad) && !IsSquadReadyToRespawn(roster.localSquad) ? Lost : Running;
     for (const auto& squad : roster.squads) {

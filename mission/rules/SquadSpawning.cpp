@@ -76,7 +76,9 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
             names[k] = FieldText(setup.itemNames[i][k], SquadSetup::ItemNameSize);
             loadout[k] = names[k].c_str();
         }
-        const int controller = !networked && !leader ? Player::kLocalHuman : Player::kComputer;
+        // The leader is a player: this machine's, or (a networked squad) another's, whose
+        // movement records drive it here.
+        const int controller = leader ? Player::kComputer : networked ? Player::kRemoteHuman : Player::kLocalHuman;
         auto member = std::make_unique<Player>(i, controller, squad, loadout, model.c_str());
         if (!squad->AddMember(member.get()))
             continue; // the roster logged the refusal
@@ -160,7 +162,7 @@ Squad* MissionState::CreatePlayerSquad(bool local, const SquadSetup& setup, int 
 {
     for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; i < squad->GetMemberCount(); ++i)
-            if (squad->GetMember(i)->squadSlot == slot)
+            if (squad->GetMember(i)->squadNumber == slot)
                 return nullptr;
     Vector3 at;
     GetSpawnPoint(at, setup.team);

@@ -22,4 +22,12 @@ public:
     virtual void ReceivePackets() = 0;
     // The networking clock, in milliseconds.
     virtual std::uint32_t Time() = 0;
+
+    // The host's map changes: the change-map record to every player, and the map the host now
+    // plays published with its settings for the clients that join later. Nothing without a server.
+    virtual void SendChangeMap(const char*) {}
+    virtual void PublishMap(const char*) {}
+    // Asks the host for its data files (they land below "MultiTXT"); false when the request
+    // cannot go out.
+    virtual bool RequestFiles() { return false; }
 };

@@ -10,6 +10,7 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerSettings.h"
+#include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "multiplayer/protocol/Dispatcher.h"
 
@@ -102,6 +103,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         LogToEngine("Network client: server settings received (event 24), %u bytes, server \"%s\", record %08x",
                     unsigned(packet.length - 1), settings.serverName,
                     unsigned(RecordDigest(client.Interface().GetStaticServerData())));
+        TakeServerMap(settings);
         return true;
     }
     case ev::kModifiedPacket:

@@ -5,17 +5,29 @@
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkServer.h"
+#include "multiplayer/handlers/NetworkNotice.h"
+#include "platform/net/NetClock.h"
 #include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/MovementRecords.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace handlers {
 
 namespace {
 
 using protocol::Message;
+
+std::string FormatPosition(const Vector3& at)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", double(at.x), double(at.y), double(at.z));
+    return text;
+}
 
 // The living character a record names, or null.
 Character* LivingCharacter(std::uint16_t id)
@@ -36,6 +48,20 @@ float FarDistance()
     return mission->level.camera ? mission->level.camera->GetFar() : 0.0f;
 }
 
+// Another player's character starting or stopping, as this machine sees it: for the multiplayer
+// log, with how long the record took to come.
+void NoteStartOrStop(const Player& player, const Message& message, std::uint8_t keys, const Vector3& position)
+{
+    if (player.controller != Player::kRemoteHuman || (keys != 0) == (player.receivedBits != 0))
+        return;
+    const std::int32_t transit = platform::net::TimeDifference(platform::net::GetTime(), message.time);
+    const char* name = Application::Instance()->GetPlayerName(player.squadNumber);
+    NetworkNotice(std::string("<Network> ") + (name ? name : "A player") +
+                      (keys ? " starts moving at " : " stops at ") + FormatPosition(position) + ", " +
+                      std::to_string(std::max(transit, 0)) + " ms after it was sent",
+                  0);
+}
+
 // A player's movement on this machine: aim, then position, both ordered by the sender's time.
 template <class R>
 bool ApplyPlayerMove(const Message& message, const R& record, float yawRate, float pitchRate)
@@ -43,6 +69,8 @@ bool ApplyPlayerMove(const Message& message, const R& record, float yawRate, flo
     Character* character = LivingCharacter(record.character);
     if (!character)
         return false;
+    if (auto* player = dynamic_cast<Player*>(character))
+        NoteStartOrStop(*player, message, record.keys, record.position);
     if (auto* player = dynamic_cast<Player*>(character))
         player->ApplyRemoteAim(protocol::PitchFromByte(record.pitch), protocol::YawFromByte(record.yaw), yawRate,
                                pitchRate, message.time, record.time, record.keys);

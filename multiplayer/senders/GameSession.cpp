@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -370,4 +371,20 @@ void GameSession::ClientSendObjectDestroyed(std::uint16_t number, const Vector3&
 {
     // The receivers destroy it silently (the flag), so that it is not reported back.
     FromClient(protocol::ObjectDestroyedRecord{.object = number, .position = position, .value = 1, .other = Id(source)});
+}
+
+// --- The local player's movement ---
+
+void GameSession::ClientSendPlayerMovement(const PlayerMovementReport& report)
+{
+    const std::uint32_t now = transport.Time();
+    const std::uint8_t pitch = protocol::PitchToByte(report.pitch);
+    const std::uint8_t yaw = protocol::YawToByte(report.yaw);
+    if (std::abs(report.yawRate) <= 0.0001f && std::abs(report.pitchRate) <= 0.0001f)
+        FromClient(protocol::PlayerStandingRecord{.time = now, .keys = report.keys, .position = report.position,
+                                                  .pitch = pitch, .yaw = yaw, .character = Id(report.character)});
+    else
+        FromClient(protocol::PlayerMovingRecord{.time = now, .keys = report.keys, .position = report.position,
+                                                .pitch = pitch, .yaw = yaw, .movement = {report.yawRate, report.pitchRate},
+                                                .character = Id(report.character)});
 }

@@ -67,6 +67,10 @@ public:
     // The records whose time has come, at the end of the client's receive loop.
     void SendPendingRecords() override;
 
+    // --- The local player's movement ---
+    // 50/51 while its view turns, 68/69 when both turn rates are at most 0.0001.
+    void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
+
 private:
     // A record from this machine's client to the server, under the host identifier of its pair
     // while hosting; a record from the host to every client, under the identifier clients handle.

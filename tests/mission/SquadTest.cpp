@@ -346,6 +346,31 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     EXPECT_LT(std::abs(leader.position.x - start.x) + std::abs(leader.position.z - start.z), 30.0f);
 }
 
+// A player slot owns one squad, whatever member places the squads already there fill; a squad that
+// arrives over the network takes the host's identifiers and is led by its owner's movement.
+TEST_F(SquadTest, EachPlayerSlotGetsOneSquadAndANetworkSquadTakesTheHostsIdentifiers)
+{
+    MissionState* mission = StartMission();
+    ASSERT_NE(mission->roster.localSquad, nullptr) << Log();
+    SquadSetup setup;
+    setup.members[0] = 0;
+    std::strcpy(setup.itemNames[0][0], "Knife");
+    setup.team = 3;
+    const std::uint16_t ids[] = {4321};
+    Squad* first = mission->AddRemoteSquad(false, setup, 0, ids, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->playerSlot, 0);
+    EXPECT_EQ(first->GetMember(0)->GetID(), 4321);
+    EXPECT_EQ(GameObject::GetByID(4321), first->GetMember(0));
+    EXPECT_EQ(first->GetMember(0)->controller, Player::kRemoteHuman);
+    EXPECT_EQ(first->GetMember(0)->team, 3);
+    EXPECT_EQ(mission->AddRemoteSquad(false, setup, 0, nullptr, 0), nullptr);
+    Squad* second = mission->AddRemoteSquad(false, setup, 1, nullptr, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mission->roster.localSquad->GetMemberCount(), 2);
+    EXPECT_EQ(mission->roster.controlledCharacter, mission->roster.localSquad->GetMember(0));
+}
+
 TEST_F(SquadTest, ScoreCountersIgnoreSlotMinusOneAndTeamZero)
 {
     MissionState* mission = MissionState::Instance();

@@ -3,6 +3,7 @@
 // folder with the demo data and on the free ports the host takes. Every wait turns the host's main
 // loop and ends on the joins' own log lines, bounded by the run harness's limit.
 #include "tests/app/ProgramRun.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
@@ -45,27 +46,9 @@ protected:
         fs::current_path(previous);
     }
 
-    // One turn of the host's main loop.
-    static void Turn()
-    {
-        platform::os::Message message;
-        while (platform::os::TakeMessage(message))
-            platform::os::DispatchMessage(message);
-        Application::Instance()->Update();
-        Application::Instance()->Draw();
-    }
+    static void Turn() { TurnMainLoop(); }
 
-    // Turns the host until the condition holds; false after the harness's limit.
-    bool TurnUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + ProgramRun::WaitLimit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Turn();
-        }
-        return true;
-    }
+    bool TurnUntil(const std::function<bool()>& done) { return TurnMainLoopUntil(done); }
 
     std::unique_ptr<ProgramRun> Join(const RunFolder& folder, const char* name)
     {

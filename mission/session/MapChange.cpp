@@ -1,0 +1,140 @@
+// The in-game state's side of a network game's maps: the host's order to change map, a client's
+// change to it, the client's download of the host's data files before a level loads, and the
+// players' squads that arrive from the host.
+#include "mission/MissionState.h"
+
+#include "app/framework/Application.h"
+#include "characters/ai/Formation.h"
+#include "characters/player/Player.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/q3DError.h"
+#include "mission/session/MissionNetwork.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A mission file (".mis") rather than a bare map: the path ends in "s".
+bool NamesMission(const char* path)
+{
+    const std::size_t length = std::strlen(path);
+    return length > 0 && (path[length - 1] == 's' || path[length - 1] == 'S');
+}
+
+template <std::size_t N>
+void CopyPath(char (&field)[N], const char* text)
+{
+    std::snprintf(field, N, "%s", text ? text : "");
+}
+
+} // namespace
+
+void MissionState::ServerSendChangeMap(const char* path)
+{
+    if (!path || !network || !IsHost(session.Role()))
+        return;
+    network->SendChangeMap(path);
+    ClientChangeMap(path);
+}
+
+void MissionState::ClientChangeMap(const char* path)
+{
+    if (!path)
+        return;
+    if (IsHost(session.Role()) && network)
+        network->PublishMap(path);
+    if (!levelPresent) {
+        CopyPath(session.missionFile, path);
+        return;
+    }
+    // The same map again restarts the match on it; until the multiplayer automatic save exists
+    // the level is loaded afresh.
+    UnloadLevel();
+    level.definition.Reset();
+    // A mission goes through its debriefing and briefing on a client.
+    if (NamesMission(path) && session.IsNetworkGame() && openDebriefing) {
+        CopyPath(session.missionFile, path);
+        openDebriefing(true);
+        return;
+    }
+    try {
+        if (EnterMap(path))
+            Application::Instance()->SetState(this);
+    } catch (const q3DError& error) {
+        LogToEngine("Can't change to map %s: %s", path, error.GetText());
+        Application::Instance()->ShowMessageText(8000, error.GetText());
+        EndSession();
+        if (returnToMainMenu)
+            returnToMainMenu();
+    }
+}
+
+bool MissionState::EnterMap(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    if (NamesMission(path) && !LoadMission(path))
+        throw q3DError("Can't load %s", path);
+    CopyPath(session.missionFile, path);
+    BeginLevel();
+    return IsLevelLoaded() && levelRunning;
+}
+
+bool MissionState::ShowDownloadScreen()
+{
+    session.downloadFinished = false;
+    if (!network || !network->RequestFiles()) {
+        LogToEngine("Fatal error: Failed to get configuation files.");
+        Application::Instance()->ShowMessage(12000, "Fatal error: Failed to get configuation files.");
+        EndSession();
+        if (returnToMainMenu)
+            returnToMainMenu();
+        return false;
+    }
+    const bool done = WaitForDownload();
+    if (done)
+        session.cancelFlag = false;
+    return done;
+}
+
+bool MissionState::WaitForDownload()
+{
+    session.cancelFlag = true;
+    while (session.cancelFlag && network && network->IsClientConnected() && !session.downloadFinished) {
+        if (!WaitForNetworkTurn())
+            break;
+    }
+    if (session.cancelFlag && session.downloadFinished && network && network->IsClientConnected())
+        return true;
+    session.cancelFlag = false;
+    EndSession();
+    if (levelPresent)
+        UnloadLevel();
+    if (returnToMainMenu)
+        returnToMainMenu();
+    Application::Instance()->ShowMessage(12000, "Timed out while downloading file, cancelling client connection");
+    LogToEngine("Timed out while downloading  file, cancelling client connection");
+    return false;
+}
+
+Squad* MissionState::AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids,
+                                    int idCount)
+{
+    Squad* squad = CreatePlayerSquad(local, setup, slot);
+    if (!squad)
+        return nullptr;
+    for (int i = 0; ids && i < idCount && i < squad->GetMemberCount(); ++i)
+        squad->GetMember(i)->SetID(ids[i]);
+    if (local) {
+        roster.joinRequested = false;
+        roster.spectating = false;
+        if (Player* leader = squad->GetLeader()) {
+            TakeControl(leader);
+            ResetViewState();
+            if (leader->formationLink && leader->formationLink->formation)
+                leader->formationLink->formation->anchor = leader->position;
+        }
+    }
+    return squad;
+}

@@ -1,0 +1,67 @@
+#include "multiplayer/handlers/MapHandlers.h"
+
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "mission/save/SaveGameReader.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/ServerSettings.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "platform/net/NetClock.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace handlers {
+
+void MapChanges::Take(const std::string& map, std::uint32_t time)
+{
+    if (!applied || platform::net::TimeDifference(time, lastTime) > 0) {
+        applied = true;
+        lastTime = time;
+        lastMap = map;
+    }
+    pending = lastMap;
+}
+
+void TakeServerMap(const ServerSettings& settings)
+{
+    if (NetworkServer::IsActive())
+        return;
+    const std::string map(settings.mapPath, strnlen(settings.mapPath, sizeof settings.mapPath));
+    if (map.empty())
+        return;
+    if (!IsSafeRelativePath(map.c_str())) {
+        LogToEngine("<Network/Client> Refused the host's map \"%s\": not a path inside the game's folder", map.c_str());
+        return;
+    }
+    MissionState* mission = MissionState::Instance();
+    if (mission->IsLevelLoaded())
+        return;
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", map.c_str());
+}
+
+void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes)
+{
+    dispatcher.OnRecord<protocol::ChangeMapRecord>(protocol::ChangeMap, [&changes](protocol::Message& message,
+                                                                                    const auto& record) {
+        // The host changed its own map when it sent the order.
+        if (NetworkServer::IsActive())
+            return;
+        if (!record.map.value[0] || !IsSafeRelativePath(record.map.value))
+            return message.Refuse("its map is not a path inside the game's folder");
+        LogToEngine("<Network/Client> The server changes the map to %s", record.map.value);
+        changes.Take(record.map.value, message.time);
+    });
+}
+
+void ApplyPendingMapChange(MapChanges& changes)
+{
+    if (changes.pending.empty())
+        return;
+    const std::string map = std::move(changes.pending);
+    changes.pending.clear();
+    MissionState::Instance()->ClientChangeMap(map.c_str());
+}
+
+} // namespace handlers

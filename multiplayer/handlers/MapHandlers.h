@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ServerSettings;
+
+namespace protocol {
+class Dispatcher;
+}
+
+// The map a client plays: the host's map in its settings, and its order to change map (129).
+namespace handlers {
+
+// The latest map change a client took from the host, held until its receive loop has ended (a
+// change unloads and loads levels, which the loop must not do under its own feet).
+struct MapChanges {
+    bool applied = false;        // a change was taken
+    std::uint32_t lastTime = 0;  // its sender's time
+    std::string lastMap;
+    std::string pending;         // to change to once the loop ends; empty for none
+
+    // Takes a change ordered at `time`: an order older than the last one taken changes to the
+    // last map again.
+    void Take(const std::string& map, std::uint32_t time);
+};
+
+// A client's copy of the host's settings names the map the host plays: the mission file of a
+// client that has no level yet (a path outside the game's folder is refused with a log line).
+void TakeServerMap(const ServerSettings& settings);
+
+void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes);
+// Runs the change the loop left pending.
+void ApplyPendingMapChange(MapChanges& changes);
+
+} // namespace handlers

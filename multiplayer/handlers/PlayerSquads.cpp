@@ -1,0 +1,189 @@
+#include "multiplayer/handlers/PlayerSquads.h"
+
+#include "app/framework/Application.h"
+#include "characters/player/Player.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "mission/save/SaveGameReader.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SquadRecords.h"
+
+#include <cstring>
+
+namespace handlers {
+
+namespace {
+
+using protocol::Message;
+
+constexpr std::size_t SetupBytes = 1316;
+static_assert(sizeof(SquadSetup) == SetupBytes, "the set-up travels as it lies");
+constexpr std::size_t FixedBytes = 1 + 2 + SetupBytes + 1;
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value)
+{
+    out.push_back(std::uint8_t(value & 0xFF));
+    out.push_back(std::uint8_t(value >> 8));
+}
+
+std::uint16_t GetU16(const std::uint8_t* at) { return std::uint16_t(at[0] | (at[1] << 8)); }
+
+void TerminateTexts(SquadSetup& setup)
+{
+    for (auto& member : setup.itemNames)
+        for (auto& name : member)
+            name[SquadSetup::ItemNameSize - 1] = '\0';
+    setup.text[SquadSetup::TextSize - 1] = '\0';
+}
+
+// The squad's record to one player (56, or 59 for its owner) or to every player but the owner.
+void SendSquad(NetworkServer& server, const SquadData& data, std::uint8_t id, std::uint16_t to, bool allBut)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(id);
+    if (!row)
+        return;
+    const std::vector<std::uint8_t> bytes = EncodeSquadData(id, data);
+    if (allBut)
+        server.SendToAllExcept(bytes.data(), bytes.size(), to, row->sendToClients.priority,
+                               row->sendToClients.reliability);
+    else
+        server.SendToPlayer(bytes.data(), bytes.size(), to, row->sendToClients.priority, row->sendToClients.reliability);
+}
+
+// The host's answer to a squad request: the squad of the sender's slot, made here; the requester
+// learns of every other player's squad first, then of its own, and the others of the new one.
+void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& message,
+                    const protocol::SquadRequestRecord& record)
+{
+    MissionState* mission = MissionState::Instance();
+    const std::uint16_t slot = message.sender;
+    if (slot >= protocol::PlayerSlots)
+        return message.Refuse("its sender has no player slot");
+    if (!mission->IsLevelRunning())
+        return message.Refuse("no level runs");
+    SquadSetup setup;
+    std::memcpy(&setup, record.request.data(), SetupBytes);
+    std::string reason;
+    if (!CheckSquadSetup(setup, reason))
+        return message.Refuse(reason);
+    const bool own = slot == ownClient.GetPlayerIndex();
+    Squad* squad = mission->AddRemoteSquad(own, setup, slot, nullptr, 0);
+    if (!squad) {
+        LogToEngine("**********************************************************************");
+        LogToEngine("ServerReceiveNewAIGroupRequest: the squad of player %u was not created", unsigned(slot));
+        LogToEngine("squad->numPlayers==%i", setup.MemberTotal());
+        Application::Instance()->ShowMessage(5000, "Server can't create squad, see q3d.log for details.");
+        return message.Refuse("the slot has a squad already");
+    }
+    LogToEngine("<Network/Server> Squad of player %u made with %d members", unsigned(slot), squad->GetMemberCount());
+    for (const auto& other : mission->roster.squads)
+        if (other && other.get() != squad && other->playerSlot >= 0 && other->playerSlot < protocol::PlayerSlots)
+            SendSquad(server, DescribeSquad(*other), protocol::SquadAdded, slot, false);
+    const SquadData data = DescribeSquad(*squad);
+    SendSquad(server, data, protocol::OwnSquadAdded, slot, false);
+    SendSquad(server, data, protocol::SquadAdded, slot, true);
+}
+
+// A squad the host made, on a client that does not host (the host made it already).
+void OnSquadAdded(NetworkClient& client, Message& message, bool own)
+{
+    if (NetworkServer::IsActive())
+        return;
+    SquadData data;
+    std::string reason;
+    if (!DecodeSquadData(message.data, message.length, data, reason))
+        return message.Refuse(reason);
+    if (own != (data.slot == client.GetPlayerIndex()))
+        return message.Refuse(own ? "its slot is another player's" : "its slot is this player's own");
+    Squad* squad = MissionState::Instance()->AddRemoteSquad(own, data.setup, data.slot, data.ids.data(), int(data.ids.size()));
+    if (!squad)
+        return message.Refuse("the slot has a squad already");
+    LogToEngine("<Network/Client> Squad of player %u arrived with %d members", unsigned(data.slot),
+                squad->GetMemberCount());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeSquadData(std::uint8_t id, const SquadData& data)
+{
+    std::vector<std::uint8_t> out{id};
+    PutU16(out, data.slot);
+    const auto* setup = reinterpret_cast<const std::uint8_t*>(&data.setup);
+    out.insert(out.end(), setup, setup + SetupBytes);
+    const std::size_t count = std::min<std::size_t>(data.ids.size(), SquadSetup::MemberCount);
+    out.push_back(std::uint8_t(count));
+    for (std::size_t i = 0; i < count; ++i)
+        PutU16(out, data.ids[i]);
+    return out;
+}
+
+bool DecodeSquadData(const std::uint8_t* bytes, std::size_t length, SquadData& data, std::string& reason)
+{
+    if (!bytes || length < FixedBytes) {
+        reason = "squad data record: " + std::to_string(length) + " bytes, at least " + std::to_string(FixedBytes) + " expected";
+        return false;
+    }
+    const std::size_t count = bytes[FixedBytes - 1];
+    if (count > std::size_t(SquadSetup::MemberCount) || length != FixedBytes + 2 * count) {
+        reason = "squad data record: " + std::to_string(count) + " members in " + std::to_string(length) + " bytes";
+        return false;
+    }
+    data.slot = GetU16(bytes + 1);
+    if (data.slot >= protocol::PlayerSlots) {
+        reason = "squad data record: player slot " + std::to_string(data.slot) + " out of range";
+        return false;
+    }
+    std::memcpy(&data.setup, bytes + 3, SetupBytes);
+    if (!CheckSquadSetup(data.setup, reason))
+        return false;
+    data.ids.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        data.ids.push_back(GetU16(bytes + FixedBytes + 2 * i));
+    return true;
+}
+
+bool CheckSquadSetup(SquadSetup& setup, std::string& reason)
+{
+    TerminateTexts(setup);
+    if (setup.MemberTotal() == 0) {
+        reason = "squad set-up without members";
+        return false;
+    }
+    if (setup.team > protocol::LastTeam) {
+        reason = "squad set-up with team " + std::to_string(setup.team);
+        return false;
+    }
+    if (setup.text[0] && !IsSafeRelativePath(setup.text)) {
+        reason = "squad set-up with the model \"" + std::string(setup.text) + "\" outside the models' folder";
+        return false;
+    }
+    return true;
+}
+
+SquadData DescribeSquad(const Squad& squad)
+{
+    SquadData data;
+    data.slot = std::uint16_t(squad.playerSlot);
+    data.setup = squad.setup;
+    for (int i = 0; i < squad.GetMemberCount() && i < SquadSetup::MemberCount; ++i)
+        data.ids.push_back(std::uint16_t(squad.GetMember(i)->GetID()));
+    return data;
+}
+
+void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient)
+{
+    dispatcher.OnPair<protocol::SquadRequestRecord>([&server, &ownClient](Message& message, const auto& record) {
+        OnSquadRequest(server, ownClient, message, record);
+    });
+}
+
+void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client)
+{
+    dispatcher.On(protocol::SquadAdded, [&client](Message& message) { OnSquadAdded(client, message, false); });
+    dispatcher.On(protocol::OwnSquadAdded, [&client](Message& message) { OnSquadAdded(client, message, true); });
+}
+
+} // namespace handlers

@@ -1,0 +1,49 @@
+#include "multiplayer/senders/PeriodicSends.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "characters/player/Player.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/protocol/Record.h"
+#include "multiplayer/protocol/SquadRecords.h"
+
+#include <cstdio>
+#include <cstring>
+
+void PeriodicSends::Run(NetworkClient& client, MissionState& mission, bool hosting)
+{
+    if (!client.Interface().IsConnected() || !mission.IsLevelRunning() ||
+        Application::Instance()->GetState() != &mission || mission.controls.paused)
+        return;
+    RequestOwnSquad(client, mission, hosting);
+}
+
+// A player that has entered the running level without a squad, and has not chosen to watch, asks
+// the host for one once: its own set-up, or a lone soldier with a knife in the model the options
+// name.
+void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionState& mission, bool hosting)
+{
+    MissionRoster& roster = mission.roster;
+    if (roster.localSquad || roster.spectating || roster.joinRequested)
+        return;
+    SquadSetup setup = roster.localSetup;
+    if (setup.MemberTotal() == 0) {
+        setup.members[0] = 0;
+        std::snprintf(setup.itemNames[0][0], SquadSetup::ItemNameSize, "%s", "Knife");
+    }
+    if (!setup.text[0])
+        if (const Options* options = Options::Instance())
+            std::snprintf(setup.text, SquadSetup::TextSize, "%s", options->GetModelName());
+    protocol::SquadRequestRecord record;
+    static_assert(sizeof setup == std::tuple_size_v<decltype(record.request)>);
+    std::memcpy(record.request.data(), &setup, sizeof setup);
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::SquadRequest);
+    const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, hosting);
+    if (row && client.Send(bytes.data(), bytes.size(), row->send.priority, row->send.reliability)) {
+        roster.joinRequested = true;
+        LogToEngine("<Network/Client> Asked the server for a squad");
+    }
+}

@@ -1,0 +1,210 @@
+// Three copies of the real program in one running map on loopback: one runs in this process and
+// walks with scripted keys, the two others run as child processes, each in its own working folder
+// with the demo data and on the free ports the host takes. Every copy writes what it sees of the
+// others to its log ("starts moving at", "stops at"); the test compares those views with where the
+// walker really stopped. Every wait turns this process's main loop and ends on the children's own
+// log lines, bounded by the run harness's limit.
+#include "tests/app/ProgramRun.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/mission/ScriptedInput.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/os/Messages.h"
+#include "platform/os/Window.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Map = "Maps/Demo/Demo.mis";
+
+// What a copy logged of another player's walk.
+struct SeenWalk {
+    bool started = false, stopped = false;
+    float x = 0, y = 0, z = 0;
+    int startTransitMs = -1, stopTransitMs = -1;
+};
+
+SeenWalk ReadWalk(const std::string& log, const std::string& name)
+{
+    SeenWalk seen;
+    const std::regex line("<Network> " + name + " (starts moving|stops) at \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), ([0-9]+) ms");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::smatch& match = *it;
+        if (match[1] == "stops") {
+            seen.stopped = true;
+            seen.x = std::stof(match[2]);
+            seen.y = std::stof(match[3]);
+            seen.z = std::stof(match[4]);
+            seen.stopTransitMs = std::stoi(match[5]);
+        } else {
+            seen.started = true;
+            seen.startTransitMs = std::stoi(match[5]);
+        }
+    }
+    return seen;
+}
+
+class MovementProgramTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        scriptedinput::ReleaseAllKeys();
+        if (started)
+            EXPECT_EQ(ShutDownProgram(0), 0);
+        if (!previous.empty())
+            fs::current_path(previous);
+    }
+
+    // This process's copy, in its own folder.
+    void StartHere(const RunFolder& folder, const std::string& switches)
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
+            << ReadFile("q3D.log");
+        started = true;
+    }
+
+    static void Turn() { TurnMainLoop(); }
+
+    static bool TurnUntil(const std::function<bool()>& done) { return TurnMainLoopUntil(done); }
+
+    static std::unique_ptr<ProgramRun> Run(const RunFolder& folder, std::vector<std::string> switches)
+    {
+        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        return std::make_unique<ProgramRun>(folder.path, arguments);
+    }
+
+    static int PlayerSquads()
+    {
+        int count = 0;
+        for (const auto& squad : MissionState::Instance()->roster.squads)
+            count += squad && squad->playerSlot >= 0;
+        return count;
+    }
+
+    // Walks this copy's player forward for a while and returns where it stopped.
+    static Vector3 Walk()
+    {
+        SDL_Window* window = Program().window->GetSdlWindow();
+        MissionState* mission = MissionState::Instance();
+        const Vector3 start = mission->roster.controlledCharacter->position;
+        Player* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
+        scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
+        int turns = 0;
+        while ((walker->position - start).Length() <= 8.0f && turns < 3000) {
+            Turn();
+            ++turns;
+        }
+        EXPECT_LT(turns, 3000) << "paused " << mission->controls.paused << ", in a menu "
+                               << Application::Instance()->IsInMenu() << ", controller " << walker->controller
+                               << ", health " << walker->health << ", move mode " << walker->moveMode << ", keys "
+                               << int(walker->movementBits) << ", state is the mission "
+                               << (Application::Instance()->GetState() == mission);
+        scriptedinput::PushKey(window, SDL_SCANCODE_W, false);
+        // A few frames for the last step and the stop to go out.
+        for (int i = 0; i < 20; ++i)
+            Turn();
+        return mission->roster.controlledCharacter->position;
+    }
+
+    // Each copy saw the walker start, and stop where it stopped, each record within a second.
+    static void ExpectSeen(const std::string& view, const std::string& who, const std::string& walker, const Vector3& end)
+    {
+        const SeenWalk seen = ReadWalk(view, walker);
+        EXPECT_TRUE(seen.started) << who << ":\n" << view;
+        ASSERT_TRUE(seen.stopped) << who << ":\n" << view;
+        EXPECT_NEAR(seen.x, end.x, 1.5f) << who;
+        EXPECT_NEAR(seen.z, end.z, 1.5f) << who;
+        EXPECT_LT(seen.startTransitMs, 1000) << who;
+        EXPECT_LT(seen.stopTransitMs, 1000) << who;
+    }
+
+    fs::path previous;
+    bool started = false;
+};
+
+TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
+{
+    RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
+    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + Map);
+    MissionState* mission = MissionState::Instance();
+    ASSERT_EQ(Application::Instance()->GetState(), mission) << ReadFile("q3D.log");
+    // The host's own player asks its server for its squad like everybody.
+    ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+
+    auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+    // Every copy has the three players' squads: the host made them, the clients got them.
+    ASSERT_TRUE(TurnUntil([&] {
+        return PlayerSquads() == 3 && alpha->CountInLog("arrived with 1 members") == 3 &&
+               bravo->CountInLog("arrived with 1 members") == 3;
+    })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
+
+    const Vector3 end = Walk();
+    ASSERT_TRUE(TurnUntil([&] { return alpha->CountInLog("<Network> Host stops") == 1 && bravo->CountInLog("<Network> Host stops") == 1; }))
+        << "Alpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
+    ExpectSeen(alpha->Log(), "Alpha", "Host", end);
+    ExpectSeen(bravo->Log(), "Bravo", "Host", end);
+
+    for (ProgramRun* run : {alpha.get(), bravo.get()}) {
+        run->Signal(SIGTERM);
+        const RunResult result = run->Finish();
+        EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    }
+}
+
+TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
+{
+    RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
+    auto host = Run(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", Map});
+    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
+    const std::string hostLog = host->Log();
+    const std::smatch port = [&] {
+        std::smatch match;
+        std::regex_search(hostLog, match, std::regex("listening on UDP port ([0-9]+)"));
+        return match;
+    }();
+    ASSERT_EQ(port.size(), 2u);
+    const std::string portText = port[1];
+    ASSERT_TRUE(host->WaitForLog("<Network/Server> Squad of player")) << host->Log();
+
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", portText, "-name", "Bravo", "-skipmenu"});
+    ASSERT_TRUE(TurnUntil([&] { return PlayerSquads() == 3 && bravo->CountInLog("arrived with 1 members") == 3; }))
+        << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
+
+    const Vector3 end = Walk();
+    ASSERT_TRUE(TurnUntil([&] { return host->CountInLog("<Network> Alpha stops") == 1 && bravo->CountInLog("<Network> Alpha stops") == 1; }))
+        << "host:\n" << host->Log() << "\nBravo:\n" << bravo->Log();
+    ExpectSeen(host->Log(), "host", "Alpha", end);
+    ExpectSeen(bravo->Log(), "Bravo", "Alpha", end);
+
+    for (ProgramRun* run : {bravo.get(), host.get()}) {
+        run->Signal(SIGTERM);
+        const RunResult result = run->Finish();
+        EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    }
+}
+
+} // namespace
