@@ -380,13 +380,11 @@ void HostGame::Update()
 {
     Application* application = Application::Instance();
     listingTimer += application->GetFrameTime();
-    if (master)
-        master->Update(0);
     if (listingRequested && master) {
         if (master->IsConnected()) {
             listed = true;
         } else if (listingTimer >= 1.0f && listingTimer < 10.0f) {
-            application->ShowMessage(5000, "Cannot connect to master server, please try again later");
+            application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Cannot connect to master server, please try again later", 5000);
             listingTimer = 10.0f;
         }
     }

@@ -427,6 +427,26 @@ TEST_F(HostMapScan, FoldersAndArchivesOfferTheirQualifyingMaps)
     EXPECT_EQ(log.size(), 2u); // the missing and the damaged map
 }
 
+// Hostile lists: a name of "None", a map that is no map, and more maps than the dialog holds.
+TEST_F(HostMapScan, HostileDmListsGiveTheirFallback)
+{
+    std::string list = "None\r\n";
+    for (int i = 0; i < 300; ++i)
+        list += "arena.mpb\r\n";
+    Write("Maps/Arena/dm.cfg", list);
+    Write("Maps/Arena/arena.mpb", Map("The Arena", "MULTISTART"));
+    Write("Maps/Broken/dm.cfg", std::string("broken.mpb\n"));
+    std::vector<std::uint8_t> broken = Map("Broken", "MULTISTART");
+    broken.resize(broken.size() / 2);
+    Write("Maps/Broken/broken.mpb", broken);
+    std::vector<std::string> log;
+    const std::vector<PlaylistEntry> maps = mapscan::DeathmatchMaps(log);
+    EXPECT_EQ(maps.size(), mapscan::MaxMaps);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("Maps/Arena/None"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("More than 256 deathmatch maps"), std::string::npos) << log[1];
+}
+
 TEST(MasterListingFile, AddressFileDecoding)
 {
     auto encode = [](const std::string& text, bool terminated) {

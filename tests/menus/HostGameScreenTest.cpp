@@ -10,7 +10,10 @@
 #include "menus/PlayerConfig.h"
 #include "menus/MainMenu.h"
 #include "menus/host/HostGame.h"
+#include "menus/host/MasterListing.h"
 #include "multiplayer/NetworkServer.h"
+#include "platform/net/MasterClient.h"
+#include "platform/net/MasterServer.h"
 #include "tools/demodata/writers/MapWriter.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +250,82 @@ TEST_F(HostGameScreenTest, HostileConfigLeavesTheDefaultsWithALogLine)
     program.ShutDown();
     const std::string log = programrun::ReadFile("q3D.log");
     EXPECT_NE(log.find("host.cfg: line 22: the playlist count 999999999 is far out of range"), std::string::npos) << log;
+}
+
+// The List on Master Server switch with a master server on this machine: the host is listed
+// with the 29 rules, the settings' values written over the placeholders, a rule change reaches
+// the list, and the switch withdraws the listing.
+TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
+{
+    platform::net::MasterServer master("127.0.0.1", masterlisting::MasterPort);
+    if (!master.IsOpen())
+        GTEST_SKIP() << "the master server's port is taken: " << master.GetLastError();
+    Start();
+    EXPECT_FALSE(host->IsListingRequested());
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    EXPECT_TRUE(host->IsListingRequested());
+    ASSERT_TRUE(program.RunUntil(
+        [&] {
+            master.Service(0);
+            return host->IsListedOnMasterServer() && master.GetListedCount() == 1;
+        },
+        300))
+        << master.GetLastError();
+    EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: Yes");
+    ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::RespawnTime)));
+
+    platform::net::MasterClient browser;
+    ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0)) << browser.GetLastError();
+    auto pump = [&](const std::function<bool()>& done) {
+        return program.RunUntil(
+            [&] {
+                master.Service(0);
+                browser.Update(0);
+                return done();
+            },
+            300);
+    };
+    ASSERT_TRUE(pump([&] { return browser.IsConnected(); }));
+    std::string respawn;
+    ASSERT_TRUE(pump([&] {
+        std::int32_t value = 0;
+        if (browser.GetServerCount() == 1 && browser.GetRuleInt(0, "Respawn Rate", value) && value == 5000)
+            return true;
+        browser.RequestServerList();
+        return false;
+    }));
+    std::string text;
+    std::int32_t value = 0;
+    EXPECT_TRUE(browser.GetRuleText(0, "Game", text) && text == masterlisting::GameName) << text;
+    EXPECT_TRUE(browser.GetRuleText(0, "Host Name", text) && text == "Unnamed Server") << text;
+    EXPECT_TRUE(browser.GetRuleText(0, "Game Type", text) && text == "DM") << text;
+    EXPECT_TRUE(browser.GetRuleInt(0, "Max Players", value) && value == 8) << value;
+    EXPECT_TRUE(browser.GetRuleInt(0, "Lives", value) && value == 255) << value;
+    EXPECT_EQ(browser.GetServerRules(0).size(), masterlisting::RuleCount + 3); // and IP, Game Port, Ping
+
+    // Off: the listed flag reads No at once and the master server lets the host go.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    EXPECT_FALSE(host->IsListingRequested());
+    EXPECT_FALSE(host->IsListedOnMasterServer());
+    EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: No");
+    ASSERT_TRUE(pump([&] { return master.GetListedCount() == 0; }));
+}
+
+TEST_F(HostGameScreenTest, ListingWithoutAMasterServerSaysSo)
+{
+    platform::net::MasterServer blocker("127.0.0.1", masterlisting::MasterPort);
+    if (!blocker.IsOpen())
+        GTEST_SKIP() << "the master server's port is taken: " << blocker.GetLastError();
+    Start();
+    // The master server does not answer: it is never serviced.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    ASSERT_TRUE(program.RunUntil(
+        [] {
+            return std::string(Application::Instance()->GetCenterMessage()) ==
+                   "Cannot connect to master server, please try again later";
+        },
+        60));
+    EXPECT_FALSE(host->IsListedOnMasterServer());
 }
 
 } // namespace
