@@ -48,3 +48,13 @@ void AllowedItems::CopyTo(ServerSettings& settings) const
         }
     }
 }
+
+bool AllowedItems::AllowedBy(const ServerSettings& settings, const std::string& name)
+{
+    for (std::size_t i = 0; i < MaxItems; ++i) {
+        const char* field = settings.itemNames[i];
+        if (field[0] && std::strncmp(field, name.c_str(), NameLength) == 0)
+            return settings.allowedItems[i] != 0;
+    }
+    return true;
+}

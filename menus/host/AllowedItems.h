@@ -34,6 +34,9 @@ public:
     const std::vector<Item>& Items() const { return items; }
     std::size_t Count() const { return items.size(); }
 
+    // Whether the record's table allows the item: an item it does not name is allowed.
+    static bool AllowedBy(const ServerSettings& settings, const std::string& name);
+
     // The record's allowed bytes and names: the table's items, then empty names left allowed.
     void CopyTo(ServerSettings& settings) const;
 

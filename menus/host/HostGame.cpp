@@ -16,6 +16,7 @@
 #include "menus/host/HostSettings.h"
 #include "menus/host/MapScan.h"
 #include "menus/host/MasterListing.h"
+#include "menus/host/SelectWeapons.h"
 #include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkServer.h"
@@ -213,6 +214,7 @@ void HostGame::CreateWidgets()
         {Defaults, "Defaults", 584, 500, "Reset all settings back to defaults."},
         {Cancel, "Cancel", 220, 561, "Closes the server and returns to the multiplayer\nmenu."},
         {Continue, "Continue", 502, 561, "Starts the server."},
+        {SelectWeaponsButton, "SelectWeapons", 72, 370, "Sets which weapons are allowed on this server."},
     };
     for (const auto& place : places) {
         buttons[place.button] = AddButton(folder, place.name, ox + place.x, oy + place.y);
@@ -239,15 +241,18 @@ int HostGame::Enter()
     CreateWidgets();
     CloseMapDialog();
     editingName = editingMessage = false;
-    // Read once a run: coming back from another screen keeps what was chosen since.
+    // Read once a run: coming back from another screen (the weapons, the password) keeps what was
+    // chosen since.
+    bool listing = listingRequested;
     if (!configRead) {
         configRead = true;
         config.playlists[0].clear();
         config.playlists[1].clear();
         config.listed = listingRequested;
         ReadConfig();
+        listing = config.listed;
     }
-    SetListedOnMasterServer(config.listed);
+    SetListedOnMasterServer(listing);
     if (!commandLineName.empty())
         config.serverName = commandLineName;
     if (!commandLineMessage.empty())
@@ -653,6 +658,10 @@ void HostGame::MouseUp(int button, int x, int y, float)
     }
     if (up && widget == buttons[Continue]) {
         KeyDown(platform::os::VK_RETURN);
+        return;
+    }
+    if (up && widget == buttons[SelectWeaponsButton]) {
+        Application::Instance()->SetState(SelectWeapons::Instance());
         return;
     }
     if (up && widget == buttons[Add]) {

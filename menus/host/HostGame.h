@@ -65,6 +65,8 @@ public:
     bool IsListedOnMasterServer() const { return listed; }
 
     const HostConfig& GetConfig() const { return config; }
+    // The allowed items the weapon-selection screen edits.
+    AllowedItems& AllowedItemsTable() { return config.items; }
     const ServerSettings& GetSettings() const { return settings; }
     const MapDialog& GetMapDialog() const { return dialog; }
     int GetSelectedRow() const { return selected; }
@@ -82,7 +84,7 @@ public:
     {
         return row >= 0 && row < MapDialog::VisibleRows ? dialogRows[row] : nullptr;
     }
-    enum Button { Add, Delete, Up, Down, Defaults, Cancel, Continue, DialogCancel, DialogAdd, ButtonCount };
+    enum Button { Add, Delete, Up, Down, Defaults, Cancel, Continue, SelectWeaponsButton, DialogCancel, DialogAdd, ButtonCount };
     ImageButton* GetButton(Button button) const { return buttons[button]; }
     bool IsEditingName() const { return editingName; }
     bool IsEditingMessage() const { return editingMessage; }

@@ -11,6 +11,7 @@
 #include "menus/MainMenu.h"
 #include "menus/host/HostGame.h"
 #include "menus/host/MasterListing.h"
+#include "menus/host/SelectWeapons.h"
 #include "multiplayer/NetworkServer.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/MasterServer.h"
@@ -250,6 +251,39 @@ TEST_F(HostGameScreenTest, HostileConfigLeavesTheDefaultsWithALogLine)
     program.ShutDown();
     const std::string log = programrun::ReadFile("q3D.log");
     EXPECT_NE(log.find("host.cfg: line 22: the playlist count 999999999 is far out of range"), std::string::npos) << log;
+}
+
+// The weapons button: the campaign's carried items, all allowed at first; a click disallows one,
+// and back on the host screen the choice is published and, on leaving, kept in "host.cfg".
+TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
+{
+    Start();
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::SelectWeaponsButton)));
+    SelectWeapons* weapons = SelectWeapons::Instance();
+    ASSERT_EQ(program.State(), weapons);
+    const AllowedItems& items = host->GetConfig().items;
+    ASSERT_GT(items.Count(), 1u);
+    for (const auto& item : items.Items())
+        EXPECT_TRUE(item.allowed) << item.name;
+    const std::string first = items.Items()[0].name;
+    EXPECT_EQ(std::string(weapons->GetRow(0)->GetText()), first + " - Allowed");
+    ASSERT_TRUE(program.ClickWidget(weapons->GetRow(0)));
+    EXPECT_EQ(std::string(weapons->GetRow(0)->GetText()), first + " - Disallowed");
+    ASSERT_TRUE(program.ClickWidget(weapons->GetContinueButton()));
+    ASSERT_EQ(program.State(), host);
+    EXPECT_EQ(std::string(Published().itemNames[0]), first);
+    EXPECT_EQ(Published().allowedItems[0], 0);
+    EXPECT_EQ(Published().allowedItems[1], 1);
+    // The host's own client learns of it: its player configuration refuses the item.
+    ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
+    EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
+
+    Application::Instance()->SetState(MainMenu::Instance());
+    HostConfig written;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(LoadHostConfig("host.cfg", written, notes));
+    EXPECT_EQ(written.items, items);
+    EXPECT_FALSE(written.items.IsAllowed(first));
 }
 
 // The List on Master Server switch with a master server on this machine: the host is listed

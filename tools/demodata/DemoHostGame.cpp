@@ -24,7 +24,7 @@ TgaImage Backdrop(const LabelFont& font)
     // the rules.
     image.Fill(50, 30, 740, 530, Paper);
     Frame(image, 50, 30, 740, 530, Gold);
-    Frame(image, 64, 116, 354, 256, Olive);
+    Frame(image, 64, 116, 354, 252, Olive);
     Frame(image, 436, 118, 340, 368, Olive);
     font.Draw(image, "MAP CYCLE", 70, 96, 14.0f, Ink);
     return image;
@@ -57,7 +57,14 @@ void GenerateDemoHostGame(const DemoDataWriter& out)
     } buttons[] = {{"Add", "+", 20, 20},          {"Delete", "-", 20, 20},        {"Up", "^", 20, 20},
                    {"Down", "v", 20, 20},         {"Defaults", "DEFAULTS", 120, 32}, {"Cancel", "CANCEL", 120, 32},
                    {"Continue", "CONTINUE", 120, 32}, {"mapDialogCancel", "CANCEL", 100, 28},
-                   {"mapDialogAdd", "ADD", 100, 28}};
+                   {"mapDialogAdd", "ADD", 100, 28}, {"SelectWeapons", "WEAPONS", 120, 18}};
     for (const auto& button : buttons)
         WriteButton(out, font, folder + button.name, button.label, button.width, button.height);
+
+    // The weapon-selection screen: its light rows on a dark panel beside the scroll bar.
+    TgaImage weapons = Page(font, "ALLOWED WEAPONS");
+    weapons.Fill(200, 108, 406, 420, 0xFF1F2A1Cu);
+    Frame(weapons, 200, 108, 406, 420, Gold);
+    Write(out, "GameData/Menus/SelectWeapons/backdrop.tga", weapons);
+    WriteButton(out, font, "GameData/Menus/SelectWeapons/Continue", "CONTINUE", 120, 32);
 }
