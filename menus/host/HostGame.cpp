@@ -790,9 +790,15 @@ void HostGame::StartGame()
     Log("Hosting %s.", playlist[0].path);
     if (config.dedicated) {
         const std::string path = mission->session.missionFile;
-        if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0 && !mission->LoadMission(path.c_str()))
-            Log("Can't load %s", path);
-        PlayerConfig::Instance()->KeyDown(VK_RETURN);
+        if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0 && !mission->LoadMission(path.c_str())) {
+            fail(("Can't load " + path).c_str());
+            return;
+        }
+        // No local player to fit out: the level starts at once (the player configuration's own
+        // hand-off to a hosted level is not there yet, and its way back would end the server).
+        mission->BeginLevel();
+        if (mission->IsLevelLoaded())
+            application->SetState(mission);
         return;
     }
     if (config.gameType == HostRules::Cooperative)

@@ -214,6 +214,25 @@ TEST_F(HostGameScreenTest, PlaylistRowsSelectDeleteAndMove)
     EXPECT_EQ(host->GetSelectedRow(), -1);
 }
 
+// A dedicated server loads the mission and runs its level at once, still hosting.
+TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
+{
+    Start();
+    ASSERT_TRUE(program.ClickWidget(host->GetDedicatedLabel()));
+    EXPECT_EQ(std::string(host->GetDedicatedLabel()->GetText()), "Dedicated Server: Yes");
+    ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Add)));
+    const PlaylistEntry first = host->GetMapDialog().Maps().at(0);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    AddMap(first.title);
+    program.Key(SDL_SCANCODE_RETURN);
+    program.Turn(5);
+    EXPECT_TRUE(NetworkServer::IsActive()) << programrun::ReadFile("q3D.log");
+    EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
+    EXPECT_EQ(program.State(), program.mission);
+    EXPECT_EQ(program.mission->session.Role(), NetworkRole::Host);
+}
+
 // "host.cfg" is read on the first Enter only: a trip to another screen and back keeps what was
 // chosen since, whatever the file says by then.
 TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
@@ -286,7 +305,8 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
     EXPECT_FALSE(written.items.IsAllowed(first));
 }
 
-// The List on Master Server switch with a master server on this machine: the host is listed
+// The List on Master Server switch with a master server on this machine (one test, as the ports
+// are fixed): an unanswered request says so; once answered the host is listed
 // with the 29 rules, the settings' values written over the placeholders, a rule change reaches
 // the list, and the switch withdraws the listing.
 TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
@@ -298,6 +318,14 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
     EXPECT_FALSE(host->IsListingRequested());
     ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
     EXPECT_TRUE(host->IsListingRequested());
+    // While the master server does not answer, a second of frames brings the notice.
+    ASSERT_TRUE(program.RunUntil(
+        [] {
+            return std::string(Application::Instance()->GetCenterMessage()) ==
+                   "Cannot connect to master server, please try again later";
+        },
+        60));
+    EXPECT_FALSE(host->IsListedOnMasterServer());
     ASSERT_TRUE(program.RunUntil(
         [&] {
             master.Service(0);
@@ -343,23 +371,6 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
     EXPECT_FALSE(host->IsListedOnMasterServer());
     EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: No");
     ASSERT_TRUE(pump([&] { return master.GetListedCount() == 0; }));
-}
-
-TEST_F(HostGameScreenTest, ListingWithoutAMasterServerSaysSo)
-{
-    platform::net::MasterServer blocker("127.0.0.1", masterlisting::MasterPort);
-    if (!blocker.IsOpen())
-        GTEST_SKIP() << "the master server's port is taken: " << blocker.GetLastError();
-    Start();
-    // The master server does not answer: it is never serviced.
-    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
-    ASSERT_TRUE(program.RunUntil(
-        [] {
-            return std::string(Application::Instance()->GetCenterMessage()) ==
-                   "Cannot connect to master server, please try again later";
-        },
-        60));
-    EXPECT_FALSE(host->IsListedOnMasterServer());
 }
 
 } // namespace
