@@ -14,7 +14,10 @@
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/SkillLabels.h"
 #include "menus/common/TypedCharacter.h"
+#include "menus/host/AllowedItems.h"
 #include "mission/MissionState.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/ServerSettings.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -56,10 +59,14 @@ void PlayerConfig::SetSoldier(const SoldierRecord& soldier)
         CopyName(record.name, sizeof record.name, defaultName);
 }
 
-bool PlayerConfig::IsItemAllowed(const char*)
+bool PlayerConfig::IsItemAllowed(const char* itemName)
 {
-    // The server settings of this build carry no allowed-items table: every item is allowed.
-    return true;
+    NetworkClient* client = NetworkClient::Instance();
+    if (!itemName || !client || !NetworkClient::IsConnected())
+        return true;
+    ServerSettings settings;
+    client->GetServerSettings(&settings);
+    return AllowedItems::AllowedBy(settings, itemName);
 }
 
 bool PlayerConfig::FitsSlot(int kind, int loadoutSlot)

@@ -12,7 +12,7 @@
 #include "media/Sound2D.h"
 #include "media/SoundSystem.h"
 #include "menus/EscMenu.h"
-#include "menus/HostGame.h"
+#include "menus/host/HostGame.h"
 #include "menus/MainMenu.h"
 #include "menus/TrimSpaces.h"
 #include "menus/common/TypedCharacter.h"

@@ -2,12 +2,14 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "app/program/Program.h"
 #include "campaign/CampaignState.h"
 #include "menus/EscMenu.h"
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
+#include "platform/net/MasterClient.h"
 #include "renderer/Device.h"
 
 void InstallGameHooks()
@@ -15,7 +17,12 @@ void InstallGameHooks()
     Application* application = Application::Instance();
     Application::Hooks hooks;
     hooks.networkRole = &MissionState::Instance()->session;
-    hooks.pumpNetwork = [] { MissionState::Instance()->PumpNetwork(); };
+    hooks.pumpNetwork = [] {
+        MissionState::Instance()->PumpNetwork();
+        // A listed host keeps its rules current on the master server during play too.
+        if (platform::net::MasterClient* master = Program().masterClient.get())
+            master->Update(0);
+    };
     hooks.commandLineTop = [] { return CommandLine::Instance().GetTop(); };
     application->SetHooks(std::move(hooks));
 

@@ -19,7 +19,7 @@
 #include "menus/Debrief.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/EscMenu.h"
-#include "menus/HostGame.h"
+#include "menus/host/HostGame.h"
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
 #include "menus/PathEditor.h"
@@ -106,6 +106,7 @@ int ErrorExit(const char* text)
     if (program.device)
         program.device->Log("%s", text ? text : "");
     Cleanup();
+    HostGame::Instance()->SetMasterClient(nullptr);
     program.masterClient.reset();
     EndNetwork(program);
     CopyText(program.exitMessage, message);
@@ -404,6 +405,7 @@ int StartProgram(const char* commandLine)
     sound.Enumerate3DProviders();
 
     program.masterClient = std::make_unique<platform::net::MasterClient>();
+    HostGame::Instance()->SetMasterClient(program.masterClient.get());
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 
@@ -457,7 +459,9 @@ int StartProgram(const char* commandLine)
         return ErrorExit(error.GetText());
     }
 
-    CopyText(HostGame::Instance()->serverName, arguments.serverName);
+    HostGame::Instance()->SetCommandLineServerName(arguments.serverName);
+    if (arguments.messageGiven)
+        HostGame::Instance()->SetCommandLineMessage(arguments.settings.messageOfTheDay);
 
     bool started = false;
     try {

@@ -83,7 +83,10 @@ const Switch switches[] = {
          a.nameGiven = true;
          CopyCut(a.playerName, v);
      }},
-    {"-motd", Value::Required, [](ProgramArguments& a, const char* v) { CopyCut(a.settings.messageOfTheDay, v); }},
+    {"-motd", Value::Required, [](ProgramArguments& a, const char* v) {
+         a.messageGiven = true;
+         CopyCut(a.settings.messageOfTheDay, v);
+     }},
     {"-password", Value::Required, [](ProgramArguments& a, const char* v) {
          a.passwordGiven = true;
          a.password = v;

@@ -47,6 +47,7 @@ struct ProgramArguments {
     bool passwordGiven = false;
     std::string password;
     char serverName[ServerSettings::ServerNameSize] = {};  // for the host-game screen
+    bool messageGiven = false;                              // "-motd", for the host-game screen too
     std::optional<bool> listedOnMasterServer;
     bool profanityFilter = false;
     bool gameTypeGiven = false;

@@ -36,7 +36,7 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     EXPECT_TRUE(join.WaitForLog("Network client: connection request accepted (event 18) by 127.0.0.1:")) << join.Log();
     // The settings come at acceptance; the host's handshake, answering the join's static data, sends
     // them again only if they changed, so the join takes them over once.
-    const std::string settingsReceived = "Network client: server settings received (event 24), 2064 bytes, server \"Unnamed\"";
+    const std::string settingsReceived = "Network client: server settings received (event 24), 2064 bytes, server \"\"";
     EXPECT_TRUE(join.WaitForLog(settingsReceived)) << join.Log();
     EXPECT_TRUE(host.WaitForLog("Network server: new incoming connection (event 19) from 127.0.0.1:", 2)) << host.Log();
     EXPECT_TRUE(host.WaitForLog("Network server: static data (event 24) from player ", 2)) << host.Log();

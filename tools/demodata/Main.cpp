@@ -58,6 +58,7 @@ int main(int argc, char** argv)
         GenerateDemoEnemyVoices(out);
         GenerateDemoMusic(out);
         GenerateDemoBriefing(out);
+        GenerateDemoHostGame(out);
         WriteDemoDataRecord(out, generator);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bexal-demodata: %s\n", e.what());

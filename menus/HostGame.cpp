@@ -1,6 +1,0 @@
-#include "menus/HostGame.h"
-
-HostGame* HostGame::Instance()
-{
-    return SingletonInstance<HostGame>();
-}

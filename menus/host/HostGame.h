@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/framework/Singletons.h"
+#include "menus/common/MenuScreen.h"
+#include "menus/host/HostConfig.h"
+#include "menus/host/MapDialog.h"
+#include "multiplayer/ServerSettings.h"
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+class ImageButton;
+class ScrollBar;
+class TextLabel;
+namespace platform::net {
+class MasterClient;
+}
+
+// The screen on which a player sets up and starts a hosted game: the server's name and message,
+// the game type with its rules and playlist, and the master-server listing. The choices are kept
+// in "host.cfg"; they fill the settings record the server publishes. During play the map cycle
+// asks it for the game type and the playlist.
+class HostGame : public MenuScreen {
+public:
+    static constexpr const char* ConfigFile = "host.cfg";
+    static constexpr int PlaylistRows = 13;
+    static constexpr int MaxNameLength = 28;
+    static constexpr int MaxMessageLength = 48;
+    static constexpr int MaxTextWidth = 619;
+    static constexpr int AddressCount = 10;
+
+    static HostGame* Instance();
+    ~HostGame() override;
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // The start-up's values: the server name and message given on the command line replace the
+    // stored ones on every Enter; the player limit given there overrides the screen's.
+    void SetCommandLineServerName(const char* name);
+    void SetCommandLineMessage(const char* message);
+    // The master-server client the program made; null while there is none.
+    void SetMasterClient(platform::net::MasterClient* client) { master = client; }
+
+    int GetGameType() const { return config.gameType; }
+    int GetPlaylistCount() const { return int(config.playlists[config.gameType].size()); }
+    // Copies entry i of the current game type's playlist; an empty text for an index outside it.
+    void GetMapFile(int index, char* buffer, std::size_t size) const;
+    void GetMapTitle(int index, char* buffer, std::size_t size) const;
+
+    void SetDefaults();
+    void UpdateLabels();
+    void PublishSettings();
+
+    // The listing switch: true connects the master-server client and registers the rules, false
+    // withdraws the listing; either clears the listed flag first.
+    void SetListedOnMasterServer(bool listed);
+    bool IsListingRequested() const { return listingRequested; }
+    bool IsListedOnMasterServer() const { return listed; }
+
+    const HostConfig& GetConfig() const { return config; }
+    // The allowed items the weapon-selection screen edits.
+    AllowedItems& AllowedItemsTable() { return config.items; }
+    const ServerSettings& GetSettings() const { return settings; }
+    const MapDialog& GetMapDialog() const { return dialog; }
+    int GetSelectedRow() const { return selected; }
+    // The screen's parts as a player sees them (tests aim the mouse with them).
+    TextLabel* GetRuleLabel(HostRules::Rule rule) const { return ruleLabels[rule]; }
+    TextLabel* GetGameTypeLabel() const { return gameTypeLabel; }
+    TextLabel* GetMaxPlayersLabel() const { return maxPlayersLabel; }
+    TextLabel* GetDedicatedLabel() const { return dedicatedLabel; }
+    TextLabel* GetListingLabel() const { return listingLabel; }
+    TextLabel* GetDuplicateNamesLabel() const { return duplicateNamesLabel; }
+    TextLabel* GetNameLabel() const { return nameLabel; }
+    TextLabel* GetMessageLabel() const { return messageLabel; }
+    TextLabel* GetPlaylistRow(int row) const { return row >= 0 && row < PlaylistRows ? playlistRows[row] : nullptr; }
+    TextLabel* GetDialogRow(int row) const
+    {
+        return row >= 0 && row < MapDialog::VisibleRows ? dialogRows[row] : nullptr;
+    }
+    enum Button { Add, Delete, Up, Down, Defaults, Cancel, Continue, SelectWeaponsButton, DialogCancel, DialogAdd, ButtonCount };
+    ImageButton* GetButton(Button button) const { return buttons[button]; }
+    bool IsEditingName() const { return editingName; }
+    bool IsEditingMessage() const { return editingMessage; }
+    // The help text under the point, or null.
+    const char* HelpAt(int x, int y) const;
+
+private:
+    friend HostGame* SingletonInstance<HostGame>();
+    HostGame();
+
+    void CreateWidgets();
+    TextLabel* AddLabel(int x, int y, const char* text, const char* help);
+    void ReadConfig();
+    void OpenMapDialog();
+    void CloseMapDialog();
+    void ShowDialog(bool open);
+    void AddChosenMap();
+    void SelectRow(int row);
+    void DeleteSelected();
+    void MoveSelected(bool up);
+    void ClickLabel(Widget* widget, bool up);
+    void TypeKey(int code);
+    void StartGame();
+    void LeaveScreen();
+    void RegisterRules();
+    std::vector<PlaylistEntry>& Playlist() { return config.playlists[config.gameType]; }
+
+    HostConfig config;
+    ServerSettings settings;
+    bool configRead = false;
+    bool listingRequested = false;
+    bool listed = false;
+    float listingTimer = 10.0f;
+    int selected = -1;
+    std::string commandLineName;
+    std::string commandLineMessage;
+    char addresses[AddressCount][32] = {};
+    platform::net::MasterClient* master = nullptr;
+    MapDialog dialog;
+    bool editingName = false;
+    bool editingMessage = false;
+    float blink = 0.0f;
+
+    TextLabel* ruleLabels[HostRules::RuleCount] = {};
+    TextLabel* gameTypeLabel = nullptr;
+    TextLabel* maxPlayersLabel = nullptr;
+    TextLabel* dedicatedLabel = nullptr;
+    TextLabel* listingLabel = nullptr;
+    TextLabel* duplicateNamesLabel = nullptr;
+    TextLabel* nameLabel = nullptr;
+    TextLabel* messageLabel = nullptr;
+    TextLabel* playlistRows[PlaylistRows] = {};
+    TextLabel* dialogRows[MapDialog::VisibleRows] = {};
+    ImageButton* buttons[ButtonCount] = {};
+    ScrollBar* playlistBar = nullptr;
+    ScrollBar* dialogBar = nullptr;
+    D3DBitmap* highlight = nullptr;
+    D3DBitmap* dialogBackdrop = nullptr;
+    std::map<const Widget*, const char*> help;
+};

@@ -1,0 +1,126 @@
+#include "menus/host/SelectWeapons.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ScrollBar.h"
+#include "app/framework/TextLabel.h"
+#include "campaign/CampaignState.h"
+#include "items/ItemDefinition.h"
+#include "menus/host/HostGame.h"
+#include "platform/os/VirtualKeys.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* folder = "GameData/Menus/SelectWeapons/";
+constexpr float RowScale = 0.8f;
+constexpr int RowWidth = 370;
+
+} // namespace
+
+SelectWeapons* SelectWeapons::Instance()
+{
+    return SingletonInstance<SelectWeapons>();
+}
+
+AllowedItems& SelectWeapons::Items() const
+{
+    return HostGame::Instance()->AllowedItemsTable();
+}
+
+void SelectWeapons::FillFromItemDefinitions(AllowedItems& items)
+{
+    CampaignState* campaign = CampaignState::Instance();
+    campaign->LoadItemDefinitions();
+    for (int i = 0; i < campaign->GetItemDefinitionCount(); ++i) {
+        const ItemDefinition* definition = campaign->GetItemDefinition(i);
+        if (definition && definition->kind != -1 && definition->kind != 3)
+            items.Add(std::string(definition->name, strnlen(definition->name, sizeof definition->name)), true);
+    }
+}
+
+int SelectWeapons::Enter()
+{
+    Application* application = Application::Instance();
+    LoadBackdrop("GameData/Menus/SelectWeapons/backdrop.tga");
+    const int ox = X0(), oy = Y0();
+    continueButton = AddButton(folder, "Continue", ox + 362, oy + 561);
+    SetAcceptButton(continueButton);
+    scrollBar = AddWidget(std::make_unique<ScrollBar>(ox + 585, oy + 115, application->GetDevice(), 410, 0, false,
+                                                      "GameData/Menus/UserMissions"));
+    if (Items().Count() == 0)
+        FillFromItemDefinitions(Items());
+    scrollBar->SetCount(int(Items().Count()));
+    for (int k = 0; k < VisibleRows; ++k) {
+        auto row = std::make_unique<TextLabel>(ox + 210, oy + 115 + 17 * k, application->GetFont(Application::CourierMedium), "");
+        row->scale = RowScale;
+        row->normalColour = 0xFFB2B2B2;
+        row->hoverColour = 0xFFCC2121;
+        rows[k] = AddWidget(std::move(row));
+    }
+    Update();
+    return 0;
+}
+
+int SelectWeapons::Leave()
+{
+    ReleaseAll();
+    for (TextLabel*& row : rows)
+        row = nullptr;
+    scrollBar = nullptr;
+    continueButton = nullptr;
+    return 0;
+}
+
+void SelectWeapons::Update()
+{
+    UpdateChat();
+    const auto& items = Items().Items();
+    const int first = scrollBar ? scrollBar->GetPosition() : 0;
+    for (int k = 0; k < VisibleRows; ++k) {
+        if (!rows[k])
+            continue;
+        const std::size_t index = std::size_t(first + k);
+        rows[k]->visible = index < items.size();
+        if (rows[k]->visible) {
+            rows[k]->SetText((items[index].name + (items[index].allowed ? " - Allowed" : " - Disallowed")).c_str());
+            rows[k]->width = RowWidth;
+        }
+    }
+}
+
+void SelectWeapons::Draw()
+{
+    DrawBackdrop();
+    DrawChat();
+}
+
+void SelectWeapons::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (OfferChatKey(code))
+        return;
+    // The choices stay in the table either way; the host screen publishes them when it comes back.
+    if (code == VK_RETURN || code == VK_BACK || code == VK_ESCAPE) {
+        Application* application = Application::Instance();
+        GameState* previous = application->GetPreviousState();
+        application->SetState(previous && previous != this ? previous : HostGame::Instance());
+        return;
+    }
+    ChatBindings(code);
+}
+
+void SelectWeapons::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    const int first = scrollBar ? scrollBar->GetPosition() : 0;
+    for (int k = 0; k < VisibleRows; ++k)
+        if (widget && widget == rows[k] && button == 0) {
+            const std::size_t index = std::size_t(first + k);
+            if (index < Items().Count())
+                Items().SetAllowed(index, !Items().Items()[index].allowed);
+            Update();
+            return;
+        }
+    MenuScreen::MouseUp(button, x, y, secondsSincePress);
+}

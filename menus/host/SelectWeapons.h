@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/framework/Singletons.h"
+#include "menus/common/MenuScreen.h"
+
+class AllowedItems;
+class ScrollBar;
+class TextLabel;
+
+// The host's list of the items players may carry: a click on a row switches its item between
+// allowed and disallowed. The table is the host screen's, kept in "host.cfg" and published with
+// its settings; while it is empty, the campaign's carried items fill it, all allowed.
+class SelectWeapons : public MenuScreen {
+public:
+    static constexpr int VisibleRows = 24;
+
+    static SelectWeapons* Instance();
+
+    int Enter() override;
+    int Leave() override;
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
+    void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // The items of the campaign's list whose kind is carried (not -1 or 3), all allowed.
+    static void FillFromItemDefinitions(AllowedItems& items);
+
+    TextLabel* GetRow(int row) const { return row >= 0 && row < VisibleRows ? rows[row] : nullptr; }
+    Widget* GetContinueButton() const { return continueButton; }
+
+private:
+    friend SelectWeapons* SingletonInstance<SelectWeapons>();
+    SelectWeapons() = default;
+
+    AllowedItems& Items() const;
+
+    TextLabel* rows[VisibleRows] = {};
+    ScrollBar* scrollBar = nullptr;
+    Widget* continueButton = nullptr;
+};

@@ -1,0 +1,376 @@
+// The host-game screen in the real program started with "-s": a player's clicks and keys pick the
+// rules and the maps, the settings the server publishes follow every click, Continue starts the
+// game, and "host.cfg" keeps the choices (read once a run, so that coming back keeps what was
+// chosen since).
+#include "tests/menus/CampaignProgram.h"
+
+#include "app/framework/ImageButton.h"
+#include "app/framework/TextLabel.h"
+#include "menus/Briefing.h"
+#include "menus/PlayerConfig.h"
+#include "menus/MainMenu.h"
+#include "menus/host/HostGame.h"
+#include "menus/host/MasterListing.h"
+#include "menus/host/SelectWeapons.h"
+#include "multiplayer/NetworkServer.h"
+#include "platform/net/MasterClient.h"
+#include "platform/net/MasterServer.h"
+#include "tools/demodata/writers/MapWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Switches = "-win -w 800 -h 600 -nosound -nodinput -s 8 -port 0 -name Host";
+
+class HostGameScreenTest : public testing::Test {
+protected:
+    void TearDown() override { program.ShutDown(); }
+
+    void Start()
+    {
+        ASSERT_TRUE(program.Start(Switches)) << programrun::ReadFile("q3D.log");
+        host = HostGame::Instance();
+        ASSERT_EQ(program.State(), host);
+    }
+
+    static ServerSettings Published()
+    {
+        ServerSettings settings;
+        NetworkServer::GetServerSettings(&settings);
+        return settings;
+    }
+
+    void RightClick(const Widget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        program.Click(widget->x + widget->width / 2, widget->y + widget->height / 2, SDL_BUTTON_RIGHT);
+    }
+
+    void Type(std::initializer_list<SDL_Scancode> keys)
+    {
+        for (SDL_Scancode key : keys)
+            program.Key(key);
+    }
+
+    // Opens the map dialog and adds the map with the title.
+    void AddMap(const std::string& title)
+    {
+        ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Add)));
+        ASSERT_TRUE(host->GetMapDialog().IsOpen());
+        const auto& maps = host->GetMapDialog().Maps();
+        int row = -1;
+        for (int i = 0; i < int(maps.size()) && i < MapDialog::VisibleRows; ++i)
+            if (maps[std::size_t(i)].title == title)
+                row = i;
+        ASSERT_GE(row, 0) << title << " is not offered";
+        ASSERT_TRUE(program.ClickWidget(host->GetDialogRow(row)));
+        EXPECT_EQ(host->GetMapDialog().SelectionLine(), title);
+        ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::DialogAdd)));
+        EXPECT_FALSE(host->GetMapDialog().IsOpen());
+    }
+
+    // A Maps folder of the run's own: the data set's maps and an arena with a deathmatch list.
+    void AddArenaMap()
+    {
+        const fs::path maps = program.folder.path / "Maps";
+        fs::remove(maps);
+        fs::create_directory(maps);
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(BEXAL_DATA_DIR) / "Maps"))
+            fs::create_directory_symlink(entry.path(), maps / entry.path().filename());
+        fs::create_directory(maps / "Arena");
+        std::ofstream(maps / "Arena" / "dm.cfg") << "arena.mpb\r\n";
+        MapFile map;
+        map.title = "Test Arena";
+        map.width = map.height = 16;
+        map.SizeBlocks();
+        map.groups = {"Props"};
+        map.entries.push_back({"start.q3d", "Start", {"MULTISTART team1", "", "", "", ""}, 0, 0});
+        map.placements = {MapFilePlacement{}};
+        const std::vector<std::uint8_t> bytes = WriteMapFile(map);
+        std::ofstream(maps / "Arena" / "arena.mpb", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    CampaignProgram program;
+    HostGame* host = nullptr;
+};
+
+TEST_F(HostGameScreenTest, RulesAndMapsChosenByMouseAndKeysThenContinue)
+{
+    Start();
+    EXPECT_EQ(std::string(host->GetRuleLabel(HostRules::NumberOfTeams)->GetText()), "Number of Teams: FFA");
+
+    // Deathmatch rules: each click steps its label and is published at once.
+    ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::NumberOfTeams)));
+    EXPECT_EQ(std::string(host->GetRuleLabel(HostRules::NumberOfTeams)->GetText()), "Number of Teams: 2");
+    EXPECT_EQ(Published().teamCount, 2);
+    RightClick(host->GetRuleLabel(HostRules::RespawnTime));
+    EXPECT_EQ(std::string(host->GetRuleLabel(HostRules::RespawnTime)->GetText()), "Respawn Time: 120");
+    EXPECT_EQ(Published().respawnTime, 120000);
+    ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::FriendlyFire)));
+    EXPECT_EQ(Published().friendlyFire, 1);
+    // The player limit given with "-s" stands over the screen's.
+    ASSERT_TRUE(program.ClickWidget(host->GetMaxPlayersLabel()));
+    EXPECT_EQ(std::string(host->GetMaxPlayersLabel()->GetText()), "Max Players: 2");
+    EXPECT_EQ(NetworkServer::Instance()->GetAllowedPlayers(), 8);
+
+    // Enter with an empty playlist starts nothing.
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), host);
+
+    // The server's name and message typed in.
+    ASSERT_TRUE(program.ClickWidget(host->GetMessageLabel()));
+    ASSERT_TRUE(host->IsEditingMessage());
+    Type({SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_GRAVE, SDL_SCANCODE_RETURN});
+    EXPECT_FALSE(host->IsEditingMessage());
+    EXPECT_STREQ(Published().messageOfTheDay, "hi0");
+    ASSERT_TRUE(program.ClickWidget(host->GetNameLabel()));
+    Type({SDL_SCANCODE_N, SDL_SCANCODE_O, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_ESCAPE});
+    EXPECT_STREQ(Published().serverName, "n");
+
+    // Cooperative: its own rules and playlist; a user mission added through the dialog.
+    ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
+    EXPECT_EQ(host->GetGameType(), 1);
+    EXPECT_EQ(std::string(host->GetRuleLabel(HostRules::NumberOfTeams)->GetText()), "Number of Teams: 1");
+    EXPECT_EQ(std::string(host->GetRuleLabel(HostRules::RespawnTime)->GetText()), "Respawn Time: 2");
+    EXPECT_EQ(std::string(host->GetPlaylistRow(0)->GetText()), "Press + to add map");
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Add)));
+    ASSERT_FALSE(host->GetMapDialog().Maps().empty());
+    const PlaylistEntry first = host->GetMapDialog().Maps()[0];
+    program.Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(host->GetMapDialog().IsOpen());
+    EXPECT_EQ(host->GetPlaylistCount(), 0);
+    AddMap(first.title);
+    AddMap(first.title); // a title already listed is not added twice
+    ASSERT_EQ(host->GetPlaylistCount(), 1);
+    EXPECT_EQ(std::string(host->GetPlaylistRow(0)->GetText()), first.title);
+    EXPECT_EQ(Published().gameType, 1);
+    EXPECT_EQ(std::string(Published().mapPlaylist), first.title.substr(0, 119));
+
+    // Continue: the server runs the first map; a cooperative game goes to the briefing.
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Continue)));
+    EXPECT_EQ(program.State(), Briefing::Instance());
+    EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
+    EXPECT_TRUE(NetworkServer::IsActive());
+    EXPECT_EQ(std::string(Published().mapPath), first.path.substr(0, 69));
+
+    // Leaving the screen wrote the choices.
+    HostConfig written;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(LoadHostConfig("host.cfg", written, notes));
+    EXPECT_EQ(written.gameType, 1);
+    EXPECT_EQ(written.message, "hi0");
+    EXPECT_EQ(written.serverName, "n");
+    EXPECT_EQ(written.rules[0].teamCount, 2);
+    EXPECT_EQ(written.rules[0].respawnTime, 120);
+    EXPECT_EQ(written.playlists[1], (std::vector<PlaylistEntry>{first}));
+}
+
+TEST_F(HostGameScreenTest, DeathmatchMapFromTheDmListStartsThroughPlayerConfiguration)
+{
+    AddArenaMap();
+    Start();
+    AddMap("Test Arena");
+    ASSERT_EQ(host->GetPlaylistCount(), 1);
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), PlayerConfig::Instance());
+    EXPECT_EQ(std::string(program.mission->session.missionFile), "Maps/Arena/arena.mpb");
+    EXPECT_EQ(Published().gameType, 0);
+}
+
+TEST_F(HostGameScreenTest, PlaylistRowsSelectDeleteAndMove)
+{
+    Start();
+    ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Add)));
+    const std::vector<PlaylistEntry> maps = host->GetMapDialog().Maps();
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_GE(maps.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        AddMap(maps[std::size_t(i)].title);
+    ASSERT_EQ(host->GetPlaylistCount(), 2);
+
+    ASSERT_TRUE(program.ClickWidget(host->GetPlaylistRow(1)));
+    EXPECT_EQ(host->GetSelectedRow(), 1);
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Up)));
+    EXPECT_EQ(host->GetSelectedRow(), 0);
+    EXPECT_EQ(host->GetConfig().playlists[1], (std::vector<PlaylistEntry>{maps[1], maps[0]}));
+    EXPECT_EQ(Published().mapPlaylist, maps[1].title + "\n" + maps[0].title);
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Down)));
+    EXPECT_EQ(host->GetSelectedRow(), 1);
+    EXPECT_EQ(host->GetConfig().playlists[1], (std::vector<PlaylistEntry>{maps[0], maps[1]}));
+    ASSERT_TRUE(program.ClickWidget(host->GetPlaylistRow(0)));
+    ASSERT_TRUE(program.ClickWidget(host->GetPlaylistRow(0))); // a second click deselects
+    EXPECT_EQ(host->GetSelectedRow(), -1);
+    ASSERT_TRUE(program.ClickWidget(host->GetPlaylistRow(0)));
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Delete)));
+    EXPECT_EQ(host->GetConfig().playlists[1], (std::vector<PlaylistEntry>{maps[1]}));
+    EXPECT_EQ(host->GetSelectedRow(), -1);
+}
+
+// A dedicated server loads the mission and runs its level at once, still hosting.
+TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
+{
+    Start();
+    ASSERT_TRUE(program.ClickWidget(host->GetDedicatedLabel()));
+    EXPECT_EQ(std::string(host->GetDedicatedLabel()->GetText()), "Dedicated Server: Yes");
+    ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Add)));
+    const PlaylistEntry first = host->GetMapDialog().Maps().at(0);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    AddMap(first.title);
+    program.Key(SDL_SCANCODE_RETURN);
+    program.Turn(5);
+    EXPECT_TRUE(NetworkServer::IsActive()) << programrun::ReadFile("q3D.log");
+    EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
+    EXPECT_EQ(program.State(), program.mission);
+    EXPECT_EQ(program.mission->session.Role(), NetworkRole::Host);
+}
+
+// "host.cfg" is read on the first Enter only: a trip to another screen and back keeps what was
+// chosen since, whatever the file says by then.
+TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
+{
+    HostConfig stored;
+    stored.gameType = 1;
+    stored.playlists[1] = {{"Maps/Demo/mission.mis", "Stored Mission"}};
+    stored.items.Add("Knife", false);
+    ASSERT_TRUE(SaveHostConfig((program.folder.path / "host.cfg").c_str(), stored));
+    Start();
+    EXPECT_EQ(host->GetGameType(), 1);
+    EXPECT_EQ(host->GetPlaylistCount(), 1);
+    EXPECT_EQ(std::string(Published().itemNames[0]), "Knife");
+    EXPECT_EQ(Published().allowedItems[0], 0);
+    // The name given with "-servername" replaces the stored one; none was given here.
+    EXPECT_STREQ(Published().serverName, "");
+
+    ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::GamesPerMap)));
+    Application::Instance()->SetState(MainMenu::Instance());
+    ASSERT_TRUE(SaveHostConfig("host.cfg", HostConfig()));
+    Application::Instance()->SetState(host);
+    EXPECT_EQ(host->GetGameType(), 1);
+    EXPECT_EQ(host->GetConfig().rules[1].gamesPerMap, 2);
+    EXPECT_EQ(host->GetPlaylistCount(), 1);
+    EXPECT_EQ(std::string(Published().itemNames[0]), "Knife");
+}
+
+TEST_F(HostGameScreenTest, HostileConfigLeavesTheDefaultsWithALogLine)
+{
+    std::ofstream(program.folder.path / "host.cfg") << "21\r\nName\r\nNone\r\n0\r\n0\r\n32\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+                                                      "0\r\n0\r\n2\r\n-1\r\n0\r\n0\r\n30\r\n-1\r\n999999999\r\n";
+    Start();
+    EXPECT_EQ(host->GetConfig().serverName, "");
+    EXPECT_EQ(host->GetConfig().rules[0], HostRules::Defaults(0));
+    program.ShutDown();
+    const std::string log = programrun::ReadFile("q3D.log");
+    EXPECT_NE(log.find("host.cfg: line 22: the playlist count 999999999 is far out of range"), std::string::npos) << log;
+}
+
+// The weapons button: the campaign's carried items, all allowed at first; a click disallows one,
+// and back on the host screen the choice is published and, on leaving, kept in "host.cfg".
+TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
+{
+    Start();
+    ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::SelectWeaponsButton)));
+    SelectWeapons* weapons = SelectWeapons::Instance();
+    ASSERT_EQ(program.State(), weapons);
+    const AllowedItems& items = host->GetConfig().items;
+    ASSERT_GT(items.Count(), 1u);
+    for (const auto& item : items.Items())
+        EXPECT_TRUE(item.allowed) << item.name;
+    const std::string first = items.Items()[0].name;
+    EXPECT_EQ(std::string(weapons->GetRow(0)->GetText()), first + " - Allowed");
+    ASSERT_TRUE(program.ClickWidget(weapons->GetRow(0)));
+    EXPECT_EQ(std::string(weapons->GetRow(0)->GetText()), first + " - Disallowed");
+    ASSERT_TRUE(program.ClickWidget(weapons->GetContinueButton()));
+    ASSERT_EQ(program.State(), host);
+    EXPECT_EQ(std::string(Published().itemNames[0]), first);
+    EXPECT_EQ(Published().allowedItems[0], 0);
+    EXPECT_EQ(Published().allowedItems[1], 1);
+    // The host's own client learns of it: its player configuration refuses the item.
+    ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
+    EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
+
+    Application::Instance()->SetState(MainMenu::Instance());
+    HostConfig written;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(LoadHostConfig("host.cfg", written, notes));
+    EXPECT_EQ(written.items, items);
+    EXPECT_FALSE(written.items.IsAllowed(first));
+}
+
+// The List on Master Server switch with a master server on this machine (one test, as the ports
+// are fixed): an unanswered request says so; once answered the host is listed
+// with the 29 rules, the settings' values written over the placeholders, a rule change reaches
+// the list, and the switch withdraws the listing.
+TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
+{
+    platform::net::MasterServer master("127.0.0.1", masterlisting::MasterPort);
+    if (!master.IsOpen())
+        GTEST_SKIP() << "the master server's port is taken: " << master.GetLastError();
+    Start();
+    EXPECT_FALSE(host->IsListingRequested());
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    EXPECT_TRUE(host->IsListingRequested());
+    // While the master server does not answer, a second of frames brings the notice.
+    ASSERT_TRUE(program.RunUntil(
+        [] {
+            return std::string(Application::Instance()->GetCenterMessage()) ==
+                   "Cannot connect to master server, please try again later";
+        },
+        60));
+    EXPECT_FALSE(host->IsListedOnMasterServer());
+    ASSERT_TRUE(program.RunUntil(
+        [&] {
+            master.Service(0);
+            return host->IsListedOnMasterServer() && master.GetListedCount() == 1;
+        },
+        300))
+        << master.GetLastError();
+    EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: Yes");
+    ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::RespawnTime)));
+
+    platform::net::MasterClient browser;
+    ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0)) << browser.GetLastError();
+    auto pump = [&](const std::function<bool()>& done) {
+        return program.RunUntil(
+            [&] {
+                master.Service(0);
+                browser.Update(0);
+                return done();
+            },
+            300);
+    };
+    ASSERT_TRUE(pump([&] { return browser.IsConnected(); }));
+    std::string respawn;
+    ASSERT_TRUE(pump([&] {
+        std::int32_t value = 0;
+        if (browser.GetServerCount() == 1 && browser.GetRuleInt(0, "Respawn Rate", value) && value == 5000)
+            return true;
+        browser.RequestServerList();
+        return false;
+    }));
+    std::string text;
+    std::int32_t value = 0;
+    EXPECT_TRUE(browser.GetRuleText(0, "Game", text) && text == masterlisting::GameName) << text;
+    EXPECT_TRUE(browser.GetRuleText(0, "Host Name", text) && text == "Unnamed Server") << text;
+    EXPECT_TRUE(browser.GetRuleText(0, "Game Type", text) && text == "DM") << text;
+    EXPECT_TRUE(browser.GetRuleInt(0, "Max Players", value) && value == 8) << value;
+    EXPECT_TRUE(browser.GetRuleInt(0, "Lives", value) && value == 255) << value;
+    EXPECT_EQ(browser.GetServerRules(0).size(), masterlisting::RuleCount + 3); // and IP, Game Port, Ping
+
+    // Off: the listed flag reads No at once and the master server lets the host go.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    EXPECT_FALSE(host->IsListingRequested());
+    EXPECT_FALSE(host->IsListedOnMasterServer());
+    EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: No");
+    ASSERT_TRUE(pump([&] { return master.GetListedCount() == 0; }));
+}
+
+} // namespace
