@@ -6,6 +6,7 @@
 #include "engine/font/BitmapFont.h"
 #include "menus/BriefingArt.h"
 #include "menus/MainMenu.h"
+#include "menus/PlayerConfig.h"
 #include "menus/Debrief.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
@@ -179,8 +180,11 @@ void Briefing::KeyDown(int code)
         else
             application->SetState(MainMenu::Instance());
     } else if (code == VK_RETURN) {
+        // A network game's players fit out next; the player configuration enters the map.
+        if (MissionState::Instance()->session.IsNetworkGame())
+            Application::Instance()->SetState(PlayerConfig::Instance());
         // A campaign plans its route next; its missions start from the campaign screen.
-        if (campaign)
+        else if (campaign)
             Application::Instance()->SetState(PlanningScreen::Instance());
         else
             StartMission(false);

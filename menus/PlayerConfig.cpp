@@ -13,6 +13,7 @@
 #include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/SkillLabels.h"
+#include "menus/common/NetworkMapEntry.h"
 #include "menus/common/TypedCharacter.h"
 #include "menus/host/AllowedItems.h"
 #include "mission/MissionState.h"
@@ -361,6 +362,8 @@ void PlayerConfig::Draw()
             modelLabels[i]->forcedHoverColour = name && first + i == chosenModel;
         }
     }
+    if (WaitingForHostToStart())
+        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Waiting for the server to start the game.", 100);
     DrawChat();
 }
 
@@ -481,6 +484,10 @@ void PlayerConfig::Accept()
     }
     if (previous == EscMenu::Instance()) {
         application->SetState(previous);
+    } else if (mission->session.IsNetworkGame()) {
+        // Until the host names its map a client stays here, with the notice drawn.
+        if (!WaitingForHostToStart())
+            EnterNetworkMap();
     } else if (!campaignMode && mission->session.commandLineMap[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
             CurrentCampaign().GetSoldier(place).status = SoldierRecord::Empty;

@@ -9,6 +9,7 @@
 #include "menus/MainMenu.h"
 #include "menus/PlayerConfig.h"
 #include "menus/ServerInfoDisplay.h"
+#include "menus/common/NetworkMapEntry.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
@@ -183,7 +184,7 @@ void WaitingForHost::Update()
         if (std::FILE* file = std::fopen(missionFile, "rb")) {
             std::fclose(file);
             if (enterAtOnce) {
-                EnterHostMap();
+                EnterNetworkMap();
                 return;
             }
             if (settings.gameType == 1)
@@ -206,27 +207,6 @@ void WaitingForHost::Update()
         return;
     }
     FillFromSettings(settings);
-}
-
-void WaitingForHost::EnterHostMap()
-{
-    Application* application = Application::Instance();
-    MissionState* mission = MissionState::Instance();
-    const std::string map = mission->session.missionFile;
-    try {
-        if (mission->EnterMap(map.c_str())) {
-            application->SetState(mission);
-            return;
-        }
-    } catch (const q3DError& error) {
-        application->ShowMessageText(8000, error.GetText());
-    }
-    // A failed download has ended the session already; a map that does not load ends it here.
-    if (NetworkClient::IsConnected()) {
-        LogToEngine("Can't enter the host's map %s", map.c_str());
-        mission->EndSession();
-        application->SetState(MainMenu::Instance());
-    }
 }
 
 void WaitingForHost::Draw()

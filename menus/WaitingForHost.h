@@ -45,7 +45,6 @@ private:
     static void ReadSettings(ServerSettings& settings);
     void ShowRules(bool shown);
     void FillFromSettings(const ServerSettings& settings);
-    void EnterHostMap();
 
     std::unique_ptr<ServerInfoDisplay> display;
     D3DBitmap* rulesImage = nullptr;

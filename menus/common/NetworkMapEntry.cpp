@@ -1,0 +1,42 @@
+#include "menus/common/NetworkMapEntry.h"
+
+#include "app/framework/Application.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/q3DError.h"
+#include "menus/MainMenu.h"
+#include "mission/MissionState.h"
+#include "multiplayer/NetworkClient.h"
+
+#include <string>
+
+bool WaitingForHostToStart()
+{
+    const MissionState* mission = MissionState::Instance();
+    return NetworkClient::IsConnected() && !IsHost(mission->session.Role()) && !mission->session.missionFile[0];
+}
+
+bool EnterNetworkMap()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    const std::string map = mission->session.missionFile;
+    if (map.empty())
+        return false;
+    try {
+        if (IsHost(mission->session.Role()))
+            mission->ServerSendChangeMap(map.c_str());
+        if (mission->EnterMap(map.c_str())) {
+            application->SetState(mission);
+            return true;
+        }
+    } catch (const q3DError& error) {
+        application->ShowMessageText(8000, error.GetText());
+    }
+    // A failed download has ended the session already; a map that does not load ends it here.
+    if (mission->session.IsNetworkGame()) {
+        LogToEngine("Can't enter the network game's map %s", map.c_str());
+        mission->EndSession();
+        application->SetState(MainMenu::Instance());
+    }
+    return false;
+}
