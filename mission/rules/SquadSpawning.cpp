@@ -365,13 +365,6 @@ void MissionState::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
 
 // --- spawning ---
 
-bool MissionState::GetSpawnPoint(Vector3& position, int team)
-{
-    (void)team; // the game modes choose by team; a single game starts at the map's start
-    position = level.map ? level.map->startPosition : Vector3();
-    return true;
-}
-
 bool MissionState::FindSpawnPoint(Vector3& position, int type)
 {
     const Vector3 start = level.map ? level.map->startPosition : Vector3();
