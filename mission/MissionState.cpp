@@ -752,8 +752,10 @@ void MissionState::Update()
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
-    if (gameMode)
+    if (gameMode) {
         gameMode->Update();
+        RespawnDueCharacters();
+    }
     UpdateMusic(step);
     UpdateConcussion();
 

@@ -198,6 +198,9 @@ public:
     bool CanSave() const;
     // The settings' score or time limit is reached.
     bool CanEndMatch() const;
+    // The host brings back every character with lives left whose respawn time has come, while the
+    // game runs without a result and its mode lets characters respawn.
+    void RespawnDueCharacters();
 
     // --- Scores: the score table holds per slot (32) score, deaths and kills, then team 1 to 8 ---
     int GetScore(int slot) const;

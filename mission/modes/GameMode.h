@@ -87,6 +87,8 @@ public:
     static std::string TimeLeftText(float secondsLeft);
 
     float ForcedCycleTime() const { return forcedCycleTime; }
+    // The mode's millisecond clock.
+    std::uint32_t Now() const;
     std::uint32_t StartTime() const { return startTime; }
 
     // Milliseconds; empty: the mission's network clock.
@@ -100,7 +102,6 @@ protected:
     // Exactly one side has somebody standing or about to respawn.
     bool IsOnlyOneTeamAlive() const;
     GameRules Rules() const;
-    std::uint32_t Now() const;
 
     MissionState& mission;
     std::uint32_t startTime = 0;

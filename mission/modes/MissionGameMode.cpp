@@ -74,6 +74,23 @@ bool MissionState::CanSave() const
 
 bool MissionState::CanEndMatch() const { return gameMode && gameMode->IsLimitReached(); }
 
+void MissionState::RespawnDueCharacters()
+{
+    if (!gameMode || !IsHost(session.Role()) || missionResult != Running || !gameMode->CanRespawn() || !CanSave())
+        return;
+    const std::uint32_t now = gameMode->Now();
+    for (Character* character : std::vector<Character*>(level.characters)) {
+        if (!character || character->health > 0 || character->GetLives() == 0 || character->GetRespawnTime() == 0)
+            continue;
+        // A squad soldier in a vehicle comes back when the vehicle lets him go.
+        if (character->kind == Character::SquadKind && character->IsRiding())
+            continue;
+        if (std::int32_t(now - std::uint32_t(character->GetRespawnTime())) < 0)
+            continue; // not yet
+        RespawnCharacter(character, true, true);
+    }
+}
+
 bool MissionState::GetSpawnPoint(Vector3& position, int team)
 {
     if (gameMode && team >= 0)

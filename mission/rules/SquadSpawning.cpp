@@ -2,6 +2,7 @@
 // respawning them, and the queries the rest of the game asks about them.
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
+#include "mission/modes/GameMode.h"
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
@@ -574,6 +575,8 @@ void MissionState::RespawnSquad(Squad* squad)
         return;
     Vector3 at;
     GetSpawnPoint(at, squad->team);
+    if (gameMode)
+        gameMode->OnSquadRespawn();
     Player* leader = squad->GetLeader();
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         Player* member = squad->GetMember(i);

@@ -373,6 +373,43 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
 }
 
+TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLast)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 2;
+    Host("Test/respawn.mpb", kTeamStarts);
+    Application::Instance()->SetState(mission);
+    ASSERT_NE(AddSoldier(0, 1, true, true), nullptr);
+    const struct {
+        const char* name;
+        int lives;
+        int respawnIn; // ms from now; 0: no respawn asked
+        bool back;
+        int livesAfter;
+    } cases[] = {{"due", 2, -1, true, 1},         {"a millisecond ahead", 2, 1, false, 2},
+                 {"not asked", 2, 0, false, 2},   {"no lives left", 0, -1, false, 0},
+                 {"unlimited", 255, -500, true, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player* soldier = AddSoldier(1, 2);
+        ASSERT_NE(soldier, nullptr);
+        soldier->SetLives(c.lives);
+        soldier->health = 0;
+        soldier->respawnTime = c.respawnIn == 0 ? 0 : int(now + std::uint32_t(c.respawnIn));
+        mission->Update();
+        EXPECT_EQ(soldier->health > 0, c.back);
+        EXPECT_EQ(soldier->GetLives(), c.livesAfter);
+        mission->RemovePlayerSquads(1);
+    }
+    // Nobody comes back once the game has a result.
+    Player* soldier = AddSoldier(1, 2);
+    soldier->health = 0;
+    soldier->respawnTime = int(now - 1);
+    mission->SetMissionResult(MissionState::Lost);
+    mission->RespawnDueCharacters();
+    EXPECT_EQ(soldier->health, 0);
+}
+
 TEST(GameModeTextsTest, TheCornerClockAndTheTimeLeft)
 {
     const struct {
