@@ -30,6 +30,7 @@
 #include "mission/input/CommandLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
+#include "mission/modes/GameMode.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
@@ -526,6 +527,8 @@ void MissionState::UnloadLevel()
         delete event;
     }
 
+    // The game mode's flags lie among the loose items: the mode goes first.
+    gameMode.reset();
     // The squads go while the hooks still answer for them; then what flies and burns.
     RemoveAllSquads();
     for (Bullet* projectile : level.projectiles)
@@ -683,11 +686,15 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
 
 void MissionState::UpdateOutcome()
 {
-    const int limit = GetSettingsTimeLimit() * 60;
+    const int limit = GetSettingsTimeLimit(); // already in seconds
     if (limit > 0 && level.gameClock > float(limit))
         SetMissionResult(Lost);
     else
         SetMissionResult(UpdateObjectives());
+    // The host ends a network game when the mode's limits or its forced cycle say so; the mode
+    // then says who won.
+    if (gameMode && IsHost(session.Role()) && missionResult == Running && (CanEndMatch() || gameMode->IsMapCycleDue()))
+        SetMissionResult(gameMode->DecideResult());
 }
 
 float MissionState::FrameTime() const
@@ -746,6 +753,10 @@ void MissionState::Update()
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
+    if (gameMode) {
+        gameMode->Update();
+        RespawnDueCharacters();
+    }
     UpdateMusic(step);
     UpdateConcussion();
 

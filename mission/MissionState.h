@@ -13,6 +13,7 @@
 #include "mission/input/MissionControls.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MissionLevel.h"
+#include "mission/modes/GameRules.h"
 #include "mission/session/MissionSession.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadStatistics.h"
@@ -56,6 +57,7 @@ class CoverPoints;
 class Weather;
 class WorldCollisionScene;
 class MissionNetwork;
+class GameMode;
 class NetworkSession;
 struct SaveStream;
 struct ServerSettings;
@@ -148,7 +150,8 @@ public:
     // The nearest live character the ray hits, except the ignored one (filter -1: any; else
     // character kinds 2, 4, 8 in its low bits, 0x10 also the dead); the record gets the hit.
     Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter);
-    // No game mode and no flags exist yet: false.
+    // The game mode's flag; else the nearest carrier of a flag of the local team; else the
+    // nearest flag of another team. False without flags.
     bool GetFlagTargetPosition(Vector3& position);
     // Objective INT_MAX: the nearer exit zone; else the first unfired target of an open objective.
     bool GetCompassTarget(int objective, Vector3& position);
@@ -169,7 +172,13 @@ public:
     // The radial gesture: 0 within 42 pixels of the origin, else the 45-degree sector 1 to 8.
     int GetGestureSector(int cursorX, int cursorY) const;
 
-    // --- Values of the game settings (the network is never connected here) ---
+    // --- Values of the game settings (outside a network game: no limits, one round, no teams) ---
+    // The settings' rules, from the source the program handed down (defaults without one), the
+    // team count clamped to the eight teams.
+    GameRules Rules() const;
+    void SetGameRules(GameRulesSource* source) { gameRules = source; }
+    // The running game's type (0 deathmatch, 1 cooperative); 2 (undefined) for any other value.
+    int GetGameType() const;
     int GetSettingsTimeLimit() const;
     int GetScoreLimit() const;
     int GetRoundsPerMap() const;
@@ -177,6 +186,21 @@ public:
     int GetTopScore() const;
     int CanJoinTeamBalanced(int team) const;
     bool CanSelectTeam(int team) const;
+
+    // --- The game mode: the rules of the network game, made at level load, gone with the level ---
+    std::unique_ptr<GameMode> gameMode;
+    // The team for a joining player (0 without a game mode); the team with the fewest players by
+    // the deathmatch rule (255 without a game mode).
+    int ChooseTeam() const;
+    int GetFewestPlayersTeam() const;
+    // The game runs: always outside a network game; in one, while no map change is set and the
+    // mission is the current screen.
+    bool CanSave() const;
+    // The settings' score or time limit is reached.
+    bool CanEndMatch() const;
+    // The host brings back every character with lives left whose respawn time has come, while the
+    // game runs without a result and its mode lets characters respawn.
+    void RespawnDueCharacters();
 
     // --- Scores: the score table holds per slot (32) score, deaths and kills, then team 1 to 8 ---
     int GetScore(int slot) const;
@@ -571,6 +595,7 @@ private:
 
     MissionNetwork* network = nullptr;
     NetworkSession* networkSession = nullptr;
+    GameRulesSource* gameRules = nullptr;
 
     friend MissionState* SingletonInstance<MissionState>();
     MissionState();
@@ -591,6 +616,7 @@ private:
     void ReleaseLevelResources();
     void ReleaseLoadingDisplay();
     void LeaveLevel();
+    void MakeGameMode();
     bool PrerequisitesDone(const MissionObjective& objective) const;
     int CheckDefeat() const;
     // Completes the current objective when its targets have fired; true when newly completed.

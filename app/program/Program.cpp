@@ -30,6 +30,7 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
+#include "multiplayer/ServerGameRules.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
 #include "multiplayer/senders/GameSession.h"
 #include "platform/net/MasterClient.h"
@@ -81,6 +82,7 @@ void MakeNetwork(ProgramState& program)
     program.network = std::make_unique<GameNetwork>(config);
     program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
     program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
+    program.gameRules = std::make_unique<ServerGameRules>(*program.networkTransport);
 }
 
 // Ends the network last: the mission, if it still lives, forgets it first.
@@ -92,6 +94,8 @@ void EndNetwork(ProgramState& program)
         MissionState::Instance()->SetNetwork(nullptr);
     if (MissionState::Instance()->GetNetworkSession() == program.networkSession.get())
         MissionState::Instance()->SetNetworkSession(nullptr);
+    MissionState::Instance()->SetGameRules(nullptr);
+    program.gameRules.reset();
     program.networkSession.reset();
     program.networkTransport.reset();
     program.network.reset();
@@ -452,6 +456,7 @@ int StartProgram(const char* commandLine)
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());
         mission->SetNetworkSession(program.networkSession.get());
+        mission->SetGameRules(program.gameRules.get());
         program.network->Server().SetServerSettings(&arguments.settings);
         if (arguments.nameGiven)
             options->SetPlayerName(arguments.playerName, true);

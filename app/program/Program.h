@@ -8,6 +8,7 @@ class SoundSystem;
 class InputSystem;
 class GameNetwork;
 class GameNetworkTransport;
+class ServerGameRules;
 class GameSession;
 
 namespace platform::os {
@@ -51,6 +52,8 @@ struct ProgramState {
     // The running levels' session over it, ended before it.
     std::unique_ptr<GameNetworkTransport> networkTransport;
     std::unique_ptr<GameSession> networkSession;
+    // The game modes' reading of the server settings, over the same transport.
+    std::unique_ptr<ServerGameRules> gameRules;
 };
 
 ProgramState& Program();

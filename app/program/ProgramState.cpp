@@ -3,6 +3,7 @@
 #include "media/InputSystem.h"
 #include "media/SoundSystem.h"
 #include "multiplayer/GameNetwork.h"
+#include "multiplayer/ServerGameRules.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
 #include "multiplayer/senders/GameSession.h"
 #include "platform/net/MasterClient.h"

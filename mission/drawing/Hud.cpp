@@ -18,6 +18,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/drawing/HudCommandHelp.h"
 #include "mission/MissionState.h"
+#include "mission/modes/GameMode.h"
 #include "mission/input/UseTarget.h"
 #include "mission/drawing/Scoreboard.h"
 #include "renderer/Device.h"
@@ -112,7 +113,8 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
     data.hosting = hosting;
     data.connected = connected;
     data.teamCount = mission.GetNumTeams();
-    data.timeLimitSeconds = mission.GetSettingsTimeLimit() * 60;
+    data.gameType = mission.GetGameType();
+    data.timeLimitSeconds = mission.GetSettingsTimeLimit(); // already in seconds
     data.gameClockSeconds = mission.level.gameClock;
     data.scoreLimit = mission.GetScoreLimit();
     data.gamesPerMap = mission.GetRoundsPerMap();
@@ -475,8 +477,9 @@ void MissionState::DrawHUD()
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
-    // The game mode's texts and the new-map notices come from a network game's session, which
-    // this machine never joins yet; the votes show their own status.
+    // The game mode's countdowns and limits; the votes show their own status.
+    if (gameMode)
+        gameMode->DrawHUDTexts();
     DrawVoteStatus();
 
     if (hud.overheadMap) {

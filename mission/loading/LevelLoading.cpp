@@ -629,6 +629,7 @@ bool MissionState::PopulateLevel(Device& device)
     CollectTriggers(level);
 
     PopulateMap();
+    MakeGameMode();
 
     LoadLevelSprites(*this, device);
 

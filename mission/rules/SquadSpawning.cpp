@@ -2,6 +2,7 @@
 // respawning them, and the queries the rest of the game asks about them.
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
+#include "mission/modes/GameMode.h"
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
@@ -367,13 +368,6 @@ void MissionState::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
 
 // --- spawning ---
 
-bool MissionState::GetSpawnPoint(Vector3& position, int team)
-{
-    (void)team; // the game modes choose by team; a single game starts at the map's start
-    position = level.map ? level.map->startPosition : Vector3();
-    return true;
-}
-
 bool MissionState::FindSpawnPoint(Vector3& position, int type)
 {
     const Vector3 start = level.map ? level.map->startPosition : Vector3();
@@ -583,6 +577,8 @@ void MissionState::RespawnSquad(Squad* squad)
         return;
     Vector3 at;
     GetSpawnPoint(at, squad->team);
+    if (gameMode)
+        gameMode->OnSquadRespawn();
     Player* leader = squad->GetLeader();
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         Player* member = squad->GetMember(i);

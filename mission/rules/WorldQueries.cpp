@@ -112,12 +112,6 @@ Character* MissionState::RayCastObjects(HitResult& ray, GameObject* ignored, int
     return nearest;
 }
 
-bool MissionState::GetFlagTargetPosition(Vector3& position)
-{
-    (void)position;
-    return false;
-}
-
 bool MissionState::GetCompassTarget(int objective, Vector3& position)
 {
     if (objective == INT_MAX) {
@@ -221,12 +215,6 @@ int MissionState::GetGestureSector(int cursorX, int cursorY) const
     return std::min(8, int(angle / (pi / 4.0f)) + 1);
 }
 
-// Without a network game there are no server settings: no limits, one round, no teams.
-int MissionState::GetSettingsTimeLimit() const { return 0; }
-int MissionState::GetScoreLimit() const { return 0; }
-int MissionState::GetRoundsPerMap() const { return 1; }
-int MissionState::GetNumTeams() const { return 0; }
-
 int MissionState::GetTopScore() const
 {
     int top = -30000;
@@ -235,19 +223,6 @@ int MissionState::GetTopScore() const
     for (int slot = 0; slot < PlayerSlots; ++slot)
         top = std::max(top, GetScore(slot));
     return top;
-}
-
-int MissionState::CanJoinTeamBalanced(int team) const
-{
-    (void)team;
-    return 1; // no auto-balance without a game mode
-}
-
-bool MissionState::CanSelectTeam(int team) const
-{
-    if (team > GetNumTeams())
-        return false;
-    return CanJoinTeamBalanced(team) != 0;
 }
 
 int MissionState::GetScore(int slot) const { return ValidSlot(slot) ? ReadCounter(roster.scoreTable, slot * 2) : 0; }
@@ -531,28 +506,15 @@ void MissionState::PumpNetwork()
 // Only a host runs the map cycle; elsewhere (and so here) the current map stays.
 void MissionState::AdvanceMapCycle() {}
 
-namespace {
-
-std::string SlotName(const std::function<std::string(int)>& playerName, int slot)
-{
-    if (playerName)
-        return playerName(slot);
-    char name[32];
-    std::snprintf(name, sizeof name, "Player %d", slot);
-    return name;
-}
-
-} // namespace
-
 void MissionState::KickVoteResult(int slot, bool passed)
 {
-    const std::string name = SlotName(session.playerName, slot);
+    const std::string name = session.PlayerName(slot);
     Application::Instance()->ShowMessage(5000, passed ? "%s: kicked." : "Vote to kick %s failed.", name.c_str());
 }
 
 void MissionState::KickBanVoteResult(int slot, bool passed)
 {
-    const std::string name = SlotName(session.playerName, slot);
+    const std::string name = session.PlayerName(slot);
     Application::Instance()->ShowMessage(5000, passed ? "%s: kicked and banned." : "Vote to kick/ban %s failed.", name.c_str());
 }
 

@@ -11,6 +11,7 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "mission/MissionState.h"
+#include "mission/modes/GameMode.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 #include "world/PickResult.h"
@@ -213,6 +214,20 @@ int MissionSquadServices::LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>& 
     return mission.LoadVoiceSet2D(set, maximum, prefix);
 }
 
-void MissionSquadServices::PlayerDamaged(Character*) {}
-void MissionSquadServices::StealFlag(CarriedItem*, Character*) {}
-void MissionSquadServices::MissionItemDropped(Character*, CarriedItem*, int, int) {}
+void MissionSquadServices::PlayerDamaged(Character* soldier)
+{
+    if (mission.gameMode)
+        mission.gameMode->OnPlayerDamaged(dynamic_cast<Player*>(soldier));
+}
+
+void MissionSquadServices::StealFlag(CarriedItem* flag, Character* character)
+{
+    if (mission.gameMode)
+        mission.gameMode->FlagTaken(flag, character);
+}
+
+void MissionSquadServices::MissionItemDropped(Character* soldier, CarriedItem* item, int, int)
+{
+    if (mission.gameMode)
+        mission.gameMode->FlagDropped(soldier, item);
+}

@@ -9,7 +9,7 @@ class MissionState;
 
 // The player squad's side of the running level: the command view over the mission's squads,
 // camera and markers, the human's controls, the squad-slot table with its voices, and the game
-// mode's notices (no game mode runs a single mission yet: they change nothing).
+// mode's notices, passed to the network game's mode (a single mission has none).
 class MissionSquadServices final : public SquadCommandView,
                                    public PlayerControls,
                                    public SquadRecords,

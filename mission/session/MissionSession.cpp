@@ -1,5 +1,16 @@
 #include "mission/session/MissionSession.h"
 
+#include <cstdio>
+
 // Out of line: the name hook is made and destroyed here rather than in every includer.
 MissionSession::MissionSession() = default;
 MissionSession::~MissionSession() = default;
+
+std::string MissionSession::PlayerName(int slot) const
+{
+    if (playerName)
+        return playerName(slot);
+    char name[32];
+    std::snprintf(name, sizeof name, "Player %d", slot);
+    return name;
+}

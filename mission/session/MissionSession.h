@@ -52,6 +52,7 @@ public:
 
     // The name of a player slot; empty hook: "Player <slot>".
     std::function<std::string(int slot)> playerName;
+    std::string PlayerName(int slot) const;
 
 private:
     NetworkRole role = NetworkRole::SinglePlayer;

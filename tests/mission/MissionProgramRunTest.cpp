@@ -20,3 +20,27 @@ TEST(MissionProgramRunTest, SkipMenuStartsTheDemoMissionAndQuitsWithStatusZero)
         EXPECT_EQ(result.log.find("left in memory on shutdown"), std::string::npos) << result.log;
     }
 }
+
+// Each multiplayer map of the demo data loads straight from the command line: the deathmatch
+// maps alone (no squad to place without a game), the cooperative mission with its squad.
+TEST(MissionProgramRunTest, SkipMenuLoadsEachMultiplayerMap)
+{
+    const struct {
+        const char* map;
+        const char* loaded;
+    } maps[] = {{"Maps/Multiplayer/arena.mpb", "has no squad to place"},
+                {"Maps/Multiplayer/teams.mpb", "has no squad to place"},
+                {"Maps/Multiplayer/flags.mpb", "has no squad to place"},
+                {"Maps/MPCoop/mission.mis", "Maps/MPCoop/coop.mpb Load Time: "}};
+    for (const auto& m : maps) {
+        SCOPED_TRACE(m.map);
+        RunFolder folder(true);
+        ProgramRun run(folder.path, {"-win", "-nosound", "-skipmenu", "-map", m.map});
+        const bool loaded = run.WaitForLog(m.loaded);
+        run.Signal(SIGTERM);
+        RunResult result = run.Finish();
+        EXPECT_TRUE(loaded) << result.log << result.errorOutput;
+        EXPECT_EQ(result.status, 0) << result.log << result.errorOutput;
+        EXPECT_EQ(result.log.find("Can't load"), std::string::npos) << result.log;
+    }
+}

@@ -76,6 +76,8 @@ void GenerateDemoCampaign(const DemoDataWriter& out);
 void GenerateDemoHud(const DemoDataWriter& out);
 // The tutorial missions and their maps (after the demo map, its AI data and its overhead image).
 void GenerateDemoTutorials(const DemoDataWriter& out);
+// The multiplayer maps, one for each game mode, and the deathmatch folder's map list.
+void GenerateDemoMultiplayer(const DemoDataWriter& out);
 void GenerateDemoEffects(const DemoDataWriter& out);
 // The demo mission's weather: the demo rain under the demo map's name (after the effects).
 void GenerateDemoMissionWeather(const DemoDataWriter& out);

@@ -319,6 +319,8 @@ void GenerateDemoItems(const DemoDataWriter& out)
         {"First Aid Kit", "FirstAid", "FirstAid", 2, 0, "Unarmed", Shape::Kit, 6, 0xFFC02020u, "",
          "40, heal amount\r\nGameData/Items/FirstAid/heal.wav\r\n"},
         {"Intel Documents", "Intel", "MissionItem", 4, 0, "Unarmed", Shape::Case, 8, 0xFF604020u, "", ""},
+        // The flag of the capture-the-flag maps: a pole, carried as a mission item.
+        {"Flag", "Flag", "MissionItem", 4, 0, "Unarmed", Shape::Tube, 14, 0xFFD02020u, "", ""},
     };
 
     const LabelFont labels;

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
         GenerateDemoCampaign(out);
         GenerateDemoHud(out);
         GenerateDemoTutorials(out);
+        GenerateDemoMultiplayer(out);
         GenerateDemoEffects(out);
         GenerateDemoMissionWeather(out);
         GenerateDemoPlayer(out);

@@ -1,0 +1,117 @@
+#include "mission/modes/CaptureFlag.h"
+
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
+#include "characters/player/Player.h"
+#include "mission/MissionState.h"
+
+namespace {
+
+constexpr int MessageMs = 5000;
+
+} // namespace
+
+CaptureFlag::CaptureFlag(MissionState& mission, CarriedItem* item, const Vector3& home, int team)
+    : mission(mission), item(item), home(home), team(team)
+{
+    Drop(home, false);
+}
+
+int CaptureFlag::LocalTeam() const { return mission.roster.localTeam; }
+
+bool CaptureFlag::LocalIsCarrier() const { return carrier && carrier == mission.roster.controlledCharacter; }
+
+std::string CaptureFlag::CarrierName() const
+{
+    const Player* player = dynamic_cast<const Player*>(carrier);
+    if (!player || player->controller == Player::kComputer)
+        return "an AI controlled player";
+    return mission.session.PlayerName(player->squadNumber);
+}
+
+void CaptureFlag::Announce(const std::string& text) const
+{
+    Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), MessageMs);
+}
+
+Vector3 CaptureFlag::Position() const
+{
+    if (carrier)
+        return carrier->position;
+    return item ? item->position : home;
+}
+
+void CaptureFlag::Steal(Character* character)
+{
+    carrier = character;
+    atHome = false;
+    counters[0] = counters[1] = 0;
+    if (!character || LocalIsCarrier())
+        return;
+    if (LocalTeam() == character->team)
+        Announce(CarrierName() + " has stolen the enemy flag!");
+    else if (team == LocalTeam())
+        Announce("Your team's flag has been stolen by " + CarrierName() + "!");
+}
+
+void CaptureFlag::CarrierLost(bool announce)
+{
+    if (!carrier)
+        return;
+    if (announce && !LocalIsCarrier()) {
+        if (LocalTeam() == carrier->team)
+            Announce(CarrierName() + " has lost the enemy flag.");
+        else if (team == LocalTeam())
+            Announce(CarrierName() + " has dropped our flag.");
+    }
+    carrier = nullptr;
+}
+
+void CaptureFlag::Drop(const Vector3& position, bool announce)
+{
+    if (carrier) {
+        Character* from = carrier;
+        CarrierLost(announce);
+        // The carrier's own drop tells the mission, which must not take it for his doing.
+        releasing = true;
+        if (item && item->owner == from)
+            from->DropItem(item, position);
+        releasing = false;
+        return;
+    }
+    if (item) {
+        item->position = position;
+        item->rotation = Matrix3();
+    }
+    atHome = true;
+}
+
+bool CaptureFlag::ReturnHome()
+{
+    if (atHome)
+        return true;
+    if (carrier)
+        Drop(home, false); // out of the carrier's hands first
+    Drop(home, false);
+    return false;
+}
+
+void CaptureFlag::Capture()
+{
+    if (!carrier)
+        return;
+    const int carrierTeam = carrier->team;
+    if (LocalIsCarrier()) {
+        if (team == NoTeam)
+            Announce("You have captured a flag!  Good job.");
+        else
+            Announce(std::string("You have captured ") + MissionState::GetTeamName(team) + "'s flag!  Good job.");
+    } else if (LocalTeam() == carrierTeam || LocalTeam() == team) {
+        Announce(CarrierName() + " has captured the enemy flag.");
+    }
+    if (const Player* player = dynamic_cast<const Player*>(carrier); player && player->controller != Player::kComputer)
+        mission.AddCaptureScore(player->squadNumber, carrierTeam);
+    if (!atHome)
+        ReturnHome();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/core/Vector.h"
+
+#include <cstdint>
+#include <string>
+
+class CarriedItem;
+class Character;
+class MissionState;
+
+// A flag of a capture-the-flag game: an item that stands at its flag spawn (its home), that
+// characters steal, carry, drop, return and capture. Team 1 to 8 owns it; 9 is a flag of no team.
+// The messages go to the local player by three team numbers: his, the carrier's and the flag's.
+class CaptureFlag {
+public:
+    static constexpr int NoTeam = 9;
+
+    // The item lies in the mission's loose items (the mission owns it); it is put at home.
+    CaptureFlag(MissionState& mission, CarriedItem* item, const Vector3& home, int team);
+
+    // The character has picked the flag up.
+    void Steal(Character* character);
+    // A carrier drops the flag at the position (announced when asked); a flag without carrier is
+    // put there upright and counts as at home.
+    void Drop(const Vector3& position, bool announce);
+    // Back home unless it is; whether it already was.
+    bool ReturnHome();
+    // The carrier brought the flag to his base: messages, his capture score, the flag home.
+    void Capture();
+    // The carrier let go of the flag by himself (a drop or his death): it lies where he leaves it.
+    void CarrierLost(bool announce);
+
+    Character* Carrier() const { return carrier; }
+    CarriedItem* Item() const { return item; }
+    const Vector3& Home() const { return home; }
+    int Team() const { return team; }
+    bool IsAtHome() const { return atHome; }
+    // The flag itself is taking the item from its carrier: the drop is not the carrier's doing.
+    bool IsReleasing() const { return releasing; }
+    // Where the flag is: in its carrier's hands, or lying.
+    Vector3 Position() const;
+    // The name messages give the carrier: his player's, or "an AI controlled player".
+    std::string CarrierName() const;
+
+private:
+    void Announce(const std::string& text) const;
+    int LocalTeam() const;
+    bool LocalIsCarrier() const;
+
+    MissionState& mission;
+    CarriedItem* item;
+    Character* carrier = nullptr;
+    Vector3 home;
+    int team;
+    bool atHome = true;
+    bool releasing = false;
+    // Cleared whenever the flag is stolen.
+    int counters[2] = {};
+};

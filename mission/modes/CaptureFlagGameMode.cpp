@@ -1,0 +1,129 @@
+#include "mission/modes/CaptureFlagGameMode.h"
+
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
+#include "characters/player/Player.h"
+#include "engine/core/q3DError.h"
+#include "items/Item.h"
+#include "mission/MissionState.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/props/CharacterProps.h"
+#include "world/map/MapObject.h"
+
+namespace {
+
+// A flag spawn's number is its flag's team; a number outside the teams makes a flag of no team.
+int FlagTeam(int number) { return number >= 1 && number <= GameRules::MostTeams ? number : CaptureFlag::NoTeam; }
+
+float FlatDistanceSquared(const Vector3& a, const Vector3& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+} // namespace
+
+CaptureFlagGameMode::CaptureFlagGameMode(MissionState& mission) : DeathmatchGameMode(mission)
+{
+    std::vector<FlagSpawnProp*> spawns;
+    for (FlagSpawnProp* spawn : FlagSpawnPropList())
+        spawns.push_back(spawn);
+    // The list holds the props last read first: the map's order is the other way round.
+    for (auto spawn = spawns.rbegin(); spawn != spawns.rend(); ++spawn) {
+        if (!(*spawn)->object)
+            continue;
+        Item* item = mission.CreateItem(FlagItemName);
+        if (!item)
+            throw q3DError("Can't place the map's flags: no item \"%s\" is defined", FlagItemName);
+        item->category = CarriedItem::Flag;
+        mission.level.looseItems.insert(mission.level.looseItems.begin(), item);
+        flags.push_back(std::make_unique<CaptureFlag>(mission, item, (*spawn)->object->GetPosition(), FlagTeam((*spawn)->number)));
+    }
+}
+
+CaptureFlagGameMode::~CaptureFlagGameMode() = default;
+
+bool CaptureFlagGameMode::MapHasFlagSpawns()
+{
+    for (const FlagSpawnProp* spawn : FlagSpawnPropList())
+        if (spawn->object)
+            return true;
+    return false;
+}
+
+CaptureFlag* CaptureFlagGameMode::GetFlag() const
+{
+    for (const std::unique_ptr<CaptureFlag>& flag : flags)
+        if (flag->Team() == CaptureFlag::NoTeam)
+            return flag.get();
+    return nullptr;
+}
+
+CaptureFlag* CaptureFlagGameMode::FindFlag(const CarriedItem* item) const
+{
+    for (const std::unique_ptr<CaptureFlag>& flag : flags)
+        if (item && flag->Item() == item)
+            return flag.get();
+    return nullptr;
+}
+
+void CaptureFlagGameMode::FlagTaken(CarriedItem* item, Character* character)
+{
+    CaptureFlag* flag = FindFlag(item);
+    if (!flag || !character)
+        return;
+    const bool wasHome = flag->IsAtHome();
+    flag->Steal(character);
+    if (flag->Team() != character->team)
+        return;
+    // One's own flag is not carried off: it goes home, and a recovery is told to its team.
+    if (!wasHome && mission.roster.localTeam == flag->Team())
+        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f,
+                                                   ("Your team's flag has been recovered by " + flag->CarrierName() + "!").c_str(), 5000);
+    flag->ReturnHome();
+}
+
+void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
+{
+    CaptureFlag* flag = FindFlag(item);
+    if (!flag || flag->IsReleasing() || flag->Carrier() != soldier)
+        return;
+    // A flag let go costs its carrier the points of his opponents.
+    if (const Player* player = dynamic_cast<const Player*>(soldier))
+        mission.SubtractPointsPerOpponent(player->squadNumber, player->team);
+    flag->CarrierLost(true);
+}
+
+bool CaptureFlagGameMode::IsAtBase(const CaptureFlag& flag) const
+{
+    const Character* carrier = flag.Carrier();
+    if (!carrier)
+        return false;
+    const float reach = CaptureRadius * CaptureRadius;
+    bool teamHasFlag = false;
+    for (const std::unique_ptr<CaptureFlag>& own : flags) {
+        if (own.get() == &flag || own->Team() != carrier->team)
+            continue;
+        teamHasFlag = true;
+        if (own->IsAtHome() && FlatDistanceSquared(own->Home(), carrier->position) <= reach)
+            return true;
+    }
+    if (teamHasFlag)
+        return false;
+    for (const MultiStartProp* marker : MultiStartPropList())
+        if (marker->object && marker->teamCode == carrier->team &&
+            FlatDistanceSquared(marker->object->GetPosition(), carrier->position) <= reach)
+            return true;
+    return false;
+}
+
+void CaptureFlagGameMode::Update()
+{
+    DeathmatchGameMode::Update();
+    if (IsRemoteClient(mission.session.Role()))
+        return; // the host decides captures
+    for (const std::unique_ptr<CaptureFlag>& flag : flags)
+        if (flag->Carrier() && flag->Carrier()->team != flag->Team() && IsAtBase(*flag))
+            flag->Capture();
+}

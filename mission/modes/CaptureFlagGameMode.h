@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mission/modes/DeathmatchGameMode.h"
+
+#include <memory>
+#include <vector>
+
+class CaptureFlag;
+
+// A deathmatch played for the flags that stand at the map's flag spawns: a soldier takes an enemy
+// flag with the use action and scores by bringing it to his own team's flag while that stands at
+// home (or, for a team without a flag, to his team's start points). A soldier who takes up his own
+// team's flag sends it home. A flag falls where its carrier dies.
+class CaptureFlagGameMode : public DeathmatchGameMode {
+public:
+    // How near to his base the carrier of a flag must come to capture it.
+    static constexpr float CaptureRadius = 10.0f;
+    // The item definition a flag is made from.
+    static constexpr const char* FlagItemName = "Flag";
+
+    // Places a flag at every flag spawn of the level; throws q3DError when the flag item is unknown.
+    explicit CaptureFlagGameMode(MissionState& mission);
+    ~CaptureFlagGameMode() override;
+
+    // Whether the loaded level has flag spawns.
+    static bool MapHasFlagSpawns();
+
+    // Also captures, on the machine that decides (not a client of another's server).
+    void Update() override;
+    // The flag of no team, when the map has one.
+    CaptureFlag* GetFlag() const override;
+    void FlagTaken(CarriedItem* item, Character* character) override;
+    void FlagDropped(Character* soldier, CarriedItem* item) override;
+
+    const std::vector<std::unique_ptr<CaptureFlag>>& Flags() const { return flags; }
+    CaptureFlag* FindFlag(const CarriedItem* item) const;
+    // Whether the carrier of the flag stands at his base.
+    bool IsAtBase(const CaptureFlag& flag) const;
+
+private:
+    std::vector<std::unique_ptr<CaptureFlag>> flags;
+};

@@ -1,0 +1,294 @@
+#include "mission/modes/GameMode.h"
+
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "engine/core/q3DError.h"
+#include "mission/MissionState.h"
+#include "mission/modes/CaptureFlagGameMode.h"
+#include "mission/modes/CooperativeGameMode.h"
+#include "mission/modes/DeathmatchGameMode.h"
+#include "mission/session/MissionNetwork.h"
+#include "platform/net/NetClock.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PlayerSlots = 32;
+
+std::string Format(const char* format, int value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+GameMode::GameMode(MissionState& mission, int gameType) : mission(mission), gameType(gameType)
+{
+    ResetTimers();
+}
+
+GameMode::~GameMode() = default;
+
+std::unique_ptr<GameMode> GameMode::Make(MissionState& mission, int gameType)
+{
+    switch (gameType) {
+    case DeathmatchType:
+        // A map with flag spawns plays for the flags; any other for the kills.
+        if (CaptureFlagGameMode::MapHasFlagSpawns())
+            return std::make_unique<CaptureFlagGameMode>(mission);
+        return std::make_unique<DeathmatchGameMode>(mission);
+    case CooperativeType:
+        return std::make_unique<CooperativeGameMode>(mission);
+    default:
+        throw q3DError("Unknown game mode in MissionState::LoadLevel");
+    }
+}
+
+std::uint32_t GameMode::Now() const
+{
+    if (clock)
+        return clock();
+    if (MissionNetwork* network = mission.GetNetwork())
+        return network->Time();
+    return platform::net::GetTime();
+}
+
+GameRules GameMode::Rules() const { return mission.Rules(); }
+
+int GameMode::ResetTimers()
+{
+    startTime = lastUpdateTime = Now();
+    forcedCycleTime = 0.0f;
+    counter = 0;
+    return 0;
+}
+
+void GameMode::Update()
+{
+    if (!ForcedCycleCondition())
+        forcedCycleTime = 0.0f;
+    else if (forcedCycleTime == 0.0f)
+        forcedCycleTime = mission.level.gameClock + ForcedCycleDelay;
+    lastUpdateTime = Now();
+}
+
+bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && mission.level.gameClock > forcedCycleTime; }
+
+bool GameMode::NetworkTest(bool withTwoPlayers) const
+{
+    const GameRules rules = Rules();
+    if (rules.lives == GameRules::UnlimitedLives)
+        return false;
+    const NetworkRole role = mission.session.Role();
+    if (IsRemoteClient(role))
+        return true;
+    if (!IsHost(role))
+        return false;
+    if (!withTwoPlayers)
+        return true;
+    // The players in the game are the slots that own a squad.
+    bool seen[PlayerSlots] = {};
+    int players = 0;
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+        if (squad && squad->playerSlot >= 0 && squad->playerSlot < PlayerSlots && !seen[squad->playerSlot]) {
+            seen[squad->playerSlot] = true;
+            ++players;
+        }
+    return players >= 2;
+}
+
+bool GameMode::IsOnlyOneTeamAlive() const
+{
+    bool teamStanding[GameRules::MostTeams + 1] = {};
+    int sides = 0;
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+        if (!squad)
+            continue;
+        bool standing = false;
+        for (int i = 0; i < squad->GetMemberCount() && !standing; ++i) {
+            const Player* member = squad->GetMember(i);
+            standing = member->health > 0 || member->IsAboutToRespawn();
+        }
+        if (!standing)
+            continue;
+        // Every squad without a team is a side of its own; a team counts once.
+        if (squad->team == 0)
+            ++sides;
+        else if (squad->team <= GameRules::MostTeams && !teamStanding[squad->team]) {
+            teamStanding[squad->team] = true;
+            ++sides;
+        }
+    }
+    return sides == 1;
+}
+
+bool GameMode::AreAllPlayersDead() const
+{
+    if (!NetworkTest(true) || !IsOnlyOneTeamAlive())
+        return false;
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+        for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
+            const Player* member = squad->GetMember(i);
+            if (member->health > 0 || member->IsAboutToRespawn())
+                return false;
+        }
+    return true;
+}
+
+bool GameMode::AreAllEnemiesDead() const
+{
+    for (const Character* character : mission.level.characters)
+        if (character && character->kind == Character::EnemyKind && character->health > 0)
+            return false;
+    return true;
+}
+
+bool GameMode::ShouldForceMapCycle() const
+{
+    if (!NetworkTest(true))
+        return false;
+    if (!mission.roster.squads.empty() && !IsOnlyOneTeamAlive())
+        return false;
+    return mission.CanSave() && mission.level.gameClock > OpeningSeconds;
+}
+
+int GameMode::FewestPlayersTeam(const MissionState& mission)
+{
+    const int teams = mission.GetNumTeams();
+    if (teams <= 0)
+        return 0;
+    int fewest = 1;
+    for (int team = 2; team <= teams; ++team)
+        if (mission.CountSquadsPerTeam(team) < mission.CountSquadsPerTeam(fewest))
+            fewest = team;
+    return fewest;
+}
+
+int GameMode::DecideResult() const
+{
+    const NetworkRole role = mission.session.Role();
+    int best = -30000;
+    int bestTeam = 0;
+    if (IsNetworkGame(role) && Rules().teamCount > 0)
+        for (int team = 1; team <= GameRules::MostTeams; ++team)
+            if (mission.GetTeamScore(team) > best) {
+                best = mission.GetTeamScore(team);
+                bestTeam = team;
+            }
+    bool playerLeads = false;
+    for (int slot = 0; slot < PlayerSlots; ++slot)
+        if (mission.GetScore(slot) > best) {
+            best = mission.GetScore(slot);
+            playerLeads = true;
+        }
+    if (!playerLeads)
+        return bestTeam != 0 && mission.roster.localTeam == bestTeam ? Won : Lost;
+    const Squad* local = mission.roster.localSquad;
+    const int localScore = IsRemoteClient(role) && local ? mission.GetScore(local->playerSlot) : 0;
+    return localScore == best ? Won : Lost;
+}
+
+bool GameMode::IsLimitReached() const
+{
+    const GameRules rules = Rules();
+    const float timeLimit = float(mission.GetSettingsTimeLimit());
+    const bool timeUp = timeLimit > 0.0f && mission.level.gameClock > timeLimit;
+    const int scoreLimit = mission.GetScoreLimit();
+    const bool scoreMet = scoreLimit >= 1 && mission.GetTopScore() >= scoreLimit;
+    if (rules.bothLimits && IsNetworkGame(mission.session.Role()))
+        return timeUp && scoreMet;
+    return timeUp || scoreMet;
+}
+
+std::string GameMode::StatusText() const
+{
+    if (!mission.CanSave())
+        return "";
+    const float clockNow = mission.level.gameClock;
+    if (forcedCycleTime > 0.0f)
+        return Format("No remaining resistance.  Forcing a map cycle in %i seconds.", int(forcedCycleTime - clockNow));
+    if (clockNow < OpeningSeconds && NetworkTest(false) && !mission.roster.controlledCharacter) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%.0f remaining seconds to leave spectator mode.", OpeningSeconds - clockNow);
+        return text;
+    }
+    return "";
+}
+
+bool GameMode::DrawStatusText()
+{
+    const std::string text = StatusText();
+    if (text.empty())
+        return false;
+    Application::Instance()->ShowMessageText(0, text.c_str());
+    return true;
+}
+
+std::vector<std::string> GameMode::TimerMessages() const
+{
+    std::vector<std::string> messages;
+    const float timeLimit = float(mission.GetSettingsTimeLimit());
+    if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
+        messages.push_back("Time limit met");
+    if (const int limit = mission.GetScoreLimit(); limit != 0) {
+        const int top = mission.GetTopScore();
+        if (top > limit)
+            messages.push_back("Score limit met");
+        else if (top > limit - 3)
+            messages.push_back(Format("Approaching score limit: %i points remaining", limit - top));
+    }
+    return messages;
+}
+
+void GameMode::DrawTimerTexts(bool withMessages)
+{
+    if (!withMessages || mission.saveFields.mapChangeTime != 0)
+        return;
+    for (const std::string& message : TimerMessages())
+        Application::Instance()->ShowMessageText(0, message.c_str());
+}
+
+void GameMode::DrawHUDTexts()
+{
+    DrawStatusText();
+    DrawTimerTexts(true);
+}
+
+std::string GameMode::ClockText(int hour, int minute)
+{
+    static const struct {
+        int hour, minute;
+        const char* text;
+    } remarks[] = {{8, 30, "Breakfast time!  Take a break and have some cereal."},
+                   {13, 0, "Lunch time!  Rest your eyes and eat a sandwich."},
+                   {19, 0, "Dinner time!  Don't forget to eat :)"},
+                   {0, 0, "The witching hour."},
+                   {1, 0, "Do your parents know you are still awake?"},
+                   {2, 0, "Pulling an all nighter?"},
+                   {3, 0, "You must love this game."},
+                   {4, 0, "It's 4:00 AM.  Give it a rest."},
+                   {5, 0, "Look outside.  Daylight!"},
+                   {6, 0, "It's 6:00 AM!  Time to go to work."},
+                   {7, 0, "You're going to be late for work."}};
+    for (const auto& remark : remarks)
+        if (remark.hour == hour && remark.minute == minute)
+            return remark.text;
+    const int shown = hour % 12 == 0 ? 12 : hour % 12;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d%s", shown, minute, hour >= 12 ? " PM" : " AM");
+    return text;
+}
+
+std::string GameMode::TimeLeftText(float secondsLeft)
+{
+    if (secondsLeft <= 0.0f)
+        return "Time Expired";
+    const int whole = int(secondsLeft);
+    char text[32];
+    std::snprintf(text, sizeof text, "%2d:%02d", whole / 60, whole % 60);
+    return text;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/core/Vector.h"
+#include "mission/modes/GameRules.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CaptureFlag;
+class CarriedItem;
+class Character;
+class MissionState;
+class Player;
+
+// The rules a network game runs under, made by the level load from the settings' game type and
+// owned by the mission until the level is unloaded. It answers which team a player may join,
+// where a squad spawns, when the map must cycle, who won, and which texts the HUD shows.
+class GameMode {
+public:
+    // Game types: the settings' values, and the base's own (no settings' type).
+    enum Type { DeathmatchType = 0, CooperativeType = 1, UndefinedType = 2 };
+    enum Result { Lost = 1, Won = 2 };
+    // Seconds of game clock before a forced map cycle comes, and before which none is forced.
+    static constexpr float ForcedCycleDelay = 20.0f;
+    static constexpr float OpeningSeconds = 60.0f;
+
+    explicit GameMode(MissionState& mission, int gameType = UndefinedType);
+    virtual ~GameMode();
+    GameMode(const GameMode&) = delete;
+    GameMode& operator=(const GameMode&) = delete;
+
+    // The mode for the settings' game type on the loaded level; throws q3DError "Unknown game
+    // mode in MissionState::LoadLevel" for a type that names no mode.
+    static std::unique_ptr<GameMode> Make(MissionState& mission, int gameType);
+
+    // Start and last update time to now, no forced cycle, the counter cleared; 0.
+    virtual int ResetTimers();
+    virtual bool CanJoinTeam(int team) const = 0;
+    // Schedules a forced map cycle 20 seconds of game clock after its condition starts to hold,
+    // and drops it when the condition lapses first.
+    virtual void Update();
+    virtual void DrawHUDTexts();
+    // Shows the status text for this frame; whether there was one.
+    bool DrawStatusText();
+    void DrawTimerTexts(bool withMessages);
+    int GetType() const { return gameType; }
+    virtual CaptureFlag* GetFlag() const { return nullptr; }
+    bool IsMapCycleDue() const;
+    virtual bool IsValidTeam(int team) const = 0;
+    virtual int ChooseTeamForNewPlayer() const = 0;
+    // Lost (1) or Won (2) for the local player.
+    virtual int DecideResult() const;
+    // A spawn point for the team; false (the map's start given) when the map has none left.
+    virtual bool GetSpawnPoint(Vector3& position, int team) = 0;
+    bool AreAllPlayersDead() const;
+    bool AreAllEnemiesDead() const;
+    virtual bool ShouldForceMapCycle() const;
+    virtual bool IsCooperative() const { return false; }
+    virtual void OnCountdownEnded() {}
+    virtual bool CanRespawn() const { return true; }
+    virtual void OnSquadRespawn() {}
+    virtual void OnPlayerDamaged(Player*) {}
+
+    // Checks at level load that every spawn the mode may ask for has a point to fall back on;
+    // throws q3DError naming what the map lacks, so that no respawn fails in the middle of a game.
+    virtual void CheckSpawnPoints() const {}
+    // The map's flags: a soldier picked one up, or one left a soldier's hands.
+    virtual void FlagTaken(CarriedItem*, Character*) {}
+    virtual void FlagDropped(Character*, CarriedItem*) {}
+
+    // Players per team 1 to the settings' count (one per squad): the team with the fewest, the
+    // lowest number on ties; 0 without teams.
+    static int FewestPlayersTeam(const MissionState& mission);
+
+    // The score or time limit of the settings is reached (both, when the settings ask for both).
+    bool IsLimitReached() const;
+
+    // The HUD texts, as shown for the current frame ("" / empty for none).
+    std::string StatusText() const;
+    std::vector<std::string> TimerMessages() const;
+    // The corner text: the local clock in 12-hour form, or its remark at the hours that have one.
+    static std::string ClockText(int hour, int minute);
+    // The time left of a time limit as "m:ss", or "Time Expired".
+    static std::string TimeLeftText(float secondsLeft);
+
+    float ForcedCycleTime() const { return forcedCycleTime; }
+    // The mode's millisecond clock.
+    std::uint32_t Now() const;
+    std::uint32_t StartTime() const { return startTime; }
+
+    // Milliseconds; empty: the mission's network clock.
+    std::function<std::uint32_t()> clock;
+
+protected:
+    // What makes Update force a map cycle.
+    virtual bool ForcedCycleCondition() const { return ShouldForceMapCycle(); }
+    // Lives are counted, and this machine hosts (with two players, when asked) or is a client.
+    bool NetworkTest(bool withTwoPlayers) const;
+    // Exactly one side has somebody standing or about to respawn.
+    bool IsOnlyOneTeamAlive() const;
+    GameRules Rules() const;
+
+    MissionState& mission;
+    std::uint32_t startTime = 0;
+    std::uint32_t lastUpdateTime = 0;
+    int gameType = UndefinedType;
+    float forcedCycleTime = 0.0f;
+    int counter = 0;
+};

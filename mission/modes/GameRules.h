@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// The fields of the host's server settings that the game modes, the limits and the scoring read
+// (the host's own record, or a client's copy). Numbers come as the record holds them; the team
+// count is clamped to the eight teams there are where it is read.
+struct GameRules {
+    static constexpr int MostTeams = 8;
+    static constexpr int UnlimitedLives = 255;
+
+    int gameType = 2;          // 0 deathmatch, 1 cooperative, anything else undefined
+    int teamCount = 0;         // 0: every player for himself
+    int lives = UnlimitedLives;
+    int timeLimitMinutes = 0;  // 0: none
+    int scoreLimit = 0;        // 0: none
+    int rounds = 1;            // games per map
+    bool bothLimits = false;   // the game ends only when both limits are reached
+    bool autobalanceTeams = false;
+    bool friendlyFire = false;
+};
+
+// Where the mission reads the game's rules: the networking sits above the mission, so the program
+// hands down the object that reads its server settings (MissionState::SetGameRules).
+class GameRulesSource {
+public:
+    virtual ~GameRulesSource() = default;
+    virtual GameRules Rules() = 0;
+};

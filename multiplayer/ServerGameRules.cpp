@@ -1,0 +1,21 @@
+#include "multiplayer/ServerGameRules.h"
+
+#include "multiplayer/ServerSettings.h"
+#include "multiplayer/senders/SessionTransport.h"
+
+GameRules ServerGameRules::Rules()
+{
+    ServerSettings settings;
+    transport.GetServerSettings(settings);
+    GameRules rules;
+    rules.gameType = settings.gameType;
+    rules.teamCount = settings.teamCount;
+    rules.lives = settings.lives;
+    rules.timeLimitMinutes = settings.mapCycleTime;
+    rules.scoreLimit = settings.cycleScore;
+    rules.rounds = settings.rounds;
+    rules.bothLimits = settings.bothLimits != 0;
+    rules.autobalanceTeams = settings.autobalanceTeams == 1;
+    rules.friendlyFire = settings.friendlyFire == 1;
+    return rules;
+}

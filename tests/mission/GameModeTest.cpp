@@ -1,0 +1,529 @@
+// The game modes on a running level hosted in one process: which mode the settings make, team
+// choice, spawn choice and the spawn points checked at load, limits, results and the forced map
+// cycle, with the settings, the clock and the generator injected; and a round of capture the flag.
+#include "tests/mission/MissionFixture.h"
+
+#include "campaign/CampaignState.h"
+#include "characters/objects/CarriedItem.h"
+#include "characters/player/Player.h"
+#include "engine/core/RandomMT.h"
+#include "engine/core/q3DError.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/modes/CaptureFlagGameMode.h"
+#include "mission/modes/GameMode.h"
+#include "mission/rules/SquadSetup.h"
+#include "tools/demodata/writers/MapWriter.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FixedRules : public GameRulesSource {
+public:
+    GameRules Rules() override { return rules; }
+    GameRules rules;
+};
+
+struct Marker {
+    const char* prop;
+    float x, z;
+};
+
+// A small map of the demo tiles with the markers.
+void WriteMarkerMap(const char* path, const std::vector<Marker>& markers)
+{
+    MapFile map;
+    map.width = map.height = 32;
+    map.SizeBlocks();
+    map.groups = {"Props"};
+    for (const Marker& marker : markers) {
+        map.entries.push_back({"lamp.q3d", "Marker", {marker.prop, "", "", "", ""}, 0, 0});
+        MapFilePlacement placement;
+        placement.library = int(map.entries.size() - 1);
+        placement.position[0] = marker.x;
+        placement.position[2] = marker.z;
+        map.placements.push_back(placement);
+    }
+    std::filesystem::create_directories("Test");
+    std::vector<std::uint8_t> bytes = WriteMapFile(map);
+    std::FILE* file = std::fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+const std::vector<Marker> kTeamStarts = {{"multistart team1", 0.0f, 100.0f},
+                                         {"multistart team2", 0.0f, -100.0f},
+                                         {"multistart", 100.0f, 0.0f}};
+
+class GameModeTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        UseDemoData();
+        mission = MissionState::Instance();
+        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+        mission->SetGameRules(&source);
+        mission->session.SetRole(NetworkRole::Host);
+        seedMT(5);
+    }
+
+    void TearDown() override
+    {
+        if (mission->IsLevelPresent())
+            mission->UnloadLevel();
+        mission->session.SetRole(NetworkRole::SinglePlayer);
+        mission->SetGameRules(nullptr);
+        mission->findItemDefinition = nullptr;
+        MissionFixture::TearDown();
+    }
+
+    // Hosts the map under the rules; the mode runs on the test's clock.
+    void Host(const char* path, const std::vector<Marker>& markers)
+    {
+        WriteMarkerMap(path, markers);
+        std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", path);
+        mission->BeginLevel();
+        ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+        ASSERT_NE(mission->gameMode, nullptr);
+        mission->gameMode->clock = [this] { return now; };
+        mission->gameMode->ResetTimers();
+    }
+
+    // The load's error, or "" when the level loaded.
+    std::string HostError(const char* path, const std::vector<Marker>& markers)
+    {
+        WriteMarkerMap(path, markers);
+        std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", path);
+        try {
+            mission->BeginLevel();
+        } catch (const q3DError& error) {
+            return error.GetText();
+        }
+        return "";
+    }
+
+    // A one-soldier squad of the slot on the team; the local one is this machine's.
+    Player* AddSoldier(int slot, int team, bool human = false, bool local = false)
+    {
+        SquadSetup setup;
+        setup.members[0] = 0;
+        setup.team = std::uint8_t(team);
+        Squad* squad = mission->CreatePlayerSquad(local, setup, slot);
+        EXPECT_NE(squad, nullptr);
+        if (!squad)
+            return nullptr;
+        Player* soldier = squad->GetMember(0);
+        if (human)
+            soldier->controller = Player::kLocalHuman;
+        return soldier;
+    }
+
+    FixedRules source;
+    MissionState* mission = nullptr;
+    std::uint32_t now = 1000;
+};
+
+} // namespace
+
+TEST_F(GameModeTest, TheSettingsGameTypeMakesTheModeAndAnUnknownTypeStopsTheLoad)
+{
+    const struct {
+        int gameType;
+        bool flags;
+        int type;          // the mode's type, -1: no mode (the load stops)
+        bool cooperative;
+        bool captureFlags;
+    } cases[] = {{0, false, 0, false, false}, {0, true, 0, false, true}, {1, false, 1, true, false},
+                 {1, true, 1, true, false},   {2, false, -1, false, false}, {7, false, -1, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gameType);
+        source.rules.gameType = c.gameType;
+        std::vector<Marker> markers = kTeamStarts;
+        if (c.flags)
+            markers.push_back({"flagspawn 1", 0.0f, 110.0f});
+        const std::string error = HostError("Test/type.mpb", markers);
+        if (c.type < 0) {
+            EXPECT_EQ(error, "Unknown game mode in MissionState::LoadLevel");
+            EXPECT_EQ(mission->GetGameType(), GameMode::UndefinedType);
+        } else {
+            ASSERT_EQ(error, "");
+            ASSERT_NE(mission->gameMode, nullptr);
+            EXPECT_EQ(mission->gameMode->GetType(), c.type);
+            EXPECT_EQ(mission->GetGameType(), c.type);
+            EXPECT_EQ(mission->gameMode->IsCooperative(), c.cooperative);
+            EXPECT_EQ(dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get()) != nullptr, c.captureFlags);
+        }
+        mission->UnloadLevel();
+        EXPECT_EQ(mission->gameMode, nullptr);
+    }
+
+    // A single game has no mode, whatever the settings say.
+    source.rules.gameType = 0;
+    mission->session.SetRole(NetworkRole::SinglePlayer);
+    EXPECT_EQ(HostError("Test/single.mpb", kTeamStarts), "");
+    EXPECT_EQ(mission->gameMode, nullptr);
+}
+
+TEST_F(GameModeTest, MissingSpawnPointsStopTheLoadNotALaterRespawn)
+{
+    const struct {
+        int gameType;
+        int teams;
+        std::vector<Marker> markers;
+        const char* error;
+    } cases[] = {
+        {0, 0, {}, "Fatal map error - no spawn points"},
+        {0, 2, {}, "Fatal map error - no default spawn point"},
+        {0, 2, {{"flagspawn 1", 0.0f, 10.0f}}, "Fatal map error - no default spawn point"},
+        // Team points only: a free-for-all falls back on them.
+        {0, 0, {{"multistart team1", 0.0f, 10.0f}}, ""},
+        // Cooperative squads start near the objectives or at the map's start.
+        {1, 0, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        source.rules.gameType = c.gameType;
+        source.rules.teamCount = c.teams;
+        EXPECT_EQ(HostError("Test/spawns.mpb", c.markers), c.error);
+        if (mission->IsLevelPresent())
+            mission->UnloadLevel();
+    }
+}
+
+TEST_F(GameModeTest, TeamChoiceGoesToTheFewestAndNumbersOutsideTheTeamsCountNowhere)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 3;
+    source.rules.autobalanceTeams = true;
+    Host("Test/teams.mpb", kTeamStarts);
+
+    // Team counts 2, 1, 1: a new player goes to team 2, the lowest of the fewest.
+    AddSoldier(0, 1);
+    AddSoldier(1, 1);
+    AddSoldier(2, 2);
+    AddSoldier(3, 3);
+    EXPECT_EQ(mission->ChooseTeam(), 2);
+    EXPECT_EQ(mission->GetFewestPlayersTeam(), 2);
+    const struct {
+        int team;
+        bool selectable;
+    } choices[] = {{-1, false}, {0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {9, false}, {255, false}};
+    for (const auto& c : choices)
+        EXPECT_EQ(mission->CanSelectTeam(c.team), c.selectable) << c.team;
+
+    // Without balancing any team of the count may be chosen, still never 0 with teams.
+    source.rules.autobalanceTeams = false;
+    EXPECT_TRUE(mission->CanSelectTeam(1));
+    EXPECT_FALSE(mission->CanSelectTeam(0));
+
+    // The team count is clamped to the eight teams; no teams: team 0 for everybody.
+    source.rules.teamCount = 200;
+    EXPECT_EQ(mission->GetNumTeams(), 8);
+    EXPECT_EQ(mission->ChooseTeam(), 4);
+    source.rules.teamCount = 0;
+    EXPECT_EQ(mission->ChooseTeam(), 0);
+    EXPECT_TRUE(mission->CanSelectTeam(0));
+    EXPECT_TRUE(mission->gameMode->IsValidTeam(0));
+    EXPECT_FALSE(mission->gameMode->IsValidTeam(9));
+}
+
+TEST_F(GameModeTest, SquadsSpawnAtTheirTeamsPointsAndFallBackOnAnyPoint)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 3;
+    Host("Test/spawn.mpb", kTeamStarts);
+    const struct {
+        int team;
+        float x, z;
+        bool anyPoint; // the team has none: one of all the points
+    } cases[] = {{1, 0.0f, 100.0f, false}, {2, 0.0f, -100.0f, false}, {3, 0.0f, 0.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.team);
+        for (int draw = 0; draw < 6; ++draw) {
+            Vector3 at;
+            ASSERT_TRUE(mission->GetSpawnPoint(at, c.team));
+            if (!c.anyPoint) {
+                EXPECT_FLOAT_EQ(at.x, c.x);
+                EXPECT_FLOAT_EQ(at.z, c.z);
+            } else {
+                EXPECT_TRUE((at.x == 100.0f && at.z == 0.0f) || (at.x == 0.0f && std::abs(at.z) == 100.0f));
+            }
+        }
+    }
+    EXPECT_NE(Log().find("Deathmatch spawn point for team 3 not found"), std::string::npos);
+
+    // Without teams a squad spawns at the points of no team.
+    source.rules.teamCount = 0;
+    Vector3 at;
+    ASSERT_TRUE(mission->GetSpawnPoint(at, 0));
+    EXPECT_FLOAT_EQ(at.x, 100.0f);
+}
+
+TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
+{
+    const struct {
+        const char* name;
+        int scoreLimit, timeMinutes;
+        bool both;
+        float clock;
+        int teamScore1, teamScore2, slotScore;
+        bool reached;
+        std::vector<std::string> messages;
+        int result; // for the local player of team 1 on the host
+    } cases[] = {
+        {"no limits", 0, 0, false, 5000.0f, 40, 0, 0, false, {}, 0},
+        {"three below the score limit", 10, 0, false, 10.0f, 7, 0, 0, false, {}, 0},
+        {"two below", 10, 0, false, 10.0f, 8, 0, 0, false, {"Approaching score limit: 2 points remaining"}, 0},
+        {"at the score limit", 10, 0, false, 10.0f, 10, 0, 0, true, {"Approaching score limit: 0 points remaining"}, 2},
+        {"past it, the other team ahead", 10, 0, false, 10.0f, 4, 11, 0, true, {"Score limit met"}, 1},
+        {"a player ahead of every team", 10, 0, false, 10.0f, 3, 2, 12, true, {"Score limit met"}, 1},
+        {"time not up", 0, 1, false, 60.0f, 1, 0, 0, false, {}, 0},
+        {"time up", 0, 1, false, 61.0f, 1, 0, 0, true, {"Time limit met"}, 1},
+        // The mission's own rule still ends a game whose time has run out: lost.
+        {"both asked, only time up", 10, 1, true, 61.0f, 1, 0, 0, false, {"Time limit met"}, 1},
+        {"both asked, both met", 10, 1, true, 61.0f, 10, 0, 0, true, {"Time limit met", "Approaching score limit: 0 points remaining"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.rules = GameRules();
+        source.rules.gameType = 0;
+        source.rules.teamCount = 2;
+        source.rules.scoreLimit = c.scoreLimit;
+        source.rules.timeLimitMinutes = c.timeMinutes;
+        source.rules.bothLimits = c.both;
+        Host("Test/limits.mpb", kTeamStarts);
+        ASSERT_NE(AddSoldier(0, 1, true, true), nullptr);
+        ASSERT_EQ(mission->roster.localTeam, 1);
+        std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
+        // Team points through a slot whose own points are taken back.
+        const auto teamPoint = [this](int team) {
+            mission->AddScore(31, team);
+            mission->DecrementScore(31);
+        };
+        for (int i = 0; i < c.teamScore1; ++i)
+            teamPoint(1);
+        for (int i = 0; i < c.teamScore2; ++i)
+            teamPoint(2);
+        for (int i = 0; i < c.slotScore; ++i)
+            mission->AddScore(5, 0);
+        mission->level.gameClock = c.clock;
+        EXPECT_EQ(mission->CanEndMatch(), c.reached);
+        EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
+        // A frame of the host's update: the limits end the game with the mode's result (a time
+        // limit run out is lost by the mission's own rule).
+        mission->Update();
+        EXPECT_EQ(mission->GetMissionResult(), c.result);
+        mission->UnloadLevel();
+        mission->SetMissionResult(0);
+    }
+}
+
+TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 2;
+    source.rules.lives = 3; // lives counted: the network test passes
+    Host("Test/cycle.mpb", kTeamStarts);
+    Application::Instance()->SetState(mission);
+    Player* north = AddSoldier(0, 1);
+    Player* south = AddSoldier(1, 2);
+    ASSERT_TRUE(north && south);
+    GameMode& mode = *mission->gameMode;
+
+    // Both sides stand: nothing forced.
+    mission->level.gameClock = 70.0f;
+    mode.Update();
+    EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
+    // The south is out: the cycle comes 20 seconds on, and its notice counts down.
+    south->health = 0;
+    mode.Update();
+    EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
+    mission->level.gameClock = 80.0f;
+    mode.Update();
+    EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
+    EXPECT_EQ(mode.StatusText(), "No remaining resistance.  Forcing a map cycle in 10 seconds.");
+    EXPECT_FALSE(mode.IsMapCycleDue());
+    // A respawn before it lapses drops it.
+    south->health = 100;
+    mode.Update();
+    EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
+    // Down again: due 20 seconds after, and the host's frame ends the game.
+    south->health = 0;
+    mode.Update();
+    mission->level.gameClock = 100.5f;
+    EXPECT_TRUE(mode.IsMapCycleDue());
+    mission->roster.localTeam = 1;
+    mission->Update();
+    EXPECT_NE(mission->GetMissionResult(), 0);
+
+    // Not in the first minute, and never with unlimited lives.
+    mission->SetMissionResult(0);
+    mission->level.gameClock = 59.0f;
+    mode.Update();
+    EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
+    source.rules.lives = 255;
+    mission->level.gameClock = 70.0f;
+    mode.Update();
+    EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
+}
+
+TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLast)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 2;
+    Host("Test/respawn.mpb", kTeamStarts);
+    Application::Instance()->SetState(mission);
+    ASSERT_NE(AddSoldier(0, 1, true, true), nullptr);
+    const struct {
+        const char* name;
+        int lives;
+        int respawnIn; // ms from now; 0: no respawn asked
+        bool back;
+        int livesAfter;
+    } cases[] = {{"due", 2, -1, true, 1},         {"a millisecond ahead", 2, 1, false, 2},
+                 {"not asked", 2, 0, false, 2},   {"no lives left", 0, -1, false, 0},
+                 {"unlimited", 255, -500, true, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player* soldier = AddSoldier(1, 2);
+        ASSERT_NE(soldier, nullptr);
+        soldier->SetLives(c.lives);
+        soldier->health = 0;
+        soldier->respawnTime = c.respawnIn == 0 ? 0 : int(now + std::uint32_t(c.respawnIn));
+        mission->Update();
+        EXPECT_EQ(soldier->health > 0, c.back);
+        EXPECT_EQ(soldier->GetLives(), c.livesAfter);
+        mission->RemovePlayerSquads(1);
+    }
+    // Nobody comes back once the game has a result.
+    Player* soldier = AddSoldier(1, 2);
+    soldier->health = 0;
+    soldier->respawnTime = int(now - 1);
+    mission->SetMissionResult(MissionState::Lost);
+    mission->RespawnDueCharacters();
+    EXPECT_EQ(soldier->health, 0);
+}
+
+TEST(GameModeTextsTest, TheCornerClockAndTheTimeLeft)
+{
+    const struct {
+        int hour, minute;
+        const char* text;
+    } clocks[] = {{13, 0, "Lunch time!  Rest your eyes and eat a sandwich."},
+                  {15, 7, "03:07 PM"},
+                  {0, 0, "The witching hour."},
+                  {0, 30, "12:30 AM"},
+                  {12, 5, "12:05 PM"},
+                  {8, 30, "Breakfast time!  Take a break and have some cereal."},
+                  {8, 31, "08:31 AM"}};
+    for (const auto& c : clocks)
+        EXPECT_EQ(GameMode::ClockText(c.hour, c.minute), c.text);
+    EXPECT_EQ(GameMode::TimeLeftText(125.5f), " 2:05");
+    EXPECT_EQ(GameMode::TimeLeftText(0.0f), "Time Expired");
+}
+
+TEST_F(GameModeTest, ACaptureTheFlagRound)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 2;
+    std::vector<Marker> markers = kTeamStarts;
+    markers.push_back({"flagspawn 1", 0.0f, 110.0f});
+    markers.push_back({"flagspawn 2", 0.0f, -110.0f});
+    markers.push_back({"flagspawn 12", 100.0f, 10.0f}); // a number outside the teams: no team's
+    Host("Test/flags.mpb", markers);
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->Flags().size(), 3u);
+    CaptureFlag& north = *mode->Flags()[0];
+    CaptureFlag& south = *mode->Flags()[1];
+    EXPECT_EQ(north.Team(), 1);
+    EXPECT_EQ(south.Team(), 2);
+    EXPECT_EQ(mode->Flags()[2]->Team(), CaptureFlag::NoTeam);
+    EXPECT_EQ(mode->GetFlag(), mode->Flags()[2].get());
+    EXPECT_TRUE(south.IsAtHome());
+    EXPECT_EQ(south.Item()->category, CarriedItem::Flag);
+
+    Player* raider = AddSoldier(0, 1, true);
+    Player* defender = AddSoldier(1, 2, true);
+    ASSERT_TRUE(raider && defender);
+    mission->roster.controlledCharacter = defender; // the local player defends the south
+    mission->roster.localTeam = 2;
+    Application* application = Application::Instance();
+
+    // Pick up: the use action's pick-up takes the flag into the raider's hands.
+    raider->position = south.Home();
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    EXPECT_EQ(south.Carrier(), raider);
+    EXPECT_FALSE(south.IsAtHome());
+    EXPECT_EQ(raider->FindFlag(), south.Item());
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been stolen by Player 0!");
+    Vector3 target;
+    mission->roster.localTeam = 1;
+    ASSERT_TRUE(mission->GetFlagTargetPosition(target));
+    mission->roster.localTeam = 2;
+
+    // Carry: no capture away from his own flag.
+    raider->position = Vector3(0.0f, 0.0f, 50.0f);
+    mode->Update();
+    EXPECT_EQ(south.Carrier(), raider);
+    // Capture at his own flag, standing at home: one opponent gives 10 points to him and his team.
+    raider->position = north.Home() + Vector3(3.0f, 0.0f, 0.0f);
+    mode->Update();
+    EXPECT_EQ(south.Carrier(), nullptr);
+    EXPECT_TRUE(south.IsAtHome());
+    EXPECT_EQ(raider->FindFlag(), nullptr);
+    EXPECT_EQ(south.Item()->position, south.Home());
+    EXPECT_EQ(mission->GetScore(0), 10);
+    EXPECT_EQ(mission->GetTeamScore(1), 10);
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "Player 0 has captured the enemy flag.");
+
+    // Drop on death: the flag lies where he fell, and letting it go costs him 3 a opponent.
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    raider->position = Vector3(20.0f, 0.0f, 0.0f);
+    raider->health = 0;
+    raider->DropAllItems();
+    EXPECT_EQ(south.Carrier(), nullptr);
+    EXPECT_FALSE(south.IsAtHome());
+    EXPECT_EQ(raider->FindFlag(), nullptr);
+    EXPECT_FLOAT_EQ(south.Item()->position.x, 20.0f);
+    EXPECT_EQ(mission->GetScore(0), 7);
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "Player 0 has dropped our flag.");
+
+    // Return: the defender takes up his own flag and it goes home, told to his team.
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), defender, false));
+    EXPECT_TRUE(south.IsAtHome());
+    EXPECT_EQ(south.Carrier(), nullptr);
+    EXPECT_EQ(defender->FindFlag(), nullptr);
+    EXPECT_EQ(south.Item()->position, south.Home());
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been recovered by Player 1!");
+    EXPECT_EQ(mission->GetScore(1), 0);
+
+    // The local player captures: his own message; a drop without announcement tells nobody.
+    mission->roster.controlledCharacter = raider;
+    mission->roster.localTeam = 1;
+    raider->health = 100;
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    raider->position = north.Home();
+    mode->Update();
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "You have captured 2nd company's flag!  Good job.");
+    application->ShowCenterMessage(1, 1, 1, "-", 1);
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    mission->roster.controlledCharacter = defender;
+    south.Drop(Vector3(5.0f, 0.0f, 5.0f), false);
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "-");
+    EXPECT_EQ(mission->GetScore(0), 17); // the flag's own drop costs nothing
+
+    // A computer-controlled carrier scores nothing.
+    raider->controller = Player::kComputer;
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    raider->position = north.Home();
+    mode->Update();
+    EXPECT_TRUE(south.IsAtHome());
+    EXPECT_EQ(mission->GetScore(0), 17);
+}
