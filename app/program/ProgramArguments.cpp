@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -208,6 +209,15 @@ void ParseProgramArguments(const char* commandLine, ProgramArguments& arguments)
         }
     }
 
+    // A map hosted from the command line without a game type is played as its kind says: a mission
+    // cooperatively, a bare map as a deathmatch (the settings' own default names no mode a level
+    // can run).
+    if (!arguments.gameTypeGiven && arguments.startServer && arguments.mapName[0]) {
+        const std::size_t length = std::strlen(arguments.mapName);
+        const bool mission = length >= 4 && strcasecmp(arguments.mapName + length - 4, ".mis") == 0;
+        arguments.settings.gameType = mission ? 1 : 0;
+        arguments.gameTypeGiven = true;
+    }
     if (arguments.gameTypeGiven && arguments.settings.gameType == 1)
         arguments.settings.teamCount = 1;
 }

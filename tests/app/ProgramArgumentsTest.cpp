@@ -139,6 +139,17 @@ TEST(ProgramArgumentsTest, Switches)
              EXPECT_EQ(a.settings.gameType, 0);
              EXPECT_EQ(a.settings.teamCount, 4);
          }},
+        {"a hosted mission without a game type is cooperative", "-s 8 -map Maps/Demo/Demo.MIS",
+         [](const ProgramArguments& a) {
+             EXPECT_EQ(a.settings.gameType, 1);
+             EXPECT_EQ(a.settings.teamCount, 1);
+         }},
+        {"a hosted bare map without a game type is a deathmatch", "-s 8 -map Maps/Multiplayer/arena.mpb",
+         [](const ProgramArguments& a) { EXPECT_EQ(a.settings.gameType, 0); }},
+        {"a hosted map keeps the given game type", "-gametype 0 -s 8 -map Maps/Demo/Demo.mis",
+         [](const ProgramArguments& a) { EXPECT_EQ(a.settings.gameType, 0); }},
+        {"a map without hosting leaves the settings' game type", "-map Maps/Demo/Demo.mis",
+         [](const ProgramArguments& a) { EXPECT_EQ(a.settings.gameType, ServerSettings().gameType); }},
         {"-servername in quotes", "-servername \"My Server\"",
          [](const ProgramArguments& a) {
              EXPECT_STREQ(a.settings.serverName, "My Server");
