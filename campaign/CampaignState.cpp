@@ -48,10 +48,12 @@ void CampaignState::LoadItemDefinitions()
 {
     if (itemDefinitionsLoaded)
         return;
-    itemDefinitionsLoaded = true;
     // A client that does not host reads the definitions the server sent. The session's role, not
     // the running level's: the definitions may load before a level hands its services over.
-    LoadItemDefinitionFolder(itemDefinitions, IsRemoteClient(MissionState::Instance()->session.Role()));
+    const bool remote = IsRemoteClient(MissionState::Instance()->session.Role());
+    LoadItemDefinitionFolder(itemDefinitions, remote);
+    // Before the server's files have arrived a client finds none: it reads them again when next asked.
+    itemDefinitionsLoaded = !remote || itemDefinitions.Count() > 0;
 }
 
 void CampaignState::FreeItemDefinitions()

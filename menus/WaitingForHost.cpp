@@ -187,6 +187,10 @@ void WaitingForHost::Update()
                 EnterNetworkMap();
                 return;
             }
+            // The server's data files come before its briefing and fit-out, which read them; a
+            // failed download has ended the session and left for the main menu.
+            if (!mission->ShowDownloadScreen())
+                return;
             if (settings.gameType == 1)
                 application->SetState(Briefing::Instance());
             else
