@@ -10,14 +10,18 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "campaign/CampaignState.h"
 #include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
+#include "menus/PlayerConfig.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* Map = "Maps/Demo/Demo.mis";
+constexpr const char* ArenaMap = "Maps/Multiplayer/arena.mpb";
 
 // What a copy logged of another player's walk.
 struct SeenWalk {
@@ -205,6 +210,43 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
         const RunResult result = run->Finish();
         EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
     }
+}
+
+// A player who joins through the menus: the waiting screen takes the server's files and leads to
+// the fit-out, which offers the server's items; its Accept takes him into the host's map with the
+// knife every soldier carries, and the host sees him walk.
+TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed)
+{
+    RunFolder hostFolder{true}, alphaFolder{true};
+    auto host = Run(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", ArenaMap});
+    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
+    std::smatch port;
+    const std::string hostLog = host->Log();
+    ASSERT_TRUE(std::regex_search(hostLog, port, std::regex("listening on UDP port ([0-9]+)")));
+    const std::string portText = port[1];
+    ASSERT_TRUE(host->WaitForLog("<Network/Server> Squad of player")) << host->Log();
+
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha");
+    Application* application = Application::Instance();
+    ASSERT_TRUE(TurnUntil([&] { return application->GetState() == PlayerConfig::Instance(); })) << ReadFile("q3D.log");
+    EXPECT_GT(CampaignState::Instance()->GetItemDefinitionCount(), 0) << "the fit-out offers no items";
+
+    scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, true);
+    scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, false);
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    const auto& inventory = mission->roster.controlledCharacter->GetInventory();
+    EXPECT_TRUE(std::any_of(inventory.begin(), inventory.end(),
+                            [](const CarriedItem* item) { return std::string(item->name) == "Knife"; }))
+        << ReadFile("q3D.log");
+
+    const Vector3 end = Walk();
+    ASSERT_TRUE(TurnUntil([&] { return host->CountInLog("<Network> Alpha stops") == 1; })) << host->Log();
+    ExpectSeen(host->Log(), "host", "Alpha", end);
+
+    host->Signal(SIGTERM);
+    const RunResult result = host->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
 }
 
 } // namespace
