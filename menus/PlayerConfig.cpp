@@ -104,6 +104,9 @@ int PlayerConfig::Enter()
     CampaignState* state = CampaignState::Instance();
     CampaignModel& campaign = CurrentCampaign();
     MissionState* mission = MissionState::Instance();
+    // The soldier models, the default loadout and the items, which a player fitting out for a single
+    // mission or a network game needs as a campaign's soldier does.
+    state->LoadCampaignData();
     state->LoadItemDefinitions();
     campaignMode = campaign.IsActive();
 

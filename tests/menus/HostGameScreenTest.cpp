@@ -6,6 +6,7 @@
 
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
+#include "campaign/CampaignState.h"
 #include "menus/Briefing.h"
 #include "menus/PlayerConfig.h"
 #include "menus/MainMenu.h"
@@ -182,6 +183,11 @@ TEST_F(HostGameScreenTest, DeathmatchMapFromTheDmListStartsThroughPlayerConfigur
     EXPECT_EQ(program.State(), PlayerConfig::Instance());
     EXPECT_EQ(std::string(program.mission->session.missionFile), "Maps/Arena/arena.mpb");
     EXPECT_EQ(Published().gameType, 0);
+    // The player fits out as for a single mission: the soldier models to choose from, and the
+    // default loadout in the slots.
+    EXPECT_GT(CampaignState::Instance()->GetModel().GetModelCount(), 0);
+    EXPECT_GE(CampaignState::Instance()->GetModel().FindModelExact("us01"), 0);
+    EXPECT_STRNE(PlayerConfig::Instance()->GetSoldier().itemNames[1], "");
 }
 
 TEST_F(HostGameScreenTest, PlaylistRowsSelectDeleteAndMove)
