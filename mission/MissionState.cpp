@@ -358,6 +358,20 @@ void MissionState::ResetForNewGame()
     CopyText(session.missionFile, session.commandLineMap);
 }
 
+void MissionState::ApplyServerSettings()
+{
+    if (!gameRules)
+        return;
+    const GameRules rules = gameRules->Rules();
+    Options* options = Options::Instance();
+    options->SetOption(Options::Difficulty, rules.difficulty);
+    options->SetOption(Options::DamageRealism, rules.damageRealism);
+    if (!rules.namesOverHeads)
+        options->SetOption(Options::ShowNamesOverHeads, 0);
+    if (!rules.enemyDirectionArrows)
+        options->SetOption(Options::ShowFiringEnemyDirection, 0);
+}
+
 void MissionState::EndSession()
 {
     if (network) {

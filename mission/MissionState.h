@@ -114,6 +114,10 @@ public:
     void ResetPlayers();
     void ResetForNewGame();
     void EndSession();
+    // A client takes the host's difficulty and damage realism into its options, and turns off the
+    // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
+    // player's own values back.
+    void ApplyServerSettings();
 
     void SetMissionResult(int code);
     int GetMissionResult() const { return missionResult; }

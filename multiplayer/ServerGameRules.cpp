@@ -17,5 +17,9 @@ GameRules ServerGameRules::Rules()
     rules.bothLimits = settings.bothLimits != 0;
     rules.autobalanceTeams = settings.autobalanceTeams == 1;
     rules.friendlyFire = settings.friendlyFire == 1;
+    rules.difficulty = settings.difficulty;
+    rules.damageRealism = settings.damageRealism;
+    rules.namesOverHeads = settings.permissions[0] != 0;
+    rules.enemyDirectionArrows = settings.permissions[1] != 0;
     return rules;
 }

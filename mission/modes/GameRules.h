@@ -18,6 +18,11 @@ struct GameRules {
     bool bothLimits = false;   // the game ends only when both limits are reached
     bool autobalanceTeams = false;
     bool friendlyFire = false;
+    // What a client takes over into its own options for the session.
+    int difficulty = 0;      // 0 easy, 1 medium, 2 hard
+    int damageRealism = 1;   // 0 arcade, 1 realistic
+    bool namesOverHeads = true;
+    bool enemyDirectionArrows = true;
 };
 
 // Where the mission reads the game's rules: the networking sits above the mission, so the program

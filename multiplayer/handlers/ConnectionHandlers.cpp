@@ -104,6 +104,9 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
                     unsigned(packet.length - 1), settings.serverName,
                     unsigned(RecordDigest(client.Interface().GetStaticServerData())));
         TakeServerMap(settings);
+        // The host keeps its own options; a client plays under the host's.
+        if (!NetworkServer::IsActive())
+            MissionState::Instance()->ApplyServerSettings();
         return true;
     }
     case ev::kModifiedPacket:

@@ -3,6 +3,7 @@
 // cycle, with the settings, the clock and the generator injected; and a round of capture the flag.
 #include "tests/mission/MissionFixture.h"
 
+#include "app/framework/Options.h"
 #include "campaign/CampaignState.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
@@ -526,4 +527,32 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     mode->Update();
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(mission->GetScore(0), 17);
+}
+
+// A client plays under the host's difficulty and damage realism and without the views the host
+// forbids; the end of the session gives the player's own options back.
+TEST_F(GameModeTest, AClientTakesTheHostsOptionsForTheSessionAndGetsItsOwnBackAtTheEnd)
+{
+    Options* options = Options::Instance();
+    const int own[4] = {0, 1, 1, 1};
+    const int which[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
+                          Options::ShowFiringEnemyDirection};
+    for (int i = 0; i < 4; ++i) {
+        options->SetOption(which[i], own[i]);
+        mission->session.optionCopies[i] = own[i];
+    }
+    mission->session.SetRole(NetworkRole::Client);
+    source.rules.difficulty = 2;
+    source.rules.damageRealism = 0;
+    source.rules.namesOverHeads = false;
+    source.rules.enemyDirectionArrows = true;
+    mission->ApplyServerSettings();
+    EXPECT_EQ(options->GetOption(Options::Difficulty), 2);
+    EXPECT_EQ(options->GetOption(Options::DamageRealism), 0);
+    EXPECT_EQ(options->GetOption(Options::ShowNamesOverHeads), 0);
+    EXPECT_EQ(options->GetOption(Options::ShowFiringEnemyDirection), 1) << "an allowed view stays as the player set it";
+
+    mission->EndSession();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(options->GetOption(which[i]), own[i]) << i;
 }
