@@ -264,6 +264,13 @@ bool TankVehicleItem::OnKeyDown(int key)
     return PassengerVehicleItem::OnKeyDown(key);
 }
 
+void TankVehicleItem::SetNetworkTurretState(const Vector3& targetDirection, const Vector3& point, bool follow)
+{
+    gun.targetDirection = targetDirection;
+    targetPoint = point;
+    tracking = follow;
+}
+
 // The other machines' copies turn the turret the way this one's gunner aims.
 void TankVehicleItem::SendAim()
 {

@@ -78,6 +78,9 @@ public:
     void DesignateTarget(int x, int y);
     // The point straight ahead of the body, from the gun, becomes the target.
     void AimAlongGun();
+    // Another machine's gunner's aim: the target direction in the body's frame, the target point
+    // and whether the turret follows it.
+    void SetNetworkTurretState(const Vector3& targetDirection, const Vector3& point, bool follow);
     // This frame's line of status ("Positioning turret", "Locking turret...", the tracking
     // bearings), empty when there is none.
     const std::string& GetStatusText() const { return statusText; }

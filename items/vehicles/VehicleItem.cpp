@@ -565,6 +565,24 @@ void VehicleItem::PlaceModelAtBody()
     model.Step(0.0);
 }
 
+void VehicleItem::SetNetworkState(const Vector3& bodyPosition, const float (&rotation)[9], double steer,
+                                  const Vector3d& at, const Vector3d& velocity, const Vector3d& angularVelocity,
+                                  std::uint8_t bits)
+{
+    if (body != nullptr) {
+        body->position = bodyPosition;
+        std::copy(std::begin(rotation), std::end(rotation), std::begin(body->rotation.m));
+    }
+    Matrix3 part;
+    std::copy(std::begin(rotation), std::end(rotation), std::begin(part.m));
+    model.SetPosition(at);
+    model.SetOrientationFrom(ModelRowsFromPart(part));
+    model.SetVelocity(velocity);
+    model.SetAngularVelocity(angularVelocity);
+    SetSteerAngle(steer);
+    SetControlBits(bits);
+}
+
 void VehicleItem::PlaceBodyAtModel()
 {
     if (body == nullptr) {

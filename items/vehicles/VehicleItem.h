@@ -142,6 +142,11 @@ public:
     virtual double GetSteerAngle() { return steerAngle; }
     virtual void SetSteerAngle(double angle) { steerAngle = angle; }
     virtual void SetControlBits(std::uint8_t bits) { controlBits = bits; }
+    std::uint8_t GetControlBits() const { return controlBits; }
+    // Another machine's driver's state: the drawn body (rotation rows), the steering, the physics
+    // body's position and velocities and the control bits.
+    void SetNetworkState(const Vector3& bodyPosition, const float (&rotation)[9], double steer, const Vector3d& at,
+                         const Vector3d& velocity, const Vector3d& angularVelocity, std::uint8_t bits);
     virtual void AttachToMapObject(MapObject* object, bool findLink);
     virtual void AddArmor(int amount);
     virtual void Reset();

@@ -3,6 +3,7 @@
 #include "multiplayer/handlers/CombatHandlers.h"
 #include "multiplayer/handlers/ItemHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
+#include "multiplayer/handlers/VehicleHandlers.h"
 #include "multiplayer/handlers/WorldHandlers.h"
 
 namespace handlers {
@@ -17,6 +18,7 @@ void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& hos
     RegisterHostSquadOrders(host, links);
     RegisterClientWorld(client, links);
     RegisterHostWorld(host, links);
+    RegisterVehicles(client, host, links);
 }
 
 } // namespace handlers

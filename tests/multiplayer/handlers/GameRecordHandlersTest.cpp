@@ -12,11 +12,13 @@
 #include "items/WeaponItem.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/TimedBomb.h"
+#include "items/vehicles/TankVehicleItem.h"
 #include "mission/MissionState.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
+#include "mission/services/MissionVehicles.h"
 #include "multiplayer/handlers/CombatHandlers.h"
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -25,6 +27,7 @@
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
+#include "multiplayer/protocol/VehicleRecords.h"
 #include "multiplayer/protocol/WorldRecords.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -591,6 +595,230 @@ TEST_F(GameRecordHandlersTest, ItemsAreUsedAndGrenadesThrownAsTheirUserDid)
         protocol::GrenadeThrown);
     ASSERT_EQ(ToClient(thrown).outcome, Outcome::Handled) << Logged();
     EXPECT_GT(mission->level.projectiles.size(), flying);
+}
+
+// A driven vehicle's records: a client's copy takes the driver's state and the tank's aim unless
+// this machine drives it; the host takes them only from the player whose character drives.
+class VehicleRecordsTest : public GameRecordHandlersTest {
+protected:
+    void SetUp() override
+    {
+        GameRecordHandlersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (CarriedItem* item : mission->level.looseItems) {
+            if (auto* found = dynamic_cast<TankVehicleItem*>(item))
+                tank = found;
+            else if (auto* found = dynamic_cast<PassengerVehicleItem*>(item))
+                car = found;
+        }
+        ASSERT_NE(tank, nullptr);
+        ASSERT_NE(car, nullptr);
+        ASSERT_NE(tank->GetBody(), nullptr);
+    }
+
+    // The tank's state moved on by `shift`, driven by `driver`, the forward and left controls held.
+    protocol::DrivenVehicleRecord Driven(float shift, std::uint16_t driver = GameObject::NoID) const
+    {
+        protocol::DrivenVehicleRecord record;
+        record.vehicle = IdOf(tank);
+        record.driver = driver;
+        record.bodyPosition = tank->GetBody()->position + Vector3(shift, 0.0f, 0.0f);
+        record.orientation = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+        record.steerAngle = 0.25f;
+        const Vector3d at = tank->GetModel().GetPosition();
+        record.position = {at.x + shift, at.y, at.z};
+        record.velocity = {1.0, 0.0, 2.0};
+        record.angularVelocity = {0.0, 0.5, 0.0};
+        record.controls = kControlForward | kControlLeft;
+        return record;
+    }
+
+    protocol::PassengerVehicleRecord Periodic(const protocol::DrivenVehicleRecord& driven) const
+    {
+        protocol::PassengerVehicleRecord record;
+        record.vehicle = driven.vehicle;
+        record.keys = kControlBackward;
+        record.position = Vector3(float(driven.position[0]), float(driven.position[1]), float(driven.position[2]));
+        record.velocity = Vector3(3.0f, 0.0f, 0.0f);
+        record.orientation = driven.orientation;
+        record.steerAngle = -0.25f;
+        record.driver = driven.driver;
+        record.bodyPosition = driven.bodyPosition;
+        return record;
+    }
+
+    protocol::TankTurretRecord Aim(std::uint8_t tracking = 1) const
+    {
+        return {.tank = IdOf(tank),
+                .targetDirection = Vector3(0.6f, 0.0f, 0.8f),
+                .targetPoint = tank->GetBody()->position + Vector3(50.0f, 0.0f, 0.0f),
+                .tracking = tracking};
+    }
+
+    // Whether the tank's physics body, drawn body, steering and controls are the record's.
+    template <class R>
+    bool Took(const R& record, std::uint8_t bits) const
+    {
+        const Vector3d at = tank->GetModel().GetPosition();
+        const Vector3 position(float(at.x), float(at.y), float(at.z));
+        const Vector3 expected = [&] {
+            if constexpr (std::is_same_v<R, protocol::DrivenVehicleRecord>)
+                return Vector3(float(record.position[0]), float(record.position[1]), float(record.position[2]));
+            else
+                return record.position;
+        }();
+        return (position - expected).Length() < 1e-3f && (tank->GetBody()->position - record.bodyPosition).Length() < 1e-3f &&
+               std::fabs(tank->GetSteerAngle() - record.steerAngle) < 1e-6 && tank->GetControlBits() == bits;
+    }
+
+    bool Aims(const protocol::TankTurretRecord& record) const
+    {
+        return (tank->gun.targetDirection - record.targetDirection).Length() < 1e-6f &&
+               (tank->targetPoint - record.targetPoint).Length() < 1e-6f && tank->tracking == (record.tracking != 0);
+    }
+
+    TankVehicleItem* tank = nullptr;
+    PassengerVehicleItem* car = nullptr;
+};
+
+TEST_F(VehicleRecordsTest, AClientsCopyFollowsTheDriverAndTheGunnerOfAnotherMachine)
+{
+    const protocol::DrivenVehicleRecord driven = Driven(4.0f, IdOf(enemy));
+    EXPECT_EQ(ToClient(Bytes(driven, protocol::DrivenVehicle)).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(Took(driven, kControlForward | kControlLeft));
+    const protocol::PassengerVehicleRecord periodic = Periodic(Driven(6.0f, IdOf(enemy)));
+    EXPECT_EQ(ToClient(Bytes(periodic, protocol::PassengerVehicle)).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(Took(periodic, kControlBackward));
+    EXPECT_EQ(ToClient(Bytes(Aim(), protocol::TankTurret)).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(Aims(Aim()));
+    EXPECT_EQ(Logged(), "");
+
+    // The host's own client leaves them to its server, which applied them when they came.
+    const protocol::DrivenVehicleRecord later = Driven(9.0f, IdOf(enemy));
+    ToClient(Bytes(later, protocol::DrivenVehicle), true);
+    EXPECT_FALSE(Took(later, kControlForward | kControlLeft));
+    ToClient(Bytes(Aim(0), protocol::TankTurret), true);
+    EXPECT_TRUE(tank->tracking);
+
+    // This machine's own driver and gunner are not moved by a late record of the tank.
+    ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *leader));
+    tank->tracking = true;
+    EXPECT_EQ(ToClient(Bytes(later, protocol::DrivenVehicle)).outcome, Outcome::Handled);
+    EXPECT_FALSE(Took(later, kControlForward | kControlLeft));
+    ToClient(Bytes(Aim(0), protocol::TankTurret));
+    EXPECT_TRUE(tank->tracking);
+    EXPECT_EQ(Logged(), "");
+}
+
+TEST_F(VehicleRecordsTest, TheHostMovesAPlayersVehicleAndPassesItOnToTheOthers)
+{
+    ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *leader));
+    const protocol::DrivenVehicleRecord driven = Driven(4.0f, IdOf(leader));
+    const protocol::TankTurretRecord aim = Aim();
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {"driven", Bytes(driven, protocol::DrivenVehicle), [&] { return Took(driven, kControlForward | kControlLeft); }},
+        {"periodic", Bytes(Periodic(driven), protocol::PassengerVehicle),
+         [&] { return Took(Periodic(driven), kControlBackward); }},
+        {"turret", Bytes(aim, protocol::TankTurret), [&] { return Aims(aim); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        std::vector<std::uint8_t> record = c.record;
+        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_TRUE(c.applied());
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, c.record);
+        EXPECT_EQ(sent[0].except, kPlayerSlot);
+    }
+    EXPECT_EQ(Logged(), "");
+}
+
+TEST_F(VehicleRecordsTest, ForgedAndBrokenVehicleRecordsChangeNothing)
+{
+    ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *leader));
+    std::uint16_t unused = 30000;
+    while (GameObject::GetByID(std::int16_t(unused)))
+        ++unused;
+    const auto driven = [&](auto change) {
+        protocol::DrivenVehicleRecord record = Driven(4.0f, IdOf(leader));
+        change(record);
+        return Bytes(record, protocol::DrivenVehicle);
+    };
+    std::vector<std::uint8_t> shortRecord = driven([](auto&) {});
+    shortRecord.pop_back();
+    std::vector<std::uint8_t> longRecord = Bytes(Periodic(Driven(4.0f, IdOf(leader))), protocol::PassengerVehicle);
+    longRecord.push_back(0);
+    struct Case {
+        const char* what;
+        bool toHost;
+        std::uint16_t sender;
+        std::vector<std::uint8_t> record;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a short record", true, kPlayerSlot, shortRecord, "not"},
+        {"a long record", false, kPlayerSlot, longRecord, "not"},
+        {"an unknown vehicle", true, kPlayerSlot, driven([&](auto& r) { r.vehicle = unused; }), "is missing"},
+        {"a character for a vehicle", false, kPlayerSlot, driven([&](auto& r) { r.vehicle = IdOf(enemy); }),
+         "not a vehicle"},
+        {"a car for a tank", true, kPlayerSlot,
+         [&] {
+             protocol::TankTurretRecord aim = Aim();
+             aim.tank = IdOf(car);
+             return Bytes(aim, protocol::TankTurret);
+         }(),
+         "not a tank"},
+        {"another player's driver", true, kOtherSlot, driven([](auto&) {}), "not by one of player 2's"},
+        {"another player's gunner", true, kOtherSlot, Bytes(Aim(), protocol::TankTurret), "not by one of player 2's"},
+        {"a vehicle nobody drives", true, kPlayerSlot,
+         [&] {
+             protocol::DrivenVehicleRecord record = Driven(4.0f, IdOf(leader));
+             record.vehicle = IdOf(car);
+             return Bytes(record, protocol::DrivenVehicle);
+         }(),
+         "has no driver"},
+        {"a driver the vehicle does not have", true, kPlayerSlot, driven([&](auto& r) { r.driver = IdOf(member); }),
+         "not by one of player 1's"},
+        {"a position out of the world", false, kPlayerSlot,
+         driven([](auto& r) { r.position[1] = 1.0e9; }), "motion is out of range"},
+        {"a squashed body", true, kPlayerSlot, driven([](auto& r) { r.orientation[0] = 3.0f; }), "body is out of range"},
+        {"unknown control bits", false, kPlayerSlot, driven([](auto& r) { r.controls = 0x180; }),
+         "control bits 384 out of range"},
+        {"a wild steering angle", true, kPlayerSlot, driven([](auto& r) { r.steerAngle = 40.0f; }), "out of range"},
+        {"a gun aimed nowhere", false, kPlayerSlot,
+         [&] {
+             protocol::TankTurretRecord aim = Aim();
+             aim.targetDirection = Vector3(0.0f, 0.0f, 0.0f);
+             return Bytes(aim, protocol::TankTurret);
+         }(),
+         "aim is out of range"},
+        {"a tracking flag of 2", true, kPlayerSlot, Bytes(Aim(2), protocol::TankTurret), "tracking flag 2"},
+    };
+    const Vector3 body = tank->GetBody()->position;
+    const Vector3d at = tank->GetModel().GetPosition();
+    const Vector3 aim = tank->gun.targetDirection;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        sent.clear();
+        std::vector<std::uint8_t> record = c.record;
+        const DispatchResult result = c.toHost ? ToHost(record, c.sender) : ToClient(record);
+        EXPECT_EQ(result.outcome, Outcome::Refused);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ((tank->GetBody()->position - body).Length(), 0.0f);
+        EXPECT_EQ(tank->GetModel().GetPosition().x, at.x);
+        EXPECT_EQ((tank->gun.targetDirection - aim).Length(), 0.0f);
+        FreshDispatchers();
+    }
 }
 
 // A player's squads leave the game by its own word: on the host, which tells the others, and on a
