@@ -2,6 +2,7 @@
 // asks for the squad's respawn once the respawn time has come, and the host's handler brings the
 // squad back at its team's spawn point; early, living, foreign and unknown requests are refused.
 #include "tests/mission/MissionFixture.h"
+#include "tests/mission/MarkerMap.h"
 
 #include "campaign/CampaignState.h"
 #include "characters/level/NoLevel.h"
@@ -40,33 +41,6 @@ public:
     std::vector<std::uint16_t> asked;
 };
 
-// A small map of the demo tiles with one start per team.
-void WriteTeamStartMap(const char* path)
-{
-    MapFile map;
-    map.width = map.height = 32;
-    map.SizeBlocks();
-    map.groups = {"Props"};
-    const struct {
-        const char* prop;
-        float x, z;
-    } markers[] = {{"multistart team1", 0.0f, 100.0f}, {"multistart team2", 0.0f, -100.0f}};
-    for (const auto& marker : markers) {
-        map.entries.push_back({"lamp.q3d", "Marker", {marker.prop, "", "", "", ""}, 0, 0});
-        MapFilePlacement placement;
-        placement.library = int(map.entries.size() - 1);
-        placement.position[0] = marker.x;
-        placement.position[2] = marker.z;
-        map.placements.push_back(placement);
-    }
-    std::filesystem::create_directories("Test");
-    const std::vector<std::uint8_t> bytes = WriteMapFile(map);
-    std::FILE* file = std::fopen(path, "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
 constexpr std::uint16_t kLocalSlot = 0;
 constexpr std::uint16_t kOtherSlot = 1;
 
@@ -83,7 +57,8 @@ protected:
         mission->SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);
-        WriteTeamStartMap("Test/respawnrequest.mpb");
+        markermap::WriteMarkerMap("Test/respawnrequest.mpb",
+                                  {{"multistart team1", 0.0f, 100.0f}, {"multistart team2", 0.0f, -100.0f}});
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s",
                       "Test/respawnrequest.mpb");
         mission->BeginLevel();
