@@ -769,6 +769,8 @@ void MissionState::Update()
         level.gameClock += step;
     if (gameMode) {
         gameMode->Update();
+        if (CanSave())
+            ProcessRespawnRequests();
         RespawnDueCharacters();
     }
     UpdateMusic(step);

@@ -205,6 +205,14 @@ public:
     // The host brings back every character with lives left whose respawn time has come, while the
     // game runs without a result and its mode lets characters respawn.
     void RespawnDueCharacters();
+    // The dead local player's fire in a network game: the squad's respawn is asked of the host once
+    // its wait is over, else remembered for ProcessRespawnRequests.
+    void RequestRespawn();
+    // Asks for the remembered respawns whose wait is over; a squad that is gone is forgotten, one
+    // that fights again keeps waiting.
+    void ProcessRespawnRequests();
+    // Every member's respawn time (milliseconds of the mode's clock) has come.
+    bool IsRespawnWaitOver(const Squad* squad) const;
 
     // --- Scores: the score table holds per slot (32) score, deaths and kills, then team 1 to 8 ---
     int GetScore(int slot) const;

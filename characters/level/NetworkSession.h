@@ -100,6 +100,8 @@ public:
     virtual void ClientSendHoldFire(std::int16_t member) = 0;
     virtual void ClientSendFireAtWill(std::int16_t member) = 0;
     virtual void ClientSendAttackOrder(std::int16_t member, std::int16_t target) = 0;
+    // The local player's defeated squad asks the host to bring it back.
+    virtual void ClientSendSquadRespawn(std::uint16_t squad) = 0;
     // The local player's squad members: one standing (with its second position) or moving; a
     // standing one goes reliably every fourth time (`sequenced`).
     virtual void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch,

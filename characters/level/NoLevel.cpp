@@ -56,6 +56,7 @@ void NoLevel::ClientSendPlaceTimedExplosive(std::uint16_t, std::uint16_t, std::u
 void NoLevel::ClientSendHoldPosition(std::int16_t) {}
 void NoLevel::ClientSendFollow(std::int16_t, std::int16_t, bool) {}
 void NoLevel::ClientSendHoldFire(std::int16_t) {}
+void NoLevel::ClientSendSquadRespawn(std::uint16_t) {}
 void NoLevel::ClientSendFireAtWill(std::int16_t) {}
 void NoLevel::ClientSendAttackOrder(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendSquadMemberUpdate(std::int16_t, const Vector3&, std::uint8_t, std::uint8_t, const Vector3&, bool) {}

@@ -86,6 +86,7 @@ public:
     void ClientSendHoldFire(std::int16_t member) override;
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
+    void ClientSendSquadRespawn(std::uint16_t squad) override;
     void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,
                                      const Vector3& second, bool sequenced) override;
     void ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,

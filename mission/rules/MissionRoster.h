@@ -33,6 +33,8 @@ public:
     std::uint8_t localTeam = 0;
     bool spectating = false;
     bool joinRequested = false;
+    // Squads (object identifiers) whose respawn the local player asked for before it was due.
+    std::vector<std::uint16_t> respawnRequests;
     // The score table holds per slot (32) score, deaths and kills, then team 1 to 8.
     std::uint8_t scoreTable[ScoreTableSize] = {};
     std::uint8_t teams[32] = {};

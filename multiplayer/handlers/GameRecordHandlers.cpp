@@ -2,6 +2,7 @@
 
 #include "multiplayer/handlers/CombatHandlers.h"
 #include "multiplayer/handlers/ItemHandlers.h"
+#include "multiplayer/handlers/RespawnHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
 #include "multiplayer/handlers/VehicleHandlers.h"
 #include "multiplayer/handlers/WorldHandlers.h"
@@ -14,6 +15,7 @@ void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& hos
     RegisterHostCombat(host, links);
     RegisterClientItems(client, links);
     RegisterHostItems(host, links);
+    RegisterHostRespawn(host);
     RegisterClientSquadOrders(client, links);
     RegisterHostSquadOrders(host, links);
     RegisterClientWorld(client, links);

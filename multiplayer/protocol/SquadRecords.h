@@ -32,15 +32,16 @@ struct SquadRequestRecord {
     }
 };
 
-// 138: a defeated squad asks to respawn.
+// 138: a defeated squad asks to respawn, named by its object identifier.
 struct SquadRespawnRecord {
     static constexpr MessageId Id = SquadRespawn;
     static constexpr const char* Name = "squad respawn";
-    std::array<std::uint8_t, 1202> request{};
+    std::uint16_t squad = 0;
+    std::array<std::uint8_t, 1200> further{};
     template <class S, class F>
     static void Fields(S& r, F& f)
     {
-        f(r.request);
+        f(r.squad), f(r.further);
     }
 };
 

@@ -216,6 +216,7 @@ void GameSession::ClientSendFollow(std::int16_t member, std::int16_t followed, b
 }
 
 void GameSession::ClientSendHoldFire(std::int16_t member) { FromClient(protocol::HoldFireRecord{.soldier = Id(member)}); }
+void GameSession::ClientSendSquadRespawn(std::uint16_t squad) { FromClient(protocol::SquadRespawnRecord{.squad = squad}); }
 
 void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protocol::FireAtWillRecord{.soldier = Id(member)}); }
 

@@ -46,6 +46,7 @@ public:
     void ClientSendHoldFire(std::int16_t member) override;
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
+    void ClientSendSquadRespawn(std::uint16_t squad) override;
 
     // ---- Squad members, vehicles, the launcher and destroyed objects ----
     // The periodic vehicle state goes at most this often while the driver's controls change.

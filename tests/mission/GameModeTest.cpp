@@ -2,6 +2,7 @@
 // choice, spawn choice and the spawn points checked at load, limits, results and the forced map
 // cycle, with the settings, the clock and the generator injected; and a round of capture the flag.
 #include "tests/mission/MissionFixture.h"
+#include "tests/mission/MarkerMap.h"
 
 #include "app/framework/Options.h"
 #include "campaign/CampaignState.h"
@@ -29,33 +30,8 @@ public:
     GameRules rules;
 };
 
-struct Marker {
-    const char* prop;
-    float x, z;
-};
-
-// A small map of the demo tiles with the markers.
-void WriteMarkerMap(const char* path, const std::vector<Marker>& markers)
-{
-    MapFile map;
-    map.width = map.height = 32;
-    map.SizeBlocks();
-    map.groups = {"Props"};
-    for (const Marker& marker : markers) {
-        map.entries.push_back({"lamp.q3d", "Marker", {marker.prop, "", "", "", ""}, 0, 0});
-        MapFilePlacement placement;
-        placement.library = int(map.entries.size() - 1);
-        placement.position[0] = marker.x;
-        placement.position[2] = marker.z;
-        map.placements.push_back(placement);
-    }
-    std::filesystem::create_directories("Test");
-    std::vector<std::uint8_t> bytes = WriteMapFile(map);
-    std::FILE* file = std::fopen(path, "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
+using markermap::Marker;
+using markermap::WriteMarkerMap;
 
 const std::vector<Marker> kTeamStarts = {{"multistart team1", 0.0f, 100.0f},
                                          {"multistart team2", 0.0f, -100.0f},

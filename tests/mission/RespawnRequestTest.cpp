@@ -1,0 +1,201 @@
+// A dead player's way back in a hosted deathmatch running in one process: the fire key while dead
+// asks for the squad's respawn once the respawn time has come, and the host's handler brings the
+// squad back at its team's spawn point; early, living, foreign and unknown requests are refused.
+#include "tests/mission/MissionFixture.h"
+#include "tests/mission/MarkerMap.h"
+
+#include "campaign/CampaignState.h"
+#include "characters/level/NoLevel.h"
+#include "characters/level/RunningLevel.h"
+#include "characters/player/Player.h"
+#include "engine/core/RandomMT.h"
+#include "mission/modes/GameMode.h"
+#include "mission/rules/SquadSetup.h"
+#include "multiplayer/handlers/GameRecordHandlers.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/Record.h"
+#include "multiplayer/protocol/SquadRecords.h"
+#include "tools/demodata/writers/MapWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FixedRules : public GameRulesSource {
+public:
+    GameRules Rules() override { return rules; }
+    GameRules rules;
+};
+
+// What the level sends to the host: only the respawn requests are kept.
+class RecordingSession : public NoLevel {
+public:
+    void ClientSendSquadRespawn(std::uint16_t squad) override { asked.push_back(squad); }
+    std::vector<std::uint16_t> asked;
+};
+
+constexpr std::uint16_t kLocalSlot = 0;
+constexpr std::uint16_t kOtherSlot = 1;
+
+class RespawnRequestTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        UseDemoData();
+        mission = MissionState::Instance();
+        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+        source.rules.gameType = 0; // deathmatch
+        source.rules.teamCount = 2;
+        mission->SetGameRules(&source);
+        mission->session.SetRole(NetworkRole::Host);
+        seedMT(5);
+        markermap::WriteMarkerMap("Test/respawnrequest.mpb",
+                                  {{"multistart team1", 0.0f, 100.0f}, {"multistart team2", 0.0f, -100.0f}});
+        std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s",
+                      "Test/respawnrequest.mpb");
+        mission->BeginLevel();
+        ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+        ASSERT_NE(mission->gameMode, nullptr);
+        mission->gameMode->clock = [this] { return now; };
+        mission->gameMode->ResetTimers();
+        Application::Instance()->SetState(mission);
+        recording = std::make_unique<RunningLevel>(RunningLevel::Services{.network = &session});
+        host.emplace(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
+        handlers::RegisterGameRecords(client, *host, links);
+    }
+
+    void TearDown() override
+    {
+        recording.reset();
+        if (mission->IsLevelPresent())
+            mission->UnloadLevel();
+        mission->session.SetRole(NetworkRole::SinglePlayer);
+        mission->SetGameRules(nullptr);
+        mission->findItemDefinition = nullptr;
+        MissionFixture::TearDown();
+    }
+
+    // A dead one-soldier squad of the slot on the team, with a life left and its respawn time
+    // (the death's time plus the settings' respawn delay) at `due`.
+    Player* AddDeadSoldier(int slot, int team, bool local, std::uint32_t due)
+    {
+        SquadSetup setup;
+        setup.members[0] = 0;
+        setup.team = std::uint8_t(team);
+        Squad* squad = mission->CreatePlayerSquad(local, setup, slot);
+        EXPECT_NE(squad, nullptr);
+        if (!squad)
+            return nullptr;
+        Player* soldier = squad->GetMember(0);
+        if (local) {
+            soldier->controller = Player::kLocalHuman;
+            mission->roster.localSquad = squad;
+            mission->roster.controlledCharacter = soldier;
+        }
+        soldier->SetLives(2);
+        soldier->health = 0;
+        soldier->respawnTime = int(due);
+        soldier->SetPosition(60.0f, soldier->position.y, 0.0f);
+        return soldier;
+    }
+
+    // The request as the host's loop takes it from the slot.
+    protocol::DispatchResult Request(std::uint16_t squad, std::uint16_t sender)
+    {
+        std::vector<std::uint8_t> bytes = protocol::EncodeToSend(protocol::SquadRespawnRecord{.squad = squad}, false, now);
+        return host->Dispatch(bytes.data(), bytes.size(), sender);
+    }
+
+    static std::uint16_t IdOf(const Player* soldier) { return std::uint16_t(soldier->GetSquad()->GetID()); }
+
+    bool Shown(const char* text) const
+    {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text == text)
+                return true;
+        return false;
+    }
+
+    FixedRules source;
+    RecordingSession session;
+    std::unique_ptr<RunningLevel> recording;
+    handlers::HandlerLinks links;
+    protocol::Dispatcher client{protocol::Side::Client};
+    std::optional<protocol::Dispatcher> host;
+    std::vector<std::string> lines;
+    MissionState* mission = nullptr;
+    std::uint32_t now = 1000;
+};
+
+} // namespace
+
+TEST_F(RespawnRequestTest, TheDeadPlayersFireBringsHisSquadBackAtItsSpawnPointOnceItsTimeHasCome)
+{
+    Player* player = AddDeadSoldier(kLocalSlot, 1, true, now + 3000);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(mission->roster.controlledCharacter, player);
+    const std::uint16_t squad = IdOf(player);
+
+    // Fire before the respawn time: remembered, nothing asked, not even by the frames that follow.
+    mission->PerformAction(10, true);
+    now += 2999;
+    mission->Update();
+    EXPECT_TRUE(session.asked.empty());
+    EXPECT_EQ(mission->roster.respawnRequests, std::vector<std::uint16_t>{squad});
+    // A request that comes early anyway changes nothing on the host.
+    EXPECT_EQ(Request(squad, kLocalSlot).outcome, protocol::Outcome::Refused);
+    EXPECT_EQ(player->health, 0);
+
+    // At the respawn time the remembered request goes out once and the queue is done with.
+    now += 1;
+    mission->ProcessRespawnRequests();
+    EXPECT_EQ(session.asked, std::vector<std::uint16_t>{squad});
+    EXPECT_TRUE(mission->roster.respawnRequests.empty());
+    EXPECT_TRUE(Shown("Respawning"));
+
+    // The host brings the squad back at its team's start.
+    EXPECT_EQ(Request(squad, kLocalSlot).outcome, protocol::Outcome::Handled);
+    EXPECT_GT(player->health, 0);
+    EXPECT_LT(std::hypot(player->position.x - 0.0f, player->position.z - 100.0f), 10.0f)
+        << player->position.x << " " << player->position.z;
+}
+
+TEST_F(RespawnRequestTest, RequestsOfTheLivingOfOtherSlotsAndOfNoSquadAreRefusedWithALogLine)
+{
+    Player* living = AddDeadSoldier(kLocalSlot, 1, true, now);
+    ASSERT_NE(living, nullptr);
+    living->ResetHealth();
+    Player* foreign = AddDeadSoldier(kOtherSlot, 2, false, now);
+    ASSERT_NE(foreign, nullptr);
+    const struct {
+        const char* name;
+        std::uint16_t squad;
+        const char* reason;
+    } cases[] = {{"a living player", IdOf(living), "still fights"},
+                 {"another slot's squad", IdOf(foreign), "is not player 0's"},
+                 {"no squad", std::uint16_t(living->GetID()), "is missing or not a squad"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        host.emplace(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
+        handlers::RegisterGameRecords(client, *host, links);
+        const protocol::DispatchResult result = Request(c.squad, kLocalSlot);
+        EXPECT_EQ(result.outcome, protocol::Outcome::Refused);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(foreign->health, 0);
+
+    // The living player's fire asks for nothing.
+    mission->PerformAction(10, true);
+    EXPECT_TRUE(session.asked.empty());
+}
