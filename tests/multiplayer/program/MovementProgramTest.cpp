@@ -138,8 +138,14 @@ protected:
         ASSERT_TRUE(seen.stopped) << who << ":\n" << view;
         EXPECT_NEAR(seen.x, end.x, 1.5f) << who;
         EXPECT_NEAR(seen.z, end.z, 1.5f) << who;
+        EXPECT_LE(0, seen.startTransitMs) << who;
+        EXPECT_LE(0, seen.stopTransitMs) << who;
+#ifndef __SANITIZE_ADDRESS__
+        // Under the sanitizers three copies run many times slower on one machine: there only the
+        // arrival and the place are checked.
         EXPECT_LT(seen.startTransitMs, 1000) << who;
         EXPECT_LT(seen.stopTransitMs, 1000) << who;
+#endif
     }
 
     fs::path previous;
