@@ -478,6 +478,11 @@ public:
     void DrawRadialMenu();
     void DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour);
 
+    // --- Commands typed on the chat line ---
+    // A line typed on the chat line after its "/" (the slash left off); true when it was taken as a
+    // command, false when it goes out as chat.
+    bool ExecuteCommand(const char* text);
+
     // --- HUD, scoreboard, command help and overhead map ---
     // Everything flat over the 3D picture; also runs the formation chooser's and the item panel's
     // timers and commits their choices.

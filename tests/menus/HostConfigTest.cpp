@@ -12,6 +12,7 @@
 #include "world/map/MapDescription.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,8 +83,10 @@ TEST(HostConfigFile, GoldenBytesFieldByField)
 
 TEST(HostConfigFile, RoundTripsThroughTheFile)
 {
-    const fs::path folder = fs::temp_directory_path() / "host-config-round-trip";
-    fs::create_directories(folder);
+    // A folder of its own: the suite runs tests side by side.
+    std::string pattern = (fs::temp_directory_path() / "bexal-host-config-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
     const std::string path = (folder / "host.cfg").string();
     const HostConfig written = SampleConfig();
     ASSERT_TRUE(SaveHostConfig(path.c_str(), written));
@@ -332,8 +335,10 @@ protected:
     void SetUp() override
     {
         home = fs::current_path();
-        folder = fs::temp_directory_path() / "host-map-scan";
-        fs::remove_all(folder);
+        // A folder of its own: the suite runs these tests side by side.
+        std::string pattern = (fs::temp_directory_path() / "bexal-host-map-scan-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
         fs::create_directories(folder / "Maps");
         fs::current_path(folder);
         PackFileSetArchiveExtension(".qa");
