@@ -27,6 +27,7 @@
 #include "menus/WaitingForHost.h"
 #include "mission/input/CommandLine.h"
 #include "mission/MissionState.h"
+#include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
@@ -253,6 +254,9 @@ int ShutDownProgram(int status)
     if (application->EndsOnError())
         status = ExitError;
     CopyText(program.exitMessage, application->GetExitMessage());
+    // The view is taken while the level still runs, before the screens leave.
+    if (!program.viewFile.empty() && MissionState::Instance()->IsLevelLoaded())
+        WriteMissionView(*MissionState::Instance(), program.viewFile.c_str());
     application->Leave();
     DestroySingletons();
     program.running = 0;
@@ -348,6 +352,7 @@ int StartProgram(const char* commandLine)
     }
     if (arguments.port)
         program.network->UsePort(*arguments.port);
+    program.viewFile = arguments.viewFile;
     CopyText(program.campaignName, arguments.campaignName);
     CopyText(program.mapName, arguments.mapName);
 

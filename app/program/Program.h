@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Device;
 class SoundSystem;
@@ -54,6 +55,8 @@ struct ProgramState {
     std::unique_ptr<GameSession> networkSession;
     // The game modes' reading of the server settings, over the same transport.
     std::unique_ptr<ServerGameRules> gameRules;
+    // "-viewfile": the file the program writes its view of the running level to as it ends.
+    std::string viewFile;
 };
 
 ProgramState& Program();

@@ -140,9 +140,12 @@ const Switch switches[] = {
          if (*v >= '0' && *v <= '9' && end && *end == '\0' && port >= 0 && port <= 65535)
              a.port = std::uint16_t(port);
      }},
+    // The test harness's other switch: the file the program writes its view of the running level
+    // to when it ends, for comparing the copies of a network game.
+    {"-viewfile", Value::Required, [](ProgramArguments& a, const char* v) { a.viewFile = v; }},
 };
 
-static_assert(sizeof switches / sizeof switches[0] == 41);
+static_assert(sizeof switches / sizeof switches[0] == 42);
 
 const Switch* FindSwitch(const char* token)
 {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-// The start-up values the program's command line carries: 40 switches of the game and one of the
-// test harness ("-port"), each compared exactly
+// The start-up values the program's command line carries: 40 switches of the game and two of the
+// test harness ("-port", "-viewfile"), each compared exactly
 // (case-sensitive, whole token); unknown tokens are ignored and values are cut at their field's
 // limit. The settings record starts from its defaults with "No message of the day" and the server
 // name "Unnamed".
@@ -54,6 +54,9 @@ struct ProgramArguments {
     ServerSettings settings;
     // "-port": the server's port for "-s" and "-c"; the game's own ports without it.
     std::optional<std::uint16_t> port;
+    // "-viewfile": where the program writes what it sees of the running level when it ends, so
+    // that the copies of a network game can be compared; empty: nothing is written.
+    std::string viewFile;
 };
 
 // Reads the switches of a command line into arguments; a null or empty line leaves it as it is.

@@ -312,6 +312,9 @@ public:
     float moveCorrection = 0.0f;
     float glideTime = 0.0f;
     float glideVelocity[2] = {0.0f, 0.0f};
+    // Where the last movement record put the character, for telling a glide that never arrived.
+    Vector3 remoteTarget;
+    bool hasRemoteTarget = false;
     // The proximity test of the mission trigger linked to the character, run each frame with the
     // character's position and that of the mission's current player soldier.
     std::function<void(const Vector3& position, const Vector3& playerPosition)> triggerProximity;

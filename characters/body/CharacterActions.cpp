@@ -286,6 +286,11 @@ void Character::TestContacts(Vector3& movement)
             reach = heldItem->GetHalfWidth() + other->radii.z - 0.5f;
         if (d2 >= reach * reach)
             continue;
+        // A player of another machine (controller 1) stands where his own machine puts him: there
+        // the others push him, and his records bring him here. Pushed here too, each machine
+        // would leave him somewhere else.
+        if (!driving && GetController() == 1)
+            continue;
         Vector3 push = offset;
         push.Normalize();
         push *= (reach - std::sqrt(d2)) + 0.1f;

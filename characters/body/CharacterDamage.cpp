@@ -422,6 +422,12 @@ bool Character::ApplyRemoteMove(float x, float y, float z, std::uint32_t timeSta
         moveCorrection = float(now - timeStamp) * 0.001f * speedSamples.Mean() * 3.3333333f;
     }
     bool jump = d2 < 1.0f || d2 >= 400.0f;
+    // The same place twice and still not there: something on the way (a crate, a wall the glide
+    // slides along) held the glide back, and it would stay held every time.
+    if (hasRemoteTarget && (target - remoteTarget).LengthSquared() < 0.01f)
+        jump = true;
+    remoteTarget = target;
+    hasRemoteTarget = true;
     if (!jump && d2 > 25.0f) {
         World* world = World::Current();
         if (world) {

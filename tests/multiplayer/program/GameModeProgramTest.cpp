@@ -1,0 +1,199 @@
+// A game of each kill-counting mode between three copies of the real program on loopback, played to its time
+// limit: the host runs in this process and walks with scripted keys, two clients run as child
+// processes. When the host's game has ended every copy writes what it sees of the level (the
+// clients through "-viewfile" as they end, the host here), and the views must agree: the same
+// player squads, soldiers, health, scores, flags, doors, vehicles and destroyed objects, and the
+// soldiers where the host has them.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/ScriptedInput.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "mission/views/MissionView.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/os/Window.h"
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace programrun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ModeCase {
+    const char* name;
+    const char* map;
+    std::vector<std::string> switches;
+};
+
+// One line of a view: what must match exactly, and the place, when the line has one.
+struct ViewFact {
+    std::string rest;
+    bool placed = false;
+    float x = 0, y = 0, z = 0;
+};
+
+// The view's lines by their key: the words before "at" (or the whole line without a place).
+std::map<std::string, ViewFact> ReadView(const std::string& text)
+{
+    std::map<std::string, ViewFact> facts;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find(" at ");
+        if (at == std::string::npos) {
+            facts[line] = {};
+            continue;
+        }
+        ViewFact fact;
+        fact.placed = true;
+        std::istringstream values(line.substr(at + 4));
+        values >> fact.x >> fact.y >> fact.z;
+        std::getline(values, fact.rest);
+        facts[line.substr(0, at)] = fact;
+    }
+    return facts;
+}
+
+void ExpectSameView(const std::string& hostView, const std::string& view, const std::string& who)
+{
+    const auto expected = ReadView(hostView), seen = ReadView(view);
+    for (const auto& [key, fact] : expected) {
+        const auto found = seen.find(key);
+        if (found == seen.end()) {
+            ADD_FAILURE() << who << " does not see \"" << key << "\"\nhost:\n" << hostView << who << ":\n" << view;
+            continue;
+        }
+        EXPECT_EQ(found->second.rest, fact.rest) << who << ": " << key;
+        if (fact.placed) {
+            // A soldier lands on the ground by each copy's own step: the places agree within a stride.
+            EXPECT_NEAR(found->second.x, fact.x, 1.5f) << who << ": " << key;
+            EXPECT_NEAR(found->second.y, fact.y, 1.5f) << who << ": " << key;
+            EXPECT_NEAR(found->second.z, fact.z, 1.5f) << who << ": " << key;
+        }
+    }
+    for (const auto& [key, fact] : seen)
+        EXPECT_TRUE(expected.count(key)) << who << " sees \"" << key << "\" that the host does not\nhost:\n"
+                                         << hostView << who << ":\n" << view;
+}
+
+class GameModeProgramTest : public testing::TestWithParam<ModeCase> {
+protected:
+    void TearDown() override
+    {
+        scriptedinput::ReleaseAllKeys();
+        if (started) {
+            EXPECT_EQ(ShutDownProgram(0), 0);
+        }
+        if (!previous.empty())
+            fs::current_path(previous);
+    }
+
+    void StartHere(const RunFolder& folder, const std::string& switches)
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
+            << ReadFile("q3D.log");
+        started = true;
+    }
+
+    static std::unique_ptr<ProgramRun> Run(const RunFolder& folder, std::vector<std::string> switches)
+    {
+        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        return std::make_unique<ProgramRun>(folder.path, arguments);
+    }
+
+    static int PlayerSquads()
+    {
+        int count = 0;
+        for (const auto& squad : MissionState::Instance()->roster.squads)
+            count += squad && squad->playerSlot >= 0;
+        return count;
+    }
+
+    // The host's player walks forward a few strides, then stands; he stops where the others see him.
+    static float Walk()
+    {
+        SDL_Window* window = Program().window->GetSdlWindow();
+        MissionState* mission = MissionState::Instance();
+        const Player* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
+        if (!walker)
+            return 0.0f;
+        const Vector3 start = walker->position;
+        scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
+        // A wall ahead may stop him short: the walk is bounded by frames too.
+        for (int turns = 0; turns < 300 && (walker->position - start).Length() <= 4.0f; ++turns)
+            TurnMainLoop();
+        scriptedinput::PushKey(window, SDL_SCANCODE_W, false);
+        for (int i = 0; i < 20; ++i)
+            TurnMainLoop();
+        return (walker->position - start).Length();
+    }
+
+    fs::path previous;
+    bool started = false;
+};
+
+TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
+{
+    const ModeCase& mode = GetParam();
+    RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
+    std::string switches = std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu -map ") + mode.map;
+    for (const std::string& extra : mode.switches)
+        switches += " " + extra;
+    StartHere(hostFolder, switches);
+    MissionState* mission = MissionState::Instance();
+    ASSERT_EQ(Application::Instance()->GetState(), mission) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    ASSERT_NE(mission->gameMode, nullptr);
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+
+    auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-viewfile", "view.txt"});
+    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return PlayerSquads() == 3 && alpha->CountInLog("arrived with 1 members") == 3 &&
+               bravo->CountInLog("arrived with 1 members") == 3;
+    })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
+
+    if (Walk() > 0.5f)
+        ASSERT_TRUE(TurnMainLoopUntil([&] {
+            return alpha->CountInLog("<Network> Host stops") >= 1 && bravo->CountInLog("<Network> Host stops") >= 1;
+        })) << "Alpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
+
+    // The clock runs to the limit of one minute: the host's game ends.
+    mission->level.gameClock = 59.5f;
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->GetMissionResult() != MissionState::Running; }))
+        << ReadFile("q3D.log");
+    for (int i = 0; i < 30; ++i)
+        TurnMainLoop();
+    const std::string hostView = DescribeMissionView(*mission);
+    EXPECT_NE(hostView.find("squad 0 "), std::string::npos) << hostView;
+
+    for (auto* run : {alpha.get(), bravo.get()}) {
+        run->Signal(SIGTERM);
+        const RunResult result = run->Finish();
+        EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    }
+    ExpectSameView(hostView, ReadFile(alphaFolder.path / "view.txt"), "Alpha");
+    ExpectSameView(hostView, ReadFile(bravoFolder.path / "view.txt"), "Bravo");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GameModeProgramTest,
+    testing::Values(ModeCase{"Deathmatch", "Maps/Multiplayer/arena.mpb", {}},
+                    ModeCase{"TeamDeathmatch", "Maps/Multiplayer/teams.mpb", {"-numteams", "2"}},
+                    ModeCase{"CaptureTheFlag", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
