@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,4 +125,23 @@ TEST_F(HostReportingTest, AnUnlistedHostDoesNotAnswer)
     host.ReceivePackets();
     EXPECT_EQ(host.Reporting(), nullptr);
     EXPECT_EQ(log.Count("GameSpy responder"), 0);
+}
+
+TEST_F(HostReportingTest, AQueryPortTakenByAnotherCopyGivesWayToAFreeOne)
+{
+    UdpSocket taken;
+    ASSERT_TRUE(taken.Open("127.0.0.1", 0));
+    QueryReporting::Place place;
+    place.queryAddress = "127.0.0.1";
+    place.queryPort = taken.GetPort();
+    place.gameName = "bexal";
+    std::vector<std::string> lines;
+    QueryReporting reporting(host.Server(), host.Slots(), place, [] { return 0u; },
+                             [&lines](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(reporting.IsOpen());
+    EXPECT_NE(reporting.GetQueryPort(), taken.GetPort());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("cannot be bound"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "GameSpy responder: answering queries on UDP port " + std::to_string(reporting.GetQueryPort()) +
+                            ", no heartbeats");
 }
