@@ -110,6 +110,7 @@ bool GameNetwork::StartServer(std::uint16_t maxPlayers)
 
 void GameNetwork::StopServer()
 {
+    reporting.reset();
     if (server.Interface().IsActive())
         LogToEngine("Network server: stopped");
     server.Stop();
@@ -196,6 +197,9 @@ void GameNetwork::PublishMap(const char* path)
     NetworkServer::GetServerSettings(&settings);
     std::snprintf(settings.mapPath, sizeof settings.mapPath, "%s", path);
     server.SetServerSettings(&settings);
+    // Browsers learn of the new map at once rather than at the next regular heartbeat.
+    if (reporting)
+        reporting->StateChanged();
 }
 
 bool GameNetwork::RequestFiles()
@@ -203,8 +207,25 @@ bool GameNetwork::RequestFiles()
     return client.Interface().IsConnected() && client.RequestFiles();
 }
 
+void GameNetwork::RunQueryReporting()
+{
+    if (!queryListing.listed || !queryListing.listed())
+        return;
+    if (!reporting) {
+        QueryReporting::Place place;
+        place.gameName = queryListing.gameName;
+        place.masterPort = queryListing.masterPort;
+        if (queryListing.masterAddress)
+            place.masterAddress = queryListing.masterAddress();
+        reporting = std::make_unique<QueryReporting>(server, *slots, place, [] { return platform::net::GetTime(); },
+                                                     LogLine);
+    }
+    reporting->Process();
+}
+
 void GameNetwork::ServerReceivePackets()
 {
+    RunQueryReporting();
     while (Packet* packet = server.Receive()) {
         if (packet->length > 0 && packet->data[0] == kLoopStop) {
             server.DeallocatePacket(packet);

@@ -10,6 +10,7 @@
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/senders/PeriodicSends.h"
 #include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/query/QueryReporting.h"
 
 #include <memory>
 
@@ -50,6 +51,11 @@ public:
     void ClientReceivePackets();
     void ServerReceivePackets();
 
+    // The query responder: runs in the server loop while listing says the host is listed, and
+    // ends with the server. Null while it does not run.
+    void SetQueryListing(QueryListing listing) { queryListing = std::move(listing); }
+    QueryReporting* Reporting() { return reporting.get(); }
+
     // The host's administration; its own player is neither kicked nor banned.
     bool KickPlayer(int slot);
     void BanPlayer(int slot, bool exactAddress);
@@ -67,4 +73,8 @@ private:
     PeriodicSends periodicSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
+
+    void RunQueryReporting();
+    QueryListing queryListing;
+    std::unique_ptr<QueryReporting> reporting;
 };

@@ -20,6 +20,7 @@
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/EscMenu.h"
 #include "menus/host/HostGame.h"
+#include "menus/host/MasterListing.h"
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
 #include "menus/PathEditor.h"
@@ -84,6 +85,17 @@ void MakeNetwork(ProgramState& program)
     program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
     program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
     program.gameRules = std::make_unique<ServerGameRules>(*program.networkTransport);
+
+    // The query responder answers while the host screen's listing switch is on, and sends its
+    // heartbeats to the master server the address file names.
+    QueryListing listing;
+    listing.listed = [] { return HostGame::Instance()->IsListingRequested(); };
+    listing.masterAddress = [] {
+        std::string error;
+        return masterlisting::ReadAddress(error);
+    };
+    listing.gameName = masterlisting::GameName;
+    program.network->SetQueryListing(std::move(listing));
 }
 
 // Ends the network last: the mission, if it still lives, forgets it first.

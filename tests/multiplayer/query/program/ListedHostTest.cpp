@@ -1,0 +1,102 @@
+// The real program hosting in the test's process with its listing switch on: its query responder
+// answers a browser on loopback while it hosts and closes with the session.
+#include "tests/app/ProgramRun.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+
+#include "app/program/Program.h"
+#include "mission/MissionState.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/UdpSocket.h"
+
+#include <chrono>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListedHostTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(hostFolder.path);
+        ASSERT_TRUE(browser.Open("127.0.0.1", 0));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    // Sends the query to the host's query port and turns the main loop until "\\final\\" comes.
+    std::string Ask(const std::string& query, std::uint16_t port)
+    {
+        platform::net::UdpEndpoint to;
+        EXPECT_TRUE(platform::net::ParseAddress("127.0.0.1", to.address));
+        to.port = port;
+        EXPECT_TRUE(browser.SendTo(query.data(), query.size(), to));
+        std::string answer;
+        TurnMainLoopUntil([&] {
+            char buffer[2048];
+            platform::net::UdpSocket::Datagram datagram;
+            while (browser.Receive(buffer, sizeof buffer, datagram, 1))
+                answer.append(buffer, datagram.length);
+            return answer.find("\\final\\") != std::string::npos;
+        });
+        return answer;
+    }
+
+    RunFolder hostFolder{true};
+    fs::path previous;
+    platform::net::UdpSocket browser;
+};
+
+} // namespace
+
+TEST_F(ListedHostTest, AListedHostAnswersQueriesUntilTheSessionEnds)
+{
+    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+                           "-servername \"Listed Server\" -listongamespy"),
+              ProgramStarted)
+        << ReadFile("q3D.log");
+    GameNetwork* network = Program().network.get();
+    ASSERT_NE(network, nullptr);
+    ASSERT_TRUE(network->IsServerActive());
+    ASSERT_TRUE(TurnMainLoopUntil([network] { return network->Reporting() != nullptr; })) << ReadFile("q3D.log");
+    const std::uint16_t queryPort = network->Reporting()->GetQueryPort();
+    EXPECT_NE(ReadFile("q3D.log").find("GameSpy responder: answering queries on UDP port " + std::to_string(queryPort) +
+                                       ", heartbeats to 127.0.0.1:27900"),
+              std::string::npos)
+        << ReadFile("q3D.log");
+
+    const std::string answer = Ask("\\basic\\\\info\\", queryPort);
+    EXPECT_EQ(answer.rfind("\\gamename\\bexal\\gamever\\1.0\\location\\0\\hostname\\Listed Server\\hostport\\" +
+                               std::to_string(network->Server().GetPort()) + "\\",
+                           0),
+              0u)
+        << answer;
+    EXPECT_NE(answer.find("\\numplayers\\1\\maxplayers\\8\\"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\\queryid\\1.1"), std::string::npos) << answer;
+
+    MissionState::Instance()->EndSession();
+    EXPECT_EQ(network->Reporting(), nullptr);
+    platform::net::UdpSocket again;
+    EXPECT_TRUE(again.Open("127.0.0.1", queryPort)) << again.GetLastError();
+}
+
+TEST_F(ListedHostTest, AnUnlistedHostRunsNoResponder)
+{
+    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host -donotlistongamespy"),
+              ProgramStarted)
+        << ReadFile("q3D.log");
+    GameNetwork* network = Program().network.get();
+    ASSERT_NE(network, nullptr);
+    for (int turn = 0; turn < 20; ++turn)
+        TurnMainLoop();
+    EXPECT_EQ(network->Reporting(), nullptr);
+    EXPECT_EQ(ReadFile("q3D.log").find("GameSpy responder"), std::string::npos);
+}
