@@ -8,6 +8,12 @@
 
 namespace handlers {
 
+namespace {
+
+constexpr int kComputerControlled = 2;
+
+} // namespace
+
 std::string KillName(Character* character)
 {
     if (!character)
@@ -16,7 +22,7 @@ std::string KillName(Character* character)
     if (slot < 0 || slot >= 32)
         return "Enemy soldier";
     std::string name = Application::Instance()->GetPlayerName(slot);
-    if (character->GetController() == 2)
+    if (character->GetController() == kComputerControlled)
         name += " (AI)";
     return name;
 }
@@ -42,14 +48,16 @@ std::string FillTemplate(const char* text, const std::string& killer, const std:
 std::string KillMessageText(const std::string& victim, const std::string* killer, const ItemDefinition* weapon,
                             bool byVehicle, bool teamKill, bool suicide)
 {
+    const std::string killerName = killer ? *killer : KillName(nullptr);
     if (weapon) {
         const char* text = suicide ? weapon->suicideMessage : teamKill ? weapon->teamKillMessage : weapon->killMessage;
-        return FillTemplate(text, killer ? *killer : KillName(nullptr), victim);
+        return FillTemplate(text, killerName, victim);
     }
+    // A vehicle names its driver even when nobody is known to drive it.
+    if (byVehicle)
+        return killerName + " killed " + victim + " with a vehicle";
     if (!killer)
         return victim + " killed by an unknown player.";
-    if (byVehicle)
-        return *killer + " killed " + victim + " with a vehicle";
     if (suicide)
         return victim + " killed himself.";
     if (teamKill)
