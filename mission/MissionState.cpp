@@ -767,6 +767,7 @@ void MissionState::Update()
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
+    UpdateVotes();
     if (gameMode) {
         gameMode->Update();
         if (CanSave())

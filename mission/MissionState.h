@@ -11,6 +11,7 @@
 #include "engine/scene/SceneNode.h"
 #include "mission/rules/MissionAudio.h"
 #include "mission/input/MissionControls.h"
+#include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameRules.h"
@@ -95,6 +96,7 @@ public:
     MissionControls controls;
     MissionSession session;
     MissionAudio audio;
+    MissionCommands commands; // the "/" commands, the votes, the ignored players and the cheats
 
     // Mission results.
     enum Result { Running = 0, Lost = 1, Won = 2, Escaped = 3, Surrendered = 4 };
@@ -284,8 +286,18 @@ public:
     // while hosting, of the server.
     void PumpNetwork();
     void AdvanceMapCycle();
+    // --- Votes (kick 0, kick and ban 1, next map 2): the host starts them, everybody counts them ---
+    // False when a vote of the type runs; a team filter outside 0-8 lets every player vote.
+    bool StartVote(int target, int type, std::uint32_t duration, int teamFilter);
+    bool CastVote(int slot, int type, int vote);
+    void CancelVote(int type);
+    // The host, once a frame: a running vote that passed or failed is carried out.
+    void UpdateVotes();
+    // A kick (ban) vote's outcome: carried out when passed on the host, and shown.
     void KickVoteResult(int slot, bool passed);
     void KickBanVoteResult(int slot, bool passed);
+    // The HUD's lines of the running votes: time left, the answers and the yes votes needed.
+    std::vector<std::string> VoteStatusLines() const;
     void DrawVoteStatus();
 
     // --- Other ---

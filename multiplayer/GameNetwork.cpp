@@ -35,7 +35,12 @@ void LogLine(const std::string& line)
 GameNetwork::GameNetwork(const platform::net::PeerConfig& config)
     : client(config), server(config), clientDispatch(protocol::Side::Client, LogLine,
                                                      [] { return MissionState::Instance()->IsLevelRunning(); }),
-      serverDispatch(protocol::Side::Host, LogLine)
+      serverDispatch(protocol::Side::Host, LogLine),
+      commandSends(commandTransport, {.kick = [this](int slot) { return KickPlayer(slot); },
+                                      .ban = [this](int slot, bool exact) { BanPlayer(slot, exact); },
+                                      .publish = [this](const ServerSettings& settings) {
+                                          server.SetServerSettings(&settings);
+                                      }})
 {
     Application::Instance()->SetPlayerSlotTable(slots);
     RegisterHandlers();
@@ -62,6 +67,12 @@ void GameNetwork::RegisterHandlers()
     };
     links.now = [] { return platform::net::GetTime(); };
     handlers::RegisterGameRecords(clientDispatch, serverDispatch, links);
+    handlers::RegisterClientVotes(clientDispatch, links);
+    handlers::RegisterHostVotes(serverDispatch, links, [this](const std::uint8_t* data, std::size_t length,
+                                                              std::uint16_t slot) {
+        const protocol::SendParameters parameters;
+        server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability);
+    });
 }
 
 GameNetwork::~GameNetwork()

@@ -8,6 +8,8 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/VoteHandlers.h"
+#include "multiplayer/senders/GameNetworkTransport.h"
 #include "multiplayer/senders/PeriodicSends.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/query/QueryReporting.h"
@@ -46,6 +48,7 @@ public:
     void SendChangeMap(const char* path) override;
     void PublishMap(const char* path) override;
     bool RequestFiles() override;
+    CommandNetwork* Commands() override { return &commandSends; }
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
@@ -71,6 +74,9 @@ private:
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
     handlers::MapChanges mapChanges;       // the host's latest order to change map
     PeriodicSends periodicSends;
+    // What the chat commands and the votes send.
+    GameNetworkTransport commandTransport{*this};
+    handlers::CommandSends commandSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
 

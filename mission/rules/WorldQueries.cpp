@@ -506,21 +506,6 @@ void MissionState::PumpNetwork()
 // Only a host runs the map cycle; elsewhere (and so here) the current map stays.
 void MissionState::AdvanceMapCycle() {}
 
-void MissionState::KickVoteResult(int slot, bool passed)
-{
-    const std::string name = session.PlayerName(slot);
-    Application::Instance()->ShowMessage(5000, passed ? "%s: kicked." : "Vote to kick %s failed.", name.c_str());
-}
-
-void MissionState::KickBanVoteResult(int slot, bool passed)
-{
-    const std::string name = session.PlayerName(slot);
-    Application::Instance()->ShowMessage(5000, passed ? "%s: kicked and banned." : "Vote to kick/ban %s failed.", name.c_str());
-}
-
-// Votes run only in a network game: nothing to show.
-void MissionState::DrawVoteStatus() {}
-
 void MissionState::ResetGameFlags()
 {
     controls.paused = false;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class CommandNetwork;
+
 // What the mission drives of the game's network client and server. The networking of the game
 // sits above the mission: the program makes it at start-up and hands it down
 // (MissionState::SetNetwork), so that starting, joining and the per-frame receive loops reach it.
@@ -30,4 +32,6 @@ public:
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
     virtual bool RequestFiles() { return false; }
+    // What the chat commands and the votes send; null: nothing.
+    virtual CommandNetwork* Commands() { return nullptr; }
 };

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "mission/commands/TypedWordDetector.h"
+#include "mission/commands/Vote.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class MissionState;
+class CommandNetwork;
+class ChatLink;
+
+// The developer switches the cheat words toggle; the drawing and the AI read them.
+struct CheatSwitches {
+    bool godMode = false;
+    bool spawnPoints = false;
+    bool unlimitedAmmunition = false;
+    bool flying = false;
+    bool invisible = false;
+    bool waypointConnections = false;
+    bool developerFlag = false;
+    bool developerMode = false;
+    bool coverNodes = false;
+    bool aiMessages = false;
+    int timeOfDay = 0;
+};
+
+// What the lines typed after "/" on the chat line do: the host's administration, a player's
+// team, name and votes, private lines and ignored players, the help and location displays, the
+// AI-statistics console and the cheat words. It keeps the votes of the network game too.
+class MissionCommands {
+public:
+    enum Cheat {
+        Plumbquart, Vorpa, Bristle, Gatepost, Flib, Quon, Zop, Mezzo, Gantry, Treblejig, Ulmar, Qj, Wq, Hobnails,
+        Crumpletoe, Waxwing, Sporklette, Drizzlebank, Kelpy, Mungle, Vump, Vix, Fennelcask, Gobbets, CheatCount
+    };
+    static const char* const CheatWords[CheatCount];
+    static constexpr int PlayerSlots = 32;
+    static constexpr int LongestName = 24;
+
+    MissionCommands();
+
+    // The line after its "/"; true when it was taken as a command.
+    bool Execute(MissionState& mission, const char* text);
+
+    // The player ID of an argument: one blank and one or two digits, nothing after. -1 when the
+    // form is wrong (three digits included).
+    static int ParseId(const char* argument);
+    // A name argument right after the command word: a blank (index 1) or one or two digits and a
+    // blank (the index), then the name. Null when the text is not this form.
+    static const char* ParseNameIndex(const char* argument, int& index);
+    // The slot of the index-th player (below 2: the first) of exactly that name; -1 for none.
+    static int FindPlayerSlotByName(const char* name, int index);
+    // A slot 0 to 31 that a player holds.
+    static bool IsActivePlayer(int slot);
+    // The name a player typed after "/name": one leading blank and trailing blanks off, runs of
+    // blanks made one.
+    static std::string CleanName(const char* typed);
+
+    VoteBox votes;
+    TypedWordDetector cheatWords{CheatCount};
+    CheatSwitches cheats;
+    std::array<bool, PlayerSlots> ignored{};
+    std::string tellTarget; // the last name used with "/tell"
+    // The chat line's side of "/tell"; null until the chat line is connected.
+    ChatLink* chat = nullptr;
+
+private:
+    bool Host(MissionState& mission, const char* text, CommandNetwork* network);
+    bool Player(MissionState& mission, const char* text, CommandNetwork* network);
+    bool Either(MissionState& mission, const char* text);
+    bool Anywhere(MissionState& mission, const char* text);
+    bool Statistics(MissionState& mission, const char* text);
+    bool Cheats(MissionState& mission, const char* text);
+    void RunCheat(MissionState& mission, int cheat, const char* argument);
+};

@@ -1,0 +1,306 @@
+#include "multiplayer/handlers/VoteHandlers.h"
+
+#include "app/framework/Application.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "mission/commands/MissionCommands.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/ServerSettings.h"
+#include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/senders/SessionTransport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace handlers {
+
+namespace {
+
+constexpr std::int32_t EveryTeam = 255;
+constexpr std::size_t VoteDurationAt = 10; // the time-stamped request's duration field
+constexpr std::size_t VoteTeamAt = 16;     // and its team field
+constexpr std::size_t VoterAt = 2;         // a vote's voter slot
+
+void Put32(std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = std::uint8_t(value >> (8 * i));
+}
+
+template <class R>
+std::vector<std::uint8_t> HostRecord(const R& record, std::uint32_t time = 0)
+{
+    return protocol::Encode(record, protocol::FindMessage(R::Id)->remoteId, time);
+}
+
+void Send(const HandlerLinks& links, const std::vector<std::uint8_t>& bytes, std::uint16_t except,
+          protocol::MessageId id)
+{
+    if (links.toClients)
+        links.toClients(bytes.data(), bytes.size(), except, protocol::FindMessage(id)->sendToClients);
+}
+
+std::uint32_t TransitMs(const HandlerLinks& links, const protocol::Message& message)
+{
+    return std::uint32_t(std::lround(TransitSeconds(links, message) * 1000.0f));
+}
+
+const char* Name(int slot) { return Application::Instance()->GetPlayerName(slot); }
+
+} // namespace
+
+// --- What the commands send ---
+
+template <class R>
+void CommandSends::ToServer(const R& record)
+{
+    const NetworkRole role = MissionState::Instance()->session.Role();
+    const protocol::MessageRow* row = protocol::FindMessage(R::Id);
+    if (!IsNetworkGame(role) || !row)
+        return;
+    const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, IsHost(role), transport.Time());
+    transport.SendToServer(bytes.data(), bytes.size(), row->send.priority, row->send.reliability, row->send.channel);
+}
+
+template <class R>
+void CommandSends::ToClients(const R& record)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(R::Id);
+    if (!IsHost(MissionState::Instance()->session.Role()) || !row)
+        return;
+    const std::vector<std::uint8_t> bytes = protocol::Encode(record, row->remoteId, transport.Time());
+    transport.SendToClients(bytes.data(), bytes.size(), protocol::NoPlayer, row->sendToClients.priority,
+                            row->sendToClients.reliability, row->sendToClients.channel);
+}
+
+bool CommandSends::KickPlayer(int slot)
+{
+    return administration.kick && administration.kick(slot);
+}
+
+void CommandSends::BanPlayer(int slot, bool exactAddress)
+{
+    if (administration.ban)
+        administration.ban(slot, exactAddress);
+}
+
+void CommandSends::ServerSendElapsedTime(std::uint32_t milliseconds)
+{
+    ToClients(protocol::ElapsedTimeRecord{.milliseconds = milliseconds});
+}
+
+void CommandSends::ServerSendForceSpectator(int slot)
+{
+    ToClients(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)});
+}
+
+void CommandSends::ServerSendRestartGame()
+{
+    ToClients(protocol::LoadAutoSaveRecord{.value = 0, .flag = 1});
+}
+
+void CommandSends::ServerSendEndGame()
+{
+    ToClients(protocol::IdOnlyRecord<protocol::SetFlag>{});
+}
+
+void CommandSends::ServerSendVoteResult(int type, int target, bool passed)
+{
+    ToClients(protocol::VoteResultRecord{
+        .type = type, .target = std::uint16_t(target), .result = std::uint8_t(passed ? 1 : 0)});
+}
+
+void CommandSends::SetMessageOfTheDay(const char* text)
+{
+    ServerSettings settings;
+    transport.GetServerSettings(settings);
+    std::snprintf(settings.messageOfTheDay, sizeof settings.messageOfTheDay, "%s", text ? text : "");
+    if (administration.publish)
+        administration.publish(settings);
+}
+
+void CommandSends::SetServerName(const char* text)
+{
+    ServerSettings settings;
+    transport.GetServerSettings(settings);
+    std::snprintf(settings.serverName, sizeof settings.serverName, "%s", text ? text : "");
+    if (administration.publish)
+        administration.publish(settings);
+}
+
+void CommandSends::ClientRequestTeamChange(int team, std::int16_t squad)
+{
+    ToServer(protocol::TeamChangeRecord{.team = std::uint8_t(team), .character = std::uint16_t(squad)});
+}
+
+void CommandSends::ClientSendVoteRequest(int type, int target)
+{
+    ToServer(protocol::VoteRequestRecord{.type = type,
+                                         .duration = std::int32_t(VoteBox::RequestDuration),
+                                         .target = std::uint16_t(target),
+                                         .team = EveryTeam});
+}
+
+void CommandSends::ClientSendVote(int type, bool yes)
+{
+    ToServer(protocol::VoteCastRecord{.choice = std::uint8_t(yes ? 1 : 0), .voter = -1, .type = type});
+}
+
+// --- The client's loop ---
+
+void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+{
+    using namespace protocol;
+    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, ClientOnly<VoteRequestRecord>([links](Message& message,
+                                                                                          const auto& record) {
+        MissionState* mission = MissionState::Instance();
+        const std::uint32_t transit = TransitMs(links, message);
+        const std::uint32_t duration = std::uint32_t(std::max(record.duration, 0));
+        // The host started this vote: a record of the type still open here (its end was never
+        // told, as with kick votes) gives way.
+        mission->CancelVote(record.type);
+        mission->StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
+        return Refusal();
+    }));
+    dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>([](Message&, const auto& record) {
+        if (!MissionState::Instance()->CastVote(record.voter, record.type, record.choice))
+            return Refusal("no vote of its type runs, or its voter is no player");
+        return Refusal();
+    }));
+    dispatcher.OnRecord<VoteResultRecord>(VoteResult, ClientOnly<VoteResultRecord>([](Message&, const auto& record) {
+        MissionState* mission = MissionState::Instance();
+        const bool passed = record.result != 0;
+        switch (record.type) {
+        case VoteBox::Kick: mission->KickVoteResult(record.target, passed); break;
+        case VoteBox::KickBan: mission->KickBanVoteResult(record.target, passed); break;
+        case VoteBox::NextMap:
+            Application::Instance()->ShowMessageText(5000, passed ? "Map change vote succeeded." : "Map change vote failed.");
+            break;
+        default:
+            Application::Instance()->ShowMessage(5000, "Unknown vote type %i.", int(record.type));
+            LogToEngine("Unknown vote type %i.", int(record.type));
+            return Refusal();
+        }
+        mission->CancelVote(record.type);
+        return Refusal();
+    }));
+    dispatcher.On(VoteInProgress, [](Message&) {
+        Application::Instance()->ShowMessageText(
+            5000, "Server: Request to initiate vote denied. This vote is already in progress.");
+    });
+    dispatcher.On(VoteAgainstAdmin, [](Message&) {
+        Application::Instance()->ShowMessageText(
+            5000, "Server: You cannot initiate kick or ban votes against the server admin.");
+    });
+    dispatcher.OnRecord<TeamChangeRecord>(TeamChange, ClientOnly<TeamChangeRecord>([](Message&, const auto& record) {
+        Squad* squad = Resolve<Squad>(record.character);
+        MissionState::Instance()->SetTeam(record.team, squad, record.accepted == 1,
+                                          record.slot == NoPlayer ? -1 : int(record.slot));
+        return Refusal();
+    }));
+    dispatcher.OnRecord<PlayerBannedRecord>(PlayerBanned, [](Message&, const auto& record) {
+        NetworkNotice("<Network/Client> " + record.name.value + " has been banned from the server.", 10000);
+    });
+    dispatcher.OnRecord<PlayerSubnetBannedRecord>(PlayerSubnetBanned, [](Message&, const auto& record) {
+        NetworkNotice("<Network/Client> " + record.name.value + " has been subnet banned from the server.", 10000);
+    });
+    dispatcher.OnRecord<ElapsedTimeRecord>(ElapsedTime, ClientOnly<ElapsedTimeRecord>([links](Message& message,
+                                                                                          const auto& record) {
+        MissionState::Instance()->level.gameClock =
+            float(record.milliseconds) / 1000.0f + TransitSeconds(links, message);
+        return Refusal();
+    }));
+}
+
+// --- The host's loop ---
+
+void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer)
+{
+    using namespace protocol;
+    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, [links, toPlayer](Message& message, const auto& record) {
+        MissionState* mission = MissionState::Instance();
+        const int sender = message.sender;
+        const int target = record.target;
+        const bool againstPlayer = record.type != VoteBox::NextMap;
+        if (againstPlayer && !MissionCommands::IsActivePlayer(target))
+            return message.Refuse("its target is no player");
+        if (againstPlayer && sender == target) {
+            Application::Instance()->ShowMessageText(6000, "You cannot vote to kick or ban yourself");
+            return;
+        }
+        const std::uint16_t own = links.ownSlot ? links.ownSlot() : NoPlayer;
+        if (againstPlayer && target == own) {
+            if (record.type == VoteBox::Kick)
+                Application::Instance()->ShowMessage(6000,
+                                                     "Player %i (%s) tried to initiate a kick vote against the server "
+                                                     "client (you).  Input in the chat window /kick %i if you wish to "
+                                                     "kick him out.",
+                                                     sender, Name(sender), sender);
+            else
+                Application::Instance()->ShowMessage(
+                    6000,
+                    "Player %i (%s) tried to initiate a ban vote against the server client (you).  Input in the chat "
+                    "window /kick %i, /ban %i, or /bansubnet %i if you wish to remove this player.",
+                    sender, Name(sender), sender, sender, sender);
+            if (toPlayer) {
+                const std::uint8_t denied = VoteAgainstAdmin;
+                toPlayer(&denied, 1, std::uint16_t(sender));
+            }
+            return;
+        }
+        const std::uint32_t transit = TransitMs(links, message);
+        const std::uint32_t remaining = VoteBox::RequestDuration > transit ? VoteBox::RequestDuration - transit : 0;
+        std::int32_t team = EveryTeam;
+        const std::uint8_t* teams = mission->roster.teams;
+        if (againstPlayer && sender >= 0 && sender < PlayerSlots && teams[sender] != 0 && teams[sender] == teams[target])
+            team = teams[sender];
+        Put32(message.data + VoteDurationAt, VoteBox::RequestDuration);
+        Put32(message.data + VoteTeamAt, std::uint32_t(team));
+        if (!mission->StartVote(target, record.type, remaining, team)) {
+            if (toPlayer) {
+                const std::uint8_t running = VoteInProgress;
+                toPlayer(&running, 1, std::uint16_t(sender));
+            }
+            return;
+        }
+        if (links.toClients)
+            links.toClients(message.data, message.length, NoPlayer, message.row->sendToClients);
+    });
+    dispatcher.OnRecord<VoteCastRecord>(VoteCast, [links](Message& message, const auto& record) {
+        if (record.choice > 1)
+            return message.Refuse("its choice is neither yes nor no");
+        const std::uint16_t voter = message.sender;
+        message.data[VoterAt] = std::uint8_t(voter);
+        message.data[VoterAt + 1] = std::uint8_t(voter >> 8);
+        if (!MissionState::Instance()->CastVote(voter, record.type, record.choice))
+            return message.Refuse("no vote of its type runs, or its voter is no player");
+        if (links.toClients)
+            links.toClients(message.data, message.length, NoPlayer, message.row->RelayParameters());
+    });
+    dispatcher.OnRecord<TeamChangeRecord>(TeamChange, [links, toPlayer](Message& message, const auto& record) {
+        MissionState* mission = MissionState::Instance();
+        Squad* squad = Resolve<Squad>(record.character);
+        if (!squad)
+            return message.Refuse("its squad does not exist");
+        if (squad->playerSlot != message.sender && message.sender != (links.ownSlot ? links.ownSlot() : NoPlayer))
+            return message.Refuse("its squad is another player's");
+        if (!mission->CanSelectTeam(record.team))
+            return message.Refuse("its team may not be chosen");
+        const bool own = message.sender == (links.ownSlot ? links.ownSlot() : NoPlayer);
+        mission->SetTeam(record.team, squad, own, message.sender);
+        TeamChangeRecord answer = record;
+        answer.slot = message.sender;
+        answer.accepted = 1;
+        const std::vector<std::uint8_t> toAsker = HostRecord(answer);
+        if (toPlayer)
+            toPlayer(toAsker.data(), toAsker.size(), message.sender);
+        answer.accepted = 0;
+        Send(links, HostRecord(answer), message.sender, TeamChange);
+    });
+}
+
+} // namespace handlers
