@@ -20,6 +20,7 @@
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/EscMenu.h"
 #include "menus/host/HostGame.h"
+#include "menus/multiplayer/ServerList.h"
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
 #include "menus/PathEditor.h"
@@ -111,6 +112,7 @@ int ErrorExit(const char* text)
         program.device->Log("%s", text ? text : "");
     Cleanup();
     HostGame::Instance()->SetMasterClient(nullptr);
+    ServerList::Instance()->SetMasterClient(nullptr);
     program.masterClient.reset();
     EndNetwork(program);
     CopyText(program.exitMessage, message);
@@ -410,6 +412,7 @@ int StartProgram(const char* commandLine)
 
     program.masterClient = std::make_unique<platform::net::MasterClient>();
     HostGame::Instance()->SetMasterClient(program.masterClient.get());
+    ServerList::Instance()->SetMasterClient(program.masterClient.get());
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 

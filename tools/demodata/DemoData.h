@@ -93,6 +93,7 @@ void GenerateDemoMusic(const DemoDataWriter& out);
 void GenerateDemoBriefing(const DemoDataWriter& out);
 // The host-game screen's backdrop, buttons, map dialog and highlight.
 void GenerateDemoHostGame(const DemoDataWriter& out);
+void GenerateDemoMultiplayerMenus(const DemoDataWriter& out);
 // The demo map's imposter trees, shadow caster and rain cover grid, on the ground the callback gives.
 void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));
 // The demo map's enemies, loose item and ambient sound, with their patrol file, on the same ground.

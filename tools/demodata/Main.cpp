@@ -60,6 +60,7 @@ int main(int argc, char** argv)
         GenerateDemoMusic(out);
         GenerateDemoBriefing(out);
         GenerateDemoHostGame(out);
+        GenerateDemoMultiplayerMenus(out);
         WriteDemoDataRecord(out, generator);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bexal-demodata: %s\n", e.what());
