@@ -15,6 +15,7 @@
 #include "menus/UserMissions.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/flow/SaveList.h"
+#include "menus/multiplayer/Multiplayer.h"
 #include "mission/MissionState.h"
 #include "platform/os/File.h"
 #include "renderer/Device.h"
@@ -31,7 +32,6 @@ constexpr const char* creditsPath = "Movies/credits.avi";
 constexpr const char* musicPath = "Sound/Music/menu.ogg";
 constexpr const char* explainedPath = "GameData/Menus/Campaign/explained.tga";
 constexpr const char* explainedVoicePath = "Sound/Briefings/campaign-tutorial.ogg";
-constexpr const char* multiplayerMissingText = "The multiplayer menu is not part of this build yet.";
 constexpr const char* windowedText = "Multiplayer disabled in windowed mode to prevent cheats";
 constexpr float Version = 1.0f;
 
@@ -256,7 +256,16 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
     } else if (widget == buttons[SingleMissionButton]) {
         application->SetState(UserMissions::Instance());
     } else if (widget == buttons[MultiplayerButton]) {
-        application->ShowMessageText(3000, application->IsWindowed() ? windowedText : multiplayerMissingText);
+        if (application->IsWindowed()) {
+            application->ShowMessageText(3000, windowedText);
+        } else {
+            MissionState* mission = MissionState::Instance();
+            mission->ResetSession();
+            mission->ResetPlayers();
+            mission->roster.localSetup.members[0] = 0;
+            mission->roster.localSetup.setupByte = 0;
+            application->SetState(Multiplayer::Instance());
+        }
     } else if (widget == buttons[LoadGameButton]) {
         application->SetState(LoadGame::Instance());
     } else if (widget == buttons[TutorialButton]) {

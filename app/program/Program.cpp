@@ -21,6 +21,7 @@
 #include "menus/EscMenu.h"
 #include "menus/host/HostGame.h"
 #include "menus/host/MasterListing.h"
+#include "menus/multiplayer/ServerList.h"
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
 #include "menus/PathEditor.h"
@@ -124,6 +125,7 @@ int ErrorExit(const char* text)
         program.device->Log("%s", text ? text : "");
     Cleanup();
     HostGame::Instance()->SetMasterClient(nullptr);
+    ServerList::Instance()->SetMasterClient(nullptr);
     program.masterClient.reset();
     EndNetwork(program);
     CopyText(program.exitMessage, message);
@@ -427,6 +429,7 @@ int StartProgram(const char* commandLine)
 
     program.masterClient = std::make_unique<platform::net::MasterClient>();
     HostGame::Instance()->SetMasterClient(program.masterClient.get());
+    ServerList::Instance()->SetMasterClient(program.masterClient.get());
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 

@@ -17,6 +17,7 @@
 #include "menus/host/MapScan.h"
 #include "menus/host/MasterListing.h"
 #include "menus/host/SelectWeapons.h"
+#include "menus/multiplayer/Multiplayer.h"
 #include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkServer.h"
@@ -369,12 +370,11 @@ void HostGame::SetListedOnMasterServer(bool listing)
         return;
     }
     if (master) {
-        std::string error;
-        const std::string address = masterlisting::ReadAddress(error);
-        if (!error.empty())
-            Log("GameData/prof2.dat: %s; the master server is looked for at 127.0.0.1.", error);
+        std::vector<std::string> notes;
         if (!master->IsConnected())
-            master->Connect(address, masterlisting::MasterPort, masterlisting::LocalPort, masterlisting::GamePort);
+            masterlisting::ConnectMaster(*master, notes);
+        for (const std::string& note : notes)
+            Log("Master server: %s", note);
         RegisterRules();
         master->ListServer();
     }
@@ -752,8 +752,7 @@ void HostGame::LeaveScreen()
         application->Quit(nullptr);
         return;
     }
-    // The multiplayer menu is not built: its place is the main menu.
-    application->SetState(MainMenu::Instance());
+    application->SetState(Multiplayer::Instance());
     SetListedOnMasterServer(false);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/filesystem/PackFile.h"
 #include "menus/host/HostRules.h"
 #include "multiplayer/ServerSettings.h"
+#include "platform/net/MasterClient.h"
 
 #include <cstring>
 
@@ -60,6 +61,33 @@ std::string ReadAddress(std::string& error)
         return DefaultAddress;
     }
     return DecodeAddress(bytes, error);
+}
+
+bool ConnectMaster(platform::net::MasterClient& master, std::vector<std::string>& notes)
+{
+    std::string error;
+    const std::string address = ReadAddress(error);
+    if (!error.empty())
+        notes.push_back(std::string(AddressFile) + ": " + error + "; the master server is looked for at " +
+                        DefaultAddress + ".");
+    if (master.Connect(address, MasterPort, LocalPort, GamePort))
+        return true;
+    notes.push_back(master.GetLastError());
+    // A host and a player's server list on one machine each need their own port.
+    if (!master.Connect(address, MasterPort, 0, GamePort)) {
+        notes.push_back(master.GetLastError());
+        return false;
+    }
+    notes.push_back("the master server is reached from a free local port instead");
+    return true;
+}
+
+std::vector<std::string> RuleNames()
+{
+    std::vector<std::string> names;
+    for (const auto& rule : PlaceholderRules())
+        names.push_back(rule.name);
+    return names;
 }
 
 std::vector<platform::net::MasterRule> PlaceholderRules()

@@ -7,6 +7,9 @@
 #include <vector>
 
 struct ServerSettings;
+namespace platform::net {
+class MasterClient;
+}
 
 // What a listed host tells the master server: the address file, the 29 rules with their
 // placeholders until the settings are published, and the rules' values from the settings.
@@ -28,8 +31,16 @@ std::string DecodeAddress(const std::vector<std::uint8_t>& bytes, std::string& e
 // The address file read through the pack-file system; the default address when it is missing.
 std::string ReadAddress(std::string& error);
 
+// Connects the client to the master server named in the address file, from the local port; when
+// another copy of the program on this machine holds that port, from any free one. The notes say
+// what was not as expected (a bad address file, the port taken, no socket). False when the
+// connection cannot even start.
+bool ConnectMaster(platform::net::MasterClient& master, std::vector<std::string>& notes);
+
 // The 29 rules in registration order with their placeholders.
 std::vector<platform::net::MasterRule> PlaceholderRules();
+// Their names, in the same order: what the server list fetches of every host.
+std::vector<std::string> RuleNames();
 
 // The rules "Host Name" to "Map Playlist" from the published settings; the first playlist title
 // and the connected players come from the host.

@@ -107,12 +107,19 @@ struct MasterClient::Impl {
         // A refresh renews the hosts held, in their order, and drops the ones no longer listed.
         std::vector<std::vector<MasterRule>> renewed;
         for (const std::vector<MasterRule>& held : servers) {
+            const MasterRule* heldIp = FindRule(held, "IP");
+            const MasterRule* heldPort = FindRule(held, "Game Port");
             auto same = [&](const std::vector<MasterRule>& r) {
-                return *FindRule(r, "IP") == *FindRule(held, "IP") && *FindRule(r, "Game Port") == *FindRule(held, "Game Port");
+                const MasterRule* ip = FindRule(r, "IP");
+                const MasterRule* port = FindRule(r, "Game Port");
+                return ip && port && heldIp && heldPort && *ip == *heldIp && *port == *heldPort;
             };
             auto it = std::find_if(received.begin(), received.end(), same);
-            if (it != received.end())
-                renewed.push_back(std::move(*it));
+            if (it == received.end())
+                continue;
+            // Taken out, so that hosts sharing an address each find their own entry.
+            renewed.push_back(std::move(*it));
+            received.erase(it);
         }
         servers = std::move(renewed);
     }

@@ -95,6 +95,8 @@ void GenerateDemoBriefing(const DemoDataWriter& out);
 void GenerateDemoHostGame(const DemoDataWriter& out);
 // The chat filter's word list, "GameData/prof.dat", of invented words.
 void GenerateDemoProfanityList(const DemoDataWriter& out);
+// The multiplayer menu's, join screen's and password screen's art.
+void GenerateDemoMultiplayerMenus(const DemoDataWriter& out);
 // The demo map's imposter trees, shadow caster and rain cover grid, on the ground the callback gives.
 void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z));
 // The demo map's enemies, loose item and ambient sound, with their patrol file, on the same ground.

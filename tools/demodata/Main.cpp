@@ -61,6 +61,7 @@ int main(int argc, char** argv)
         GenerateDemoBriefing(out);
         GenerateDemoHostGame(out);
         GenerateDemoProfanityList(out);
+        GenerateDemoMultiplayerMenus(out);
         WriteDemoDataRecord(out, generator);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bexal-demodata: %s\n", e.what());

@@ -1,0 +1,124 @@
+#include "menus/multiplayer/EnterPassword.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/ImageButton.h"
+#include "app/framework/TextLabel.h"
+#include "engine/font/BitmapFont.h"
+#include "menus/WaitingForHost.h"
+#include "menus/common/TypedCharacter.h"
+#include "menus/host/HostGame.h"
+#include "mission/MissionState.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "platform/os/VirtualKeys.h"
+
+namespace {
+
+constexpr std::uint32_t Black = 0xFF000000;
+constexpr int PasswordGap = 10;
+
+} // namespace
+
+EnterPassword* EnterPassword::Instance()
+{
+    return SingletonInstance<EnterPassword>();
+}
+
+int EnterPassword::Enter()
+{
+    LoadBackdrop("GameData/Menus/EnterPassword/backdrop.tga");
+    continueButton = AddButton("GameData/Menus/EnterPassword/", "Continue", X0() + 362, Y0() + 561);
+    auto made = std::make_unique<TextLabel>(X0() + 284, Y0() + 188,
+                                            Application::Instance()->GetFont(Application::CourierMedium), "Password:");
+    made->normalColour = made->hoverColour = Black;
+    label = AddWidget(std::move(made));
+    password.clear();
+    cursor = 0.5f;
+    return 0;
+}
+
+int EnterPassword::Leave()
+{
+    Application::Instance()->ClearCenterMessage();
+    ReleaseAll();
+    continueButton = nullptr;
+    label = nullptr;
+    return 0;
+}
+
+void EnterPassword::Update()
+{
+    UpdateChat();
+}
+
+void EnterPassword::Draw()
+{
+    const Canvas canvas = BeginDraw();
+    if (!canvas)
+        return;
+    cursor -= Application::Instance()->GetFrameTime();
+    if (cursor < -0.5f)
+        cursor = 0.5f;
+    if (canvas.font && label) {
+        canvas.font->red = canvas.font->green = canvas.font->blue = 0.0f;
+        const std::string shown = password + (cursor > 0.0f ? "_" : "");
+        canvas.font->DrawText(canvas.device, label->x + label->width + PasswordGap, label->y, 1.0f, shown.c_str());
+        canvas.font->red = canvas.font->green = canvas.font->blue = 1.0f;
+    }
+    DrawChat();
+}
+
+void EnterPassword::Proceed()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    if (mission->session.cancelFlag) {
+        mission->session.cancelFlag = false;
+        return;
+    }
+    if (NetworkClient* client = NetworkClient::Instance())
+        client->SetPassword(password.c_str());
+    if (NetworkServer* server = NetworkServer::Instance())
+        server->SetPassword(password.c_str());
+    if (application->GetPreviousState() == HostGame::Instance()) {
+        application->SetState(HostGame::Instance());
+        return;
+    }
+    mission->ConnectToServer();
+    if (NetworkClient::IsConnected() && application->GetState() == this)
+        application->SetState(WaitingForHost::Instance());
+}
+
+void EnterPassword::KeyDown(int code)
+{
+    using namespace platform::os;
+    if (OfferChatKey(code))
+        return;
+    if (code == VK_BACK) {
+        if (!password.empty())
+            password.pop_back();
+        return;
+    }
+    if (code == VK_RETURN || code == VK_ESCAPE) {
+        Proceed();
+        return;
+    }
+    if (password.size() >= MaxLength)
+        return;
+    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    if (font && font->GetTextWidth(password.c_str()) > MaxWidth)
+        return;
+    const char character = TypedCharacter(code, Application::Instance()->GetKeyState(VK_SHIFT) != 0);
+    if (!character || character == ' ')
+        return;
+    password += character;
+}
+
+void EnterPassword::MouseUp(int button, int x, int y, float secondsSincePress)
+{
+    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    if (widget && widget == continueButton)
+        KeyDown(platform::os::VK_ESCAPE);
+    else
+        MenuScreen::MouseUp(button, x, y, secondsSincePress);
+}

@@ -1,0 +1,519 @@
+// The multiplayer menus: "client.cfg" and the master server's list read with care (tables), and
+// the screens in the real program with a player's mouse and keys: from the main menu through the
+// multiplayer menu to the server list, which shows the host a master server on this machine
+// knows, filters it, and joins it through the password screen; and the host's way to the weapons.
+#include "tests/menus/CampaignProgram.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+
+#include "app/framework/ImageButton.h"
+#include "app/framework/Options.h"
+#include "app/framework/TextLabel.h"
+#include "renderer/Device.h"
+#include "menus/MainMenu.h"
+#include "menus/ServerInfoDisplay.h"
+#include "menus/WaitingForHost.h"
+#include "menus/host/HostGame.h"
+#include "menus/host/MasterListing.h"
+#include "menus/host/SelectWeapons.h"
+#include "menus/multiplayer/AddressField.h"
+#include "menus/multiplayer/ClientConfig.h"
+#include "menus/multiplayer/EnterPassword.h"
+#include "menus/multiplayer/ListedHost.h"
+#include "menus/multiplayer/Multiplayer.h"
+#include "menus/multiplayer/ServerList.h"
+#include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
+#include "platform/net/MasterClient.h"
+#include "platform/net/MasterServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::net::MasterRule;
+
+// ---- client.cfg ----------------------------------------------------------------------------
+
+TEST(ClientConfigTest, RoundTripKeepsEveryValue)
+{
+    ClientConfig config;
+    config.address = "192.168.0.10";
+    config.setting = -7;
+    config.gameType = 1;
+    config.showEmpty = false;
+    config.showFull = true;
+    EXPECT_EQ(WriteClientConfig(config), "192.168.0.10\n-7\n1\n0\n1\n");
+    ClientConfig read;
+    std::vector<std::string> notes;
+    ReadClientConfig(WriteClientConfig(config), read, notes);
+    EXPECT_EQ(read, config);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(ClientConfigTest, OddFilesKeepTheDefaultsWithANote)
+{
+    const std::string longLine(2000, '7');
+    const struct Case {
+        const char* what;
+        std::string text;
+        ClientConfig expected;
+        const char* note; // a text the notes must hold, or null for none
+    } cases[] = {
+        {"two lines: the filters keep their defaults", "10.0.0.1\r\n5\r\n", {"10.0.0.1", 5, 2, true, true}, nullptr},
+        {"no address: the filters still count", "\n3\n1\n0\n0\n", {"", 3, 1, false, false}, nullptr},
+        {"an empty line ends the reading", "10.0.0.1\n\n0\n0\n0\n", {"10.0.0.1", 0, 2, true, true}, nullptr},
+        {"a non-zero flag", "1.2.3.4\n0\n0\n7\n-3\n", {"1.2.3.4", 0, 0, true, true}, nullptr},
+        {"an address too long for the field", "1111.2.3.4444444\n3\n", {"", 3, 2, true, true}, "not a server address"},
+        {"an address that is no IPv4 address", "host.example\n3\n", {"", 3, 2, true, true}, "not a server address"},
+        {"a fifth group", "1.2.3.4.5\n", {}, "not a server address"},
+        {"game type 3", "1.2.3.4\n0\n3\n1\n1\n", {"1.2.3.4", 0, 2, true, true}, "out of range"},
+        {"game type -1", "1.2.3.4\n0\n-1\n0\n1\n", {"1.2.3.4", 0, 2, false, true}, "out of range"},
+        {"a number beyond int", "1.2.3.4\n99999999999999999999\n1\n", {"1.2.3.4", 0, 1, true, true}, "not a number"},
+        {"text for a number", "1.2.3.4\nfour\n1\n", {"1.2.3.4", 0, 1, true, true}, "not a number"},
+        {"an over-long line is cut, the next line stays the next",
+         "1.2.3.4\n" + longLine + "\n1\n0\n0\n",
+         {"1.2.3.4", 0, 1, false, false},
+         "longer than 510 characters"},
+        {"a NUL inside the address", std::string("1.2\0.3\n4\n", 9), {"", 4, 2, true, true}, "not a server address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientConfig read;
+        std::vector<std::string> notes;
+        ReadClientConfig(c.text, read, notes);
+        EXPECT_EQ(read.address, c.expected.address);
+        EXPECT_EQ(read.setting, c.expected.setting);
+        EXPECT_EQ(read.gameType, c.expected.gameType);
+        EXPECT_EQ(read.showEmpty, c.expected.showEmpty);
+        EXPECT_EQ(read.showFull, c.expected.showFull);
+        std::string all;
+        for (const std::string& note : notes)
+            all += note + "\n";
+        if (c.note)
+            EXPECT_NE(all.find(c.note), std::string::npos) << all;
+        else
+            EXPECT_TRUE(notes.empty()) << all;
+        // What is written back can always be read again unchanged.
+        ClientConfig again;
+        std::vector<std::string> none;
+        ReadClientConfig(WriteClientConfig(read), again, none);
+        EXPECT_EQ(again, read);
+        EXPECT_TRUE(none.empty());
+    }
+}
+
+TEST(AddressFieldTest, OnlyDottedIpv4CanBeTyped)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"192.168.0.10", "192.168.0.10"}, {"1.2.3.4.5", "1.2.3.45"}, {"1234", "123"},     {".1", "1"},
+        {"1..2", "1.2"},                  {"a1b.c2", "1.2"},         {"255.255.255.2555", "255.255.255.255"},
+    };
+    for (const auto& c : cases) {
+        std::string address;
+        for (const char* at = c.typed; *at; ++at)
+            if (addressfield::Accepts(address, *at))
+                address += *at;
+        EXPECT_EQ(address, c.kept) << c.typed;
+        EXPECT_TRUE(addressfield::IsTypable(address));
+    }
+}
+
+// ---- the master server's list ---------------------------------------------------------------
+
+std::vector<MasterRule> HostRules()
+{
+    return {{"Game", true, masterlisting::GameName, 0}, {"IP", true, "10.1.2.3", 0},     {"Ping", false, "", 40},
+            {"Host Name", true, "Camp", 0},             {"Game Type", true, "Coop", 0}, {"Map Name", true, "Valley", 0},
+            {"Num Players", false, "", 3},              {"Max Players", false, "", 8},  {"Has Password", false, "", 5}};
+}
+
+std::vector<MasterRule> With(std::vector<MasterRule> rules, const MasterRule& changed)
+{
+    for (MasterRule& rule : rules)
+        if (rule.name == changed.name)
+            rule = changed;
+    return rules;
+}
+
+std::vector<MasterRule> Without(std::vector<MasterRule> rules, const std::string& name)
+{
+    std::erase_if(rules, [&](const MasterRule& rule) { return rule.name == name; });
+    return rules;
+}
+
+TEST(ListedHostTest, RulesAreReadCheckedAndCut)
+{
+    std::string refusal;
+    std::vector<std::string> cuts;
+    const std::optional<ListedHost> host = listedhost::Read(HostRules(), masterlisting::GameName, refusal, cuts);
+    ASSERT_TRUE(host) << refusal;
+    EXPECT_EQ(host->name, "Camp");
+    EXPECT_EQ(host->address, "10.1.2.3");
+    EXPECT_EQ(host->gameType, 1);
+    EXPECT_EQ(host->players, 3);
+    EXPECT_TRUE(host->password); // any non-zero value
+    EXPECT_TRUE(cuts.empty());
+
+    const struct Case {
+        const char* what;
+        std::vector<MasterRule> rules;
+        const char* refusal; // null: read; "": left out without a reason (another game)
+    } cases[] = {
+        {"another game", With(HostRules(), {"Game", true, "othergame", 0}), ""},
+        {"a longer game name", With(HostRules(), {"Game", true, std::string(masterlisting::GameName) + "x", 0}), ""},
+        {"no game rule", Without(HostRules(), "Game"), ""},
+        {"no address", Without(HostRules(), "IP"), "no text rule \"IP\""},
+        {"the map as a number", With(HostRules(), {"Map Name", false, "", 3}), "no text rule \"Map Name\""},
+        {"no player count", Without(HostRules(), "Num Players"), "no number rule \"Num Players\""},
+        {"a name for an address", With(HostRules(), {"IP", true, "evil.example", 0}), "no IPv4 address"},
+        {"an address of three groups", With(HostRules(), {"IP", true, "10.1.2", 0}), "no IPv4 address"},
+        {"a negative ping", With(HostRules(), {"Ping", false, "", -1}), "negative"},
+        {"players beyond the limit", With(HostRules(), {"Num Players", false, "", 100000}), "out of range"},
+        {"a negative maximum", With(HostRules(), {"Max Players", false, "", -8}), "out of range"},
+        {"an unknown game type", With(HostRules(), {"Game Type", true, std::string(300, 'Z'), 0}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ListedHost> read = listedhost::Read(c.rules, masterlisting::GameName, refusal, cuts);
+        if (!c.refusal) {
+            ASSERT_TRUE(read) << refusal;
+            EXPECT_EQ(read->gameType, 2);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        if (*c.refusal)
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        else
+            EXPECT_EQ(refusal, "");
+    }
+
+    // Over-long texts are cut to the list's buffers and named; a huge ping shows as 9999.
+    cuts.clear();
+    std::vector<MasterRule> rules = With(HostRules(), {"Host Name", true, std::string(200, 'n'), 0});
+    rules = With(rules, {"Map Name", true, std::string(250, 'm'), 0});
+    rules = With(rules, {"Ping", false, "", 2000000000});
+    const std::optional<ListedHost> cut = listedhost::Read(rules, masterlisting::GameName, refusal, cuts);
+    ASSERT_TRUE(cut) << refusal;
+    EXPECT_EQ(cut->name, std::string(31, 'n'));
+    EXPECT_EQ(cut->map, std::string(71, 'm'));
+    EXPECT_EQ(cut->ping, 9999);
+    EXPECT_EQ(cuts.size(), 2u);
+}
+
+TEST(ListedHostTest, FiltersOnPlayersAndGameType)
+{
+    ListedHost host;
+    host.maxPlayers = 8;
+    host.gameType = 0;
+    const struct {
+        int players;
+        ServerFilter filter;
+        bool shown;
+    } cases[] = {
+        {0, {2, true, true}, true},   {0, {2, false, true}, false}, {8, {2, true, false}, false},
+        {7, {2, true, false}, true},  {3, {1, true, true}, false},  {3, {0, false, false}, true},
+    };
+    for (const auto& c : cases) {
+        host.players = c.players;
+        EXPECT_EQ(c.filter.Passes(host), c.shown) << c.players << " players, type " << c.filter.gameType;
+    }
+}
+
+// ---- the screens in the real program --------------------------------------------------------
+
+// The player's program runs full screen: windowed, the main menu keeps multiplayer closed.
+constexpr const char* PlayerSwitches = "-nosound -nodinput -name Joiner";
+
+class MultiplayerScreensTest : public testing::Test {
+protected:
+    void TearDown() override { program.ShutDown(); }
+
+    void Start(const std::string& switches = PlayerSwitches)
+    {
+        ASSERT_TRUE(program.Start(switches.c_str())) << programrun::ReadFile("q3D.log");
+        ASSERT_FALSE(Application::Instance()->IsWindowed());
+        if (program.State() != MainMenu::Instance())
+            Application::Instance()->SetState(MainMenu::Instance());
+        program.Turn();
+    }
+
+    // Full screen, the window may be larger than the 800 x 600 the menus draw, which the program
+    // stretches over it: a point of the menus is clicked where the window shows it.
+    void ClickAt(int x, int y)
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(program.window->GetSdlWindow(), &width, &height);
+        Device* device = Application::Instance()->GetDevice();
+        const int targetWidth = device->GetTargetWidth(), targetHeight = device->GetTargetHeight();
+        program.Click(x * width / targetWidth + width / (2 * targetWidth),
+                      y * height / targetHeight + height / (2 * targetHeight));
+    }
+
+    bool ClickWidget(const Widget* widget)
+    {
+        if (!widget || !widget->visible || !widget->enabled)
+            return false;
+        ClickAt(widget->x + widget->width / 2, widget->y + widget->height / 2);
+        return true;
+    }
+
+    void Type(std::initializer_list<SDL_Scancode> keys)
+    {
+        for (SDL_Scancode key : keys)
+            program.Key(key);
+    }
+
+    void Shifted(SDL_Scancode key)
+    {
+        scriptedinput::PushKey(program.window->GetSdlWindow(), SDL_SCANCODE_LSHIFT, true);
+        program.Turn();
+        program.Key(key);
+        scriptedinput::PushKey(program.window->GetSdlWindow(), SDL_SCANCODE_LSHIFT, false);
+        program.Turn();
+    }
+
+    // Main menu, Multiplayer.
+    Multiplayer* OpenMultiplayer()
+    {
+        MainMenu* menu = MainMenu::Instance();
+        EXPECT_EQ(program.State(), menu);
+        EXPECT_TRUE(ClickWidget(menu->GetButton(MainMenu::MultiplayerButton)));
+        Multiplayer* screen = Multiplayer::Instance();
+        EXPECT_EQ(program.State(), screen) << (Application::Instance()->GetNotices().empty()
+                                                   ? std::string("no notice")
+                                                   : Application::Instance()->GetNotices().back().text)
+                                           << programrun::ReadFile("q3D.log");
+        return screen;
+    }
+
+    CampaignProgram program;
+};
+
+TEST_F(MultiplayerScreensTest, NameIsTypedTrimmedAndKept)
+{
+    Start();
+    Multiplayer* screen = OpenMultiplayer();
+    ASSERT_EQ(program.State(), screen);
+    EXPECT_EQ(screen->GetName(), "Joiner");
+    const std::string filter = screen->GetProfanityLabel()->GetText();
+    ASSERT_TRUE(ClickWidget(screen->GetProfanityLabel()));
+    EXPECT_NE(std::string(screen->GetProfanityLabel()->GetText()), filter);
+
+    ASSERT_TRUE(ClickWidget(screen->GetNameLabel()));
+    ASSERT_TRUE(screen->IsEditingName());
+    for (int i = 0; i < 6; ++i)
+        program.Key(SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(screen->GetName(), "");
+    // No blank first, no percent sign, one blank between words, Shift for capitals.
+    Type({SDL_SCANCODE_SPACE});
+    Shifted(SDL_SCANCODE_R);
+    Shifted(SDL_SCANCODE_5);
+    Type({SDL_SCANCODE_O, SDL_SCANCODE_SPACE, SDL_SCANCODE_SPACE, SDL_SCANCODE_Y, SDL_SCANCODE_SPACE});
+    EXPECT_EQ(screen->GetName(), "Ro y ");
+    // 23 characters at most.
+    for (int i = 0; i < 30; ++i)
+        program.Key(SDL_SCANCODE_I);
+    EXPECT_EQ(screen->GetName().size(), std::size_t(Multiplayer::MaxNameLength));
+    for (int i = 0; i < 18; ++i)
+        program.Key(SDL_SCANCODE_BACKSPACE);
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(screen->IsEditingName());
+    EXPECT_STREQ(Options::Instance()->GetPlayerName(), "Ro y");
+
+    // Escape goes back to the main menu.
+    program.Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(program.State(), MainMenu::Instance());
+}
+
+// Host Game starts a server and shows the host screen, whose weapons button leads to the weapons
+// screen and back; Cancel there returns to the multiplayer menu. On the way, the server list reads
+// a hostile "client.cfg" and keeps its defaults with log lines.
+TEST_F(MultiplayerScreensTest, HostPathReachesTheWeaponsAndHostileClientConfigIsRefused)
+{
+    std::ofstream(program.folder.path / "client.cfg", std::ios::binary)
+        << "10.0.0.1;rm -rf\n" << std::string(900, '9') << "\n7\n1\n1\n";
+    Start();
+    Multiplayer* screen = OpenMultiplayer();
+
+    ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
+    ServerList* list = ServerList::Instance();
+    ASSERT_EQ(program.State(), list);
+    EXPECT_TRUE(program.mission->session.clientRequested);
+    EXPECT_EQ(list->GetConfig().address, "");
+    EXPECT_EQ(list->GetConfig().setting, 0);
+    EXPECT_EQ(list->GetConfig().gameType, 2);
+    EXPECT_EQ(std::string(list->GetGameTypeLabel()->GetText()), "Game Type: All");
+    // Typing: only an IPv4 address.
+    ClickAt(list->AddressFieldX(), list->AddressFieldY());
+    ASSERT_TRUE(list->IsEditingAddress());
+    Type({SDL_SCANCODE_PERIOD, SDL_SCANCODE_1, SDL_SCANCODE_0, SDL_SCANCODE_PERIOD, SDL_SCANCODE_PERIOD,
+          SDL_SCANCODE_A, SDL_SCANCODE_2, SDL_SCANCODE_RETURN});
+    EXPECT_FALSE(list->IsEditingAddress());
+    EXPECT_STREQ(program.mission->session.serverAddress, "10.2");
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(program.State(), screen);
+    const std::string log = programrun::ReadFile("q3D.log");
+    EXPECT_NE(log.find("client.cfg line 1: \"10.0.0.1;rm -rf\" is not a server address"), std::string::npos) << log;
+    EXPECT_NE(log.find("client.cfg line 2: longer than 510 characters; cut"), std::string::npos) << log;
+    EXPECT_NE(log.find("client.cfg line 3: the game type 7 is out of range"), std::string::npos) << log;
+    EXPECT_EQ(programrun::ReadFile("client.cfg"), "10.2\n0\n2\n1\n1\n");
+
+    ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::HostGameButton)));
+    HostGame* host = HostGame::Instance();
+    ASSERT_EQ(program.State(), host) << programrun::ReadFile("q3D.log");
+    EXPECT_TRUE(NetworkServer::IsActive());
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::SelectWeaponsButton)));
+    SelectWeapons* weapons = SelectWeapons::Instance();
+    ASSERT_EQ(program.State(), weapons);
+    ASSERT_TRUE(ClickWidget(weapons->GetRow(0)));
+    EXPECT_NE(std::string(weapons->GetRow(0)->GetText()).find("- Disallowed"), std::string::npos);
+    ASSERT_TRUE(ClickWidget(weapons->GetContinueButton()));
+    ASSERT_EQ(program.State(), host);
+    ServerSettings settings;
+    NetworkServer::GetServerSettings(&settings);
+    EXPECT_EQ(settings.allowedItems[0], 0);
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Cancel)));
+    EXPECT_EQ(program.State(), screen);
+    EXPECT_FALSE(NetworkServer::IsActive());
+}
+
+// The join: a master server in this process, a protected host as a child process listed on it,
+// and a second listing of this game with nobody on it and one of another game, made by the test.
+TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
+{
+    platform::net::MasterServer master("127.0.0.1", masterlisting::MasterPort);
+    if (!master.IsOpen())
+        GTEST_SKIP() << "the master server's port is taken: " << master.GetLastError();
+
+    programrun::RunFolder hostFolder{true};
+    auto host = std::make_unique<programrun::ProgramRun>(
+        hostFolder.path, std::vector<std::string>{"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput", "-s", "8",
+                                                  "-port", "0", "-name", "Keeper", "-servername", "Guarded",
+                                                  "-password", "secret", "-listongamespy"});
+    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port")) << host->Log();
+    const std::string hostLog = host->Log();
+    const std::size_t at = hostLog.find("listening on UDP port ") + std::string("listening on UDP port ").size();
+    const std::string port = hostLog.substr(at, hostLog.find(' ', at) - at);
+
+    // The test's own listings: an empty host of this game and a host of another game.
+    platform::net::MasterClient empty, other;
+    ASSERT_TRUE(empty.Connect("127.0.0.1", masterlisting::MasterPort, 0, 60002));
+    ASSERT_TRUE(other.Connect("127.0.0.1", masterlisting::MasterPort, 0, 60003));
+    for (const MasterRule& rule : With(With(HostRules(), {"Host Name", true, "Empty Room", 0}), {"Num Players", false, "", 0}))
+        if (rule.name != "IP" && rule.name != "Ping")
+            rule.isText ? empty.SetRule(rule.name, rule.text) : empty.SetRule(rule.name, rule.value);
+    for (const MasterRule& rule : With(HostRules(), {"Game", true, "othergame", 0}))
+        if (rule.name != "IP" && rule.name != "Ping")
+            rule.isText ? other.SetRule(rule.name, rule.text) : other.SetRule(rule.name, rule.value);
+    empty.ListServer();
+    other.ListServer();
+
+    Start(std::string(PlayerSwitches) + " -port " + port);
+    auto service = [&] {
+        master.Service(0);
+        empty.Update(0);
+        other.Update(0);
+    };
+    // The host publishes its name and password flag once its screen is up.
+    platform::net::MasterClient browser;
+    ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0));
+    ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
+        service();
+        browser.Update(0);
+        std::string name;
+        std::int32_t password = 0;
+        for (std::size_t i = 0; i < browser.GetServerCount(); ++i)
+            if (browser.GetRuleText(i, "Host Name", name) && name == "Guarded" &&
+                browser.GetRuleInt(i, "Has Password", password) && password == 1 && browser.GetServerCount() == 3)
+                return true;
+        if (browser.IsConnected())
+            browser.RequestServerList();
+        return false;
+    })) << host->Log();
+
+    Multiplayer* screen = OpenMultiplayer();
+    ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
+    ServerList* list = ServerList::Instance();
+    ASSERT_EQ(program.State(), list);
+    ASSERT_TRUE(program.RunUntil(
+        [&] {
+            service();
+            return Program().masterClient->IsConnected();
+        },
+        3000));
+    ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::NewList)));
+    ASSERT_TRUE(program.RunUntil(
+        [&] {
+            service();
+            return list->GetFilledRows() == 2;
+        },
+        3000));
+    // In the master server's order; the other game's host never shows.
+    int guarded = -1;
+    for (int row = 0; row < 2; ++row)
+        if (list->GetShownHost(row).name == "Guarded")
+            guarded = row;
+    ASSERT_GE(guarded, 0);
+    EXPECT_EQ(std::string(list->GetRow(guarded)->NameLabel().GetText()), "(PW) Guarded");
+    EXPECT_EQ(std::string(list->GetRow(guarded)->GameTypeLabel().GetText()), "DM");
+    EXPECT_FALSE(list->GetRow(2)->NameLabel().visible);
+
+    // Show Empty off leaves the protected host alone; Cooperative only hides it; All brings it back.
+    ASSERT_TRUE(ClickWidget(list->GetShowEmptyLabel()));
+    EXPECT_EQ(std::string(list->GetShowEmptyLabel()->GetText()), "Show Empty: No");
+    ASSERT_TRUE(program.RunUntil([&] { return list->GetFilledRows() == 1; }, 10));
+    EXPECT_EQ(list->GetShownHost(0).name, "Guarded");
+    EXPECT_FALSE(list->GetRow(1)->NameLabel().visible);
+    ASSERT_TRUE(ClickWidget(list->GetGameTypeLabel()));
+    EXPECT_EQ(std::string(list->GetGameTypeLabel()->GetText()), "Game Type: Deathmatch");
+    ASSERT_TRUE(ClickWidget(list->GetGameTypeLabel()));
+    EXPECT_EQ(std::string(list->GetGameTypeLabel()->GetText()), "Game Type: Cooperative");
+    program.Turn();
+    EXPECT_EQ(list->GetFilledRows(), 0);
+    ASSERT_TRUE(ClickWidget(list->GetGameTypeLabel()));
+    program.Turn();
+    ASSERT_EQ(list->GetFilledRows(), 1);
+
+    // The row selected, its rules in the window, which any click closes.
+    ASSERT_TRUE(ClickWidget(&list->GetRow(0)->NameLabel()));
+    EXPECT_EQ(list->GetSelectedRow(), 0);
+    EXPECT_STREQ(program.mission->session.serverAddress, "127.0.0.1");
+    ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::ServerInfo)));
+    ASSERT_TRUE(list->IsInfoShown());
+    program.Turn();
+    EXPECT_NE(std::string(list->GetInfoText()->GetText()).find("(PW) Guarded\n127.0.0.1\n"), std::string::npos)
+        << list->GetInfoText()->GetText();
+    ClickAt(5, 5);
+    EXPECT_FALSE(list->IsInfoShown());
+
+    // Continue: the password screen. A wrong password is refused and the screen stays.
+    ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::Continue)));
+    EnterPassword* password = EnterPassword::Instance();
+    ASSERT_EQ(program.State(), password);
+    EXPECT_EQ(programrun::ReadFile("client.cfg"), "127.0.0.1\n0\n2\n0\n1\n");
+    Type({SDL_SCANCODE_W, SDL_SCANCODE_R, SDL_SCANCODE_O, SDL_SCANCODE_N, SDL_SCANCODE_G, SDL_SCANCODE_SPACE});
+    EXPECT_EQ(password->GetPassword(), "wrong");
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), password);
+    EXPECT_FALSE(NetworkClient::IsConnected());
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("Invalid password"), std::string::npos) << programrun::ReadFile("q3D.log");
+
+    // The right one: Escape goes on as Enter does, and the client waits for the host.
+    for (int i = 0; i < 5; ++i)
+        program.Key(SDL_SCANCODE_BACKSPACE);
+    Type({SDL_SCANCODE_S, SDL_SCANCODE_E, SDL_SCANCODE_C, SDL_SCANCODE_R, SDL_SCANCODE_E, SDL_SCANCODE_T});
+    program.Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(NetworkClient::IsConnected());
+    EXPECT_EQ(program.State(), WaitingForHost::Instance()) << programrun::ReadFile("q3D.log");
+    ASSERT_TRUE(host->WaitForLog("Network server: new incoming connection", 2)) << host->Log();
+}
+
+} // namespace
