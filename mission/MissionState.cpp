@@ -27,7 +27,7 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
 #include "mission/modes/GameMode.h"
@@ -378,6 +378,8 @@ void MissionState::EndSession()
         network->Disconnect();
         network->StopServer();
     }
+    ChatLine::Instance().Clear();
+    chat.Reset();
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
@@ -722,6 +724,8 @@ void MissionState::Update()
     const float frameTime = FrameTime();
     if (!levelPresent || !level.world)
         return;
+    // The typed line blinks and takes its role colour also while the game stands paused.
+    ChatLine::Instance().Update();
 
     if (missionResult != Running)
         UpdateOutcomeCamera(frameTime);
@@ -968,6 +972,8 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
+    DrawTypingMarkers();
+    ChatLine::Instance().Draw();
 }
 
 void MissionState::LeaveLevel()

@@ -6,6 +6,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
+#include "multiplayer/handlers/ChatHandlers.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/senders/PeriodicSends.h"
@@ -46,6 +47,11 @@ public:
     void PublishMap(const char* path) override;
     bool RequestFiles() override;
 
+    // Chat and the typing marker.
+    void ClientSendChat(const char* text, std::int16_t target, bool isPrivate) override;
+    void ServerSendChat(const char* text, std::int16_t target, bool isPrivate) override;
+    void ClientSendTypingState(std::uint16_t character, bool typing) override;
+
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
     void ServerReceivePackets();
@@ -65,6 +71,7 @@ private:
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
     handlers::MapChanges mapChanges;       // the host's latest order to change map
     PeriodicSends periodicSends;
+    handlers::ChatLinks chatLinks;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
 };

@@ -25,7 +25,7 @@
 #include "menus/PathEditor.h"
 #include "menus/ShowMovieState.h"
 #include "menus/WaitingForHost.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ProfanityFilter.h"
@@ -470,7 +470,7 @@ int StartProgram(const char* commandLine)
 
     bool started = false;
     try {
-        CommandLine::Instance().CreateBackground();
+        ChatLine::Instance().CreateBackground();
         application->Enter();
         started = ChooseFirstScreen(arguments, program);
     } catch (const q3DError& error) {
