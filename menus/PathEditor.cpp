@@ -18,7 +18,7 @@
 #include "menus/pathedit/LeaderGroups.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/WorldLines.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
 #include "platform/os/VirtualKeys.h"
@@ -231,7 +231,7 @@ void PathEditor::Update()
     }
     if (step > 0.0f)
         singleStep = false;
-    CommandLine::Instance().Update();
+    ChatLine::Instance().Update();
 }
 
 void PathEditor::Draw()
@@ -242,7 +242,7 @@ void PathEditor::Draw()
         return;
     DrawPaths(mission);
     DrawTexts();
-    CommandLine::Instance().Draw();
+    ChatLine::Instance().Draw();
 }
 
 void PathEditor::DrawPaths(MissionState& mission)

@@ -27,7 +27,7 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
 #include "mission/modes/GameMode.h"
@@ -125,6 +125,7 @@ MissionState::MissionState()
     ResetSession();
     ResetPlayers();
     ResetGameFlags();
+    commands.chat = &ChatLine::Instance().CommandLink();
     session.missionFile[0] = '\0';
 
     controls.typedWords.reserve(24);
@@ -378,6 +379,8 @@ void MissionState::EndSession()
         network->Disconnect();
         network->StopServer();
     }
+    ChatLine::Instance().Clear();
+    chat.Reset();
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
@@ -722,6 +725,8 @@ void MissionState::Update()
     const float frameTime = FrameTime();
     if (!levelPresent || !level.world)
         return;
+    // The typed line blinks and takes its role colour also while the game stands paused.
+    ChatLine::Instance().Update();
 
     if (missionResult != Running)
         UpdateOutcomeCamera(frameTime);
@@ -969,6 +974,8 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
+    DrawTypingMarkers();
+    ChatLine::Instance().Draw();
 }
 
 void MissionState::LeaveLevel()

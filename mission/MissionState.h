@@ -10,6 +10,7 @@
 #include "engine/core/Vector.h"
 #include "engine/scene/SceneNode.h"
 #include "mission/rules/MissionAudio.h"
+#include "mission/input/ChatAudience.h"
 #include "mission/input/MissionControls.h"
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
@@ -494,6 +495,10 @@ public:
     // A line typed on the chat line after its "/" (the slash left off); true when it was taken as a
     // command, false when it goes out as chat.
     bool ExecuteCommand(const char* text);
+    // The others' chat as the local player keeps it: ignored players, reply target, typing markers
+    // (drawn over the typing players' heads).
+    ChatAudience chat;
+    void DrawTypingMarkers();
 
     // --- HUD, scoreboard, command help and overhead map ---
     // Everything flat over the 3D picture; also runs the formation chooser's and the item panel's

@@ -73,6 +73,16 @@ void GameNetwork::RegisterHandlers()
         const protocol::SendParameters parameters;
         server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability);
     });
+
+    chatLinks.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
+                                const protocol::SendParameters& parameters) {
+        server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability, parameters.channel);
+    };
+    chatLinks.slotInUse = [this](int slot) { return slots->InUse(slot); };
+    chatLinks.slotTeam = [](int slot) { return int(MissionState::Instance()->roster.teams[slot]); };
+    chatLinks.ownSlot = links.ownSlot;
+    handlers::RegisterClientChat(clientDispatch);
+    handlers::RegisterHostChat(serverDispatch, chatLinks, links);
 }
 
 GameNetwork::~GameNetwork()
@@ -247,4 +257,29 @@ void GameNetwork::ServerReceivePackets()
             break;
         server.DeallocatePacket(packet);
     }
+}
+
+void GameNetwork::ClientSendChat(const char* text, std::int16_t target, bool isPrivate)
+{
+    if (!client.Interface().IsConnected())
+        return;
+    const std::vector<std::uint8_t> bytes = handlers::ClientChatRecord(text, target, isPrivate);
+    const protocol::SendParameters send = protocol::FindMessage(protocol::Chat)->send;
+    client.Send(bytes.data(), bytes.size(), send.priority, send.reliability, send.channel);
+}
+
+void GameNetwork::ServerSendChat(const char* text, std::int16_t target, bool isPrivate)
+{
+    if (server.Interface().IsActive())
+        handlers::ServerSendChat(chatLinks, text, target, isPrivate);
+}
+
+void GameNetwork::ClientSendTypingState(std::uint16_t character, bool typing)
+{
+    if (!client.Interface().IsConnected())
+        return;
+    const bool hosting = server.Interface().IsActive();
+    const std::vector<std::uint8_t> bytes = handlers::TypingRecordBytes(character, typing, hosting);
+    const protocol::SendParameters send = protocol::FindMessage(protocol::Typing)->send;
+    client.Send(bytes.data(), bytes.size(), send.priority, send.reliability, send.channel);
 }

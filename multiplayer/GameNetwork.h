@@ -6,6 +6,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
+#include "multiplayer/handlers/ChatHandlers.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/VoteHandlers.h"
@@ -50,6 +51,11 @@ public:
     bool RequestFiles() override;
     CommandNetwork* Commands() override { return &commandSends; }
 
+    // Chat and the typing marker.
+    void ClientSendChat(const char* text, std::int16_t target, bool isPrivate) override;
+    void ServerSendChat(const char* text, std::int16_t target, bool isPrivate) override;
+    void ClientSendTypingState(std::uint16_t character, bool typing) override;
+
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
     void ServerReceivePackets();
@@ -77,6 +83,7 @@ private:
     // What the chat commands and the votes send.
     GameNetworkTransport commandTransport{*this};
     handlers::CommandSends commandSends;
+    handlers::ChatLinks chatLinks;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
 

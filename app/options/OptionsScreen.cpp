@@ -16,7 +16,7 @@
 #include "menus/MainMenu.h"
 #include "menus/TrimSpaces.h"
 #include "menus/common/TypedCharacter.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
@@ -381,7 +381,7 @@ void OptionsScreen::Update()
 {
     if (FromEscMenu())
         MissionState::Instance()->Update();
-    CommandLine::Instance().Update();
+    ChatLine::Instance().Update();
     for (int i = 0; i < PageCount; ++i)
         if (buttons[pageButtons[i]])
             buttons[pageButtons[i]]->latched = i == page;
@@ -400,7 +400,7 @@ void OptionsScreen::Draw()
     if (pressKeyOverlay)
         pressKeyOverlay->visible = capturedAction >= 0;
     if (!font) {
-        CommandLine::Instance().Draw();
+        ChatLine::Instance().Draw();
         return;
     }
     const float savedRed = font->red, savedGreen = font->green, savedBlue = font->blue;
@@ -465,7 +465,7 @@ void OptionsScreen::Draw()
     font->red = savedRed;
     font->green = savedGreen;
     font->blue = savedBlue;
-    CommandLine::Instance().Draw();
+    ChatLine::Instance().Draw();
 }
 
 void OptionsScreen::MouseUp(int button, int x, int y, float)
@@ -728,7 +728,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
 void OptionsScreen::KeyDown(int code)
 {
     using namespace platform::os;
-    if (CommandLine::Instance().KeyDown(code))
+    if (ChatLine::Instance().KeyDown(code))
         return;
     Application* application = Application::Instance();
 
@@ -789,15 +789,7 @@ void OptionsScreen::KeyDown(int code)
             application->SetState(MainMenu::Instance());
         return;
     }
-    const int action = settings.GetActionForKey(code);
-    if (action == FindAction("Send Global Message")) {
-        ChatLine::BeginTyping();
-    } else if (action == FindAction("Send Team Message")) {
-        ChatLine::SetSquadTarget();
-        ChatLine::BeginTyping();
-    } else if (action == FindAction("Send Personal Message")) {
-        ChatLine::SetText("/tell ");
-    }
+    ChatLine::Instance().RunKeyBindings(code);
 }
 
 void OptionsScreen::FinishNameEditing()

@@ -5,7 +5,7 @@
 #include "app/program/Program.h"
 #include "campaign/CampaignState.h"
 #include "menus/EscMenu.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
@@ -23,7 +23,7 @@ void InstallGameHooks()
         if (platform::net::MasterClient* master = Program().masterClient.get())
             master->Update(0);
     };
-    hooks.commandLineTop = [] { return CommandLine::Instance().GetTop(); };
+    hooks.commandLineTop = [] { return ChatLine::Instance().GetTop(); };
     application->SetHooks(std::move(hooks));
 
     // The item registry belongs to the campaign, above the mission.

@@ -27,7 +27,7 @@
 #include "menus/PathEditor.h"
 #include "menus/ShowMovieState.h"
 #include "menus/WaitingForHost.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "mission/MissionState.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
@@ -490,7 +490,7 @@ int StartProgram(const char* commandLine)
 
     bool started = false;
     try {
-        CommandLine::Instance().CreateBackground();
+        ChatLine::Instance().CreateBackground();
         application->Enter();
         started = ChooseFirstScreen(arguments, program);
     } catch (const q3DError& error) {

@@ -2,14 +2,12 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "app/framework/Options.h"
-#include "app/framework/OptionsTables.h"
 #include "app/framework/Widget.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/filesystem/PackFile.h"
 #include "menus/flow/MenuParts.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -145,38 +143,22 @@ void MenuScreen::DrawTextScreen(const std::function<void(Device*, BitmapFont*)>&
 
 void MenuScreen::UpdateChat()
 {
-    CommandLine::Instance().Update();
+    ChatLine::Instance().Update();
 }
 
 void MenuScreen::DrawChat()
 {
-    CommandLine::Instance().Draw();
+    ChatLine::Instance().Draw();
 }
 
 bool MenuScreen::OfferChatKey(int code)
 {
-    return CommandLine::Instance().KeyDown(code);
+    return ChatLine::Instance().KeyDown(code);
 }
 
 void MenuScreen::ChatBindings(int code)
 {
-    // Keys outside the binding table have no action.
-    if (code < 0 || code >= Options::KeyCount)
-        return;
-    const int action = Options::Instance()->GetActionForKey(code);
-    if (action < 0)
-        return;
-    static const int globalMessage = FindAction("Send Global Message");
-    static const int teamMessage = FindAction("Send Team Message");
-    static const int personalMessage = FindAction("Send Personal Message");
-    if (action == globalMessage) {
-        ChatLine::BeginTyping();
-    } else if (action == teamMessage) {
-        ChatLine::SetSquadTarget();
-        ChatLine::BeginTyping();
-    } else if (action == personalMessage) {
-        ChatLine::SetText("/tell ");
-    }
+    ChatLine::Instance().RunKeyBindings(code);
 }
 
 void MenuScreen::MouseUp(int button, int x, int y, float secondsSincePress)

@@ -1,5 +1,4 @@
 #pragma once
 
-// The character a key types on a US keyboard (Shift gives upper case and the shifted symbols),
-// or 0 for a key that types nothing printable.
-char TypedCharacter(int virtualKey, bool shift);
+// The typed character moved to the framework, where the chat line below the menus reaches it.
+#include "app/framework/TypedCharacter.h"

@@ -2,10 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "app/framework/Options.h"
-#include "app/framework/OptionsTables.h"
 #include "engine/core/q3DError.h"
-#include "mission/input/CommandLine.h"
+#include "mission/input/ChatLine.h"
 #include "platform/os/Path.h"
 #include "renderer/Device.h"
 
@@ -100,20 +98,10 @@ MenuOrigin MenuOrigin::Centred(Device* device)
 
 bool ChatLineTakesKey(int code)
 {
-    return CommandLine::Instance().KeyDown(code);
+    return ChatLine::Instance().KeyDown(code);
 }
 
 void RunChatBindings(int code)
 {
-    const int action = Options::Instance()->GetActionForKey(code);
-    if (action < 0)
-        return;
-    if (action == FindAction("Send Global Message")) {
-        ChatLine::BeginTyping();
-    } else if (action == FindAction("Send Team Message")) {
-        ChatLine::SetSquadTarget();
-        ChatLine::BeginTyping();
-    } else if (action == FindAction("Send Personal Message")) {
-        ChatLine::SetText("/tell ");
-    }
+    ChatLine::Instance().RunKeyBindings(code);
 }

@@ -402,7 +402,7 @@ bool MissionCommands::Player(MissionState& mission, const char* text, CommandNet
     return false;
 }
 
-bool MissionCommands::Either(MissionState&, const char* text)
+bool MissionCommands::Either(MissionState& mission, const char* text)
 {
     if (const char* rest = Word(text, "ignore")) {
         int slot = ParseId(rest);
@@ -414,8 +414,10 @@ bool MissionCommands::Either(MissionState&, const char* text)
         } else if ((slot = NamedSlot(rest)) < 0) {
             return slot != -2;
         }
-        ignored[std::size_t(slot)] = !ignored[std::size_t(slot)];
-        Say(Normal, "%s%s", ignored[std::size_t(slot)] ? "Ignoring " : "Listening to ", SlotName(slot));
+        // The chat's own record of whom this player ignores, which the received lines consult.
+        const bool ignore = !mission.chat.IsIgnored(slot);
+        mission.chat.SetIgnored(slot, ignore);
+        Say(Normal, "%s%s", ignore ? "Ignoring " : "Listening to ", SlotName(slot));
         return true;
     }
     const char* rest = Word(text, "tell");

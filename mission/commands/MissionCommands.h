@@ -61,7 +61,6 @@ public:
     VoteBox votes;
     TypedWordDetector cheatWords{CheatCount};
     CheatSwitches cheats;
-    std::array<bool, PlayerSlots> ignored{};
     std::string tellTarget; // the last name used with "/tell"
     // The chat line's side of "/tell"; null until the chat line is connected.
     ChatLink* chat = nullptr;

@@ -10,7 +10,9 @@
 #include "characters/player/Player.h"
 #include "characters/ai/WaypointGraph.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/PtrList.h"
+#include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/material/VertexLayout.h"
 #include "engine/sprite/Sprite.h"
@@ -322,4 +324,41 @@ void MissionState::ApplyViewModeRequest()
             roster.controlledCharacter->CycleViewMode();
         controls.viewModeRequest = 2;
     }
+}
+
+// The chat marker over the head of every other player's character whose player is typing.
+void MissionState::DrawTypingMarkers()
+{
+    Device* device = Application::Instance()->GetDevice();
+    if (!device || !level.camera || chat.TypingCharacters().empty())
+        return;
+    if (!chat.typingIcon) {
+        if (chat.typingIconFailed)
+            return;
+        try {
+            chat.typingIcon = std::make_unique<Sprite>(device, "GameData/Interface/ChatIcon.tga");
+        } catch (const q3DError& error) {
+            LogToEngine("%s", error.GetText());
+            chat.typingIconFailed = true;
+            return;
+        }
+    }
+    Sprite& icon = *chat.typingIcon;
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
+        for (int i = 0; i < squad->GetMemberCount(); ++i) {
+            Player* member = squad->GetMember(i);
+            if (member == roster.controlledCharacter || member->health <= 0 ||
+                !chat.IsTyping(std::uint16_t(member->GetID())))
+                continue;
+            Vector3 head;
+            member->GetHeadPosition(&head);
+            head.y += 2.0f * MarkerRise;
+            int x = 0, y = 0;
+            if (!ProjectToScreen(*level.camera, width, height, head, x, y))
+                continue;
+            icon.x = x - icon.GetDrawnTextureWidth() / 2;
+            icon.y = y - icon.GetDrawnTextureHeight() / 2;
+            icon.Draw(device);
+        }
 }

@@ -5,6 +5,7 @@
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
+#include "mission/input/ChatLine.h"
 #include "media/Sound2D.h"
 #include "media/SoundSystem.h"
 #include "platform/os/VirtualKeys.h"
@@ -69,7 +70,8 @@ int MissionState::ActionForKey(int key)
 
 void MissionState::KeyDown(int code)
 {
-    // The chat line, which would take the key first, does not exist yet.
+    if (ChatLine::Instance().KeyDown(code))
+        return;
     Application* application = Application::Instance();
 
     if (code == platform::os::VK_PAUSE) {
@@ -132,7 +134,7 @@ void MissionState::KeyDown(int code)
     case SendGlobalMessage:
     case SendTeamMessage:
     case SendPersonalMessage:
-        // The chat line does not exist yet.
+        ChatLine::Instance().RunKeyBindings(code);
         break;
     case MultiplayerStats:
         controls.scoreboardShown = !controls.scoreboardShown;

@@ -34,4 +34,13 @@ public:
     virtual bool RequestFiles() { return false; }
     // What the chat commands and the votes send; null: nothing.
     virtual CommandNetwork* Commands() { return nullptr; }
+
+    // --- Chat ---
+    // A line typed on this machine's client, to the host: target -1 everybody, else a team, or with
+    // the private flag a player slot. Nothing without a connection.
+    virtual void ClientSendChat(const char*, std::int16_t, bool) {}
+    // The host's own line, sent as the server's to the same recipients and shown here too.
+    virtual void ServerSendChat(const char*, std::int16_t, bool) {}
+    // The local player's character starts or stops typing.
+    virtual void ClientSendTypingState(std::uint16_t, bool) {}
 };

@@ -257,6 +257,8 @@ void GenerateDemoMission(const DemoDataWriter& out)
     const std::string ui = "GameData/Interface/";
     out.writeFile(ui + "charstats.tga", WriteTga(Panel(128, 64, 0xFF202820u, kGold), 24));
     out.writeFile(ui + "ChatIcon.tga", WriteTga(Panel(16, 16, kPaper, kOlive), 32));
+    // The chat line's background, stretched to the screen's width.
+    out.writeFile(ui + "commandLine.tga", WriteTga(Panel(64, 32, 0xFF202820u, kOlive), 32));
     out.writeFile(ui + "InvulIcon.tga", WriteTga(Panel(16, 16, kGold, kOlive), 32));
     out.writeFile(ui + "overheadSelection.tga", WriteTga(Mark(32, kGold, true), 32));
     const struct {

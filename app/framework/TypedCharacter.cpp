@@ -1,4 +1,4 @@
-#include "menus/common/TypedCharacter.h"
+#include "app/framework/TypedCharacter.h"
 
 #include "platform/os/Keyboard.h"
 

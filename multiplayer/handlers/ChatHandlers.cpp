@@ -1,0 +1,213 @@
+#include "multiplayer/handlers/ChatHandlers.h"
+
+#include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "multiplayer/ProfanityFilter.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
+
+#include <cstring>
+
+namespace handlers {
+
+namespace {
+
+using protocol::ChatRecord;
+using protocol::Message;
+using protocol::NoPlayer;
+
+constexpr int LastTeam = protocol::LastTeam;
+
+struct ChatColour {
+    float red, green, blue;
+};
+constexpr ChatColour ServerColour{1.0f, 0.3f, 0.3f};
+constexpr ChatColour ServerPrivateColour{1.0f, 0.3f, 1.0f};
+constexpr ChatColour PrivateColour{0.5f, 1.0f, 0.5f};
+constexpr ChatColour EverybodyColour{0.8f, 0.8f, 1.0f};
+constexpr ChatColour TeamColour{1.0f, 1.0f, 0.0f};
+
+void Show(const ChatColour& colour, const std::string& line)
+{
+    Application::Instance()->AddChatLine(colour.red, colour.green, colour.blue, line.c_str());
+    // The line is only ever an argument, never a format.
+    LogToEngine("<Network> Chat: %s", line.c_str());
+}
+
+protocol::SendParameters ChatParameters()
+{
+    return protocol::FindMessage(protocol::Chat)->send;
+}
+
+// Sends the record to each recipient.
+void Deliver(const ChatLinks& links, const ChatRecord& record, std::uint16_t except)
+{
+    if (!links.toPlayer)
+        return;
+    const std::vector<std::uint8_t> bytes = protocol::Encode(record, protocol::Chat);
+    for (std::uint16_t slot : ChatRecipients(links, record, except))
+        links.toPlayer(bytes.data(), bytes.size(), slot, ChatParameters());
+}
+
+std::string CutText(const char* text)
+{
+    const std::size_t length = text ? strnlen(text, ChatRecord::TextLimit - 1) : 0;
+    return std::string(text ? text : "", length);
+}
+
+// The typing marker of a character: set or cleared for the others to see.
+Refusal ApplyTyping(const protocol::TypingRecord& record, std::uint16_t actor)
+{
+    if (record.flag > 1)
+        return "typing flag " + std::to_string(record.flag) + " out of range";
+    Character* character = Resolve<Character>(record.character);
+    if (!character)
+        return "character " + std::to_string(record.character) + " is missing";
+    if (!MayAct(character, actor))
+        return "character " + std::to_string(record.character) + " is not player " + std::to_string(actor) + "'s";
+    ChatAudience& chat = MissionState::Instance()->chat;
+    if (chat.IsTyping(record.character) != (record.flag != 0))
+        LogToEngine("<Network> Character %u %s typing", unsigned(record.character),
+                    record.flag ? "starts" : "stops");
+    chat.SetTyping(record.character, record.flag != 0);
+    return {};
+}
+
+} // namespace
+
+std::string CheckChatTarget(const ChatRecord& record)
+{
+    if (record.isPrivate && (record.target < 0 || record.target >= protocol::PlayerSlots))
+        return "a private line without a recipient (target " + std::to_string(record.target) + ")";
+    if (!record.isPrivate && record.target > LastTeam)
+        return "a team line for team " + std::to_string(record.target) + " out of 0-8";
+    return {};
+}
+
+std::vector<std::uint16_t> ChatRecipients(const ChatLinks& links, const ChatRecord& record, std::uint16_t except)
+{
+    std::vector<std::uint16_t> recipients;
+    if (!CheckChatTarget(record).empty())
+        return recipients;
+    for (int slot = 0; slot < protocol::PlayerSlots; ++slot) {
+        if (slot == except || !links.slotInUse || !links.slotInUse(slot))
+            continue;
+        bool reaches = true;
+        if (record.isPrivate)
+            reaches = slot == record.target;
+        else if (record.target >= 0)
+            reaches = links.slotTeam && links.slotTeam(slot) == record.target;
+        if (reaches)
+            recipients.push_back(std::uint16_t(slot));
+    }
+    return recipients;
+}
+
+// Masks the listed words when the player has the filter on; the masks keep the line's length.
+void FilterChat(std::string& text)
+{
+    ProfanityFilter::Instance().Filter(text.data());
+}
+
+std::string ShowChat(const ChatRecord& record)
+{
+    MissionState* mission = MissionState::Instance();
+    std::string text = record.text.value;
+    FilterChat(text);
+    if (record.sender == NoPlayer) {
+        if (record.target != -1)
+            Show(ServerPrivateColour, "<Private> Server: " + text);
+        else
+            Show(ServerColour, "Server: " + text);
+        return {};
+    }
+    if (record.sender >= protocol::PlayerSlots)
+        return "sender " + std::to_string(record.sender) + " out of 0-31";
+    if (mission->chat.IsIgnored(record.sender))
+        return "player " + std::to_string(record.sender) + " is ignored";
+    const std::string name = Application::Instance()->GetPlayerName(record.sender);
+    if (record.isPrivate) {
+        Show(PrivateColour, "<Private> " + name + ": " + text);
+        mission->chat.replyTarget = name;
+    } else if (record.target == -1) {
+        Show(EverybodyColour, name + ": " + text);
+    } else if (record.target == mission->roster.localTeam) {
+        Show(TeamColour, "<Team> " + name + ": " + text);
+    } else {
+        return "a line for team " + std::to_string(record.target) + ", not this player's";
+    }
+    return {};
+}
+
+void ServerSendChat(const ChatLinks& links, const char* text, std::int16_t target, bool isPrivate)
+{
+    ChatRecord record;
+    record.isPrivate = isPrivate ? 1 : 0;
+    record.target = target;
+    record.sender = NoPlayer;
+    record.text.value = CutText(text);
+    if (const std::string why = CheckChatTarget(record); !why.empty()) {
+        LogToEngine("<Network/Server> Chat not sent: %s", why.c_str());
+        return;
+    }
+    // The host's own client is served here, not through the network.
+    Deliver(links, record, links.ownSlot ? links.ownSlot() : NoPlayer);
+    ShowChat(record);
+}
+
+std::vector<std::uint8_t> ClientChatRecord(const char* text, std::int16_t target, bool isPrivate)
+{
+    ChatRecord record;
+    record.isPrivate = isPrivate ? 1 : 0;
+    record.target = target;
+    record.text.value = CutText(text);
+    return protocol::Encode(record, protocol::Chat);
+}
+
+std::vector<std::uint8_t> TypingRecordBytes(std::uint16_t character, bool typing, bool hosting)
+{
+    protocol::TypingRecord record;
+    record.character = character;
+    record.flag = typing ? 1 : 0;
+    return protocol::EncodeToSend(record, hosting);
+}
+
+void RegisterClientChat(protocol::Dispatcher& client)
+{
+    // Chat is shown on every machine, the host's own client too: the host sends each line only to
+    // the players it is meant for.
+    client.OnRecord<ChatRecord>(protocol::Chat, [](Message& message, const ChatRecord& record) {
+        if (std::string why = CheckChatTarget(record); !why.empty())
+            return message.Refuse(std::move(why));
+        if (std::string why = ShowChat(record); !why.empty())
+            LogToEngine("<Network> Chat line dropped: %s", why.c_str());
+    });
+    client.OnRecord<protocol::TypingRecord>(
+        protocol::Typing, ClientOnly<protocol::TypingRecord>([](Message&, const protocol::TypingRecord& record) {
+            return ApplyTyping(record, NoPlayer);
+        }));
+}
+
+void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links)
+{
+    host.OnRecord<ChatRecord>(protocol::Chat, [chatLinks](Message& message, const ChatRecord& received) {
+        if (message.sender >= protocol::PlayerSlots)
+            return message.Refuse("a chat line from no player");
+        if (std::string why = CheckChatTarget(received); !why.empty())
+            return message.Refuse(std::move(why));
+        // The line goes out under its true sender: nobody speaks as another player or the server.
+        ChatRecord record = received;
+        record.sender = message.sender;
+        Deliver(chatLinks, record, NoPlayer);
+    });
+    host.OnPair<protocol::TypingRecord>(HostPair<protocol::TypingRecord>(
+        links, [](Message&, const protocol::TypingRecord& record, std::uint16_t actor) {
+            return ApplyTyping(record, actor);
+        }));
+}
+
+} // namespace handlers

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "multiplayer/protocol/MessageTable.h"
+
+namespace protocol {
+class Dispatcher;
+struct ChatRecord;
+}
+
+// Chat lines (70) and the "is typing" markers (67/118): the host passes a line only to its
+// recipients (everybody, one team, or one player in private) under the sender's true slot; every
+// machine, the host's own client too, shows what reaches it as its local player sees it.
+namespace handlers {
+
+struct HandlerLinks;
+
+// How the host reaches its players and what it knows of their slots.
+struct ChatLinks {
+    std::function<void(const std::uint8_t* data, std::size_t length, std::uint16_t slot,
+                       const protocol::SendParameters& parameters)>
+        toPlayer;
+    std::function<bool(int slot)> slotInUse;
+    // The team a player slot plays in (0: none).
+    std::function<int(int slot)> slotTeam;
+    // The slot of this machine's own client on its own server; NoPlayer when it has none.
+    std::function<std::uint16_t()> ownSlot;
+};
+
+// The slots a line goes to: the recipient of a private line, the players of the target team, or
+// every player; never `except`.
+std::vector<std::uint16_t> ChatRecipients(const ChatLinks& links, const protocol::ChatRecord& record,
+                                          std::uint16_t except);
+
+// Whether a line is well formed beyond its fields: a private line names a player slot, a team
+// line a team 0 to 8. Empty when it is.
+std::string CheckChatTarget(const protocol::ChatRecord& record);
+
+// The profanity filter's one call site for received chat.
+void FilterChat(std::string& text);
+
+// The line as the local player sees it: added to the screen's chat lines and the log. Why it was
+// not shown (an ignored sender, another team's line); empty when shown.
+std::string ShowChat(const protocol::ChatRecord& record);
+
+// The host's own line, sent as the server's to its recipients and shown here.
+void ServerSendChat(const ChatLinks& links, const char* text, std::int16_t target, bool isPrivate);
+// The record of a line as this machine's client sends it.
+std::vector<std::uint8_t> ClientChatRecord(const char* text, std::int16_t target, bool isPrivate);
+// The typing marker's record, under the host identifier while hosting.
+std::vector<std::uint8_t> TypingRecordBytes(std::uint16_t character, bool typing, bool hosting);
+
+void RegisterClientChat(protocol::Dispatcher& client);
+void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links);
+
+} // namespace handlers

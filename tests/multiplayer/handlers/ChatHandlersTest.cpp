@@ -1,0 +1,333 @@
+// Chat lines and typing markers on the demo mission of the real program, started in this process:
+// whom the host passes a line to (everybody, one team, one player) and under which sender, the
+// malformed lines both loops refuse with a log line, how a client shows what reaches it, and the
+// typing markers a record sets.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/PlayerSlot.h"
+#include "multiplayer/handlers/ChatHandlers.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
+#include "platform/net/BitStream.h"
+#include "platform/net/StringCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::ChatRecord;
+using protocol::NoPlayer;
+using protocol::Outcome;
+
+constexpr std::uint16_t kOwnSlot = 0;    // the host's own client
+constexpr std::uint16_t kAlpha = 1;      // team 1, leads the demo squad
+constexpr std::uint16_t kBravo = 2;      // team 2
+constexpr std::uint16_t kCharlie = 3;    // team 1
+
+struct Delivered {
+    std::uint16_t slot;
+    ChatRecord record;
+};
+
+class ChatHandlersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+            << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        for (int i = 0; i < 40; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+        squad = mission->roster.localSquad;
+        ASSERT_NE(squad, nullptr);
+        squad->playerSlot = kAlpha;
+        auto* slots = dynamic_cast<PlayerSlots*>(Application::Instance()->GetPlayerSlotTable());
+        ASSERT_NE(slots, nullptr);
+        const char* names[] = {"Host", "Alpha", "Bravo", "Charlie"};
+        for (int slot = 0; slot < 4; ++slot) {
+            slots->Get(slot)->id = {0x0100007Fu, std::uint16_t(60100 + slot)};
+            std::snprintf(slots->Get(slot)->name, PlayerSlot::NameSize, "%s", names[slot]);
+        }
+        mission->chat.Reset();
+        Application::Instance()->ClearChatLines();
+
+        chatLinks.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
+                                    const protocol::SendParameters& parameters) {
+            ChatRecord record;
+            std::string reason;
+            ASSERT_TRUE(protocol::Decode(data, length, record, reason)) << reason;
+            EXPECT_EQ(parameters.channel, 3);
+            delivered.push_back({slot, record});
+        };
+        chatLinks.slotInUse = [](int slot) { return slot <= kCharlie; };
+        chatLinks.slotTeam = [](int slot) { return slot == kBravo ? 2 : slot == kOwnSlot ? 2 : 1; };
+        chatLinks.ownSlot = [] { return kOwnSlot; };
+        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
+                                 const protocol::SendParameters& parameters) {
+            relayed.push_back({std::vector<std::uint8_t>(data, data + length), except});
+            relayReliability = int(parameters.reliability);
+        };
+        links.ownSlot = [] { return kOwnSlot; };
+        links.now = [] { return 50000u; };
+        const auto keep = [this](const std::string& line) { lines.push_back(line); };
+        client = protocol::Dispatcher(protocol::Side::Client, keep);
+        host = protocol::Dispatcher(protocol::Side::Host, keep);
+        handlers::RegisterClientChat(client);
+        handlers::RegisterHostChat(host, chatLinks, links);
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            mission->chat.Reset();
+            mission->roster.localTeam = 0;
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    static std::vector<std::uint8_t> Chat(std::uint8_t isPrivate, std::int16_t target, std::uint16_t sender,
+                                          const std::string& text)
+    {
+        ChatRecord record;
+        record.isPrivate = isPrivate;
+        record.target = target;
+        record.sender = sender;
+        record.text.value = text;
+        return protocol::Encode(record, protocol::Chat);
+    }
+
+    // A line of any length, as a peer that does not keep the limit would write it.
+    static std::vector<std::uint8_t> LongChat(const std::string& text)
+    {
+        platform::net::BitStream out;
+        out.Write(std::uint8_t(protocol::Chat));
+        out.Write(std::uint8_t(0));
+        out.Write(std::int16_t(-1));
+        out.Write(std::uint16_t(kAlpha));
+        platform::net::StringCompressor::EncodeString(text, text.size() + 1, out);
+        return std::vector<std::uint8_t>(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+    }
+
+    Outcome ToHost(std::vector<std::uint8_t> record, std::uint16_t sender)
+    {
+        mission->session.SetRole(NetworkRole::Host);
+        return host.Dispatch(record.data(), record.size(), sender).outcome;
+    }
+    Outcome ToClient(std::vector<std::uint8_t> record, NetworkRole role = NetworkRole::Client)
+    {
+        mission->session.SetRole(role);
+        return client.Dispatch(record.data(), record.size()).outcome;
+    }
+
+    std::vector<std::uint16_t> Slots() const
+    {
+        std::vector<std::uint16_t> slots;
+        for (const Delivered& d : delivered)
+            slots.push_back(d.slot);
+        return slots;
+    }
+
+    // The newest chat line on screen and its colour.
+    const Application::ChatLine* Newest() const
+    {
+        const auto& chatLines = Application::Instance()->GetChatLines();
+        return chatLines.empty() ? nullptr : &chatLines.front();
+    }
+
+    programrun::RunFolder folder{true};
+    fs::path previous;
+    MissionState* mission = nullptr;
+    Squad* squad = nullptr;
+    handlers::ChatLinks chatLinks;
+    handlers::HandlerLinks links;
+    std::vector<Delivered> delivered;
+    std::vector<std::pair<std::vector<std::uint8_t>, std::uint16_t>> relayed;
+    int relayReliability = -1;
+    std::vector<std::string> lines;
+    protocol::Dispatcher client{protocol::Side::Client};
+    protocol::Dispatcher host{protocol::Side::Host};
+};
+
+} // namespace
+
+TEST_F(ChatHandlersTest, TheHostPassesALineToEverybodyTheTeamOrOnePlayerUnderItsTrueSender)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t isPrivate;
+        std::int16_t target;
+        std::vector<std::uint16_t> slots;
+    } cases[] = {
+        {"everybody", 0, -1, {kOwnSlot, kAlpha, kBravo, kCharlie}},
+        {"team 1", 0, 1, {kAlpha, kCharlie}},
+        {"team 2", 0, 2, {kOwnSlot, kBravo}},
+        {"team 5, nobody's", 0, 5, {}},
+        {"private to Bravo", 1, kBravo, {kBravo}},
+        {"private to a free slot", 1, 20, {}},
+    };
+    for (const Case& c : cases) {
+        delivered.clear();
+        // The record claims to come from the server: the host puts the sender's slot in.
+        EXPECT_EQ(ToHost(Chat(c.isPrivate, c.target, NoPlayer, "hello"), kAlpha), Outcome::Handled) << c.what;
+        EXPECT_EQ(Slots(), c.slots) << c.what;
+        for (const Delivered& d : delivered) {
+            EXPECT_EQ(d.record.sender, kAlpha) << c.what;
+            EXPECT_EQ(d.record.text.value, "hello") << c.what;
+            EXPECT_EQ(d.record.target, c.target) << c.what;
+            EXPECT_EQ(d.record.isPrivate, c.isPrivate) << c.what;
+        }
+    }
+    EXPECT_TRUE(relayed.empty()) << "chat is not passed on by the pair rule";
+}
+
+TEST_F(ChatHandlersTest, MalformedAndOverlongLinesAreRefusedWithALogLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        const char* logged;
+    } cases[] = {
+        {"499 characters and one more", LongChat(std::string(500, 'x')), "longer than 499"},
+        {"a private line to everybody", Chat(1, -1, kAlpha, "hi"), "private line without a recipient"},
+        {"a team beyond the eighth", Chat(0, 9, kAlpha, "hi"), "team 9"},
+        {"player slot 32", Chat(1, 32, kAlpha, "hi"), "out of 0-31"},
+        {"a sender of slot 32", Chat(0, -1, 32, "hi"), "out of 0-31"},
+        {"a private flag of 2", Chat(2, 3, kAlpha, "hi"), "out of 0-1"},
+    };
+    for (const Case& c : cases) {
+        for (bool onHost : {true, false}) {
+            lines.clear();
+            delivered.clear();
+            Application::Instance()->ClearChatLines();
+            client = protocol::Dispatcher(protocol::Side::Client, [this](const std::string& l) { lines.push_back(l); });
+            host = protocol::Dispatcher(protocol::Side::Host, [this](const std::string& l) { lines.push_back(l); });
+            handlers::RegisterClientChat(client);
+            handlers::RegisterHostChat(host, chatLinks, links);
+            const Outcome outcome = onHost ? ToHost(c.record, kAlpha) : ToClient(c.record);
+            EXPECT_EQ(outcome, Outcome::Refused) << c.what << (onHost ? " on the host" : " on a client");
+            ASSERT_EQ(lines.size(), 1u) << c.what;
+            EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+            EXPECT_TRUE(delivered.empty()) << c.what;
+            EXPECT_EQ(Newest(), nullptr) << c.what;
+        }
+    }
+    // The line of no player (a record without a sender slot) is the host's to refuse too.
+    EXPECT_EQ(ToHost(Chat(0, -1, kAlpha, "hi"), NoPlayer), Outcome::Refused);
+}
+
+TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherTeamsLines)
+{
+    mission->roster.localTeam = 1;
+    struct Case {
+        std::vector<std::uint8_t> record;
+        const char* shown; // null: dropped
+        float red, green, blue;
+    } cases[] = {
+        {Chat(0, -1, kBravo, "hi all"), "Bravo: hi all", 0.8f, 0.8f, 1.0f},
+        {Chat(0, 1, kCharlie, "flank"), "<Team> Charlie: flank", 1.0f, 1.0f, 0.0f},
+        {Chat(0, 2, kBravo, "their plan"), nullptr, 0, 0, 0},
+        {Chat(1, kAlpha, kBravo, "psst"), "<Private> Bravo: psst", 0.5f, 1.0f, 0.5f},
+        {Chat(0, -1, NoPlayer, "restart soon"), "Server: restart soon", 1.0f, 0.3f, 0.3f},
+        {Chat(1, kAlpha, NoPlayer, "you only"), "<Private> Server: you only", 1.0f, 0.3f, 1.0f},
+        // A line is only ever shown, never a format.
+        {Chat(0, -1, kBravo, "%s%n%x"), "Bravo: %s%n%x", 0.8f, 0.8f, 1.0f},
+        // Nor a command: a slash line from another player is plain chat.
+        {Chat(0, -1, kBravo, "/endgame"), "Bravo: /endgame", 0.8f, 0.8f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Application::Instance()->ClearChatLines();
+        EXPECT_EQ(ToClient(c.record), Outcome::Handled);
+        const Application::ChatLine* shown = Newest();
+        if (!c.shown) {
+            EXPECT_EQ(shown, nullptr) << shown->text;
+            continue;
+        }
+        ASSERT_NE(shown, nullptr) << c.shown;
+        EXPECT_EQ(shown->text, c.shown);
+        EXPECT_FLOAT_EQ(shown->red, c.red) << c.shown;
+        EXPECT_FLOAT_EQ(shown->green, c.green) << c.shown;
+        EXPECT_FLOAT_EQ(shown->blue, c.blue) << c.shown;
+    }
+    EXPECT_EQ(mission->chat.replyTarget, "Bravo") << "the private sender is the one to answer";
+    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->session.Role(), NetworkRole::Client);
+
+    // Bravo ignored: his lines drop, everybody else's still show; the host's own client shows too.
+    mission->chat.SetIgnored(kBravo, true);
+    Application::Instance()->ClearChatLines();
+    ToClient(Chat(0, -1, kBravo, "still here"), NetworkRole::Host);
+    EXPECT_EQ(Newest(), nullptr);
+    ToClient(Chat(0, -1, kCharlie, "me too"), NetworkRole::Host);
+    ASSERT_NE(Newest(), nullptr);
+    EXPECT_EQ(Newest()->text, "Charlie: me too");
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("<Network> Chat: Charlie: me too"), std::string::npos);
+}
+
+TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
+{
+    Application::Instance()->ClearChatLines();
+    handlers::ServerSendChat(chatLinks, "hold the bridge", 1, false);
+    EXPECT_EQ(Slots(), (std::vector<std::uint16_t>{kAlpha, kCharlie}));
+    for (const Delivered& d : delivered)
+        EXPECT_EQ(d.record.sender, NoPlayer);
+    ASSERT_NE(Newest(), nullptr);
+    EXPECT_EQ(Newest()->text, "<Private> Server: hold the bridge");
+
+    // Everybody but the host's own client, which is served here.
+    delivered.clear();
+    handlers::ServerSendChat(chatLinks, std::string(700, 'y').c_str(), -1, false);
+    EXPECT_EQ(Slots(), (std::vector<std::uint16_t>{kAlpha, kBravo, kCharlie}));
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered[0].record.text.value.size(), 499u);
+}
+
+TEST_F(ChatHandlersTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)
+{
+    Player* leader = squad->GetLeader();
+    const std::uint16_t id = std::uint16_t(leader->GetID());
+    const auto typing = [](std::uint16_t character, std::uint8_t flag, std::uint8_t recordId) {
+        protocol::TypingRecord record;
+        record.character = character;
+        record.flag = flag;
+        return protocol::Encode(record, recordId);
+    };
+
+    EXPECT_EQ(ToClient(typing(id, 1, protocol::Typing)), Outcome::Handled);
+    EXPECT_TRUE(mission->chat.IsTyping(id));
+    ToClient(typing(id, 0, protocol::Typing));
+    EXPECT_FALSE(mission->chat.IsTyping(id));
+
+    // On the host: Alpha's own character is his to mark, and the mark goes on with reliability 2.
+    EXPECT_EQ(ToHost(typing(id, 1, protocol::Typing), kAlpha), Outcome::Handled);
+    EXPECT_TRUE(mission->chat.IsTyping(id));
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(relayed[0].second, kAlpha);
+    EXPECT_EQ(relayReliability, 2);
+    // Bravo cannot mark Alpha's character, nor is a flag of 2 taken.
+    EXPECT_EQ(ToHost(typing(id, 0, protocol::Typing), kBravo), Outcome::Refused);
+    EXPECT_TRUE(mission->chat.IsTyping(id));
+    EXPECT_EQ(ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
+    EXPECT_EQ(ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
+}
