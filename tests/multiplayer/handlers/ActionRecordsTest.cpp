@@ -270,7 +270,7 @@ TEST_F(ActionRecordsTest, AHostingClientLeavesMovementToItsServer)
     protocol::PlayerMovingRecord moving;
     moving.time = 7;
     moving.keys = 1;
-    moving.position = enemy->position + Vector3(20.0f, 0.0f, 0.0f);
+    moving.position = enemy->position + Vector3(30.0f, 0.0f, 0.0f); // far enough to be jumped to at once
     moving.character = IdOf(enemy);
     EXPECT_EQ(ToClient(Bytes(moving, protocol::PlayerMoving), true).outcome, Outcome::Handled) << Logged();
     Turn(3);
