@@ -413,6 +413,8 @@ public:
     bool GetSpawnPoint(Vector3& position, int team);
     bool RespawnCharacter(Character* character, bool tellNetwork, bool force);
     void RespawnSquad(Squad* squad);
+    // The items of the set-up's member (and a knife) that the soldier does not carry yet.
+    void EquipFromSetup(Player* soldier, const SquadSetup& setup, int member);
     // Moves the character off others standing within 3 units (at most 50 tries), then fits it to
     // the level.
     void SpreadSpawn(Character* character);

@@ -62,6 +62,10 @@ void GameNetwork::RegisterHandlers()
         server.SendToAllExcept(data, length, except, parameters.priority, parameters.reliability,
                                parameters.channel);
     };
+    links.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
+                            const protocol::SendParameters& parameters) {
+        server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability, parameters.channel);
+    };
     links.ownSlot = [this] {
         return client.Interface().IsConnected() ? client.GetPlayerIndex() : protocol::NoPlayer;
     };

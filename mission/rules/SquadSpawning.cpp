@@ -49,6 +49,46 @@ Squad* MissionState::FindSquadOf(const Character* character) const
     return nullptr;
 }
 
+void MissionState::EquipFromSetup(Player* soldier, const SquadSetup& setup, int member)
+{
+    if (!soldier || member < 0 || member >= SquadSetup::MemberCount)
+        return;
+    // A soldier who died kept only his knife: that one is not made twice.
+    const auto hasKnife = [soldier] {
+        for (CarriedItem* item : soldier->GetInventory())
+            if (item && std::strcmp(item->name, "Knife") == 0)
+                return true;
+        return false;
+    };
+    bool knife = false;
+    for (int k = 0; k < SquadSetup::ItemsPerMember && k < Character::kLoadoutCount; ++k) {
+        const std::string name = FieldText(setup.itemNames[member][k], SquadSetup::ItemNameSize);
+        if (name.empty())
+            continue;
+        if (name == "Knife") {
+            if (knife || hasKnife())
+                continue;
+            knife = true;
+        }
+        Item* item = nullptr;
+        try {
+            item = CreateItem(name.c_str());
+        } catch (const q3DError& error) {
+            LogToEngine("Can't make item %s for the squad: %s", name.c_str(), error.GetText());
+        }
+        if (!item) {
+            LogToEngine("Unknown item \"%s\" in the squad set-up skipped", name.c_str());
+            continue;
+        }
+        if (!soldier->PickUpItem(item, true))
+            delete item;
+    }
+    if (!knife && !hasKnife())
+        if (Item* item = CreateItem("Knife"); item && !soldier->PickUpItem(item, true))
+            delete item;
+    soldier->SelectDefaultItem();
+}
+
 Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool create)
 {
     (void)create; // only a connected client tells the server about a squad it made
@@ -90,30 +130,7 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
         if (level.root)
             soldier->SetParent(level.root.get());
 
-        bool knife = false;
-        for (const std::string& name : names) {
-            if (name.empty())
-                continue;
-            Item* item = nullptr;
-            try {
-                item = CreateItem(name.c_str());
-            } catch (const q3DError& error) {
-                LogToEngine("Can't make item %s for the squad: %s", name.c_str(), error.GetText());
-            }
-            if (!item) {
-                LogToEngine("Unknown item \"%s\" in the squad set-up skipped", name.c_str());
-                continue;
-            }
-            if (!soldier->PickUpItem(item, true)) {
-                delete item;
-                continue;
-            }
-            knife = knife || name == "Knife";
-        }
-        if (!knife)
-            if (Item* item = CreateItem("Knife"); item && !soldier->PickUpItem(item, true))
-                delete item;
-        soldier->SelectDefaultItem();
+        EquipFromSetup(soldier, setup, i);
 
         if (!leader) {
             leader = soldier;
@@ -589,6 +606,7 @@ void MissionState::RespawnSquad(Squad* squad)
             member->SetPostureImmediate(Character::Standing);
             member->StartAction(0, true);
             member->SetOrder(OrderFollow);
+            EquipFromSetup(member, squad->setup, member->GetSquadSlot());
             if (member == roster.controlledCharacter) {
                 TakeControl(member);
                 SetMissionResult(Running);

@@ -1,6 +1,8 @@
 #include "multiplayer/handlers/GameRecordHandlers.h"
 
+#include "multiplayer/handlers/ActionHandlers.h"
 #include "multiplayer/handlers/CombatHandlers.h"
+#include "multiplayer/handlers/HostWordHandlers.h"
 #include "multiplayer/handlers/ItemHandlers.h"
 #include "multiplayer/handlers/RespawnHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
@@ -15,7 +17,11 @@ void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& hos
     RegisterHostCombat(host, links);
     RegisterClientItems(client, links);
     RegisterHostItems(host, links);
-    RegisterHostRespawn(host);
+    RegisterHostRespawn(host, links);
+    RegisterClientActions(client, links);
+    RegisterHostActions(host, links);
+    RegisterClientHostWord(client, links);
+    RegisterHostQuestions(host, links);
     RegisterClientSquadOrders(client, links);
     RegisterHostSquadOrders(host, links);
     RegisterClientWorld(client, links);

@@ -23,6 +23,10 @@ struct HandlerLinks {
     std::function<void(const std::uint8_t* data, std::size_t length, std::uint16_t except,
                        const protocol::SendParameters& parameters)>
         toClients;
+    // A record to one client only (the host's answers).
+    std::function<void(const std::uint8_t* data, std::size_t length, std::uint16_t slot,
+                       const protocol::SendParameters& parameters)>
+        toPlayer;
     // The player slot of this machine's own client on its own server; NoPlayer when it has none.
     std::function<std::uint16_t()> ownSlot;
     // The networking layer's millisecond clock, the clock the records' time stamps are in.

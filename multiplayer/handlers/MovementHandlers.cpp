@@ -5,6 +5,7 @@
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkServer.h"
+#include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "platform/net/NetClock.h"
 #include "multiplayer/protocol/Angles.h"
@@ -27,13 +28,6 @@ std::string FormatPosition(const Vector3& at)
     char text[96];
     std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", double(at.x), double(at.y), double(at.z));
     return text;
-}
-
-// The living character a record names, or null.
-Character* LivingCharacter(std::uint16_t id)
-{
-    auto* character = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(id)));
-    return character && character->health > 0 ? character : nullptr;
 }
 
 platform::net::PacketReliability RelayReliability(const protocol::MessageRow& row)
@@ -149,22 +143,22 @@ void RelayByDistance(NetworkServer& server, const std::uint8_t* data, std::size_
 void RegisterClientMovement(protocol::Dispatcher& dispatcher)
 {
     // The host's own client applied its own records when it sent them, and its server applies
-    // everybody else's.
+    // everybody else's: the session's role says whether this machine hosts.
     dispatcher.OnRecord<protocol::PlayerMovingRecord>(protocol::PlayerMoving, [](Message& message, const auto& record) {
-        if (!NetworkServer::IsActive() && !ApplyPlayerMove(message, record, record.movement[0], record.movement[1]))
+        if (!Hosting() && !ApplyPlayerMove(message, record, record.movement[0], record.movement[1]))
             message.Refuse("its character is missing or dead");
     });
     dispatcher.OnRecord<protocol::PlayerStandingRecord>(protocol::PlayerStanding, [](Message& message, const auto& record) {
-        if (!NetworkServer::IsActive() && !ApplyPlayerMove(message, record, 0.0f, 0.0f))
+        if (!Hosting() && !ApplyPlayerMove(message, record, 0.0f, 0.0f))
             message.Refuse("its character is missing or dead");
     });
     dispatcher.OnRecord<protocol::SquadMemberUpdateRecord>(protocol::SquadMemberUpdate,
                                                            [](Message& message, const auto& record) {
-        if (!NetworkServer::IsActive() && !ApplyMemberMove(message, record))
+        if (!Hosting() && !ApplyMemberMove(message, record))
             message.Refuse("its soldier is missing or dead");
     });
     dispatcher.OnRecord<protocol::SquadMemberMoveRecord>(protocol::SquadMemberMove, [](Message& message, const auto& record) {
-        if (!NetworkServer::IsActive() && !ApplyMemberMove(message, record))
+        if (!Hosting() && !ApplyMemberMove(message, record))
             message.Refuse("its soldier is missing or dead");
     });
 }

@@ -1,10 +1,13 @@
 #include "multiplayer/handlers/RespawnHandlers.h"
 
+#include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
 
 #include <string>
+#include <vector>
 
 namespace handlers {
 
@@ -12,7 +15,7 @@ namespace {
 
 // A player may bring back only its own squad, only once it is beaten and its respawn time has
 // come: a client's early or forged request changes nothing.
-Refusal RespawnSquad(const protocol::SquadRespawnRecord& record, std::uint16_t sender)
+Refusal RespawnSquad(const HandlerLinks& links, const protocol::SquadRespawnRecord& record, std::uint16_t sender)
 {
     MissionState* mission = MissionState::Instance();
     auto* squad = Resolve<Squad>(record.squad);
@@ -25,17 +28,31 @@ Refusal RespawnSquad(const protocol::SquadRespawnRecord& record, std::uint16_t s
         return name + " still fights";
     if (!mission->IsRespawnWaitOver(squad))
         return name + " asked before its respawn time";
+    std::vector<Player*> fallen;
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        if (Player* member = squad->GetMember(i); member && member->health <= 0)
+            fallen.push_back(member);
     mission->RespawnSquad(squad);
+    // Every client brings back the same soldiers with their set-up's items; the host's own client
+    // shares its level and leaves the record alone.
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::RespawnCharacter);
+    for (Player* member : fallen) {
+        if (member->health <= 0 || !links.toClients || !row)
+            continue;
+        const std::vector<std::uint8_t> told = protocol::Encode(
+            protocol::RespawnCharacterRecord{.character = std::uint16_t(member->GetID())}, protocol::RespawnCharacter);
+        links.toClients(told.data(), told.size(), protocol::NoPlayer, row->sendToClients);
+    }
     return {};
 }
 
 } // namespace
 
-void RegisterHostRespawn(protocol::Dispatcher& dispatcher)
+void RegisterHostRespawn(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
 {
     dispatcher.OnRecord<protocol::SquadRespawnRecord>(
-        protocol::SquadRespawn, [](protocol::Message& message, const protocol::SquadRespawnRecord& record) {
-            if (Refusal why = RespawnSquad(record, message.sender); !why.empty())
+        protocol::SquadRespawn, [links](protocol::Message& message, const protocol::SquadRespawnRecord& record) {
+            if (Refusal why = RespawnSquad(links, record, message.sender); !why.empty())
                 message.Refuse(std::move(why));
         });
 }

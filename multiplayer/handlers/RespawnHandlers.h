@@ -4,9 +4,12 @@ namespace protocol {
 class Dispatcher;
 }
 
-// A defeated squad's request to respawn (138), taken by the host from the squad's own player.
+// A defeated squad's request to respawn (138), taken by the host from the squad's own player; the
+// clients are told of each soldier it brought back (81).
 namespace handlers {
 
-void RegisterHostRespawn(protocol::Dispatcher& dispatcher);
+struct HandlerLinks;
+
+void RegisterHostRespawn(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
 
 } // namespace handlers

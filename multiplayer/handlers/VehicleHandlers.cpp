@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace handlers {
 
@@ -144,18 +146,44 @@ Refusal ApplyTurret(const protocol::TankTurretRecord& record, bool onHost, std::
     return {};
 }
 
+// The time of the newest state applied to each vehicle: the two records of a vehicle's state go
+// on their own ways, and a late periodic one must not take a vehicle back behind a newer driven
+// one.
+class VehicleTimes {
+public:
+    // Applies the record through `apply` unless a newer one was applied already.
+    template <class Apply>
+    Refusal InOrder(std::uint16_t vehicle, std::uint32_t time, Apply apply)
+    {
+        const auto at = newest.find(vehicle);
+        if (at != newest.end() && std::int32_t(time - at->second) < 0)
+            return {};
+        Refusal why = apply();
+        if (why.empty())
+            newest[vehicle] = time;
+        return why;
+    }
+
+private:
+    std::unordered_map<std::uint16_t, std::uint32_t> newest;
+};
+
 } // namespace
 
 void RegisterClientVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
 {
     (void)links;
+    auto times = std::make_shared<VehicleTimes>();
     dispatcher.OnRecord<protocol::DrivenVehicleRecord>(
-        protocol::DrivenVehicle, ClientOnly<protocol::DrivenVehicleRecord>([](Message&, const auto& record) {
-            return ApplyDriven(record, false, protocol::NoPlayer);
+        protocol::DrivenVehicle, ClientOnly<protocol::DrivenVehicleRecord>([times](Message& message, const auto& record) {
+            return times->InOrder(record.vehicle, message.time,
+                                  [&] { return ApplyDriven(record, false, protocol::NoPlayer); });
         }));
     dispatcher.OnRecord<protocol::PassengerVehicleRecord>(
-        protocol::PassengerVehicle, ClientOnly<protocol::PassengerVehicleRecord>([](Message&, const auto& record) {
-            return ApplyPeriodic(record, false, protocol::NoPlayer);
+        protocol::PassengerVehicle,
+        ClientOnly<protocol::PassengerVehicleRecord>([times](Message& message, const auto& record) {
+            return times->InOrder(record.vehicle, message.time,
+                                  [&] { return ApplyPeriodic(record, false, protocol::NoPlayer); });
         }));
     dispatcher.OnRecord<protocol::TankTurretRecord>(
         protocol::TankTurret, ClientOnly<protocol::TankTurretRecord>([](Message&, const auto& record) {
@@ -165,10 +193,15 @@ void RegisterClientVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks
 
 void RegisterHostVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
 {
+    auto times = std::make_shared<VehicleTimes>();
     dispatcher.OnPair<protocol::DrivenVehicleRecord>(HostPair<protocol::DrivenVehicleRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDriven(record, true, actor); }));
+        links, [times](Message& message, const auto& record, std::uint16_t actor) {
+            return times->InOrder(record.vehicle, message.time, [&] { return ApplyDriven(record, true, actor); });
+        }));
     dispatcher.OnPair<protocol::PassengerVehicleRecord>(HostPair<protocol::PassengerVehicleRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPeriodic(record, true, actor); }));
+        links, [times](Message& message, const auto& record, std::uint16_t actor) {
+            return times->InOrder(record.vehicle, message.time, [&] { return ApplyPeriodic(record, true, actor); });
+        }));
     dispatcher.OnPair<protocol::TankTurretRecord>(HostPair<protocol::TankTurretRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyTurret(record, true, actor); }));
 }

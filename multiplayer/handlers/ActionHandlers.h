@@ -1,0 +1,17 @@
+#pragma once
+
+namespace protocol {
+class Dispatcher;
+}
+
+namespace handlers {
+
+struct HandlerLinks;
+
+// What a player's soldiers do with the world and their squad: respawn, vehicles entered and
+// left, flags taken and captured, doors used, items drawn, control switched, formations and
+// move orders.
+void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+
+} // namespace handlers

@@ -1,0 +1,431 @@
+// The records of what a player's soldiers do (respawn, vehicles, flags, doors, items in hand,
+// control, formations, move orders) and of what the host alone decides (its AI soldiers, loose
+// items, hits, positions), on the demo mission of the real program in this process: applied on a
+// client, applied and passed on by the host, refused with a log line when forged or broken.
+#include "tests/multiplayer/handlers/GameRecordFixture.h"
+
+#include "characters/ai/Soldier.h"
+#include "mission/props/DoorProp.h"
+#include "multiplayer/handlers/MovementHandlers.h"
+#include "multiplayer/protocol/MovementRecords.h"
+
+#include <cmath>
+
+namespace {
+
+class ActionRecordsTest : public VehicleRecordsTest {
+protected:
+    void SetUp() override
+    {
+        VehicleRecordsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        weapon = Carried<WeaponItem>(leader);
+        grenade = Carried<GrenadeItem>(leader);
+        ASSERT_NE(weapon, nullptr);
+        ASSERT_NE(grenade, nullptr);
+        soldier = dynamic_cast<Soldier*>(enemy);
+        ASSERT_NE(soldier, nullptr);
+        unused = 30000;
+        while (GameObject::GetByID(std::int16_t(unused)))
+            ++unused;
+    }
+
+    // A member killed as a death leaves him: no health, only his knife.
+    void Kill(Player* soldier)
+    {
+        soldier->DropAllItems();
+        soldier->health = 0;
+        soldier->respawnTime = 0;
+    }
+
+    // A weapon besides the knife.
+    static bool Armed(const Player* soldier)
+    {
+        for (CarriedItem* item : soldier->GetInventory())
+            if (dynamic_cast<WeaponItem*>(item) && std::string(item->name) != "Knife")
+                return true;
+        return false;
+    }
+
+    WeaponItem* weapon = nullptr;
+    GrenadeItem* grenade = nullptr;
+    Soldier* soldier = nullptr;
+    std::uint16_t unused = 0;
+};
+
+} // namespace
+
+// Each record of the host's word and of another player's soldiers, applied to a client's level.
+TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
+{
+    DoorProp door;
+    auto* loose = Carried<WeaponItem>(member);
+    ASSERT_NE(loose, nullptr);
+    member->DropItem(loose, member->position);
+    ASSERT_EQ(loose->owner, nullptr);
+    const Vector3 lookAt(10.0f, 2.0f, -30.0f);
+    const int looseHealth = loose->health;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {"player command", Bytes(protocol::PlayerCommandRecord{.character = IdOf(leader), .object = IdOf(grenade)},
+                                 protocol::PlayerCommand),
+         [&] { return leader->GetHeldItem() == grenade; }},
+        {"item put away",
+         Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(grenade), .values = {0, 0}},
+               protocol::DrawItem),
+         [&] { return leader->GetHeldItem() != grenade; }},
+        {"item drawn",
+         Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(grenade), .values = {1, 0}},
+               protocol::DrawItem),
+         [&] { return leader->GetHeldItem() == grenade; }},
+        {"AI attack", Bytes(protocol::AIAttackRecord{.soldier = IdOf(enemy), .target = IdOf(leader), .targetPosition = lookAt},
+                            protocol::AIAttack),
+         [&] { return (soldier->goalPosition - lookAt).Length() < 1e-4f; }},
+        {"AI target",
+         Bytes(protocol::AITargetRecord{.soldier = IdOf(enemy), .target = IdOf(leader), .position = lookAt * 2.0f,
+                                        .value = 50, .mode = 1},
+               protocol::AITarget),
+         [&] { return (soldier->goalPosition - lookAt * 2.0f).Length() < 1e-4f; }},
+        // The record has no time stamp: its time of transit is not known and counts as none.
+        {"cower", Bytes(protocol::SoldierStateRecord{.soldier = IdOf(enemy), .value = 0, .seconds = 10.0f},
+                        protocol::SoldierState),
+         [&] { return soldier->state == StateCower && std::fabs(soldier->timeLeft - 10.0f) < 0.01f; }},
+        {"AI position",
+         Bytes(protocol::AIPositionRecord{.time = kNow, .position = enemy->position, .pitch = 64, .yaw = 32,
+                                          .soldier = IdOf(enemy), .speed = 2.5f},
+               protocol::AIPosition),
+         [&] { return soldier->waitTimer == 2.5f; }},
+        {"loose item delay", Bytes(protocol::ObjectValueRecord{.object = IdOf(loose), .value = 5000}, protocol::ObjectValue),
+         [&] { return loose->deleteTime == kNow + 5000; }},
+        {"hit on an item",
+         Bytes(protocol::EffectRecord{.object = IdOf(loose), .value = 30, .position = loose->position,
+                                      .direction = Vector3(0.0f, -1.0f, 0.0f)},
+               protocol::Effect),
+         [&] { return loose->health == std::max(looseHealth - 30, 0); }},
+        {"position answer", Bytes(protocol::PositionAnswerRecord{.object = IdOf(loose), .position = lookAt},
+                                  protocol::PositionAnswer),
+         [&] { return (loose->position - lookAt).Length() < 1e-4f; }},
+        {"flag picked up", Bytes(protocol::PickUpFlagRecord{.character = IdOf(member), .flag = IdOf(loose)},
+                                 protocol::PickUpFlag),
+         [&] { return loose->owner == member; }},
+        {"enters the car", Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(member)},
+                                 protocol::EnterVehicle),
+         [&] { return car->owner == member; }},
+        {"leaves the car", Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 0},
+                                 protocol::ExitVehicle),
+         [&] { return car->owner == nullptr && !car->IsAboard(member); }},
+        {"door used", Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = GameObject::NoID},
+                            protocol::UseOnDoor),
+         [&] { return door.open == 1 && door.moving == 1; }},
+        {"move order", Bytes(protocol::SquadMoveOrderRecord{.soldier = IdOf(member), .position = member->position, .value = 1},
+                             protocol::SquadMoveOrder),
+         [] { return true; }},
+        {"formation", Bytes(protocol::FormationRecord{.soldier = IdOf(leader), .formation = 0}, protocol::Formation),
+         [] { return true; }},
+        {"control switched",
+         Bytes(protocol::SwitchMemberRecord{.time = 1, .character = IdOf(leader), .value = 1, .member = IdOf(member)},
+               protocol::SwitchMember),
+         [&] { return member->controller != Player::kComputer && leader->controller == Player::kComputer; }},
+    };
+    ASSERT_GT(mission->hud.formationIconCount, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ToClient(c.record).outcome, Outcome::Handled) << Logged();
+        EXPECT_TRUE(c.applied());
+    }
+    EXPECT_EQ(Logged(), "");
+}
+
+// The host applies a player's record to its own level and passes it on under the remote
+// identifier: to the others, or to everybody where the table says so.
+TEST_F(ActionRecordsTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
+{
+    DoorProp door;
+    auto* loose = Carried<WeaponItem>(member);
+    ASSERT_NE(loose, nullptr);
+    member->DropItem(loose, member->position);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        std::uint16_t relayedTo; // NoPlayer: everybody
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {"item drawn",
+         Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(grenade), .values = {1, 0}},
+               protocol::DrawItem),
+         kPlayerSlot, [&] { return leader->GetHeldItem() == grenade; }},
+        {"flag picked up", Bytes(protocol::PickUpFlagRecord{.character = IdOf(member), .flag = IdOf(loose)},
+                                 protocol::PickUpFlag),
+         NoPlayer, [&] { return loose->owner == member; }},
+        {"enters the car", Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(member)},
+                                 protocol::EnterVehicle),
+         NoPlayer, [&] { return car->owner == member; }},
+        {"leaves the car", Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 0},
+                                 protocol::ExitVehicle),
+         kPlayerSlot, [&] { return car->owner == nullptr; }},
+        {"door used", Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = GameObject::NoID},
+                            protocol::UseOnDoor),
+         kPlayerSlot, [&] { return door.open == 1; }},
+        {"formation", Bytes(protocol::FormationRecord{.soldier = IdOf(leader), .formation = 0}, protocol::Formation),
+         kPlayerSlot, [] { return true; }},
+        {"move order", Bytes(protocol::SquadMoveOrderRecord{.soldier = IdOf(member), .position = member->position, .value = 0},
+                             protocol::SquadMoveOrder),
+         kPlayerSlot, [] { return true; }},
+        {"object notice", Bytes(protocol::ObjectNoticeRecord{.object = IdOf(car)}, protocol::ObjectNotice), kPlayerSlot,
+         [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        std::vector<std::uint8_t> record = c.record;
+        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_TRUE(c.applied());
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, c.record) << "passed on as it came, the seating flag cleared";
+        EXPECT_EQ(sent[0].except, c.relayedTo);
+    }
+    EXPECT_EQ(Logged(), "");
+
+    // A question for a position is answered to the asker alone.
+    std::vector<std::uint8_t> answers;
+    std::uint16_t answeredTo = NoPlayer;
+    links.toPlayer = [&](const std::uint8_t* data, std::size_t length, std::uint16_t slot, const protocol::SendParameters&) {
+        answers.assign(data, data + length);
+        answeredTo = slot;
+    };
+    FreshDispatchers();
+    sent.clear();
+    std::vector<std::uint8_t> question = Bytes(protocol::PositionRequestRecord{.object = IdOf(car)}, protocol::PositionRequest);
+    EXPECT_EQ(ToHost(question, kOtherSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(answeredTo, kOtherSlot);
+    EXPECT_EQ(answers, Bytes(protocol::PositionAnswerRecord{.object = IdOf(car), .position = car->position},
+                             protocol::PositionAnswer));
+}
+
+// A defeated squad brought back by the host carries its set-up's items again, and every client
+// is told of each soldier that came back; a client brings a soldier back with his items too.
+TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
+{
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        Kill(squad->GetMember(i));
+    ASSERT_FALSE(Armed(member));
+    std::vector<std::uint8_t> request = Bytes(protocol::SquadRespawnRecord{.squad = IdOf(squad)}, protocol::SquadRespawn);
+    EXPECT_EQ(ToHost(request, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_GT(member->health, 0);
+    EXPECT_TRUE(Armed(member)) << "its items come from the squad's set-up";
+    int knives = 0;
+    for (CarriedItem* item : member->GetInventory())
+        knives += std::string(item->name) == "Knife";
+    EXPECT_EQ(knives, 1) << "the knife he kept is not made twice";
+    ASSERT_EQ(sent.size(), std::size_t(squad->GetMemberCount()));
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        EXPECT_EQ(sent[std::size_t(i)].bytes, Bytes(protocol::RespawnCharacterRecord{.character = IdOf(squad->GetMember(i))},
+                                                    protocol::RespawnCharacter));
+        EXPECT_EQ(sent[std::size_t(i)].except, NoPlayer);
+    }
+
+    // The client's copy follows the host's word.
+    Kill(member);
+    EXPECT_EQ(ToClient(sent[1].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(member->health, 100);
+    EXPECT_TRUE(Armed(member));
+}
+
+// The two records of a vehicle's state go their own ways: a periodic one that arrives after a
+// newer driven one leaves the vehicle where the driven one put it, on a client and on the host.
+TEST_F(ActionRecordsTest, AVehiclesStateIsTakenInTheOrderOfItsTimes)
+{
+    const protocol::DrivenVehicleRecord driven = Driven(4.0f, IdOf(enemy));
+    const protocol::PassengerVehicleRecord late = Periodic(Driven(8.0f, IdOf(enemy)));
+    EXPECT_EQ(ToClient(Bytes(driven, protocol::DrivenVehicle, kNow - 100)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(ToClient(Bytes(late, protocol::PassengerVehicle, kNow - 200)).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(Took(driven, kControlForward | kControlLeft)) << "the late periodic state was taken";
+    // A newer periodic state is taken.
+    EXPECT_EQ(ToClient(Bytes(late, protocol::PassengerVehicle, kNow - 50)).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(Took(late, kControlBackward));
+
+    // The host, for the player who drives.
+    tank->owner = leader;
+    const protocol::DrivenVehicleRecord own = Driven(12.0f, IdOf(leader));
+    std::vector<std::uint8_t> first = Bytes(own, protocol::DrivenVehicle, kNow - 10);
+    std::vector<std::uint8_t> second = Bytes(Periodic(Driven(16.0f, IdOf(leader))), protocol::PassengerVehicle, kNow - 20);
+    EXPECT_EQ(ToHost(first, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(ToHost(second, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_TRUE(Took(own, kControlForward | kControlLeft));
+    tank->owner = nullptr;
+}
+
+// Whether this machine hosts is the session's word: a hosting client leaves another player's
+// movement to its server even where no server object runs in this process.
+TEST_F(ActionRecordsTest, AHostingClientLeavesMovementToItsServer)
+{
+    handlers::RegisterClientMovement(client);
+    protocol::PlayerMovingRecord moving;
+    moving.time = 7;
+    moving.keys = 1;
+    moving.position = enemy->position + Vector3(30.0f, 0.0f, 0.0f); // far enough to be jumped to at once
+    moving.character = IdOf(enemy);
+    EXPECT_EQ(ToClient(Bytes(moving, protocol::PlayerMoving), true).outcome, Outcome::Handled) << Logged();
+    Turn(3);
+    EXPECT_GT((enemy->position - moving.position).Length(), 10.0f) << "the host's client moved another's character";
+}
+
+// Forged and broken records reach the real handlers of both loops: each is dropped with a logged
+// reason, changes nothing and goes nowhere; no player moves another slot's soldiers.
+TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
+{
+    DoorProp door;
+    auto* memberWeapon = Carried<WeaponItem>(member);
+    ASSERT_NE(memberWeapon, nullptr);
+    protocol::RespawnCharacterRecord respawnWithField{.character = IdOf(member)};
+    respawnWithField.further[2] = 9;
+    struct Case {
+        const char* what;
+        bool toHost;
+        std::vector<std::uint8_t> record;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another player's soldier brought back", true,
+         Bytes(protocol::RespawnCharacterRecord{.character = IdOf(member)}, protocol::RespawnCharacter), "is not player 2's"},
+        {"a respawn with a field set", false, Bytes(respawnWithField, protocol::RespawnCharacter), "out of range"},
+        {"another player's soldier into a car", true,
+         Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(member)}, protocol::EnterVehicle),
+         "is not player 2's"},
+        {"a character for a car", false,
+         Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(leader), .character = IdOf(member)}, protocol::EnterVehicle),
+         "not a vehicle"},
+        {"an enter flag of 2", true,
+         Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(member), .flag = 2},
+               protocol::EnterVehicle),
+         "enter flag 2 out of range"},
+        {"out of a car he is not in", false,
+         Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 0},
+               protocol::ExitVehicle),
+         "is not in seat 0"},
+        {"a seat of 7", true,
+         Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 7},
+               protocol::ExitVehicle),
+         "seat 7 out of range"},
+        {"a passenger who is not one", true,
+         Bytes(protocol::PassengerLeavesRecord{.character = IdOf(member), .vehicleItem = IdOf(tank)},
+               protocol::PassengerLeaves),
+         "is not player 2's"},
+        {"another player's item taken", true,
+         Bytes(protocol::PickUpFlagRecord{.character = IdOf(member), .flag = IdOf(grenade)}, protocol::PickUpFlag),
+         "is not player 2's"},
+        {"an item another carries", false,
+         Bytes(protocol::PickUpFlagRecord{.character = IdOf(member), .flag = IdOf(grenade)}, protocol::PickUpFlag),
+         "is carried by another"},
+        {"a capture outside a flag game", false,
+         Bytes(protocol::FlagCapturedRecord{.character = IdOf(leader), .flag = IdOf(grenade)}, protocol::FlagCaptured),
+         "is not a flag of this game"},
+        {"another player's capture", true,
+         Bytes(protocol::FlagCapturedRecord{.character = IdOf(leader), .flag = IdOf(grenade)}, protocol::FlagCaptured),
+         "is not player 2's"},
+        {"a character for a door", false,
+         Bytes(protocol::UseOnDoorRecord{.door = IdOf(leader), .character = IdOf(leader), .item = GameObject::NoID},
+               protocol::UseOnDoor),
+         "not a door"},
+        {"a door opened with another's key", false,
+         Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = IdOf(memberWeapon)},
+               protocol::UseOnDoor),
+         "is not carried by character"},
+        {"another player's door", true,
+         Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = GameObject::NoID},
+               protocol::UseOnDoor),
+         "is not player 2's"},
+        {"another's item drawn", false,
+         Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(memberWeapon), .values = {1, 0}},
+               protocol::DrawItem),
+         "is not carried by character"},
+        {"a draw flag of 3", true,
+         Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(grenade), .values = {3, 0}},
+               protocol::DrawItem),
+         "draw flag 3 out of range"},
+        {"control of another squad", false,
+         Bytes(protocol::SwitchMemberRecord{.character = IdOf(leader), .value = 0, .member = IdOf(enemy)},
+               protocol::SwitchMember),
+         "not a squad soldier"},
+        {"another player's control", true,
+         Bytes(protocol::SwitchMemberRecord{.character = IdOf(leader), .value = 0, .member = IdOf(member)},
+               protocol::SwitchMember),
+         "is not player 2's"},
+        {"a formation beyond the files", false,
+         Bytes(protocol::FormationRecord{.soldier = IdOf(leader), .formation = 500}, protocol::Formation),
+         "formation 500 out of range"},
+        {"another player's formation", true,
+         Bytes(protocol::FormationRecord{.soldier = IdOf(leader), .formation = 0}, protocol::Formation), "is not player 2's"},
+        {"a move order out of the world", false,
+         Bytes(protocol::SquadMoveOrderRecord{.soldier = IdOf(member), .position = Vector3(0.0f, 3.0e7f, 0.0f)},
+               protocol::SquadMoveOrder),
+         "out of the world"},
+        {"another player's move order", true,
+         Bytes(protocol::SquadMoveOrderRecord{.soldier = IdOf(member), .position = member->position},
+               protocol::SquadMoveOrder),
+         "is not player 2's"},
+        {"a command with another's item", false,
+         Bytes(protocol::PlayerCommandRecord{.character = IdOf(leader), .object = IdOf(memberWeapon)},
+               protocol::PlayerCommand),
+         "is not carried by character"},
+        {"an attack on nothing", false,
+         Bytes(protocol::AIAttackRecord{.soldier = IdOf(enemy), .target = unused, .targetPosition = Vector3(), .aim = {}}, protocol::AIAttack), "is missing"},
+        {"a target mode of 4", false,
+         Bytes(protocol::AITargetRecord{.soldier = IdOf(enemy), .target = IdOf(leader), .position = Vector3(), .value = 0, .mode = 4}, protocol::AITarget),
+         "target mode 4 out of range"},
+        {"a carried item's delay", false,
+         Bytes(protocol::ObjectValueRecord{.object = IdOf(grenade), .value = 100}, protocol::ObjectValue), "is carried"},
+        {"a cower of a day", false,
+         Bytes(protocol::SoldierStateRecord{.soldier = IdOf(enemy), .value = 0, .seconds = 86400.0f},
+               protocol::SoldierState),
+         "cower time"},
+        {"an AI position of nobody", false,
+         Bytes(protocol::AIPositionRecord{.position = leader->position, .soldier = unused}, protocol::AIPosition),
+         "is missing"},
+        {"a hit of 500", false,
+         Bytes(protocol::EffectRecord{.object = IdOf(leader), .value = 500, .position = Vector3(), .direction = Vector3(0.0f, 1.0f, 0.0f)},
+               protocol::Effect),
+         "hit amount 500"},
+        {"a position of nothing", false,
+         Bytes(protocol::PositionAnswerRecord{.object = unused, .position = leader->position}, protocol::PositionAnswer),
+         "is missing"},
+        {"a notice of nothing", true, Bytes(protocol::ObjectNoticeRecord{.object = unused}, protocol::ObjectNotice),
+         "is missing"},
+        {"a question for nothing", true,
+         Bytes(protocol::PositionRequestRecord{.object = unused}, protocol::PositionRequest), "is missing"},
+        {"the host's identifier from another", true,
+         Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(grenade), .values = {1, 0}},
+               protocol::DrawItemHost),
+         "not from the host's own client"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        sent.clear();
+        const int memberHealth = member->health;
+        CarriedItem* held = leader->GetHeldItem();
+        const Vector3 at = member->position;
+        const int order = member->order;
+        std::vector<std::uint8_t> record = c.record;
+        const DispatchResult result = c.toHost ? ToHost(record, kOtherSlot) : ToClient(record);
+        EXPECT_EQ(result.outcome, Outcome::Refused);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(member->health, memberHealth);
+        EXPECT_EQ(leader->GetHeldItem(), held);
+        EXPECT_EQ(member->position, at);
+        EXPECT_EQ(member->order, order);
+        EXPECT_EQ(car->owner, nullptr);
+        EXPECT_EQ(door.open, 0);
+        FreshDispatchers();
+    }
+}
