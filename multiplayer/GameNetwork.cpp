@@ -50,6 +50,8 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
     handlers::RegisterClientSquads(clientDispatch, client);
     handlers::RegisterHostSquads(serverDispatch, server, client);
+    handlers::RegisterClientSaves(clientDispatch, client, saveDownloads);
+    handlers::RegisterHostSaves(serverDispatch, server);
 
     handlers::HandlerLinks links;
     links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
@@ -172,6 +174,7 @@ void GameNetwork::ClientReceivePackets()
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
     handlers::ApplyPendingMapChange(mapChanges);
+    handlers::ApplyPendingSaves(saveDownloads);
     periodicSends.Run(client, *MissionState::Instance(), server.Interface().IsActive());
 }
 
@@ -215,4 +218,44 @@ void GameNetwork::ServerReceivePackets()
             break;
         server.DeallocatePacket(packet);
     }
+}
+
+// --- Saved games of a network game ---
+
+namespace {
+
+bool SendIdToServer(NetworkClient& client, std::uint8_t id)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(id);
+    return row && client.Interface().IsConnected() && client.SendId(id, row->send.priority, row->send.reliability);
+}
+
+} // namespace
+
+bool GameNetwork::RequestRunningGame() { return SendIdToServer(client, protocol::GameStateRequest); }
+
+bool GameNetwork::RequestAutoSave() { return SendIdToServer(client, protocol::AutoSave); }
+
+void GameNetwork::SendAutoSaveLoaded() { SendIdToServer(client, protocol::AutoSaveLoaded); }
+
+bool GameNetwork::IsPlayerConnected(int slot)
+{
+    return server.Interface().IsActive() && slot >= 0 && slot < protocol::PlayerSlots &&
+           !server.IsPlayerSlotFree(std::uint16_t(slot));
+}
+
+void GameNetwork::KickSlot(int slot) { KickPlayer(slot); }
+
+std::vector<std::uint8_t> GameNetwork::ServerSettingsRecord()
+{
+    if (!server.Interface().IsActive())
+        return {};
+    ServerSettings settings;
+    NetworkServer::GetServerSettings(&settings);
+    return settings.WriteRecord();
+}
+
+std::uint16_t GameNetwork::AllowedPlayers()
+{
+    return server.Interface().IsActive() ? server.GetAllowedPlayers() : 0;
 }

@@ -8,6 +8,7 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/senders/PeriodicSends.h"
 #include "multiplayer/protocol/Dispatcher.h"
 
@@ -46,6 +47,15 @@ public:
     void PublishMap(const char* path) override;
     bool RequestFiles() override;
 
+    // Saved games of a network game.
+    bool RequestRunningGame() override;
+    bool RequestAutoSave() override;
+    void SendAutoSaveLoaded() override;
+    bool IsPlayerConnected(int slot) override;
+    void KickSlot(int slot) override;
+    std::vector<std::uint8_t> ServerSettingsRecord() override;
+    std::uint16_t AllowedPlayers() override;
+
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
     void ServerReceivePackets();
@@ -64,6 +74,7 @@ private:
     protocol::Dispatcher serverDispatch;
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
     handlers::MapChanges mapChanges;       // the host's latest order to change map
+    handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
     PeriodicSends periodicSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only

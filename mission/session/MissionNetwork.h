@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // What the mission drives of the game's network client and server. The networking of the game
 // sits above the mission: the program makes it at start-up and hands it down
@@ -30,4 +31,17 @@ public:
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
     virtual bool RequestFiles() { return false; }
+
+    // --- Saved games of a network game ---
+    // A client asks the host for the running game (94) and for its automatic save (179), and tells
+    // it that the automatic save is loaded (174); false when the record cannot go out.
+    virtual bool RequestRunningGame() { return false; }
+    virtual bool RequestAutoSave() { return false; }
+    virtual void SendAutoSaveLoaded() {}
+    // The host: whether a player slot has a connected player, and kicking the slot's player.
+    virtual bool IsPlayerConnected(int) { return false; }
+    virtual void KickSlot(int) {}
+    // The host's published settings as their record, and the players it allows; none without a server.
+    virtual std::vector<std::uint8_t> ServerSettingsRecord() { return {}; }
+    virtual std::uint16_t AllowedPlayers() { return 0; }
 };
