@@ -14,7 +14,6 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/SessionRecords.h"
-#include "world/map/MapDescription.h"
 
 #include <cstdio>
 
@@ -226,9 +225,10 @@ void ApplyPendingSaves(SaveDownloads& downloads)
         return;
     }
     // The player watches from above the start until his squad comes.
+    Vector3 start;
     Camera* camera = mission->level.camera;
-    if (camera && mission->level.map && !mission->roster.controlledCharacter)
-        camera->position = mission->level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
+    if (camera && !mission->roster.controlledCharacter && mission->FindSpawnPoint(start, MissionState::SpawnAtStart))
+        camera->position = start + Vector3(0.0f, 6.0f, 0.0f);
 }
 
 } // namespace handlers
