@@ -20,6 +20,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/services/CampaignLink.h"
 
 #include <cstdint>
@@ -481,6 +482,8 @@ private:
     // Where a save to a file is laid out before its one write, kept likewise.
     std::vector<std::uint8_t> saveBytes;
     std::uint32_t SaveClockMs() const;
+    // The game in the state kind written to the path (the companion first when hosting).
+    void WriteSaveFile(const char* path, int stateKind);
     void DeleteSquadMembers(Squad* squad);
     void RemoveAllSquads();
     void TakeControl(Character* member);
@@ -564,6 +567,29 @@ public:
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
     // The values a save carries that the mission keeps nowhere else.
     SaveGameFields saveFields;
+
+    // --- Saved games of a network game (mission/save/NetworkSaves.cpp) ---
+    NetworkSaveState networkSaves;
+    // The host kicks the players whose squads' leaders are no longer connected; run before each save.
+    void KickDisconnectedPlayers();
+    // The host's save of the map as it starts, without players ("multiAutoSave.sav"), which the
+    // clients fetch and every restart of the match loads.
+    void WriteMultiplayerAutoSave();
+    // Restarts the match: scores, ready flags and triggers cleared and, with reload, the automatic
+    // save loaded; a save that cannot be loaded ends the session.
+    void LoadMultiplayerAutoSave(bool reload);
+    // A client asks for the host's automatic save and waits for it; false (logged and shown) when
+    // it does not come in time or the connection ends.
+    bool WaitForAutoSave();
+    // A remote client whose level has loaded asks for the running game and waits until it is
+    // loaded; false when it did not come in time or was refused (the session has then ended).
+    bool RequestRunningGame();
+    // Loads the running game the host sent (the session's team bytes not taken). A saved game that
+    // is refused ends the session and leaves for the main menu; false then.
+    bool LoadRunningGame(std::vector<std::uint8_t>& bytes);
+    // Ends the session after a network save failed: the text logged and shown, the level unloaded
+    // and the main menu shown.
+    void LeaveNetworkGame(const char* text);
 
     // Cleared while the command view works with the pointer: the mouse then no longer turns the view.
     bool inputCaptured = true;

@@ -55,6 +55,8 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
     handlers::RegisterClientSquads(clientDispatch, client);
     handlers::RegisterHostSquads(serverDispatch, server, client);
+    handlers::RegisterClientSaves(clientDispatch, client, saveDownloads);
+    handlers::RegisterHostSaves(serverDispatch, server);
 
     handlers::HandlerLinks links;
     links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
@@ -198,6 +200,7 @@ void GameNetwork::ClientReceivePackets()
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
     handlers::ApplyPendingMapChange(mapChanges);
+    handlers::ApplyPendingSaves(saveDownloads);
     periodicSends.Run(client, *MissionState::Instance(), server.Interface().IsActive());
 }
 
@@ -286,4 +289,44 @@ void GameNetwork::ClientSendTypingState(std::uint16_t character, bool typing)
     const std::vector<std::uint8_t> bytes = handlers::TypingRecordBytes(character, typing, hosting);
     const protocol::SendParameters send = protocol::FindMessage(protocol::Typing)->send;
     client.Send(bytes.data(), bytes.size(), send.priority, send.reliability, send.channel);
+}
+
+// --- Saved games of a network game ---
+
+namespace {
+
+bool SendIdToServer(NetworkClient& client, std::uint8_t id)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(id);
+    return row && client.Interface().IsConnected() && client.SendId(id, row->send.priority, row->send.reliability);
+}
+
+} // namespace
+
+bool GameNetwork::RequestRunningGame() { return SendIdToServer(client, protocol::GameStateRequest); }
+
+bool GameNetwork::RequestAutoSave() { return SendIdToServer(client, protocol::AutoSave); }
+
+void GameNetwork::SendAutoSaveLoaded() { SendIdToServer(client, protocol::AutoSaveLoaded); }
+
+bool GameNetwork::IsPlayerConnected(int slot)
+{
+    return server.Interface().IsActive() && slot >= 0 && slot < protocol::PlayerSlots &&
+           !server.IsPlayerSlotFree(std::uint16_t(slot));
+}
+
+void GameNetwork::KickSlot(int slot) { KickPlayer(slot); }
+
+std::vector<std::uint8_t> GameNetwork::ServerSettingsRecord()
+{
+    if (!server.Interface().IsActive())
+        return {};
+    ServerSettings settings;
+    NetworkServer::GetServerSettings(&settings);
+    return settings.WriteRecord();
+}
+
+std::uint16_t GameNetwork::AllowedPlayers()
+{
+    return server.Interface().IsActive() ? server.GetAllowedPlayers() : 0;
 }

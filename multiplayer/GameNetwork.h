@@ -11,6 +11,7 @@
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/VoteHandlers.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
+#include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/senders/PeriodicSends.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/query/QueryReporting.h"
@@ -56,6 +57,15 @@ public:
     void ServerSendChat(const char* text, std::int16_t target, bool isPrivate) override;
     void ClientSendTypingState(std::uint16_t character, bool typing) override;
 
+    // Saved games of a network game.
+    bool RequestRunningGame() override;
+    bool RequestAutoSave() override;
+    void SendAutoSaveLoaded() override;
+    bool IsPlayerConnected(int slot) override;
+    void KickSlot(int slot) override;
+    std::vector<std::uint8_t> ServerSettingsRecord() override;
+    std::uint16_t AllowedPlayers() override;
+
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
     void ServerReceivePackets();
@@ -79,6 +89,7 @@ private:
     protocol::Dispatcher serverDispatch;
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
     handlers::MapChanges mapChanges;       // the host's latest order to change map
+    handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
     PeriodicSends periodicSends;
     // What the chat commands and the votes send.
     GameNetworkTransport commandTransport{*this};

@@ -538,6 +538,9 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     levelLoaded = true;
 
     StartRunning(startStamp);
+    // The map as it starts, for the clients and every restart of the match.
+    if (IsHost(session.Role()))
+        WriteMultiplayerAutoSave();
 }
 
 // The loading display, the level's fresh state, its scene root and camera, its formations and the

@@ -7,6 +7,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "mission/save/SaveGameLayout.h"
+#include "mission/session/MissionNetwork.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
 #include "platform/os/Clock.h"
@@ -73,6 +74,9 @@ std::uint32_t MissionState::SaveClockMs() const
 
 void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
 {
+    // A player who has gone is not kept in the game the host saves.
+    if (IsHost(session.Role()))
+        KickDisconnectedPlayers();
     SaveGameWriter(*this, std::int64_t(std::time(nullptr)), SaveClockMs()).Write(*stream, stateKind);
 }
 
@@ -127,6 +131,12 @@ bool MissionState::Save(const char* path)
     int kind = Application::Instance()->GetStateKind();
     if (kind < SaveGameLayout::MenusKind || kind > SaveGameLayout::MissionKind)
         kind = SaveGameLayout::MissionKind;
+    WriteSaveFile(path, kind);
+    return true;
+}
+
+void MissionState::WriteSaveFile(const char* path, int kind)
+{
     const std::filesystem::path target(path);
     std::error_code error;
     if (target.has_parent_path())
@@ -134,6 +144,16 @@ bool MissionState::Save(const char* path)
     // The game is laid out in memory and reaches the file in one write, where a stream on the
     // file wrote it field by field through the C library's small buffer.
     const std::size_t length = SaveIntoBuffer(kind, saveBytes);
+    // The host's settings go beside its save, for the load screen and a later hosting of it.
+    if (session.IsNetworkGame() && IsHost(session.Role()) && network) {
+        const std::string companion = NetworkSaves::CompanionPath(path);
+        const std::vector<std::uint8_t> bytes =
+            NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
+                                         network->IsServerActive(), network->IsClientConnected());
+        std::string reason;
+        if (!NetworkSaves::WriteWholeFile(companion, bytes.data(), bytes.size(), reason))
+            throw q3DError("Can't open %s in MissionState::Save: %s", companion.c_str(), reason.c_str());
+    }
     // The previous save stays whole until the new one is complete.
     const std::string temporary = std::string(path) + ".tmp";
     OwnedFile file(std::fopen(temporary.c_str(), "wb"));
@@ -157,7 +177,6 @@ bool MissionState::Save(const char* path)
         std::remove(temporary.c_str());
         throw q3DError("Can't replace %s: %s", path, std::strerror(cause));
     }
-    return true;
 }
 
 int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession)

@@ -7,6 +7,7 @@
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/FolderPath.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
@@ -535,8 +536,10 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
     }
 
     const std::int32_t characters = stream.ReadCount(MaximumCharacters, "characters", 2);
-    if (std::size_t(characters) != level.characters.size())
+    if (std::size_t(characters) != level.characters.size()) {
+        LogToEngine("Saved game: %d characters, the level has %zu", characters, level.characters.size());
         throw q3DError("%s", CharacterCountError);
+    }
     for (Character* character : level.characters)
         character->LoadID(&stream);
     for (Character* character : level.characters)

@@ -8,6 +8,7 @@
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "mission/save/SaveGameReader.h"
 #include "mission/session/MissionNetwork.h"
 
 #include <cstdio>
@@ -48,8 +49,12 @@ void MissionState::ClientChangeMap(const char* path)
         CopyPath(session.missionFile, path);
         return;
     }
-    // The same map again restarts the match on it; until the multiplayer automatic save exists
-    // the level is loaded afresh.
+    // The same map again restarts the match on it from the automatic save.
+    if (!NamesMission(path) && SameMapPath(path, session.missionFile)) {
+        saveFields.missionCounter = 0;
+        LoadMultiplayerAutoSave(true);
+        return;
+    }
     UnloadLevel();
     level.definition.Reset();
     // A mission goes through its debriefing and briefing on a client.

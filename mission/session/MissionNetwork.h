@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CommandNetwork;
 
@@ -43,4 +44,17 @@ public:
     virtual void ServerSendChat(const char*, std::int16_t, bool) {}
     // The local player's character starts or stops typing.
     virtual void ClientSendTypingState(std::uint16_t, bool) {}
+
+    // --- Saved games of a network game ---
+    // A client asks the host for the running game (94) and for its automatic save (179), and tells
+    // it that the automatic save is loaded (174); false when the record cannot go out.
+    virtual bool RequestRunningGame() { return false; }
+    virtual bool RequestAutoSave() { return false; }
+    virtual void SendAutoSaveLoaded() {}
+    // The host: whether a player slot has a connected player, and kicking the slot's player.
+    virtual bool IsPlayerConnected(int) { return false; }
+    virtual void KickSlot(int) {}
+    // The host's published settings as their record, and the players it allows; none without a server.
+    virtual std::vector<std::uint8_t> ServerSettingsRecord() { return {}; }
+    virtual std::uint16_t AllowedPlayers() { return 0; }
 };

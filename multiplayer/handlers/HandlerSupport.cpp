@@ -37,6 +37,13 @@ bool MayAct(const Character* character, std::uint16_t actor)
     return actor == protocol::NoPlayer || (character && OwningSlot(character) == int(actor));
 }
 
+Refusal CheckOwnSlot(std::uint16_t slot, std::uint16_t actor)
+{
+    if (actor == protocol::NoPlayer || slot == actor)
+        return {};
+    return "it names player slot " + std::to_string(slot) + ", not its sender's " + std::to_string(actor);
+}
+
 void Relay(const HandlerLinks& links, const protocol::Message& message)
 {
     const protocol::MessageRow& row = *message.row;

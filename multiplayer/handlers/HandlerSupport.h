@@ -56,6 +56,10 @@ bool MayAct(const Character* character, std::uint16_t actor);
 // Why a record was not applied; empty when it was.
 using Refusal = std::string;
 
+// A record that speaks for its sender's own player slot (finished loading, 163/164) names that
+// slot: a remote player only the slot it sends from, the host's own client (NoPlayer) any.
+Refusal CheckOwnSlot(std::uint16_t slot, std::uint16_t actor);
+
 // A client's handler: nothing while hosting; otherwise `apply` and its refusal logged.
 template <class R, class Apply>
 auto ClientOnly(Apply apply)

@@ -98,6 +98,13 @@ void OnSquadAdded(NetworkClient& client, Message& message, bool own)
         return message.Refuse(reason);
     if (own != (data.slot == client.GetPlayerIndex()))
         return message.Refuse(own ? "its slot is another player's" : "its slot is this player's own");
+    // A squad the running game from the host brought already (the same owner and members).
+    for (const auto& known : MissionState::Instance()->roster.squads)
+        if (known && !own && known->playerSlot == data.slot && DescribeSquad(*known).ids == data.ids) {
+            LogToEngine("<Network/Client> Squad of player %u arrived with %d members (known from the running game)",
+                        unsigned(data.slot), known->GetMemberCount());
+            return;
+        }
     Squad* squad = MissionState::Instance()->AddRemoteSquad(own, data.setup, data.slot, data.ids.data(), int(data.ids.size()));
     if (!squad)
         return message.Refuse("the slot has a squad already");

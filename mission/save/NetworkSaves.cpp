@@ -1,0 +1,256 @@
+// The saved games of a network game: the companion file, the host's automatic save and the
+// restart of a match from it, the running game a joining client loads, and the client's waits.
+#include "mission/save/NetworkSaves.h"
+
+#include "app/framework/Application.h"
+#include "characters/player/Player.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/q3DError.h"
+#include "mission/MissionState.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/rules/Squad.h"
+#include "mission/save/SaveGameLayout.h"
+#include "mission/session/MissionNetwork.h"
+#include "platform/net/NetClock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace NetworkSaves {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+std::string CompanionPath(const char* savePath)
+{
+    std::string path(savePath ? savePath : "");
+    path.resize(path.size() >= 4 ? path.size() - 4 : 0);
+    return path + ".msv";
+}
+
+std::vector<std::uint8_t> CompanionBytes(const std::vector<std::uint8_t>& settingsRecord, std::uint16_t allowedPlayers,
+                                         bool serverActive, bool clientConnected)
+{
+    std::vector<std::uint8_t> bytes{CompanionVersion};
+    bytes.insert(bytes.end(), settingsRecord.begin(), settingsRecord.end());
+    bytes.push_back(std::uint8_t(allowedPlayers & 0xFF));
+    bytes.push_back(std::uint8_t(allowedPlayers >> 8));
+    bytes.push_back(serverActive ? 1 : 0);
+    bytes.push_back(clientConnected ? 1 : 0);
+    return bytes;
+}
+
+std::string IdentifierFilePath(std::int64_t saveId, std::uint16_t number)
+{
+    return "Saves/" + std::to_string(saveId) + "_" + std::to_string(number) + ".mps";
+}
+
+bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length, std::string& reason)
+{
+    const std::filesystem::path target(path);
+    std::error_code error;
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), error);
+    const std::string temporary = path + ".tmp";
+    {
+        OwnedFile file(std::fopen(temporary.c_str(), "wb"));
+        if (!file) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const bool written = length == 0 || std::fwrite(data, 1, length, file.get()) == length;
+        const bool closed = std::fclose(file.release()) == 0;
+        if (!written || !closed) {
+            reason = std::strerror(errno);
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > limit)
+        return false;
+    OwnedFile file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    bytes.resize(std::size_t(size));
+    return size == 0 || std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+}
+
+void LogSquads(const MissionState& mission, const char* prefix)
+{
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+        for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
+            Player* member = squad->GetMember(i);
+            LogToEngine("%s member %d of player %d at (%.2f, %.2f, %.2f), health %d", prefix, member->GetID(),
+                        squad->playerSlot, double(member->position.x), double(member->position.y),
+                        double(member->position.z), member->health);
+        }
+}
+
+} // namespace NetworkSaves
+
+void MissionState::KickDisconnectedPlayers()
+{
+    if (!network || !network->IsServerActive())
+        return;
+    // Kicking may take squads away: the slots are gathered first.
+    std::vector<int> gone;
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
+        const Player* first = squad ? squad->GetLeader() : nullptr;
+        const int slot = first && first->squadNumber >= 0 ? first->squadNumber : (squad ? squad->playerSlot : -1);
+        if (slot < 0 || slot >= 32 || network->IsPlayerConnected(slot))
+            continue;
+        if (std::find(gone.begin(), gone.end(), slot) == gone.end())
+            gone.push_back(slot);
+    }
+    for (int slot : gone) {
+        LogToEngine("<Network/Server> Player %d is no longer connected: kicked before the game is saved", slot);
+        network->KickSlot(slot);
+    }
+}
+
+void MissionState::WriteMultiplayerAutoSave()
+{
+    // Written as a running mission whatever screen the host came from; a failure leaves the
+    // clients without it, which their waits report.
+    try {
+        WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
+    } catch (const q3DError& error) {
+        LogToEngine("Can't write %s: %s", NetworkSaves::AutoSavePath, error.GetText());
+        Application::Instance()->ShowMessage(8000, "Can't write %s", NetworkSaves::AutoSavePath);
+    }
+}
+
+void MissionState::LoadMultiplayerAutoSave(bool reload)
+{
+    controls.radialMenuOpen = false;
+    const bool hosting = IsHost(session.Role());
+    const bool connected = network && network->IsClientConnected();
+    if (!hosting && !connected)
+        return;
+    saveFields.mapChangeTime = 0;
+    for (TriggerRecord& trigger : level.triggers)
+        trigger.fired = 0;
+    for (MissionObjective& objective : level.definition.objectives)
+        objective.completed = 0;
+    if (level.definition.mapPath[0])
+        level.currentObjective = level.definition.objectiveCount < 1 ? INT_MAX : 0;
+
+    if (reload && levelRunning && levelPresent && (hosting || session.IsNetworkGame())) {
+        missionResult = Running;
+        session.showLoadingScreen = false;
+        const std::int32_t counter = saveFields.missionCounter;
+        try {
+            std::vector<std::uint8_t> bytes;
+            if (!NetworkSaves::ReadWholeFile(NetworkSaves::AutoSavePath, NetworkSaves::MaximumNetworkSaveBytes, bytes))
+                throw q3DError("%s not found", NetworkSaves::AutoSavePath);
+            LoadSaveFromMemory(bytes, bytes.size(), false);
+        } catch (const q3DError& error) {
+            LeaveNetworkGame(error.GetText());
+            return;
+        }
+        saveFields.missionCounter = counter;
+    }
+    roster.localTeam = 0;
+    RemoveLocalSquad();
+    // The restarted match has no team choice screen: the player asks for a squad again at once.
+    roster.spectating = false;
+    level.gameClock = 0.0f;
+    if (!hosting && connected)
+        network->SendAutoSaveLoaded();
+    std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
+}
+
+bool MissionState::WaitForAutoSave()
+{
+    session.downloadFinished = false;
+    if (network && network->RequestAutoSave()) {
+        const std::uint32_t start = network->Time();
+        while (!session.downloadFinished && network->IsClientConnected() &&
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
+            if (!WaitForNetworkTurn())
+                break;
+        if (session.downloadFinished && network->IsClientConnected())
+            return true;
+    }
+    LogToEngine("Fatal error: Failed to get autosave.");
+    Application::Instance()->ShowMessage(12000, "Fatal error: Failed to get autosave.");
+    return false;
+}
+
+bool MissionState::RequestRunningGame()
+{
+    networkSaves.runningGameLoaded = false;
+    if (network && network->IsClientConnected() && network->RequestRunningGame()) {
+        LogToEngine("<Network/Client> Asked the server for the running game");
+        const std::uint32_t start = network->Time();
+        while (!networkSaves.runningGameLoaded && network->IsClientConnected() && session.IsNetworkGame() &&
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs))
+            if (!WaitForNetworkTurn())
+                break;
+        if (networkSaves.runningGameLoaded && network->IsClientConnected())
+            return true;
+    }
+    // A refused game ended the session already, with its own message.
+    if (session.IsNetworkGame())
+        LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
+    return false;
+}
+
+bool MissionState::LoadRunningGame(std::vector<std::uint8_t>& bytes)
+{
+    try {
+        if (bytes.size() > NetworkSaves::MaximumNetworkSaveBytes)
+            throw q3DError("Saved game: %zu bytes is more than a saved game holds", bytes.size());
+        const int kind = LoadSaveFromMemory(bytes, bytes.size(), false);
+        if (kind != SaveGameLayout::MissionKind)
+            throw q3DError("Saved game: state kind %d is not a running mission", kind);
+    } catch (const q3DError& error) {
+        LogToEngine("<Network/Client> The running game from the server was refused: %s", error.GetText());
+        LeaveNetworkGame(error.GetText());
+        return false;
+    }
+    // The players' squads keep their owners: a member's saved squad number is its player's slot.
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
+        if (const Player* first = squad ? squad->GetLeader() : nullptr;
+            squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
+            squad->playerSlot = first->squadNumber;
+    networkSaves.runningGameLoaded = true;
+    LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
+                roster.squads.size());
+    NetworkSaves::LogSquads(*this, "<Network/Client> Running game:");
+    return true;
+}
+
+void MissionState::LeaveNetworkGame(const char* text)
+{
+    LogToEngine("%s", text);
+    Application::Instance()->ShowMessage(12000, "%s", text);
+    EndSession();
+    if (levelPresent)
+        UnloadLevel();
+    if (returnToMainMenu)
+        returnToMainMenu();
+}

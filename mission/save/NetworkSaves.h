@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MissionState;
+
+// The saved games of a network game: the host's companion file beside each of its saves, its
+// automatic save at the start of a map, the running game a joining client loads, the quick-save
+// identifier files, and what a client keeps of them between the network's records.
+namespace NetworkSaves {
+
+inline constexpr const char* AutoSavePath = "multiAutoSave.sav";
+inline constexpr std::uint8_t CompanionVersion = 16;
+// The client's waits for the automatic save and for the running game, in the networking clock.
+inline constexpr std::uint32_t AutoSaveWaitMs = 10000;
+inline constexpr std::uint32_t RunningGameWaitMs = 30000;
+// A saved game sent over the network is refused beyond this size.
+inline constexpr std::size_t MaximumNetworkSaveBytes = 64u << 20;
+
+// The save path with its last four characters (the extension) replaced by ".msv".
+std::string CompanionPath(const char* savePath);
+// The companion's bytes: the version, the host's settings record, its allowed player count, the
+// server's state flag and whether its own client is connected.
+std::vector<std::uint8_t> CompanionBytes(const std::vector<std::uint8_t>& settingsRecord, std::uint16_t allowedPlayers,
+                                         bool serverActive, bool clientConnected);
+// The one name of a quick-save identifier file, written by the quick-save information and read by
+// the quick-save download alike: "Saves/<save identifier>_<number>.mps".
+std::string IdentifierFilePath(std::int64_t saveId, std::uint16_t number);
+
+// Writes the bytes to the path through a temporary file put in its place once whole; false, with
+// the reason, when it cannot.
+bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length, std::string& reason);
+// The file's bytes when it exists and is at most `limit` long.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
+
+// Writes to the engine log where each player's squad member stands and how healthy it is, one
+// line each behind the prefix: what a machine sent or loaded of the running game.
+void LogSquads(const MissionState& mission, const char* prefix);
+
+} // namespace NetworkSaves
+
+// What a client keeps of the host's saves between the records that bring them.
+struct NetworkSaveState {
+    // The running game the host sent has been loaded since the client asked for it.
+    bool runningGameLoaded = false;
+    // The quick-save identifier of the running game (its 64-bit save identifier and number), as the
+    // host's download names it; the host's own from its last saved game.
+    std::int64_t quickSaveId = 0;
+    std::uint16_t quickSaveNumber = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class NetworkClient;
+class NetworkServer;
+
+namespace protocol {
+class Dispatcher;
+}
+
+// The saved games that travel: a client's request for the running game (94) answered with the
+// host's game in memory (98), the start countdown and the game clock; the automatic save a client
+// asks for and receives (179) and the word that it loaded it (174); the restart from it (133), the
+// quick-save information (160) and the host's new game (161).
+namespace handlers {
+
+// What the client loop's save records leave to be done once the loop has ended: loading a game
+// unloads and loads levels, which the loop must not do under its own feet.
+struct SaveDownloads {
+    bool gamePending = false;        // a running game arrived (98)
+    std::vector<std::uint8_t> game;  // its saved bytes
+    std::int64_t quickSaveId = 0;    // its quick-save identifier and number
+    std::uint16_t quickSaveNumber = 0;
+    std::uint16_t slot = 0;          // the player slot it was sent to
+    bool restartPending = false;     // the host restarts the match (133)
+    bool restartReload = false;
+    bool newGamePending = false;     // the host loaded a new game (161)
+    bool applying = false;           // a game is being loaded: a second one waits its turn
+};
+
+// The host's quick-save download of the game in `save` to the slot: bytes 1 to 4 zero, the save's
+// name, its length, the four values of the quick-save identifier, the slot, then the save.
+std::vector<std::uint8_t> QuickSaveDownloadBytes(const std::vector<std::uint8_t>& save, const std::string& name,
+                                                 std::int64_t quickSaveId, std::uint16_t number, std::uint16_t slot);
+
+void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server);
+void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads);
+// Loads what the loop left pending.
+void ApplyPendingSaves(SaveDownloads& downloads);
+
+} // namespace handlers

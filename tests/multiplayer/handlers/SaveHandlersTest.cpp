@@ -1,0 +1,400 @@
+// The saved games that travel between host and clients, on the demo mission of the real program
+// started in this process: the records a client takes (the automatic save, the quick-save
+// information, the running game), the running game loaded from memory and the hostile ones
+// refused, the host's companion file and kick before a save, and the client's waits on an
+// injected networking clock.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "menus/MainMenu.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "mission/save/NetworkSaves.h"
+#include "mission/save/SaveGameLayout.h"
+#include "mission/session/MissionNetwork.h"
+#include "multiplayer/GameNetwork.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/SaveHandlers.h"
+#include "multiplayer/protocol/SessionRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::Outcome;
+
+// A network that never brings what a client waits for, on a clock that runs 500 ms a turn; it can
+// be told to bring the automatic save after some turns, and records what the host side asks of it.
+class ScriptedNetwork : public MissionNetwork {
+public:
+    bool StartServer(std::uint16_t) override { return false; }
+    void StopServer() override { serverActive = false; }
+    bool IsServerActive() override { return serverActive; }
+    bool Connect(const char*) override { return false; }
+    void Disconnect() override { connected = false; }
+    bool IsClientConnected() override { return connected; }
+    void ReceivePackets() override
+    {
+        ++turns;
+        now += 500;
+        if (autoSaveAfterTurns > 0 && turns >= autoSaveAfterTurns)
+            MissionState::Instance()->session.downloadFinished = true;
+    }
+    std::uint32_t Time() override { return now; }
+    bool RequestRunningGame() override { return ++requests, true; }
+    bool RequestAutoSave() override { return ++requests, true; }
+    bool IsPlayerConnected(int slot) override { return slot != goneSlot; }
+    void KickSlot(int slot) override { kicked.push_back(slot); }
+    std::vector<std::uint8_t> ServerSettingsRecord() override { return std::vector<std::uint8_t>(2064, 0x5A); }
+    std::uint16_t AllowedPlayers() override { return 8; }
+
+    bool serverActive = false;
+    bool connected = true;
+    std::uint32_t now = 0xFFFFF000u; // the clock wraps during the wait
+    int turns = 0;
+    int autoSaveAfterTurns = 0;
+    int requests = 0;
+    int goneSlot = -1;
+    std::vector<int> kicked;
+};
+
+class SaveHandlersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+            << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        Turn(46);
+        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        ASSERT_NE(mission->roster.localSquad, nullptr);
+        const auto keep = [this](const std::string& line) { lines.push_back(line); };
+        client = protocol::Dispatcher(protocol::Side::Client, keep);
+        handlers::RegisterClientSaves(client, Program().network->Client(), downloads);
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->SetNetwork(Program().network.get());
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    void Turn(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+    }
+
+    protocol::DispatchResult ToClient(std::vector<std::uint8_t> record)
+    {
+        mission->session.SetRole(NetworkRole::Client);
+        return client.Dispatch(record.data(), record.size());
+    }
+
+    // The demo level as a single player starts it, after a case left it.
+    void Reenter()
+    {
+        mission->session.SetRole(NetworkRole::SinglePlayer);
+        ASSERT_TRUE(mission->EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
+        Application::Instance()->SetState(mission);
+        Turn(2);
+        ASSERT_NE(mission->roster.localSquad, nullptr);
+    }
+
+    programrun::RunFolder folder{true};
+    fs::path previous;
+    MissionState* mission = nullptr;
+    std::vector<std::string> lines;
+    handlers::SaveDownloads downloads;
+    protocol::Dispatcher client{protocol::Side::Client};
+};
+
+std::vector<std::uint8_t> AutoSaveBytes(std::uint32_t size, std::vector<std::uint8_t> file)
+{
+    std::vector<std::uint8_t> bytes{protocol::AutoSave, std::uint8_t(size), std::uint8_t(size >> 8),
+                                    std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    return bytes;
+}
+
+// Where a 4-byte pattern first lies in the bytes; npos for nowhere.
+std::size_t Find(const std::vector<std::uint8_t>& bytes, const void* pattern, std::size_t length)
+{
+    const auto* p = static_cast<const std::uint8_t*>(pattern);
+    for (std::size_t at = 0; at + length <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, p, length) == 0)
+            return at;
+    return std::string::npos;
+}
+
+} // namespace
+
+// The automatic save is written only when the record holds exactly its size (never negative) and
+// that many bytes; the download counts as over either way.
+TEST_F(SaveHandlersTest, TheAutoSaveIsWrittenOnlyWhenItsSizeMatches)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        bool written;
+    };
+    const std::vector<std::uint8_t> file{16, 1, 2, 3, 4, 5};
+    const Case cases[] = {
+        {"exact", AutoSaveBytes(6, file), true},
+        {"empty file", AutoSaveBytes(0, {}), true},
+        {"size short of the bytes", AutoSaveBytes(5, file), false},
+        {"size beyond the bytes", AutoSaveBytes(7, file), false},
+        {"negative size", AutoSaveBytes(0xFFFFFFFFu, file), false},
+        {"negative size that wraps to the length", AutoSaveBytes(std::uint32_t(-int(file.size()) - 5), file), false},
+        {"identifier alone", {protocol::AutoSave}, false},
+    };
+    for (const Case& c : cases) {
+        std::remove(NetworkSaves::AutoSavePath);
+        mission->session.downloadFinished = false;
+        ToClient(c.record);
+        EXPECT_TRUE(mission->session.downloadFinished) << c.what;
+        EXPECT_EQ(fs::exists(NetworkSaves::AutoSavePath), c.written) << c.what;
+        if (c.written) {
+            EXPECT_EQ(programrun::ReadFile(NetworkSaves::AutoSavePath).size(), c.record.size() - 5) << c.what;
+        }
+    }
+    // A hosting machine keeps its own automatic save.
+    std::remove(NetworkSaves::AutoSavePath);
+    mission->session.SetRole(NetworkRole::Host);
+    std::vector<std::uint8_t> record = AutoSaveBytes(6, file);
+    client.Dispatch(record.data(), record.size());
+    EXPECT_FALSE(fs::exists(NetworkSaves::AutoSavePath));
+}
+
+// The quick-save information and the quick-save download name one identifier file: the 64-bit
+// save identifier, "_", and the low 16 bits of the number.
+TEST_F(SaveHandlersTest, TheQuickSaveIdentifierFileHasOneName)
+{
+    const std::int64_t id = 0x100000002LL;
+    protocol::QuickSaveInfoRecord info;
+    info.saveId = id;
+    info.value = 0x12345;
+    info.slot = 3;
+    EXPECT_EQ(ToClient(protocol::Encode(info, protocol::QuickSaveInfo)).outcome, Outcome::Handled);
+    const std::string path = NetworkSaves::IdentifierFilePath(id, 0x2345);
+    EXPECT_EQ(path, "Saves/4294967298_9029.mps");
+    ASSERT_TRUE(fs::exists(path)) << [] {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator("Saves"))
+            names += entry.path().string() + " ";
+        return names;
+    }();
+    const std::string content = programrun::ReadFile(path);
+    ASSERT_EQ(content.size(), 4u);
+    EXPECT_EQ(std::uint8_t(content[0]), 3);
+    EXPECT_EQ(std::uint8_t(content[1]), 0);
+    EXPECT_EQ(std::uint8_t(content[2]), 0) << "the player controls the squad's first member";
+    EXPECT_EQ(std::uint8_t(content[3]), mission->roster.localTeam);
+
+    // The download of the running game names the same file.
+    const std::vector<std::uint8_t> save{16, 0, 0};
+    const std::vector<std::uint8_t> download = handlers::QuickSaveDownloadBytes(save, "multiQuickSave.sav", id, 0x2345, 3);
+    ASSERT_EQ(download.size(), 283u + save.size());
+    // Bytes 1 to 4 are written as zero, never left as they lay in memory.
+    EXPECT_EQ(std::vector<std::uint8_t>(download.begin() + 1, download.begin() + 5), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(ToClient(download).outcome, Outcome::Handled);
+    ASSERT_TRUE(downloads.gamePending);
+    EXPECT_EQ(NetworkSaves::IdentifierFilePath(downloads.quickSaveId, downloads.quickSaveNumber), path);
+    EXPECT_EQ(downloads.game, save);
+    EXPECT_EQ(downloads.slot, 3);
+
+    // A second one while the first waits is not taken over it; one whose length field disagrees
+    // with its bytes is refused.
+    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Refused);
+    EXPECT_EQ(downloads.game, save);
+    downloads = {};
+    std::vector<std::uint8_t> lying = handlers::QuickSaveDownloadBytes(save, "x", 1, 1, 3);
+    lying[261] = 9;
+    EXPECT_EQ(ToClient(lying).outcome, Outcome::Refused);
+    EXPECT_FALSE(downloads.gamePending);
+}
+
+// The finished-loading record speaks for its sender's own slot; the host's own client for any.
+TEST_F(SaveHandlersTest, ARecordForItsSendersSlotNamesThatSlot)
+{
+    struct Case {
+        std::uint16_t slot, actor;
+        bool taken;
+    };
+    for (const Case& c : {Case{3, 3, true}, Case{4, 3, false}, Case{0, 3, false}, Case{5, protocol::NoPlayer, true},
+                          Case{protocol::NoPlayer, 2, false}})
+        EXPECT_EQ(handlers::CheckOwnSlot(c.slot, c.actor).empty(), c.taken) << c.slot << " from " << c.actor;
+}
+
+// The running game saved into memory and loaded back: every squad member where and as healthy as
+// when it was saved, under the same identifiers, and the players' squads keep their owners.
+TEST_F(SaveHandlersTest, TheRunningGameTravelsThroughMemory)
+{
+    Squad* squad = mission->roster.localSquad;
+    squad->playerSlot = 2;
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        squad->GetMember(i)->squadNumber = 2;
+    struct Seen {
+        int id;
+        Vector3 position;
+        int health;
+    };
+    std::vector<Seen> before;
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        before.push_back({squad->GetMember(i)->GetID(), squad->GetMember(i)->position, squad->GetMember(i)->health});
+    mission->session.SetRole(NetworkRole::Client);
+    std::vector<std::uint8_t> save = mission->SaveToMemory(SaveGameLayout::MissionKind);
+
+    // The game moves on, then the saved one comes back.
+    Player* leader = squad->GetLeader();
+    leader->PlaceAt(leader->position.x + 5.0f, leader->position.y, leader->position.z + 5.0f);
+    leader->health = 17;
+    ASSERT_TRUE(mission->LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
+    EXPECT_TRUE(mission->networkSaves.runningGameLoaded);
+    ASSERT_EQ(mission->roster.squads.size(), 1u);
+    Squad* loaded = mission->roster.squads[0].get();
+    EXPECT_EQ(loaded->playerSlot, 2);
+    ASSERT_EQ(std::size_t(loaded->GetMemberCount()), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        Player* member = loaded->GetMember(int(i));
+        EXPECT_EQ(member->GetID(), before[i].id) << i;
+        EXPECT_EQ(member->health, before[i].health) << i;
+        EXPECT_NEAR((member->position - before[i].position).Length(), 0.0f, 0.01f) << i;
+    }
+    // In a network game the loaded squads are other players': none is under this player's control.
+    EXPECT_EQ(mission->roster.localSquad, nullptr);
+}
+
+// A hostile saved game sent to a client is refused where it is read: the client leaves the game
+// cleanly for the main menu with the reason logged, and plays again afterwards.
+TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    const float markX = 12.3456f;
+    leader->position.x = markX;
+    mission->hud.groundMarkerPosition = Vector3(1234.5f, 77.25f, -999.125f);
+    mission->session.SetRole(NetworkRole::Client);
+    const std::vector<std::uint8_t> good = mission->SaveToMemory(SaveGameLayout::MissionKind);
+    const float marker[3] = {1234.5f, 77.25f, -999.125f};
+    const std::size_t markerAt = Find(good, marker, sizeof marker);
+    ASSERT_NE(markerAt, std::string::npos);
+    const std::size_t squadCountAt = markerAt + 12 + 1;
+    const std::size_t leaderAt = Find(good, &markX, sizeof markX);
+    ASSERT_NE(leaderAt, std::string::npos);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::int32_t huge = 0x7FFFFFFF;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> corrupt;
+    };
+    const Case cases[] = {
+        {"cut short in its header", [](auto& bytes) { bytes.resize(40); }},
+        {"cut short among the squads", [&](auto& bytes) { bytes.resize(squadCountAt + 200); }},
+        {"cut short at its end", [](auto& bytes) { bytes.pop_back(); }},
+        {"one byte too many", [](auto& bytes) { bytes.push_back(0); }},
+        {"wrong version", [](auto& bytes) { bytes[0] = 15; }},
+        {"huge squad count", [&](auto& bytes) { std::memcpy(&bytes[squadCountAt], &huge, 4); }},
+        {"non-finite ground marker", [&](auto& bytes) { std::memcpy(&bytes[markerAt], &nan, 4); }},
+        {"infinite soldier position", [&](auto& bytes) { std::memcpy(&bytes[leaderAt], &infinity, 4); }},
+        {"empty", [](auto& bytes) { bytes.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        c.corrupt(bytes);
+        mission->session.SetRole(NetworkRole::Client);
+        downloads.gamePending = true;
+        downloads.game = bytes;
+        handlers::ApplyPendingSaves(downloads);
+        EXPECT_FALSE(downloads.applying);
+        EXPECT_FALSE(mission->session.IsNetworkGame());
+        EXPECT_FALSE(mission->IsLevelPresent());
+        EXPECT_EQ(Application::Instance()->GetState(), MainMenu::Instance());
+        EXPECT_NE(programrun::ReadFile("q3D.log").find("The running game from the server was refused"), std::string::npos);
+        Turn(2);
+        Reenter();
+        leader = mission->roster.localSquad->GetLeader();
+    }
+}
+
+// The client's waits end when the networking clock says so, also across its wrap; what comes in
+// time ends them at once.
+TEST_F(SaveHandlersTest, TheClientsWaitsTimeOut)
+{
+    ScriptedNetwork network;
+    mission->SetNetwork(&network);
+    mission->session.SetRole(NetworkRole::Client);
+    EXPECT_FALSE(mission->WaitForAutoSave());
+    EXPECT_EQ(network.requests, 1);
+    EXPECT_EQ(network.turns, int(NetworkSaves::AutoSaveWaitMs / 500));
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("Fatal error: Failed to get autosave."), std::string::npos);
+
+    network.turns = 0;
+    network.autoSaveAfterTurns = 3;
+    EXPECT_TRUE(mission->WaitForAutoSave());
+    EXPECT_EQ(network.turns, 3);
+
+    // The running game that never comes: the session ends with the timeout's text.
+    network.turns = 0;
+    network.autoSaveAfterTurns = 0;
+    EXPECT_FALSE(mission->RequestRunningGame());
+    EXPECT_EQ(network.turns, int(NetworkSaves::RunningGameWaitMs / 500));
+    EXPECT_FALSE(mission->session.IsNetworkGame());
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("Timed out while downloading file, cancelling client connection"),
+              std::string::npos);
+}
+
+// A host's save has its settings beside it, and a player who has gone is kicked before it.
+TEST_F(SaveHandlersTest, AHostsSaveHasItsCompanionAndKicksThePlayersWhoLeft)
+{
+    ScriptedNetwork network;
+    network.serverActive = true;
+    network.goneSlot = 5;
+    mission->SetNetwork(&network);
+    mission->session.SetRole(NetworkRole::Host);
+    Squad* squad = mission->roster.localSquad;
+    squad->playerSlot = 5;
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        squad->GetMember(i)->squadNumber = 5;
+    ASSERT_TRUE(mission->Save("Saves/network.sav"));
+    EXPECT_EQ(network.kicked, std::vector<int>{5});
+    const std::string companion = programrun::ReadFile("Saves/network.msv");
+    ASSERT_EQ(companion.size(), 1u + 2064u + 2u + 1u + 1u);
+    EXPECT_EQ(std::uint8_t(companion[0]), 16);
+    EXPECT_EQ(std::uint8_t(companion[1]), 0x5A);
+    EXPECT_EQ(std::uint8_t(companion[2065]), 8);
+    EXPECT_EQ(std::uint8_t(companion[2066]), 0);
+    EXPECT_EQ(std::uint8_t(companion[2067]), 1);
+    EXPECT_EQ(std::uint8_t(companion[2068]), 1);
+
+    // A single player's save has none.
+    network.kicked.clear();
+    mission->session.SetRole(NetworkRole::SinglePlayer);
+    ASSERT_TRUE(mission->Save("Saves/alone.sav"));
+    EXPECT_FALSE(fs::exists("Saves/alone.msv"));
+    EXPECT_TRUE(network.kicked.empty());
+}

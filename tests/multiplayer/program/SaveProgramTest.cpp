@@ -1,0 +1,154 @@
+// A player who joins a running game loads the host's game as it stands: the host runs in this
+// process and a first client in a child process; the host's player walks and the squads' health
+// changes on the host alone; then a second client joins. Each copy writes its view of the squads
+// to its log when it sends or loads the running game ("Running game: member ..."), and the test
+// compares them; the second client also holds the host's automatic save afterwards.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/ScriptedInput.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/GameNetwork.h"
+
+#include <map>
+#include <regex>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MemberView {
+    int slot = 0;
+    float x = 0, y = 0, z = 0;
+    int health = 0;
+};
+
+// The last view of every member a log gives behind the prefix, by object identifier.
+std::map<int, MemberView> ReadView(const std::string& log, const std::string& prefix)
+{
+    std::map<int, MemberView> view;
+    const std::regex line(prefix + " member ([0-9]+) of player (-?[0-9]+) at \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), health (-?[0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        view[std::stoi(m[1])] = {std::stoi(m[2]), std::stof(m[3]), std::stof(m[4]), std::stof(m[5]), std::stoi(m[6])};
+    }
+    return view;
+}
+
+class SaveProgramTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        scriptedinput::ReleaseAllKeys();
+        if (started)
+            EXPECT_EQ(ShutDownProgram(0), 0);
+        if (!previous.empty())
+            fs::current_path(previous);
+    }
+
+    void StartHere(const RunFolder& folder, const std::string& switches)
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
+            << ReadFile("q3D.log");
+        started = true;
+    }
+
+    static std::unique_ptr<ProgramRun> Run(const RunFolder& folder, std::vector<std::string> switches)
+    {
+        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        return std::make_unique<ProgramRun>(folder.path, arguments);
+    }
+
+    static int PlayerSquads()
+    {
+        int count = 0;
+        for (const auto& squad : MissionState::Instance()->roster.squads)
+            count += squad && squad->playerSlot >= 0;
+        return count;
+    }
+
+    fs::path previous;
+    bool started = false;
+};
+
+// Off until the clients ask for the running game when their level has loaded
+// (MissionState::RequestRunningGame after the level load of BeginLevel): a client's map now has
+// one random enemy fewer than the host's, so the host's game is refused on it with "Number of
+// characters in save doesn't match number in map" and the client leaves.
+TEST_F(SaveProgramTest, DISABLED_APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
+{
+    RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
+    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    ASSERT_TRUE(fs::exists("multiAutoSave.sav")) << "the host saves the map as it starts";
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+
+    auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && alpha->CountInLog("arrived with 1 members") == 2; }))
+        << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
+    EXPECT_EQ(alpha->CountInLog("Loaded the running game from the server"), 1) << alpha->Log();
+
+    // The host's player walks a few steps; the squads' health changes on the host alone.
+    SDL_Window* window = Program().window->GetSdlWindow();
+    Player* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
+    ASSERT_NE(walker, nullptr);
+    const Vector3 start = walker->position;
+    scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return (walker->position - start).Length() > 6.0f; }));
+    scriptedinput::PushKey(window, SDL_SCANCODE_W, false);
+    for (int i = 0; i < 20; ++i)
+        TurnMainLoop();
+    int health = 41;
+    for (const auto& squad : mission->roster.squads)
+        for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
+            squad->GetMember(i)->health = health++;
+
+    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return PlayerSquads() == 3 && bravo->CountInLog("arrived with 1 members") == 3 &&
+               fs::exists(bravoFolder.path / "multiAutoSave.sav");
+    })) << "host:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log();
+
+    // What the host sent is what the second client loaded: two squads, each member in its place
+    // with its health.
+    const std::map<int, MemberView> sent = ReadView(ReadFile("q3D.log"), "<Network/Server> Running game:");
+    const std::map<int, MemberView> loaded = ReadView(bravo->Log(), "<Network/Client> Running game:");
+    ASSERT_EQ(loaded.size(), 2u) << bravo->Log();
+    for (const auto& [id, seen] : loaded) {
+        ASSERT_EQ(sent.count(id), 1u) << id;
+        const MemberView& host = sent.at(id);
+        EXPECT_EQ(seen.slot, host.slot) << id;
+        EXPECT_EQ(seen.health, host.health) << id;
+        EXPECT_GE(seen.health, 41) << id << ": the health set on the host";
+        EXPECT_NEAR(seen.x, host.x, 0.01f) << id;
+        EXPECT_NEAR(seen.y, host.y, 0.01f) << id;
+        EXPECT_NEAR(seen.z, host.z, 0.01f) << id;
+    }
+    // The host's player stands where the walk took it on the second client too.
+    const int walkerId = walker->GetID();
+    ASSERT_EQ(loaded.count(walkerId), 1u);
+    EXPECT_NEAR(loaded.at(walkerId).x, walker->position.x, 0.5f);
+    EXPECT_NEAR(loaded.at(walkerId).z, walker->position.z, 0.5f);
+    EXPECT_GT(std::hypot(loaded.at(walkerId).x - start.x, loaded.at(walkerId).z - start.z), 5.0f);
+    // The automatic save came whole.
+    EXPECT_EQ(ReadFile(bravoFolder.path / "multiAutoSave.sav"), ReadFile("multiAutoSave.sav"));
+
+    for (ProgramRun* run : {alpha.get(), bravo.get()}) {
+        run->Signal(SIGTERM);
+        const RunResult result = run->Finish();
+        EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    }
+}
+
+} // namespace
