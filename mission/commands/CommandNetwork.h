@@ -17,7 +17,7 @@ public:
     // restart from the game's autosave (133), the end of the game (182), a vote's result (157).
     virtual void ServerSendElapsedTime(std::uint32_t milliseconds) = 0;
     virtual void ServerSendForceSpectator(int slot) = 0;
-    virtual void ServerSendRestartGame() = 0;
+    virtual void ServerSendRestartGame(std::uint16_t mapCounter) = 0;
     virtual void ServerSendEndGame() = 0;
     virtual void ServerSendVoteResult(int type, int target, bool passed) = 0;
     // The published settings' message of the day and server name.

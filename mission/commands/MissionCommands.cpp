@@ -193,8 +193,10 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
         if (!mission.CanSave())
             return true;
         if (Is(text, "restartgame")) {
+            // The match starts again from the save made as the map began, here and on every client.
+            mission.LoadMultiplayerAutoSave(true);
             if (network)
-                network->ServerSendRestartGame();
+                network->ServerSendRestartGame(std::uint16_t(mission.saveFields.missionCounter));
         } else {
             mission.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionState::Lost);
             if (network)

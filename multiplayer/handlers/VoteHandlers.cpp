@@ -98,9 +98,9 @@ void CommandSends::ServerSendForceSpectator(int slot)
     ToClients(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)});
 }
 
-void CommandSends::ServerSendRestartGame()
+void CommandSends::ServerSendRestartGame(std::uint16_t mapCounter)
 {
-    ToClients(protocol::LoadAutoSaveRecord{.value = 0, .flag = 1});
+    ToClients(protocol::LoadAutoSaveRecord{.value = mapCounter, .flag = 1});
 }
 
 void CommandSends::ServerSendEndGame()

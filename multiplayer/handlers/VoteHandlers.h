@@ -40,7 +40,7 @@ public:
     void BanPlayer(int slot, bool exactAddress) override;
     void ServerSendElapsedTime(std::uint32_t milliseconds) override;
     void ServerSendForceSpectator(int slot) override;
-    void ServerSendRestartGame() override;
+    void ServerSendRestartGame(std::uint16_t mapCounter) override;
     void ServerSendEndGame() override;
     void ServerSendVoteResult(int type, int target, bool passed) override;
     void SetMessageOfTheDay(const char* text) override;

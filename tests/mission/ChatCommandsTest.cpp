@@ -29,7 +29,7 @@ public:
     void BanPlayer(int slot, bool exact) override { Note((exact ? "ban " : "subnet ban ") + std::to_string(slot)); }
     void ServerSendElapsedTime(std::uint32_t ms) override { Note("elapsed " + std::to_string(ms)); }
     void ServerSendForceSpectator(int slot) override { Note("spectator " + std::to_string(slot)); }
-    void ServerSendRestartGame() override { Note("restart"); }
+    void ServerSendRestartGame(std::uint16_t) override { Note("restart"); }
     void ServerSendEndGame() override { Note("end"); }
     void ServerSendVoteResult(int type, int target, bool passed) override
     {
