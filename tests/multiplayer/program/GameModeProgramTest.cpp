@@ -162,8 +162,8 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-viewfile", "view.txt"});
     auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
-        return PlayerSquads() == 3 && alpha->CountInLog("arrived with 1 members") == 3 &&
-               bravo->CountInLog("arrived with 1 members") == 3;
+        return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) &&
+               SquadsArrived(*bravo, 3);
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
     if (Walk() > 0.5f)

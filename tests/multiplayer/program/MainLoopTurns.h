@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace programrun {
 
@@ -31,6 +32,16 @@ inline bool TurnMainLoopUntil(const std::function<bool()>& done)
             return false;
         TurnMainLoop();
     }
+    return true;
+}
+
+// Whether the copy logged the squads of the player slots 0 to players - 1 as arrived. A squad may
+// be logged twice (once more when the running game brings it), so slots are counted, not lines.
+inline bool SquadsArrived(const ProgramRun& run, int players)
+{
+    for (int slot = 0; slot < players; ++slot)
+        if (run.CountInLog("Squad of player " + std::to_string(slot) + " arrived") == 0)
+            return false;
     return true;
 }
 

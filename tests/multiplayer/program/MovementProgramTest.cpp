@@ -166,8 +166,8 @@ TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
     auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
     // Every copy has the three players' squads: the host made them, the clients got them.
     ASSERT_TRUE(TurnUntil([&] {
-        return PlayerSquads() == 3 && alpha->CountInLog("arrived with 1 members") == 3 &&
-               bravo->CountInLog("arrived with 1 members") == 3;
+        return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) &&
+               SquadsArrived(*bravo, 3);
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
     const Vector3 end = Walk();
@@ -202,7 +202,7 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", portText, "-name", "Bravo", "-skipmenu"});
-    ASSERT_TRUE(TurnUntil([&] { return PlayerSquads() == 3 && bravo->CountInLog("arrived with 1 members") == 3; }))
+    ASSERT_TRUE(TurnUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
         << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
 
     const Vector3 end = Walk();

@@ -95,7 +95,7 @@ TEST_F(SaveProgramTest, DISABLED_APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt
     const std::string port = std::to_string(Program().network->Server().GetPort());
 
     auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && alpha->CountInLog("arrived with 1 members") == 2; }))
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*alpha, 2); }))
         << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
     EXPECT_EQ(alpha->CountInLog("Loaded the running game from the server"), 1) << alpha->Log();
 
@@ -116,7 +116,7 @@ TEST_F(SaveProgramTest, DISABLED_APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt
 
     auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
-        return PlayerSquads() == 3 && bravo->CountInLog("arrived with 1 members") == 3 &&
+        return PlayerSquads() == 3 && SquadsArrived(*bravo, 3) &&
                fs::exists(bravoFolder.path / "multiAutoSave.sav");
     })) << "host:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log();
 
