@@ -720,6 +720,8 @@ void MissionState::Update()
 {
     Application* application = Application::Instance();
     const float frameTime = FrameTime();
+    if (UpdateSession())
+        return;
     if (!levelPresent || !level.world)
         return;
 
@@ -1069,6 +1071,11 @@ void MissionState::ConnectToServer()
     session.cancelFlag = false;
     if (net.IsClientConnected()) {
         session.SetRole(NetworkRole::Client);
+        if (!CheckServerVersion()) {
+            net.Disconnect();
+            session.SetRole(NetworkRole::SinglePlayer);
+            session.clientRequested = session.serverRequested = false;
+        }
         return;
     }
     net.Disconnect();

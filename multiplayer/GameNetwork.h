@@ -45,6 +45,9 @@ public:
     void SendChangeMap(const char* path) override;
     void PublishMap(const char* path) override;
     bool RequestFiles() override;
+    void SendMapCycle() override;
+    void SendReadyToggle() override;
+    void SendHello() override;
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();

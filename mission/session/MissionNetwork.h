@@ -30,4 +30,12 @@ public:
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
     virtual bool RequestFiles() { return false; }
+
+    // The map cycle: the host's word that its map has ended (every client starts the
+    // intermission), and a client's ready toggle for the next map, to the host. Nothing without
+    // a server or a connection.
+    virtual void SendMapCycle() {}
+    virtual void SendReadyToggle() {}
+    // A join's question for the host's game version (the answer lands in the session).
+    virtual void SendHello() {}
 };
