@@ -723,6 +723,8 @@ void MissionState::Update()
 {
     Application* application = Application::Instance();
     const float frameTime = FrameTime();
+    if (UpdateSession())
+        return;
     if (!levelPresent || !level.world)
         return;
     // The typed line blinks and takes its role colour also while the game stands paused.
@@ -1077,6 +1079,11 @@ void MissionState::ConnectToServer()
     session.cancelFlag = false;
     if (net.IsClientConnected()) {
         session.SetRole(NetworkRole::Client);
+        if (!CheckServerVersion()) {
+            net.Disconnect();
+            session.SetRole(NetworkRole::SinglePlayer);
+            session.clientRequested = session.serverRequested = false;
+        }
         return;
     }
     net.Disconnect();

@@ -288,6 +288,23 @@ public:
     // while hosting, of the server.
     void PumpNetwork();
     void AdvanceMapCycle();
+    // --- The map cycle and its intermission (mission/session/MapCycle.cpp) ---
+    // The end of a network map: the result decided, the intermission started (due at once when
+    // one runs already); the host tells the clients.
+    void OnMapCycle();
+    bool IsIntermission() const { return saveFields.mapChangeTime != 0; }
+    // More than half of the player slots in use are ready (true when none is in use).
+    bool HasVoteMajority() const;
+    // Flips the slot's ready flag, only during the intermission.
+    void ToggleReady(int slot);
+    // The session's part of the frame: a lost connection, the host's end of map and the next map
+    // when the intermission is over; true when the frame ends there.
+    bool UpdateSession();
+    std::uint32_t SessionNow() const;
+    // A join's version check: asks the host for its game version until it answers, the wait is
+    // cancelled or the link drops; false (the failure shown and logged) unless it plays this one.
+    bool CheckServerVersion();
+
     // --- Votes (kick 0, kick and ban 1, next map 2): the host starts them, everybody counts them ---
     // False when a vote of the type runs; a team filter outside 0-8 lets every player vote.
     bool StartVote(int target, int type, std::uint32_t duration, int teamFilter);

@@ -10,6 +10,7 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MovementHandlers.h"
 #include "multiplayer/handlers/PlayerSquads.h"
+#include "multiplayer/handlers/SessionHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
 #include "multiplayer/protocol/Record.h"
 #include "multiplayer/protocol/SessionRecords.h"
@@ -89,6 +90,14 @@ void GameNetwork::RegisterHandlers()
     chatLinks.ownSlot = links.ownSlot;
     handlers::RegisterClientChat(clientDispatch);
     handlers::RegisterHostChat(serverDispatch, chatLinks, links);
+
+    handlers::RegisterClientSession(clientDispatch);
+    handlers::RegisterHostSession(serverDispatch, links,
+                                  [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
+                                      const protocol::MessageRow* row = protocol::FindMessage(data[0]);
+                                      server.SendToPlayer(data, length, slot, row->sendToClients.priority,
+                                                          row->sendToClients.reliability);
+                                  });
 }
 
 GameNetwork::~GameNetwork()
@@ -228,6 +237,32 @@ void GameNetwork::PublishMap(const char* path)
     // Browsers learn of the new map at once rather than at the next regular heartbeat.
     if (reporting)
         reporting->StateChanged();
+}
+
+void GameNetwork::SendMapCycle()
+{
+    if (!server.Interface().IsActive())
+        return;
+    const std::uint8_t id = protocol::MapCycle;
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::MapCycle);
+    server.SendToAllExcept(&id, 1, protocol::NoPlayer, row->sendToClients.priority, row->sendToClients.reliability);
+    LogToEngine("<Network/Server> The map has ended: the intermission starts");
+}
+
+void GameNetwork::SendHello()
+{
+    if (!client.Interface().IsConnected())
+        return;
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::Hello);
+    client.SendId(protocol::Hello, row->send.priority, row->send.reliability);
+}
+
+void GameNetwork::SendReadyToggle()
+{
+    if (!client.Interface().IsConnected())
+        return;
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::ReadyToggle);
+    client.SendId(protocol::ReadyToggle, row->send.priority, row->send.reliability);
 }
 
 bool GameNetwork::RequestFiles()

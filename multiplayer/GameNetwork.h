@@ -66,6 +66,11 @@ public:
     std::vector<std::uint8_t> ServerSettingsRecord() override;
     std::uint16_t AllowedPlayers() override;
 
+    // The map cycle and the version question.
+    void SendMapCycle() override;
+    void SendReadyToggle() override;
+    void SendHello() override;
+
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
     void ServerReceivePackets();

@@ -167,6 +167,16 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     mission->returnToMainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
     mission->openEscapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
     mission->openCampaignScreen = [](int kind) { OpenCampaignScreen(kind); };
+    // The host's map cycle plays the host screen's playlist.
+    mission->session.playlistCount = [] {
+        HostGame::Instance()->ReadConfigOnce();
+        return HostGame::Instance()->GetPlaylistCount();
+    };
+    mission->session.playlistMap = [](int index) {
+        char path[PlaylistEntry::PathSize] = {};
+        HostGame::Instance()->GetMapFile(index, path, sizeof path);
+        return std::string(path);
+    };
     mission->openDebriefing = [](bool networkGame) {
         Debrief::Instance()->multiplayerLink = networkGame;
         Application::Instance()->SetState(Debrief::Instance());

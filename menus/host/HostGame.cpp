@@ -245,14 +245,8 @@ int HostGame::Enter()
     // Read once a run: coming back from another screen (the weapons, the password) keeps what was
     // chosen since.
     bool listing = listingRequested;
-    if (!configRead) {
-        configRead = true;
-        config.playlists[0].clear();
-        config.playlists[1].clear();
-        config.listed = listingRequested;
-        ReadConfig();
+    if (ReadConfigOnce())
         listing = config.listed;
-    }
     SetListedOnMasterServer(listing);
     if (!commandLineName.empty())
         config.serverName = commandLineName;
@@ -262,6 +256,18 @@ int HostGame::Enter()
     UpdateLabels();
     PublishSettings();
     return 0;
+}
+
+bool HostGame::ReadConfigOnce()
+{
+    if (configRead)
+        return false;
+    configRead = true;
+    config.playlists[0].clear();
+    config.playlists[1].clear();
+    config.listed = listingRequested;
+    ReadConfig();
+    return true;
 }
 
 void HostGame::ReadConfig()

@@ -48,6 +48,9 @@ public:
     // The master-server client the program made; null while there is none.
     void SetMasterClient(platform::net::MasterClient* client) { master = client; }
 
+    // Reads "host.cfg" the first time a run asks (the screen's Enter, or the map cycle of a host
+    // started from the command line); whether it was read now.
+    bool ReadConfigOnce();
     int GetGameType() const { return config.gameType; }
     int GetPlaylistCount() const { return int(config.playlists[config.gameType].size()); }
     // Copies entry i of the current game type's playlist; an empty text for an index outside it.

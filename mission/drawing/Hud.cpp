@@ -1,4 +1,6 @@
 #include "mission/drawing/Hud.h"
+#include "mission/drawing/IntermissionList.h"
+#include "mission/session/MissionNetwork.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -481,6 +483,20 @@ void MissionState::DrawHUD()
     if (gameMode)
         gameMode->DrawHUDTexts();
     DrawVoteStatus();
+
+    // The ready list of the intermission between two maps.
+    if (IsIntermission() && (hosting || connected)) {
+        IntermissionData data;
+        data.connected = network && network->IsClientConnected();
+        for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
+            if (application->IsPlayerSlotInUse(slot))
+                data.rows.push_back({application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "",
+                                     session.ready[slot], GetScore(slot)});
+        if (GetNumTeams() > 1)
+            for (int team = 1; team <= GetNumTeams(); ++team)
+                data.teams.push_back({team, GetTeamScore(team), CountSquadsPerTeam(team)});
+        IntermissionList::Draw(device, application->GetFont(Application::ArialSmall), data);
+    }
 
     if (hud.overheadMap) {
         // Under the objectives screen the map stands in that screen's frame, not in the corner

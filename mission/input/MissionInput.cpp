@@ -1,4 +1,5 @@
 #include "mission/MissionState.h"
+#include "mission/session/MissionNetwork.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -175,7 +176,12 @@ void MissionState::KeyUp(int code)
 
 void MissionState::MouseDown(int button, int x, int y, bool)
 {
-    // The intermission's ready toggle belongs to a connected client; this build is never one.
+    // During the intermission a connected player's click only says he is ready for the next map
+    // (or no longer is).
+    if (IsIntermission() && network && network->IsClientConnected()) {
+        network->SendReadyToggle();
+        return;
+    }
     if (controls.paused || Application::Instance()->IsInMenu() || controls.radialMenuOpen || !roster.controlledCharacter)
         return;
     bool passed = true;

@@ -503,8 +503,6 @@ void MissionState::PumpNetwork()
         networkSession->SendPendingRecords();
 }
 
-// Only a host runs the map cycle; elsewhere (and so here) the current map stays.
-void MissionState::AdvanceMapCycle() {}
 
 void MissionState::ResetGameFlags()
 {

@@ -43,6 +43,8 @@ void MissionState::ClientChangeMap(const char* path)
 {
     if (!path)
         return;
+    // The change ends the intermission that led to it.
+    saveFields.mapChangeTime = 0;
     if (IsHost(session.Role()) && network)
         network->PublishMap(path);
     if (!levelPresent) {

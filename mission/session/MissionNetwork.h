@@ -57,4 +57,12 @@ public:
     // The host's published settings as their record, and the players it allows; none without a server.
     virtual std::vector<std::uint8_t> ServerSettingsRecord() { return {}; }
     virtual std::uint16_t AllowedPlayers() { return 0; }
+
+    // The map cycle: the host's word that its map has ended (every client starts the
+    // intermission), and a client's ready toggle for the next map, to the host. Nothing without
+    // a server or a connection.
+    virtual void SendMapCycle() {}
+    virtual void SendReadyToggle() {}
+    // A join's question for the host's game version (the answer lands in the session).
+    virtual void SendHello() {}
 };

@@ -14,6 +14,9 @@ class MissionSession : public NetworkRoleSource {
 public:
     static constexpr int MissionFileSize = 256;
     static constexpr int ServerAddressSize = 16;
+    // The game version this build plays: a host answers a join's question with it, and a join
+    // plays only on a host of the same.
+    static constexpr float GameVersion = 1.0f;
 
     MissionSession();
     ~MissionSession() override;
@@ -49,6 +52,19 @@ public:
     bool IsNetworkGame() const { return ::IsNetworkGame(role); }
     // Set by the session's start, join and end, and by a single mission's start.
     void SetRole(NetworkRole newRole) { role = newRole; }
+
+    // The map cycle: the entry of the host screen's playlist now played and the players' ready
+    // flags of the intermission (slots 0 to 31). The playlist is the host screen's, handed down
+    // by the program (the menus sit above the mission); without it the host plays its map again.
+    // The host's game version as it answered a join (0 until it does).
+    float serverVersion = 0.0f;
+    int playlistIndex = 0;
+    bool ready[32] = {};
+    std::function<int()> playlistCount;
+    std::function<std::string(int index)> playlistMap;
+    // The networking library's millisecond clock that times the intermission; empty: the
+    // network's own (tests inject theirs).
+    std::function<std::uint32_t()> clock;
 
     // The name of a player slot; empty hook: "Player <slot>".
     std::function<std::string(int slot)> playerName;

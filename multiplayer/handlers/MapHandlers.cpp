@@ -59,6 +59,11 @@ void ApplyPendingMapChange(MapChanges& changes)
 {
     if (changes.pending.empty())
         return;
+    // A level that is loading (its download waits turn this loop) is not unloaded under the
+    // loader's feet: the change waits until the level runs.
+    const MissionState* mission = MissionState::Instance();
+    if (mission->IsLevelPresent() && !mission->IsLevelRunning())
+        return;
     const std::string map = std::move(changes.pending);
     changes.pending.clear();
     MissionState::Instance()->ClientChangeMap(map.c_str());

@@ -12,8 +12,9 @@ class Dispatcher;
 // The map a client plays: the host's map in its settings, and its order to change map (129).
 namespace handlers {
 
-// The latest map change a client took from the host, held until its receive loop has ended (a
-// change unloads and loads levels, which the loop must not do under its own feet).
+// The latest map change a client took from the host, held until its receive loop has ended and no
+// level is loading (a change unloads and loads levels, which neither the loop nor a load must see
+// happen under its feet). Held apart from the packets, it blocks none of those behind it.
 struct MapChanges {
     bool applied = false;        // a change was taken
     std::uint32_t lastTime = 0;  // its sender's time
@@ -30,7 +31,8 @@ struct MapChanges {
 void TakeServerMap(const ServerSettings& settings);
 
 void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes);
-// Runs the change the loop left pending.
+// Runs the change the loop left pending; one that comes while a level loads is held until the
+// level runs.
 void ApplyPendingMapChange(MapChanges& changes);
 
 } // namespace handlers

@@ -51,6 +51,8 @@ public:
             eachTurn();
     }
     std::uint32_t Time() override { return now; }
+    // The host answers a join's version question with this game's version.
+    void SendHello() override { MissionState::Instance()->session.serverVersion = 1.0f; }
 };
 
 struct Answers {

@@ -1,0 +1,242 @@
+// The map cycle's records on both receive loops, on the demo mission of the real program started
+// in this process: the host's end of map (150) and the players' ready toggles (146), what the host
+// passes on, what each side refuses, and the host's order to change map (129) as a client holds it.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "mission/MissionState.h"
+#include "mission/session/MapCycle.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/SessionHandlers.h"
+#include "multiplayer/protocol/SessionRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::Outcome;
+
+constexpr std::uint32_t kNow = 70000;
+
+struct Sent {
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t except;
+};
+
+class SessionHandlersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+            << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        for (int i = 0; i < 46; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        mission->session.clock = [this] { return now; };
+        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
+                                 const protocol::SendParameters&) { sent.push_back({{data, data + length}, except}); };
+        links.ownSlot = [] { return std::uint16_t(0); };
+        links.now = [this] { return now; };
+        const auto keep = [this](const std::string& line) { lines.push_back(line); };
+        client = protocol::Dispatcher(protocol::Side::Client, keep);
+        host = protocol::Dispatcher(protocol::Side::Host, keep);
+        handlers::RegisterClientSession(client);
+        handlers::RegisterHostSession(host, links, [this](const std::uint8_t* data, std::size_t length,
+                                                          std::uint16_t slot) {
+            answered.push_back({{data, data + length}, slot});
+        });
+        handlers::RegisterClientMaps(client, changes);
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            mission->session.clock = nullptr;
+            mission->saveFields.mapChangeTime = 0;
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
+    {
+        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
+        return client.Dispatch(record.data(), record.size()).outcome;
+    }
+    Outcome ToHost(std::vector<std::uint8_t> record, std::uint16_t sender)
+    {
+        mission->session.SetRole(NetworkRole::Host);
+        return host.Dispatch(record.data(), record.size(), sender).outcome;
+    }
+
+    static std::vector<std::uint8_t> ReadyRequest() { return {protocol::ReadyToggle}; }
+    static std::vector<std::uint8_t> ReadyToggled(std::uint16_t slot)
+    {
+        return {protocol::ReadyToggle, std::uint8_t(slot & 0xFF), std::uint8_t(slot >> 8)};
+    }
+    static std::vector<std::uint8_t> MapCycle() { return {protocol::MapCycle}; }
+    std::vector<std::uint8_t> ChangeMap(const char* map)
+    {
+        protocol::ChangeMapRecord record;
+        std::snprintf(record.map.value, sizeof record.map.value, "%s", map);
+        return protocol::Encode(record, protocol::ChangeMap, now);
+    }
+
+    programrun::RunFolder folder{true};
+    fs::path previous;
+    MissionState* mission = nullptr;
+    std::uint32_t now = kNow;
+    std::vector<std::string> lines;
+    std::vector<Sent> sent;
+    std::vector<Sent> answered; // to one player: `except` holds the slot
+    handlers::HandlerLinks links;
+    handlers::MapChanges changes;
+    protocol::Dispatcher client{protocol::Side::Client};
+    protocol::Dispatcher host{protocol::Side::Host};
+};
+
+} // namespace
+
+// The intermission's rules: when the next map is due, when the players' vote ends it early, and
+// which playlist entry follows.
+TEST(MapCycleRulesTest, IntermissionVoteAndPlaylist)
+{
+    EXPECT_EQ(mapcycle::ScheduleChange(0, 1000), 31000u);
+    EXPECT_EQ(mapcycle::ScheduleChange(31000, 5000), 4999u); // a second end of map: due at once
+    EXPECT_NE(mapcycle::ScheduleChange(0, 0u - 30000u), 0u);  // never "none" by wrapping
+    EXPECT_FALSE(mapcycle::IsDue(0, 5000));
+    EXPECT_FALSE(mapcycle::IsDue(31000, 31000));
+    EXPECT_TRUE(mapcycle::IsDue(31000, 31001));
+    EXPECT_TRUE(mapcycle::IsDue(0xFFFFFFF0u, 5)); // across the clock's wrap
+
+    const struct {
+        int used, ready;
+        bool majority;
+    } votes[] = {{4, 2, false}, {4, 3, true}, {0, 0, true}, {1, 0, false}, {1, 1, true}, {3, 2, true}, {2, 1, false}};
+    for (const auto& v : votes)
+        EXPECT_EQ(mapcycle::HasMajority(v.used, v.ready), v.majority) << v.used << " used, " << v.ready << " ready";
+
+    const struct {
+        int index, count, next;
+    } entries[] = {{0, 2, 1}, {1, 2, 0}, {0, 1, 0}, {0, 0, 0}, {5, 3, 0}, {-1, 3, 0}};
+    for (const auto& e : entries)
+        EXPECT_EQ(mapcycle::NextIndex(e.index, e.count), e.next) << e.index << " of " << e.count;
+}
+
+// The version check of a join: the host answers the sender alone with the version it plays; a
+// client takes a version above 0 and refuses any other.
+TEST_F(SessionHandlersTest, TheHostAnswersAJoinsVersionQuestionToThatJoinAlone)
+{
+    EXPECT_EQ(ToHost({protocol::Hello}, 3), Outcome::Handled);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].except, 3);
+    EXPECT_EQ(answered[0].bytes, protocol::Encode(protocol::HelloAnswerRecord{1.0f}, protocol::Hello));
+    EXPECT_TRUE(sent.empty());
+
+    EXPECT_EQ(ToClient(protocol::Encode(protocol::HelloAnswerRecord{1.05f}, protocol::Hello)), Outcome::Handled);
+    EXPECT_FLOAT_EQ(mission->session.serverVersion, 1.05f);
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        mission->session.serverVersion = 0.0f;
+        EXPECT_EQ(ToClient(protocol::Encode(protocol::HelloAnswerRecord{bad}, protocol::Hello)), Outcome::Refused) << bad;
+        EXPECT_EQ(mission->session.serverVersion, 0.0f);
+    }
+}
+
+// The host's end of map reaches a client as 150: the intermission starts there, and a second one
+// makes the next map due at once. Outside a level a client refuses it, and the host's own client
+// leaves it to its server.
+TEST_F(SessionHandlersTest, TheHostsEndOfMapStartsAClientsIntermission)
+{
+    EXPECT_EQ(ToClient(MapCycle(), true), Outcome::Handled);
+    EXPECT_FALSE(mission->IsIntermission());
+
+    const int counter = mission->saveFields.missionCounter;
+    EXPECT_EQ(ToClient(MapCycle()), Outcome::Handled);
+    EXPECT_EQ(mission->saveFields.mapChangeTime, kNow + mapcycle::IntermissionMs);
+    EXPECT_EQ(mission->saveFields.missionCounter, counter + 1);
+    now += 100;
+    EXPECT_EQ(ToClient(MapCycle()), Outcome::Handled);
+    EXPECT_EQ(mission->saveFields.mapChangeTime, now - 1);
+}
+
+// A player's ready toggle: the host flips the sender's flag and tells every player its slot; a
+// client flips the slot the host names. Neither changes anything outside the intermission, and a
+// slot outside the table is refused.
+TEST_F(SessionHandlersTest, ReadyTogglesOnlyDuringTheIntermission)
+{
+    EXPECT_EQ(ToHost(ReadyRequest(), 1), Outcome::Refused);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(ToClient(ReadyToggled(2)), Outcome::Refused);
+    EXPECT_FALSE(mission->session.ready[1]);
+    EXPECT_FALSE(mission->session.ready[2]);
+
+    mission->saveFields.mapChangeTime = kNow + 1000;
+    EXPECT_EQ(ToHost(ReadyRequest(), 1), Outcome::Handled);
+    EXPECT_TRUE(mission->session.ready[1]);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, ReadyToggled(1));
+    EXPECT_EQ(sent[0].except, protocol::NoPlayer);
+    EXPECT_EQ(ToHost(ReadyRequest(), 1), Outcome::Handled);
+    EXPECT_FALSE(mission->session.ready[1]);
+    EXPECT_EQ(sent.size(), 2u);
+
+    // The host's own client got the host's word already: it leaves the record alone.
+    EXPECT_EQ(ToClient(ReadyToggled(2), true), Outcome::Handled);
+    EXPECT_FALSE(mission->session.ready[2]);
+    EXPECT_EQ(ToClient(ReadyToggled(2)), Outcome::Handled);
+    EXPECT_TRUE(mission->session.ready[2]);
+    EXPECT_EQ(ToClient(ReadyToggled(40)), Outcome::Refused);
+    EXPECT_EQ(ToClient({protocol::ReadyToggle, 2}), Outcome::Refused); // cut short
+
+    // A new intermission starts with nobody ready.
+    mission->saveFields.mapChangeTime = 0;
+    mission->OnMapCycle();
+    EXPECT_FALSE(mission->session.ready[2]);
+}
+
+// The host's order to change map: a path that leaves the game's folder is refused; one that comes
+// while a level loads is held, not run under the loader, and runs once no level is loading.
+TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOutside)
+{
+    for (const char* bad : {"../Maps/evil.mpb", "/etc/passwd", "Maps/../../evil.mpb", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ToClient(ChangeMap(bad)), Outcome::Refused);
+        EXPECT_TRUE(changes.pending.empty());
+    }
+
+    const std::string demo = mission->session.missionFile;
+    const auto* world = mission->level.world;
+    // The level no longer runs but is still there, as while a new one loads.
+    mission->EndSession();
+    ASSERT_TRUE(mission->IsLevelPresent());
+    ASSERT_FALSE(mission->IsLevelRunning());
+    EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
+    now += 10;
+    EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
+    handlers::ApplyPendingMapChange(changes);
+    EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
+    EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
+    EXPECT_EQ(std::string(mission->session.missionFile), demo);
+
+    mission->UnloadLevel();
+    handlers::ApplyPendingMapChange(changes);
+    EXPECT_TRUE(changes.pending.empty());
+    EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
+}
