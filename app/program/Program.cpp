@@ -506,8 +506,9 @@ int StartProgram(const char* commandLine)
     } catch (const q3DError& error) {
         return ErrorExit(error.GetText());
     }
+    // A join cut short because the program was asked to close ends as an ordinary quit.
     if (!started)
-        return ShutDownProgram(ExitError);
+        return ShutDownProgram(application->GetQuitFlag() ? ExitOk : ExitError);
 
     program.running = 1;
     return ProgramStarted;

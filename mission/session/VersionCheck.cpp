@@ -54,6 +54,11 @@ bool MissionState::CheckServerVersion()
             returnToMainMenu();
         return false;
     }
+    if (!turned && !cancelled && net.IsClientConnected()) {
+        // The program is closing: no failure to report.
+        LogToEngine("The wait for the host's game version ended: the program is closing.");
+        return false;
+    }
     if (cancelled)
         failure = "Fatal error: User cancelled while waiting for the version number.";
     else if (!net.IsClientConnected())

@@ -5,6 +5,7 @@
 #include "app/framework/OptionsTables.h"
 #include "engine/core/q3DError.h"
 #include "menus/common/MenuScreen.h"
+#include "mission/input/ChatLine.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
 #include <filesystem>
@@ -148,6 +149,10 @@ TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
     application->SetState(&screen);
     Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
     screen.KeyDown('T');
+    // The bound key opened the chat line with "/tell "; closed again, it takes no keys.
+    EXPECT_TRUE(ChatLine::Instance().IsOpen());
+    EXPECT_STREQ(ChatLine::Instance().GetText(), "/tell ");
+    ChatLine::Instance().Clear();
     screen.KeyDown(5000);
     EXPECT_EQ(screen.keys, (std::vector<int>{'T', 5000}));
     application->SetState(nullptr);
