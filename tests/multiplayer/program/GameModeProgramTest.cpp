@@ -7,6 +7,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
@@ -86,41 +87,9 @@ void ExpectSameView(const std::string& hostView, const std::string& view, const 
                                          << hostView << who << ":\n" << view;
 }
 
-class GameModeProgramTest : public testing::TestWithParam<ModeCase> {
+class GameModeProgramTest : public testing::TestWithParam<ModeCase>, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        scriptedinput::ReleaseAllKeys();
-        if (started) {
-            EXPECT_EQ(ShutDownProgram(0), 0);
-        }
-        if (!previous.empty())
-            fs::current_path(previous);
-    }
-
-    void StartHere(const RunFolder& folder, const std::string& switches)
-    {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
-            << ReadFile("q3D.log");
-        started = true;
-    }
-
-    static std::unique_ptr<ProgramRun> Run(const RunFolder& folder, std::vector<std::string> switches)
-    {
-        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
-        arguments.insert(arguments.end(), switches.begin(), switches.end());
-        return std::make_unique<ProgramRun>(folder.path, arguments);
-    }
-
-    static int PlayerSquads()
-    {
-        int count = 0;
-        for (const auto& squad : MissionState::Instance()->roster.squads)
-            count += squad && squad->playerSlot >= 0;
-        return count;
-    }
+    void TearDown() override { EndCopyHere(); }
 
     // The host's player walks forward a few strides, then stands; he stops where the others see him.
     static float Walk()
@@ -140,9 +109,6 @@ protected:
             TurnMainLoop();
         return (walker->position - start).Length();
     }
-
-    fs::path previous;
-    bool started = false;
 };
 
 TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
@@ -159,17 +125,18 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     ASSERT_NE(mission->gameMode, nullptr);
     const std::string port = std::to_string(Program().network->Server().GetPort());
 
-    auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-viewfile", "view.txt"});
-    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-viewfile", "view.txt"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) &&
                SquadsArrived(*bravo, 3);
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
-    if (Walk() > 0.5f)
+    if (Walk() > 0.5f) {
         ASSERT_TRUE(TurnMainLoopUntil([&] {
             return alpha->CountInLog("<Network> Host stops") >= 1 && bravo->CountInLog("<Network> Host stops") >= 1;
         })) << "Alpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
+    }
 
     // The clock runs to the limit of one minute: the host's game ends.
     mission->level.gameClock = 59.5f;

@@ -6,6 +6,7 @@
 // log lines, bounded by the run harness's limit.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
@@ -65,45 +66,13 @@ SeenWalk ReadWalk(const std::string& log, const std::string& name)
     return seen;
 }
 
-class MovementProgramTest : public testing::Test {
+class MovementProgramTest : public testing::Test, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        scriptedinput::ReleaseAllKeys();
-        if (started)
-            EXPECT_EQ(ShutDownProgram(0), 0);
-        if (!previous.empty())
-            fs::current_path(previous);
-    }
-
-    // This process's copy, in its own folder.
-    void StartHere(const RunFolder& folder, const std::string& switches)
-    {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
-            << ReadFile("q3D.log");
-        started = true;
-    }
+    void TearDown() override { EndCopyHere(); }
 
     static void Turn() { TurnMainLoop(); }
 
     static bool TurnUntil(const std::function<bool()>& done) { return TurnMainLoopUntil(done); }
-
-    static std::unique_ptr<ProgramRun> Run(const RunFolder& folder, std::vector<std::string> switches)
-    {
-        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
-        arguments.insert(arguments.end(), switches.begin(), switches.end());
-        return std::make_unique<ProgramRun>(folder.path, arguments);
-    }
-
-    static int PlayerSquads()
-    {
-        int count = 0;
-        for (const auto& squad : MissionState::Instance()->roster.squads)
-            count += squad && squad->playerSlot >= 0;
-        return count;
-    }
 
     // Walks this copy's player forward for a while and returns where it stopped.
     static Vector3 Walk()
@@ -148,8 +117,6 @@ protected:
 #endif
     }
 
-    fs::path previous;
-    bool started = false;
 };
 
 TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
@@ -162,8 +129,8 @@ TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
     ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     const std::string port = std::to_string(Program().network->Server().GetPort());
 
-    auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
-    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
     // Every copy has the three players' squads: the host made them, the clients got them.
     ASSERT_TRUE(TurnUntil([&] {
         return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) &&
@@ -186,7 +153,7 @@ TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
 TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
-    auto host = Run(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", Map});
+    auto host = StartCopy(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", Map});
     ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
     const std::string hostLog = host->Log();
     const std::smatch port = [&] {
@@ -201,7 +168,7 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
-    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", portText, "-name", "Bravo", "-skipmenu"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", portText, "-name", "Bravo", "-skipmenu"});
     ASSERT_TRUE(TurnUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
         << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
 
@@ -224,7 +191,7 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
 TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed)
 {
     RunFolder hostFolder{true}, alphaFolder{true};
-    auto host = Run(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", ArenaMap});
+    auto host = StartCopy(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", ArenaMap});
     ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
     std::smatch port;
     const std::string hostLog = host->Log();

@@ -6,6 +6,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
@@ -42,43 +43,9 @@ std::map<int, MemberView> ReadView(const std::string& log, const std::string& pr
     return view;
 }
 
-class SaveProgramTest : public testing::Test {
+class SaveProgramTest : public testing::Test, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        scriptedinput::ReleaseAllKeys();
-        if (started)
-            EXPECT_EQ(ShutDownProgram(0), 0);
-        if (!previous.empty())
-            fs::current_path(previous);
-    }
-
-    void StartHere(const RunFolder& folder, const std::string& switches)
-    {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
-            << ReadFile("q3D.log");
-        started = true;
-    }
-
-    static std::unique_ptr<ProgramRun> Run(const RunFolder& folder, std::vector<std::string> switches)
-    {
-        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
-        arguments.insert(arguments.end(), switches.begin(), switches.end());
-        return std::make_unique<ProgramRun>(folder.path, arguments);
-    }
-
-    static int PlayerSquads()
-    {
-        int count = 0;
-        for (const auto& squad : MissionState::Instance()->roster.squads)
-            count += squad && squad->playerSlot >= 0;
-        return count;
-    }
-
-    fs::path previous;
-    bool started = false;
+    void TearDown() override { EndCopyHere(); }
 };
 
 // Off until the clients ask for the running game when their level has loaded
@@ -94,7 +61,7 @@ TEST_F(SaveProgramTest, DISABLED_APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt
     ASSERT_TRUE(fs::exists("multiAutoSave.sav")) << "the host saves the map as it starts";
     const std::string port = std::to_string(Program().network->Server().GetPort());
 
-    auto alpha = Run(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*alpha, 2); }))
         << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
     EXPECT_EQ(alpha->CountInLog("Loaded the running game from the server"), 1) << alpha->Log();
@@ -114,7 +81,7 @@ TEST_F(SaveProgramTest, DISABLED_APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt
         for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
             squad->GetMember(i)->health = health++;
 
-    auto bravo = Run(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return PlayerSquads() == 3 && SquadsArrived(*bravo, 3) &&
                fs::exists(bravoFolder.path / "multiAutoSave.sav");

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the tests that run several copies of the real program share: one copy in the test's
+// process, in its own folder, and the others as child processes, each in a small window without
+// sound; the count of player squads the copy here knows.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/ScriptedInput.h"
+
+#include "app/program/Program.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace programrun {
+
+class ProgramCopies {
+protected:
+    // Ends the copy here and goes back to the folder the test began in.
+    void EndCopyHere()
+    {
+        scriptedinput::ReleaseAllKeys();
+        if (started) {
+            EXPECT_EQ(ShutDownProgram(0), 0);
+        }
+        started = false;
+        if (!previous.empty())
+            std::filesystem::current_path(previous);
+    }
+
+    // This process's copy, in its own folder.
+    void StartHere(const RunFolder& folder, const std::string& switches)
+    {
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path);
+        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
+            << ReadFile("q3D.log");
+        started = true;
+    }
+
+    // A copy as a child process, in its own folder.
+    static std::unique_ptr<ProgramRun> StartCopy(const RunFolder& folder, std::vector<std::string> switches)
+    {
+        std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        return std::make_unique<ProgramRun>(folder.path, arguments);
+    }
+
+    static int PlayerSquads()
+    {
+        int count = 0;
+        for (const auto& squad : MissionState::Instance()->roster.squads)
+            count += squad && squad->playerSlot >= 0;
+        return count;
+    }
+
+    std::filesystem::path previous;
+    bool started = false;
+};
+
+} // namespace programrun
