@@ -443,19 +443,17 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
     ServerList* list = ServerList::Instance();
     ASSERT_EQ(program.State(), list);
-    ASSERT_TRUE(program.RunUntil(
-        [&] {
-            service();
-            return Program().masterClient->IsConnected();
-        },
-        3000));
+    // Network waits are bounded by the harness's time limit, not by frames: under the sanitizers
+    // a frame is fast next to the connection's round trips.
+    ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
+        service();
+        return Program().masterClient->IsConnected();
+    }));
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::NewList)));
-    ASSERT_TRUE(program.RunUntil(
-        [&] {
-            service();
-            return list->GetFilledRows() == 2;
-        },
-        3000));
+    ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
+        service();
+        return list->GetFilledRows() == 2;
+    }));
     // In the master server's order; the other game's host never shows.
     int guarded = -1;
     for (int row = 0; row < 2; ++row)
