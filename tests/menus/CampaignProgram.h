@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -78,6 +79,19 @@ public:
             Turn();
         }
         return condition();
+    }
+
+    // Frames until the condition holds or the seconds of real time run out: for waits on real
+    // sockets, whose answers take wall-clock time however fast the frames go on a busy machine.
+    bool RunUntilWithin(const std::function<bool()>& condition, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return condition();
+            Turn();
+        }
+        return true;
     }
 
     void Key(SDL_Scancode scancode)

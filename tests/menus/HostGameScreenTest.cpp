@@ -332,12 +332,12 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
         },
         60));
     EXPECT_FALSE(host->IsListedOnMasterServer());
-    ASSERT_TRUE(program.RunUntil(
+    ASSERT_TRUE(program.RunUntilWithin(
         [&] {
             master.Service(0);
             return host->IsListedOnMasterServer() && master.GetListedCount() == 1;
         },
-        300))
+        30))
         << master.GetLastError();
     EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: Yes");
     ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::RespawnTime)));
@@ -345,13 +345,13 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
     platform::net::MasterClient browser;
     ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0)) << browser.GetLastError();
     auto pump = [&](const std::function<bool()>& done) {
-        return program.RunUntil(
+        return program.RunUntilWithin(
             [&] {
                 master.Service(0);
                 browser.Update(0);
                 return done();
             },
-            300);
+            30);
     };
     ASSERT_TRUE(pump([&] { return browser.IsConnected(); }));
     std::string respawn;
