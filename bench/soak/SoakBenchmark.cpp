@@ -2,10 +2,11 @@
 // exactly) and 8 headless clients (child processes, each in its own folder) on loopback play
 // deathmatch for a while; the host's player walks back and forth, the clients stand and send what
 // standing players send. Each client talks to the host through a counting relay (CountingRelay).
-// Reported: the host's resident memory at the start, the end and its highest, the host's wall time
-// and CPU per frame (the relay's CPU taken off), the bytes each client receives and sends per
-// second, the clients dropped and the lines where a client's view of the game differs from the
-// host's when it ends. A dropped client or a differing view is the benchmark's error.
+// Reported: the host's resident memory at the start, after the first tenth, at the end and its
+// highest, the host's wall time per frame (with its update and drawing parts) and CPU per frame
+// (the relay's CPU taken off), the bytes each client receives and sends per second, the clients
+// dropped and the lines where a client's view of the game differs from the host's when it ends. A
+// dropped client or a differing view is the benchmark's error.
 //
 // The soak lasts 600 s; --soak_seconds=N asks for another length. Given the smoke run's short
 // --benchmark_min_time (below one second) and no length, it lasts 5 s.
@@ -161,13 +162,24 @@ private:
     bool ended = false;
 };
 
-void TurnMainLoop()
+// The wall time of a frame's update (the network, the game) and of its drawing, added up.
+struct FrameParts {
+    double update = 0.0, draw = 0.0;
+};
+
+void TurnMainLoop(FrameParts* parts = nullptr)
 {
     platform::os::Message message;
     while (platform::os::TakeMessage(message))
         platform::os::DispatchMessage(message);
+    const auto start = Clock::now();
     Application::Instance()->Update();
+    const auto updated = Clock::now();
     Application::Instance()->Draw();
+    if (parts) {
+        parts->update += std::chrono::duration<double>(updated - start).count();
+        parts->draw += std::chrono::duration<double>(Clock::now() - updated).count();
+    }
 }
 
 bool TurnMainLoopUntil(const std::function<bool()>& done)
@@ -312,7 +324,8 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             }))
             error = "the clients did not learn of every squad";
 
-        double rssStart = 0, rssEnd = 0, rssHighest = 0, frameWallHighest = 0, seconds = 0, cpu = 0;
+        double rssStart = 0, rssWarm = 0, rssEnd = 0, rssHighest = 0, frameWallHighest = 0, seconds = 0, cpu = 0;
+        FrameParts parts;
         double downTotal = 0, downHighest = 0, upTotal = 0;
         long frames = 0;
         int dropped = 0;
@@ -343,14 +356,19 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     scriptedinput::PushKey(window, forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, true);
                 }
                 const auto frameStart = Clock::now();
-                TurnMainLoop();
+                TurnMainLoop(&parts);
                 const auto now = Clock::now();
                 frameWallHighest = std::max(frameWallHighest, std::chrono::duration<double>(now - frameStart).count());
                 ++frames;
                 seconds = std::chrono::duration<double>(now - start).count();
                 if (now >= nextCheck) {
                     nextCheck = now + std::chrono::seconds(1);
-                    rssHighest = std::max(rssHighest, ResidentMegabytes());
+                    const double rss = ResidentMegabytes();
+                    rssHighest = std::max(rssHighest, rss);
+                    // After the first tenth, what the first frames of every kind fill in is there:
+                    // growth from here on is growth.
+                    if (rssWarm == 0.0 && seconds >= soakSeconds * 0.1)
+                        rssWarm = rss;
                     dropped = 0;
                     for (const auto& client : clients)
                         dropped += !client->Running();
@@ -404,6 +422,9 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         state.counters["host_frame_max_ms"] = frameWallHighest * 1e3;
         state.counters["host_cpu_ms_per_frame"] = cpu * 1e3 / double(std::max(frames, 1L));
         state.counters["host_rss_start_mb"] = rssStart;
+        state.counters["host_rss_warm_mb"] = rssWarm;
+        state.counters["host_update_ms"] = parts.update * 1e3 / double(std::max(frames, 1L));
+        state.counters["host_draw_ms"] = parts.draw * 1e3 / double(std::max(frames, 1L));
         state.counters["host_rss_end_mb"] = rssEnd;
         state.counters["host_rss_max_mb"] = rssHighest;
         state.counters["client_down_bytes_per_s"] = downTotal / kClients;
