@@ -288,8 +288,10 @@ void Character::TestContacts(Vector3& movement)
             continue;
         // A player of another machine (controller 1) stands where his own machine puts him: there
         // the others push him, and his records bring him here. Pushed here too, each machine
-        // would leave him somewhere else.
-        if (!driving && GetController() == 1)
+        // would leave him somewhere else. Nor does he push anyone here: his glide to a place
+        // received runs into where this machine's player has since been pushed, whose records then
+        // push him on over there, and two players side by side shove each other across the map.
+        if (!driving && (GetController() == 1 || other->GetController() == 1))
             continue;
         Vector3 push = offset;
         push.Normalize();

@@ -1,6 +1,7 @@
 #include "multiplayer/handlers/MovementHandlers.h"
 
 #include "app/framework/Application.h"
+#include "characters/ai/Soldier.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
@@ -42,6 +43,22 @@ float FarDistance()
     return mission->level.camera ? mission->level.camera->GetFar() : 0.0f;
 }
 
+// A place a record may name: finite, and no farther out than any map reaches.
+bool InMap(const Vector3& at)
+{
+    constexpr float most = 1.0e6f;
+    return std::fabs(at.x) <= most && std::fabs(at.y) <= most && std::fabs(at.z) <= most;
+}
+
+// A changed destination is planned afresh; the same one keeps the route already under way.
+void HeadFor(Soldier& soldier, const Vector3& destination)
+{
+    if ((soldier.destination.destination - destination).LengthSquared() < 0.01f)
+        return;
+    soldier.destination.destination = destination;
+    soldier.destination.replan = 1;
+}
+
 // Another player's character starting or stopping, as this machine sees it: for the multiplayer
 // log, with how long the record took to come.
 void NoteStartOrStop(const Player& player, const Message& message, std::uint8_t keys, const Vector3& position)
@@ -81,6 +98,11 @@ bool ApplyMemberMove(const Message& message, const R& record)
     member->ApplyRemoteMove(record.position.x, record.position.y, record.position.z, message.time, record.time);
     member->SetPitch(protocol::PitchFromByte(record.pitch));
     member->SetYaw(protocol::YawFromByte(record.yaw));
+    // A standing member's record also says where its own machine sends it: the member's AI runs
+    // on every machine, and heading elsewhere here it would walk off the place just received.
+    if constexpr (requires { record.second; })
+        if (auto* soldier = dynamic_cast<Soldier*>(member); soldier && InMap(record.second))
+            HeadFor(*soldier, record.second);
     return true;
 }
 

@@ -296,6 +296,42 @@ TEST_F(CharacterRulesTest, RemoteMovesJumpGlideOrAreRefused)
     EXPECT_TRUE(std::isfinite(c.glideTime));
 }
 
+// In a network game each machine keeps its own player clear of the others as it sees them; a
+// player of another machine (controller 1) is put where his records say. Neither is he pushed here
+// nor does he push anyone: two players side by side would otherwise shove each other on, each
+// machine pushing its own player out of where the other's records last put the other.
+TEST_F(CharacterRulesTest, APlayerOfAnotherMachinePushesNoOneAndIsPushedByNoOne)
+{
+    struct Controlled : Character {
+        int controller = 2;
+        int GetController() override { return controller; }
+    };
+    struct Case {
+        int mover, other;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {2, 2, true},  {0, 2, true},  {2, 0, true},  {1, 2, false},
+        {1, 0, false}, {0, 1, false}, {2, 1, false}, {1, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("mover " + std::to_string(k.mover) + ", other " + std::to_string(k.other));
+        Controlled mover, other;
+        mover.kind = other.kind = Character::SquadKind;
+        mover.controller = k.mover;
+        other.controller = k.other;
+        mover.SetPosition(0, 0, 0);
+        other.SetPosition(0, 0, 6.0f);
+        std::vector<Character*> everyone{&mover, &other};
+        LevelFake level;
+        level.characters = &everyone;
+        mover.moveInput = Vector3(0, 0, 5.0f);
+        mover.UpdateAnimationState(0.1f, true);
+        EXPECT_NEAR(mover.position.z, k.pushed ? 6.0f - 6.5f : 0.5f, 1e-4f);
+        EXPECT_EQ(other.position, Vector3(0, 0, 6.0f));
+    }
+}
+
 TEST_F(CharacterRulesTest, ContactsPushTheMoverAndVehiclesRunOver)
 {
     Character mover, other;

@@ -429,3 +429,42 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
         FreshDispatchers();
     }
 }
+
+// Another player's squad member runs its AI on every machine: a standing member's record brings,
+// beside its place, the destination its own machine gives it, so that here it heads there too
+// rather than walking off the place just received. A moving member's record has none, and a
+// destination that is no place is not taken.
+TEST_F(ActionRecordsTest, AStandingSquadMembersRecordSetsWhereItHeads)
+{
+    handlers::RegisterClientMovement(client);
+    const Vector3 ownDestination = member->destination.destination;
+    const Vector3 elsewhere = member->position + Vector3(12.0f, 0.0f, -7.0f);
+    const float notANumber = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        Outcome outcome;
+        Vector3 expected;
+    };
+    std::uint32_t time = 100;
+    auto standing = [&](const Vector3& second) {
+        return Bytes(protocol::SquadMemberUpdateRecord{
+                         .time = ++time, .position = member->position, .soldier = IdOf(member), .second = second},
+                     protocol::SquadMemberUpdate);
+    };
+    const Case cases[] = {
+        {"a moving member", Bytes(protocol::SquadMemberMoveRecord{.time = ++time, .position = member->position,
+                                                                  .soldier = IdOf(member)},
+                                  protocol::SquadMemberMove),
+         Outcome::Handled, ownDestination},
+        {"a standing member", standing(elsewhere), Outcome::Handled, elsewhere},
+        {"no place", standing(Vector3(notANumber, 0.0f, 0.0f)), Outcome::Refused, elsewhere},
+        {"out of any map", standing(Vector3(0.0f, 0.0f, 3.0e7f)), Outcome::Handled, elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ToClient(c.record).outcome, c.outcome) << Logged();
+        EXPECT_LT((member->destination.destination - c.expected).Length(), 0.01f);
+    }
+    EXPECT_EQ(int(member->destination.replan), 1) << "a new destination is planned afresh";
+}

@@ -1,8 +1,9 @@
-// A game of each kill-counting mode between three copies of the real program on loopback, played to its time
+// A game of each mode between three copies of the real program on loopback, played to its time
 // limit: the host runs in this process and walks with scripted keys, two clients run as child
 // processes. When the host's game has ended every copy writes what it sees of the level (the
 // clients through "-viewfile" as they end, the host here), and the views must agree: the same
-// player squads, soldiers, health, scores, flags, doors, vehicles and destroyed objects.
+// player squads, soldiers and where they stand, health, scores, flags, doors, vehicles and
+// destroyed objects.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -15,6 +16,7 @@
 #include "mission/rules/Squad.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
+#include "platform/net/NetClock.h"
 #include "platform/os/Window.h"
 
 #include <cmath>
@@ -28,6 +30,11 @@ using namespace programrun;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The longest a standing player goes without a record, and the longest glide to a place received
+// (farther than 20 units he is put there at once).
+constexpr std::int32_t kStandingRecordMs = 750;
+constexpr std::int32_t kLongestGlideMs = 900;
 
 struct ModeCase {
     const char* name;
@@ -74,10 +81,10 @@ void ExpectSameView(const std::string& hostView, const std::string& view, const 
             continue;
         }
         EXPECT_EQ(found->second.rest, fact.rest) << who << ": " << key;
-        // Places are compared for everything but the soldiers: a standing soldier's place on the
-        // other machines still drifts from his own by a few metres (a known fault, not yet found),
-        // and the host passes a walk only to the players near it.
-        if (fact.placed && key.rfind("soldier ", 0) != 0) {
+        // A standing player is put where his last record says (at the end of a glide, or at once
+        // when the record is within a unit or comes again), and he sends one at least every
+        // 750 ms: the places agree within a stride, the ground each copy settles him on.
+        if (fact.placed) {
             EXPECT_NEAR(found->second.x, fact.x, 1.5f) << who << ": " << key;
             EXPECT_NEAR(found->second.y, fact.y, 1.5f) << who << ": " << key;
             EXPECT_NEAR(found->second.z, fact.z, 1.5f) << who << ": " << key;
@@ -134,8 +141,13 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
     Walk();
-    for (int i = 0; i < 30; ++i)
-        TurnMainLoop();
+    // Where the players stand settles: each sends a standing record at least every 750 ms, and
+    // each copy glides the others there. In a cooperative game every squad starts at the same
+    // point, where the players of different copies stand in each other.
+    const std::uint32_t walked = platform::net::GetTime();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return platform::net::TimeDifference(platform::net::GetTime(), walked) > kStandingRecordMs + kLongestGlideMs;
+    }));
 
     // The clock runs to the limit of ten minutes (long enough that the joins, however slow, come
     // before it): the host's game ends.
@@ -160,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, GameModeProgramTest,
     testing::Values(ModeCase{"Deathmatch", "Maps/Multiplayer/arena.mpb", {}},
                     ModeCase{"TeamDeathmatch", "Maps/Multiplayer/teams.mpb", {"-numteams", "2"}},
-                    ModeCase{"CaptureTheFlag", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}}),
+                    ModeCase{"CaptureTheFlag", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}},
+                    ModeCase{"Cooperative", "Maps/MPCoop/mission.mis", {"-gametype", "1"}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

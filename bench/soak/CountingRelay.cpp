@@ -1,0 +1,125 @@
+#include "bench/soak/CountingRelay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <stdexcept>
+
+struct CountingRelay::Link {
+    int front = -1; // the client's side: bound to a port of its own
+    int back = -1;  // the host's side: connected to the host's port
+    sockaddr_in client{};
+    bool clientKnown = false;
+    std::atomic<std::uint64_t> toClient{0}, toHost{0};
+
+    ~Link()
+    {
+        if (front >= 0)
+            close(front);
+        if (back >= 0)
+            close(back);
+    }
+};
+
+namespace {
+
+sockaddr_in Loopback(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int OpenSocket()
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        throw std::runtime_error("no UDP socket for the relay");
+    const sockaddr_in any = Loopback(0);
+    if (bind(socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        close(socket);
+        throw std::runtime_error("the relay's socket could not be bound");
+    }
+    return socket;
+}
+
+} // namespace
+
+CountingRelay::CountingRelay(int clients, std::uint16_t hostPort)
+{
+    const sockaddr_in host = Loopback(hostPort);
+    for (int i = 0; i < clients; ++i) {
+        auto link = std::make_unique<Link>();
+        link->front = OpenSocket();
+        link->back = OpenSocket();
+        if (connect(link->back, reinterpret_cast<const sockaddr*>(&host), sizeof host) != 0)
+            throw std::runtime_error("the relay could not reach the host's port");
+        links.push_back(std::move(link));
+    }
+    thread = std::thread([this] { Run(); });
+}
+
+CountingRelay::~CountingRelay()
+{
+    stopping = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+std::uint16_t CountingRelay::Port(int client) const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(links.at(std::size_t(client))->front, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+std::uint64_t CountingRelay::ToClient(int client) const { return links.at(std::size_t(client))->toClient.load(); }
+std::uint64_t CountingRelay::ToHost(int client) const { return links.at(std::size_t(client))->toHost.load(); }
+
+void CountingRelay::Run()
+{
+    std::vector<pollfd> watched;
+    for (const auto& link : links) {
+        watched.push_back({link->front, POLLIN, 0});
+        watched.push_back({link->back, POLLIN, 0});
+    }
+    std::uint8_t datagram[65536];
+    while (!stopping) {
+        // The limit only lets the relay see that it is to stop.
+        if (poll(watched.data(), watched.size(), 100) <= 0)
+            continue;
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (!(watched[i].revents & POLLIN))
+                continue;
+            Link& link = *links[i / 2];
+            if (i % 2 == 0) {
+                sockaddr_in from{};
+                socklen_t length = sizeof from;
+                const ssize_t size = recvfrom(link.front, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (size < 0)
+                    continue;
+                link.client = from;
+                link.clientKnown = true;
+                link.toHost += std::uint64_t(size);
+                send(link.back, datagram, std::size_t(size), 0);
+            } else {
+                const ssize_t size = recv(link.back, datagram, sizeof datagram, 0);
+                if (size < 0 || !link.clientKnown)
+                    continue;
+                link.toClient += std::uint64_t(size);
+                sendto(link.front, datagram, std::size_t(size), 0, reinterpret_cast<const sockaddr*>(&link.client),
+                       sizeof link.client);
+            }
+        }
+        timespec used{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        cpuMicroseconds = std::int64_t(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
+    }
+}

@@ -1,0 +1,466 @@
+// A soak of the real program: a host (in this process, so that its frames are counted and timed
+// exactly) and 8 headless clients (child processes, each in its own folder) on loopback play
+// deathmatch for a while; the host's player walks back and forth, the clients stand and send what
+// standing players send. Each client talks to the host through a counting relay (CountingRelay).
+// Reported: the host's resident memory at the start, after the first tenth, at the end and its
+// highest, the host's wall time per frame (with its update and drawing parts) and CPU per frame
+// (the relay's CPU taken off), the bytes each client receives and sends per second, the clients
+// dropped and the lines where a client's view of the game differs from the host's when it ends. A
+// dropped client or a differing view is the benchmark's error.
+//
+// The soak lasts 600 s; --soak_seconds=N asks for another length. Given the smoke run's short
+// --benchmark_min_time (below one second) and no length, it lasts 5 s.
+#include "bench/soak/CountingRelay.h"
+#include "bench/support/BenchmarkCommandLine.h"
+#include "tests/mission/ScriptedInput.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "mission/views/MissionView.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/os/Messages.h"
+#include "platform/os/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 8;
+constexpr double kFullSeconds = 600.0;
+constexpr double kShortSeconds = 5.0;
+// Only a copy that hangs reaches it: a join on a loaded machine takes seconds.
+constexpr std::chrono::seconds kWaitLimit{120};
+// Places agree within a stride: a standing player sends where he is at least every 750 ms.
+constexpr float kPlaceTolerance = 1.5f;
+constexpr double kStandingSeconds = 3.0;
+
+double soakSeconds = kFullSeconds;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A working folder with the demo data linked in, removed at the end.
+struct Folder {
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "bexal-soak-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+        for (const fs::directory_entry& entry : fs::directory_iterator(BEXAL_DATA_DIR))
+            if (entry.is_directory())
+                fs::create_directory_symlink(entry.path(), path / entry.path().filename());
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+// A client: the real program as a child process in its own folder, headless and without sound.
+class ClientCopy {
+public:
+    ClientCopy(const fs::path& folder, std::vector<std::string> switches) : folder(folder)
+    {
+        std::vector<std::string> argv = {std::string(BEXAL_BIN_DIR) + "/bexal", "-win", "-w", "320", "-h", "240",
+                                         "-nosound", "-nodinput"};
+        argv.insert(argv.end(), switches.begin(), switches.end());
+        std::vector<char*> pointers;
+        for (std::string& argument : argv)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        const std::string errorPath = (folder / "stderr.txt").string();
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            // A soak stopped from outside takes its clients with it.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || chdir(folder.c_str()) != 0)
+                _exit(126);
+            const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (error >= 0)
+                dup2(error, 2);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execv(pointers[0], pointers.data());
+            _exit(127);
+        }
+    }
+    ~ClientCopy()
+    {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    ClientCopy(const ClientCopy&) = delete;
+    ClientCopy& operator=(const ClientCopy&) = delete;
+
+    bool Running()
+    {
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        return !ended;
+    }
+    std::string Log() const { return ReadFile(folder / "q3D.log"); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    // Asks the copy to end (it writes its view as it ends) and waits for it; false when it had to
+    // be killed or ended on its own before.
+    bool End(Clock::time_point deadline)
+    {
+        if (!Running())
+            return false;
+        kill(pid, SIGTERM);
+        while (Running()) {
+            if (Clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ended = true;
+                return false;
+            }
+            usleep(20000);
+        }
+        return WIFEXITED(status);
+    }
+    std::string View() const { return ReadFile(folder / "view.txt"); }
+
+private:
+    fs::path folder;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+// The wall time of a frame's update (the network, the game) and of its drawing, added up.
+struct FrameParts {
+    double update = 0.0, draw = 0.0;
+};
+
+void TurnMainLoop(FrameParts* parts = nullptr)
+{
+    platform::os::Message message;
+    while (platform::os::TakeMessage(message))
+        platform::os::DispatchMessage(message);
+    const auto start = Clock::now();
+    Application::Instance()->Update();
+    const auto updated = Clock::now();
+    Application::Instance()->Draw();
+    if (parts) {
+        parts->update += std::chrono::duration<double>(updated - start).count();
+        parts->draw += std::chrono::duration<double>(Clock::now() - updated).count();
+    }
+}
+
+bool TurnMainLoopUntil(const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + kWaitLimit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        TurnMainLoop();
+    }
+    return true;
+}
+
+int PlayerSquads()
+{
+    int count = 0;
+    for (const auto& squad : MissionState::Instance()->roster.squads)
+        count += squad && squad->playerSlot >= 0;
+    return count;
+}
+
+double ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) * 1e-9;
+}
+
+// The lines of a view by their key (the words before " at "): what must match exactly, and the
+// place, when the line has one.
+struct ViewLine {
+    std::string rest;
+    bool placed = false;
+    float place[3] = {};
+};
+
+std::map<std::string, ViewLine> ReadView(const std::string& text)
+{
+    std::map<std::string, ViewLine> lines;
+    std::istringstream input(text);
+    std::string line;
+    while (std::getline(input, line)) {
+        const std::size_t at = line.find(" at ");
+        ViewLine entry;
+        if (at != std::string::npos) {
+            entry.placed = true;
+            std::istringstream values(line.substr(at + 4));
+            values >> entry.place[0] >> entry.place[1] >> entry.place[2];
+            std::getline(values, entry.rest);
+        }
+        lines[at == std::string::npos ? line : line.substr(0, at)] = entry;
+    }
+    return lines;
+}
+
+std::string Describe(const ViewLine& line)
+{
+    char place[96] = "";
+    if (line.placed)
+        std::snprintf(place, sizeof place, " at %.2f %.2f %.2f", double(line.place[0]), double(line.place[1]),
+                      double(line.place[2]));
+    return place + line.rest;
+}
+
+// The differences of a client's view from the host's, one line each.
+std::vector<std::string> Differences(const std::string& hostView, const std::string& view)
+{
+    std::vector<std::string> found;
+    const auto expected = ReadView(hostView), seen = ReadView(view);
+    for (const auto& [key, line] : expected) {
+        const auto other = seen.find(key);
+        if (other == seen.end()) {
+            found.push_back("missing \"" + key + "\"");
+            continue;
+        }
+        bool near = true;
+        for (int axis = 0; axis < 3; ++axis)
+            near = near && std::fabs(other->second.place[axis] - line.place[axis]) <= kPlaceTolerance;
+        if (other->second.rest != line.rest || !near)
+            found.push_back("\"" + key + "\" differs: host" + Describe(line) + ", client" + Describe(other->second));
+    }
+    for (const auto& [key, line] : seen)
+        if (!expected.count(key))
+            found.push_back("extra \"" + key + "\"");
+    return found;
+}
+
+void BM_SoakHostAndEightClients(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Folder hostFolder;
+        std::vector<std::unique_ptr<Folder>> clientFolders;
+        for (int i = 0; i < kClients; ++i)
+            clientFolders.push_back(std::make_unique<Folder>());
+        const fs::path previous = fs::current_path();
+        fs::current_path(hostFolder.path);
+        const std::string switches = "-win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(kClients + 1) +
+                                     " -port 0 -name Host -cycletime 0 -skipmenu -map Maps/Multiplayer/arena.mpb";
+        if (StartProgram(switches.c_str()) != ProgramStarted) {
+            fs::current_path(previous);
+            state.SkipWithError("the host did not start");
+            return;
+        }
+        MissionState* mission = MissionState::Instance();
+        std::string error;
+        std::vector<std::unique_ptr<ClientCopy>> clients;
+        std::unique_ptr<CountingRelay> relay;
+        if (!TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
+            error = "the host's player did not arrive";
+        else
+            relay = std::make_unique<CountingRelay>(kClients, Program().network->Server().GetPort());
+        // The clients connect one after another, as players do (the host lets only a few
+        // connections from one address wait for their greeting), and load the map together.
+        for (int i = 0; error.empty() && i < kClients; ++i) {
+            clients.push_back(std::make_unique<ClientCopy>(
+                clientFolders[std::size_t(i)]->path,
+                std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(relay->Port(i)), "-name",
+                                         "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"}));
+            ClientCopy& client = *clients.back();
+            if (!TurnMainLoopUntil([&] { return client.Logged("connection request accepted") || !client.Running(); }) ||
+                !client.Running())
+                error = "client " + std::to_string(i + 1) + " did not connect";
+        }
+        if (error.empty() && !TurnMainLoopUntil([&] { return PlayerSquads() == kClients + 1; }))
+            error = "only " + std::to_string(PlayerSquads() - 1) + " clients joined";
+        // Every client has every squad before the measure.
+        if (error.empty() && !TurnMainLoopUntil([&] {
+                for (const auto& client : clients)
+                    if (!client->Logged("Squad of player " + std::to_string(kClients) + " arrived"))
+                        return false;
+                return true;
+            }))
+            error = "the clients did not learn of every squad";
+
+        double rssStart = 0, rssWarm = 0, rssEnd = 0, rssHighest = 0, frameWallHighest = 0, seconds = 0, cpu = 0;
+        FrameParts parts;
+        double downTotal = 0, downHighest = 0, upTotal = 0;
+        long frames = 0;
+        int dropped = 0;
+        std::vector<std::uint64_t> downStart(kClients), upStart(kClients);
+        if (error.empty()) {
+            for (int i = 0; i < kClients; ++i) {
+                downStart[std::size_t(i)] = relay->ToClient(i);
+                upStart[std::size_t(i)] = relay->ToHost(i);
+            }
+            SDL_Window* window = Program().window->GetSdlWindow();
+            rssStart = rssHighest = ResidentMegabytes();
+            const double cpuStart = ProcessCpuSeconds() - relay->CpuSeconds();
+            const auto start = Clock::now();
+            auto nextCheck = start;
+            bool forward = true, walking = true;
+            scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
+            while (seconds < soakSeconds) {
+                // The host's player walks three seconds one way, three back, and stands for the
+                // last seconds, so that the views at the end see him where he stopped.
+                if (walking && seconds > soakSeconds - kStandingSeconds) {
+                    scriptedinput::ReleaseAllKeys();
+                    scriptedinput::PushKey(window, forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, false);
+                    walking = false;
+                }
+                if (walking && frames > 0 && frames % 180 == 0) {
+                    scriptedinput::PushKey(window, forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, false);
+                    forward = !forward;
+                    scriptedinput::PushKey(window, forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, true);
+                }
+                const auto frameStart = Clock::now();
+                TurnMainLoop(&parts);
+                const auto now = Clock::now();
+                frameWallHighest = std::max(frameWallHighest, std::chrono::duration<double>(now - frameStart).count());
+                ++frames;
+                seconds = std::chrono::duration<double>(now - start).count();
+                if (now >= nextCheck) {
+                    nextCheck = now + std::chrono::seconds(1);
+                    const double rss = ResidentMegabytes();
+                    rssHighest = std::max(rssHighest, rss);
+                    // After the first tenth, what the first frames of every kind fill in is there:
+                    // growth from here on is growth.
+                    if (rssWarm == 0.0 && seconds >= soakSeconds * 0.1)
+                        rssWarm = rss;
+                    dropped = 0;
+                    for (const auto& client : clients)
+                        dropped += !client->Running();
+                    dropped = std::max(dropped, kClients + 1 - PlayerSquads());
+                    if (dropped > 0)
+                        break;
+                }
+            }
+            scriptedinput::ReleaseAllKeys();
+            cpu = ProcessCpuSeconds() - relay->CpuSeconds() - cpuStart;
+            for (int i = 0; i < kClients; ++i) {
+                const double down = double(relay->ToClient(i) - downStart[std::size_t(i)]) / std::max(seconds, 1e-3);
+                downTotal += down;
+                downHighest = std::max(downHighest, down);
+                upTotal += double(relay->ToHost(i) - upStart[std::size_t(i)]) / std::max(seconds, 1e-3);
+            }
+            rssEnd = ResidentMegabytes();
+            rssHighest = std::max(rssHighest, rssEnd);
+            if (dropped > 0)
+                error = std::to_string(dropped) + " clients dropped";
+        }
+
+        // Every view at once: the clients write theirs as they end.
+        const std::string hostView = mission->IsLevelLoaded() ? DescribeMissionView(*mission) : std::string();
+        const auto deadline = Clock::now() + kWaitLimit;
+        int differing = 0;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            const bool ended = clients[i]->End(deadline);
+            if (!error.empty())
+                continue;
+            std::vector<std::string> found =
+                ended ? Differences(hostView, clients[i]->View()) : std::vector<std::string>{"did not end"};
+            differing += int(found.size());
+            for (const std::string& line : found)
+                std::fprintf(stderr, "Client%zu: %s\n", i + 1, line.c_str());
+        }
+        if (error.empty() && differing > 0)
+            error = std::to_string(differing) + " lines of the clients' views differ from the host's";
+        relay.reset();
+        clients.clear();
+        ShutDownProgram(0);
+        fs::current_path(previous);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+
+        state.counters["seconds"] = seconds;
+        state.counters["host_frames"] = double(frames);
+        state.counters["host_frame_ms"] = seconds * 1e3 / double(std::max(frames, 1L));
+        state.counters["host_frame_max_ms"] = frameWallHighest * 1e3;
+        state.counters["host_cpu_ms_per_frame"] = cpu * 1e3 / double(std::max(frames, 1L));
+        state.counters["host_rss_start_mb"] = rssStart;
+        state.counters["host_rss_warm_mb"] = rssWarm;
+        state.counters["host_update_ms"] = parts.update * 1e3 / double(std::max(frames, 1L));
+        state.counters["host_draw_ms"] = parts.draw * 1e3 / double(std::max(frames, 1L));
+        state.counters["host_rss_end_mb"] = rssEnd;
+        state.counters["host_rss_max_mb"] = rssHighest;
+        state.counters["client_down_bytes_per_s"] = downTotal / kClients;
+        state.counters["client_down_max_bytes_per_s"] = downHighest;
+        state.counters["client_up_bytes_per_s"] = upTotal / kClients;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The soak's own switch, and the smoke run's short mode.
+    std::vector<char*> rest;
+    bool lengthGiven = false, shortMode = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--soak_seconds=", 15) == 0) {
+            soakSeconds = std::atof(argv[i] + 15);
+            lengthGiven = soakSeconds > 0.0;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0 && std::atof(argv[i] + 21) < 1.0)
+            shortMode = true;
+        rest.push_back(argv[i]);
+    }
+    if (!lengthGiven)
+        soakSeconds = shortMode ? kShortSeconds : kFullSeconds;
+    // One soak, no warm-up: a second run of the program in one process is not possible.
+    BenchmarkCommandLine commandLine(int(rest.size()), rest.data(), {"--benchmark_min_warmup_time=0"});
+    if (commandLine.ReportUnrecognized())
+        return 1;
+    benchmark::RegisterBenchmark("SoakHostAndEightClients", BM_SoakHostAndEightClients)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
