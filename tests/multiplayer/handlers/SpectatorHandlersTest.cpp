@@ -96,8 +96,6 @@ protected:
         std::strcpy(setup.itemNames[0][0], "Knife");
         other = mission->AddRemoteSquad(false, setup, kOtherSlot, nullptr, 0);
         ASSERT_NE(other, nullptr);
-        mission->roster.spectating = false;
-        mission->roster.spectatorForced = false;
     }
 
     bool HasSquadOf(int slot) const
@@ -179,7 +177,8 @@ TEST_F(SpectatorHandlersTest, AnotherPlayersSlotTakesHisSquadsOutOfTheGame)
 }
 
 // The local player's own slot, on a client and on the host's own client alike: his squad leaves,
-// he watches from the map's start with the camera free, marked as forced, and is told so.
+// he watches from the map's start with the camera free, marked as forced, and is told so; the
+// next map starts him afresh.
 TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHost)
 {
     for (const bool hosting : {false, true}) {
@@ -187,6 +186,9 @@ TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHo
         if (hosting) {
             mission->session.SetRole(NetworkRole::SinglePlayer);
             ASSERT_TRUE(mission->EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
+            // The order held for the game on the last map only.
+            EXPECT_FALSE(mission->roster.spectating);
+            EXPECT_FALSE(mission->roster.spectatorForced);
             Application::Instance()->SetState(mission);
             Turn(2);
             PlaceSquads();
