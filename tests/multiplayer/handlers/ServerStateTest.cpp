@@ -2,17 +2,13 @@
 // the real program started in this process: the players whose squads have lost their connection
 // are kicked once each, and the settings file beside the save is written only by a host, a
 // failure to write it failing the save and leaving the previous one whole.
-#include "tests/app/ProgramRun.h"
-#include "tests/mission/InjectedFrameClock.h"
+#include "tests/multiplayer/handlers/DemoMissionProgram.h"
 
-#include "app/framework/Application.h"
-#include "app/program/Program.h"
 #include "characters/player/Player.h"
 #include "engine/core/q3DError.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/GameNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -46,34 +42,13 @@ public:
     std::vector<int> kicked;
 };
 
-class ServerStateTest : public testing::Test {
+class ServerStateTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        for (int i = 0; i < 46; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
-        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
-        ASSERT_NE(mission->roster.localSquad, nullptr);
-        mission->SetNetwork(&network);
-    }
-
-    void TearDown() override
-    {
-        if (mission) {
-            mission->SetNetwork(Program().network.get());
-            mission->session.SetRole(NetworkRole::SinglePlayer);
-            injectedclock::Release(mission);
-        }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
+        DemoMissionProgram::SetUp();
+        if (!HasFatalFailure())
+            mission->SetNetwork(&network);
     }
 
     // The demo squad as the host's own player's (slot 0), and one-soldier squads of the slots.
@@ -91,9 +66,6 @@ protected:
         }
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
     HostNetwork network;
 };
 

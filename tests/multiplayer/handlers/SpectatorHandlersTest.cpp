@@ -2,11 +2,8 @@
 // real program started in this process: the local player's own slot turns spectator for the rest
 // of the game, another slot's squads leave, the host's own client applies it too, and a record
 // that names no player slot changes nothing.
-#include "tests/app/ProgramRun.h"
-#include "tests/mission/InjectedFrameClock.h"
+#include "tests/multiplayer/handlers/DemoMissionProgram.h"
 
-#include "app/framework/Application.h"
-#include "app/program/Program.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
@@ -25,7 +22,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using protocol::Outcome;
 
 constexpr std::uint16_t kOwnSlot = 0;
@@ -38,18 +34,13 @@ public:
     GameRules rules;
 };
 
-class SpectatorHandlersTest : public testing::Test {
+class SpectatorHandlersTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        Turn(46);
-        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        DemoMissionProgram::SetUp();
+        if (HasFatalFailure())
+            return;
         links.ownSlot = [] { return kOwnSlot; };
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
@@ -62,25 +53,6 @@ protected:
             askerSlot = slot;
         });
         PlaceSquads();
-    }
-
-    void TearDown() override
-    {
-        if (mission) {
-            mission->SetGameRules(nullptr);
-            mission->session.SetRole(NetworkRole::SinglePlayer);
-            injectedclock::Release(mission);
-        }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
-    }
-
-    void Turn(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
     }
 
     // The demo squad becomes this player's (slot 0) and a one-soldier squad of slot 2 joins it.
@@ -125,9 +97,6 @@ protected:
         return client.Dispatch(record.data(), record.size()).outcome;
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
     Squad* other = nullptr;
     FixedRules rules;
     std::vector<std::string> lines;
