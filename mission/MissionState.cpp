@@ -1,4 +1,5 @@
 #include "mission/MissionState.h"
+#include "mission/spectators/SpectatorCamera.h"
 #include "media/SoundStream.h"
 
 #include "app/framework/Application.h"
@@ -761,6 +762,7 @@ void MissionState::Update()
         character->Think();
     UpdateEvents(step);
     ScheduledEventList::UpdateAll(step);
+    spectators::UpdateSpectator(*this, step);
 
     // The scene root runs every character, item, projectile, effect and the camera below it.
     if (level.root)

@@ -268,7 +268,11 @@ public:
     // network; null: the no-level answers, nothing is sent.
     void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
     NetworkSession* GetNetworkSession() const { return networkSession; }
-    void SaveServerState(const char* savedGamePath);
+    // The host's settings beside a saved game: the path ending in ".msv" in place of its last four
+    // characters (version byte 16, the settings record, the allowed players, the server's and the
+    // own client's state). Nothing to write when this machine does not host: true. False, with
+    // the reason, when the file could not be written.
+    bool SaveServerState(const char* savedGamePath, std::string* reason = nullptr);
     // The host's order to change map: the clients are told, then the host changes itself.
     void ServerSendChangeMap(const char* path);
     // The change to a map the server ordered (the host's own change too): without a level the
@@ -405,6 +409,16 @@ public:
     // Removes and deletes the squads whose leader belongs to the slot (-1: the single-player squad).
     void RemovePlayerSquads(int slot);
     void RemoveLocalSquad();
+    // --- Spectators (mission/spectators) ---
+    // Escape of a dead player in a network game: the squad leaves and he watches; refused while a
+    // member lives. Whether he now spectates.
+    bool EnterSpectatorMode();
+    // The spectator's fire button: his request to join goes out when the rules allow; true then
+    // (the click goes no further).
+    bool TryLeaveSpectator();
+    // The dead player's fire button when a new model has been chosen: he comes back as a new squad
+    // (or, with lives counted, respawns as he was); false when no change of model applies.
+    bool ReenterWithNewModel();
 
     int GetSquadSize(const Squad* squad = nullptr) const;
     Player* GetSquadMember(int index, const Squad* squad = nullptr) const;

@@ -11,9 +11,11 @@
 #include "multiplayer/handlers/MovementHandlers.h"
 #include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/handlers/SessionHandlers.h"
+#include "multiplayer/handlers/SpectatorHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
 #include "multiplayer/protocol/Record.h"
 #include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cstdio>
@@ -92,6 +94,7 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterHostChat(serverDispatch, chatLinks, links);
 
     handlers::RegisterClientSession(clientDispatch);
+    handlers::RegisterClientSpectators(clientDispatch, links);
     handlers::RegisterHostSession(serverDispatch, links,
                                   [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
                                       const protocol::MessageRow* row = protocol::FindMessage(data[0]);
@@ -255,6 +258,16 @@ void GameNetwork::SendHello()
         return;
     const protocol::MessageRow* row = protocol::FindMessage(protocol::Hello);
     client.SendId(protocol::Hello, row->send.priority, row->send.reliability);
+}
+
+void GameNetwork::ClientSendRemoveSquads(std::uint16_t character)
+{
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::RemoveSquads);
+    if (!client.Interface().IsConnected() || !row)
+        return;
+    const std::vector<std::uint8_t> bytes =
+        protocol::EncodeToSend(protocol::RemoveSquadsRecord{.character = character}, server.Interface().IsActive());
+    client.Send(bytes.data(), bytes.size(), row->send.priority, row->send.reliability);
 }
 
 void GameNetwork::SendReadyToggle()

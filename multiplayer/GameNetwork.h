@@ -70,6 +70,8 @@ public:
     void SendMapCycle() override;
     void SendReadyToggle() override;
     void SendHello() override;
+    // Spectators.
+    void ClientSendRemoveSquads(std::uint16_t character) override;
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();

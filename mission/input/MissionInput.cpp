@@ -7,6 +7,7 @@
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "mission/input/ChatLine.h"
+#include "mission/spectators/Spectators.h"
 #include "media/Sound2D.h"
 #include "media/SoundSystem.h"
 #include "platform/os/VirtualKeys.h"
@@ -85,6 +86,10 @@ void MissionState::KeyDown(int code)
             controls.helpShown = false;
         } else if (controls.scoreboardShown) {
             controls.scoreboardShown = false;
+        } else if (roster.controlledCharacter && roster.controlledCharacter->health <= 0 && session.IsNetworkGame()) {
+            // A dead player of a network game watches instead (once his whole squad is dead).
+            EnterSpectatorMode();
+            return;
         } else {
             CarriedItem* held = roster.controlledCharacter ? roster.controlledCharacter->GetHeldItem() : nullptr;
             if (held && held->inUse && missionResult == Running)
@@ -119,6 +124,10 @@ void MissionState::KeyDown(int code)
             return;
         }
     }
+
+    // A spectator's team key asks the host for the next team.
+    if (code == 'T' && roster.spectating && session.IsNetworkGame() && GetNumTeams() >= 1)
+        spectators::RequestNextTeam(*this);
 
     const int action = ActionForKey(code);
     switch (action) {
@@ -182,7 +191,12 @@ void MissionState::MouseDown(int button, int x, int y, bool)
         network->SendReadyToggle();
         return;
     }
-    if (controls.paused || Application::Instance()->IsInMenu() || controls.radialMenuOpen || !roster.controlledCharacter)
+    if (controls.paused || Application::Instance()->IsInMenu())
+        return;
+    // A spectator's click asks to join the game.
+    if (TryLeaveSpectator())
+        return;
+    if (controls.radialMenuOpen || !roster.controlledCharacter)
         return;
     bool passed = true;
     if (controls.characterInput.mouseButton)

@@ -704,6 +704,7 @@ void MissionState::ResetLevelState(const Options& options)
     hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
     hud.crosshairShown = true;
     roster.spectating = false;
+    roster.spectatorForced = false; // the host's order holds for the game on its map
     RemoveAllSquads();
     ReleaseLevelResources();
     level.triggers.clear();

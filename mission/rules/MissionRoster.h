@@ -33,6 +33,10 @@ public:
     std::uint8_t localTeam = 0;
     bool spectating = false;
     bool joinRequested = false;
+    // The spectator's state (mission/spectators): the host made him spectate, and when he began
+    // to (the respawn wait's clock), which times his way back in.
+    bool spectatorForced = false;
+    std::uint32_t spectatingSince = 0;
     // Squads (object identifiers) whose respawn the local player asked for before it was due.
     std::vector<std::uint16_t> respawnRequests;
     // The score table holds per slot (32) score, deaths and kills, then team 1 to 8.

@@ -492,8 +492,6 @@ bool MissionState::TilePropertyValue(const Vector3& point, float* value) const
     return false;
 }
 
-// Only a host writes its server state; this build never hosts.
-void MissionState::SaveServerState(const char* savedGamePath) { (void)savedGamePath; }
 
 void MissionState::PumpNetwork()
 {

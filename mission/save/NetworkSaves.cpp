@@ -131,6 +131,21 @@ void MissionState::KickDisconnectedPlayers()
     }
 }
 
+bool MissionState::SaveServerState(const char* savedGamePath, std::string* reason)
+{
+    if (!IsHost(session.Role()) || !network)
+        return true;
+    const std::vector<std::uint8_t> bytes =
+        NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
+                                     network->IsServerActive(), network->IsClientConnected());
+    std::string why;
+    if (NetworkSaves::WriteWholeFile(NetworkSaves::CompanionPath(savedGamePath), bytes.data(), bytes.size(), why))
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
+}
+
 void MissionState::WriteMultiplayerAutoSave()
 {
     // Written as a running mission whatever screen the host came from; a failure leaves the

@@ -144,16 +144,12 @@ void MissionState::WriteSaveFile(const char* path, int kind)
     // The game is laid out in memory and reaches the file in one write, where a stream on the
     // file wrote it field by field through the C library's small buffer.
     const std::size_t length = SaveIntoBuffer(kind, saveBytes);
-    // The host's settings go beside its save, for the load screen and a later hosting of it.
-    if (session.IsNetworkGame() && IsHost(session.Role()) && network) {
-        const std::string companion = NetworkSaves::CompanionPath(path);
-        const std::vector<std::uint8_t> bytes =
-            NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
-                                         network->IsServerActive(), network->IsClientConnected());
-        std::string reason;
-        if (!NetworkSaves::WriteWholeFile(companion, bytes.data(), bytes.size(), reason))
-            throw q3DError("Can't open %s in MissionState::Save: %s", companion.c_str(), reason.c_str());
-    }
+    // The host's settings go beside its save, for the load screen and a later hosting of it; a
+    // save without them could not be hosted again as it was, so it fails.
+    std::string reason;
+    if (!SaveServerState(path, &reason))
+        throw q3DError("Can't open %s in MissionState::Save: %s", NetworkSaves::CompanionPath(path).c_str(),
+                       reason.c_str());
     // The previous save stays whole until the new one is complete.
     const std::string temporary = std::string(path) + ".tmp";
     OwnedFile file(std::fopen(temporary.c_str(), "wb"));

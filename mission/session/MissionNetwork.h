@@ -65,4 +65,8 @@ public:
     virtual void SendReadyToggle() {}
     // A join's question for the host's game version (the answer lands in the session).
     virtual void SendHello() {}
+
+    // --- Spectators ---
+    // The local player's squads leave the game (he spectates), named by his soldier.
+    virtual void ClientSendRemoveSquads(std::uint16_t) {}
 };

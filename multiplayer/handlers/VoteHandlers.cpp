@@ -284,9 +284,11 @@ void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
     dispatcher.OnRecord<TeamChangeRecord>(TeamChange, [links, toPlayer](Message& message, const auto& record) {
         MissionState* mission = MissionState::Instance();
         Squad* squad = Resolve<Squad>(record.character);
-        if (!squad)
+        // A spectator has no squad: he names none and chooses the team his next squad joins.
+        if (!squad && record.character != NoPlayer)
             return message.Refuse("its squad does not exist");
-        if (squad->playerSlot != message.sender && message.sender != (links.ownSlot ? links.ownSlot() : NoPlayer))
+        if (squad && squad->playerSlot != message.sender &&
+            message.sender != (links.ownSlot ? links.ownSlot() : NoPlayer))
             return message.Refuse("its squad is another player's");
         if (!mission->CanSelectTeam(record.team))
             return message.Refuse("its team may not be chosen");

@@ -1,0 +1,107 @@
+#include "mission/spectators/SpectatorCamera.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Matrix.h"
+#include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
+#include "mission/spectators/Spectators.h"
+#include "platform/os/Window.h"
+#include "renderer/Device.h"
+
+namespace spectators {
+
+namespace {
+
+// The action numbers of the key table that fly the camera.
+enum Action { MoveForward = 0, MoveBackward = 1, MoveLeft = 2, MoveRight = 3, TurnLeft = 4, TurnRight = 5, Run = 6 };
+// The options that turn it.
+constexpr int InvertMouse = 24;
+constexpr int SensitivityX = 27;
+constexpr int SensitivityY = 28;
+
+bool Held(const Options& options, int action)
+{
+    const int key = options.GetKeyForAction(action);
+    return key > 0 && (Application::Instance()->GetKeyState(key) & 0x8000) != 0;
+}
+
+Vector3 Row(const Matrix3& m, int row) { return Vector3(m(row, 0), m(row, 1), m(row, 2)); }
+
+} // namespace
+
+void MoveCamera(SceneNode& camera, const CameraInput& input, const CameraSettings& settings, float step)
+{
+    const float k = settings.fieldOfView * 0.003f;
+    const float sx = float(settings.sensitivityX) * 0.1f + 0.5f;
+    const float sy = float(settings.sensitivityY) * 0.1f + 0.5f;
+    float yaw = sx * sx * float(input.dx) * k;
+    float pitch = float(input.dy) * sy * sy * k;
+    if (settings.invertY)
+        pitch = -pitch;
+    if (input.turnLeft)
+        yaw -= 2.0f * step;
+    if (input.turnRight)
+        yaw += 2.0f * step;
+    Matrix3 aboutVertical, aboutOwnX;
+    aboutVertical.FromAxisAngle(yaw, Vector3(0.0f, 1.0f, 0.0f));
+    aboutOwnX.FromAxisAngle(pitch, Vector3(1.0f, 0.0f, 0.0f));
+    // Rows are the camera's axes in the world: the yaw turns them about the world's vertical, the
+    // pitch then turns them about the camera's own x axis.
+    camera.rotation = aboutOwnX * (camera.rotation * aboutVertical);
+
+    const float distance = (input.run ? RunSpeed : WalkSpeed) * step;
+    const Vector3 side = Row(camera.rotation, 0), ahead = Row(camera.rotation, 2);
+    if (input.left)
+        camera.position = camera.position - side * distance;
+    if (input.right)
+        camera.position = camera.position + side * distance;
+    if (input.forward)
+        camera.position = camera.position + ahead * distance;
+    if (input.backward)
+        camera.position = camera.position - ahead * distance;
+}
+
+void UpdateSpectator(MissionState& mission, float step)
+{
+    Camera* camera = mission.level.camera;
+    if (!mission.roster.spectating || !camera || ChatLine::Instance().IsOpen())
+        return;
+    if (mission.level.root && camera->GetParent() != mission.level.root.get())
+        camera->SetParent(mission.level.root.get());
+    Application* application = Application::Instance();
+    const bool inMenu = application->IsInMenu();
+    const Options* options = Options::Instance();
+    if (!inMenu && options) {
+        CameraInput input;
+        Device* device = application->GetDevice();
+        if (platform::os::Window* window = device ? device->GetWindow() : nullptr) {
+            int x = 0, y = 0;
+            window->GetCursorPosition(x, y);
+            const int cx = device->GetTargetWidth() / 2, cy = device->GetTargetHeight() / 2;
+            input.dx = x - cx;
+            input.dy = y - cy;
+            window->SetCursorPosition(cx, cy);
+        }
+        input.turnLeft = Held(*options, TurnLeft);
+        input.turnRight = Held(*options, TurnRight);
+        input.forward = Held(*options, MoveForward);
+        input.backward = Held(*options, MoveBackward);
+        input.left = Held(*options, MoveLeft);
+        input.right = Held(*options, MoveRight);
+        input.run = Held(*options, Run);
+        CameraSettings settings;
+        settings.fieldOfView = camera->GetFov();
+        settings.sensitivityX = options->GetOption(SensitivityX);
+        settings.sensitivityY = options->GetOption(SensitivityY);
+        settings.invertY = options->GetOption(InvertMouse) != 0;
+        MoveCamera(*camera, input, settings, step);
+    }
+    // The line is for the game as it runs: not over a menu, the intermission or another screen.
+    if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave())
+        if (const char* text = SpectatorText(false, mission.roster.joinRequested, mission.hud.statisticsShown))
+            application->ShowMessageText(-1, text);
+}
+
+} // namespace spectators

@@ -1,0 +1,56 @@
+#pragma once
+
+// The real program started in this process on the demo mission, its frames stepped by an injected
+// 1/30 s clock until the mission runs; shut down, the role and the program's own network given
+// back to the mission, and the working folder restored at the end. Handler tests derive from it.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "mission/MissionState.h"
+#include "multiplayer/GameNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+class DemoMissionProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path);
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+            << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        Turn(46);
+        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        ASSERT_NE(mission->roster.localSquad, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->SetGameRules(nullptr);
+            mission->SetNetwork(Program().network.get());
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        std::filesystem::current_path(previous);
+    }
+
+    void Turn(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+    }
+
+    programrun::RunFolder folder{true};
+    std::filesystem::path previous;
+    MissionState* mission = nullptr;
+};
