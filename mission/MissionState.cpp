@@ -314,11 +314,7 @@ int MissionState::Leave()
 
 void MissionState::ResetSession()
 {
-    Options* options = Options::Instance();
-    const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
-                           Options::ShowFiringEnemyDirection};
-    for (int i = 0; i < 4; ++i)
-        session.optionCopies[i] = options->GetOption(copied[i]);
+    KeepOptionValues(*Options::Instance());
     level.mapPath[0] = '\0';
     std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
     std::memset(roster.teams, 0, sizeof roster.teams);
