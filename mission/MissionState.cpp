@@ -27,6 +27,8 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
+#include "mission/drawing/HostNotice.h"
+#include "mission/drawing/NamesOverHeads.h"
 #include "mission/input/ChatLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
@@ -963,6 +965,7 @@ void MissionState::Draw()
         DrawObjectivesScreen();
     DrawEndTitle();
     ApplyViewModeRequest();
+    DrawNamesOverHeads(*this);
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
     if (hud.groundMarkerShown && hud.groundMarker) {
@@ -972,6 +975,7 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
+    ShowHostNotice(*this);
     DrawTypingMarkers();
     ChatLine::Instance().Draw();
 }

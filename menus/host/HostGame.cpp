@@ -794,6 +794,10 @@ void HostGame::StartGame()
     }
     Log("Hosting %s.", playlist[0].path);
     if (config.dedicated) {
+        // A dedicated server plays no player of its own: the client that the command line's
+        // server connected leaves it.
+        if (network && network->IsClientConnected())
+            network->Disconnect();
         const std::string path = mission->MissionFile();
         if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0 && !mission->LoadMission(path.c_str())) {
             fail(("Can't load " + path).c_str());
