@@ -64,7 +64,7 @@ int Briefing::Enter()
     backdrop = parts.Bitmap(backdropPath);
     application->PlayMusic(musicPath);
 
-    const std::string path = mission->session.missionFile;
+    const std::string path = mission->MissionFile();
     if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0) {
         try {
             if (!mission->LoadMission(path.c_str()))
@@ -181,7 +181,7 @@ void Briefing::KeyDown(int code)
             application->SetState(MainMenu::Instance());
     } else if (code == VK_RETURN) {
         // A network game's players fit out next; the player configuration enters the map.
-        if (MissionState::Instance()->session.IsNetworkGame())
+        if (RunningMission::Current().IsNetworkGame())
             Application::Instance()->SetState(PlayerConfig::Instance());
         // A campaign plans its route next; its missions start from the campaign screen.
         else if (campaign)
@@ -210,11 +210,11 @@ void Briefing::StartMission(bool fromCommandLine)
     try {
         // From the command line the map given there is the mission; from this screen the one it
         // was entered with.
-        const std::string chosen = mission->session.missionFile;
+        const std::string chosen = mission->MissionFile();
         mission->ResetForNewGame();
         if (!fromCommandLine)
-            std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", chosen.c_str());
-        const std::string path = mission->session.missionFile;
+            mission->SetMissionFile(chosen.c_str());
+        const std::string path = mission->MissionFile();
         if (!mission->LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
         mission->BeginLevel();

@@ -205,9 +205,8 @@ void MainMenu::StartNewCampaign()
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     mission->ResetForNewGame();
-    if (mission->session.commandLineMap[0]) {
-        std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s",
-                      mission->session.commandLineMap);
+    if (mission->CommandLineMap()[0]) {
+        mission->SetMissionFile(mission->CommandLineMap());
         application->SetState(Briefing::Instance());
         return;
     }
@@ -262,8 +261,7 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
             MissionState* mission = MissionState::Instance();
             mission->ResetSession();
             mission->ResetPlayers();
-            mission->roster.localSetup.members[0] = 0;
-            mission->roster.localSetup.setupByte = 0;
+            mission->TakeFirstMemberSlot(true);
             application->SetState(Multiplayer::Instance());
         }
     } else if (widget == buttons[LoadGameButton]) {

@@ -116,10 +116,10 @@ int PathEditor::Enter()
 {
     MissionState* mission = MissionState::Instance();
     mission->ResetPlayers();
-    mission->session.missionFlags[0] = mission->session.missionFlags[1] = false;
-    mission->level.definition.Reset();
+    mission->ClearMissionFlags();
+    mission->ForgetMissionDefinition();
     // The user walks the map as the local player, who takes slot 0 as in a new game.
-    mission->roster.localSetup.members[0] = 0;
+    mission->TakeFirstMemberSlot(false);
     selected = nullptr;
     hovered = nullptr;
     characterCursor = 0;

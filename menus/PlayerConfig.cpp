@@ -478,8 +478,7 @@ void PlayerConfig::Accept()
             record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
     PlaceSoldier(record);
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
-        CopyName(mission->roster.localSetup.itemNames[0][slot], sizeof mission->roster.localSetup.itemNames[0][slot],
-                 record.itemNames[slot]);
+        mission->SetLocalItemName(slot, record.itemNames[slot]);
     if (!campaignMode) {
         if (const char* model = CurrentCampaign().GetModelName(chosenModel))
             Options::Instance()->SetModelName(model);
@@ -487,7 +486,7 @@ void PlayerConfig::Accept()
     }
     if (previous == EscMenu::Instance()) {
         application->SetState(previous);
-    } else if (mission->session.IsNetworkGame()) {
+    } else if (mission->IsNetworkGame()) {
         // Until the host names its map a client stays here, with the notice drawn.
         if (!WaitingForHostToStart())
             EnterNetworkMap();

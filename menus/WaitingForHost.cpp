@@ -229,7 +229,7 @@ void WaitingForHost::KeyDown(int code)
     if (code == 8 || code == 27) {
         // Leaving the wait leaves the server too.
         MissionState* mission = MissionState::Instance();
-        mission->session.cancelFlag = false;
+        mission->CancelWait();
         mission->EndSession();
         Application::Instance()->SetState(MainMenu::Instance());
         return;

@@ -28,6 +28,8 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
+#include "mission/drawing/HostNotice.h"
+#include "mission/drawing/NamesOverHeads.h"
 #include "mission/input/ChatLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
@@ -315,11 +317,7 @@ int MissionState::Leave()
 
 void MissionState::ResetSession()
 {
-    Options* options = Options::Instance();
-    const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
-                           Options::ShowFiringEnemyDirection};
-    for (int i = 0; i < 4; ++i)
-        session.optionCopies[i] = options->GetOption(copied[i]);
+    KeepOptionValues(*Options::Instance());
     level.mapPath[0] = '\0';
     std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
     std::memset(roster.teams, 0, sizeof roster.teams);
@@ -969,6 +967,7 @@ void MissionState::Draw()
         DrawObjectivesScreen();
     DrawEndTitle();
     ApplyViewModeRequest();
+    DrawNamesOverHeads(*this);
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
     if (hud.groundMarkerShown && hud.groundMarker) {
@@ -978,6 +977,7 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
+    ShowHostNotice(*this);
     DrawTypingMarkers();
     ChatLine::Instance().Draw();
 }

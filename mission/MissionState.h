@@ -22,6 +22,7 @@
 #include "mission/save/SaveGameFields.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/services/CampaignLink.h"
+#include "mission/RunningMission.h"
 
 #include <cstdint>
 #include <functional>
@@ -72,7 +73,7 @@ extern D3DBitmap* LoadingBackdrop;
 // owned parts by concern: the running level's content, the squads and scores, the HUD and
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
-class MissionState : public GameState {
+class MissionState : public GameState, public RunningMission {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -99,6 +100,30 @@ public:
     MissionSession session;
     MissionAudio audio;
     MissionCommands commands; // the "/" commands, the votes, the ignored players and the cheats
+
+    // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
+    bool IsNetworkGame() const override;
+    NetworkRole Role() const override;
+    void PlayAlone() override;
+    void RequestServer(bool requested) override;
+    void RequestClient(bool requested) override;
+    const char* ServerAddress() const override;
+    void SetServerAddress(const char* address) override;
+    bool CancelWait() override;
+    std::uint16_t CommandLinePlayerLimit() const override;
+    bool StartedAsServer() const override;
+    void TakeCommandLine(const CommandLine& commandLine) override;
+    void KeepOptionValues(const Options& options) override;
+    const char* MissionFile() const override;
+    void SetMissionFile(const char* path) override;
+    const char* CommandLineMap() const override;
+    void TakeStartingMap(const char* path) override;
+    void ClearMissionFlags() override;
+    void ForgetMissionDefinition() override;
+    void TakeFirstMemberSlot(bool clearSetupByte) override;
+    void SetLocalItemName(int slot, const char* name) override;
+    bool IsPaused() const override;
+    void SetPaused(bool paused) override;
 
     // Mission results.
     enum Result { Running = 0, Lost = 1, Won = 2, Escaped = 3, Surrendered = 4 };

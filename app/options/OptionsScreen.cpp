@@ -244,13 +244,13 @@ int OptionsScreen::Enter()
     optionLabels[Options::ProfanityFilterOn]->height = LabelHeight;
 
     if (FromEscMenu()) {
-        MissionState* mission = MissionState::Instance();
-        if (mission->session.IsNetworkGame()) {
+        RunningMission& mission = RunningMission::Current();
+        if (mission.IsNetworkGame()) {
             ServerSendPause(true);
-        } else if (!mission->controls.paused) {
+        } else if (!mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->PauseAll();
-            mission->controls.paused = true;
+            mission.SetPaused(true);
         }
     }
 
@@ -316,19 +316,17 @@ int OptionsScreen::Leave()
     FreeScreen();
     capturedAction = -1;
     editingName = false;
-    MissionState* mission = MissionState::Instance();
+    RunningMission& mission = RunningMission::Current();
     if (FromEscMenu()) {
-        if (mission->session.IsNetworkGame()) {
+        if (mission.IsNetworkGame()) {
             ServerSendPause(false);
-        } else if (mission->controls.paused) {
+        } else if (mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->ResumeAll();
-            mission->controls.paused = false;
+            mission.SetPaused(false);
         }
     }
-    const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads, Options::ShowFiringEnemyDirection};
-    for (int i = 0; i < 4; ++i)
-        mission->session.optionCopies[i] = settings.GetOption(copied[i]);
+    mission.KeepOptionValues(settings);
     return 0;
 }
 
@@ -588,7 +586,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
 {
     Application* application = Application::Instance();
     const bool escMenu = FromEscMenu();
-    const NetworkRole role = MissionState::Instance()->session.Role();
+    const NetworkRole role = RunningMission::Current().Role();
     const bool hosting = IsHost(role);
     const bool client = IsRemoteClient(role);
     ServerSettings serverSettings;

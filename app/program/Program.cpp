@@ -157,7 +157,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     if (arguments.pathEdit) {
-        CopyText(mission->session.missionFile, program.mapName);
+        mission->SetMissionFile(program.mapName);
         // The editor sees every random character of the map, to give each a path.
         mission->isPathEditorCurrent = [] { return Application::Instance()->GetState() == PathEditor::Instance(); };
         application->SetState(PathEditor::Instance());
@@ -183,14 +183,13 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     };
     EscMenu::Instance()->SetOptionsScreen(OptionsScreen::Instance());
     MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
-    mission->session.missionFlags[0] = mission->session.missionFlags[1] = false;
-    CopyText(mission->session.missionFile, program.mapName);
-    CopyText(mission->session.commandLineMap, program.mapName);
+    mission->ClearMissionFlags();
+    mission->TakeStartingMap(program.mapName);
 
     if (arguments.connect && !arguments.startServer) {
         mission->ConnectToServer();
         if (!program.network->IsClientConnected()) {
-            program.device->Log("Connection to %s failed from the command line.", mission->session.serverAddress);
+            program.device->Log("Connection to %s failed from the command line.", mission->ServerAddress());
             return false;
         }
         // With the menus skipped the client goes into the host's map as soon as it is named.
@@ -213,7 +212,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         }
         application->SetState(HostGame::Instance());
     } else if (arguments.skipMenu) {
-        if (strcasecmp(platform::os::SplitPath(mission->session.missionFile).ext.c_str(), ".mis") == 0) {
+        if (strcasecmp(platform::os::SplitPath(mission->MissionFile()).ext.c_str(), ".mis") == 0) {
             Briefing::Instance()->startAtOnce = true;
             application->SetState(Briefing::Instance());
         }
@@ -471,17 +470,15 @@ int StartProgram(const char* commandLine)
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots());
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();
-        mission->session.connect = arguments.connect;
-        mission->session.server = arguments.startServer;
-        mission->session.cheats = arguments.cheats;
-        mission->roster.squad = arguments.squad;
-        mission->session.sessionFlags[0] = mission->session.sessionFlags[1] = false;
-        CopyText(mission->session.serverAddress, arguments.startServer && arguments.connect ? "127.0.0.1" : arguments.connectAddress);
-        mission->session.maxPlayers = arguments.startServer ? std::uint16_t(arguments.serverPlayerLimit) : 0xFFFF;
-        const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
-                               Options::ShowFiringEnemyDirection};
-        for (int i = 0; i < 4; ++i)
-            mission->session.optionCopies[i] = options->GetOption(copied[i]);
+        RunningMission::CommandLine commandLine;
+        commandLine.connect = arguments.connect;
+        commandLine.server = arguments.startServer;
+        commandLine.cheats = arguments.cheats;
+        commandLine.squad = arguments.squad;
+        commandLine.address = arguments.startServer && arguments.connect ? "127.0.0.1" : arguments.connectAddress;
+        commandLine.playerLimit = arguments.startServer ? std::uint16_t(arguments.serverPlayerLimit) : 0xFFFF;
+        mission->TakeCommandLine(commandLine);
+        mission->KeepOptionValues(*options);
         mission->FillServerSettingsFromOptions(&arguments.settings);
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());

@@ -109,8 +109,8 @@ void BeginPendingEvent()
     if (path.empty())
         return;
     mission->ResetForNewGame();
-    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", path.c_str());
-    mission->level.definition.Reset();
+    mission->SetMissionFile(path.c_str());
+    mission->ForgetMissionDefinition();
     if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0 && !mission->LoadMission(path.c_str())) {
         Application::Instance()->ShowMessage(10000, "Can't load %s", path.c_str());
         return;

@@ -126,12 +126,12 @@ void MissionListScreen::ReturnToMainMenu()
 void MissionListScreen::StartMissionEntry(const Entry& entry)
 {
     MissionState* mission = MissionState::Instance();
-    mission->session.SetRole(NetworkRole::SinglePlayer);
+    mission->PlayAlone();
     mission->ResetPlayers();
     std::string path = entry.path;
     if (!path.empty() && path.back() == '/')
         path.pop_back();
-    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", path.c_str());
+    mission->SetMissionFile(path.c_str());
     Application::Instance()->SetState(Briefing::Instance());
 }
 

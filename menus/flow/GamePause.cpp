@@ -2,16 +2,16 @@
 
 #include "app/framework/Application.h"
 #include "media/SoundSystem.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
 
 void GamePause::Begin()
 {
-    MissionState* mission = MissionState::Instance();
-    if (held || mission->session.IsNetworkGame() || mission->controls.paused)
+    RunningMission& mission = RunningMission::Current();
+    if (held || mission.IsNetworkGame() || mission.IsPaused())
         return;
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         sound->PauseAll();
-    mission->controls.paused = true;
+    mission.SetPaused(true);
     held = true;
 }
 
@@ -20,8 +20,7 @@ void GamePause::End()
     if (!held)
         return;
     held = false;
-    MissionState* mission = MissionState::Instance();
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         sound->ResumeAll();
-    mission->controls.paused = false;
+    RunningMission::Current().SetPaused(false);
 }

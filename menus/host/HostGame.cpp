@@ -237,7 +237,7 @@ int HostGame::Enter()
 {
     listingTimer = 10.0f;
     MissionState* mission = MissionState::Instance();
-    mission->session.missionFile[0] = '\0';
+    mission->SetMissionFile("");
     LoadBackdrop("GameData/Menus/HostGame/backdrop.tga");
     CreateWidgets();
     CloseMapDialog();
@@ -330,12 +330,12 @@ void HostGame::PublishSettings()
     MissionState* mission = MissionState::Instance();
     int allowed = server->GetAllowedPlayers();
     if (Application::Instance()->GetState() == this) {
-        const int commandLine = mission->session.maxPlayers == 0xFFFF ? 0 : mission->session.maxPlayers;
+        const int commandLine = mission->CommandLinePlayerLimit() == 0xFFFF ? 0 : mission->CommandLinePlayerLimit();
         allowed = hostsettings::FillRecord(config, commandLine, settings);
         server->SetAllowedPlayers(std::uint16_t(allowed));
     }
     std::memset(settings.mapPath, 0, sizeof settings.mapPath);
-    std::strncpy(settings.mapPath, mission->session.missionFile, sizeof settings.mapPath - 1);
+    std::strncpy(settings.mapPath, mission->MissionFile(), sizeof settings.mapPath - 1);
     settings.passwordSet = server->Interface().HasPassword() ? 1 : 0;
     mission->FillServerSettingsFromOptions(&settings);
     config.items.CopyTo(settings);
@@ -754,7 +754,7 @@ void HostGame::LeaveScreen()
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     mission->EndSession();
-    if (mission->session.server) {
+    if (mission->StartedAsServer()) {
         application->Quit(nullptr);
         return;
     }
@@ -772,10 +772,10 @@ void HostGame::StartGame()
         return;
     }
     MissionState* mission = MissionState::Instance();
-    mission->session.clientRequested = !config.dedicated;
-    mission->session.serverRequested = true;
-    std::snprintf(mission->session.serverAddress, sizeof mission->session.serverAddress, "127.0.0.1");
-    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", playlist[0].path.c_str());
+    mission->RequestClient(!config.dedicated);
+    mission->RequestServer(true);
+    mission->SetServerAddress("127.0.0.1");
+    mission->SetMissionFile(playlist[0].path.c_str());
     PublishSettings();
     mission->StartServer();
     auto fail = [&](const char* text) {
@@ -794,7 +794,11 @@ void HostGame::StartGame()
     }
     Log("Hosting %s.", playlist[0].path);
     if (config.dedicated) {
-        const std::string path = mission->session.missionFile;
+        // A dedicated server plays no player of its own: the client that the command line's
+        // server connected leaves it.
+        if (network && network->IsClientConnected())
+            network->Disconnect();
+        const std::string path = mission->MissionFile();
         if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0 && !mission->LoadMission(path.c_str())) {
             fail(("Can't load " + path).c_str());
             return;

@@ -72,10 +72,8 @@ void EnterPassword::Proceed()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    if (mission->session.cancelFlag) {
-        mission->session.cancelFlag = false;
+    if (mission->CancelWait())
         return;
-    }
     if (NetworkClient* client = NetworkClient::Instance())
         client->SetPassword(password.c_str());
     if (NetworkServer* server = NetworkServer::Instance())

@@ -37,8 +37,8 @@ int Multiplayer::Enter()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    mission->session.clientRequested = false;
-    mission->session.serverRequested = false;
+    mission->RequestClient(false);
+    mission->RequestServer(false);
     LoadBackdrop("GameData/Menus/Multiplayer/backdrop.tga");
     const int ox = X0(), oy = Y0();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
@@ -164,7 +164,7 @@ void Multiplayer::KeyDown(int code)
 
 void Multiplayer::JoinGame()
 {
-    MissionState::Instance()->session.clientRequested = true;
+    RunningMission::Current().RequestClient(true);
     Application::Instance()->SetState(ServerList::Instance());
 }
 
@@ -172,13 +172,13 @@ void Multiplayer::HostGame()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    mission->session.serverRequested = true;
+    mission->RequestServer(true);
     mission->StartServer();
     if (NetworkServer::IsActive()) {
         application->SetState(::HostGame::Instance());
         return;
     }
-    mission->session.serverRequested = false;
+    mission->RequestServer(false);
     LogToEngine("Failed to start the server.");
     application->ShowMessageText(8000, "Failed to start the server.");
 }

@@ -115,7 +115,7 @@ int ServerList::Enter()
     for (const std::string& note : read)
         LogToEngine("%s", note.c_str());
     MissionState* mission = MissionState::Instance();
-    std::snprintf(mission->session.serverAddress, sizeof mission->session.serverAddress, "%s", config.address.c_str());
+    mission->SetServerAddress(config.address.c_str());
     CreateWidgets();
     ShowInfo(false);
     selected = -1;
@@ -138,7 +138,7 @@ int ServerList::Leave()
 {
     if (master)
         master->Disconnect();
-    config.address = CopyOfAddress(MissionState::Instance()->session.serverAddress);
+    config.address = CopyOfAddress(RunningMission::Current().ServerAddress());
     if (!SaveClientConfig(ConfigFile, config))
         LogToEngine("client.cfg cannot be written; the server list's choices are not kept.");
     for (auto& row : rows)
@@ -268,7 +268,7 @@ void ServerList::Draw()
         } else {
             font.red = font.green = font.blue = 0.0f;
         }
-        const std::string address = CopyOfAddress(MissionState::Instance()->session.serverAddress);
+        const std::string address = CopyOfAddress(RunningMission::Current().ServerAddress());
         font.DrawText(canvas.device, X0() + 283, Y0() + 62, 1.0f, "IP:");
         if (editingAddress) {
             cursor -= application->GetFrameTime();
@@ -360,17 +360,16 @@ void ServerList::SelectRow(int row)
     rows[row]->SetHighlight();
     selectedPassword = shown[row].password;
     MissionState* mission = MissionState::Instance();
-    std::snprintf(mission->session.serverAddress, sizeof mission->session.serverAddress, "%s",
-                  shown[row].address.c_str());
+    mission->SetServerAddress(shown[row].address.c_str());
 }
 
 void ServerList::ContinueJoin()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    if (!mission->session.serverAddress[0])
+    if (!mission->ServerAddress()[0])
         return;
-    mission->session.clientRequested = true;
+    mission->RequestClient(true);
     if (selected >= 0 && selectedPassword) {
         application->SetState(EnterPassword::Instance());
         return;
@@ -439,7 +438,7 @@ void ServerList::TypeAddress(int code)
 {
     using namespace platform::os;
     MissionState* mission = MissionState::Instance();
-    std::string address = CopyOfAddress(mission->session.serverAddress);
+    std::string address = CopyOfAddress(mission->ServerAddress());
     Application* application = Application::Instance();
     const bool shift = application->GetKeyState(VK_SHIFT) != 0;
     const bool control = application->GetKeyState(VK_CONTROL) != 0;
@@ -449,9 +448,7 @@ void ServerList::TypeAddress(int code)
     } else if (code == VK_RETURN) {
         editingAddress = false;
     } else if (code == VK_ESCAPE) {
-        if (mission->session.cancelFlag)
-            mission->session.cancelFlag = false;
-        else
+        if (!mission->CancelWait())
             editingAddress = false;
     } else if ((shift && code == VK_INSERT) || (control && code == 'V') || code == VK_F7) {
         // Pasted text goes through the typing rule, so it too can only make an IPv4 address.
@@ -463,7 +460,7 @@ void ServerList::TypeAddress(int code)
         if (character && addressfield::Accepts(address, character))
             address += character;
     }
-    std::snprintf(mission->session.serverAddress, sizeof mission->session.serverAddress, "%s", address.c_str());
+    mission->SetServerAddress(address.c_str());
 }
 
 void ServerList::KeyDown(int code)
@@ -476,10 +473,10 @@ void ServerList::KeyDown(int code)
         return;
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
-        MissionState* mission = MissionState::Instance();
-        if (mission->session.cancelFlag)
-            mission->session.cancelFlag = false;
-        else if (infoShown)
+        // A pending connection wait takes the key first.
+        if (RunningMission::Current().CancelWait())
+            return;
+        if (infoShown)
             ShowInfo(false);
         else
             Application::Instance()->SetState(Multiplayer::Instance());

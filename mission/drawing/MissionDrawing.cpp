@@ -2,6 +2,7 @@
 // the objectives while the game is paused, the markers over the squads' members, the fade-in
 // after a level starts and the view the player chose.
 #include "mission/MissionState.h"
+#include "mission/drawing/ScreenProjection.h"
 #include "mission/drawing/WorldLines.h"
 
 #include "app/framework/Application.h"
@@ -37,25 +38,6 @@ constexpr float MarkerSightSquared = 900.0f;
 // Half the marker's side in pixels, and its height above the member's head in world units.
 constexpr int MarkerHalfSize = 3;
 constexpr float MarkerRise = 1.5f;
-
-// The point's pixel on the render target through the camera; false behind the near plane.
-bool ProjectToScreen(Camera& camera, int width, int height, const Vector3& point, int& x, int& y)
-{
-    const Matrix4& world = camera.world;
-    const Vector3 offset = point - world.GetTranslation();
-    const Vector3 right(world(0, 0), world(0, 1), world(0, 2));
-    const Vector3 up(world(1, 0), world(1, 1), world(1, 2));
-    const Vector3 forward(world(2, 0), world(2, 1), world(2, 2));
-    const float depth = offset.Dot(forward);
-    if (depth <= camera.GetNear())
-        return false;
-    const Matrix4& projection = camera.GetProjection();
-    const float ndcX = offset.Dot(right) * projection(0, 0) / depth;
-    const float ndcY = offset.Dot(up) * projection(1, 1) / depth;
-    x = int((ndcX + 1.0f) * 0.5f * float(width));
-    y = int((1.0f - ndcY) * 0.5f * float(height));
-    return x >= 0 && x < width && y >= 0 && y < height;
-}
 
 } // namespace
 

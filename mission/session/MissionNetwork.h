@@ -28,45 +28,45 @@ public:
 
     // The host's map changes: the change-map record to every player, and the map the host now
     // plays published with its settings for the clients that join later. Nothing without a server.
-    virtual void SendChangeMap(const char*) {}
-    virtual void PublishMap(const char*) {}
+    virtual void SendChangeMap(const char*) = 0;
+    virtual void PublishMap(const char*) = 0;
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
-    virtual bool RequestFiles() { return false; }
+    virtual bool RequestFiles() = 0;
     // What the chat commands and the votes send; null: nothing.
-    virtual CommandNetwork* Commands() { return nullptr; }
+    virtual CommandNetwork* Commands() = 0;
 
     // --- Chat ---
     // A line typed on this machine's client, to the host: target -1 everybody, else a team, or with
     // the private flag a player slot. Nothing without a connection.
-    virtual void ClientSendChat(const char*, std::int16_t, bool) {}
+    virtual void ClientSendChat(const char*, std::int16_t, bool) = 0;
     // The host's own line, sent as the server's to the same recipients and shown here too.
-    virtual void ServerSendChat(const char*, std::int16_t, bool) {}
+    virtual void ServerSendChat(const char*, std::int16_t, bool) = 0;
     // The local player's character starts or stops typing.
-    virtual void ClientSendTypingState(std::uint16_t, bool) {}
+    virtual void ClientSendTypingState(std::uint16_t, bool) = 0;
 
     // --- Saved games of a network game ---
     // A client asks the host for the running game (94) and for its automatic save (179), and tells
     // it that the automatic save is loaded (174); false when the record cannot go out.
-    virtual bool RequestRunningGame() { return false; }
-    virtual bool RequestAutoSave() { return false; }
-    virtual void SendAutoSaveLoaded() {}
+    virtual bool RequestRunningGame() = 0;
+    virtual bool RequestAutoSave() = 0;
+    virtual void SendAutoSaveLoaded() = 0;
     // The host: whether a player slot has a connected player, and kicking the slot's player.
-    virtual bool IsPlayerConnected(int) { return false; }
-    virtual void KickSlot(int) {}
+    virtual bool IsPlayerConnected(int) = 0;
+    virtual void KickSlot(int) = 0;
     // The host's published settings as their record, and the players it allows; none without a server.
-    virtual std::vector<std::uint8_t> ServerSettingsRecord() { return {}; }
-    virtual std::uint16_t AllowedPlayers() { return 0; }
+    virtual std::vector<std::uint8_t> ServerSettingsRecord() = 0;
+    virtual std::uint16_t AllowedPlayers() = 0;
 
     // The map cycle: the host's word that its map has ended (every client starts the
     // intermission), and a client's ready toggle for the next map, to the host. Nothing without
     // a server or a connection.
-    virtual void SendMapCycle() {}
-    virtual void SendReadyToggle() {}
+    virtual void SendMapCycle() = 0;
+    virtual void SendReadyToggle() = 0;
     // A join's question for the host's game version (the answer lands in the session).
-    virtual void SendHello() {}
+    virtual void SendHello() = 0;
 
     // --- Spectators ---
     // The local player's squads leave the game (he spectates), named by his soldier.
-    virtual void ClientSendRemoveSquads(std::uint16_t) {}
+    virtual void ClientSendRemoveSquads(std::uint16_t) = 0;
 };

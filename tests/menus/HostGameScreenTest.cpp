@@ -16,6 +16,7 @@
 #include "multiplayer/NetworkServer.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/MasterServer.h"
+#include "renderer/Device.h"
 #include "tools/demodata/writers/MapWriter.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,20 @@ TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
     EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
     EXPECT_EQ(program.State(), program.mission);
     EXPECT_EQ(program.mission->session.Role(), NetworkRole::Host);
+
+    // Without a player of its own the server tells, for the frame it draws, who is connected.
+    Device* device = Application::Instance()->GetDevice();
+    ASSERT_NE(device, nullptr);
+    device->BeginFrame(true, true);
+    program.mission->Draw();
+    device->EndFrame(true, true);
+    const auto& notices = Application::Instance()->GetNotices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().text, "Dedicated Server\n0 Players Connected");
+    EXPECT_EQ(notices.back().time, -1);
+    program.Turn();
+    EXPECT_TRUE(Application::Instance()->GetNotices().empty() ||
+                Application::Instance()->GetNotices().back().text.rfind("Dedicated Server", 0) != 0);
 }
 
 // "host.cfg" is read on the first Enter only: a trip to another screen and back keeps what was

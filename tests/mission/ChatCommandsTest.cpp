@@ -8,7 +8,7 @@
 #include "tests/app/NamedPlayerSlots.h"
 #include "mission/MissionState.h"
 #include "mission/commands/CommandNetwork.h"
-#include "mission/session/MissionNetwork.h"
+#include "tests/mission/QuietNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +51,9 @@ public:
     void SendPrivate(const char* text, int slot) override { Note("tell " + std::to_string(slot) + " '" + text + "'"); }
 };
 
-class StandInNetwork : public MissionNetwork {
+class StandInNetwork : public QuietNetwork {
 public:
     explicit StandInNetwork(CommandNetwork& commands) : commands(commands) {}
-    bool StartServer(std::uint16_t) override { return false; }
-    void StopServer() override {}
-    bool IsServerActive() override { return false; }
-    bool Connect(const char*) override { return false; }
-    void Disconnect() override {}
-    bool IsClientConnected() override { return false; }
-    void ReceivePackets() override {}
-    std::uint32_t Time() override { return 0; }
     CommandNetwork* Commands() override { return &commands; }
     CommandNetwork& commands;
 };

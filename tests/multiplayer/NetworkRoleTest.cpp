@@ -9,7 +9,7 @@
 #include "characters/level/RunningLevel.h"
 #include "mission/MissionState.h"
 #include "mission/services/MissionLevelServices.h"
-#include "mission/session/MissionNetwork.h"
+#include "tests/mission/QuietNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 namespace {
 
 // A network whose server starts at once and whose client connects a few turns after it asks.
-class TurnNetwork : public MissionNetwork {
+class TurnNetwork : public QuietNetwork {
 public:
     bool serverActive = false;
     bool clientConnected = false;

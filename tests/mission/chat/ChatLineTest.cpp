@@ -9,7 +9,7 @@
 #include "app/framework/OptionsTables.h"
 #include "mission/MissionState.h"
 #include "mission/input/ChatLine.h"
-#include "mission/session/MissionNetwork.h"
+#include "tests/mission/QuietNetwork.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <cstring>
@@ -21,7 +21,7 @@ namespace {
 using namespace platform::os;
 
 // A network that records the chat and typing markers it is asked to send.
-class ChatNetwork : public MissionNetwork {
+class ChatNetwork : public QuietNetwork {
 public:
     struct Line {
         std::string text;
@@ -30,12 +30,9 @@ public:
         bool fromServer;
     };
     bool StartServer(std::uint16_t) override { return true; }
-    void StopServer() override {}
     bool IsServerActive() override { return hosting; }
     bool Connect(const char*) override { return true; }
-    void Disconnect() override {}
     bool IsClientConnected() override { return connected; }
-    void ReceivePackets() override {}
     std::uint32_t Time() override { return now; }
     void ClientSendChat(const char* text, std::int16_t target, bool isPrivate) override
     {

@@ -14,7 +14,7 @@
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameLayout.h"
-#include "mission/session/MissionNetwork.h"
+#include "tests/mission/QuietNetwork.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/SaveHandlers.h"
@@ -37,12 +37,10 @@ using protocol::Outcome;
 
 // A network that never brings what a client waits for, on a clock that runs 500 ms a turn; it can
 // be told to bring the automatic save after some turns, and records what the host side asks of it.
-class ScriptedNetwork : public MissionNetwork {
+class ScriptedNetwork : public QuietNetwork {
 public:
-    bool StartServer(std::uint16_t) override { return false; }
     void StopServer() override { serverActive = false; }
     bool IsServerActive() override { return serverActive; }
-    bool Connect(const char*) override { return false; }
     void Disconnect() override { connected = false; }
     bool IsClientConnected() override { return connected; }
     void ReceivePackets() override

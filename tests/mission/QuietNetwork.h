@@ -1,0 +1,39 @@
+#pragma once
+
+// A stand-in for the game's network in tests of the mission alone: it connects nothing and sends
+// nothing, and answers every request as refused. A test's own stand-in derives from it and
+// overrides what its test watches; a service added to the network must be answered here too.
+#include "mission/session/MissionNetwork.h"
+
+#include <cstdint>
+#include <vector>
+
+class QuietNetwork : public MissionNetwork {
+public:
+    bool StartServer(std::uint16_t) override { return false; }
+    void StopServer() override {}
+    bool IsServerActive() override { return false; }
+    bool Connect(const char*) override { return false; }
+    void Disconnect() override {}
+    bool IsClientConnected() override { return false; }
+    void ReceivePackets() override {}
+    std::uint32_t Time() override { return 0; }
+    void SendChangeMap(const char*) override {}
+    void PublishMap(const char*) override {}
+    bool RequestFiles() override { return false; }
+    CommandNetwork* Commands() override { return nullptr; }
+    void ClientSendChat(const char*, std::int16_t, bool) override {}
+    void ServerSendChat(const char*, std::int16_t, bool) override {}
+    void ClientSendTypingState(std::uint16_t, bool) override {}
+    bool RequestRunningGame() override { return false; }
+    bool RequestAutoSave() override { return false; }
+    void SendAutoSaveLoaded() override {}
+    bool IsPlayerConnected(int) override { return false; }
+    void KickSlot(int) override {}
+    std::vector<std::uint8_t> ServerSettingsRecord() override { return {}; }
+    std::uint16_t AllowedPlayers() override { return 0; }
+    void SendMapCycle() override {}
+    void SendReadyToggle() override {}
+    void SendHello() override {}
+    void ClientSendRemoveSquads(std::uint16_t) override {}
+};

@@ -1,0 +1,164 @@
+// A game hosted through the Host Game screen of the real program, as a player does it: started
+// with "-s", the host's player picks the rules and a map with the mouse, starts, reads the
+// briefing, fits out and enters the map; a second copy joins from the command line. Both end up
+// in the same running map, each with the other's squad, and each names the other's soldiers over
+// their heads.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/ScriptedInput.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "app/framework/TextLabel.h"
+#include "app/framework/Widget.h"
+#include "app/program/Program.h"
+#include "menus/Briefing.h"
+#include "menus/PlayerConfig.h"
+#include "menus/host/HostGame.h"
+#include "mission/MissionState.h"
+#include "mission/drawing/NamesOverHeads.h"
+#include "mission/views/MissionView.h"
+#include "multiplayer/GameNetwork.h"
+#include "multiplayer/NetworkServer.h"
+#include "platform/os/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace programrun;
+
+namespace {
+
+constexpr const char* CoopMission = "Maps/MPCoop/mission.mis";
+
+class HostScreenProgramTest : public testing::Test, public ProgramCopies {
+protected:
+    void TearDown() override { EndCopyHere(); }
+
+    static SDL_Window* Window() { return Program().window->GetSdlWindow(); }
+
+    // A left click in the middle of the widget, each step a turn of the main loop.
+    static bool ClickWidget(const Widget* widget)
+    {
+        if (!widget || !widget->visible || !widget->enabled)
+            return false;
+        const int x = widget->x + widget->width / 2, y = widget->y + widget->height / 2;
+        int fromX = 0, fromY = 0;
+        SDL_GetMouseState(&fromX, &fromY);
+        scriptedinput::PushMotion(Window(), x, y, x - fromX, y - fromY);
+        TurnMainLoop();
+        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, true, x, y);
+        TurnMainLoop();
+        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, false, x, y);
+        TurnMainLoop();
+        return true;
+    }
+
+    static void Key(SDL_Scancode key)
+    {
+        scriptedinput::PushKey(Window(), key, true);
+        TurnMainLoop();
+        scriptedinput::PushKey(Window(), key, false);
+        TurnMainLoop();
+    }
+
+    static GameState* State() { return Application::Instance()->GetState(); }
+
+    static ServerSettings Published()
+    {
+        ServerSettings settings;
+        NetworkServer::GetServerSettings(&settings);
+        return settings;
+    }
+
+    // The names over heads the host's drawing has now (it draws those in view of its camera).
+    static std::vector<std::string> NamesShown()
+    {
+        std::vector<std::string> texts;
+        for (const NameOverHead& name : CollectNamesOverHeads(*MissionState::Instance()))
+            texts.push_back(name.text);
+        return texts;
+    }
+
+    // The lines of a view naming the player squads.
+    static std::vector<std::string> SquadLines(const std::string& view)
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(view);
+        for (std::string line; std::getline(text, line);)
+            if (line.rfind("squad ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
+{
+    RunFolder hostFolder{true}, guestFolder{true};
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host");
+    HostGame* host = HostGame::Instance();
+    ASSERT_EQ(State(), host) << ReadFile("q3D.log");
+    Options::Instance()->SetOption(Options::ShowNamesOverHeads, 1);
+
+    // The rules: a cooperative game, its respawn time stepped once.
+    ASSERT_TRUE(ClickWidget(host->GetGameTypeLabel()));
+    ASSERT_EQ(host->GetGameType(), 1);
+    const std::string respawnBefore = host->GetRuleLabel(HostRules::RespawnTime)->GetText();
+    ASSERT_TRUE(ClickWidget(host->GetRuleLabel(HostRules::RespawnTime)));
+    EXPECT_NE(host->GetRuleLabel(HostRules::RespawnTime)->GetText(), respawnBefore);
+    EXPECT_EQ(Published().gameType, 1);
+
+    // The map: the cooperative mission, picked in the map dialog.
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Add)));
+    ASSERT_TRUE(host->GetMapDialog().IsOpen());
+    const auto& maps = host->GetMapDialog().Maps();
+    int row = -1;
+    for (int i = 0; i < int(maps.size()) && i < MapDialog::VisibleRows; ++i)
+        if (maps[std::size_t(i)].path == CoopMission)
+            row = i;
+    ASSERT_GE(row, 0) << CoopMission << " is not offered";
+    ASSERT_TRUE(ClickWidget(host->GetDialogRow(row)));
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::DialogAdd)));
+    ASSERT_EQ(host->GetPlaylistCount(), 1);
+
+    // Start: the briefing, then the player's fitting out, then the map.
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Continue)));
+    ASSERT_EQ(State(), Briefing::Instance()) << ReadFile("q3D.log");
+    EXPECT_STREQ(MissionState::Instance()->MissionFile(), CoopMission);
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(State(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    ASSERT_TRUE(ClickWidget(PlayerConfig::Instance()->GetAcceptButton()));
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return State() == mission && mission->roster.controlledCharacter; }))
+        << ReadFile("q3D.log");
+    EXPECT_EQ(mission->Role(), NetworkRole::Host);
+    EXPECT_EQ(Published().respawnTime, host->GetConfig().rules[1].respawnTime * 1000);
+
+    // The join, from the command line, into the running map.
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu",
+                                         "-viewfile", "view.txt"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*guest, 2); }))
+        << "host:\n" << ReadFile("q3D.log") << "\nGuest:\n" << guest->Log();
+
+    // The squads start side by side: the host names the guest's soldiers over their heads.
+    const std::vector<std::string> names = NamesShown();
+    const auto guestNamed = [](const std::string& name) { return name.rfind("Guest (", 0) == 0; };
+    EXPECT_NE(std::find_if(names.begin(), names.end(), guestNamed), names.end()) << testing::PrintToString(names);
+
+    // The guest, ended, tells what it saw: the same two player squads as the host.
+    const std::string hostView = DescribeMissionView(*mission);
+    guest->Signal(SIGTERM);
+    const RunResult result = guest->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    const std::vector<std::string> hostSquads = SquadLines(hostView);
+    EXPECT_EQ(hostSquads.size(), 2u) << hostView;
+    EXPECT_EQ(SquadLines(ReadFile(guestFolder.path / "view.txt")), hostSquads) << result.log;
+}
+
+} // namespace
