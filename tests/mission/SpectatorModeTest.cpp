@@ -18,6 +18,7 @@
 #include "mission/rules/SquadSetup.h"
 #include "mission/commands/CommandNetwork.h"
 #include "mission/session/MissionNetwork.h"
+#include "tests/mission/QuietNetwork.h"
 #include "mission/spectators/SpectatorCamera.h"
 #include "mission/spectators/Spectators.h"
 #include "platform/os/VirtualKeys.h"
@@ -71,7 +72,7 @@ public:
 };
 
 // The mission's network: connected, and the squads the local player gives up.
-class RecordingNetwork : public MissionNetwork {
+class RecordingNetwork : public QuietNetwork {
 public:
     bool StartServer(std::uint16_t) override { return true; }
     void StopServer() override {}

@@ -9,6 +9,7 @@
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "mission/session/MissionNetwork.h"
+#include "tests/mission/QuietNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A host whose connected players are listed; it records whom it kicks.
-class HostNetwork : public MissionNetwork {
+class HostNetwork : public QuietNetwork {
 public:
     bool StartServer(std::uint16_t) override { return true; }
     void StopServer() override {}
