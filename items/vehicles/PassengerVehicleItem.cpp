@@ -583,6 +583,12 @@ bool PassengerVehicleItem::OnKeyDown(int key)
         exitSound->Play();
     }
     Character* character = exiting != nullptr ? exiting : owner;
+    // The other machines let the character out as well.
+    if (character != nullptr && character == owner) {
+        RunningLevel::Network().ClientSendExitVehicle(character->GetID(), GetID());
+    } else if (character != nullptr) {
+        RunningLevel::Network().ClientSendPassengerLeaves(character->GetID(), GetID());
+    }
     if (character != nullptr && character == owner) {
         const std::int16_t previous = previousItemID;
         Character* driver = owner;
