@@ -195,3 +195,39 @@ TEST_F(WorldSendsTest, ADoorsStateAsSentIsTheStateTheOtherSideTakes)
 }
 
 } // namespace
+
+namespace {
+
+// A rider gets out with the use key while another drives: the passenger record goes out for him
+// alone, and replayed on the host it lets him out and leaves the driver at the wheel.
+TEST_F(WorldSendsTest, ARiderLeavingGoesOutAndTheHostReplaysIt)
+{
+    MissionVehicles* vehicles = mission->level.vehicles.get();
+    ASSERT_NE(vehicles, nullptr);
+    ASSERT_TRUE(vehicles->Enter(*car, *member));
+    ASSERT_TRUE(vehicles->Enter(*car, *leader));
+    ASSERT_TRUE(car->IsAboard(leader));
+    Turn(20);
+    transport.sent.clear();
+    Tap(SDL_SCANCODE_E);
+    EXPECT_FALSE(car->IsAboard(leader)) << "the use key did not let him out";
+    EXPECT_EQ(car->owner, member) << "the driver was put out instead";
+    const auto records = Taken();
+    EXPECT_TRUE(Find(records, protocol::ExitVehicle).empty());
+    const std::vector<std::uint8_t> leaves = Find(records, protocol::PassengerLeaves);
+    ASSERT_EQ(leaves, Bytes(protocol::PassengerLeavesRecord{.character = IdOf(leader), .vehicleItem = IdOf(car)},
+                            protocol::PassengerLeaves));
+
+    level.reset();
+    ASSERT_TRUE(vehicles->Enter(*car, *leader));
+    std::vector<std::uint8_t> record = leaves;
+    sent.clear();
+    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_FALSE(car->IsAboard(leader));
+    EXPECT_EQ(car->owner, member);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].except, kPlayerSlot);
+    EXPECT_EQ(Logged(), "");
+}
+
+} // namespace
