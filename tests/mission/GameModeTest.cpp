@@ -72,6 +72,19 @@ protected:
         mission->gameMode->ResetTimers();
     }
 
+    // A capture-the-flag game of two teams, the flag of team 1 in the north and of team 2 in the
+    // south, with the further markers.
+    void HostFlags(const char* path, const std::vector<Marker>& more = {})
+    {
+        source.rules.gameType = 0;
+        source.rules.teamCount = 2;
+        std::vector<Marker> markers = kTeamStarts;
+        markers.push_back({"flagspawn 1", 0.0f, 110.0f});
+        markers.push_back({"flagspawn 2", 0.0f, -110.0f});
+        markers.insert(markers.end(), more.begin(), more.end());
+        Host(path, markers);
+    }
+
     // The load's error, or "" when the level loaded.
     std::string HostError(const char* path, const std::vector<Marker>& markers)
     {
@@ -407,13 +420,8 @@ TEST(GameModeTextsTest, TheCornerClockAndTheTimeLeft)
 
 TEST_F(GameModeTest, ACaptureTheFlagRound)
 {
-    source.rules.gameType = 0;
-    source.rules.teamCount = 2;
-    std::vector<Marker> markers = kTeamStarts;
-    markers.push_back({"flagspawn 1", 0.0f, 110.0f});
-    markers.push_back({"flagspawn 2", 0.0f, -110.0f});
-    markers.push_back({"flagspawn 12", 100.0f, 10.0f}); // a number outside the teams: no team's
-    Host("Test/flags.mpb", markers);
+    // A number outside the teams: no team's flag.
+    HostFlags("Test/flags.mpb", {{"flagspawn 12", 100.0f, 10.0f}});
     auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
     ASSERT_NE(mode, nullptr);
     ASSERT_EQ(mode->Flags().size(), 3u);
@@ -560,12 +568,7 @@ public:
 // the host and tells nobody.
 TEST_F(GameModeTest, TheHostsCaptureIsSentWhileTheCarrierStillHoldsTheFlag)
 {
-    source.rules.gameType = 0;
-    source.rules.teamCount = 2;
-    std::vector<Marker> markers = kTeamStarts;
-    markers.push_back({"flagspawn 1", 0.0f, 110.0f});
-    markers.push_back({"flagspawn 2", 0.0f, -110.0f});
-    Host("Test/flagsent.mpb", markers);
+    HostFlags("Test/flagsent.mpb");
     auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
     ASSERT_NE(mode, nullptr);
     ASSERT_EQ(mode->Flags().size(), 2u);
