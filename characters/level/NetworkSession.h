@@ -123,6 +123,19 @@ public:
 
     // The local player's movement, from its client to the server; nothing without a session.
     virtual void ClientSendPlayerMovement(const PlayerMovementReport& report) = 0;
+
+    // --- Doors, vehicles and flags changed on this machine; nothing without a session ---
+    // A door the local player toggled: its flags and angle (radians) right after the toggle.
+    virtual void ClientSendDoorState(std::int16_t, bool /*open*/, bool /*moving*/, bool /*locked*/, float /*angle*/) = 0;
+    // A character got into a vehicle: it drives it, or rides when another drives.
+    virtual void ClientSendEnterVehicle(std::int16_t /*vehicle*/, std::int16_t /*character*/) = 0;
+    // The driver left his vehicle, and a rider left one.
+    virtual void ClientSendExitVehicle(std::int16_t /*character*/, std::int16_t /*vehicle*/) = 0;
+    virtual void ClientSendPassengerLeaves(std::int16_t /*character*/, std::int16_t /*vehicle*/) = 0;
+    // A character took up a loose item (a flag among them) with the use action.
+    virtual void ClientSendPickUpFlag(std::int16_t /*character*/, std::int16_t /*item*/) = 0;
+    // The carrier brought the flag to his base; only the machine that decides captures sends it.
+    virtual void ClientSendFlagCaptured(std::int16_t /*character*/, std::int16_t /*flag*/) = 0;
 };
 
 // The running level's session answers each of these; the first three read its one role.

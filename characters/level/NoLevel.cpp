@@ -68,6 +68,12 @@ void NoLevel::ClientSendLeaveLauncher(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendObjectDestroyed(std::uint16_t, const Vector3&, std::int16_t) {}
 void NoLevel::SendPendingRecords() {}
 void NoLevel::ClientSendPlayerMovement(const PlayerMovementReport&) {}
+void NoLevel::ClientSendDoorState(std::int16_t, bool, bool, bool, float) {}
+void NoLevel::ClientSendEnterVehicle(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendExitVehicle(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendPassengerLeaves(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendPickUpFlag(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendFlagCaptured(std::int16_t, std::int16_t) {}
 
 SquadRoster* NoLevel::CurrentSquadRoster() { return nullptr; }
 void NoLevel::TakeControl(Character*) {}

@@ -99,6 +99,12 @@ public:
     void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) override;
     void SendPendingRecords() override;
     void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
+    void ClientSendDoorState(std::int16_t door, bool open, bool moving, bool locked, float angle) override;
+    void ClientSendEnterVehicle(std::int16_t vehicle, std::int16_t character) override;
+    void ClientSendExitVehicle(std::int16_t character, std::int16_t vehicle) override;
+    void ClientSendPassengerLeaves(std::int16_t character, std::int16_t vehicle) override;
+    void ClientSendPickUpFlag(std::int16_t character, std::int16_t item) override;
+    void ClientSendFlagCaptured(std::int16_t character, std::int16_t flag) override;
 
     SquadRoster* CurrentSquadRoster() override;
     void TakeControl(Character* member) override;

@@ -582,7 +582,19 @@ bool PassengerVehicleItem::OnKeyDown(int key)
         exitSound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
         exitSound->Play();
     }
+    // The use key of a rider who is not the driver lets him out (the mouse names him as the one
+    // leaving already): never the driver in his place.
+    Character* local = services.LocalPlayer();
+    if (exiting == nullptr && local != nullptr && local != owner && HasPassenger(IdOf(local))) {
+        exiting = local;
+    }
     Character* character = exiting != nullptr ? exiting : owner;
+    // The other machines let the character out as well.
+    if (character != nullptr && character == owner) {
+        RunningLevel::Network().ClientSendExitVehicle(character->GetID(), GetID());
+    } else if (character != nullptr) {
+        RunningLevel::Network().ClientSendPassengerLeaves(character->GetID(), GetID());
+    }
     if (character != nullptr && character == owner) {
         const std::int16_t previous = previousItemID;
         Character* driver = owner;

@@ -4,6 +4,8 @@
 #include "app/framework/Options.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "characters/player/Player.h"
 #include "characters/player/SquadRoster.h"
@@ -84,7 +86,11 @@ bool UseMapObject(MissionState& mission, Character& player, MapObject& object)
         return true;
     }
     if (auto* door = static_cast<DoorProp*>(object.FindProp(DoorPropFactory))) {
-        if (!door->Toggle() && door->locked && mission.audio.doorLocked) {
+        if (door->Toggle()) {
+            // The other machines take the door's state as it starts to swing.
+            RunningLevel::Network().ClientSendDoorState(door->GetID(), door->open, door->moving, door->locked,
+                                                        door->angle);
+        } else if (door->locked && mission.audio.doorLocked) {
             const Vector3 at = object.GetPosition();
             mission.audio.doorLocked->SetPosition(at.x, at.y, at.z, Sound::NoPlay);
             mission.audio.doorLocked->Play();
@@ -128,8 +134,8 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
     if (!target.inReach)
         return;
     if (target.vehicle) {
-        if (mission.level.vehicles)
-            mission.level.vehicles->Enter(*target.vehicle, player);
+        if (mission.level.vehicles && mission.level.vehicles->Enter(*target.vehicle, player))
+            RunningLevel::Network().ClientSendEnterVehicle(target.vehicle->GetID(), player.GetID());
         return;
     }
     if (target.object) {
@@ -137,7 +143,10 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
         return;
     }
     if (target.item) {
-        mission.PickUpFlag(target.item, &player, false);
+        // A weapon whose magazines are taken goes from the level: its id is read first.
+        const std::int16_t item = target.item->GetID();
+        if (mission.PickUpFlag(target.item, &player, false))
+            RunningLevel::Network().ClientSendPickUpFlag(player.GetID(), item);
         return;
     }
     const auto at = std::find(mission.level.characters.begin(), mission.level.characters.end(), target.character);

@@ -2,6 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "engine/core/q3DError.h"
@@ -124,6 +126,9 @@ void CaptureFlagGameMode::Update()
     if (IsRemoteClient(mission.session.Role()))
         return; // the host decides captures
     for (const std::unique_ptr<CaptureFlag>& flag : flags)
-        if (flag->Carrier() && flag->Carrier()->team != flag->Team() && IsAtBase(*flag))
+        if (flag->Carrier() && flag->Carrier()->team != flag->Team() && IsAtBase(*flag)) {
+            // The clients capture on the host's word, while their copy still names the carrier.
+            RunningLevel::Network().ClientSendFlagCaptured(flag->Carrier()->GetID(), flag->Item()->GetID());
             flag->Capture();
+        }
 }

@@ -115,7 +115,7 @@ bool DoorProp::Toggle()
         return false;
     open = !open;
     moving = 1;
-    PlayAt(open ? openSound.get() : closeSound.get());
+    PlaySwingSound();
     return true;
 }
 

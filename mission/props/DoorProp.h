@@ -29,6 +29,8 @@ public:
     bool Toggle();
     // The state as a saved game or the host sends it; the object turns to the angle.
     void SetState(bool open, bool moving, bool locked, float angle);
+    // The sound of the way the door now swings (open or close), at the door.
+    void PlaySwingSound() { PlayAt(open ? openSound.get() : closeSound.get()); }
 
     std::uint8_t open = 0, moving = 0, locked = 0;
     float angle = 0.0f; // radians

@@ -55,17 +55,22 @@ std::string DescribeMissionView(MissionState& mission)
             lines.insert(Line("team %d score %d", team, mission.GetTeamScore(team)));
     if (const auto* flags = dynamic_cast<const CaptureFlagGameMode*>(mission.gameMode.get()))
         for (const auto& flag : flags->Flags()) {
+            // A carried flag is where its carrier is, and the soldier's line holds that place.
             const Vector3 at = flag->Position();
-            lines.insert(Line("flag %d home %d carrier %d at %.2f %.2f %.2f", flag->Team(), int(flag->IsAtHome()),
-                              IdOf(flag->Carrier()), at.x, at.y, at.z));
+            if (flag->Carrier())
+                lines.insert(Line("flag %d home %d carrier %d", flag->Team(), int(flag->IsAtHome()),
+                                  IdOf(flag->Carrier())));
+            else
+                lines.insert(Line("flag %d home %d carrier -1 at %.2f %.2f %.2f", flag->Team(), int(flag->IsAtHome()),
+                                  at.x, at.y, at.z));
         }
     for (std::uint32_t id = 0; id < GameObject::GetNextObjectID(); ++id) {
         GameObject* object = GameObject::GetByID(std::int16_t(id));
         if (const auto* door = dynamic_cast<const DoorProp*>(object))
             lines.insert(Line("door %u open %d locked %d", id, int(door->open), int(door->locked)));
         else if (const auto* vehicle = dynamic_cast<const PassengerVehicleItem*>(object))
-            lines.insert(Line("vehicle %u at %.2f %.2f %.2f health %d", id, vehicle->position.x, vehicle->position.y,
-                              vehicle->position.z, vehicle->health));
+            lines.insert(Line("vehicle %u at %.2f %.2f %.2f health %d driver %d", id, vehicle->position.x,
+                              vehicle->position.y, vehicle->position.z, vehicle->health, IdOf(vehicle->owner)));
     }
     for (const DestroyableProp* prop : DestroyablePropList())
         if (prop && prop->number >= 0 && FindDestroyableByNumber(prop->number) == prop)

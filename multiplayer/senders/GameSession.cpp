@@ -389,3 +389,37 @@ void GameSession::ClientSendPlayerMovement(const PlayerMovementReport& report)
                                                 .pitch = pitch, .yaw = yaw, .movement = {report.yawRate, report.pitchRate},
                                                 .character = Id(report.character)});
 }
+
+// --- Doors, vehicles and flags ---
+
+void GameSession::ClientSendDoorState(std::int16_t door, bool open, bool moving, bool locked, float angle)
+{
+    FromClient(protocol::DoorStateRecord{.door = Id(door),
+                                         .state = {std::uint8_t(open), std::uint8_t(moving), std::uint8_t(locked)},
+                                         .value = std::bit_cast<std::uint32_t>(angle)});
+}
+
+void GameSession::ClientSendEnterVehicle(std::int16_t vehicle, std::int16_t character)
+{
+    FromClient(protocol::EnterVehicleRecord{.vehicle = Id(vehicle), .character = Id(character)});
+}
+
+void GameSession::ClientSendExitVehicle(std::int16_t character, std::int16_t vehicle)
+{
+    FromClient(protocol::ExitVehicleRecord{.character = Id(character), .vehicle = Id(vehicle), .seat = 0});
+}
+
+void GameSession::ClientSendPassengerLeaves(std::int16_t character, std::int16_t vehicle)
+{
+    FromClient(protocol::PassengerLeavesRecord{.character = Id(character), .vehicleItem = Id(vehicle)});
+}
+
+void GameSession::ClientSendPickUpFlag(std::int16_t character, std::int16_t item)
+{
+    FromClient(protocol::PickUpFlagRecord{.character = Id(character), .flag = Id(item)});
+}
+
+void GameSession::ClientSendFlagCaptured(std::int16_t character, std::int16_t flag)
+{
+    FromClient(protocol::FlagCapturedRecord{.character = Id(character), .flag = Id(flag)});
+}

@@ -72,6 +72,17 @@ public:
     // 50/51 while its view turns, 68/69 when both turn rates are at most 0.0001.
     void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
 
+    // --- Doors, vehicles and flags ---
+    // The door's flags as bytes and its angle as the bits of a float (82/83).
+    void ClientSendDoorState(std::int16_t door, bool open, bool moving, bool locked, float angle) override;
+    // 84/85, its seat state left blank: the receivers seat the character as their own use would.
+    void ClientSendEnterVehicle(std::int16_t vehicle, std::int16_t character) override;
+    // 88/89 from the driver's seat, 142/143 for a rider.
+    void ClientSendExitVehicle(std::int16_t character, std::int16_t vehicle) override;
+    void ClientSendPassengerLeaves(std::int16_t character, std::int16_t vehicle) override;
+    void ClientSendPickUpFlag(std::int16_t character, std::int16_t item) override;
+    void ClientSendFlagCaptured(std::int16_t character, std::int16_t flag) override;
+
 private:
     // A record from this machine's client to the server, under the host identifier of its pair
     // while hosting; a record from the host to every client, under the identifier clients handle.

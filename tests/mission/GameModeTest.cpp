@@ -72,6 +72,19 @@ protected:
         mission->gameMode->ResetTimers();
     }
 
+    // A capture-the-flag game of two teams, the flag of team 1 in the north and of team 2 in the
+    // south, with the further markers.
+    void HostFlags(const char* path, const std::vector<Marker>& more = {})
+    {
+        source.rules.gameType = 0;
+        source.rules.teamCount = 2;
+        std::vector<Marker> markers = kTeamStarts;
+        markers.push_back({"flagspawn 1", 0.0f, 110.0f});
+        markers.push_back({"flagspawn 2", 0.0f, -110.0f});
+        markers.insert(markers.end(), more.begin(), more.end());
+        Host(path, markers);
+    }
+
     // The load's error, or "" when the level loaded.
     std::string HostError(const char* path, const std::vector<Marker>& markers)
     {
@@ -407,13 +420,8 @@ TEST(GameModeTextsTest, TheCornerClockAndTheTimeLeft)
 
 TEST_F(GameModeTest, ACaptureTheFlagRound)
 {
-    source.rules.gameType = 0;
-    source.rules.teamCount = 2;
-    std::vector<Marker> markers = kTeamStarts;
-    markers.push_back({"flagspawn 1", 0.0f, 110.0f});
-    markers.push_back({"flagspawn 2", 0.0f, -110.0f});
-    markers.push_back({"flagspawn 12", 100.0f, 10.0f}); // a number outside the teams: no team's
-    Host("Test/flags.mpb", markers);
+    // A number outside the teams: no team's flag.
+    HostFlags("Test/flags.mpb", {{"flagspawn 12", 100.0f, 10.0f}});
     auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
     ASSERT_NE(mode, nullptr);
     ASSERT_EQ(mode->Flags().size(), 3u);
@@ -531,4 +539,65 @@ TEST_F(GameModeTest, AClientTakesTheHostsOptionsForTheSessionAndGetsItsOwnBackAt
     mission->EndSession();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(options->GetOption(which[i]), own[i]) << i;
+}
+
+#include "characters/level/NoLevel.h"
+#include "characters/level/RunningLevel.h"
+
+namespace {
+
+// The captures the level's network session is told of, with the flag's carrier at that moment.
+class CaptureRecords : public NoLevel {
+public:
+    struct Sent {
+        std::int16_t character, flag;
+        const Character* carrierThen;
+    };
+    void ClientSendFlagCaptured(std::int16_t character, std::int16_t flag) override
+    {
+        sent.push_back({character, flag, watched ? watched->Carrier() : nullptr});
+    }
+    const CaptureFlag* watched = nullptr;
+    std::vector<Sent> sent;
+};
+
+} // namespace
+
+// The host's capture goes out once, naming the carrier and the flag while the flag is still his,
+// so that the clients' copies capture it too; a client of another's server leaves the capture to
+// the host and tells nobody.
+TEST_F(GameModeTest, TheHostsCaptureIsSentWhileTheCarrierStillHoldsTheFlag)
+{
+    HostFlags("Test/flagsent.mpb");
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->Flags().size(), 2u);
+    CaptureFlag& north = *mode->Flags()[0];
+    CaptureFlag& south = *mode->Flags()[1];
+    Player* raider = AddSoldier(0, 1, true);
+    ASSERT_NE(raider, nullptr);
+    CaptureRecords records;
+    records.watched = &south;
+    RunningLevel::Services services;
+    services.network = &records;
+    RunningLevel level(services);
+
+    raider->position = south.Home();
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    raider->position = north.Home() + Vector3(3.0f, 0.0f, 0.0f);
+
+    mission->session.SetRole(NetworkRole::Client);
+    mode->Update();
+    EXPECT_EQ(south.Carrier(), raider) << "a client captured by itself";
+    EXPECT_TRUE(records.sent.empty());
+
+    mission->session.SetRole(NetworkRole::Host);
+    mode->Update();
+    EXPECT_EQ(south.Carrier(), nullptr);
+    ASSERT_EQ(records.sent.size(), 1u);
+    EXPECT_EQ(records.sent[0].character, raider->GetID());
+    EXPECT_EQ(records.sent[0].flag, south.Item()->GetID());
+    EXPECT_EQ(records.sent[0].carrierThen, raider);
+    mode->Update();
+    EXPECT_EQ(records.sent.size(), 1u) << "a flag at home is captured once";
 }

@@ -321,6 +321,8 @@ struct ParameterCase {
     const char* procedure = ""; // a named remote procedure
 };
 
+// Squad members, vehicles (driven, entered and left), doors, flags, the launcher and destroyed
+// objects: each record from this machine's client, as its row lays it out and sends it.
 TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
 {
     const NetworkRole host = NetworkRole::Host, client = NetworkRole::Client;
@@ -338,6 +340,13 @@ TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
     for (double base : {10.0, 20.0, 30.0})
         driven.F64(base).F64(base + 1).F64(base + 2);
     driven.U32(0x15);
+    const auto enter = [](unsigned id) {
+        Builder record;
+        record.Stamp(id).U16(0x0304).U16(0x0102);
+        for (int i = 0; i < 72; ++i)
+            record.U8(0); // the seat state, left blank
+        return record.U8(0).bytes;
+    };
     Builder tank;
     tank.U8(124).U16(0x0506).F32(0).F32(0).F32(1).F32(7).F32(8).F32(9).U8(1);
     const ParameterCase cases[] = {
@@ -367,6 +376,35 @@ TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
          [](GameSession& s) { s.ClientSendObjectDestroyed(12, Vector3(1, 2, 3), -1); },
          Builder().U8(116).U16(12).F32(1).F32(2).F32(3).U8(1).U16(0xFFFF).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
+        // Doors, vehicles entered and left, flags taken and captured.
+        {"door opens", client, [](GameSession& s) { s.ClientSendDoorState(0x0506, true, true, false, 0.25f); },
+         Builder().Stamp(82).U16(0x0506).U8(1).U8(1).U8(0).F32(0.25f).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"door closes, hosting", host, [](GameSession& s) { s.ClientSendDoorState(0x0506, false, true, true, -1.5f); },
+         Builder().Stamp(83).U16(0x0506).U8(0).U8(1).U8(1).F32(-1.5f).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"enters a vehicle", client, [](GameSession& s) { s.ClientSendEnterVehicle(0x0304, 0x0102); }, enter(84),
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"enters a vehicle, hosting", host, [](GameSession& s) { s.ClientSendEnterVehicle(0x0304, 0x0102); }, enter(85),
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"the driver leaves", client, [](GameSession& s) { s.ClientSendExitVehicle(0x0102, 0x0304); },
+         Builder().Stamp(88).U16(0x0102).U16(0x0304).U8(0).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"the driver leaves, hosting", host, [](GameSession& s) { s.ClientSendExitVehicle(0x0102, 0x0304); },
+         Builder().Stamp(89).U16(0x0102).U16(0x0304).U8(0).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"a rider leaves", client, [](GameSession& s) { s.ClientSendPassengerLeaves(0x0102, 0x0304); },
+         Builder().U8(142).U16(0x0102).U16(0x0304).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"a rider leaves, hosting", host, [](GameSession& s) { s.ClientSendPassengerLeaves(0x0102, 0x0304); },
+         Builder().U8(143).U16(0x0102).U16(0x0304).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"flag taken", client, [](GameSession& s) { s.ClientSendPickUpFlag(0x0102, 0x0708); },
+         Builder().Stamp(86).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"flag taken, hosting", host, [](GameSession& s) { s.ClientSendPickUpFlag(0x0102, 0x0708); },
+         Builder().Stamp(87).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"flag captured, hosting", host, [](GameSession& s) { s.ClientSendFlagCaptured(0x0102, 0x0708); },
+         Builder().U8(171).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"flag captured", client, [](GameSession& s) { s.ClientSendFlagCaptured(0x0102, 0x0708); },
+         Builder().U8(172).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
         {"launcher aim", client, [](GameSession& s) { s.ClientSendLauncherAim(0x0A0B, 0.5f, -1.0f); },
          Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).bytes, PacketPriority::High, PacketReliability::ReliableSequenced, 4,
          "TI"},

@@ -3,7 +3,8 @@
 // processes. When the host's game has ended every copy writes what it sees of the level (the
 // clients through "-viewfile" as they end, the host here), and the views must agree: the same
 // player squads, soldiers and where they stand, health, scores, flags, doors, vehicles and
-// destroyed objects.
+// destroyed objects. In capture the flag the host's player takes the enemy flag and holds it, or
+// brings it home.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -11,8 +12,13 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
+#include "engine/core/HitResult.h"
 #include "mission/MissionState.h"
+#include "mission/input/UseTarget.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
@@ -36,10 +42,14 @@ namespace fs = std::filesystem;
 constexpr std::int32_t kStandingRecordMs = 750;
 constexpr std::int32_t kLongestGlideMs = 900;
 
+// What the host's player does with the enemy flag of a capture-the-flag game.
+enum class FlagPlay { None, Hold, Capture };
+
 struct ModeCase {
     const char* name;
     const char* map;
     std::vector<std::string> switches;
+    FlagPlay flag = FlagPlay::None;
 };
 
 // One line of a view: what must match exactly, and the place, when the line has one.
@@ -117,6 +127,72 @@ protected:
             TurnMainLoop();
         return (walker->position - start).Length();
     }
+
+    static void TapUse()
+    {
+        SDL_Window* window = Program().window->GetSdlWindow();
+        for (bool down : {true, false}) {
+            scriptedinput::PushKey(window, SDL_SCANCODE_E, down);
+            TurnMainLoop();
+        }
+    }
+
+    // The host's player takes up the enemy flag with the use key where it stands at home (he is
+    // put beside it, and it under his crosshair), and with Capture carries it to his own flag.
+    // Returns the flag's carrier as the host sees it at the end; `taken`: he took it up.
+    static const Character* PlayTheEnemyFlag(FlagPlay play, bool& taken)
+    {
+        taken = false;
+        MissionState* mission = MissionState::Instance();
+        auto* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
+        const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(mission->gameMode.get());
+        if (!walker || !mode)
+            return nullptr;
+        // A squad joins without a side yet (team 0, which has no flag and no base): the host's
+        // player takes the side of the map's first flag, on the host, which alone decides captures.
+        if (walker->team == 0 && !mode->Flags().empty())
+            walker->team = std::uint8_t(mode->Flags().front()->Team());
+        CaptureFlag* enemy = nullptr;
+        const CaptureFlag* own = nullptr;
+        for (const auto& flag : mode->Flags()) {
+            if (flag->Team() == walker->team)
+                own = flag.get();
+            else
+                enemy = flag.get();
+        }
+        if (!enemy || !own)
+            return nullptr;
+        walker->position = enemy->Home() + Vector3(0.0f, 0.0f, -4.0f);
+        walker->SetPitch(0.0f);
+        for (int i = 0; i < 10; ++i)
+            TurnMainLoop();
+        // The flag is laid where the use along his crosshair meets it.
+        HitResult ray;
+        if (!mission->GetCenterRay(ray))
+            return nullptr;
+        CarriedItem* item = enemy->Item();
+        bool underCrosshair = false;
+        for (float along = 2.0f; along <= 8.0f && !underCrosshair; along += 1.0f)
+            for (float drop = 0.0f; drop <= 3.0f && !underCrosshair; drop += 0.5f) {
+                item->position = ray.origin + ray.direction * along - Vector3(0.0f, drop, 0.0f);
+                underCrosshair = FindUseTarget(*mission, *walker, -1).item == item;
+            }
+        if (!underCrosshair)
+            return nullptr;
+        TapUse();
+        taken = enemy->Carrier() == walker;
+        if (!taken)
+            return enemy->Carrier();
+        if (play == FlagPlay::Capture) {
+            walker->position = own->Home() + Vector3(0.0f, 0.0f, 2.0f);
+            for (int turns = 0; turns < 100 && enemy->Carrier(); ++turns)
+                TurnMainLoop();
+        }
+        // The records reach the other copies.
+        for (int i = 0; i < 60; ++i)
+            TurnMainLoop();
+        return enemy->Carrier();
+    }
 };
 
 TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
@@ -141,6 +217,18 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
     Walk();
+    for (int i = 0; i < 30; ++i)
+        TurnMainLoop();
+    if (mode.flag != FlagPlay::None) {
+        bool taken = false;
+        const Character* carrier = PlayTheEnemyFlag(mode.flag, taken);
+        const Character* walker = mission->roster.controlledCharacter;
+        ASSERT_TRUE(taken) << "the host's player did not take the enemy flag";
+        if (mode.flag == FlagPlay::Hold)
+            ASSERT_EQ(carrier, walker) << "the host's player did not take the enemy flag";
+        else
+            ASSERT_EQ(carrier, nullptr) << "the host's player did not capture the enemy flag";
+    }
     // Where the players stand settles: each sends a standing record at least every 750 ms, and
     // each copy glides the others there. In a cooperative game every squad starts at the same
     // point, where the players of different copies stand in each other.
@@ -174,6 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"TeamDeathmatch", "Maps/Multiplayer/teams.mpb", {"-numteams", "2"}},
                     ModeCase{"CaptureTheFlag", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}},
                     ModeCase{"Cooperative", "Maps/MPCoop/mission.mis", {"-gametype", "1"}}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// The flag taken up and held, or captured. Off until a joining client takes the host's object
+// identifiers with its running game: the map's flags, doors and vehicles on a client have none
+// before, so that no record naming one is applied there ("object 1 is missing or not an item").
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_FlagPlay, GameModeProgramTest,
+    testing::Values(ModeCase{"Carried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold},
+                    ModeCase{"Captured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
