@@ -120,6 +120,10 @@ void NetworkServer::OfferDataFiles(const char* missionFile)
         names.push_back("GameData/Items/" + name);
     for (const std::string& name : FilesIn("GameData/AI", nullptr))
         names.push_back("GameData/AI/" + name);
+    // A joined client reads the map's vehicles from its received copies, as it reads the items:
+    // without them it makes no vehicle and no driver, and its map would not match the host's.
+    for (const std::string& name : FilesIn("GameData/Vehicles", ".txt"))
+        names.push_back("GameData/Vehicles/" + name);
     for (const std::string& name : names)
         if (!files.Offer(name))
             LogToEngine("<Network/Server> Not offered: %s (%s)", name.c_str(), files.GetLastError().c_str());

@@ -309,8 +309,12 @@ void MissionState::BeginLevel()
     SwitchResolution();
     if (IsRemoteClient(session.Role())) {
         // The level loads once the host's data files are here.
-        if (ShowDownloadScreen())
+        if (ShowDownloadScreen()) {
             LoadLevel();
+            // The game goes on on the host: the client takes it as it stands.
+            if (IsLevelLoaded() && levelRunning)
+                RequestRunningGame();
+        }
         return;
     }
     if (IsHost(session.Role()))

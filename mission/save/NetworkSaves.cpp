@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace NetworkSaves {
 
@@ -107,6 +108,20 @@ void LogSquads(const MissionState& mission, const char* prefix)
                         squad->playerSlot, double(member->position.x), double(member->position.y),
                         double(member->position.z), member->health);
         }
+}
+
+void RunPendingAutoSaveRestart(MissionState& mission)
+{
+    if (!std::exchange(mission.networkSaves.autoSaveRestartPending, false))
+        return;
+    if (!IsRemoteClient(mission.session.Role()) || !mission.IsLevelPresent() || !mission.IsLevelRunning())
+        return;
+    if (!mission.WaitForAutoSave()) {
+        if (mission.session.IsNetworkGame())
+            mission.LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
+        return;
+    }
+    mission.LoadMultiplayerAutoSave(true);
 }
 
 } // namespace NetworkSaves

@@ -39,12 +39,20 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
 // line each behind the prefix: what a machine sent or loaded of the running game.
 void LogSquads(const MissionState& mission, const char* prefix);
 
+// A client's restart of the match on the same map, run from the frame after the map change left
+// it pending: the host's automatic save is fetched (the client's own may be missing or another
+// map's) and the match restarts from it; a save that does not come ends the session.
+void RunPendingAutoSaveRestart(MissionState& mission);
+
 } // namespace NetworkSaves
 
 // What a client keeps of the host's saves between the records that bring them.
 struct NetworkSaveState {
     // The running game the host sent has been loaded since the client asked for it.
     bool runningGameLoaded = false;
+    // The host cycled to the same map: the client fetches its automatic save on its next frame
+    // and restarts the match from it. Not inside the network's loop, whose records the wait turns.
+    bool autoSaveRestartPending = false;
     // The quick-save identifier of the running game (its 64-bit save identifier and number), as the
     // host's download names it; the host's own from its last saved game.
     std::int64_t quickSaveId = 0;

@@ -62,6 +62,14 @@ void RequireSafePath(const char* path, const char* what)
         throw q3DError("Saved game: the %s \"%s\" is not a relative path inside the game's folder", what, path);
 }
 
+// A vehicle file's path as the map names it: a joined client reads its vehicles from the host's
+// copies under "MultiTXT/", the host from its own, and a save from either names the same file.
+const char* VehicleFileName(const char* path)
+{
+    constexpr const char Received[] = "MultiTXT/";
+    return strncasecmp(path, Received, sizeof Received - 1) == 0 ? path + sizeof Received - 1 : path;
+}
+
 // The set-up's fixed texts each keep their terminator.
 void TerminateSetup(SquadSetup& setup)
 {
@@ -567,7 +575,7 @@ void SaveGameReader::ReadVehicles(SaveStream& stream)
         char path[PathBytes];
         stream.ReadText(path, PathBytes);
         const std::int32_t own = dynamic_cast<TankVehicleItem*>(vehicle) ? 1 : 0;
-        if (type != own || strcasecmp(path, vehicle->GetPath().c_str()) != 0)
+        if (type != own || strcasecmp(VehicleFileName(path), VehicleFileName(vehicle->GetPath().c_str())) != 0)
             throw q3DError("Error loading vehicle from save game, type is %d", type);
         vehicle->Load(&stream);
     }

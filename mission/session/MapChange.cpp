@@ -51,10 +51,15 @@ void MissionState::ClientChangeMap(const char* path)
         CopyPath(session.missionFile, path);
         return;
     }
-    // The same map again restarts the match on it from the automatic save.
+    // The same map again restarts the match on it from the automatic save; a client fetches the
+    // host's first, from its next frame.
+    networkSaves.autoSaveRestartPending = false;
     if (!NamesMission(path) && SameMapPath(path, session.missionFile)) {
         saveFields.missionCounter = 0;
-        LoadMultiplayerAutoSave(true);
+        if (IsRemoteClient(session.Role()))
+            networkSaves.autoSaveRestartPending = true;
+        else
+            LoadMultiplayerAutoSave(true);
         return;
     }
     UnloadLevel();

@@ -7,6 +7,7 @@
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
 #include "mission/modes/GameMode.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/session/MapCycle.h"
 #include "mission/session/MissionNetwork.h"
 #include "platform/net/NetClock.h"
@@ -87,6 +88,7 @@ void MissionState::AdvanceMapCycle()
 
 bool MissionState::UpdateSession()
 {
+    NetworkSaves::RunPendingAutoSaveRestart(*this);
     if (!session.IsNetworkGame() || !network)
         return false;
     // A client whose link to the host went without a word (the layer's notices end the session

@@ -191,18 +191,22 @@ TEST_F(HostAndJoinTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIsNeverKi
 
 TEST_F(HostAndJoinTest, AJoinsRequestDownloadsTheOfferedDataFilesOnly)
 {
-    for (const char* folder : {"GameData/Items", "GameData/AI", "GameData/Models"})
+    for (const char* folder : {"GameData/Items", "GameData/AI", "GameData/Models", "GameData/Vehicles"})
         fs::create_directories(folder);
     WriteText("GameData/Items/rifle.idf", "rifle definition");
     WriteText("GameData/Items/notes.txt", "not offered");
     WriteText("GameData/Items/defloadout.txt", "loadout");
     WriteText("GameData/AI/soldier.ai", "statistics");
     WriteText("GameData/Models/movespeeds.txt", "speeds");
+    WriteText("GameData/Vehicles/truck.txt", "truck definition");
+    WriteText("GameData/Vehicles/truck.q3d", "truck model");
     MissionState::Instance()->session.downloadFinished = false;
     ASSERT_TRUE(join.Client().RequestFiles());
     ASSERT_TRUE(WaitUntil(Pump(), [] { return MissionState::Instance()->session.downloadFinished; })) << log.All();
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Items/rifle.idf"), "rifle definition");
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/AI/soldier.ai"), "statistics");
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Models/movespeeds.txt"), "speeds");
+    EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Vehicles/truck.txt"), "truck definition");
     EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/notes.txt"));
+    EXPECT_FALSE(fs::exists("MultiTXT/GameData/Vehicles/truck.q3d"));
 }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -364,6 +365,56 @@ TEST_F(SaveHandlersTest, TheClientsWaitsTimeOut)
     EXPECT_FALSE(mission->session.IsNetworkGame());
     EXPECT_NE(programrun::ReadFile("q3D.log").find("Timed out while downloading file, cancelling client connection"),
               std::string::npos);
+}
+
+// The host cycles to the same map: the client's map change only leaves the restart to its next
+// frame, which fetches the host's automatic save and restarts the match from it; a save that never
+// comes ends the session with the timeout's text.
+TEST_F(SaveHandlersTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
+{
+    struct Case {
+        int autoSaveAfterTurns; // 0: it never comes
+        bool restarts;
+    };
+    for (const Case& c : {Case{3, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.autoSaveAfterTurns);
+        mission->WriteMultiplayerAutoSave();
+        ScriptedNetwork network;
+        network.autoSaveAfterTurns = c.autoSaveAfterTurns;
+        mission->SetNetwork(&network);
+        mission->session.SetRole(NetworkRole::Client);
+        mission->level.gameClock = 50.0f;
+        // The host's cycle names the bare map (a mission goes through its debriefing instead).
+        const std::string map = "Maps/Demo/area.mpb";
+        std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", map.c_str());
+
+        mission->ClientChangeMap(map.c_str());
+        EXPECT_EQ(network.requests, 0) << "no wait inside the map change";
+        EXPECT_EQ(network.turns, 0);
+        EXPECT_EQ(mission->level.gameClock, 50.0f);
+        Turn();
+        EXPECT_EQ(network.requests, 1);
+        EXPECT_FALSE(mission->networkSaves.autoSaveRestartPending);
+        const std::string log = programrun::ReadFile("q3D.log");
+        if (c.restarts) {
+            EXPECT_TRUE(mission->IsLevelRunning()) << log;
+            EXPECT_TRUE(mission->session.IsNetworkGame());
+            EXPECT_LT(mission->level.gameClock, 1.0f) << "the match restarted this frame";
+            EXPECT_EQ(log.find("multiAutoSave.sav not found"), std::string::npos) << log;
+        } else {
+            EXPECT_FALSE(mission->session.IsNetworkGame());
+            EXPECT_FALSE(mission->IsLevelPresent());
+            EXPECT_NE(log.find("Fatal error: Failed to get autosave."), std::string::npos) << log;
+            EXPECT_NE(log.find("Timed out while downloading file, cancelling client connection"), std::string::npos)
+                << log;
+        }
+        // Nothing is left pending for a later frame.
+        network.requests = 0;
+        Turn();
+        EXPECT_EQ(network.requests, 0);
+        mission->SetNetwork(Program().network.get());
+        Reenter();
+    }
 }
 
 // A host's save has its settings beside it, and a player who has gone is kicked before it.

@@ -37,8 +37,12 @@ inline bool TurnMainLoopUntil(const std::function<bool()>& done)
 
 // Whether the copy logged the squads of the player slots 0 to players - 1 as arrived. A squad may
 // be logged twice (once more when the running game brings it), so slots are counted, not lines.
+// A copy that asked the host for the running game has its squads once it has loaded that game:
+// until then its loop is held by the load, and what it logs of the others comes late.
 inline bool SquadsArrived(const ProgramRun& run, int players)
 {
+    if (run.CountInLog("Asked the server for the running game") > run.CountInLog("Loaded the running game from the server"))
+        return false;
     for (int slot = 0; slot < players; ++slot)
         if (run.CountInLog("Squad of player " + std::to_string(slot) + " arrived") == 0)
             return false;

@@ -48,11 +48,7 @@ protected:
     void TearDown() override { EndCopyHere(); }
 };
 
-// Off until the clients ask for the running game when their level has loaded
-// (MissionState::RequestRunningGame after the level load of BeginLevel): a client's map now has
-// one random enemy fewer than the host's, so the host's game is refused on it with "Number of
-// characters in save doesn't match number in map" and the client leaves.
-TEST_F(SaveProgramTest, DISABLED_APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
+TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
     StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");

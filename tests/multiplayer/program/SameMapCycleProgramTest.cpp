@@ -1,0 +1,101 @@
+// A map cycle of one map through the real program on loopback: the host runs in this process (its
+// frame clock and its intermission clock injected), a join runs as a child process in a folder of
+// its own. When the host's time limit and intermission have passed, the cycle goes on to the same
+// map again: the match restarts from the host's automatic save on both copies. The join fetches
+// that save from the host when the restart comes, so a join whose copy of it has gone (or was
+// never fetched) restarts with the host rather than leaving the game.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
+
+#include "app/program/Program.h"
+#include "menus/host/HostConfig.h"
+#include "mission/MissionState.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/net/NetClock.h"
+
+#include <fstream>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* ArenaMap = "Maps/Multiplayer/arena.mpb";
+
+// How often the host here logged the text.
+int CountInHostLog(const std::string& text)
+{
+    const std::string log = ReadFile("q3D.log");
+    int found = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++found;
+    return found;
+}
+
+class SameMapCycleProgramTest : public testing::Test, public ProgramCopies {
+protected:
+    void TearDown() override
+    {
+        if (started) {
+            MissionState::Instance()->session.clock = nullptr;
+            injectedclock::Release(MissionState::Instance());
+        }
+        EndCopyHere();
+    }
+};
+
+TEST_F(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTheMatchWithIt)
+{
+    RunFolder hostFolder{true}, joinFolder{true};
+    HostConfig config;
+    config.playlists[0] = {{ArenaMap, "Valley Arena"}};
+    std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
+    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu -map ") + ArenaMap);
+    MissionState* mission = MissionState::Instance();
+    std::uint32_t skipped = 0; // how far the host's intermission clock runs ahead of the real one
+    mission->session.clock = [&skipped] { return platform::net::GetTime() + skipped; };
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    const fs::path joinSave = joinFolder.path / "multiAutoSave.sav";
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*join, 2) && fs::exists(joinSave); }))
+        << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
+    // The join's copy of the automatic save goes: the restart must fetch the host's.
+    fs::remove(joinSave);
+
+    // A quarter second a frame: the host's minute runs out in some 240 frames.
+    injectedclock::Inject(mission, [] { return 0.25f; });
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->IsIntermission(); })) << ReadFile("q3D.log");
+    injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
+
+    // The intermission's half minute passes: the cycle of one map goes on to the same map.
+    skipped += 31000;
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->IsIntermission(); })) << ReadFile("q3D.log");
+    EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
+    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    const int joinSlot = 1;
+    const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " loaded the automatic save";
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInHostLog(loadedLine) == 1; }))
+        << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
+    EXPECT_EQ(join->CountInLog(std::string("The server changes the map to ") + ArenaMap), 1) << join->Log();
+    // The join asked for the save when the restart came and holds the host's whole.
+    EXPECT_EQ(CountInHostLog("<Network/Server> Sent multiAutoSave.sav to player 1"), 2)
+        << ReadFile("q3D.log");
+    EXPECT_EQ(ReadFile(joinSave), ReadFile("multiAutoSave.sav"));
+    EXPECT_EQ(join->CountInLog("not found"), 0) << join->Log();
+    // Both players play the restarted match.
+    EXPECT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
+    EXPECT_TRUE(Program().network->IsPlayerConnected(joinSlot));
+
+    join->Signal(SIGTERM);
+    const RunResult result = join->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+} // namespace
