@@ -384,6 +384,7 @@ void MissionState::EndSession()
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
+    session.match.Reset();
     levelRunning = false;
     session.cancelFlag = false;
     level.definition.Reset();

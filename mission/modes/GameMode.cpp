@@ -231,6 +231,8 @@ bool GameMode::DrawStatusText()
 std::vector<std::string> GameMode::TimerMessages() const
 {
     std::vector<std::string> messages;
+    if (mission.session.match.countdownEnd != 0)
+        messages.push_back(Format("Starting in %i seconds", int(mission.session.match.Remaining(Now()) / 1000)));
     const float timeLimit = float(mission.GetSettingsTimeLimit());
     if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
         messages.push_back("Time limit met");

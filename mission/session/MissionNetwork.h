@@ -4,6 +4,7 @@
 #include <vector>
 
 class CommandNetwork;
+class SessionSends;
 
 // What the mission drives of the game's network client and server. The networking of the game
 // sits above the mission: the program makes it at start-up and hands it down
@@ -65,4 +66,8 @@ public:
     virtual void SendReadyToggle() {}
     // A join's question for the host's game version (the answer lands in the session).
     virtual void SendHello() {}
+
+    // What the host tells its players of its game's state (pause, start, mission running); null:
+    // nothing.
+    virtual SessionSends* Sessions() { return nullptr; }
 };
