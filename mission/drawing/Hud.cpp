@@ -502,7 +502,7 @@ void MissionState::DrawHUD()
     if (session.match.waitingToStart)
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                application->ShowMessage(0, session.match.loaded[slot] ? "%s loaded and waiting." : "%s loading.",
+                application->ShowMessage(-1, session.match.loaded[slot] ? "%s loaded and waiting." : "%s loading.",
                                          application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "");
     DrawVoteStatus();
 

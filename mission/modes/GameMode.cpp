@@ -224,7 +224,7 @@ bool GameMode::DrawStatusText()
     const std::string text = StatusText();
     if (text.empty())
         return false;
-    Application::Instance()->ShowMessageText(0, text.c_str());
+    Application::Instance()->ShowMessageText(-1, text.c_str());
     return true;
 }
 
@@ -251,7 +251,7 @@ void GameMode::DrawTimerTexts(bool withMessages)
     if (!withMessages || mission.saveFields.mapChangeTime != 0)
         return;
     for (const std::string& message : TimerMessages())
-        Application::Instance()->ShowMessageText(0, message.c_str());
+        Application::Instance()->ShowMessageText(-1, message.c_str());
 }
 
 void GameMode::DrawHUDTexts()

@@ -416,6 +416,13 @@ TEST_F(MatchHandlersTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
         const std::vector<std::string> messages = mode->TimerMessages();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0], "Starting in 9 seconds");
+        // Shown for the frame that draws it: a notice of 0 ms would go before it is ever drawn.
+        Application::Instance()->ClearMessages();
+        mode->DrawHUDTexts();
+        bool shown = false;
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            shown = shown || (notice.text == "Starting in 9 seconds" && notice.time == -1);
+        EXPECT_TRUE(shown);
     }
 
     mission->UpdateSession();
