@@ -383,6 +383,7 @@ void MissionState::EndSession()
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
+    session.match.Reset();
     levelRunning = false;
     session.cancelFlag = false;
     level.definition.Reset();

@@ -330,6 +330,15 @@ public:
     // when the intermission is over; true when the frame ends there.
     bool UpdateSession();
     std::uint32_t SessionNow() const;
+    // --- The match's start (mission/session/MatchFlow.cpp) ---
+    // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
+    // leaves spectating while it runs, and the game mode hears when none is left.
+    void SetStartCountdown(std::uint32_t end);
+    // A level load has ended: the level and the mission run; the host tells its players.
+    void MarkLevelRunning();
+    // The squads of the players who have not loaded the game the host loaded are removed; the
+    // host tells each such player he spectates.
+    void RemoveAbsentPlayers();
     // A join's version check: asks the host for its game version until it answers, the wait is
     // cancelled or the link drops; false (the failure shown and logged) unless it plays this one.
     bool CheckServerVersion();

@@ -93,6 +93,13 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterClientChat(clientDispatch);
     handlers::RegisterHostChat(serverDispatch, chatLinks, links);
 
+    handlers::RegisterClientMatch(clientDispatch, links);
+    handlers::RegisterHostMatch(serverDispatch, links);
+    matchSends = handlers::MatchSends(links, [this](const std::uint8_t* data, std::size_t length,
+                                                    const protocol::SendParameters& parameters) {
+        if (client.Interface().IsConnected())
+            client.Send(data, length, parameters.priority, parameters.reliability, parameters.channel);
+    });
     handlers::RegisterClientSession(clientDispatch);
     handlers::RegisterClientSpectators(clientDispatch, links);
     handlers::RegisterHostSession(serverDispatch, links,

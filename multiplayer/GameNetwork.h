@@ -9,6 +9,7 @@
 #include "multiplayer/handlers/ChatHandlers.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/VoteHandlers.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
 #include "multiplayer/handlers/SaveHandlers.h"
@@ -72,6 +73,8 @@ public:
     void SendHello() override;
     // Spectators.
     void ClientSendRemoveSquads(std::uint16_t character) override;
+    // Pause, start countdown, game clock and the mission running, to every player.
+    SessionSends* Sessions() override { return &matchSends; }
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
@@ -102,6 +105,7 @@ private:
     GameNetworkTransport commandTransport{*this};
     handlers::CommandSends commandSends;
     handlers::ChatLinks chatLinks;
+    handlers::MatchSends matchSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
 

@@ -9,6 +9,8 @@
 #include "items/explosives/ChargeItems.h"
 #include "items/launcher/TruckLauncherItem.h"
 #include "mission/MissionState.h"
+#include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionSends.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
@@ -268,6 +270,9 @@ void ClientSendPlayerName(const char* name)
                             PacketReliability::ReliableOrdered, 0, false);
 }
 
-void ServerSendPause(bool)
+void ServerSendPause(bool paused)
 {
+    if (MissionNetwork* network = MissionState::Instance()->GetNetwork())
+        if (SessionSends* sends = network->Sessions())
+            sends->ServerSendPause(paused);
 }

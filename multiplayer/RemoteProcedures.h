@@ -28,5 +28,5 @@ void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots);
 void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots);
 } // namespace rpc
 
-// Host only: tells every client that the game is paused or goes on (nothing to tell yet).
+// Host only: tells every client that the game is paused or goes on.
 void ServerSendPause(bool paused);

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 namespace {
@@ -479,9 +480,30 @@ void MissionState::DrawHUD()
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
-    // The game mode's countdowns and limits; the votes show their own status.
-    if (gameMode)
+    // The game mode's countdowns and limits, and the corner's pause, time of day or time left;
+    // the votes show their own status.
+    if (gameMode) {
         gameMode->DrawHUDTexts();
+        HudClock::State corner;
+        corner.paused = controls.paused;
+        corner.intermission = IsIntermission();
+        corner.timeLimitSeconds = GetSettingsTimeLimit();
+        corner.gameClockSeconds = level.gameClock;
+        const std::time_t today = std::time(nullptr);
+        if (const std::tm* local = std::localtime(&today)) {
+            corner.hour = local->tm_hour;
+            corner.minute = local->tm_min;
+        }
+        corner.width = width;
+        corner.height = height;
+        hud.clock.Draw(device, application->GetFont(Application::Arial), corner, frameTime);
+    }
+    // While the game waits for its players to load, who has.
+    if (session.match.waitingToStart)
+        for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
+            if (application->IsPlayerSlotInUse(slot))
+                application->ShowMessage(-1, session.match.loaded[slot] ? "%s loaded and waiting." : "%s loading.",
+                                         application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "");
     DrawVoteStatus();
 
     // The ready list of the intermission between two maps.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Vector.h"
+#include "mission/drawing/HudClock.h"
 #include "mission/drawing/OverheadMap.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ public:
     int incomingFireSide = -1;
     float incomingFireTimer = 0.0f;
     Vector3 lastIncomingDirection;
+    // The network game's corner text (pause, time of day or time left) and its blink.
+    HudClock clock;
 
     // Made once.
     std::unique_ptr<MeshNode> markerArrows[2];

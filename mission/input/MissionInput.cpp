@@ -1,5 +1,6 @@
 #include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionSends.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -44,6 +45,21 @@ std::string BaseName(const char* path)
 void TogglePause(MissionState& mission)
 {
     mission.controls.paused = !mission.controls.paused;
+    // The host's players pause with it; unpausing a game that waited for its players starts it,
+    // and those who had not loaded spectate.
+    SessionSends* sends = nullptr;
+    if (IsHost(mission.session.Role()) && mission.GetNetwork())
+        sends = mission.GetNetwork()->Sessions();
+    if (!mission.controls.paused && mission.session.match.waitingToStart) {
+        mission.session.match.waitingToStart = false;
+        if (IsHost(mission.session.Role())) {
+            mission.RemoveAbsentPlayers();
+            if (sends)
+                sends->ServerSendUnpauseToStart(false);
+        }
+    }
+    if (sends)
+        sends->ServerSendPause(mission.controls.paused);
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
         if (mission.controls.paused)
             sound->PauseAll();
@@ -77,7 +93,9 @@ void MissionState::KeyDown(int code)
     Application* application = Application::Instance();
 
     if (code == platform::os::VK_PAUSE) {
-        if ((missionResult == Running || controls.paused) && application->GetState() == this)
+        // A client's game pauses only on its host's word.
+        if ((missionResult == Running || controls.paused) && application->GetState() == this &&
+            !IsRemoteClient(session.Role()))
             TogglePause(*this);
     }
 

@@ -684,10 +684,7 @@ void MissionState::StartRunning(std::uint32_t startStamp)
     Device* device = Application::Instance()->GetDevice();
     levelStart = platform::os::Milliseconds() - startStamp;
     level.world->SetTimeOfDay(0);
-    levelRunning = true;
-    session.missionRunning = true;
-    session.cancelFlag = false;
-    session.clockRunning = false;
+    MarkLevelRunning();
 
     FlushKeyMessages();
     hud.groundMarkerShown = false;

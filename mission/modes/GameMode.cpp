@@ -224,13 +224,15 @@ bool GameMode::DrawStatusText()
     const std::string text = StatusText();
     if (text.empty())
         return false;
-    Application::Instance()->ShowMessageText(0, text.c_str());
+    Application::Instance()->ShowMessageText(-1, text.c_str());
     return true;
 }
 
 std::vector<std::string> GameMode::TimerMessages() const
 {
     std::vector<std::string> messages;
+    if (mission.session.match.countdownEnd != 0)
+        messages.push_back(Format("Starting in %i seconds", int(mission.session.match.Remaining(Now()) / 1000)));
     const float timeLimit = float(mission.GetSettingsTimeLimit());
     if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
         messages.push_back("Time limit met");
@@ -249,7 +251,7 @@ void GameMode::DrawTimerTexts(bool withMessages)
     if (!withMessages || mission.saveFields.mapChangeTime != 0)
         return;
     for (const std::string& message : TimerMessages())
-        Application::Instance()->ShowMessageText(0, message.c_str());
+        Application::Instance()->ShowMessageText(-1, message.c_str());
 }
 
 void GameMode::DrawHUDTexts()

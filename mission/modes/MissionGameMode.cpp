@@ -69,7 +69,7 @@ bool MissionState::CanSave() const
 {
     if (!session.IsNetworkGame())
         return true;
-    return saveFields.mapChangeTime == 0 && Application::Instance()->GetState() == this;
+    return saveFields.mapChangeTime == 0 && session.match.countdownEnd == 0 && Application::Instance()->GetState() == this;
 }
 
 bool MissionState::CanEndMatch() const { return gameMode && gameMode->IsLimitReached(); }

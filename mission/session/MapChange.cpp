@@ -10,6 +10,8 @@
 #include "engine/core/q3DError.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionSends.h"
+#include "platform/net/NetClock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,12 @@ void MissionState::ServerSendChangeMap(const char* path)
         return;
     network->SendChangeMap(path);
     ClientChangeMap(path);
+    // The players get the countdown's time to load the map before the match starts.
+    if (!IsLevelRunning())
+        return;
+    SetStartCountdown(MatchStart::EndAfter(SessionNow(), MatchStart::ChangeMapCountdownMs));
+    if (SessionSends* sends = network->Sessions())
+        sends->ServerSendStartCountdown(MatchStart::ChangeMapCountdownMs);
 }
 
 void MissionState::ClientChangeMap(const char* path)
@@ -113,7 +121,11 @@ bool MissionState::ShowDownloadScreen()
 bool MissionState::WaitForDownload()
 {
     session.cancelFlag = true;
+    // Bounded: a host that never sends the files ends the wait as timed out, as it says.
+    const std::uint32_t start = network ? network->Time() : 0;
     while (session.cancelFlag && network && network->IsClientConnected() && !session.downloadFinished) {
+        if (platform::net::TimeDifference(network->Time(), start) >= std::int32_t(MissionSession::DownloadWaitMs))
+            break;
         if (!WaitForNetworkTurn())
             break;
     }

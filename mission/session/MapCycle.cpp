@@ -6,6 +6,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
+#include "mission/commands/CommandNetwork.h"
 #include "mission/modes/GameMode.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/MapCycle.h"
@@ -105,10 +106,21 @@ bool MissionState::UpdateSession()
         EndSession();
         return true;
     }
+    // The match starts when its countdown has run out: the game clock from 0, on every player.
+    if (session.match.countdownEnd != 0 && session.match.Remaining(SessionNow()) == 0) {
+        SetStartCountdown(0);
+        level.gameClock = 0.0f;
+        if (IsHost(session.Role()))
+            if (CommandNetwork* commands = network->Commands())
+                commands->ServerSendElapsedTime(0);
+    }
     // The end of a map is the running server's to decide.
     if (!IsHost(session.Role()) || !network->IsServerActive() || !levelPresent)
         return false;
-    if (missionResult == Running && !IsIntermission() && !CanEndMatch() && !(gameMode && gameMode->IsMapCycleDue()))
+    const bool endRequested = session.match.endRequested;
+    session.match.endRequested = false;
+    if (missionResult == Running && !IsIntermission() && !CanEndMatch() && !(gameMode && gameMode->IsMapCycleDue()) &&
+        !endRequested)
         return false;
     if (missionResult == Running) {
         const int limit = GetSettingsTimeLimit();

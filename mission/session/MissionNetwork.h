@@ -4,6 +4,7 @@
 #include <vector>
 
 class CommandNetwork;
+class SessionSends;
 
 // What the mission drives of the game's network client and server. The networking of the game
 // sits above the mission: the program makes it at start-up and hands it down
@@ -69,4 +70,8 @@ public:
     // --- Spectators ---
     // The local player's squads leave the game (he spectates), named by his soldier.
     virtual void ClientSendRemoveSquads(std::uint16_t) = 0;
+
+    // What the host tells its players of its game's state (pause, start, mission running); null:
+    // nothing.
+    virtual SessionSends* Sessions() = 0;
 };

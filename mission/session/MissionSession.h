@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/framework/NetworkRole.h"
+#include "mission/session/MatchStart.h"
 
 // The session the mission runs in: the mission file and its command-line map, the campaign's
 // kind of mission, and the network game's fields. It keeps the one answer to "single player, host
@@ -17,6 +18,8 @@ public:
     // The game version this build plays: a host answers a join's question with it, and a join
     // plays only on a host of the same.
     static constexpr float GameVersion = 1.0f;
+    // The longest a client waits for the host's data files before it gives up as timed out.
+    static constexpr std::uint32_t DownloadWaitMs = 60000;
 
     MissionSession();
     ~MissionSession() override;
@@ -65,6 +68,9 @@ public:
     // The networking library's millisecond clock that times the intermission; empty: the
     // network's own (tests inject theirs).
     std::function<std::uint32_t()> clock;
+
+    // The match's start countdown, the wait for the players to load and the host's end request.
+    MatchStart match;
 
     // The name of a player slot; empty hook: "Player <slot>".
     std::function<std::string(int slot)> playerName;

@@ -11,6 +11,7 @@
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "multiplayer/protocol/Dispatcher.h"
 
@@ -26,7 +27,6 @@ namespace handlers {
 namespace {
 
 constexpr std::size_t kScoreTableRecord = 1 + MissionState::ScoreTableSize;
-constexpr std::uint8_t kMissionRunning = 151;
 
 std::string SlotName(int slot) { return Application::Instance()->GetPlayerName(slot); }
 
@@ -179,10 +179,21 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
             return true;
         slots.Get(int(slot))->id = packet.playerId;
         slots.Get(int(slot))->index = std::int16_t(slot);
-        if (mission->session.missionRunning) {
-            const std::uint8_t running = kMissionRunning;
-            server.SendToPlayer(&running, 1, std::uint16_t(slot), PacketPriority::High,
-                                PacketReliability::ReliableOrdered);
+        {
+            // The game as it stands (mission running, paused, waiting for its players), then the
+            // settings.
+            HandlerLinks links;
+            links.toClients = [&server](const std::uint8_t* data, std::size_t length, std::uint16_t except,
+                                        const protocol::SendParameters& parameters) {
+                server.SendToAllExcept(data, length, except, parameters.priority, parameters.reliability,
+                                       parameters.channel);
+            };
+            links.toPlayer = [&server](const std::uint8_t* data, std::size_t length, std::uint16_t to,
+                                       const protocol::SendParameters& parameters) {
+                server.SendToPlayer(data, length, to, parameters.priority, parameters.reliability, parameters.channel);
+            };
+            links.now = [&server] { return server.GetTime(); };
+            GreetJoiningPlayer(links, std::uint16_t(slot));
         }
         server.SendServerSettingsTo(std::uint16_t(slot));
         return true;

@@ -35,8 +35,8 @@ void SendTo(NetworkServer& server, std::uint16_t slot, const R& record, std::uin
                         row->sendToClients.channel);
 }
 
-// The running game to the player who asked: the game in memory, then the start countdown (none
-// runs: 0) and the game clock.
+// The running game to the player who asked: the game in memory, then what is left of the start
+// countdown (0 when none runs) and the game clock.
 void OnGameStateRequest(NetworkServer& server, Message& message)
 {
     MissionState* mission = MissionState::Instance();
@@ -58,7 +58,8 @@ void OnGameStateRequest(NetworkServer& server, Message& message)
                                mission->networkSaves.quickSaveNumber, slot);
     const protocol::MessageRow* row = protocol::FindMessage(protocol::QuickSaveDownload);
     server.SendToPlayer(bytes.data(), bytes.size(), slot, row->sendToClients.priority, row->sendToClients.reliability);
-    SendTo(server, slot, protocol::StartCountdownRecord{.milliseconds = 0}, server.GetTime());
+    SendTo(server, slot, protocol::StartCountdownRecord{.milliseconds = mission->session.match.Remaining(mission->SessionNow())},
+           server.GetTime());
     SendTo(server, slot, protocol::GameClockValueRecord{.value = mission->level.gameClock});
     LogToEngine("<Network/Server> Sent the running game to player %u: %zu bytes", unsigned(slot), save.size());
     NetworkSaves::LogSquads(*mission, "<Network/Server> Running game:");

@@ -36,4 +36,5 @@ public:
     void SendReadyToggle() override {}
     void SendHello() override {}
     void ClientSendRemoveSquads(std::uint16_t) override {}
+    SessionSends* Sessions() override { return nullptr; }
 };

@@ -1,0 +1,179 @@
+#include "multiplayer/handlers/MatchHandlers.h"
+
+#include "app/framework/Application.h"
+#include "engine/core/EngineLog.h"
+#include "mission/MissionState.h"
+#include "mission/session/MatchStart.h"
+#include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SessionRecords.h"
+
+#include <cmath>
+#include <string>
+
+namespace handlers {
+
+namespace {
+
+using namespace protocol;
+
+constexpr const char* UnpauseToStartNotice = "Unpause to start. Users not loaded will spectate.";
+constexpr std::uint8_t NoMember = 255;
+
+template <class R>
+std::vector<std::uint8_t> FromHost(const R& record, const HandlerLinks& links)
+{
+    const MessageRow* row = FindMessage(R::Id);
+    return Encode(record, row->remoteId, row->timestamped && links.now ? links.now() : 0);
+}
+
+void SendToAll(const HandlerLinks& links, const std::vector<std::uint8_t>& bytes, MessageId id)
+{
+    if (links.toClients)
+        links.toClients(bytes.data(), bytes.size(), NoPlayer, FindMessage(id)->sendToClients);
+}
+
+std::string SlotName(int slot)
+{
+    const char* name = Application::Instance()->GetPlayerName(slot);
+    return name ? name : "";
+}
+
+// A player's slot takes over the squads its previous slot held in the game the host loaded, and
+// is marked loaded; the notice waits while the game waits for everybody.
+void ApplyFinishedLoading(const FinishedLoadingRecord& record)
+{
+    MissionState* mission = MissionState::Instance();
+    if (record.previousSlot >= 0)
+        mission->ReassignPlayerSlot(record.previousSlot, record.slot, record.flag == NoMember ? -1 : int(record.flag),
+                                    false);
+    mission->session.match.loaded[record.slot] = true;
+    if (!mission->session.match.waitingToStart)
+        Application::Instance()->ShowMessage(3000, "%s has finished loading.", SlotName(record.slot).c_str());
+}
+
+} // namespace
+
+// --- What the host sends ---
+
+template <class R>
+void MatchSends::ToClients(const R& record)
+{
+    if (!Hosting())
+        return;
+    SendToAll(links, FromHost(record, links), R::Id);
+}
+
+void MatchSends::ServerSendMissionRunning() { ToClients(IdOnlyRecord<MissionRunning>{}); }
+
+void MatchSends::ServerSendPause(bool paused)
+{
+    ToClients(PauseRecord{.flag = std::uint8_t(paused ? 1 : 0)});
+}
+
+void MatchSends::ServerSendUnpauseToStart(bool waiting)
+{
+    ToClients(UnpauseToStartRecord{.flag = std::uint8_t(waiting ? 1 : 0)});
+}
+
+void MatchSends::ServerSendStartCountdown(std::uint32_t remainingMs)
+{
+    ToClients(StartCountdownRecord{.milliseconds = remainingMs});
+}
+
+void MatchSends::ServerSendGameClock(float seconds) { ToClients(GameClockValueRecord{.value = seconds}); }
+
+void MatchSends::ClientSendFinishedLoading(std::uint8_t memberIndex, int previousSlot, int slot)
+{
+    if (!toServer || slot < 0 || slot >= PlayerSlots)
+        return;
+    const FinishedLoadingRecord record{.flag = memberIndex,
+                                       .previousSlot = std::int16_t(previousSlot >= 0 && previousSlot < PlayerSlots ? previousSlot : -1),
+                                       .slot = std::uint16_t(slot)};
+    const std::vector<std::uint8_t> bytes = EncodeToSend(record, Hosting());
+    toServer(bytes.data(), bytes.size(), FindMessage(FinishedLoading)->send);
+}
+
+void GreetJoiningPlayer(const HandlerLinks& links, std::uint16_t slot)
+{
+    MissionState* mission = MissionState::Instance();
+    if (mission->session.missionRunning && links.toPlayer) {
+        const std::vector<std::uint8_t> running = FromHost(IdOnlyRecord<MissionRunning>{}, links);
+        links.toPlayer(running.data(), running.size(), slot, FindMessage(MissionRunning)->sendToClients);
+    }
+    // The game stays as it is: paused, and waiting for its players.
+    if (mission->controls.paused && Hosting())
+        SendToAll(links, FromHost(PauseRecord{.flag = 1}, links), Pause);
+    if (mission->session.match.waitingToStart) {
+        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
+        SendToAll(links, FromHost(UnpauseToStartRecord{.flag = 1}, links), UnpauseToStart);
+    }
+}
+
+// --- The client's loop ---
+
+void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links)
+{
+    dispatcher.OnRecord<StartCountdownRecord>(
+        StartCountdown, ClientOnly<StartCountdownRecord>([links](Message& message, const auto& record) {
+            if (record.milliseconds > MatchStart::LongestCountdownMs)
+                return Refusal("a countdown of " + std::to_string(record.milliseconds) + " ms is longer than " +
+                               std::to_string(MatchStart::LongestCountdownMs));
+            MissionState* mission = MissionState::Instance();
+            const auto transit = std::uint32_t(std::lround(TransitSeconds(links, message) * 1000.0f));
+            mission->SetStartCountdown(MatchStart::EndAfter(mission->SessionNow(), record.milliseconds, transit));
+            return Refusal();
+        }));
+    dispatcher.OnRecord<GameClockValueRecord>(
+        GameClockValue, ClientOnly<GameClockValueRecord>([](Message&, const auto& record) {
+            if (record.value < 0.0f)
+                return Refusal("a game clock below 0");
+            MissionState::Instance()->level.gameClock = record.value;
+            return Refusal();
+        }));
+    dispatcher.OnRecord<IdOnlyRecord<MissionRunning>>(
+        MissionRunning, ClientOnly<IdOnlyRecord<MissionRunning>>([](Message&, const auto&) {
+            MissionState::Instance()->session.missionRunning = true;
+            return Refusal();
+        }));
+    dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>([](Message&, const auto& record) {
+        MissionState::Instance()->controls.paused = record.flag != 0;
+        Application::Instance()->ShowMessageText(5000, record.flag ? "Game paused by server." : "Game unpaused by server.");
+        return Refusal();
+    }));
+    dispatcher.OnRecord<UnpauseToStartRecord>(
+        UnpauseToStart, ClientOnly<UnpauseToStartRecord>([](Message&, const auto& record) {
+            MissionState::Instance()->session.match.waitingToStart = record.flag != 0;
+            return Refusal();
+        }));
+    dispatcher.OnRecord<FinishedLoadingRecord>(
+        FinishedLoading, ClientOnly<FinishedLoadingRecord>([](Message&, const auto& record) {
+            ApplyFinishedLoading(record);
+            return Refusal();
+        }));
+    dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>([](Message&, const auto&) {
+        MissionState::Instance()->session.match.endRequested = true;
+        return Refusal();
+    }));
+    dispatcher.OnRecord<IdOnlyRecord<ClearFlag>>(ClearFlag,
+                                                 ClientOnly<IdOnlyRecord<ClearFlag>>([](Message&, const auto&) {
+                                                     MissionState::Instance()->session.match.endRequested = false;
+                                                     return Refusal();
+                                                 }));
+}
+
+// --- The host's loop ---
+
+void RegisterHostMatch(Dispatcher& dispatcher, const HandlerLinks& links)
+{
+    // A player speaks only for its own slot: another slot's squads are not its to take.
+    dispatcher.OnPair<FinishedLoadingRecord>(
+        HostPair<FinishedLoadingRecord>(links, [](Message&, const FinishedLoadingRecord& record, std::uint16_t actor) {
+            if (Refusal why = CheckOwnSlot(record.slot, actor); !why.empty())
+                return why;
+            ApplyFinishedLoading(record);
+            LogToEngine("<Network/Server> Player slot %u has finished loading", unsigned(record.slot));
+            return Refusal();
+        }));
+}
+
+} // namespace handlers

@@ -1,0 +1,505 @@
+// The state of the host's game on both receive loops, on the demo mission of the real program
+// started in this process: the start countdown (130), the game clock (131), a running mission
+// (151), the pause (159), the wait for the players to load (162) and who has (163/164), the end
+// request (182, 186); what the host sends of it, to a joining player too; the countdown's end in
+// the session's frame; the pause key of a client; the corner clock of the HUD.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+#include "tests/mission/QuietNetwork.h"
+
+#include "app/framework/Application.h"
+#include "app/program/Program.h"
+#include "mission/MissionState.h"
+#include "mission/drawing/HudClock.h"
+#include "mission/modes/GameMode.h"
+#include "mission/rules/Squad.h"
+#include "mission/session/MatchStart.h"
+#include "mission/session/MissionNetwork.h"
+#include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/MatchHandlers.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "platform/os/VirtualKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::NoPlayer;
+using protocol::Outcome;
+
+constexpr std::uint32_t kNow = 90000;
+constexpr std::uint16_t kOwnSlot = 0;
+constexpr std::uint16_t kPlayerSlot = 1;
+constexpr std::uint16_t kOtherSlot = 2;
+
+struct Sent {
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t slot; // `except` for a record to all, the slot for one to one player
+    bool toOne;
+};
+
+class MatchHandlersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+            << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        for (int i = 0; i < 46; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        mission->session.clock = [this] { return now; };
+        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
+                                 const protocol::SendParameters&) { sent.push_back({{data, data + length}, except, false}); };
+        links.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
+                                const protocol::SendParameters&) { sent.push_back({{data, data + length}, slot, true}); };
+        links.ownSlot = [] { return kOwnSlot; };
+        links.now = [this] { return now; };
+        const auto keep = [this](const std::string& line) { lines.push_back(line); };
+        client = protocol::Dispatcher(protocol::Side::Client, keep);
+        host = protocol::Dispatcher(protocol::Side::Host, keep);
+        handlers::RegisterClientMatch(client, links);
+        handlers::RegisterHostMatch(host, links);
+        Application::Instance()->ClearMessages();
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            mission->session.match.Reset();
+            mission->controls.paused = false;
+            mission->session.clock = nullptr;
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
+    {
+        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
+        return client.Dispatch(record.data(), record.size()).outcome;
+    }
+    Outcome ToHost(std::vector<std::uint8_t>& record, std::uint16_t sender)
+    {
+        mission->session.SetRole(NetworkRole::Host);
+        return host.Dispatch(record.data(), record.size(), sender).outcome;
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    static std::vector<std::uint8_t> Loaded(std::uint8_t member, std::int16_t previousSlot, std::uint16_t slot,
+                                            std::uint8_t id = protocol::FinishedLoading)
+    {
+        return protocol::Encode(protocol::FinishedLoadingRecord{.flag = member, .previousSlot = previousSlot, .slot = slot},
+                                id);
+    }
+
+    programrun::RunFolder folder{true};
+    fs::path previous;
+    MissionState* mission = nullptr;
+    std::uint32_t now = kNow;
+    std::vector<std::string> lines;
+    std::vector<Sent> sent;
+    handlers::HandlerLinks links;
+    protocol::Dispatcher client{protocol::Side::Client};
+    protocol::Dispatcher host{protocol::Side::Host};
+};
+
+} // namespace
+
+// The countdown's arithmetic: its end from the time left and the record's transit, what is left
+// of it, and an end already past taken as none.
+TEST(MatchStartTest, CountdownEndsAndWhatIsLeft)
+{
+    const struct {
+        std::uint32_t now, remaining, transit, end;
+    } ends[] = {{1000, 10000, 0, 11000}, {1000, 10000, 250, 10750}, {1000, 100, 100, 0}, {1000, 100, 400, 0},
+                {1000, 0, 0, 0},         {0xFFFFFF00u, 0x100, 0, 1}}; // ending at the wrap is not "none"
+    for (const auto& e : ends)
+        EXPECT_EQ(MatchStart::EndAfter(e.now, e.remaining, e.transit), e.end) << e.now << " + " << e.remaining;
+
+    MatchStart match;
+    EXPECT_EQ(match.Remaining(5000), 0u);
+    EXPECT_TRUE(match.Set(15000, 5000));
+    EXPECT_TRUE(match.spectatorLock);
+    EXPECT_EQ(match.Remaining(5000), 10000u);
+    EXPECT_EQ(match.Remaining(15000), 0u);
+    EXPECT_EQ(match.Remaining(20000), 0u);
+    EXPECT_FALSE(match.Set(4000, 5000)); // already past: none
+    EXPECT_EQ(match.countdownEnd, 0u);
+    EXPECT_FALSE(match.spectatorLock);
+    EXPECT_TRUE(match.Set(3, 0xFFFFFFF0u)); // across the clock's wrap
+    EXPECT_EQ(match.Remaining(0xFFFFFFF0u), 19u);
+}
+
+// The HUD's corner: "PAUSED" first, the time of day without a limit or in the intermission, the
+// time left at its fixed place, blinking red below 30 seconds, and "Time Expired" at the edge.
+TEST(HudClockTest, CornerTextPlaceAndBlink)
+{
+    const auto width = [](const char* text) { return int(std::string(text).size()) * 10; };
+    const struct {
+        bool paused, intermission;
+        int limit;
+        float clock;
+        std::string text;
+        int x;
+    } cases[] = {
+        {true, false, 600, 10.0f, "PAUSED", 800 - 60 - 10},
+        {false, false, 0, 10.0f, "03:07 PM", 800 - 80 - 10},
+        {false, true, 600, 10.0f, "03:07 PM", 800 - 80 - 10},
+        {false, false, 600, 474.5f, " 2:05", 800 - 42},
+        {false, false, 600, 600.0f, "Time Expired", 800 - 120 - 5},
+        {false, false, 600, 900.0f, "Time Expired", 800 - 120 - 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HudClock clock;
+        HudClock::State state{.paused = c.paused, .intermission = c.intermission, .timeLimitSeconds = c.limit,
+                              .gameClockSeconds = c.clock, .hour = 15, .minute = 7, .width = 800, .height = 600};
+        const HudClock::Corner corner = clock.Compose(state, 0.1f, width);
+        EXPECT_EQ(corner.text, c.text);
+        EXPECT_EQ(corner.x, c.x);
+        EXPECT_EQ(corner.y, 600 - 18);
+        EXPECT_FALSE(corner.red);
+    }
+
+    // 20 seconds left: the phase grows by 4 x the frame time, wraps above 1, red above 0.5.
+    HudClock clock;
+    HudClock::State state{.timeLimitSeconds = 600, .gameClockSeconds = 580.0f, .width = 800, .height = 600};
+    std::vector<bool> reds;
+    for (int frame = 0; frame < 7; ++frame)
+        reds.push_back(clock.Compose(state, 0.0625f, width).red);
+    EXPECT_EQ(reds, (std::vector<bool>{false, false, true, true, false, false, true}));
+    // 40 seconds left: steady white.
+    state.gameClockSeconds = 560.0f;
+    for (int frame = 0; frame < 6; ++frame)
+        EXPECT_FALSE(clock.Compose(state, 0.1f, width).red);
+}
+
+// Each record of the host's game state on a client: what it changes, what the client refuses,
+// and that the host's own client leaves every one to its server.
+TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
+{
+    MatchStart& match = mission->session.match;
+    using protocol::Encode;
+
+    // 130: ends with the host's, shortened by the transit; too long a countdown is refused.
+    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250),
+                       true),
+              Outcome::Handled);
+    EXPECT_EQ(match.countdownEnd, 0u);
+    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250)),
+              Outcome::Handled);
+    EXPECT_EQ(match.countdownEnd, kNow + 9750);
+    EXPECT_TRUE(match.spectatorLock);
+    EXPECT_FALSE(mission->CanSave());
+    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 3600000}, protocol::StartCountdown, now)),
+              Outcome::Refused);
+    EXPECT_EQ(match.countdownEnd, kNow + 9750);
+    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 0}, protocol::StartCountdown, now)),
+              Outcome::Handled);
+    EXPECT_EQ(match.countdownEnd, 0u);
+    EXPECT_FALSE(match.spectatorLock);
+
+    // 131: the host's clock; a negative one is refused.
+    mission->level.gameClock = 5.0f;
+    EXPECT_EQ(ToClient(Encode(protocol::GameClockValueRecord{.value = 42.5f}, protocol::GameClockValue), true),
+              Outcome::Handled);
+    EXPECT_FLOAT_EQ(mission->level.gameClock, 5.0f);
+    EXPECT_EQ(ToClient(Encode(protocol::GameClockValueRecord{.value = 42.5f}, protocol::GameClockValue)), Outcome::Handled);
+    EXPECT_FLOAT_EQ(mission->level.gameClock, 42.5f);
+    EXPECT_EQ(ToClient(Encode(protocol::GameClockValueRecord{.value = -1.0f}, protocol::GameClockValue)), Outcome::Refused);
+    EXPECT_FLOAT_EQ(mission->level.gameClock, 42.5f);
+
+    // 151: a mission runs.
+    mission->session.missionRunning = false;
+    EXPECT_EQ(ToClient({protocol::MissionRunning}, true), Outcome::Handled);
+    EXPECT_FALSE(mission->session.missionRunning);
+    EXPECT_EQ(ToClient({protocol::MissionRunning}), Outcome::Handled);
+    EXPECT_TRUE(mission->session.missionRunning);
+
+    // 159: paused and unpaused, each said; a flag other than 0 or 1 is refused.
+    const struct {
+        std::uint8_t flag;
+        bool hosting;
+        Outcome outcome;
+        bool paused;
+        const char* shown;
+    } pauses[] = {{1, true, Outcome::Handled, false, nullptr},
+                  {1, false, Outcome::Handled, true, "Game paused by server."},
+                  {2, false, Outcome::Refused, true, nullptr},
+                  {0, false, Outcome::Handled, false, "Game unpaused by server."}};
+    for (const auto& p : pauses) {
+        SCOPED_TRACE(int(p.flag));
+        Application::Instance()->ClearMessages();
+        EXPECT_EQ(ToClient({protocol::Pause, p.flag}, p.hosting), p.outcome);
+        EXPECT_EQ(mission->controls.paused, p.paused);
+        if (p.shown)
+            EXPECT_TRUE(Shown(p.shown));
+        else
+            EXPECT_TRUE(Application::Instance()->GetNotices().empty());
+    }
+
+    // 162: the game waits for its players, then starts.
+    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 1}, true), Outcome::Handled);
+    EXPECT_FALSE(match.waitingToStart);
+    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 1}), Outcome::Handled);
+    EXPECT_TRUE(match.waitingToStart);
+    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 0}), Outcome::Handled);
+    EXPECT_FALSE(match.waitingToStart);
+    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 7}), Outcome::Refused);
+
+    // 182 and 186: the host's end request, set and cleared; 182 needs a running level.
+    EXPECT_EQ(ToClient({protocol::SetFlag}, true), Outcome::Handled);
+    EXPECT_FALSE(match.endRequested);
+    EXPECT_EQ(ToClient({protocol::SetFlag}), Outcome::Handled);
+    EXPECT_TRUE(match.endRequested);
+    EXPECT_EQ(ToClient({protocol::SetFlag, 0}), Outcome::Refused);
+    EXPECT_EQ(ToClient({protocol::ClearFlag}), Outcome::Handled);
+    EXPECT_FALSE(match.endRequested);
+}
+
+// A player who finished loading the host's game: on a client his slot takes over the squads of
+// the slot he had and is marked loaded, said unless the game waits for everybody. The host takes
+// it only for the sender's own slot and passes it on to the others as 164; its own client's 163
+// is renamed and passed on, not applied again.
+TEST_F(MatchHandlersTest, FinishedLoadingMovesTheSendersSquadsOnly)
+{
+    Squad* squad = mission->roster.localSquad;
+    ASSERT_NE(squad, nullptr);
+    MatchStart& match = mission->session.match;
+
+    squad->playerSlot = 5;
+    EXPECT_EQ(ToClient(Loaded(0, 5, kOtherSlot)), Outcome::Handled);
+    EXPECT_EQ(squad->playerSlot, kOtherSlot);
+    EXPECT_TRUE(match.loaded[kOtherSlot]);
+    EXPECT_TRUE(Shown("has finished loading."));
+    Application::Instance()->ClearMessages();
+    match.waitingToStart = true;
+    EXPECT_EQ(ToClient(Loaded(255, -1, 3)), Outcome::Handled);
+    EXPECT_TRUE(match.loaded[3]);
+    EXPECT_FALSE(Shown("has finished loading."));
+    EXPECT_EQ(ToClient(Loaded(0, 5, 40)), Outcome::Refused);
+    EXPECT_EQ(ToClient(Loaded(0, 5, 6, protocol::FinishedLoadingHost)), Outcome::Refused);
+
+    // The host: another player's slot is refused and nothing moves or goes on.
+    match.Reset();
+    squad->playerSlot = 7;
+    std::vector<std::uint8_t> other = Loaded(0, 7, kOtherSlot);
+    EXPECT_EQ(ToHost(other, kPlayerSlot), Outcome::Refused);
+    EXPECT_EQ(squad->playerSlot, 7);
+    EXPECT_FALSE(match.loaded[kOtherSlot]);
+    EXPECT_TRUE(sent.empty());
+
+    std::vector<std::uint8_t> own = Loaded(0, 7, kPlayerSlot);
+    EXPECT_EQ(ToHost(own, kPlayerSlot), Outcome::Handled);
+    EXPECT_EQ(squad->playerSlot, kPlayerSlot);
+    EXPECT_TRUE(match.loaded[kPlayerSlot]);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, Loaded(0, 7, kPlayerSlot));
+    EXPECT_EQ(sent[0].slot, kPlayerSlot);
+    EXPECT_FALSE(sent[0].toOne);
+
+    // The host's own client: renamed and passed on; applied by that client when it sent it.
+    sent.clear();
+    std::vector<std::uint8_t> ownClient = Loaded(0, kPlayerSlot, kOtherSlot, protocol::FinishedLoadingHost);
+    EXPECT_EQ(ToHost(ownClient, kOwnSlot), Outcome::Handled);
+    EXPECT_EQ(squad->playerSlot, kPlayerSlot);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, Loaded(0, kPlayerSlot, kOtherSlot));
+    // The host identifier from a remote player is refused.
+    sent.clear();
+    std::vector<std::uint8_t> forged = Loaded(0, kPlayerSlot, kOtherSlot, protocol::FinishedLoadingHost);
+    EXPECT_EQ(ToHost(forged, kOtherSlot), Outcome::Refused);
+    EXPECT_TRUE(sent.empty());
+}
+
+// What the host sends: nothing unless it hosts; the pause, the wait for the players, the mission
+// running and the clock as their records, the countdown behind the time stamp. A joining player
+// hears that a mission runs before the others hear the pause and the wait, and the host shows
+// the wait's notice.
+TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
+{
+    handlers::MatchSends sends(links, {});
+    mission->session.SetRole(NetworkRole::Client);
+    sends.ServerSendPause(true);
+    sends.ServerSendStartCountdown(10000);
+    EXPECT_TRUE(sent.empty());
+
+    mission->session.SetRole(NetworkRole::Host);
+    sends.ServerSendPause(true);
+    sends.ServerSendUnpauseToStart(false);
+    sends.ServerSendMissionRunning();
+    sends.ServerSendGameClock(12.5f);
+    sends.ServerSendStartCountdown(10000);
+    const std::vector<std::vector<std::uint8_t>> expected = {
+        {protocol::Pause, 1},
+        {protocol::UnpauseToStart, 0},
+        {protocol::MissionRunning},
+        protocol::Encode(protocol::GameClockValueRecord{.value = 12.5f}, protocol::GameClockValue),
+        protocol::Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, kNow)};
+    ASSERT_EQ(sent.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(sent[i].bytes, expected[i]) << i;
+        EXPECT_EQ(sent[i].slot, NoPlayer) << i;
+    }
+
+    sent.clear();
+    mission->session.missionRunning = true;
+    mission->controls.paused = true;
+    mission->session.match.waitingToStart = true;
+    handlers::GreetJoiningPlayer(links, 3);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
+    EXPECT_TRUE(sent[0].toOne);
+    EXPECT_EQ(sent[0].slot, 3);
+    EXPECT_EQ(sent[1].bytes, (std::vector<std::uint8_t>{protocol::Pause, 1}));
+    EXPECT_EQ(sent[2].bytes, (std::vector<std::uint8_t>{protocol::UnpauseToStart, 1}));
+    EXPECT_FALSE(sent[2].toOne);
+    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "Unpause to start. Users not loaded will spectate.");
+
+    // A player's finished loading goes to the host under the remote identifier, under the host one
+    // from the host's own client; a slot outside the table is not sent.
+    std::vector<std::vector<std::uint8_t>> toServer;
+    handlers::MatchSends player(links, [&toServer](const std::uint8_t* data, std::size_t length,
+                                                   const protocol::SendParameters&) {
+        toServer.push_back({data, data + length});
+    });
+    mission->session.SetRole(NetworkRole::Client);
+    player.ClientSendFinishedLoading(1, 4, 3);
+    player.ClientSendFinishedLoading(1, 4, 32);
+    mission->session.SetRole(NetworkRole::Host);
+    player.ClientSendFinishedLoading(255, -1, 0);
+    ASSERT_EQ(toServer.size(), 2u);
+    EXPECT_EQ(toServer[0], Loaded(1, 4, 3));
+    EXPECT_EQ(toServer[1], Loaded(255, -1, 0, protocol::FinishedLoadingHost));
+
+    // A game that neither runs a mission nor waits tells a joining player nothing of it.
+    sent.clear();
+    mission->session.missionRunning = false;
+    mission->controls.paused = false;
+    mission->session.match.waitingToStart = false;
+    handlers::GreetJoiningPlayer(links, 3);
+    EXPECT_TRUE(sent.empty());
+}
+
+// The countdown in the session's frame: while it runs nobody may save or leave spectating and the
+// HUD counts it down; when it has run out the match starts with the game clock at 0.
+TEST_F(MatchHandlersTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
+{
+    mission->session.SetRole(NetworkRole::Host);
+    mission->level.gameClock = 50.0f;
+    mission->SetStartCountdown(now + 9500);
+    EXPECT_TRUE(mission->session.match.spectatorLock);
+    EXPECT_FALSE(mission->CanSave());
+    {
+        std::unique_ptr<GameMode> mode = GameMode::Make(*mission, GameMode::DeathmatchType);
+        mode->clock = [this] { return now; };
+        const std::vector<std::string> messages = mode->TimerMessages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages[0], "Starting in 9 seconds");
+        // Shown for the frame that draws it: a notice of 0 ms would go before it is ever drawn.
+        Application::Instance()->ClearMessages();
+        mode->DrawHUDTexts();
+        bool shown = false;
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            shown = shown || (notice.text == "Starting in 9 seconds" && notice.time == -1);
+        EXPECT_TRUE(shown);
+    }
+
+    mission->UpdateSession();
+    EXPECT_FLOAT_EQ(mission->level.gameClock, 50.0f);
+    now += 9499;
+    mission->UpdateSession();
+    EXPECT_NE(mission->session.match.countdownEnd, 0u);
+    now += 2;
+    mission->UpdateSession();
+    EXPECT_EQ(mission->session.match.countdownEnd, 0u);
+    EXPECT_FALSE(mission->session.match.spectatorLock);
+    EXPECT_FLOAT_EQ(mission->level.gameClock, 0.0f);
+    EXPECT_TRUE(mission->CanSave());
+
+    // A countdown whose end already passed starts nothing.
+    mission->SetStartCountdown(now - 5);
+    EXPECT_EQ(mission->session.match.countdownEnd, 0u);
+}
+
+// The pause key: a client's game pauses only on its host's word; the host's pauses.
+TEST_F(MatchHandlersTest, ThePauseKeyPausesTheHostNotAClient)
+{
+    const struct {
+        NetworkRole role;
+        bool paused;
+    } cases[] = {{NetworkRole::Client, false}, {NetworkRole::Host, true}};
+    for (const auto& c : cases) {
+        mission->controls.paused = false;
+        mission->session.SetRole(c.role);
+        mission->KeyDown(platform::os::VK_PAUSE);
+        EXPECT_EQ(mission->controls.paused, c.paused) << int(c.role);
+    }
+}
+
+namespace {
+
+// A link to a host that stays connected and never sends its data files; its clock runs a second a
+// turn. After 1000 turns it gives up on the wait itself (as Escape would), so that a wait without
+// a bound ends the test rather than hanging it.
+class SilentHost : public QuietNetwork {
+public:
+    explicit SilentHost(MissionState& mission) : mission(mission) {}
+    bool StartServer(std::uint16_t) override { return false; }
+    void StopServer() override {}
+    bool IsServerActive() override { return false; }
+    bool Connect(const char*) override { return true; }
+    void Disconnect() override { connected = false; }
+    bool IsClientConnected() override { return connected; }
+    void ReceivePackets() override
+    {
+        if (++turns >= 1000)
+            mission.session.cancelFlag = false;
+    }
+    std::uint32_t Time() override { return clock += 1000; }
+    bool RequestFiles() override { return true; }
+
+    MissionState& mission;
+    bool connected = true;
+    int turns = 0;
+    std::uint32_t clock = 5000;
+};
+
+} // namespace
+
+// The wait for the host's data files says "Timed out" when it fails: it ends by time while the
+// host stays connected and silent, and the session ends with that text.
+TEST_F(MatchHandlersTest, TheDownloadWaitTimesOutOnASilentHost)
+{
+    MissionNetwork* real = mission->GetNetwork();
+    SilentHost silent(*mission);
+    mission->SetNetwork(&silent);
+    mission->session.SetRole(NetworkRole::Client);
+    EXPECT_FALSE(mission->ShowDownloadScreen());
+    mission->SetNetwork(real);
+    EXPECT_LT(silent.turns, 1000) << "the wait ended only when it was given up";
+    EXPECT_GE(silent.clock - 5000, MissionSession::DownloadWaitMs);
+    EXPECT_TRUE(Shown("Timed out while downloading file, cancelling client connection"));
+    EXPECT_FALSE(silent.connected);
+}
