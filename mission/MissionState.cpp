@@ -775,6 +775,7 @@ void MissionState::Update()
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
     UpdateVotes();
+    commands.ApplyCheats(*this);
     if (gameMode) {
         gameMode->Update();
         if (CanSave())

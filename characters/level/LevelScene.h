@@ -39,4 +39,8 @@ public:
     // The level's particle definitions, so that each soldier's effects read no file again; null
     // (no level) reads the files for each one.
     virtual ParticleEffectCache* ParticleEffects() = 0;
+    // The developer switches on the character the local human plays: hits that leave it whole
+    // (god mode), and a body that the AI neither sees nor hears. Off without a level.
+    virtual bool IsSpared(const Character* victim) { return (void)victim, false; }
+    virtual bool IsUnseen(const Character* source) { return (void)source, false; }
 };
