@@ -66,7 +66,7 @@ public:
     // network's own (tests inject theirs).
     std::function<std::uint32_t()> clock;
 
-    // The name of a player slot; empty hook: "Player <slot>".
+    // The name of a player slot; empty hook: the name the slot holds, else "Player <slot>".
     std::function<std::string(int slot)> playerName;
     std::string PlayerName(int slot) const;
 
