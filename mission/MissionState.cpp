@@ -776,6 +776,7 @@ void MissionState::Update()
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
     UpdateVotes();
+    commands.ApplyCheats(*this);
     if (gameMode) {
         gameMode->Update();
         if (CanSave())
@@ -1075,8 +1076,12 @@ void MissionState::ConnectToServer()
     session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     bool waiting = true;
-    while (session.cancelFlag && !net.IsClientConnected() && waiting) {
+    // A server that refuses (a wrong password, a full server, a ban) ends the attempt at once.
+    bool refused = false;
+    while (session.cancelFlag && !net.IsClientConnected() && waiting && !refused) {
         waiting = WaitForNetworkTurn() && platform::net::TimeDifference(net.Time(), start) < JoinWaitMs;
+        // The refusal's notice is already up: its answer was handled in this turn.
+        refused = !net.IsClientAttemptOpen() && !net.IsClientConnected();
     }
     const bool cancelled = !session.cancelFlag;
     session.cancelFlag = false;
@@ -1090,6 +1095,8 @@ void MissionState::ConnectToServer()
         return;
     }
     net.Disconnect();
+    if (refused && !cancelled)
+        return;
     if (cancelled) {
         application->ShowMessage(12000, "Connection attempt cancelled by user.");
         LogToEngine("Connection attempt cancelled by user.");

@@ -164,6 +164,7 @@ void GameNetwork::StopServer()
 
 bool GameNetwork::Connect(const char* address)
 {
+    attemptRefused = false;
     const bool started = client.Connect(address);
     if (!started)
         LogToEngine("Network client: could not start connecting to %s", address ? address : "");
@@ -215,6 +216,8 @@ void GameNetwork::ClientReceivePackets()
     }
     if (sessionEnd.requested && client.Interface().IsConnected())
         client.Disconnect();
+    if (sessionEnd.requested && sessionEnd.attemptOnly)
+        attemptRefused = true;
     handlers::EndClientSession(sessionEnd);
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.

@@ -46,6 +46,7 @@ public:
     bool Connect(const char* address) override;
     void Disconnect() override;
     bool IsClientConnected() override { return client.Interface().IsConnected(); }
+    bool IsClientAttemptOpen() override { return !attemptRefused; }
     void ReceivePackets() override;
     std::uint32_t Time() override;
     void SendChangeMap(const char* path) override;
@@ -98,6 +99,7 @@ private:
     protocol::Dispatcher clientDispatch;
     protocol::Dispatcher serverDispatch;
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
+    bool attemptRefused = false;           // the server answered the last connection attempt with a refusal
     handlers::MapChanges mapChanges;       // the host's latest order to change map
     handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
     PeriodicSends periodicSends;

@@ -10,6 +10,7 @@
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
 #include "characters/objects/CarriedItem.h"
+#include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/level/WeaponQueries.h"
 #include "engine/core/HitResult.h"
@@ -203,8 +204,11 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
     Character* sourceCharacter =
         source && source->objectType == GameObject::CharacterType ? dynamic_cast<Character*>(source) : nullptr;
 
+    // A source hidden by the developer switch gives nothing to any channel; the sensor still runs,
+    // so what it held fades as it would with the source gone.
+    const bool unseen = sourceCharacter && RunningLevel::Scene().IsUnseen(sourceCharacter);
     bool sightTested = false;
-    if (squaredDistance < sensor.sightRange * sensor.sightRange && record.visibility > 0.0f) {
+    if (!unseen && squaredDistance < sensor.sightRange * sensor.sightRange && record.visibility > 0.0f) {
         const Vector3 d = record.position - sensor.eyePosition;
         const float length = d.Length();
         Vector3 n = d;
@@ -268,7 +272,11 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
     if (!sightTested)
         sightSamples.Push(0.0f);
 
-    if (squaredDistance < sensor.hearingRange * sensor.hearingRange && record.noise > 0.0f) {
+    if (unseen) {
+        factors.sightFactor = 0.0f;
+        factors.soundFactor = 0.0f;
+        factors.thirdFactor = 0.0f;
+    } else if (squaredDistance < sensor.hearingRange * sensor.hearingRange && record.noise > 0.0f) {
         if (IsRiding()) {
             factors.soundFactor = 0.0f;
         } else if (sourceCharacter && squaredDistance > 22500.0f) {

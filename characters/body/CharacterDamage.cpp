@@ -138,7 +138,7 @@ bool Character::OnHit(int amount, const Vector3& point, const Vector3& direction
                       int flag, const char* weaponName)
 {
     (void)record;
-    if (health <= 0)
+    if (health <= 0 || RunningLevel::Scene().IsSpared(this))
         return false;
     float protection = 1.0f;
     if (heldItem && heldItem->category == CarriedItem::Vehicle) {

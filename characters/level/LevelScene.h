@@ -39,4 +39,8 @@ public:
     // The level's particle definitions, so that each soldier's effects read no file again; null
     // (no level) reads the files for each one.
     virtual ParticleEffectCache* ParticleEffects() = 0;
+    // The developer switches on the character the local human plays: hits that leave it whole
+    // (god mode), and a body that the AI neither sees nor hears. Off without a level.
+    virtual bool IsSpared(const Character* victim) = 0;
+    virtual bool IsUnseen(const Character* source) = 0;
 };

@@ -127,6 +127,8 @@ float NoLevel::GroundHeight(const Vector3&) { return kNoSurface; }
 const std::vector<Character*>& NoLevel::Characters() { return Empty<std::vector<Character*>>(); }
 CarriedItem* NoLevel::RidingVehicle(Character*) { return nullptr; }
 bool NoLevel::AreHostile(Character* attacker, Character* victim) { return attacker != victim; }
+bool NoLevel::IsSpared(const Character*) { return false; }
+bool NoLevel::IsUnseen(const Character*) { return false; }
 bool NoLevel::IsDistanceCulling() { return false; }
 bool NoLevel::IsTutorial() { return false; }
 void NoLevel::AddLooseItem(CarriedItem*) {}

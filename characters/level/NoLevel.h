@@ -155,6 +155,8 @@ public:
     const std::vector<Character*>& Characters() override;
     CarriedItem* RidingVehicle(Character* rider) override;
     bool AreHostile(Character* attacker, Character* victim) override;
+    bool IsSpared(const Character* victim) override;
+    bool IsUnseen(const Character* source) override;
     bool IsDistanceCulling() override;
     bool IsTutorial() override;
     void AddLooseItem(CarriedItem* item) override;

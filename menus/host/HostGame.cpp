@@ -17,6 +17,7 @@
 #include "menus/host/MapScan.h"
 #include "menus/host/MasterListing.h"
 #include "menus/host/SelectWeapons.h"
+#include "menus/multiplayer/EnterPassword.h"
 #include "menus/multiplayer/Multiplayer.h"
 #include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
@@ -216,6 +217,8 @@ void HostGame::CreateWidgets()
         {Cancel, "Cancel", 220, 561, "Closes the server and returns to the multiplayer\nmenu."},
         {Continue, "Continue", 502, 561, "Starts the server."},
         {SelectWeaponsButton, "SelectWeapons", 72, 370, "Sets which weapons are allowed on this server."},
+        {SelectPasswordButton, "SelectPassword", 70, 390,
+         "Sets a server password, clients must enter this\npassword before connecting to the game."},
     };
     for (const auto& place : places) {
         buttons[place.button] = AddButton(folder, place.name, ox + place.x, oy + place.y);
@@ -668,6 +671,10 @@ void HostGame::MouseUp(int button, int x, int y, float)
     }
     if (up && widget == buttons[SelectWeaponsButton]) {
         Application::Instance()->SetState(SelectWeapons::Instance());
+        return;
+    }
+    if (up && widget == buttons[SelectPasswordButton]) {
+        Application::Instance()->SetState(EnterPassword::Instance());
         return;
     }
     if (up && widget == buttons[Add]) {

@@ -87,7 +87,10 @@ public:
     {
         return row >= 0 && row < MapDialog::VisibleRows ? dialogRows[row] : nullptr;
     }
-    enum Button { Add, Delete, Up, Down, Defaults, Cancel, Continue, SelectWeaponsButton, DialogCancel, DialogAdd, ButtonCount };
+    enum Button {
+        Add, Delete, Up, Down, Defaults, Cancel, Continue, SelectWeaponsButton, DialogCancel, DialogAdd,
+        SelectPasswordButton, ButtonCount
+    };
     ImageButton* GetButton(Button button) const { return buttons[button]; }
     bool IsEditingName() const { return editingName; }
     bool IsEditingMessage() const { return editingMessage; }

@@ -5,6 +5,7 @@
 #include "app/framework/PlayerSlotTable.h"
 #include "characters/body/Character.h"
 #include "mission/MissionState.h"
+#include "mission/commands/CheatEffects.h"
 #include "mission/commands/CommandNetwork.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
@@ -162,6 +163,12 @@ std::string MissionCommands::CleanName(const char* typed)
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     return name;
+}
+
+void MissionCommands::ApplyCheats(MissionState& mission)
+{
+    if (mission.session.cheats)
+        cheateffects::Apply(mission, cheats);
 }
 
 bool MissionCommands::Execute(MissionState& mission, const char* text)
@@ -645,14 +652,24 @@ void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* arg
             break;
         }
         cheats.timeOfDay = digit[0] - '0';
+        cheateffects::SetTimeOfDay(mission, cheats.timeOfDay);
         Say(Normal, "Changing time of day to: %s", times[cheats.timeOfDay]);
         break;
     }
     case Fennelcask:
         toggle(cheats.aiMessages, "showAIMessages enabled for all characters",
                "showAIMessages disabled for all characters");
+        cheateffects::SetAIMessages(mission, cheats.aiMessages);
         break;
-    case Gobbets: Say(Normal, "No characters under cursor"); break;
-    default: break; // Wq, Waxwing: nothing further
+    case Gobbets: {
+        bool on = false;
+        if (!cheateffects::ToggleAIMessagesUnderCrosshair(mission, on))
+            Say(Normal, "No characters under cursor");
+        else
+            Say(Normal, "%s", on ? "showAIMessages enabled for that dude" : "Disabling showAIMessages for that dude");
+        break;
+    }
+    case Wq: cheateffects::MoveCameraToNextCharacter(mission); break;
+    default: break; // Waxwing: nothing further
     }
 }

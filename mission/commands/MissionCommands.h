@@ -11,7 +11,7 @@ class MissionState;
 class CommandNetwork;
 class ChatLink;
 
-// The developer switches the cheat words toggle; the drawing and the AI read them.
+// The developer switches the cheat words toggle; the level, the drawing and the AI read them.
 struct CheatSwitches {
     bool godMode = false;
     bool spawnPoints = false;
@@ -43,6 +43,8 @@ public:
 
     // The line after its "/"; true when it was taken as a command.
     bool Execute(MissionState& mission, const char* text);
+    // The running level's side of the cheat switches, each frame.
+    void ApplyCheats(MissionState& mission);
 
     // The player ID of an argument: one blank and one or two digits, nothing after. -1 when the
     // form is wrong (three digits included).

@@ -33,6 +33,7 @@ public:
     bool battleMusic = false;
     int ambientToggle = 0;
     int heartBeatHandle = -1, noiseHandle = -1;
+    int beepHandle = -1; // the last play of the beep (a received chat line)
     // The spoken message of the last completed objective, until the next one or the unload.
     std::unique_ptr<SoundStream> objectiveMessage;
 };

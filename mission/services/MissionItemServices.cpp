@@ -111,7 +111,7 @@ void MissionItemServices::SendSelectItem(std::int16_t character, std::int16_t it
 {
     RunningLevel::Network().ClientSendSelectItem(character, item);
 }
-bool MissionItemServices::UnlimitedAmmunition() { return false; }
+bool MissionItemServices::UnlimitedAmmunition() { return mission.commands.cheats.unlimitedAmmunition; }
 float MissionItemServices::CameraFar() { return mission.level.camera->GetFar(); }
 
 bool MissionItemServices::CenterRay(Vector3& origin, Vector3& direction)

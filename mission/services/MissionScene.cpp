@@ -54,6 +54,16 @@ void MissionScene::RemoveLooseItem(CarriedItem* item) { std::erase(mission.level
 void MissionScene::DeleteItem(CarriedItem* item) { mission.DeleteItem(item); }
 ParticleEffectCache* MissionScene::ParticleEffects() { return &mission.level.particleDefinitions; }
 
+bool MissionScene::IsSpared(const Character* victim)
+{
+    return victim && victim == mission.roster.controlledCharacter && mission.commands.cheats.godMode;
+}
+
+bool MissionScene::IsUnseen(const Character* source)
+{
+    return source && source == mission.roster.controlledCharacter && mission.commands.cheats.invisible;
+}
+
 int MissionAnimationSets::FindAnimationSet(const char* name)
 {
     for (int set = 0; set < mission.upperBodyFolderCount; ++set)

@@ -23,6 +23,8 @@ public:
     void RemoveLooseItem(CarriedItem* item) override;
     void DeleteItem(CarriedItem* item) override;
     ParticleEffectCache* ParticleEffects() override;
+    bool IsSpared(const Character* victim) override;
+    bool IsUnseen(const Character* source) override;
 
 private:
     MissionState& mission;

@@ -22,6 +22,9 @@ public:
     virtual void Disconnect() = 0;
     // The client is connected (a host's own client to its own server too).
     virtual bool IsClientConnected() = 0;
+    // Whether the client's connection attempt still waits for the server's answer (neither accepted
+    // nor refused yet). A network that cannot tell keeps the caller waiting.
+    virtual bool IsClientAttemptOpen() = 0;
     // The client's receive loop and, while hosting, the server's, once each.
     virtual void ReceivePackets() = 0;
     // The networking clock, in milliseconds.

@@ -72,7 +72,7 @@ public:
     // The match's start countdown, the wait for the players to load and the host's end request.
     MatchStart match;
 
-    // The name of a player slot; empty hook: "Player <slot>".
+    // The name of a player slot; empty hook: the name the slot holds, else "Player <slot>".
     std::function<std::string(int slot)> playerName;
     std::string PlayerName(int slot) const;
 

@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
+#include "media/Sound2D.h"
 #include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -36,6 +37,10 @@ void Show(const ChatColour& colour, const std::string& line)
     Application::Instance()->AddChatLine(colour.red, colour.green, colour.blue, line.c_str());
     // The line is only ever an argument, never a format.
     LogToEngine("<Network> Chat: %s", line.c_str());
+    // Every line shown is heard too; a program without the sound goes on silently.
+    MissionAudio& audio = MissionState::Instance()->audio;
+    if (audio.beep)
+        audio.beepHandle = audio.beep->Play();
 }
 
 protocol::SendParameters ChatParameters()

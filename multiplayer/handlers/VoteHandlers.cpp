@@ -51,6 +51,16 @@ std::uint32_t TransitMs(const HandlerLinks& links, const protocol::Message& mess
 
 const char* Name(int slot) { return Application::Instance()->GetPlayerName(slot); }
 
+// A vote as the log names it: "to kick Bob", "to go to the next map".
+std::string VoteName(int type, int target)
+{
+    if (type == VoteBox::NextMap)
+        return "to go to the next map";
+    const bool valid = target >= 0 && target < protocol::PlayerSlots;
+    return std::string(type == VoteBox::Kick ? "to kick " : "to kick/ban ") +
+           (valid ? Name(target) : ("player " + std::to_string(target)));
+}
+
 } // namespace
 
 // --- What the commands send ---
@@ -164,11 +174,14 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         // told, as with kick votes) gives way.
         mission->CancelVote(record.type);
         mission->StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
+        LogToEngine("<Network/Client> Vote %s started", VoteName(record.type, record.target).c_str());
         return Refusal();
     }));
     dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>([](Message&, const auto& record) {
         if (!MissionState::Instance()->CastVote(record.voter, record.type, record.choice))
             return Refusal("no vote of its type runs, or its voter is no player");
+        LogToEngine("<Network/Client> Player %d votes %s in the vote %s", int(record.voter), record.choice ? "yes" : "no",
+                    VoteName(record.type, MissionState::Instance()->commands.votes.Target(record.type)).c_str());
         return Refusal();
     }));
     dispatcher.OnRecord<VoteResultRecord>(VoteResult, ClientOnly<VoteResultRecord>([](Message&, const auto& record) {
@@ -179,6 +192,7 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         case VoteBox::KickBan: mission->KickBanVoteResult(record.target, passed); break;
         case VoteBox::NextMap:
             Application::Instance()->ShowMessageText(5000, passed ? "Map change vote succeeded." : "Map change vote failed.");
+            LogToEngine("<Network/Client> %s", passed ? "Map change vote succeeded." : "Map change vote failed.");
             break;
         default:
             Application::Instance()->ShowMessage(5000, "Unknown vote type %i.", int(record.type));

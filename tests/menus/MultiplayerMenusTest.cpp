@@ -23,7 +23,9 @@
 #include "menus/multiplayer/ServerList.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
+#include "platform/net/Client.h"
 #include "platform/net/MasterClient.h"
+#include "platform/net/NetTypes.h"
 #include "platform/net/MasterServer.h"
 
 #include <gtest/gtest.h>
@@ -385,15 +387,65 @@ TEST_F(MultiplayerScreensTest, HostPathReachesTheWeaponsAndHostileClientConfigIs
     EXPECT_FALSE(NetworkServer::IsActive());
 }
 
+// The host screen's password button leads to the password screen, whose Enter brings the host
+// screen back with the password set on the server: a join without it is refused, a join with it
+// gets in.
+TEST_F(MultiplayerScreensTest, TheHostScreenSetsAPasswordThatJoinsMustGive)
+{
+    Start();
+    Multiplayer* screen = OpenMultiplayer();
+    ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::HostGameButton)));
+    HostGame* host = HostGame::Instance();
+    ASSERT_EQ(program.State(), host) << programrun::ReadFile("q3D.log");
+    NetworkServer* server = NetworkServer::Instance();
+    ASSERT_NE(server, nullptr);
+    EXPECT_FALSE(server->Interface().HasPassword());
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::SelectPasswordButton)));
+    EnterPassword* password = EnterPassword::Instance();
+    ASSERT_EQ(program.State(), password);
+    Type({SDL_SCANCODE_K, SDL_SCANCODE_E, SDL_SCANCODE_Y, SDL_SCANCODE_7});
+    program.Key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(program.State(), host);
+    EXPECT_TRUE(server->Interface().HasPassword());
+    EXPECT_STREQ(server->GetPassword(), "key7");
+    EXPECT_TRUE(NetworkServer::IsActive());
+
+    // Joins on the network: refused without the password, accepted with it.
+    const struct {
+        const char* what;
+        const char* password;
+        std::uint8_t answer;
+    } joins[] = {
+        {"no password", "", platform::net::event::kInvalidPassword},
+        {"another password", "key8", platform::net::event::kInvalidPassword},
+        {"the password", "key7", platform::net::event::kConnectionRequestAccepted},
+    };
+    for (const auto& join : joins) {
+        SCOPED_TRACE(join.what);
+        platform::net::Client guest;
+        guest.SetPassword(join.password);
+        ASSERT_TRUE(guest.Connect("127.0.0.1", server->GetPort(), 0));
+        int answer = -1;
+        ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
+            while (platform::net::Packet* packet = guest.Receive()) {
+                if (packet->length > 0 && (packet->data[0] == platform::net::event::kInvalidPassword ||
+                                           packet->data[0] == platform::net::event::kConnectionRequestAccepted))
+                    answer = packet->data[0];
+                guest.DeallocatePacket(packet);
+            }
+            return answer >= 0;
+        }));
+        EXPECT_EQ(answer, join.answer);
+        guest.Disconnect(0);
+    }
+    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Cancel)));
+    EXPECT_FALSE(NetworkServer::IsActive());
+}
+
 // The join: a master server in this process, a protected host as a child process listed on it,
 // and a second listing of this game with nobody on it and one of another game, made by the test.
 TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // Under the sanitizers the join screen's master-server connection does not come up within
-    // the harness's limit; the cause is not found yet, and the plain build runs the test.
-    GTEST_SKIP() << "the master-server connection does not come up under the sanitizers";
-#endif
     platform::net::MasterServer master("127.0.0.1", masterlisting::MasterPort);
     if (!master.IsOpen())
         GTEST_SKIP() << "the master server's port is taken: " << master.GetLastError();
@@ -508,6 +560,8 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     EXPECT_EQ(program.State(), password);
     EXPECT_FALSE(NetworkClient::IsConnected());
     EXPECT_NE(programrun::ReadFile("q3D.log").find("Invalid password"), std::string::npos) << programrun::ReadFile("q3D.log");
+    // The refusal is the answer: the attempt ends with it, not after the wait for a silent server.
+    EXPECT_EQ(programrun::ReadFile("q3D.log").find("Server busy"), std::string::npos) << programrun::ReadFile("q3D.log");
 
     // The right one: Escape goes on as Enter does, and the client waits for the host.
     for (int i = 0; i < 5; ++i)

@@ -335,7 +335,8 @@ TEST_F(ChatCommandsTest, TheHostCarriesOutVotesThatPassOrFail)
     mission->CastVote(40, 2, 1);  // refused
     const std::vector<std::string> lines = mission->VoteStatusLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Vote to kick Player 7: 60 s left, 0 yes, 3 no, 1 undecided, 3 yes needed");
+    // The target by the name his slot holds.
+    EXPECT_EQ(lines[0], "Vote to kick Al Jones: 60 s left, 0 yes, 3 no, 1 undecided, 3 yes needed");
     mission->UpdateVotes();
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"result 1 3 passed", "ban 3"}));
     EXPECT_FALSE(mission->commands.votes.Get(0)->IsActive());

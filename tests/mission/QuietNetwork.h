@@ -16,6 +16,7 @@ public:
     bool Connect(const char*) override { return false; }
     void Disconnect() override {}
     bool IsClientConnected() override { return false; }
+    bool IsClientAttemptOpen() override { return true; }
     void ReceivePackets() override {}
     std::uint32_t Time() override { return 0; }
     void SendChangeMap(const char*) override {}

@@ -57,7 +57,8 @@ void GenerateDemoHostGame(const DemoDataWriter& out)
     } buttons[] = {{"Add", "+", 20, 20},          {"Delete", "-", 20, 20},        {"Up", "^", 20, 20},
                    {"Down", "v", 20, 20},         {"Defaults", "DEFAULTS", 120, 32}, {"Cancel", "CANCEL", 120, 32},
                    {"Continue", "CONTINUE", 120, 32}, {"mapDialogCancel", "CANCEL", 100, 28},
-                   {"mapDialogAdd", "ADD", 100, 28}, {"SelectWeapons", "WEAPONS", 120, 18}};
+                   {"mapDialogAdd", "ADD", 100, 28}, {"SelectWeapons", "WEAPONS", 120, 18},
+                   {"SelectPassword", "PASSWORD", 120, 18}};
     for (const auto& button : buttons)
         WriteButton(out, font, folder + button.name, button.label, button.width, button.height);
 

@@ -8,6 +8,7 @@
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
+#include "media/Sound2D.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/PlayerSlot.h"
@@ -49,7 +50,7 @@ protected:
     {
         previous = fs::current_path();
         fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+        ASSERT_EQ(StartProgram(commandLine), ProgramStarted)
             << programrun::ReadFile("q3D.log");
         mission = MissionState::Instance();
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
@@ -156,6 +157,8 @@ protected:
         return chatLines.empty() ? nullptr : &chatLines.front();
     }
 
+    // A derived fixture may start the program otherwise (with its sound) in its constructor.
+    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
     programrun::RunFolder folder{true};
     fs::path previous;
     MissionState* mission = nullptr;
@@ -330,4 +333,45 @@ TEST_F(ChatHandlersTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly
     EXPECT_TRUE(mission->chat.IsTyping(id));
     EXPECT_EQ(ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
     EXPECT_EQ(ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
+}
+
+namespace {
+
+// The program with its sound on: every line shown is heard.
+class ChatSoundTest : public ChatHandlersTest {
+protected:
+    ChatSoundTest() { commandLine = "-win -w 400 -h 300 -skipmenu -map Maps/Demo/Demo.mis"; }
+};
+
+} // namespace
+
+TEST_F(ChatSoundTest, EveryLineShownPlaysTheChatSoundAndADroppedLineNone)
+{
+    ASSERT_NE(mission->audio.beep, nullptr) << programrun::ReadFile("q3D.log");
+    mission->roster.localTeam = 1;
+    mission->chat.SetIgnored(kCharlie, true);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> record;
+        bool heard;
+    } cases[] = {
+        {"to everybody", Chat(0, -1, kAlpha, "hello"), true},
+        {"to the own team", Chat(0, 1, kAlpha, "left"), true},
+        {"private", Chat(1, 0, kBravo, "psst"), true},
+        {"from the server", Chat(0, -1, NoPlayer, "restart soon"), true},
+        {"to another team", Chat(0, 2, kBravo, "right"), false},
+        {"from an ignored player", Chat(0, -1, kCharlie, "spam"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mission->audio.beepHandle = -1;
+        EXPECT_EQ(ToClient(c.record), Outcome::Handled);
+        if (c.heard) {
+            ASSERT_GE(mission->audio.beepHandle, 0);
+            EXPECT_TRUE(mission->audio.beep->IsPlaying(mission->audio.beepHandle));
+            mission->audio.beep->Stop(mission->audio.beepHandle);
+        } else {
+            EXPECT_EQ(mission->audio.beepHandle, -1);
+        }
+    }
 }

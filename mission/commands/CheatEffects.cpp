@@ -1,0 +1,85 @@
+#include "mission/commands/CheatEffects.h"
+
+#include "characters/ai/AI.h"
+#include "characters/body/Character.h"
+#include "engine/camera/Camera.h"
+#include "mission/MissionState.h"
+#include "mission/commands/MissionCommands.h"
+#include "world/World.h"
+
+namespace cheateffects {
+
+namespace {
+
+// The movement modes of a character: 0 on foot under gravity, 1 free flight along the aim.
+constexpr int OnFoot = 0;
+constexpr int Flying = 1;
+
+} // namespace
+
+void Apply(MissionState& mission, const CheatSwitches& cheats)
+{
+    Character* steered = mission.roster.controlledCharacter;
+    for (Character* character : mission.level.characters) {
+        if (!character)
+            continue;
+        const bool flies = cheats.flying && character == steered && character->health > 0;
+        // A rider (mode 2) keeps its seat whatever the switch says.
+        if (flies && character->moveMode == OnFoot)
+            character->moveMode = Flying;
+        else if (!flies && character->moveMode == Flying)
+            character->moveMode = OnFoot;
+    }
+}
+
+void SetAIMessages(MissionState& mission, bool on)
+{
+    for (Character* character : mission.level.characters)
+        if (AI* ai = dynamic_cast<AI*>(character))
+            ai->debugOutput = on;
+}
+
+Character* ToggleAIMessagesUnderCrosshair(MissionState& mission, bool& on)
+{
+    HitResult ray;
+    if (!mission.GetCenterRay(ray))
+        return nullptr;
+    AI* ai = dynamic_cast<AI*>(mission.RayCastObjects(ray, mission.roster.controlledCharacter, -1));
+    if (!ai)
+        return nullptr;
+    ai->debugOutput = !ai->debugOutput;
+    on = ai->debugOutput;
+    return ai;
+}
+
+bool SetTimeOfDay(MissionState& mission, int set)
+{
+    if (!mission.level.world)
+        return false;
+    mission.level.world->SetTimeOfDay(set);
+    return mission.level.world->timeOfDay == set;
+}
+
+Character* MoveCameraToNextCharacter(MissionState& mission)
+{
+    Camera* camera = mission.level.camera;
+    std::vector<Character*>& characters = mission.level.characters;
+    if (!camera || characters.empty())
+        return nullptr;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i)
+        if (characters[i] && camera->GetParent() == &characters[i]->GetAttachNode()) {
+            next = (i + 1) % characters.size();
+            break;
+        }
+    for (std::size_t step = 0; step < characters.size(); ++step) {
+        Character* candidate = characters[(next + step) % characters.size()];
+        if (candidate) {
+            candidate->AttachToModel(camera);
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace cheateffects
