@@ -216,7 +216,7 @@ void GameNetwork::ClientReceivePackets()
     }
     if (sessionEnd.requested && client.Interface().IsConnected())
         client.Disconnect();
-    if (sessionEnd.requested && sessionEnd.attemptOnly)
+    if (sessionEnd.requested && sessionEnd.attemptOnly && sessionEnd.refusal)
         attemptRefused = true;
     handlers::EndClientSession(sessionEnd);
     sessionEnd = {};

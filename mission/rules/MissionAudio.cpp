@@ -7,3 +7,9 @@
 // Out of line, where the sounds' types are complete.
 MissionAudio::MissionAudio() = default;
 MissionAudio::~MissionAudio() = default;
+
+void MissionAudio::PlayBeep()
+{
+    if (beep)
+        beepHandle = beep->Play();
+}

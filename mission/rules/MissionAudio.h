@@ -19,6 +19,9 @@ public:
     MissionAudio(const MissionAudio&) = delete;
     MissionAudio& operator=(const MissionAudio&) = delete;
 
+    // The beep of a chat line shown; nothing while the beep is not loaded.
+    void PlayBeep();
+
     std::vector<std::vector<std::unique_ptr<Sound2D>>> voiceTable;
     std::unique_ptr<Sound2D> beep;
     std::unique_ptr<Sound3D> chitChat[MaximumChitChatVoices];

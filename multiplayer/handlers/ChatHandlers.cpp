@@ -3,7 +3,6 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
-#include "media/Sound2D.h"
 #include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -38,9 +37,7 @@ void Show(const ChatColour& colour, const std::string& line)
     // The line is only ever an argument, never a format.
     LogToEngine("<Network> Chat: %s", line.c_str());
     // Every line shown is heard too; a program without the sound goes on silently.
-    MissionAudio& audio = MissionState::Instance()->audio;
-    if (audio.beep)
-        audio.beepHandle = audio.beep->Play();
+    MissionState::Instance()->audio.PlayBeep();
 }
 
 protocol::SendParameters ChatParameters()

@@ -67,6 +67,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
     case ev::kConnectionBanned:
         NetworkNotice("<Network/Client> You have been banned from this server.", 0);
         end.Request("You have been banned from this server");
+        end.refusal = true;
         return true;
     case ev::kConnectionRequestAccepted: {
         const std::uint16_t own = client.GetPlayerIndex();
@@ -85,10 +86,12 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
     case ev::kNoFreeIncomingConnections:
         NetworkNotice("<Network/Client> Server full.", 0);
         end.Request("Server full");
+        end.refusal = true;
         return true;
     case ev::kInvalidPassword:
         NetworkNotice("<Network/Client> Invalid password.", 0);
         end.Request("Invalid password");
+        end.refusal = true;
         return true;
     case ev::kDisconnectionNotification:
         NetworkNotice("<Network/Client> The server has shutdown.", 6000);

@@ -28,6 +28,9 @@ struct ClientSessionEnd {
     // Before the server accepted the client there is no session to end: the connection wait ends
     // the attempt, and only the notice is shown.
     bool attemptOnly = false;
+    // The server answered with a refusal (a ban, a full server, a wrong password): unlike an
+    // attempt that heard nothing, it ends the wait at once.
+    bool refusal = false;
     std::string notice;
     float red = 1.0f, green = 1.0f, blue = 1.0f;
 
