@@ -2,6 +2,7 @@
 
 // The fixture of the game-record handler tests: the demo mission of the real program started in
 // this process, both receive loops with every game-record handler, and what the host sends.
+#include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -61,18 +62,13 @@ struct Sent {
     std::uint16_t except;
 };
 
-class GameRecordHandlersTest : public testing::Test {
+class GameRecordHandlersTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        Turn(46);
-        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        DemoMissionProgram::SetUp();
+        if (HasFatalFailure())
+            return;
         squad = mission->roster.localSquad;
         ASSERT_NE(squad, nullptr);
         ASSERT_GE(squad->GetMemberCount(), 2);
@@ -99,24 +95,6 @@ protected:
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         host = protocol::Dispatcher(protocol::Side::Host, keep);
         handlers::RegisterGameRecords(client, host, links);
-    }
-
-    void TearDown() override
-    {
-        if (mission) {
-            mission->session.SetRole(NetworkRole::SinglePlayer);
-            injectedclock::Release(mission);
-        }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
-    }
-
-    void Turn(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
     }
 
     // A record as this machine's client loop takes it; `hosting` makes this machine the host.
@@ -157,9 +135,6 @@ protected:
         return all;
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
     Squad* squad = nullptr;
     Player* leader = nullptr;
     Player* member = nullptr;

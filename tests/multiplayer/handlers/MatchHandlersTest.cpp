@@ -3,6 +3,7 @@
 // (151), the pause (159), the wait for the players to load (162) and who has (163/164), the end
 // request (182, 186); what the host sends of it, to a joining player too; the countdown's end in
 // the session's frame; the pause key of a client; the corner clock of the HUD.
+#include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/QuietNetwork.h"
@@ -43,21 +44,13 @@ struct Sent {
     bool toOne;
 };
 
-class MatchHandlersTest : public testing::Test {
+class MatchHandlersTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        for (int i = 0; i < 46; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
-        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        DemoMissionProgram::SetUp();
+        if (HasFatalFailure())
+            return;
         mission->session.clock = [this] { return now; };
         links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
                                  const protocol::SendParameters&) { sent.push_back({{data, data + length}, except, false}); };
@@ -76,14 +69,11 @@ protected:
     void TearDown() override
     {
         if (mission) {
-            mission->session.SetRole(NetworkRole::SinglePlayer);
             mission->session.match.Reset();
             mission->controls.paused = false;
             mission->session.clock = nullptr;
-            injectedclock::Release(mission);
         }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
+        DemoMissionProgram::TearDown();
     }
 
     Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
@@ -112,9 +102,6 @@ protected:
                                 id);
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
     std::uint32_t now = kNow;
     std::vector<std::string> lines;
     std::vector<Sent> sent;

@@ -3,6 +3,7 @@
 // information, the running game), the running game loaded from memory and the hostile ones
 // refused, the host's companion file and kick before a save, and the client's waits on an
 // injected networking clock.
+#include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -69,41 +70,16 @@ public:
     std::vector<int> kicked;
 };
 
-class SaveHandlersTest : public testing::Test {
+class SaveHandlersTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        Turn(46);
-        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
-        ASSERT_NE(mission->roster.localSquad, nullptr);
+        DemoMissionProgram::SetUp();
+        if (HasFatalFailure())
+            return;
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         handlers::RegisterClientSaves(client, Program().network->Client(), downloads);
-    }
-
-    void TearDown() override
-    {
-        if (mission) {
-            mission->SetNetwork(Program().network.get());
-            mission->session.SetRole(NetworkRole::SinglePlayer);
-            injectedclock::Release(mission);
-        }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
-    }
-
-    void Turn(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
     }
 
     protocol::DispatchResult ToClient(std::vector<std::uint8_t> record)
@@ -122,9 +98,6 @@ protected:
         ASSERT_NE(mission->roster.localSquad, nullptr);
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
     std::vector<std::string> lines;
     handlers::SaveDownloads downloads;
     protocol::Dispatcher client{protocol::Side::Client};

@@ -1,6 +1,7 @@
 // The map cycle's records on both receive loops, on the demo mission of the real program started
 // in this process: the host's end of map (150) and the players' ready toggles (146), what the host
 // passes on, what each side refuses, and the host's order to change map (129) as a client holds it.
+#include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -32,21 +33,13 @@ struct Sent {
     std::uint16_t except;
 };
 
-class SessionHandlersTest : public testing::Test {
+class SessionHandlersTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        for (int i = 0; i < 46; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
-        ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        DemoMissionProgram::SetUp();
+        if (HasFatalFailure())
+            return;
         mission->session.clock = [this] { return now; };
         links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
                                  const protocol::SendParameters&) { sent.push_back({{data, data + length}, except}); };
@@ -66,13 +59,10 @@ protected:
     void TearDown() override
     {
         if (mission) {
-            mission->session.SetRole(NetworkRole::SinglePlayer);
             mission->session.clock = nullptr;
             mission->saveFields.mapChangeTime = 0;
-            injectedclock::Release(mission);
         }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
+        DemoMissionProgram::TearDown();
     }
 
     Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
@@ -99,9 +89,6 @@ protected:
         return protocol::Encode(record, protocol::ChangeMap, now);
     }
 
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
     std::uint32_t now = kNow;
     std::vector<std::string> lines;
     std::vector<Sent> sent;
