@@ -264,13 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"Cooperative", "Maps/MPCoop/mission.mis", {"-gametype", "1"}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
-// The flag taken up and held, or captured. Off until a joining client takes the host's object
-// identifiers with its running game: the map's flags, doors and vehicles on a client have none
-// before, so that no record naming one is applied there ("object 1 is missing or not an item").
+// The flag taken up and held: every copy sees who carries it.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_FlagPlay, GameModeProgramTest,
-    testing::Values(ModeCase{"Carried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold},
-                    ModeCase{"Captured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture}),
+    FlagPlay, GameModeProgramTest,
+    testing::Values(ModeCase{"Carried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// The flag brought home. Off until squads are put on their teams as they are made: the host's
+// player is put on a team by hand on the host's copy only, so the clients score the capture for
+// team 0, which counts nowhere, and their team scores differ from the host's.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_FlagCapture, GameModeProgramTest,
+    testing::Values(ModeCase{"Captured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
