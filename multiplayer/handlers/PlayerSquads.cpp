@@ -69,6 +69,10 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& me
     std::string reason;
     if (!CheckSquadSetup(setup, reason))
         return message.Refuse(reason);
+    // The host chooses the side: the team asked for when the game mode lets the player take it,
+    // else the one the mode gives a new player. Every copy learns it with the squad.
+    if (setup.team == 0 || !mission->CanSelectTeam(setup.team))
+        setup.team = decltype(setup.team)(mission->ChooseTeam());
     const bool own = slot == ownClient.GetPlayerIndex();
     Squad* squad = mission->AddRemoteSquad(own, setup, slot, nullptr, 0);
     if (!squad) {

@@ -148,10 +148,11 @@ protected:
         const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(mission->gameMode.get());
         if (!walker || !mode)
             return nullptr;
-        // A squad joins without a side yet (team 0, which has no flag and no base): the host's
-        // player takes the side of the map's first flag, on the host, which alone decides captures.
-        if (walker->team == 0 && !mode->Flags().empty())
-            walker->team = std::uint8_t(mode->Flags().front()->Team());
+        // The host put the player's squad on a side as it made it (team 0 has no flag and no base).
+        if (walker->team == 0) {
+            ADD_FAILURE() << "the host's player joined on no team";
+            return nullptr;
+        }
         CaptureFlag* enemy = nullptr;
         const CaptureFlag* own = nullptr;
         for (const auto& flag : mode->Flags()) {
@@ -270,11 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ModeCase{"Carried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
-// The flag brought home. Off until squads are put on their teams as they are made: the host's
-// player is put on a team by hand on the host's copy only, so the clients score the capture for
-// team 0, which counts nowhere, and their team scores differ from the host's.
+// The flag brought home: the capture scores for the carrier and his team on every copy.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_FlagCapture, GameModeProgramTest,
+    FlagCapture, GameModeProgramTest,
     testing::Values(ModeCase{"Captured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
