@@ -300,14 +300,16 @@ void MissionState::PerformAction(int action, bool pressed)
     // These are the actions of a living local player; a dead one acts only through the respawn
     // request of a network game.
     Character* player = roster.controlledCharacter;
-    if (player && player->health <= 0 && action == 10 && pressed && !controls.paused && session.IsNetworkGame()) {
-        // Once the wait is over a model chosen since the squad was made brings the player back
-        // as a new squad instead.
-        if (!(IsRespawnWaitOver(roster.localSquad) && ReenterWithNewModel()))
-            RequestRespawn();
-    }
-    if (!player || player->health <= 0)
+    if (!player)
         return;
+    if (player->health <= 0) {
+        // Once the wait is over a model chosen since the squad was made brings the player back
+        // as a new squad instead; that deletes the dead soldier, so nothing reads him after.
+        if (action == 10 && pressed && !controls.paused && session.IsNetworkGame() &&
+            !(IsRespawnWaitOver(roster.localSquad) && ReenterWithNewModel()))
+            RequestRespawn();
+        return;
+    }
     // An item the player no longer carries (dropped, taken, deleted) is no longer pending.
     if (controls.pendingItem && !player->OwnsItem(controls.pendingItem))
         controls.pendingItem = nullptr;
