@@ -64,10 +64,12 @@ void RequireSafePath(const char* path, const char* what)
 
 // A vehicle file's path as the map names it: a joined client reads its vehicles from the host's
 // copies under "MultiTXT/", the host from its own, and a save from either names the same file.
-const char* VehicleFileName(const char* path)
+std::string_view VehicleFileName(std::string_view path)
 {
-    constexpr const char Received[] = "MultiTXT/";
-    return strncasecmp(path, Received, sizeof Received - 1) == 0 ? path + sizeof Received - 1 : path;
+    constexpr std::string_view Received = "MultiTXT/";
+    if (path.size() > Received.size() && platform::os::SamePathName(path.substr(0, Received.size()), Received))
+        path.remove_prefix(Received.size());
+    return path;
 }
 
 // The set-up's fixed texts each keep their terminator.
@@ -575,7 +577,7 @@ void SaveGameReader::ReadVehicles(SaveStream& stream)
         char path[PathBytes];
         stream.ReadText(path, PathBytes);
         const std::int32_t own = dynamic_cast<TankVehicleItem*>(vehicle) ? 1 : 0;
-        if (type != own || strcasecmp(VehicleFileName(path), VehicleFileName(vehicle->GetPath().c_str())) != 0)
+        if (type != own || !platform::os::SamePathName(VehicleFileName(path), VehicleFileName(vehicle->GetPath())))
             throw q3DError("Error loading vehicle from save game, type is %d", type);
         vehicle->Load(&stream);
     }
