@@ -100,6 +100,19 @@ function(bexal_test name)
     PROPERTIES TIMEOUT 1800)
 endfunction()
 
+# Test cases that use one fixed resource of this machine (the master server's port, where every
+# listed host announces itself) run one at a time, whichever test programs they are in: a listed
+# host of one case would show in another case's server list. Applied after the cases are found.
+function(bexal_test_resource_lock lock)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${lock}-lock.cmake)
+  set(content "")
+  foreach(test ${ARGN})
+    string(APPEND content "set_tests_properties([=[${test}]=] PROPERTIES RESOURCE_LOCK ${lock})\n")
+  endforeach()
+  file(WRITE ${file} "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # Every benchmark program is listed in benchmarks.txt of the build folder, for the smoke run
 # (scripts/bench-smoke.sh).
 function(bexal_benchmark name)
