@@ -373,6 +373,17 @@ bool GameNetwork::IsPlayerConnected(int slot)
            !server.IsPlayerSlotFree(std::uint16_t(slot));
 }
 
+int GameNetwork::PlayerPing(int slot)
+{
+    if (slot < 0 || slot >= protocol::PlayerSlots)
+        return 0;
+    if (server.Interface().IsActive())
+        return server.GetLastPing(std::uint16_t(slot));
+    if (client.Interface().IsConnected())
+        return client.GetPlayerPing(std::uint16_t(slot));
+    return 0;
+}
+
 void GameNetwork::KickSlot(int slot) { KickPlayer(slot); }
 
 std::vector<std::uint8_t> GameNetwork::ServerSettingsRecord()

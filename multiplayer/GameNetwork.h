@@ -64,6 +64,7 @@ public:
     bool RequestAutoSave() override;
     void SendAutoSaveLoaded() override;
     bool IsPlayerConnected(int slot) override;
+    int PlayerPing(int slot) override;
     void KickSlot(int slot) override;
     std::vector<std::uint8_t> ServerSettingsRecord() override;
     std::uint16_t AllowedPlayers() override;

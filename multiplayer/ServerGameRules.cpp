@@ -3,6 +3,8 @@
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/senders/SessionTransport.h"
 
+#include <cstring>
+
 GameRules ServerGameRules::Rules()
 {
     ServerSettings settings;
@@ -21,5 +23,9 @@ GameRules ServerGameRules::Rules()
     rules.damageRealism = settings.damageRealism;
     rules.namesOverHeads = settings.permissions[0] != 0;
     rules.enemyDirectionArrows = settings.permissions[1] != 0;
+    // The record's texts need not be terminated.
+    rules.serverName.assign(settings.serverName, strnlen(settings.serverName, sizeof settings.serverName));
+    rules.messageOfTheDay.assign(settings.messageOfTheDay,
+                                 strnlen(settings.messageOfTheDay, sizeof settings.messageOfTheDay));
     return rules;
 }

@@ -24,6 +24,7 @@
 #include "mission/input/UseTarget.h"
 #include "mission/drawing/Scoreboard.h"
 #include "renderer/Device.h"
+#include "world/map/MapDescription.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,11 +122,21 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
     data.gameClockSeconds = mission.level.gameClock;
     data.scoreLimit = mission.GetScoreLimit();
     data.gamesPerMap = mission.GetRoundsPerMap();
+    data.gamesPlayed = mission.saveFields.missionCounter;
+    // In a team game a player changes teams with the T key or "/team" once dead or spectating.
+    data.teamChangesAllowed = data.teamCount > 0;
+    const GameRules rules = mission.Rules();
+    data.serverName = rules.serverName;
+    data.messageOfTheDay = rules.messageOfTheDay;
+    if (mission.level.map)
+        data.mapTitle.assign(mission.level.map->title, strnlen(mission.level.map->title, sizeof mission.level.map->title));
+    MissionNetwork* network = mission.GetNetwork();
     for (int slot = 0; slot < PlayerSlots; ++slot) {
         if (!application->IsPlayerSlotInUse(slot))
             continue;
         data.rows.push_back({slot, application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "",
-                             mission.GetSquadLives(slot), mission.roster.teams[slot], mission.GetKills(slot), mission.GetDeaths(slot), 0});
+                             mission.GetSquadLives(slot), mission.roster.teams[slot], mission.GetKills(slot),
+                             mission.GetDeaths(slot), network ? network->PlayerPing(slot) : 0});
         data.hasTopScore = true;
     }
     data.topScore = data.hasTopScore ? mission.GetTopScore() : 0;

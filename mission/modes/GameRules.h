@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The fields of the host's server settings that the game modes, the limits and the scoring read
 // (the host's own record, or a client's copy). Numbers come as the record holds them; the team
@@ -23,6 +24,9 @@ struct GameRules {
     int damageRealism = 1;   // 0 arcade, 1 realistic
     bool namesOverHeads = true;
     bool enemyDirectionArrows = true;
+    // What the scoreboard names.
+    std::string serverName;
+    std::string messageOfTheDay;
 };
 
 // Where the mission reads the game's rules: the networking sits above the mission, so the program

@@ -34,6 +34,14 @@ constexpr float NoGround = 3.4e38f;
 // A map ally that joined a squad: out of the squad's own play, never the squad's to delete.
 bool IsJoinedAlly(const Character* member) { return (member->roles & Character::Ally) != 0; }
 
+// A player's squad: made for his slot, or loaded from a game whose members carry the slot as their
+// squad number.
+bool OwnedBySlot(const Squad& squad, int slot)
+{
+    const Player* first = squad.GetLeader();
+    return squad.playerSlot == slot || (first && first->squadNumber == slot);
+}
+
 // A fixed-size name field of the set-up as text (it need not be terminated).
 std::string FieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -239,9 +247,7 @@ void MissionState::RemovePlayerSquads(int slot)
 {
     for (std::size_t i = 0; i < roster.squads.size();) {
         Squad* squad = roster.squads[i].get();
-        Player* first = squad->GetLeader();
-        const bool owned = squad->playerSlot == slot || (first && first->squadNumber == slot);
-        if (!owned) {
+        if (!OwnedBySlot(*squad, slot)) {
             ++i;
             continue;
         }
@@ -337,7 +343,9 @@ int MissionState::GetSquadLives(int slot) const
 {
     for (const std::unique_ptr<Squad>& squad : roster.squads) {
         const Player* leader = squad->GetLeader();
-        if (!leader || leader->squadSlot != slot)
+        // The player's slot, not the leader's soldier record (slot 0's record matched every
+        // player's squad led by the first soldier of the roster).
+        if (!leader || !OwnedBySlot(*squad, slot))
             continue;
         if (leader->GetLives() == 255)
             return 255;

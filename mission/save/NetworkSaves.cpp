@@ -263,10 +263,15 @@ bool MissionState::LoadRunningGame(std::vector<std::uint8_t>& bytes)
         return false;
     }
     // The players' squads keep their owners: a member's saved squad number is its player's slot.
-    for (const std::unique_ptr<Squad>& squad : roster.squads)
+    // The game is loaded without the host's session fields, so each player's team is taken from
+    // his squad (the scoreboard and team chat read it).
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         if (const Player* first = squad ? squad->GetLeader() : nullptr;
             squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
             squad->playerSlot = first->squadNumber;
+        if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
+            roster.teams[squad->playerSlot] = squad->team;
+    }
     networkSaves.runningGameLoaded = true;
     LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
                 roster.squads.size());

@@ -57,6 +57,9 @@ public:
     virtual void SendAutoSaveLoaded() = 0;
     // The host: whether a player slot has a connected player, and kicking the slot's player.
     virtual bool IsPlayerConnected(int) = 0;
+    // A player slot's ping in milliseconds for the scoreboard: the server's last ping of the slot
+    // when hosting, else the client's table entry; 0 without a network.
+    virtual int PlayerPing(int) = 0;
     virtual void KickSlot(int) = 0;
     // The host's published settings as their record, and the players it allows; none without a server.
     virtual std::vector<std::uint8_t> ServerSettingsRecord() = 0;

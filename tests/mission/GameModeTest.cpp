@@ -186,6 +186,25 @@ TEST_F(GameModeTest, MissingSpawnPointsStopTheLoadNotALaterRespawn)
     }
 }
 
+// The scoreboard's lives column finds each player's squad by his slot, whichever soldier leads it:
+// every squad here is led by the roster's first soldier.
+TEST_F(GameModeTest, ASquadsLivesAreFoundByItsPlayersSlot)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 2;
+    Host("Test/lives.mpb", kTeamStarts);
+    ASSERT_NE(AddSoldier(1, 1), nullptr);
+    Player* counted = AddSoldier(5, 2);
+    ASSERT_NE(counted, nullptr);
+    counted->SetLives(3);
+    const struct {
+        int slot;
+        int lives;
+    } cases[] = {{0, -1}, {1, 255}, {5, 4}, {2, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mission->GetSquadLives(c.slot), c.lives) << "slot " << c.slot;
+}
+
 TEST_F(GameModeTest, TeamChoiceGoesToTheFewestAndNumbersOutsideTheTeamsCountNowhere)
 {
     source.rules.gameType = 0;

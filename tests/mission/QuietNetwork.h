@@ -30,6 +30,7 @@ public:
     bool RequestAutoSave() override { return false; }
     void SendAutoSaveLoaded() override {}
     bool IsPlayerConnected(int) override { return false; }
+    int PlayerPing(int) override { return 0; }
     void KickSlot(int) override {}
     std::vector<std::uint8_t> ServerSettingsRecord() override { return {}; }
     std::uint16_t AllowedPlayers() override { return 0; }

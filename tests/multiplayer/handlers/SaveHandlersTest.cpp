@@ -221,11 +221,13 @@ TEST_F(SaveHandlersTest, ARecordForItsSendersSlotNamesThatSlot)
 }
 
 // The running game saved into memory and loaded back: every squad member where and as healthy as
-// when it was saved, under the same identifiers, and the players' squads keep their owners.
+// when it was saved, under the same identifiers, and the players' squads keep their owners, their
+// teams and their lives on the scoreboard.
 TEST_F(SaveHandlersTest, TheRunningGameTravelsThroughMemory)
 {
     Squad* squad = mission->roster.localSquad;
     squad->playerSlot = 2;
+    squad->team = squad->setup.team = 2;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         squad->GetMember(i)->squadNumber = 2;
     struct Seen {
@@ -243,11 +245,15 @@ TEST_F(SaveHandlersTest, TheRunningGameTravelsThroughMemory)
     Player* leader = squad->GetLeader();
     leader->PlaceAt(leader->position.x + 5.0f, leader->position.y, leader->position.z + 5.0f);
     leader->health = 17;
+    std::memset(mission->roster.teams, 0, sizeof mission->roster.teams);
     ASSERT_TRUE(mission->LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
     EXPECT_TRUE(mission->networkSaves.runningGameLoaded);
     ASSERT_EQ(mission->roster.squads.size(), 1u);
     Squad* loaded = mission->roster.squads[0].get();
     EXPECT_EQ(loaded->playerSlot, 2);
+    EXPECT_EQ(mission->roster.teams[2], 2);
+    EXPECT_NE(mission->GetSquadLives(2), -1);
+    EXPECT_EQ(mission->GetSquadLives(0), -1);
     ASSERT_EQ(std::size_t(loaded->GetMemberCount()), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         Player* member = loaded->GetMember(int(i));
