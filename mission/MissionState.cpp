@@ -944,8 +944,9 @@ void MissionState::Draw()
         hud.drawnProjectiles += projectile->Draw(device) ? 1 : 0;
     ScheduledEventList::DrawAll(device);
     level.world->RenderTerrain();
-    if (hud.pathGraphShown)
-        DrawPathGraph();
+    DrawPathGraph();
+    DrawSpawnPoints();
+    DrawCoverPoints();
     DecalManager::Render(device);
     level.particleEffects.Update(device);
     const Matrix4 identity;

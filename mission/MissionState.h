@@ -425,7 +425,8 @@ public:
     bool TilePropertyValue(const Vector3& point, float* value) const;
     // The vehicle a character rides in (its model), null when none; the vehicles supply it.
     std::function<MapObject*(Character* rider)> ridingVehicleObject;
-    // Display switches the AI reads: its log lines suppressed, its debug drawing on.
+    // Display switches the AI reads: its log lines suppressed, its debug drawing on (the
+    // developer mode of the cheat words).
     bool aiLogSuppressed = false;
     bool aiDebugDraw = false;
 
@@ -517,9 +518,12 @@ public:
     void DrawStatistics();
     void DrawSquadMarkers();
     void DrawScreenFade(float frameTime);
-    // Debug displays: the links of the level's waypoint graph, and each AI character's patrol
-    // path as a closed loop of lines.
+    // Debug displays, each under its own switch: the waypoints of the level's graph (those within
+    // sight) and their links, the points where squads come in, the cover points, and each AI
+    // character's patrol path as a closed loop of lines.
     void DrawPathGraph();
+    void DrawSpawnPoints();
+    void DrawCoverPoints();
     void DrawPatrolPaths();
     // Night vision (switched by the scoped rifle): the world drawn into the night-vision target,
     // then brightened onto the screen with the trail of the last frames and the green mask. Its

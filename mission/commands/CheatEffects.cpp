@@ -1,6 +1,7 @@
 #include "mission/commands/CheatEffects.h"
 
 #include "characters/ai/AI.h"
+#include "characters/ai/AISensor.h"
 #include "characters/body/Character.h"
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
@@ -14,6 +15,8 @@ namespace {
 // The movement modes of a character: 0 on foot under gravity, 1 free flight along the aim.
 constexpr int OnFoot = 0;
 constexpr int Flying = 1;
+// Sight, hearing and the third channel.
+constexpr int AllSenses = 7;
 
 } // namespace
 
@@ -31,6 +34,8 @@ void Apply(MissionState& mission, const CheatSwitches& cheats)
             character->moveMode = OnFoot;
     }
 }
+
+void SetAISenses(bool on) { senseChannels = on ? AllSenses : 0; }
 
 void SetAIMessages(MissionState& mission, bool on)
 {

@@ -5,14 +5,17 @@ class MissionState;
 struct CheatSwitches;
 
 // What the cheat switches do to the running level beyond their own flags: flight for the
-// character the player steers, the AI's messages, the time of day and the camera handed along the
-// characters. God mode, invisibility and unlimited ammunition are read where the level answers
-// the characters and items (the mission's scene and item services).
+// character the player steers, the AI's senses and messages, the time of day and the camera
+// handed along the characters. God mode, invisibility and unlimited ammunition are read where the
+// level answers the characters and items (the mission's scene and item services).
 namespace cheateffects {
 
 // Each frame: the steered character flies while the switch is on; a character that flew and is
 // no longer steered, or the switch is off, walks again.
 void Apply(MissionState& mission, const CheatSwitches& cheats);
+
+// Every AI's sight, hearing and third sense on, or all three off.
+void SetAISenses(bool on);
 
 // Every AI character's messages on or off.
 void SetAIMessages(MissionState& mission, bool on);

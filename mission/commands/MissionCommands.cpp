@@ -618,13 +618,16 @@ void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* arg
     case Treblejig:
         toggle(cheats.waypointConnections, "Rendering waypoint connections", "Not rendering waypoint connections");
         break;
-    case Ulmar: toggle(cheats.developerFlag, nullptr, nullptr); break;
+    case Ulmar:
+        toggle(cheats.developerFlag, nullptr, nullptr);
+        cheateffects::SetAISenses(!cheats.developerFlag);
+        break;
     case Qj:
         cheats.godMode = cheats.unlimitedAmmunition = cheats.flying = true;
         Say(Normal, "God mode, unlimited ammo and fly mode on");
         break;
     case Hobnails: toggle(mission.hud.patrolPathsShown, "Rendering Patrol Paths", "Not Rendering Patrol Paths"); break;
-    case Crumpletoe: toggle(cheats.developerMode, "Developer mode on", "Developer mode off"); break;
+    case Crumpletoe: toggle(mission.aiDebugDraw, "Developer mode on", "Developer mode off"); break;
     case Sporklette: mission.SetMissionResult(MissionState::Won); break;
     case Drizzlebank: mission.SetMissionResult(MissionState::Lost); break;
     case Kelpy: toggle(mission.routeDebug, "Rendering A* paths", "Not rendering A* paths"); break;

@@ -19,8 +19,7 @@ struct CheatSwitches {
     bool flying = false;
     bool invisible = false;
     bool waypointConnections = false;
-    bool developerFlag = false;
-    bool developerMode = false;
+    bool developerFlag = false; // every AI's senses off
     bool coverNodes = false;
     bool aiMessages = false;
     int timeOfDay = 0;

@@ -9,6 +9,7 @@
 #include "characters/ai/AI.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
+#include "characters/ai/CoverPoints.h"
 #include "characters/ai/WaypointGraph.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
@@ -17,7 +18,10 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/material/VertexLayout.h"
 #include "engine/sprite/Sprite.h"
+#include "world/map/MapDescription.h"
+#include "world/map/MapObject.h"
 #include "media/SoundSystem.h"
+#include "mission/props/CharacterProps.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "renderer/Device.h"
 
@@ -39,27 +43,81 @@ constexpr float MarkerSightSquared = 900.0f;
 constexpr int MarkerHalfSize = 3;
 constexpr float MarkerRise = 1.5f;
 
+// The debug displays' colours: waypoints orange and their links cyan, the points where squads
+// come in magenta, cover points green. A blocked waypoint or a taken cover point is dimmed.
+constexpr std::uint32_t WaypointColour = 0xFFFF8000u;
+constexpr std::uint32_t WaypointLinkColour = 0xFF00FFFFu;
+constexpr std::uint32_t SpawnPointColour = 0xFFFF00FFu;
+constexpr std::uint32_t CoverPointColour = 0xFF00FF00u;
+
+// The colour at 0.3 of its strength and opacity, whether or not the lines are blended.
+std::uint32_t DimmedColour(std::uint32_t colour)
+{
+    std::uint32_t dimmed = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        dimmed |= std::uint32_t(float((colour >> shift) & 0xFFu) * 0.3f) << shift;
+    return dimmed;
+}
+
 } // namespace
 
 void MissionState::DrawPathGraph()
 {
+    const bool nodesShown = hud.pathGraphShown, linksShown = commands.cheats.waypointConnections;
     Device* device = Application::Instance()->GetDevice();
     const WaypointGraph* graph = level.waypointGraph.get();
-    if (!device || !graph)
+    if ((!nodesShown && !linksShown) || !device || !graph || !level.camera)
         return;
     std::vector<LineVertex> lines;
     // Node centres lie at or just under the ground: the links are drawn a little above it.
     const Vector3 lift(0.0f, 2.0f, 0.0f);
     const WaypointGraphNode* nodes = graph->GetNodes();
     const std::uint32_t* links = graph->GetLinks();
-    for (std::uint32_t i = 0; i < graph->GetNodeCount(); ++i)
-        for (int k = 0; k < nodes[i].linkTotal; ++k) {
+    const Vector3 viewer = level.camera->world.GetTranslation();
+    const float far = level.camera->GetFar();
+    for (std::uint32_t i = 0; i < graph->GetNodeCount(); ++i) {
+        // Only the nodes within sight are marked; a blocked one is dimmed.
+        if (nodesShown && nodes[i].centre.DistanceSquared(viewer) < far * far)
+            AddWorldMarker(lines, nodes[i].centre, 2.0f * lift.y, 1.0f,
+                           graph->IsBlocked(i) ? DimmedColour(WaypointColour) : WaypointColour);
+        for (int k = 0; linksShown && k < nodes[i].linkTotal; ++k) {
             const std::uint32_t link = std::uint32_t(nodes[i].firstLink + k);
             if (link >= graph->GetLinkCount() || links[link] >= graph->GetNodeCount() || links[link] < i)
                 continue; // each link once, and none past the tables
-            lines.push_back(LineEnd(nodes[i].centre + lift, 0xFF00FFFFu));
-            lines.push_back(LineEnd(nodes[links[link]].centre + lift, 0xFF00FFFFu));
+            lines.push_back(LineEnd(nodes[i].centre + lift, WaypointLinkColour));
+            lines.push_back(LineEnd(nodes[links[link]].centre + lift, WaypointLinkColour));
         }
+    }
+    DrawWorldLines(*device, lines, PrimLineList);
+}
+
+void MissionState::DrawSpawnPoints()
+{
+    Device* device = Application::Instance()->GetDevice();
+    if (!commands.cheats.spawnPoints || !device || !level.map)
+        return;
+    // The map's own start point, and the markers that start squads in network and campaign games.
+    std::vector<LineVertex> lines;
+    AddWorldMarker(lines, level.map->startPosition, 6.0f, 1.5f, SpawnPointColour);
+    for (const MultiStartProp* marker : MultiStartPropList())
+        if (marker->object)
+            AddWorldMarker(lines, marker->object->GetPosition(), 6.0f, 1.5f, SpawnPointColour);
+    for (const PlayerStartProp* marker : PlayerStartPropList())
+        if (marker->object)
+            AddWorldMarker(lines, marker->object->GetPosition(), 6.0f, 1.5f, SpawnPointColour);
+    DrawWorldLines(*device, lines, PrimLineList);
+}
+
+void MissionState::DrawCoverPoints()
+{
+    Device* device = Application::Instance()->GetDevice();
+    const CoverPoints* cover = level.coverPoints.get();
+    if (!commands.cheats.coverNodes || !device || !cover)
+        return;
+    std::vector<LineVertex> lines;
+    for (std::size_t i = 0; i < cover->GetCount(); ++i)
+        AddWorldMarker(lines, cover->GetPoint(i), 4.0f, 1.0f,
+                       cover->IsTaken(i) ? DimmedColour(CoverPointColour) : CoverPointColour);
     DrawWorldLines(*device, lines, PrimLineList);
 }
 

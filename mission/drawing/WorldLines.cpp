@@ -5,6 +5,19 @@
 #include "engine/material/VertexLayout.h"
 #include "renderer/Device.h"
 
+void AddWorldMarker(std::vector<LineVertex>& lines, const Vector3& point, float height, float halfWidth,
+                    std::uint32_t colour)
+{
+    const Vector3 top = point + Vector3(0.0f, height, 0.0f);
+    const Vector3 across[] = {Vector3(halfWidth, 0.0f, 0.0f), Vector3(0.0f, 0.0f, halfWidth)};
+    lines.push_back(LineEnd(point, colour));
+    lines.push_back(LineEnd(top, colour));
+    for (const Vector3& half : across) {
+        lines.push_back(LineEnd(top - half, colour));
+        lines.push_back(LineEnd(top + half, colour));
+    }
+}
+
 void DrawWorldLines(Device& device, const std::vector<LineVertex>& vertices, int primitiveType)
 {
     const int vertexCount = int(vertices.size());

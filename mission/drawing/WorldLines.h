@@ -21,6 +21,12 @@ inline LineVertex LineEnd(const Vector3& point, std::uint32_t colour)
     return {point.x, point.y, point.z, colour, 0.0f, 0.0f, 0.0f, 0.0f};
 }
 
+// Adds a standing marker at the point: a post the given height up from it, crossed at its top by
+// two level lines of the given half width, so that a point on or under the ground shows from
+// any side.
+void AddWorldMarker(std::vector<LineVertex>& lines, const Vector3& point, float height, float halfWidth,
+                    std::uint32_t colour);
+
 // Draws the vertices as a list of separate lines (PrimLineList) or one joined strip
 // (PrimLineStrip), unlit and without fog, in world space.
 void DrawWorldLines(Device& device, const std::vector<LineVertex>& vertices, int primitiveType);

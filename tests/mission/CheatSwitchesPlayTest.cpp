@@ -1,10 +1,12 @@
 // The cheat words on the running demo mission: each switch typed on and off again, and what it
 // does to the level seen where the level shows it (the soldier's health under a hit, the rifle's
 // magazine, the soldier's height in the air, what a comrade's senses take of him, the AI's
-// messages, the world's light, where the camera hangs).
+// messages and debug drawing, the display switches, the world's light, where the camera hangs).
 #include "tests/mission/WeaponPlayFixture.h"
 
 #include "characters/ai/AI.h"
+#include "characters/ai/AILevelView.h"
+#include "characters/level/RunningLevel.h"
 #include "items/WeaponItem.h"
 #include "mission/MissionState.h"
 #include "world/World.h"
@@ -132,6 +134,15 @@ public:
         comrade->Update(0.0f);
     }
 
+    // The AI's formation markers and the developer's camera keys.
+    bool TheAIDrawsItsDebugMarks() { return RunningLevel::AI().IsDebugDraw(); }
+
+    // The switches the in-game drawing reads (the drawing test looks at what they draw).
+    bool SpawnPointsDrawn() { return mission->commands.cheats.spawnPoints; }
+    bool WaypointLinksDrawn() { return mission->commands.cheats.waypointConnections; }
+    bool CoverPointsDrawn() { return mission->commands.cheats.coverNodes; }
+    bool WaypointsDrawn() { return mission->hud.pathGraphShown; }
+
     AI* comrade = nullptr;
 };
 
@@ -139,7 +150,7 @@ TEST_F(CheatSwitchesPlayTest, EachSwitchActsOnTheLevelWhileOnAndStopsWhenOff)
 {
     const struct Case {
         const char* word;
-        const char* onNotice; // "" where the notice is not this case's point
+        const char* onNotice; // "" where the notice is not this case's point, null for none
         std::function<bool(CheatSwitchesPlayTest&)> acts;
     } cases[] = {
         {"bristle", "God mode enabled", &CheatSwitchesPlayTest::HitLeavesHimWhole},
@@ -147,6 +158,12 @@ TEST_F(CheatSwitchesPlayTest, EachSwitchActsOnTheLevelWhileOnAndStopsWhenOff)
         {"zop", "Fly mode on", &CheatSwitchesPlayTest::HeStaysInTheAir},
         {"mezzo", "Invisible Mode On", &CheatSwitchesPlayTest::HisComradeTakesNothingOfHim},
         {"fennelcask", "showAIMessages enabled for all characters", &CheatSwitchesPlayTest::EveryAIReports},
+        {"ulmar", nullptr, &CheatSwitchesPlayTest::HisComradeTakesNothingOfHim},
+        {"crumpletoe", "Developer mode on", &CheatSwitchesPlayTest::TheAIDrawsItsDebugMarks},
+        {"gatepost", "Showing spawn points", &CheatSwitchesPlayTest::SpawnPointsDrawn},
+        {"gantry", "Rendering waypoints", &CheatSwitchesPlayTest::WaypointsDrawn},
+        {"treblejig", "Rendering waypoint connections", &CheatSwitchesPlayTest::WaypointLinksDrawn},
+        {"mungle", "Rendering cover nodes", &CheatSwitchesPlayTest::CoverPointsDrawn},
     };
     // Before the first word every switch is only a word.
     for (const Case& c : cases) {
@@ -157,8 +174,14 @@ TEST_F(CheatSwitchesPlayTest, EachSwitchActsOnTheLevelWhileOnAndStopsWhenOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         EXPECT_FALSE(c.acts(*this)) << "acts before it is typed";
+        const std::size_t notices = Application::Instance()->GetNotices().size();
+        const std::string last = LastNotice();
         ASSERT_TRUE(Type(c.word));
-        EXPECT_EQ(LastNotice(), c.onNotice);
+        if (c.onNotice)
+            EXPECT_EQ(LastNotice(), c.onNotice);
+        else
+            EXPECT_TRUE(LastNotice() == last && Application::Instance()->GetNotices().size() == notices)
+                << "a silent switch told";
         EXPECT_TRUE(c.acts(*this)) << "does not act once typed";
         ASSERT_TRUE(Type(c.word));
         EXPECT_FALSE(c.acts(*this)) << "still acts once typed again";

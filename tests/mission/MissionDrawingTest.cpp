@@ -7,6 +7,7 @@
 
 #include "campaign/CampaignState.h"
 #include "characters/ai/AI.h"
+#include "characters/ai/CoverPoints.h"
 #include "characters/player/Player.h"
 #include "engine/core/Matrix.h"
 #include "engine/sprite/Sprite.h"
@@ -16,12 +17,14 @@
 #include "world/terrain/WaveField.h"
 #include "world/environment/Weather.h"
 #include "world/World.h"
+#include "world/map/MapDescription.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -226,30 +229,82 @@ TEST_F(MissionDrawingTest, WhilePausedTheOverallAndTheCurrentObjectiveAreShown)
     mission->controls.paused = false;
 }
 
-TEST_F(MissionDrawingTest, TheDebugDisplaysDrawTheWaypointLinksAndThePatrolPaths)
+TEST_F(MissionDrawingTest, EachDebugDisplayDrawsItsOwnMarksAndNoOther)
 {
     mission->hud.screenFade = 0.0f;
-    const auto cyan = [](std::uint32_t pixel) {
+    using Test = bool (*)(std::uint32_t);
+    const Test orange = [](std::uint32_t pixel) {
+        return Channel(pixel, 16) > 200 && Channel(pixel, 8) > 100 && Channel(pixel, 8) < 160 && Channel(pixel, 0) < 60;
+    };
+    const Test cyan = [](std::uint32_t pixel) {
         return Channel(pixel, 16) < 60 && Channel(pixel, 8) > 200 && Channel(pixel, 0) > 200;
     };
+    const Test magenta = [](std::uint32_t pixel) {
+        return Channel(pixel, 16) > 200 && Channel(pixel, 8) < 60 && Channel(pixel, 0) > 200;
+    };
+    const Test green = [](std::uint32_t pixel) {
+        return Channel(pixel, 16) < 60 && Channel(pixel, 8) > 200 && Channel(pixel, 0) < 60;
+    };
+    const Test colours[] = {orange, cyan, magenta, green};
+    Player* viewer = mission->GetSquadMember(0);
+    const float facing = viewer->GetYaw();
+    ASSERT_NE(mission->level.coverPoints, nullptr);
+    ASSERT_GT(mission->level.coverPoints->GetCount(), 0u);
+    // The cover point nearest to the leader, to look at from near by.
+    Vector3 cover = mission->level.coverPoints->GetPoint(0);
+    for (std::size_t i = 1; i < mission->level.coverPoints->GetCount(); ++i)
+        if (mission->level.coverPoints->GetPoint(i).DistanceSquared(viewer->position) <
+            cover.DistanceSquared(viewer->position))
+            cover = mission->level.coverPoints->GetPoint(i);
+    const auto towards = [](const Vector3& point, const Vector3& from) {
+        return std::atan2(point.x - from.x, point.z - from.z);
+    };
+    // Twelve units short of it on the way from the leader, a little over its ground, looking past
+    // his own back at it.
+    const Vector3 home = viewer->position;
+    Vector3 away = home - cover;
+    away.y = 0.0f;
+    away.Normalize();
+    const Vector3 nearCover = cover + away * 12.0f + Vector3(0.0f, 1.0f, 0.0f);
+    // The demo graph's links run mostly under the hills; turned a quarter to the left, the leader
+    // looks along a valley that many of them and their waypoints span.
+    const struct Case {
+        const char* name;
+        bool* shown;
+        std::size_t colour;
+        Vector3 standing;
+        float yaw;
+    } cases[] = {
+        {"waypoints", &mission->hud.pathGraphShown, 0, home, facing + 1.5708f},
+        {"waypoint links", &mission->commands.cheats.waypointConnections, 1, home, facing + 1.5708f},
+        {"start point", &mission->commands.cheats.spawnPoints, 2, home, facing},
+        {"cover points", &mission->commands.cheats.coverNodes, 3, nearCover, towards(cover, nearCover) + 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->SetPosition(c.standing.x, c.standing.y, c.standing.z);
+        viewer->SetYaw(c.yaw);
+        Frame();
+        const std::vector<std::uint32_t> off = Frame();
+        *c.shown = true;
+        const std::vector<std::uint32_t> on = Frame();
+        *c.shown = false;
+        for (std::size_t k = 0; k < std::size(colours); ++k) {
+            const int before = int(std::count_if(off.begin(), off.end(), colours[k]));
+            const int after = int(std::count_if(on.begin(), on.end(), colours[k]));
+            if (k == c.colour)
+                EXPECT_GT(after, before + 20) << "its own colour " << k;
+            else
+                EXPECT_LE(after, before + 4) << "colour " << k;
+        }
+    }
+    viewer->SetPosition(home.x, home.y, home.z);
+    viewer->SetYaw(facing);
+    Frame();
+
     const auto yellow = [](std::uint32_t pixel) {
         return Channel(pixel, 16) > 200 && Channel(pixel, 8) > 200 && Channel(pixel, 0) < 60;
     };
-    // The demo graph's links run mostly under the hills; turned a quarter to the left, the leader
-    // looks along a valley that many of them span.
-    const auto every = [&](const std::vector<std::uint32_t>& frame) {
-        return int(std::count_if(frame.begin(), frame.end(), cyan));
-    };
-    Player* viewer = mission->GetSquadMember(0);
-    const float facing = viewer->GetYaw();
-    viewer->SetYaw(facing + 1.5708f);
-    Frame();
-    EXPECT_EQ(every(Frame()), 0);
-    mission->hud.pathGraphShown = true;
-    EXPECT_GT(every(Frame()), 100);
-    mission->hud.pathGraphShown = false;
-    viewer->SetYaw(facing);
-
     // A square patrol in front of the leader, a few units above the slope, given to the second
     // member.
     Player* leader = mission->GetSquadMember(0);
