@@ -147,7 +147,7 @@ int Bio::Leave()
 void Bio::Update()
 {
     MissionState* mission = MissionState::Instance();
-    if (mission->session.IsNetworkGame() && mission->IsLevelLoaded())
+    if (mission->IsNetworkGame() && mission->IsLevelLoaded())
         mission->Update();
     UpdateChat();
 }
@@ -159,7 +159,7 @@ void Bio::Draw()
     if (!device)
         return;
     MissionState* mission = MissionState::Instance();
-    if (mission->session.IsNetworkGame() && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
+    if (mission->IsNetworkGame() && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
         mission->Draw();
     DrawBackdrop();
     const int ox = X0(), oy = Y0();

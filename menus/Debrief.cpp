@@ -49,9 +49,9 @@ int Debrief::Enter()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    if (mission->session.IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
+    if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
         mission->SetMissionResult(MissionState::Won);
-    if (!mission->session.IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
+    if (!mission->IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
@@ -77,7 +77,7 @@ int Debrief::Enter()
     }
     statistics = DebriefStatistics::Take(*mission);
     std::string outcome;
-    const std::string path = mission->session.missionFile;
+    const std::string path = mission->MissionFile();
     const platform::os::PathParts parts = platform::os::SplitPath(path);
     if (strcasecmp(parts.ext.c_str(), ".mis") == 0) {
         if (won)

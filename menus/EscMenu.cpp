@@ -32,7 +32,7 @@ constexpr const char* savingDisabledText = "Saving disabled when mission failed"
 
 bool NetworkGame()
 {
-    return MissionState::Instance()->session.IsNetworkGame();
+    return MissionState::Instance()->IsNetworkGame();
 }
 
 } // namespace
@@ -49,7 +49,7 @@ EscMenu::~EscMenu()
 
 std::string EscMenu::StartSavePath()
 {
-    return platform::os::SplitPath(MissionState::Instance()->session.missionFile).fname + "-Start.sav";
+    return platform::os::SplitPath(MissionState::Instance()->MissionFile()).fname + "-Start.sav";
 }
 
 bool EscMenu::IsShown(int button) const
@@ -66,10 +66,10 @@ bool EscMenu::IsShown(int button) const
     case Equip:
         return !single && !tutorial && equipScreen;
     case LoadButton:
-        return single && !tutorial && mission->roster.controlledCharacter;
+        return single && !tutorial && mission->ControlledCharacter();
     case SaveButton:
         // A failed mission is not worth saving: the button leaves the row.
-        return single && !tutorial && mission->roster.controlledCharacter && !missionFailed;
+        return single && !tutorial && mission->ControlledCharacter() && !missionFailed;
     default:
         return false;
     }
@@ -83,7 +83,7 @@ Widget* EscMenu::GetButton(int button) const
 int EscMenu::Enter()
 {
     MissionState* mission = MissionState::Instance();
-    tutorial = strcasecmp(mission->session.missionFile, "Missions/tutorial.mis") == 0;
+    tutorial = strcasecmp(mission->MissionFile(), "Missions/tutorial.mis") == 0;
     missionFailed = mission->UpdateObjectives() == MissionState::Lost;
     for (int i = 0; i < ButtonCount; ++i)
         images[i] = parts.Bitmap(imagePaths[i]);
@@ -211,7 +211,7 @@ void EscMenu::Press(int button)
     case Exit: {
         mission->UpdateObjectives();
         platform::os::RemoveFile(StartSavePath().c_str());
-        const bool network = mission->session.IsNetworkGame();
+        const bool network = mission->IsNetworkGame();
         if (network) {
             platform::os::RemoveFile("multiQuickSave.sav");
             platform::os::RemoveFile("multiAutoSave.sav");

@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -63,22 +62,6 @@ void ResetToPathStart(AI& ai)
         soldier->SetState(StateIdle, Soldier::kNoLimit);
     }
 }
-
-// The mission steps by the editor's own frame time while the editor runs it.
-class MissionFrameTime {
-public:
-    MissionFrameTime(MissionState& mission, float step) : mission(mission), saved(std::move(mission.frameClock))
-    {
-        mission.frameClock = [step] { return step; };
-    }
-    ~MissionFrameTime() { mission.frameClock = std::move(saved); }
-    MissionFrameTime(const MissionFrameTime&) = delete;
-    MissionFrameTime& operator=(const MissionFrameTime&) = delete;
-
-private:
-    MissionState& mission;
-    std::function<float()> saved;
-};
 
 // The player out of the scene's tree while the mission steps it, so that he steps on his own,
 // and back in his place afterwards.
@@ -188,9 +171,9 @@ void PathEditor::Update()
     TriggerProp::Lock() = true;
     MissionState& mission = *MissionState::Instance();
     Application* application = Application::Instance();
-    Character* local = mission.roster.controlledCharacter;
+    Character* local = mission.ControlledCharacter();
     if (mission.IsLevelLoaded()) {
-        for (Character* character : mission.level.characters) {
+        for (Character* character : mission.LevelCharacters()) {
             if (!character || character == local)
                 continue;
             character->selected = character == selected;
@@ -223,11 +206,10 @@ void PathEditor::Update()
         step *= 4.0f;
     // The player walks in real time; the world and the characters in the editor's time.
     {
-        const OutOfTheScene apart(local, mission.level.root.get());
+        const OutOfTheScene apart(local, mission.SceneRoot());
         if (apart.Taken())
             local->Update(frameTime);
-        const MissionFrameTime editorTime(mission, step);
-        mission.Update();
+        mission.UpdateBy(step);
     }
     if (step > 0.0f)
         singleStep = false;
@@ -238,7 +220,7 @@ void PathEditor::Draw()
 {
     MissionState& mission = *MissionState::Instance();
     mission.Draw();
-    if (!mission.IsLevelLoaded() || !mission.level.camera)
+    if (!mission.IsLevelLoaded() || !mission.HasLevelCamera())
         return;
     DrawPaths(mission);
     DrawTexts();
@@ -251,7 +233,7 @@ void PathEditor::DrawPaths(MissionState& mission)
     if (!device)
         return;
     const Vector3 lowered(0.0f, lineLowering, 0.0f);
-    for (Character* character : mission.level.characters) {
+    for (Character* character : mission.LevelCharacters()) {
         const AI* ai = dynamic_cast<AI*>(character);
         if (!ai || !ai->patrolPath)
             continue;
@@ -364,18 +346,18 @@ void PathEditor::KeyDown(int code)
             hovered->chitChat = hovered->chitChat ? 0 : 1;
         break;
     case 'D':
-        if (World* world = mission.level.world)
+        if (World* world = mission.LevelWorld())
             world->diagnostics = !world->diagnostics;
         break;
     case 'T':
-        if (World* world = mission.level.world)
+        if (World* world = mission.LevelWorld())
             world->objectsOff = !world->objectsOff;
         break;
     case 'F':
-        if (Character* local = mission.roster.controlledCharacter)
+        if (Character* local = mission.ControlledCharacter())
             local->gravity = !local->gravity;
         break;
-    case 'M': mission.hud.pathGraphShown = !mission.hud.pathGraphShown; break;
+    case 'M': mission.TogglePathGraph(); break;
     case 'G': BeginLeaderSelect(); break;
     case 'P': TogglePlaying(mission); break;
     case 'S':
@@ -402,7 +384,7 @@ void PathEditor::MouseUp(int button, int, int, float)
     HitResult ray;
     if (!mission.GetCenterRay(ray))
         return;
-    Character* hit = mission.RayCastObjects(ray, mission.roster.controlledCharacter, -1);
+    Character* hit = mission.RayCastObjects(ray, mission.ControlledCharacter(), -1);
     if (hit) {
         auto* clicked = AsPathCharacter(mission, hit);
         auto* follower = dynamic_cast<AI*>(selected);
@@ -449,11 +431,11 @@ void PathEditor::AddWaypointAtCentre(MissionState& mission)
 {
     auto* ai = dynamic_cast<AI*>(selected);
     Device* device = Application::Instance()->GetDevice();
-    if (!ai || !device || !mission.level.world)
+    World* world = mission.LevelWorld();
+    if (!ai || !device || !world)
         return;
     PickResult pick;
-    if (!mission.level.world->PickFromScreen(float(device->GetTargetWidth()) / 2.0f,
-                                             float(device->GetTargetHeight()) / 2.0f, &pick)) {
+    if (!world->PickFromScreen(float(device->GetTargetWidth()) / 2.0f, float(device->GetTargetHeight()) / 2.0f, &pick)) {
         noGroundHit = true;
         return;
     }
@@ -478,8 +460,8 @@ void PathEditor::RemoveLastWaypoint(MissionState& mission)
 
 void PathEditor::Teleport(MissionState& mission)
 {
-    Character* local = mission.roster.controlledCharacter;
-    std::vector<Character*>& characters = mission.level.characters;
+    Character* local = mission.ControlledCharacter();
+    const std::vector<Character*>& characters = mission.LevelCharacters();
     if (!local || characters.empty())
         return;
     const int count = int(characters.size());
@@ -487,7 +469,7 @@ void PathEditor::Teleport(MissionState& mission)
         characterCursor = (characterCursor + 1) % count;
         Character* chosen = characters[std::size_t(characterCursor)];
         const Squad* squad = chosen ? mission.FindSquadOf(chosen) : nullptr;
-        if (!chosen || chosen == local || (squad && squad == mission.roster.localSquad))
+        if (!chosen || chosen == local || (squad && squad == mission.LocalSquad()))
             continue;
         Vector3 forward(local->rotation.m[6], 0.0f, local->rotation.m[8]);
         if (forward.LengthSquared() > 0.0f)
@@ -506,8 +488,8 @@ void PathEditor::TogglePlaying(MissionState& mission)
 {
     playing = !playing;
     singleStep = true;
-    for (Character* character : mission.level.characters)
-        if (character != mission.roster.controlledCharacter)
+    for (Character* character : mission.LevelCharacters())
+        if (character != mission.ControlledCharacter())
             if (AI* ai = AsPathCharacter(mission, character))
                 ResetToPathStart(*ai);
 }

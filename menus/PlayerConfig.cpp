@@ -490,7 +490,7 @@ void PlayerConfig::Accept()
         // Until the host names its map a client stays here, with the notice drawn.
         if (!WaitingForHostToStart())
             EnterNetworkMap();
-    } else if (!campaignMode && mission->session.commandLineMap[0] && previous != campaign) {
+    } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
             CurrentCampaign().GetSoldier(place).status = SoldierRecord::Empty;
         campaign->StartMission(CampaignModel::ObjectiveMission, 0, false);

@@ -179,7 +179,7 @@ void WaitingForHost::Update()
     UpdateChat();
     ServerSettings settings;
     ReadSettings(settings);
-    const char* missionFile = mission->session.missionFile;
+    const char* missionFile = mission->MissionFile();
     if (missionFile[0]) {
         if (std::FILE* file = std::fopen(missionFile, "rb")) {
             std::fclose(file);

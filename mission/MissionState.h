@@ -124,6 +124,18 @@ public:
     void SetLocalItemName(int slot, const char* name) override;
     bool IsPaused() const override;
     void SetPaused(bool paused) override;
+    Character* ControlledCharacter() const override;
+    const Squad* LocalSquad() const override;
+    const std::vector<Character*>& LevelCharacters() const override;
+    SceneNode* SceneRoot() const override;
+    World* LevelWorld() const override;
+    bool HasLevelCamera() const override;
+    void UpdateBy(float seconds) override;
+    void TogglePathGraph() override;
+    void InstallScreens(Screens screens) override;
+    void InstallPathEditorQuery(std::function<bool()> isCurrent) override;
+    void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
+                                 std::function<CampaignLink*()> makeCampaign) override;
 
     // Mission results.
     enum Result { Running = 0, Lost = 1, Won = 2, Escaped = 3, Surrendered = 4 };

@@ -4,6 +4,7 @@
 #include "app/framework/Options.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -88,3 +89,43 @@ void MissionState::SetLocalItemName(int slot, const char* name)
 
 bool MissionState::IsPaused() const { return controls.paused; }
 void MissionState::SetPaused(bool paused) { controls.paused = paused; }
+
+Character* MissionState::ControlledCharacter() const { return roster.controlledCharacter; }
+const Squad* MissionState::LocalSquad() const { return roster.localSquad; }
+const std::vector<Character*>& MissionState::LevelCharacters() const { return level.characters; }
+SceneNode* MissionState::SceneRoot() const { return level.root.get(); }
+World* MissionState::LevelWorld() const { return level.world; }
+bool MissionState::HasLevelCamera() const { return level.camera != nullptr; }
+
+void MissionState::UpdateBy(float seconds)
+{
+    // The frame clock comes back however the update ends.
+    struct Restore {
+        std::function<float()>& clock;
+        std::function<float()> saved;
+        ~Restore() { clock = std::move(saved); }
+    } restore{frameClock, std::move(frameClock)};
+    frameClock = [seconds] { return seconds; };
+    Update();
+}
+
+void MissionState::TogglePathGraph() { hud.pathGraphShown = !hud.pathGraphShown; }
+
+void MissionState::InstallScreens(Screens screens)
+{
+    returnToMainMenu = std::move(screens.mainMenu);
+    openEscapeMenu = std::move(screens.escapeMenu);
+    openCampaignScreen = std::move(screens.campaignScreen);
+    openDebriefing = std::move(screens.debriefing);
+    session.playlistCount = std::move(screens.playlistCount);
+    session.playlistMap = std::move(screens.playlistMap);
+}
+
+void MissionState::InstallPathEditorQuery(std::function<bool()> isCurrent) { isPathEditorCurrent = std::move(isCurrent); }
+
+void MissionState::InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
+                                           std::function<CampaignLink*()> makeCampaign)
+{
+    findItemDefinition = std::move(findItem);
+    createCampaign = std::move(makeCampaign);
+}

@@ -3,8 +3,17 @@
 #include "app/framework/NetworkRole.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
+class CampaignLink;
+class Character;
+struct ItemDefinition;
 class Options;
+class SceneNode;
+class Squad;
+class World;
 
 // What the screens above the mission and the program's start-up set of the running mission: the
 // session's requests and server address, the mission file, the pause, the local squad's set-up
@@ -73,6 +82,40 @@ public:
     // --- The pause of a game played alone ---
     virtual bool IsPaused() const = 0;
     virtual void SetPaused(bool paused) = 0;
+
+    // --- The running level, as the path editor walks and steps it ---
+    // The character the local player controls and his squad (null: none).
+    virtual Character* ControlledCharacter() const = 0;
+    virtual const Squad* LocalSquad() const = 0;
+    // The level's characters, the root of its scene, its world (null: no level) and whether a
+    // camera looks at it.
+    virtual const std::vector<Character*>& LevelCharacters() const = 0;
+    virtual SceneNode* SceneRoot() const = 0;
+    virtual World* LevelWorld() const = 0;
+    virtual bool HasLevelCamera() const = 0;
+    // One update of the mission stepped by these seconds instead of the frame's time.
+    virtual void UpdateBy(float seconds) = 0;
+    // The waypoint graph drawn over the level, on or off.
+    virtual void TogglePathGraph() = 0;
+
+    // --- What the program installs: the screens above the mission and its other services ---
+    struct Screens {
+        // The way back to the main menu (without it the program quits on leaving).
+        std::function<void()> mainMenu;
+        std::function<void()> escapeMenu;
+        // The campaign screen a saved game of a running campaign comes back to, by its kind.
+        std::function<void(int kind)> campaignScreen;
+        std::function<void(bool networkGame)> debriefing;
+        // The host's playlist that the map cycle plays: its count and the map of an entry.
+        std::function<int()> playlistCount;
+        std::function<std::string(int index)> playlistMap;
+    };
+    virtual void InstallScreens(Screens screens) = 0;
+    // Whether the path editor is the current screen (it sees every random character).
+    virtual void InstallPathEditorQuery(std::function<bool()> isCurrent) = 0;
+    // The campaign's item registry, and the maker of the campaign a saved game may carry.
+    virtual void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
+                                         std::function<CampaignLink*()> makeCampaign) = 0;
 
 protected:
     RunningMission() = default;

@@ -26,10 +26,10 @@ void InstallGameHooks()
     hooks.commandLineTop = [] { return ChatLine::Instance().GetTop(); };
     application->SetHooks(std::move(hooks));
 
-    // The item registry belongs to the campaign, above the mission.
-    MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
-    // A saved game in the middle of a campaign brings the campaign into being to load it into.
-    MissionState::Instance()->createCampaign = []() -> CampaignLink* { return &CampaignState::Instance()->GetLink(); };
+    // The item registry belongs to the campaign, above the mission; a saved game in the middle of
+    // a campaign brings the campaign into being to load it into.
+    MissionState::Instance()->InstallCampaignServices(
+        CampaignState::LookUpItemDefinition, []() -> CampaignLink* { return &CampaignState::Instance()->GetLink(); });
 
     Options* options = Options::Instance();
     // A changed name goes to the server at once while connected.

@@ -159,28 +159,30 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     if (arguments.pathEdit) {
         mission->SetMissionFile(program.mapName);
         // The editor sees every random character of the map, to give each a path.
-        mission->isPathEditorCurrent = [] { return Application::Instance()->GetState() == PathEditor::Instance(); };
+        mission->InstallPathEditorQuery([] { return Application::Instance()->GetState() == PathEditor::Instance(); });
         application->SetState(PathEditor::Instance());
         mission->BeginLevel();
         return true;
     }
-    mission->returnToMainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
-    mission->openEscapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
-    mission->openCampaignScreen = [](int kind) { OpenCampaignScreen(kind); };
+    RunningMission::Screens screens;
+    screens.mainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
+    screens.escapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
+    screens.campaignScreen = [](int kind) { OpenCampaignScreen(kind); };
+    screens.debriefing = [](bool networkGame) {
+        Debrief::Instance()->multiplayerLink = networkGame;
+        Application::Instance()->SetState(Debrief::Instance());
+    };
     // The host's map cycle plays the host screen's playlist.
-    mission->session.playlistCount = [] {
+    screens.playlistCount = [] {
         HostGame::Instance()->ReadConfigOnce();
         return HostGame::Instance()->GetPlaylistCount();
     };
-    mission->session.playlistMap = [](int index) {
+    screens.playlistMap = [](int index) {
         char path[PlaylistEntry::PathSize] = {};
         HostGame::Instance()->GetMapFile(index, path, sizeof path);
         return std::string(path);
     };
-    mission->openDebriefing = [](bool networkGame) {
-        Debrief::Instance()->multiplayerLink = networkGame;
-        Application::Instance()->SetState(Debrief::Instance());
-    };
+    mission->InstallScreens(std::move(screens));
     EscMenu::Instance()->SetOptionsScreen(OptionsScreen::Instance());
     MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
     mission->ClearMissionFlags();

@@ -9,7 +9,9 @@
 // dropped client or a differing view is the benchmark's error.
 //
 // The soak lasts 600 s; --soak_seconds=N asks for another length. Given the smoke run's short
-// --benchmark_min_time (below one second) and no length, it lasts 5 s.
+// --benchmark_min_time (below one second) and no length, it lasts 5 s. --soak_dedicated makes the
+// host a dedicated server: its own client leaves before the clients join, as the host screen's
+// does, so that it plays no player and its frames are the server's work alone.
 #include "bench/soak/CountingRelay.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "tests/mission/ScriptedInput.h"
@@ -19,6 +21,7 @@
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
+#include "mission/session/MissionNetwork.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/os/Messages.h"
@@ -61,6 +64,7 @@ constexpr float kPlaceTolerance = 1.5f;
 constexpr double kStandingSeconds = 3.0;
 
 double soakSeconds = kFullSeconds;
+bool dedicatedHost = false;
 
 std::string ReadFile(const fs::path& path)
 {
@@ -301,6 +305,16 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             error = "the host's player did not arrive";
         else
             relay = std::make_unique<CountingRelay>(kClients, Program().network->Server().GetPort());
+        // A dedicated host's own client leaves before anyone joins, as the host screen's does; its
+        // squad goes with it.
+        if (error.empty() && dedicatedHost) {
+            if (MissionNetwork* network = mission->GetNetwork())
+                network->Disconnect();
+            if (!TurnMainLoopUntil([&] { return PlayerSquads() == 0 && !mission->roster.controlledCharacter; }))
+                error = "the dedicated host's own squad did not leave";
+        }
+        // The squads that play while the soak is measured: without the host's own when dedicated.
+        const int playing = dedicatedHost ? kClients : kClients + 1;
         // The clients connect one after another, as players do (the host lets only a few
         // connections from one address wait for their greeting), and load the map together.
         for (int i = 0; error.empty() && i < kClients; ++i) {
@@ -313,13 +327,20 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 !client.Running())
                 error = "client " + std::to_string(i + 1) + " did not connect";
         }
-        if (error.empty() && !TurnMainLoopUntil([&] { return PlayerSquads() == kClients + 1; }))
-            error = "only " + std::to_string(PlayerSquads() - 1) + " clients joined";
+        if (error.empty() && !TurnMainLoopUntil([&] { return PlayerSquads() == playing; }))
+            error = "only " + std::to_string(PlayerSquads() - (playing - kClients)) + " clients joined";
         // Every client has every squad before the measure.
+        std::vector<int> squadSlots;
+        for (const auto& squad : mission->roster.squads)
+            if (squad && squad->playerSlot >= 0)
+                squadSlots.push_back(squad->playerSlot);
         if (error.empty() && !TurnMainLoopUntil([&] {
-                for (const auto& client : clients)
-                    if (!client->Logged("Squad of player " + std::to_string(kClients) + " arrived"))
-                        return false;
+                for (const auto& client : clients) {
+                    const std::string log = client->Log();
+                    for (int slot : squadSlots)
+                        if (log.find("Squad of player " + std::to_string(slot) + " arrived") == std::string::npos)
+                            return false;
+                }
                 return true;
             }))
             error = "the clients did not learn of every squad";
@@ -340,8 +361,9 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             const double cpuStart = ProcessCpuSeconds() - relay->CpuSeconds();
             const auto start = Clock::now();
             auto nextCheck = start;
-            bool forward = true, walking = true;
-            scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
+            bool forward = true, walking = !dedicatedHost;
+            if (walking)
+                scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
             while (seconds < soakSeconds) {
                 // The host's player walks three seconds one way, three back, and stands for the
                 // last seconds, so that the views at the end see him where he stopped.
@@ -372,7 +394,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     dropped = 0;
                     for (const auto& client : clients)
                         dropped += !client->Running();
-                    dropped = std::max(dropped, kClients + 1 - PlayerSquads());
+                    dropped = std::max(dropped, playing - PlayerSquads());
                     if (dropped > 0)
                         break;
                 }
@@ -417,6 +439,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         }
 
         state.counters["seconds"] = seconds;
+        state.counters["host_plays"] = dedicatedHost ? 0.0 : 1.0;
         state.counters["host_frames"] = double(frames);
         state.counters["host_frame_ms"] = seconds * 1e3 / double(std::max(frames, 1L));
         state.counters["host_frame_max_ms"] = frameWallHighest * 1e3;
@@ -441,6 +464,10 @@ int main(int argc, char** argv)
     std::vector<char*> rest;
     bool lengthGiven = false, shortMode = false;
     for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--soak_dedicated") == 0) {
+            dedicatedHost = true;
+            continue;
+        }
         if (std::strncmp(argv[i], "--soak_seconds=", 15) == 0) {
             soakSeconds = std::atof(argv[i] + 15);
             lengthGiven = soakSeconds > 0.0;
@@ -456,7 +483,8 @@ int main(int argc, char** argv)
     BenchmarkCommandLine commandLine(int(rest.size()), rest.data(), {"--benchmark_min_warmup_time=0"});
     if (commandLine.ReportUnrecognized())
         return 1;
-    benchmark::RegisterBenchmark("SoakHostAndEightClients", BM_SoakHostAndEightClients)
+    benchmark::RegisterBenchmark(dedicatedHost ? "SoakDedicatedHostAndEightClients" : "SoakHostAndEightClients",
+                                 BM_SoakHostAndEightClients)
         ->Iterations(1)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();

@@ -30,7 +30,7 @@ std::string ConnectedPlayersLine(const PlayerSlotTable* slots, int (*measure)(co
     return "Connected Players: " + (names.empty() ? std::string("None") : names);
 }
 
-void DrawConnectedPlayers(bool hostingOnly, bool clientConnected)
+void DrawConnectedPlayers(bool hostingOnly, bool clientConnected, int x, int y)
 {
     if (!NetworkServer::IsActive() && (hostingOnly || !clientConnected))
         return;
@@ -39,5 +39,15 @@ void DrawConnectedPlayers(bool hostingOnly, bool clientConnected)
     if (!font || !application->GetDevice())
         return;
     const std::string line = ConnectedPlayersLine(application->GetPlayerSlotTable(), MeasureCourier, MaxWidth);
-    font->DrawText(application->GetDevice(), 0, 0, Scale, line.c_str());
+    font->DrawText(application->GetDevice(), x, y, Scale, line.c_str());
+}
+
+ConnectedPlayersBox MeasureConnectedPlayers()
+{
+    Application* application = Application::Instance();
+    BitmapFont* font = application->GetFont(Application::Courier);
+    if (!font)
+        return {};
+    const std::string line = ConnectedPlayersLine(application->GetPlayerSlotTable(), MeasureCourier, MaxWidth);
+    return {MeasureCourier(line), int(float(font->GetLineHeight()) * Scale + 0.999f)};
 }

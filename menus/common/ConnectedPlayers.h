@@ -8,6 +8,13 @@ class PlayerSlotTable;
 // any); a name is added only while the line so far is narrower than maxWidth as measured.
 std::string ConnectedPlayersLine(const PlayerSlotTable* slots, int (*measure)(const std::string&), int maxWidth);
 
-// The line in the courier font at (0, 0), scale 0.8, narrower than 640 pixels: while this
-// machine hosts, or (hostingOnly false) while its client is connected.
-void DrawConnectedPlayers(bool hostingOnly, bool clientConnected);
+// The line in the courier font at (x, y), scale 0.8, names added while it is narrower than 640
+// pixels: while this machine hosts, or (hostingOnly false) while its client is connected.
+void DrawConnectedPlayers(bool hostingOnly, bool clientConnected, int x = 0, int y = 0);
+
+// Where that line lies when drawn at (x, y) with the players connected now: its width and height
+// as drawn; 0 x 0 without the font.
+struct ConnectedPlayersBox {
+    int width = 0, height = 0;
+};
+ConnectedPlayersBox MeasureConnectedPlayers();

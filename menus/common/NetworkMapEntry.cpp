@@ -12,18 +12,18 @@
 bool WaitingForHostToStart()
 {
     const MissionState* mission = MissionState::Instance();
-    return NetworkClient::IsConnected() && !IsHost(mission->session.Role()) && !mission->session.missionFile[0];
+    return NetworkClient::IsConnected() && !IsHost(mission->Role()) && !mission->MissionFile()[0];
 }
 
 bool EnterNetworkMap()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    const std::string map = mission->session.missionFile;
+    const std::string map = mission->MissionFile();
     if (map.empty())
         return false;
     try {
-        if (IsHost(mission->session.Role()))
+        if (IsHost(mission->Role()))
             mission->ServerSendChangeMap(map.c_str());
         if (mission->EnterMap(map.c_str())) {
             application->SetState(mission);
@@ -33,7 +33,7 @@ bool EnterNetworkMap()
         application->ShowMessageText(8000, error.GetText());
     }
     // A failed download has ended the session already; a map that does not load ends it here.
-    if (mission->session.IsNetworkGame()) {
+    if (mission->IsNetworkGame()) {
         LogToEngine("Can't enter the network game's map %s", map.c_str());
         mission->EndSession();
         application->SetState(MainMenu::Instance());

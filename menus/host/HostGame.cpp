@@ -39,6 +39,8 @@ constexpr const char* folder = "GameData/Menus/HostGame/";
 constexpr float LabelScale = 0.7058824f;
 constexpr float HelpScale = 0.6f;
 constexpr float AddressScale = 0.8235294f;
+constexpr int HelpX = 70, HelpY = 410;
+constexpr int AddressX = 70, AddressY = 498, AddressGap = 24;
 constexpr std::uint32_t Black = 0xFF000000;
 constexpr std::uint32_t Hover = 0xFFCC2121;
 constexpr int PlaylistWidth = 208;
@@ -96,6 +98,15 @@ void Log(const char* format, const std::string& text)
 {
     if (Device* device = Application::Instance()->GetDevice())
         device->Log(format, text.c_str());
+}
+
+// A label's text with its size as drawn: the label measures at the font's own size, and the
+// screen draws it smaller, so that the labels one row apart do not reach into each other's rows.
+void Show(TextLabel* label, const char* text)
+{
+    label->SetText(text);
+    label->width = int(float(label->width) * label->scale);
+    label->height = int(float(label->height) * label->scale);
 }
 
 void CopyOut(const std::string& text, char* buffer, std::size_t size)
@@ -167,7 +178,7 @@ TextLabel* HostGame::AddLabel(int x, int y, const char* text, const char* helpTe
 {
     auto label = std::make_unique<TextLabel>(X0() + x, Y0() + y, Application::Instance()->GetFont(Application::CourierMedium), text);
     label->scale = LabelScale;
-    label->SetText(text);
+    Show(label.get(), text);
     label->normalColour = Black;
     label->hoverColour = Hover;
     TextLabel* added = AddWidget(std::move(label));
@@ -312,15 +323,15 @@ void HostGame::UpdateLabels()
     const HostRules& rules = config.rules[config.gameType];
     for (int rule = 0; rule < HostRules::RuleCount; ++rule)
         if (ruleLabels[rule])
-            ruleLabels[rule]->SetText(rules.Label(HostRules::Rule(rule)).c_str());
+            Show(ruleLabels[rule], rules.Label(HostRules::Rule(rule)).c_str());
     if (gameTypeLabel)
-        gameTypeLabel->SetText(Labelled("Game Type", GameTypeName(config.gameType)).c_str());
+        Show(gameTypeLabel, Labelled("Game Type", GameTypeName(config.gameType)).c_str());
     if (maxPlayersLabel)
-        maxPlayersLabel->SetText(Labelled("Max Players", std::to_string(config.maxPlayers)).c_str());
+        Show(maxPlayersLabel, Labelled("Max Players", std::to_string(config.maxPlayers)).c_str());
     if (dedicatedLabel)
-        dedicatedLabel->SetText(Labelled("Dedicated Server", YesNo(config.dedicated)).c_str());
+        Show(dedicatedLabel, Labelled("Dedicated Server", YesNo(config.dedicated)).c_str());
     if (duplicateNamesLabel)
-        duplicateNamesLabel->SetText(Labelled("Allow Duplicate Names", YesNo(config.allowDuplicateNames)).c_str());
+        Show(duplicateNamesLabel, Labelled("Allow Duplicate Names", YesNo(config.allowDuplicateNames)).c_str());
     if (playlistBar)
         playlistBar->SetCount(GetPlaylistCount());
 }
@@ -403,7 +414,7 @@ void HostGame::Update()
         }
     }
     if (listingLabel)
-        listingLabel->SetText(Labelled("List on Master Server", YesNo(listed)).c_str());
+        Show(listingLabel, Labelled("List on Master Server", YesNo(listed)).c_str());
     UpdateChat();
     blink += application->GetFrameTime();
     if (blink >= 1.0f)
@@ -418,7 +429,7 @@ void HostGame::Update()
         const char* text = index < int(playlist.size()) ? playlist[std::size_t(index)].title.c_str()
                            : row == 0 && playlist.empty() ? "Press + to add map"
                                                           : "";
-        playlistRows[row]->SetText(text);
+        Show(playlistRows[row], text);
         playlistRows[row]->width = PlaylistWidth;
         playlistRows[row]->forcedHoverColour = index == selected;
     }
@@ -432,7 +443,7 @@ void HostGame::Update()
             if (!dialogRows[row])
                 continue;
             const int index = dialog.MapAtRow(row);
-            dialogRows[row]->SetText(index >= 0 ? dialog.Maps()[std::size_t(index)].title.c_str() : "");
+            Show(dialogRows[row], index >= 0 ? dialog.Maps()[std::size_t(index)].title.c_str() : "");
             dialogRows[row]->width = DialogRowWidth;
         }
     }
@@ -461,20 +472,9 @@ void HostGame::Draw()
         int cursorX = 0, cursorY = 0;
         application->GetCursorPos(&cursorX, &cursorY);
         if (const char* text = HelpAt(cursorX, cursorY))
-            font->DrawText(device, ox + 70, oy + 410, HelpScale, text);
-        const bool cursorOn = blink < 0.5f;
-        const std::string name = config.serverName.empty() && !editingName ? "Unnamed Server" : config.serverName;
-        const std::string message =
-            config.message.empty() && !editingMessage ? "No message of the day" : config.message;
-        font->DrawText(device, ox + 200, oy + 45, LabelScale, (name + (editingName && cursorOn ? "_" : "")).c_str());
-        font->DrawText(device, ox + 200, oy + 66, LabelScale,
-                       (message + (editingMessage && cursorOn ? "_" : "")).c_str());
-        for (int k = 0; k < 2 && addresses[k][0]; ++k) {
-            char text[64];
-            std::snprintf(text, sizeof text, std::strncmp(addresses[k], "192", 3) == 0 ? "LAN Address:\n%s" : "IP Address:\n%s",
-                          addresses[k]);
-            font->DrawText(device, ox + 70, oy + 498 + k * 2 * font->GetLineHeight(), AddressScale, text);
-        }
+            font->DrawText(device, ox + HelpX, oy + HelpY, HelpScale, text);
+        for (const OwnText& text : OwnTexts(blink < 0.5f))
+            font->DrawText(device, text.x, text.y, text.scale, text.text.c_str());
         font->red = font->green = font->blue = 1.0f;
     }
     if (highlight && selected >= 0 && playlistRows[0] && !dialog.IsOpen()) {
@@ -491,8 +491,73 @@ void HostGame::Draw()
             font->red = font->green = font->blue = 1.0f;
         }
     }
-    DrawConnectedPlayers(true, false);
+    const auto [playersX, playersY] = PlayersLinePlace();
+    DrawConnectedPlayers(true, false, playersX, playersY);
     DrawChat();
+}
+
+std::vector<HostGame::OwnText> HostGame::OwnTexts(bool cursorOn) const
+{
+    const int ox = X0(), oy = Y0();
+    std::vector<OwnText> texts;
+    const std::string name = config.serverName.empty() && !editingName ? "Unnamed Server" : config.serverName;
+    const std::string message = config.message.empty() && !editingMessage ? "No message of the day" : config.message;
+    texts.push_back({"server name", ox + 200, oy + 45, LabelScale, name + (editingName && cursorOn ? "_" : "")});
+    texts.push_back({"server message", ox + 200, oy + 66, LabelScale, message + (editingMessage && cursorOn ? "_" : "")});
+    // Each address takes two lines, and the panel ends below the first's: the second stands
+    // beside it.
+    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    int addressX = ox + AddressX;
+    for (int k = 0; k < 2 && addresses[k][0]; ++k) {
+        char text[64];
+        std::snprintf(text, sizeof text, std::strncmp(addresses[k], "192", 3) == 0 ? "LAN Address:\n%s" : "IP Address:\n%s",
+                      addresses[k]);
+        texts.push_back({"address", addressX, oy + AddressY, AddressScale, text});
+        addressX += (font ? int(float(font->GetTextWidth(text)) * AddressScale) : 0) + AddressGap;
+    }
+    return texts;
+}
+
+std::vector<HostGame::TextBox> HostGame::TextBoxes() const
+{
+    std::vector<TextBox> boxes;
+    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    if (!font)
+        return boxes;
+    auto measure = [&](const std::string& what, int x, int y, float scale, const std::string& text) {
+        const int lines = 1 + int(std::count(text.begin(), text.end(), '\n'));
+        boxes.push_back({what, x, y, int(float(font->GetTextWidth(text.c_str())) * scale + 0.999f),
+                         int(float(lines * font->GetLineHeight()) * scale + 0.999f)});
+    };
+    for (const OwnText& text : OwnTexts(true))
+        measure(text.what, text.x, text.y, text.scale, text.text);
+    // The help texts show one at a time in one place: the room they take is the largest.
+    TextBox helpBox{"help", X0() + HelpX, Y0() + HelpY, 0, 0};
+    for (const auto& [widget, text] : help) {
+        measure("help", helpBox.x, helpBox.y, HelpScale, text);
+        helpBox.width = std::max(helpBox.width, boxes.back().width);
+        helpBox.height = std::max(helpBox.height, boxes.back().height);
+        boxes.pop_back();
+    }
+    boxes.push_back(helpBox);
+    const ConnectedPlayersBox players = MeasureConnectedPlayers();
+    const auto [playersX, playersY] = PlayersLinePlace();
+    boxes.push_back({"connected players", playersX, playersY, players.width, players.height});
+    return boxes;
+}
+
+std::vector<const Widget*> HostGame::ScreenWidgets() const
+{
+    std::vector<const Widget*> widgets = {nameLabel,     messageLabel, gameTypeLabel, maxPlayersLabel,
+                                          dedicatedLabel, listingLabel, duplicateNamesLabel, playlistBar};
+    for (const TextLabel* label : ruleLabels)
+        widgets.push_back(label);
+    for (const TextLabel* row : playlistRows)
+        widgets.push_back(row);
+    for (int button = 0; button < ButtonCount; ++button)
+        if (button != DialogCancel && button != DialogAdd)
+            widgets.push_back(buttons[button]);
+    return widgets;
 }
 
 void HostGame::OpenMapDialog()
@@ -601,7 +666,7 @@ void HostGame::ClickLabel(Widget* widget, bool up)
     for (int rule = 0; rule < HostRules::RuleCount; ++rule)
         if (widget == ruleLabels[rule]) {
             config.rules[config.gameType].Step(HostRules::Rule(rule), up, config.gameType);
-            ruleLabels[rule]->SetText(config.rules[config.gameType].Label(HostRules::Rule(rule)).c_str());
+            Show(ruleLabels[rule], config.rules[config.gameType].Label(HostRules::Rule(rule)).c_str());
             return;
         }
     if (widget == gameTypeLabel) {

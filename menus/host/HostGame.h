@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ImageButton;
@@ -96,6 +97,16 @@ public:
     bool IsEditingMessage() const { return editingMessage; }
     // The help text under the point, or null.
     const char* HelpAt(int x, int y) const;
+    // The screen's own widgets while the map dialog is closed.
+    std::vector<const Widget*> ScreenWidgets() const;
+    // Where the texts the screen draws itself lie as drawn: the server's name and message (with
+    // the editing cursor), the local addresses, the room of the help texts and the line of the
+    // connected players.
+    struct TextBox {
+        std::string what;
+        int x, y, width, height;
+    };
+    std::vector<TextBox> TextBoxes() const;
 
 private:
     friend HostGame* SingletonInstance<HostGame>();
@@ -117,6 +128,17 @@ private:
     void LeaveScreen();
     void RegisterRules();
     std::vector<PlaylistEntry>& Playlist() { return config.playlists[config.gameType]; }
+    // The texts the screen draws itself besides the help text, at their places.
+    struct OwnText {
+        const char* what;
+        int x, y;
+        float scale;
+        std::string text;
+    };
+    std::vector<OwnText> OwnTexts(bool cursorOn) const;
+    // The line of connected players on the backdrop's corner, where the strip above the panels
+    // leaves room for it at any window size.
+    std::pair<int, int> PlayersLinePlace() const { return {X0(), Y0()}; }
 
     HostConfig config;
     ServerSettings settings;

@@ -13,6 +13,7 @@
 #include "menus/host/HostGame.h"
 #include "menus/host/MasterListing.h"
 #include "menus/host/SelectWeapons.h"
+#include "app/framework/PlayerSlotTable.h"
 #include "multiplayer/NetworkServer.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/MasterServer.h"
@@ -34,9 +35,9 @@ class HostGameScreenTest : public testing::Test {
 protected:
     void TearDown() override { program.ShutDown(); }
 
-    void Start()
+    void Start(const char* switches = Switches)
     {
-        ASSERT_TRUE(program.Start(Switches)) << programrun::ReadFile("q3D.log");
+        ASSERT_TRUE(program.Start(switches)) << programrun::ReadFile("q3D.log");
         host = HostGame::Instance();
         ASSERT_EQ(program.State(), host);
     }
@@ -395,3 +396,68 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
 }
 
 } // namespace
+
+// Every player slot taken by a name of the longest kind.
+class FullSlots final : public PlayerSlotTable {
+public:
+    const char* Name(int slot) const override { return slot >= 0 && slot < 32 ? "WWWWWWWWWWWWWWWWWWWWWWWW" : nullptr; }
+    bool InUse(int slot) const override { return slot >= 0 && slot < 32; }
+    void Clear(int) override {}
+};
+
+// The screen's parts at each window size: none reaches into another, and all lie on the backdrop
+// and the screen, with the longest name and message, help text and list of players there are.
+class HostGameLayoutTest : public HostGameScreenTest, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(HostGameLayoutTest, PartsLieApartOnTheBackdrop)
+{
+    const auto [width, height] = GetParam();
+    HostConfig stored;
+    stored.serverName = std::string(HostConfig::ServerNameSize - 2, 'W');
+    stored.message = std::string(HostConfig::MessageSize - 2, 'W');
+    ASSERT_TRUE(SaveHostConfig((program.folder.path / "host.cfg").c_str(), stored));
+    const std::string switches = "-win -w " + std::to_string(width) + " -h " + std::to_string(height) +
+                                 " -nosound -nodinput -s 8 -port 0 -name Host";
+    Start(switches.c_str());
+    ASSERT_EQ(host->GetConfig().serverName, stored.serverName);
+    Application* application = Application::Instance();
+    PlayerSlotTable* realSlots = application->GetPlayerSlotTable();
+    application->SetPlayerSlotTable(std::make_shared<FullSlots>());
+
+    struct Part {
+        std::string what;
+        int x, y, width, height;
+    };
+    std::vector<Part> parts;
+    for (const Widget* widget : host->ScreenWidgets()) {
+        ASSERT_NE(widget, nullptr);
+        const auto* label = dynamic_cast<const TextLabel*>(widget);
+        if (widget->width > 0 && widget->height > 0)
+            parts.push_back({label ? label->GetText() : "widget", widget->x, widget->y, widget->width, widget->height});
+    }
+    for (const HostGame::TextBox& box : host->TextBoxes())
+        parts.push_back({box.what, box.x, box.y, box.width, box.height});
+    // The other slots go back to the network before it ends.
+    application->SetPlayerSlotTable(std::shared_ptr<PlayerSlotTable>(std::shared_ptr<PlayerSlotTable>(), realSlots));
+
+    const int x0 = (width - 800) / 2, y0 = (height - 600) / 2;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Part& a = parts[i];
+        EXPECT_TRUE(a.x >= x0 && a.y >= y0 && a.x + a.width <= x0 + 800 && a.y + a.height <= y0 + 600)
+            << "\"" << a.what << "\" leaves the backdrop: " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+        for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            const Part& b = parts[j];
+            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                               b.y + b.height <= a.y;
+            EXPECT_TRUE(apart) << "\"" << a.what << "\" " << a.x << "," << a.y << " " << a.width << "x" << a.height
+                               << " overlaps \"" << b.what << "\" " << b.x << "," << b.y << " " << b.width << "x"
+                               << b.height;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, HostGameLayoutTest,
+                         testing::Values(std::pair<int, int>(800, 600), std::pair<int, int>(1024, 768)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });

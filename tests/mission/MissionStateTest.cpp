@@ -427,6 +427,12 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
         application->Draw();
     }
     mission->frameClock = nullptr;
+    // An update by its own step (the path editor's) runs the game clock by it and leaves the
+    // frame clock as it was.
+    const float clock = mission->level.gameClock;
+    mission->UpdateBy(0.25f);
+    EXPECT_FLOAT_EQ(mission->level.gameClock, clock + 0.25f);
+    EXPECT_FALSE(mission->frameClock);
     frame = ReadFrame(device);
     ASSERT_EQ(frame.size(), 800u * 600u);
     int ground = 0;

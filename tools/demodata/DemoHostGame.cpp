@@ -19,7 +19,9 @@ void Write(const DemoDataWriter& out, const std::string& path, const TgaImage& i
 TgaImage Backdrop(const LabelFont& font)
 {
     TgaImage image(800, 600, Olive);
-    font.Draw(image, "HOST GAME", 24, 4, 20.0f, Gold);
+    // The title sits low in the strip above the panel: the line of connected players takes the
+    // strip's top.
+    font.Draw(image, "HOST GAME", 24, 14, 15.0f, Gold);
     // The whole working area is paper for the black labels; framed boxes hold the playlist and
     // the rules.
     image.Fill(50, 30, 740, 530, Paper);
