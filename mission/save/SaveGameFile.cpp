@@ -240,6 +240,8 @@ bool MissionState::LoadSavedGame(const char* path)
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
+        if (IsHost(session.Role()) && session.IsNetworkGame())
+            WaitForPlayersToLoad();
     } else {
         if (IsLevelPresent())
             UnloadLevel();
