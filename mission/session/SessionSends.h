@@ -19,6 +19,9 @@ public:
     virtual void ServerSendGameClock(float seconds) = 0;
     // The host loaded a saved game: every player loads it anew from the host.
     virtual void ServerSendNewGameLoaded() = 0;
+    // The host saved the game under the quick-save identifier: each player keeps his place in it
+    // (his slot, his character, his team) for the time the host loads it again.
+    virtual void ServerSendQuicksaveInfo(std::int64_t saveId, std::uint16_t number) = 0;
     // This machine's player has loaded the level: its slot is marked loaded here and the host
     // learns it (the other players through the host). With a previous slot (-1 none), the slot
     // takes over the squads that slot held, `memberIndex` its character among them (255 none).

@@ -90,6 +90,20 @@ void MatchSends::ServerSendGameClock(float seconds) { ToClients(GameClockValueRe
 
 void MatchSends::ServerSendNewGameLoaded() { ToClients(IdOnlyRecord<NewGameLoaded>{}); }
 
+void MatchSends::ServerSendQuicksaveInfo(std::int64_t saveId, std::uint16_t number)
+{
+    if (!Hosting() || !links.toPlayer)
+        return;
+    const Application* application = Application::Instance();
+    for (std::uint16_t slot = 0; slot < PlayerSlots; ++slot) {
+        if (!application->IsPlayerSlotInUse(slot))
+            continue;
+        const std::vector<std::uint8_t> bytes =
+            FromHost(QuickSaveInfoRecord{.saveId = saveId, .value = number, .second = 0, .slot = slot}, links);
+        links.toPlayer(bytes.data(), bytes.size(), slot, FindMessage(QuickSaveInfo)->sendToClients);
+    }
+}
+
 std::uint16_t MatchSends::OwnSlot() const
 {
     return links.ownSlot ? links.ownSlot() : NoPlayer;

@@ -32,6 +32,7 @@ public:
     void ServerSendStartCountdown(std::uint32_t remainingMs) override;
     void ServerSendGameClock(float seconds) override;
     void ServerSendNewGameLoaded() override;
+    void ServerSendQuicksaveInfo(std::int64_t saveId, std::uint16_t number) override;
     void SendLevelLoaded(std::uint8_t memberIndex, int previousSlot) override;
     // This machine's player has loaded the game the host loaded: its slot takes over the squads of
     // the slot it had (`memberIndex` its character in the squad, 255 none).

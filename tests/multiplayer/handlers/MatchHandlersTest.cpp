@@ -4,6 +4,7 @@
 // request (182, 186); what the host sends of it, to a joining player too; the countdown's end in
 // the session's frame; the pause key of a client; the corner clock of the HUD.
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
+#include "tests/app/NamedPlayerSlots.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/QuietNetwork.h"
@@ -19,6 +20,7 @@
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/SessionSends.h"
+#include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/protocol/SessionRecords.h"
@@ -628,4 +630,61 @@ TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
     mission->WaitForPlayersToLoad();
     EXPECT_FALSE(mission->session.match.waitingToStart);
     mission->SetNetwork(real);
+}
+
+namespace {
+
+// The host's network as its save needs it: its settings for the companion file, and the test's sends.
+class SavingHostNetwork : public SendsNetwork {
+public:
+    using SendsNetwork::SendsNetwork;
+    bool IsServerActive() override { return true; }
+    std::vector<std::uint8_t> ServerSettingsRecord() override { return std::vector<std::uint8_t>(2064, 0); }
+    std::uint16_t AllowedPlayers() override { return 8; }
+};
+
+} // namespace
+
+// Each save the host makes in a network game gets an identifier of its own, and every player in a
+// slot hears it with his slot, so as to keep his place; the host's automatic save is no such save.
+TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
+{
+    auto slots = std::make_shared<NamedPlayerSlots>();
+    slots->names[kOwnSlot] = "Host";
+    slots->names[kPlayerSlot] = "Alpha";
+    slots->names[5] = "Bravo";
+    Application::Instance()->SetPlayerSlotTable(slots);
+    handlers::MatchSends sends(links, {});
+    SavingHostNetwork network(sends);
+    MissionNetwork* real = mission->GetNetwork();
+    mission->SetNetwork(&network);
+    mission->session.SetRole(NetworkRole::Host);
+
+    std::uint16_t lastNumber = mission->networkSaves.quickSaveNumber;
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        sent.clear();
+        ASSERT_TRUE(mission->Save("Saves/network.sav"));
+        const std::int64_t id = mission->networkSaves.quickSaveId;
+        const std::uint16_t number = mission->networkSaves.quickSaveNumber;
+        EXPECT_NE(id, 0);
+        EXPECT_NE(number, lastNumber) << "two saves in one second are told apart";
+        lastNumber = number;
+        const std::uint16_t inUse[] = {kOwnSlot, kPlayerSlot, 5};
+        ASSERT_EQ(sent.size(), std::size(inUse));
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_TRUE(sent[i].toOne);
+            EXPECT_EQ(sent[i].slot, inUse[i]);
+            EXPECT_EQ(sent[i].bytes, protocol::Encode(protocol::QuickSaveInfoRecord{.saveId = id, .value = number,
+                                                                                    .second = 0, .slot = inUse[i]},
+                                                      protocol::QuickSaveInfo));
+        }
+    }
+    sent.clear();
+    mission->WriteMultiplayerAutoSave();
+    EXPECT_TRUE(sent.empty());
+
+    mission->SetNetwork(real);
+    Application::Instance()->SetPlayerSlotTable(
+        std::shared_ptr<PlayerSlotTable>(std::shared_ptr<void>{}, &Program().network->Slots()));
 }
