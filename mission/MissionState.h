@@ -346,8 +346,12 @@ public:
     // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
     // leaves spectating while it runs, and the game mode hears when none is left.
     void SetStartCountdown(std::uint32_t end);
-    // A level load has ended: the level and the mission run; the host tells its players.
+    // A level load has ended: the level and the mission run; the host tells its players, and
+    // that its own player has loaded the level.
     void MarkLevelRunning();
+    // The host loaded a saved game in a network game: it pauses, waits until its players have
+    // loaded the game ("unpause to start", the pause key starts it) and tells them to load it.
+    void WaitForPlayersToLoad();
     // The squads of the players who have not loaded the game the host loaded are removed; the
     // host tells each such player he spectates.
     void RemoveAbsentPlayers();

@@ -222,7 +222,7 @@ void GameNetwork::ClientReceivePackets()
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
     handlers::ApplyPendingMapChange(mapChanges);
-    handlers::ApplyPendingSaves(saveDownloads);
+    handlers::ApplyPendingSaves(saveDownloads, &matchSends);
     periodicSends.Run(client, *MissionState::Instance(), server.Interface().IsActive());
 }
 

@@ -706,6 +706,7 @@ void MissionState::ResetLevelState(const Options& options)
     hud.crosshairShown = true;
     roster.spectating = false;
     roster.spectatorForced = false; // the host's order holds for the game on its map
+    session.match.ClearLoaded(); // a new level: nobody has loaded it yet
     RemoveAllSquads();
     ReleaseLevelResources();
     level.triggers.clear();

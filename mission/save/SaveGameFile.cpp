@@ -8,6 +8,7 @@
 #include "engine/serial/SaveStream.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionSends.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
 #include "platform/os/Clock.h"
@@ -132,6 +133,14 @@ bool MissionState::Save(const char* path)
     if (kind < SaveGameLayout::MenusKind || kind > SaveGameLayout::MissionKind)
         kind = SaveGameLayout::MissionKind;
     WriteSaveFile(path, kind);
+    // The host's players learn the saved game's identifier, each to keep his place in it for
+    // the time the host loads it again.
+    if (IsHost(session.Role()) && session.IsNetworkGame() && network) {
+        networkSaves.quickSaveId = std::int64_t(std::time(nullptr));
+        ++networkSaves.quickSaveNumber;
+        if (SessionSends* sends = network->Sessions())
+            sends->ServerSendQuicksaveInfo(networkSaves.quickSaveId, networkSaves.quickSaveNumber);
+    }
     return true;
 }
 
@@ -240,6 +249,8 @@ bool MissionState::LoadSavedGame(const char* path)
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
+        if (IsHost(session.Role()) && session.IsNetworkGame())
+            WaitForPlayersToLoad();
     } else {
         if (IsLevelPresent())
             UnloadLevel();

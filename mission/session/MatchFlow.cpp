@@ -3,7 +3,9 @@
 // the host loaded when it starts.
 #include "mission/MissionState.h"
 
+#include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
+#include "media/SoundSystem.h"
 #include "mission/commands/CommandNetwork.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
@@ -11,6 +13,13 @@
 #include "mission/session/SessionSends.h"
 
 #include <set>
+
+namespace {
+
+// A player's word that he loaded the level, without a place in a saved game to take back.
+constexpr std::uint8_t NoSquadMember = 255;
+
+} // namespace
 
 void MissionState::SetStartCountdown(std::uint32_t end)
 {
@@ -20,13 +29,39 @@ void MissionState::SetStartCountdown(std::uint32_t end)
 
 void MissionState::MarkLevelRunning()
 {
+    // The host's player has loaded the level himself; a client's has once the host's running game
+    // is loaded in it, which the network reports.
     if (IsHost(session.Role()) && network)
-        if (SessionSends* sends = network->Sessions())
+        if (SessionSends* sends = network->Sessions()) {
             sends->ServerSendMissionRunning();
+            sends->SendLevelLoaded(NoSquadMember, -1);
+        }
     levelRunning = true;
     session.missionRunning = true;
     session.cancelFlag = false;
     session.clockRunning = false;
+}
+
+void MissionState::WaitForPlayersToLoad()
+{
+    if (!IsHost(session.Role()) || !network)
+        return;
+    // Each player loads the game anew from the host and takes back his place in it; until the
+    // host unpauses, the game stands still and shows who has loaded.
+    session.match.ClearLoaded();
+    session.match.waitingToStart = true;
+    controls.paused = true;
+    if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
+        sound->PauseAll();
+    Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, MatchStart::UnpauseToStartNotice, 5000);
+    LogToEngine("<Network/Server> A saved game was loaded: the game waits for its players to load it");
+    SessionSends* sends = network->Sessions();
+    if (!sends)
+        return;
+    sends->ServerSendPause(true);
+    sends->ServerSendUnpauseToStart(true);
+    sends->ServerSendNewGameLoaded();
+    sends->SendLevelLoaded(NoSquadMember, -1);
 }
 
 void MissionState::RemoveAbsentPlayers()

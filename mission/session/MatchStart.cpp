@@ -32,3 +32,9 @@ void MatchStart::Reset()
 {
     *this = MatchStart{};
 }
+
+void MatchStart::ClearLoaded()
+{
+    for (bool& slot : loaded)
+        slot = false;
+}

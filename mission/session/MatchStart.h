@@ -12,6 +12,8 @@ struct MatchStart {
     // The longest countdown a host's record may start: a longer one would lock the players out.
     static constexpr std::uint32_t LongestCountdownMs = 60000;
     static constexpr int Slots = 32;
+    // What the host shows, and sends, while the game waits for its players to load.
+    static constexpr const char* UnpauseToStartNotice = "Unpause to start. Users not loaded will spectate.";
 
     std::uint32_t countdownEnd = 0;
     // Set while the countdown runs: nobody may leave spectating before the match starts.
@@ -31,4 +33,6 @@ struct MatchStart {
     bool Set(std::uint32_t end, std::uint32_t now);
     // Every slot loaded or not, and the notice taken down.
     void Reset();
+    // A new level: no player has loaded it yet.
+    void ClearLoaded();
 };

@@ -98,8 +98,9 @@ void UpdateSpectator(MissionState& mission, float step)
         settings.invertY = options->GetOption(InvertMouse) != 0;
         MoveCamera(*camera, input, settings, step);
     }
-    // The line is for the game as it runs: not over a menu, the intermission or another screen.
-    if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave())
+    // The line is for the game as it runs: not over a menu, the intermission or another screen,
+    // nor over the list of who has loaded while the game waits for its players.
+    if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave() && !mission.session.match.waitingToStart)
         if (const char* text = SpectatorText(false, mission.roster.joinRequested, mission.hud.statisticsShown))
             application->ShowMessageText(-1, text);
 }

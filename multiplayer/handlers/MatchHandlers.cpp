@@ -3,7 +3,11 @@
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "mission/MissionState.h"
+#include "mission/commands/CommandNetwork.h"
+#include "mission/rules/Squad.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/session/MatchStart.h"
+#include "mission/session/MissionNetwork.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/SessionRecords.h"
 
@@ -16,7 +20,9 @@ namespace {
 
 using namespace protocol;
 
-constexpr const char* UnpauseToStartNotice = "Unpause to start. Users not loaded will spectate.";
+constexpr const char* UnpauseToStartNotice = MatchStart::UnpauseToStartNotice;
+constexpr const char* NoPlaceNotice =
+    "Server is loading a game, local save not found.  Wait until game starts to enter.";
 constexpr std::uint8_t NoMember = 255;
 
 template <class R>
@@ -82,6 +88,36 @@ void MatchSends::ServerSendStartCountdown(std::uint32_t remainingMs)
 
 void MatchSends::ServerSendGameClock(float seconds) { ToClients(GameClockValueRecord{.value = seconds}); }
 
+void MatchSends::ServerSendNewGameLoaded() { ToClients(IdOnlyRecord<NewGameLoaded>{}); }
+
+void MatchSends::ServerSendQuicksaveInfo(std::int64_t saveId, std::uint16_t number)
+{
+    if (!Hosting() || !links.toPlayer)
+        return;
+    const Application* application = Application::Instance();
+    for (std::uint16_t slot = 0; slot < PlayerSlots; ++slot) {
+        if (!application->IsPlayerSlotInUse(slot))
+            continue;
+        const std::vector<std::uint8_t> bytes =
+            FromHost(QuickSaveInfoRecord{.saveId = saveId, .value = number, .second = 0, .slot = slot}, links);
+        links.toPlayer(bytes.data(), bytes.size(), slot, FindMessage(QuickSaveInfo)->sendToClients);
+    }
+}
+
+std::uint16_t MatchSends::OwnSlot() const
+{
+    return links.ownSlot ? links.ownSlot() : NoPlayer;
+}
+
+void MatchSends::SendLevelLoaded(std::uint8_t memberIndex, int previousSlot)
+{
+    const std::uint16_t slot = OwnSlot();
+    if (slot >= PlayerSlots)
+        return;
+    MissionState::Instance()->session.match.loaded[slot] = true;
+    ClientSendFinishedLoading(memberIndex, previousSlot, slot);
+}
+
 void MatchSends::ClientSendFinishedLoading(std::uint8_t memberIndex, int previousSlot, int slot)
 {
     if (!toServer || slot < 0 || slot >= PlayerSlots)
@@ -107,6 +143,42 @@ void GreetJoiningPlayer(const HandlerLinks& links, std::uint16_t slot)
         Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
         SendToAll(links, FromHost(UnpauseToStartRecord{.flag = 1}, links), UnpauseToStart);
     }
+}
+
+void FinishLoadingRunningGame(MatchSends& sends, std::int64_t quickSaveId, std::uint16_t quickSaveNumber)
+{
+    MissionState* mission = MissionState::Instance();
+    if (!mission->session.match.waitingToStart) {
+        sends.SendLevelLoaded(NoMember, -1);
+        return;
+    }
+    // The host loaded a saved game: this player's place in it (his slot then, the member he
+    // controlled, his team) lies in the file the host's quick-save information had him write.
+    const std::string path = NetworkSaves::IdentifierFilePath(quickSaveId, quickSaveNumber);
+    std::vector<std::uint8_t> place;
+    if (!NetworkSaves::ReadWholeFile(path, 64, place) || place.size() != 4) {
+        if (!place.empty())
+            LogToEngine("<Network/Client> %s holds %zu bytes, not a place in the game", path.c_str(), place.size());
+        Application::Instance()->ShowMessageText(6000, NoPlaceNotice);
+        return;
+    }
+    const int previousSlot = std::int16_t(place[0] | place[1] << 8);
+    const std::uint8_t member = place[2];
+    const int team = place[3];
+    const std::uint16_t slot = sends.OwnSlot();
+    if (previousSlot < 0 || previousSlot >= PlayerSlots || (member >= SquadSetup::MemberCount && member != NoMember) ||
+        team > 8 || slot >= PlayerSlots) {
+        LogToEngine("<Network/Client> %s names no place in the game: slot %d, member %u, team %d", path.c_str(),
+                    previousSlot, unsigned(member), team);
+        Application::Instance()->ShowMessageText(6000, NoPlaceNotice);
+        return;
+    }
+    mission->ReassignPlayerSlot(previousSlot, slot, member == NoMember ? -1 : int(member), true);
+    sends.SendLevelLoaded(member, previousSlot);
+    if (MissionNetwork* network = mission->GetNetwork())
+        if (CommandNetwork* commands = network->Commands())
+            commands->ClientRequestTeamChange(team, -1);
+    mission->controls.paused = false;
 }
 
 // --- The client's loop ---

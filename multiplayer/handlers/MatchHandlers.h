@@ -31,9 +31,14 @@ public:
     void ServerSendUnpauseToStart(bool waiting) override;
     void ServerSendStartCountdown(std::uint32_t remainingMs) override;
     void ServerSendGameClock(float seconds) override;
+    void ServerSendNewGameLoaded() override;
+    void ServerSendQuicksaveInfo(std::int64_t saveId, std::uint16_t number) override;
+    void SendLevelLoaded(std::uint8_t memberIndex, int previousSlot) override;
     // This machine's player has loaded the game the host loaded: its slot takes over the squads of
     // the slot it had (`memberIndex` its character in the squad, 255 none).
     void ClientSendFinishedLoading(std::uint8_t memberIndex, int previousSlot, int slot);
+    // This machine's client's player slot; NoPlayer while it has none.
+    std::uint16_t OwnSlot() const;
 
 private:
     template <class R>
@@ -46,6 +51,12 @@ private:
 // A player whose data arrived joins the game as it stands: the mission runs (to that player), the
 // game is paused and waits for its players to load (to every player, the notice shown here too).
 void GreetJoiningPlayer(const HandlerLinks& links, std::uint16_t slot);
+
+// A client has loaded the host's running game: the host learns that its player has loaded the
+// level. While the game waits for its players (the host loaded a saved game), the player first
+// takes back his place in it, named by the quick-save identifier file, asks for his team again
+// and leaves the pause; without that file he only learns that he enters when the game starts.
+void FinishLoadingRunningGame(MatchSends& sends, std::int64_t quickSaveId, std::uint16_t quickSaveNumber);
 
 void RegisterClientMatch(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
 void RegisterHostMatch(protocol::Dispatcher& dispatcher, const HandlerLinks& links);

@@ -12,6 +12,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/SessionRecords.h"
 
@@ -190,7 +191,7 @@ void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client
     });
 }
 
-void ApplyPendingSaves(SaveDownloads& downloads)
+void ApplyPendingSaves(SaveDownloads& downloads, MatchSends* sends)
 {
     MissionState* mission = MissionState::Instance();
     if (downloads.newGamePending) {
@@ -230,6 +231,8 @@ void ApplyPendingSaves(SaveDownloads& downloads)
     Camera* camera = mission->level.camera;
     if (camera && !mission->roster.controlledCharacter && mission->FindSpawnPoint(start, MissionState::SpawnAtStart))
         camera->position = start + Vector3(0.0f, 6.0f, 0.0f);
+    if (sends)
+        FinishLoadingRunningGame(*sends, downloads.quickSaveId, downloads.quickSaveNumber);
 }
 
 } // namespace handlers

@@ -17,6 +17,8 @@ class Dispatcher;
 // quick-save information (160) and the host's new game (161).
 namespace handlers {
 
+class MatchSends;
+
 // What the client loop's save records leave to be done once the loop has ended: loading a game
 // unloads and loads levels, which the loop must not do under its own feet.
 struct SaveDownloads {
@@ -38,7 +40,8 @@ std::vector<std::uint8_t> QuickSaveDownloadBytes(const std::vector<std::uint8_t>
 
 void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server);
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads);
-// Loads what the loop left pending.
-void ApplyPendingSaves(SaveDownloads& downloads);
+// Loads what the loop left pending; a running game loaded is the end of the client's level load,
+// which `sends` (when given) reports to the host.
+void ApplyPendingSaves(SaveDownloads& downloads, MatchSends* sends = nullptr);
 
 } // namespace handlers

@@ -412,6 +412,13 @@ TEST_F(SpectatorModeTest, TheRunningLevelFliesTheSpectatorsCameraWithTheMovement
     mission->Update();
     EXPECT_TRUE(Shown("Joining game, please wait."));
     mission->roster.joinRequested = false;
+
+    // While the game waits for its players to load, the list of who has stands alone.
+    mission->session.match.waitingToStart = true;
+    Application::Instance()->ClearMessages();
+    mission->Update();
+    EXPECT_FALSE(Shown("Spectating, press fire to join or press ESC for options."));
+    mission->session.match.waitingToStart = false;
     injectedclock::Release(mission);
 }
 

@@ -4,18 +4,23 @@
 // request (182, 186); what the host sends of it, to a joining player too; the countdown's end in
 // the session's frame; the pause key of a client; the corner clock of the HUD.
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
+#include "tests/app/NamedPlayerSlots.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/QuietNetwork.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/HudClock.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionSends.h"
+#include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/protocol/SessionRecords.h"
@@ -489,4 +494,197 @@ TEST_F(MatchHandlersTest, TheDownloadWaitTimesOutOnASilentHost)
     EXPECT_GE(silent.clock - 5000, MissionSession::DownloadWaitMs);
     EXPECT_TRUE(Shown("Timed out while downloading file, cancelling client connection"));
     EXPECT_FALSE(silent.connected);
+}
+
+namespace {
+
+// The mission's network for the host's side of the wait: the test's sends stand for its players.
+class SendsNetwork : public QuietNetwork {
+public:
+    explicit SendsNetwork(SessionSends& sends) : sends(sends) {}
+    SessionSends* Sessions() override { return &sends; }
+    SessionSends& sends;
+};
+
+} // namespace
+
+// A client that has loaded the host's running game tells the host so. While the game waits for its
+// players (the host loaded a saved game), the player first takes back his place in it from the
+// quick-save identifier file: his squad of the slot he had, his character, his team; without a
+// sound file he only hears that he enters when the game starts.
+TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
+{
+    Squad* squad = mission->roster.localSquad;
+    ASSERT_NE(squad, nullptr);
+    ASSERT_GE(squad->GetMemberCount(), 2);
+    std::vector<std::vector<std::uint8_t>> toServer;
+    handlers::MatchSends sends(links, [&toServer](const std::uint8_t* data, std::size_t length,
+                                                  const protocol::SendParameters&) {
+        toServer.push_back({data, data + length});
+    });
+    constexpr std::int64_t kSaveId = 0x1122334455667788;
+    constexpr std::uint16_t kNumber = 7;
+    const std::string place = NetworkSaves::IdentifierFilePath(kSaveId, kNumber);
+    fs::create_directories(fs::path(place).parent_path());
+    const char* noPlace = "Server is loading a game, local save not found.  Wait until game starts to enter.";
+
+    const struct Case {
+        const char* what;
+        bool waiting;
+        std::vector<std::uint8_t> file; // empty: none
+        bool takesPlace;
+        std::vector<std::vector<std::uint8_t>> sent;
+    } cases[] = {
+        {"no saved game: loaded", false, {}, false, {Loaded(255, -1, kOwnSlot)}},
+        {"waiting without the file", true, {}, false, {}},
+        {"waiting with his place", true, {5, 0, 1, 2}, true, {Loaded(1, 5, kOwnSlot)}},
+        {"a slot beyond the table", true, {40, 0, 1, 2}, false, {}},
+        {"a negative slot", true, {0xFF, 0xFF, 1, 2}, false, {}},
+        {"a member beyond a squad", true, {5, 0, 9, 2}, false, {}},
+        {"a team beyond the eight", true, {5, 0, 1, 9}, false, {}},
+        {"a short file", true, {5, 0, 1}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mission->session.SetRole(NetworkRole::Client);
+        mission->session.match.Reset();
+        mission->session.match.waitingToStart = c.waiting;
+        mission->controls.paused = c.waiting;
+        squad->playerSlot = 5;
+        mission->roster.controlledCharacter = squad->GetMember(0);
+        fs::remove(place);
+        if (!c.file.empty()) {
+            std::string reason;
+            ASSERT_TRUE(NetworkSaves::WriteWholeFile(place, c.file.data(), c.file.size(), reason)) << reason;
+        }
+        toServer.clear();
+        Application::Instance()->ClearMessages();
+
+        handlers::FinishLoadingRunningGame(sends, kSaveId, kNumber);
+        EXPECT_EQ(toServer, c.sent);
+        const bool told = !c.sent.empty();
+        EXPECT_EQ(mission->session.match.loaded[kOwnSlot], told);
+        EXPECT_EQ(Shown(noPlace), c.waiting && !told);
+        EXPECT_EQ(squad->playerSlot, c.takesPlace ? kOwnSlot : 5);
+        if (c.takesPlace) {
+            EXPECT_EQ(mission->roster.localSquad, squad);
+            EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
+        }
+        // The pause ends for the player who took his place; the others wait for the host.
+        EXPECT_EQ(mission->controls.paused, c.waiting && !c.takesPlace);
+    }
+    fs::remove(place);
+}
+
+// The host's own player has loaded each level it loads; a saved game it loads in a network game
+// makes the game wait: paused, every other player loading, and the players told to load it anew,
+// the wait's notice shown. The pause key starts it, and the players hear that it no longer waits.
+TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
+{
+    std::vector<std::vector<std::uint8_t>> toServer;
+    handlers::MatchSends sends(links, [&toServer](const std::uint8_t* data, std::size_t length,
+                                                  const protocol::SendParameters&) {
+        toServer.push_back({data, data + length});
+    });
+    SendsNetwork network(sends);
+    MissionNetwork* real = mission->GetNetwork();
+    mission->SetNetwork(&network);
+    mission->session.SetRole(NetworkRole::Host);
+
+    mission->session.match.loaded[kPlayerSlot] = true;
+    mission->MarkLevelRunning();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
+    ASSERT_EQ(toServer.size(), 1u);
+    EXPECT_EQ(toServer[0], Loaded(255, -1, kOwnSlot, protocol::FinishedLoadingHost));
+    EXPECT_TRUE(mission->session.match.loaded[kOwnSlot]);
+    EXPECT_FALSE(mission->session.match.waitingToStart);
+
+    sent.clear();
+    toServer.clear();
+    mission->WaitForPlayersToLoad();
+    const std::vector<std::vector<std::uint8_t>> told = {
+        {protocol::Pause, 1}, {protocol::UnpauseToStart, 1}, {protocol::NewGameLoaded}};
+    ASSERT_EQ(sent.size(), told.size());
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(sent[i].bytes, told[i]) << i;
+        EXPECT_FALSE(sent[i].toOne) << i;
+    }
+    EXPECT_EQ(toServer, (std::vector<std::vector<std::uint8_t>>{Loaded(255, -1, kOwnSlot, protocol::FinishedLoadingHost)}));
+    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->session.match.waitingToStart);
+    EXPECT_TRUE(mission->session.match.loaded[kOwnSlot]);
+    EXPECT_FALSE(mission->session.match.loaded[kPlayerSlot]) << "the saved game is new to every player";
+    EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "Unpause to start. Users not loaded will spectate.");
+
+    sent.clear();
+    mission->KeyDown(platform::os::VK_PAUSE);
+    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->session.match.waitingToStart);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::UnpauseToStart, 0}));
+    EXPECT_EQ(sent[1].bytes, (std::vector<std::uint8_t>{protocol::Pause, 0}));
+
+    // Without a server nothing waits.
+    mission->session.SetRole(NetworkRole::Client);
+    mission->WaitForPlayersToLoad();
+    EXPECT_FALSE(mission->session.match.waitingToStart);
+    mission->SetNetwork(real);
+}
+
+namespace {
+
+// The host's network as its save needs it: its settings for the companion file, and the test's sends.
+class SavingHostNetwork : public SendsNetwork {
+public:
+    using SendsNetwork::SendsNetwork;
+    bool IsServerActive() override { return true; }
+    std::vector<std::uint8_t> ServerSettingsRecord() override { return std::vector<std::uint8_t>(2064, 0); }
+    std::uint16_t AllowedPlayers() override { return 8; }
+};
+
+} // namespace
+
+// Each save the host makes in a network game gets an identifier of its own, and every player in a
+// slot hears it with his slot, so as to keep his place; the host's automatic save is no such save.
+TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
+{
+    auto slots = std::make_shared<NamedPlayerSlots>();
+    slots->names[kOwnSlot] = "Host";
+    slots->names[kPlayerSlot] = "Alpha";
+    slots->names[5] = "Bravo";
+    Application::Instance()->SetPlayerSlotTable(slots);
+    handlers::MatchSends sends(links, {});
+    SavingHostNetwork network(sends);
+    MissionNetwork* real = mission->GetNetwork();
+    mission->SetNetwork(&network);
+    mission->session.SetRole(NetworkRole::Host);
+
+    std::uint16_t lastNumber = mission->networkSaves.quickSaveNumber;
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        sent.clear();
+        ASSERT_TRUE(mission->Save("Saves/network.sav"));
+        const std::int64_t id = mission->networkSaves.quickSaveId;
+        const std::uint16_t number = mission->networkSaves.quickSaveNumber;
+        EXPECT_NE(id, 0);
+        EXPECT_NE(number, lastNumber) << "two saves in one second are told apart";
+        lastNumber = number;
+        const std::uint16_t inUse[] = {kOwnSlot, kPlayerSlot, 5};
+        ASSERT_EQ(sent.size(), std::size(inUse));
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_TRUE(sent[i].toOne);
+            EXPECT_EQ(sent[i].slot, inUse[i]);
+            EXPECT_EQ(sent[i].bytes, protocol::Encode(protocol::QuickSaveInfoRecord{.saveId = id, .value = number,
+                                                                                    .second = 0, .slot = inUse[i]},
+                                                      protocol::QuickSaveInfo));
+        }
+    }
+    sent.clear();
+    mission->WriteMultiplayerAutoSave();
+    EXPECT_TRUE(sent.empty());
+
+    mission->SetNetwork(real);
+    Application::Instance()->SetPlayerSlotTable(
+        std::shared_ptr<PlayerSlotTable>(std::shared_ptr<void>{}, &Program().network->Slots()));
 }

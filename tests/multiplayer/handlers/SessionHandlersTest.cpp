@@ -10,12 +10,17 @@
 #include "mission/MissionState.h"
 #include "mission/session/MapCycle.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/handlers/SessionHandlers.h"
 #include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -226,4 +231,32 @@ TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOu
     handlers::ApplyPendingMapChange(changes);
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
+}
+
+// A player's squad request belongs to a running level: one that comes while the host's level is
+// still loading (or none is there) is dropped with its reason, and no squad is made; once the
+// level runs the same request makes the player's squad.
+TEST_F(SessionHandlersTest, ASquadRequestBeforeTheLevelRunsIsDropped)
+{
+    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client());
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    protocol::SquadRequestRecord request;
+    static_assert(sizeof(SquadSetup) <= sizeof request.request);
+    std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
+    const std::vector<std::uint8_t> bytes = protocol::Encode(request, protocol::SquadRequest);
+    constexpr std::uint16_t kSender = 4;
+
+    const std::size_t before = mission->roster.squads.size();
+    EXPECT_EQ(ToHost(bytes, kSender), Outcome::Handled);
+    EXPECT_EQ(mission->roster.squads.size(), before + 1);
+
+    mission->UnloadLevel();
+    ASSERT_FALSE(mission->IsLevelRunning());
+    lines.clear();
+    EXPECT_EQ(ToHost(bytes, kSender), Outcome::Refused);
+    EXPECT_TRUE(mission->roster.squads.empty());
+    bool said = false;
+    for (const std::string& line : lines)
+        said = said || line.find("no level runs") != std::string::npos;
+    EXPECT_TRUE(said) << (lines.empty() ? "" : lines.back());
 }

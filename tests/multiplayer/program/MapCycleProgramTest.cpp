@@ -15,6 +15,7 @@
 #include "menus/host/HostConfig.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
+#include "mission/session/MatchStart.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Window.h"
@@ -124,8 +125,15 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
         return join.CountInLog(std::string("The server changes the map to ") + TeamsMap) == 1 &&
                join.CountInLog(std::string(TeamsMap) + " Load Time") == 1;
     })) << "join:\n" << join.Log() << "\nhost:\n" << ReadFile("q3D.log");
-    // Both players play on the new map.
+    // Both players play on the new map; the join has told the host it loaded it.
     EXPECT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
+    EXPECT_TRUE(mission->session.match.loaded[ownSlot]);
+    EXPECT_TRUE(TurnMainLoopUntil([&] {
+        for (int slot = 0; slot < MatchStart::Slots; ++slot)
+            if (slot != ownSlot && mission->session.match.loaded[slot])
+                return true;
+        return false;
+    })) << ReadFile("q3D.log");
     EXPECT_EQ(join.Log().find("Connection Lost"), std::string::npos) << join.Log();
 
     join.Signal(SIGTERM);
