@@ -706,6 +706,7 @@ void MissionState::ResetLevelState(const Options& options)
     hud.crosshairShown = true;
     roster.spectating = false;
     roster.spectatorForced = false; // the host's order holds for the game on its map
+    std::fill(std::begin(roster.forcedSpectators), std::end(roster.forcedSpectators), false);
     RemoveAllSquads();
     ReleaseLevelResources();
     level.triggers.clear();
