@@ -97,6 +97,20 @@ float PlayerConfig::CarriedWeight() const
     return LoadoutWeight(record);
 }
 
+bool PlayerConfig::TakeDefaultLoadout()
+{
+    MissionState* mission = MissionState::Instance();
+    if (mission->roster.localSetup.itemNames[0][0][0])
+        return false;
+    CampaignState::Instance()->LoadCampaignData();
+    const CampaignModel& campaign = CurrentCampaign();
+    for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
+        const char* item = campaign.GetDefaultLoadout(slot);
+        mission->SetLocalItemName(slot, item && IsItemAllowed(item) ? item : "");
+    }
+    return true;
+}
+
 int PlayerConfig::Enter()
 {
     Application* application = Application::Instance();

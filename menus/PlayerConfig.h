@@ -42,6 +42,10 @@ public:
     // Whether the server of the current network game allows the item: always outside a network
     // game.
     static bool IsItemAllowed(const char* itemName);
+    // A player who skips the fit-out (the command line's "-skipmenu") carries what it would have
+    // given him: when the local soldier's knife slot is empty, the default loadout, each item
+    // the server allows. Whether the loadout was taken.
+    static bool TakeDefaultLoadout();
     // Whether an item of the kind fits the loadout slot (0 to 4): kind 0 only slot 0, kind 1 only
     // slot 1, kind 2 only slots 2 to 4, other kinds anywhere.
     static bool FitsSlot(int kind, int loadoutSlot);

@@ -184,6 +184,7 @@ void WaitingForHost::Update()
         if (std::FILE* file = std::fopen(missionFile, "rb")) {
             std::fclose(file);
             if (enterAtOnce) {
+                PlayerConfig::TakeDefaultLoadout();
                 EnterNetworkMap();
                 return;
             }

@@ -570,6 +570,8 @@ private:
     // The game in the state kind written to the path (the companion first when hosting).
     void WriteSaveFile(const char* path, int stateKind);
     void DeleteSquadMembers(Squad* squad);
+    // Takes the squad at the index out of the game, its members deleted.
+    void RemoveSquadAt(std::size_t index);
     void RemoveAllSquads();
     void TakeControl(Character* member);
     void UpdateOutcomeCamera(float frameTime);

@@ -52,6 +52,7 @@ void PlayerSlots::ClearAll()
 {
     for (PlayerSlot& slot : slots)
         slot.Reset();
+    connectNoticeHeld.fill(false);
 }
 
 const char* PlayerSlots::Name(int slot) const
@@ -68,8 +69,10 @@ bool PlayerSlots::InUse(int slot) const
 
 void PlayerSlots::Clear(int slot)
 {
-    if (PlayerSlot* entry = Get(slot))
+    if (PlayerSlot* entry = Get(slot)) {
         entry->Reset();
+        connectNoticeHeld[std::size_t(slot)] = false;
+    }
 }
 
 namespace {
@@ -128,5 +131,19 @@ bool PlayerSlots::ReadTable(const std::uint8_t* data, std::size_t length, std::s
         return false;
     }
     slots = read;
+    return true;
+}
+
+void PlayerSlots::HoldConnectNotice(int slot)
+{
+    if (slot >= 0 && slot < Count)
+        connectNoticeHeld[std::size_t(slot)] = true;
+}
+
+bool PlayerSlots::TakeConnectNotice(int slot)
+{
+    if (slot < 0 || slot >= Count || !connectNoticeHeld[std::size_t(slot)] || !slots[std::size_t(slot)].name[0])
+        return false;
+    connectNoticeHeld[std::size_t(slot)] = false;
     return true;
 }

@@ -54,10 +54,16 @@ public:
     // The whole table as the host sends it: per slot the address, port and index little-endian,
     // the 25-byte name and three zero bytes.
     std::vector<std::uint8_t> WriteTable() const;
+
+    // A player's arrival is told with his name, which comes after the connection: held until
+    // the slot has one. Taken once: whether it was held and the slot now has a name.
+    void HoldConnectNotice(int slot);
+    bool TakeConnectNotice(int slot);
     // Replaces the table. False, with the table untouched, for another length, a name not
     // terminated within its field or an index outside -1 to 31.
     bool ReadTable(const std::uint8_t* data, std::size_t length, std::string& error);
 
 private:
     std::array<PlayerSlot, Count> slots;
+    std::array<bool, Count> connectNoticeHeld{};
 };

@@ -9,6 +9,7 @@
 #include "items/explosives/ChargeItems.h"
 #include "items/launcher/TruckLauncherItem.h"
 #include "mission/MissionState.h"
+#include "multiplayer/handlers/ConnectionHandlers.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/SessionSends.h"
 #include "multiplayer/NetworkClient.h"
@@ -201,6 +202,7 @@ void OnIP(const RpcCall& call, PlayerSlots& slots)
     }
     *slots.Get(slot.index) = slot;
     LogToEngine("<Network/Client> Player slots: %s", SlotSummary(slots).c_str());
+    handlers::AnnounceNamedConnections(slots);
 }
 
 void OnSNP(const RpcCall& call, PlayerSlots& slots)
@@ -232,6 +234,7 @@ void OnSNP(const RpcCall& call, PlayerSlots& slots)
     for (int i = 0; i < PlayerSlots::Count; ++i)
         *slots.Get(i) = *read.Get(i);
     LogToEngine("<Network/Client> Player slots: %s", SlotSummary(slots).c_str());
+    handlers::AnnounceNamedConnections(slots);
 }
 
 } // namespace rpc

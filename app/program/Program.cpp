@@ -25,6 +25,7 @@
 #include "menus/LoadGame.h"
 #include "menus/MainMenu.h"
 #include "menus/PathEditor.h"
+#include "menus/PlayerConfig.h"
 #include "menus/ShowMovieState.h"
 #include "menus/WaitingForHost.h"
 #include "mission/input/ChatLine.h"
@@ -206,6 +207,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         }
         // With the menus skipped the host plays the command line's map at once.
         if (arguments.skipMenu && program.mapName[0]) {
+            PlayerConfig::TakeDefaultLoadout();
             mission->ServerSendChangeMap(program.mapName);
             if (mission->EnterMap(program.mapName)) {
                 application->SetState(mission);

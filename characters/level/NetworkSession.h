@@ -102,6 +102,10 @@ public:
     virtual void ClientSendAttackOrder(std::int16_t member, std::int16_t target) = 0;
     // The local player's defeated squad asks the host to bring it back.
     virtual void ClientSendSquadRespawn(std::uint16_t squad) = 0;
+    // The squad's leader takes the formation of that place among the formation files (114/115).
+    virtual void ClientSendFormation(std::int16_t leader, int formation) = 0;
+    // The host brought a character back (81): every client does the same.
+    virtual void ServerSendRespawnCharacter(std::uint16_t character) = 0;
     // The local player's squad members: one standing (with its second position) or moving; a
     // standing one goes reliably every fourth time (`sequenced`).
     virtual void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch,

@@ -57,6 +57,8 @@ void NoLevel::ClientSendHoldPosition(std::int16_t) {}
 void NoLevel::ClientSendFollow(std::int16_t, std::int16_t, bool) {}
 void NoLevel::ClientSendHoldFire(std::int16_t) {}
 void NoLevel::ClientSendSquadRespawn(std::uint16_t) {}
+void NoLevel::ServerSendRespawnCharacter(std::uint16_t) {}
+void NoLevel::ClientSendFormation(std::int16_t, int) {}
 void NoLevel::ClientSendFireAtWill(std::int16_t) {}
 void NoLevel::ClientSendAttackOrder(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendSquadMemberUpdate(std::int16_t, const Vector3&, std::uint8_t, std::uint8_t, const Vector3&, bool) {}

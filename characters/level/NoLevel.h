@@ -87,6 +87,8 @@ public:
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
     void ClientSendSquadRespawn(std::uint16_t squad) override;
+    void ServerSendRespawnCharacter(std::uint16_t character) override;
+    void ClientSendFormation(std::int16_t leader, int formation) override;
     void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,
                                      const Vector3& second, bool sequenced) override;
     void ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,

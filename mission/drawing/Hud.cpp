@@ -7,6 +7,8 @@
 #include "characters/ai/AI.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "characters/player/CharacterLabel.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
@@ -593,8 +595,12 @@ bool MissionState::RunFormationChooser(float elapsed)
     const char* name = hud.formationIcons[hud.currentFormation].name;
     char file[FormationIcon::NameSize + 8];
     std::snprintf(file, sizeof file, "%s.for", name);
-    if (AI* leader = roster.localSquad ? dynamic_cast<AI*>(roster.localSquad->GetLeader()) : nullptr)
+    if (AI* leader = roster.localSquad ? dynamic_cast<AI*>(roster.localSquad->GetLeader()) : nullptr) {
         leader->ChangeFormation(file);
+        // The other machines' copies of the squad take it up too.
+        if (session.IsNetworkGame())
+            RunningLevel::Network().ClientSendFormation(std::int16_t(leader->GetID()), hud.currentFormation);
+    }
     Application* application = Application::Instance();
     application->ShowMessage(2000, "%s formation!", name);
     if (CountLivingMembers(roster.localSquad) > 1)

@@ -228,11 +228,42 @@ bool GameMode::DrawStatusText()
     return true;
 }
 
+bool GameMode::LocalRespawnTime(std::uint32_t& due, bool& automatic) const
+{
+    const Squad* squad = mission.roster.localSquad;
+    if (!squad || !mission.IsSquadDefeated(squad))
+        return false;
+    // The whole squad is down: it comes back when the last of its members with a life left may.
+    // The host brings back on its own every one whose time has come, but for a soldier dead in a
+    // vehicle, who waits for the player to ask once the vehicle lets him go.
+    bool set = false;
+    automatic = CanRespawn();
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        const Player* member = squad->GetMember(i);
+        if (!member->IsAboutToRespawn())
+            continue;
+        const auto time = std::uint32_t(member->GetRespawnTime());
+        if (!set || std::int32_t(time - due) > 0)
+            due = time;
+        set = true;
+        automatic = automatic && !member->IsRiding();
+    }
+    return set;
+}
+
 std::vector<std::string> GameMode::TimerMessages() const
 {
     std::vector<std::string> messages;
-    if (mission.session.match.countdownEnd != 0)
-        messages.push_back(Format("Starting in %i seconds", int(mission.session.match.Remaining(Now()) / 1000)));
+    std::uint32_t respawnDue = 0;
+    bool automatic = false;
+    const std::uint32_t now = Now();
+    if (mission.session.match.countdownEnd != 0) {
+        messages.push_back(Format("Starting in %i seconds", int(mission.session.match.Remaining(now) / 1000)));
+    } else if (LocalRespawnTime(respawnDue, automatic) && std::int32_t(respawnDue - now) > 0) {
+        const int seconds = int((respawnDue - now) / 1000);
+        messages.push_back(automatic ? Format("Automatically respawning in %i seconds.", seconds)
+                                     : Format("Able to spawn in %i seconds.", seconds));
+    }
     const float timeLimit = float(mission.GetSettingsTimeLimit());
     if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
         messages.push_back("Time limit met");

@@ -97,6 +97,9 @@ public:
 protected:
     // What makes Update force a map cycle.
     virtual bool ForcedCycleCondition() const { return ShouldForceMapCycle(); }
+    // When the local squad, all of it down, may come back (the networking clock's ms), and
+    // whether the host brings it back by itself; false while it stands or none of it will.
+    bool LocalRespawnTime(std::uint32_t& due, bool& automatic) const;
     // Lives are counted, and this machine hosts (with two players, when asked) or is a client.
     bool NetworkTest(bool withTwoPlayers) const;
     // Exactly one side has somebody standing or about to respawn.

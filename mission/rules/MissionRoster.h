@@ -36,6 +36,9 @@ public:
     // The spectator's state (mission/spectators): the host made him spectate, and when he began
     // to (the respawn wait's clock), which times his way back in.
     bool spectatorForced = false;
+    // Every slot the host made spectate, this machine's own too: no squad for the rest of the game.
+    static constexpr int PlayerSlots = 32;
+    bool forcedSpectators[PlayerSlots] = {};
     std::uint32_t spectatingSince = 0;
     // Squads (object identifiers) whose respawn the local player asked for before it was due.
     std::vector<std::uint16_t> respawnRequests;

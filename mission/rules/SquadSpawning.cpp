@@ -6,6 +6,8 @@
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "characters/ai/Formation.h"
 #include "characters/player/Player.h"
@@ -243,25 +245,29 @@ void MissionState::DeleteSquadMembers(Squad* squad)
             Formation::Destroy(formation);
 }
 
+void MissionState::RemoveSquadAt(std::size_t index)
+{
+    Squad* squad = roster.squads[index].get();
+    DeleteSquadMembers(squad);
+    if (squad == roster.localSquad) {
+        roster.localSquad = nullptr;
+        roster.controlledCharacter = nullptr;
+        if (level.camera && level.root) {
+            level.camera->SetParent(level.root.get());
+            if (level.map)
+                level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
+        }
+    }
+    roster.squads.erase(roster.squads.begin() + std::ptrdiff_t(index));
+}
+
 void MissionState::RemovePlayerSquads(int slot)
 {
     for (std::size_t i = 0; i < roster.squads.size();) {
-        Squad* squad = roster.squads[i].get();
-        if (!OwnedBySlot(*squad, slot)) {
+        if (OwnedBySlot(*roster.squads[i], slot))
+            RemoveSquadAt(i);
+        else
             ++i;
-            continue;
-        }
-        DeleteSquadMembers(squad);
-        if (squad == roster.localSquad) {
-            roster.localSquad = nullptr;
-            roster.controlledCharacter = nullptr;
-            if (level.camera && level.root) {
-                level.camera->SetParent(level.root.get());
-                if (level.map)
-                    level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
-            }
-        }
-        roster.squads.erase(roster.squads.begin() + std::ptrdiff_t(i));
     }
 }
 
@@ -269,7 +275,17 @@ void MissionState::RemoveLocalSquad()
 {
     roster.spectating = true;
     roster.joinRequested = false;
-    RemovePlayerSquads(roster.localSquad ? roster.localSquad->playerSlot : -1);
+    if (const Squad* local = roster.localSquad; local && local->playerSlot >= 0) {
+        RemovePlayerSquads(local->playerSlot);
+    } else if (local) {
+        // A local squad without a player slot goes alone: the other squads without one are not
+        // this player's. Without a local squad no squad goes.
+        for (std::size_t i = 0; i < roster.squads.size(); ++i)
+            if (roster.squads[i].get() == local) {
+                RemoveSquadAt(i);
+                break;
+            }
+    }
     if (level.camera && level.root && level.map) {
         level.camera->SetParent(level.root.get());
         level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
@@ -575,7 +591,6 @@ void MissionState::AdjustSpawnPosition(Vector3& position)
 
 bool MissionState::RespawnCharacter(Character* character, bool tellNetwork, bool force)
 {
-    (void)tellNetwork; // this build never hosts
     if (!character)
         return false;
     if (character->IsAboutToRespawn() && !force && character->GetRespawnTime() != 0)
@@ -592,6 +607,15 @@ bool MissionState::RespawnCharacter(Character* character, bool tellNetwork, bool
         TakeControl(character);
         SetMissionResult(Running);
         hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
+    }
+    if (tellNetwork && IsHost(session.Role())) {
+        // A squad soldier comes back with his set-up's items, here and on every client (which
+        // does the same on the host's word); a player's squad out of step with its own client
+        // would stand on the host and lie dead on his machine.
+        auto* soldier = dynamic_cast<Player*>(character);
+        if (const Squad* squad = soldier ? FindSquadOf(soldier) : nullptr)
+            EquipFromSetup(soldier, squad->setup, soldier->GetSquadSlot());
+        RunningLevel::Network().ServerSendRespawnCharacter(std::uint16_t(character->GetID()));
     }
     return true;
 }

@@ -115,6 +115,8 @@ bool SquadAlive(const MissionState& mission)
 
 void ApplyForcedSpectator(MissionState& mission, int slot, bool local)
 {
+    if (slot >= 0 && slot < MissionRoster::PlayerSlots)
+        mission.roster.forcedSpectators[slot] = true;
     if (!local) {
         mission.RemovePlayerSquads(slot);
         return;
@@ -122,6 +124,11 @@ void ApplyForcedSpectator(MissionState& mission, int slot, bool local)
     BecomeSpectator(mission);
     mission.roster.spectatorForced = true;
     Application::Instance()->ShowMessageText(5000, "You have been forced to spectator mode for the rest of the game.");
+}
+
+bool IsForcedSpectator(const MissionState& mission, int slot)
+{
+    return slot >= 0 && slot < MissionRoster::PlayerSlots && mission.roster.forcedSpectators[slot];
 }
 
 void RequestNextTeam(MissionState& mission)

@@ -75,4 +75,7 @@ const char* SpectatorText(bool locked, bool joinPending, bool statisticsShown);
 // local squad for the rest of the game; another slot's squads leave the game.
 void ApplyForcedSpectator(MissionState& mission, int slot, bool local);
 
+// A slot the host made spectate gets no squad for the rest of the game on this map.
+bool IsForcedSpectator(const MissionState& mission, int slot);
+
 } // namespace spectators

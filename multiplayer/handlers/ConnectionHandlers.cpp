@@ -46,6 +46,13 @@ bool ValidSlot(unsigned slot) { return slot < unsigned(PlayerSlots::Count); }
 
 } // namespace
 
+void AnnounceNamedConnections(PlayerSlots& slots)
+{
+    for (int slot = 0; slot < PlayerSlots::Count; ++slot)
+        if (slots.TakeConnectNotice(slot))
+            NetworkNotice("<Network/Client> " + SlotName(slot) + " has connected.", 6000);
+}
+
 bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& packet, int id, ClientSessionEnd& end)
 {
     Application* application = Application::Instance();
@@ -62,6 +69,10 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         }
         return true;
     case ev::kRemoteNewIncomingConnection:
+        if (const PlayerSlot* entry = slots.Get(int(slot)); entry && !entry->name[0]) {
+            slots.HoldConnectNotice(int(slot));
+            return true;
+        }
         NetworkNotice("<Network/Client> " + SlotName(int(slot)) + " has connected.", 6000);
         return true;
     case ev::kConnectionBanned:

@@ -52,6 +52,8 @@ void OnClientOtherKicked(const platform::net::Packet& packet);
 // 200: this client was kicked.
 void OnClientKicked(ClientSessionEnd& end);
 // 99: the host's score table.
+// The held arrivals of the slots whose names have come.
+void AnnounceNamedConnections(PlayerSlots& slots);
 void OnClientScoreTable(const platform::net::Packet& packet);
 // Ends the session as a handler asked: the level unloaded, the main menu, the notice.
 void EndClientSession(const ClientSessionEnd& end);

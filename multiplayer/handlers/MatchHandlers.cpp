@@ -6,6 +6,7 @@
 #include "mission/commands/CommandNetwork.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
+#include "mission/modes/GameMode.h"
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/protocol/Dispatcher.h"
@@ -223,7 +224,14 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links)
             return Refusal();
         }));
     dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>([](Message&, const auto&) {
-        MissionState::Instance()->session.match.endRequested = true;
+        MissionState* mission = MissionState::Instance();
+        mission->session.match.endRequested = true;
+        // The host's game has ended: this player's ends with it, with the result the mode gives
+        // him, as the host's did; the intermission follows with the host's map cycle.
+        if (mission->IsLevelPresent() && mission->GetMissionResult() == MissionState::Running) {
+            mission->SetMissionResult(mission->gameMode ? mission->gameMode->DecideResult() : int(MissionState::Lost));
+            LogToEngine("<Network/Client> The server has ended the game");
+        }
         return Refusal();
     }));
     dispatcher.OnRecord<IdOnlyRecord<ClearFlag>>(ClearFlag,

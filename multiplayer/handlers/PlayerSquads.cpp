@@ -6,9 +6,11 @@
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameReader.h"
+#include "mission/spectators/Spectators.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
 
 #include <cstring>
@@ -64,6 +66,16 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& me
         return message.Refuse("its sender has no player slot");
     if (!mission->IsLevelRunning())
         return message.Refuse("no level runs");
+    if (spectators::IsForcedSpectator(*mission, slot)) {
+        // His client may not know yet (a record lost with the old map): told again, he watches.
+        const protocol::MessageRow* row = protocol::FindMessage(protocol::ForceSpectator);
+        const std::vector<std::uint8_t> order =
+            protocol::Encode(protocol::ForceSpectatorRecord{.slot = slot}, protocol::ForceSpectator);
+        server.SendToPlayer(order.data(), order.size(), slot, row->sendToClients.priority,
+                            row->sendToClients.reliability);
+        LogToEngine("<Network/Server> Player slot %u spectates for the rest of the game: no squad", unsigned(slot));
+        return message.Refuse("the player was forced to spectate for the rest of the game");
+    }
     SquadSetup setup;
     std::memcpy(&setup, record.request.data(), SetupBytes);
     std::string reason;

@@ -217,6 +217,17 @@ void GameSession::ClientSendFollow(std::int16_t member, std::int16_t followed, b
 
 void GameSession::ClientSendHoldFire(std::int16_t member) { FromClient(protocol::HoldFireRecord{.soldier = Id(member)}); }
 void GameSession::ClientSendSquadRespawn(std::uint16_t squad) { FromClient(protocol::SquadRespawnRecord{.squad = squad}); }
+void GameSession::ClientSendFormation(std::int16_t leader, int formation)
+{
+    if (formation < 0 || formation > 0xFFFF)
+        return;
+    FromClient(protocol::FormationRecord{.soldier = Id(leader), .formation = std::uint16_t(formation)});
+}
+
+void GameSession::ServerSendRespawnCharacter(std::uint16_t character)
+{
+    FromHost(protocol::RespawnCharacterRecord{.character = character});
+}
 
 void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protocol::FireAtWillRecord{.soldier = Id(member)}); }
 

@@ -47,6 +47,8 @@ public:
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
     void ClientSendSquadRespawn(std::uint16_t squad) override;
+    void ServerSendRespawnCharacter(std::uint16_t character) override;
+    void ClientSendFormation(std::int16_t leader, int formation) override;
 
     // ---- Squad members, vehicles, the launcher and destroyed objects ----
     // The periodic vehicle state goes at most this often while the driver's controls change.

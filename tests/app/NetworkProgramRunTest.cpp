@@ -32,7 +32,8 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     // The host plays through its own client, which joins its server first.
     ASSERT_TRUE(host.WaitForLog("Network client: connection request accepted (event 18)")) << host.Log();
 
-    ProgramRun join(joinFolder.path, {"-win", "-nosound", "-nodinput", "-c", "127.0.0.1", "-port", port});
+    ProgramRun join(joinFolder.path,
+                    {"-win", "-nosound", "-nodinput", "-name", "Joiner", "-c", "127.0.0.1", "-port", port});
     EXPECT_TRUE(join.WaitForLog("Network client: connection request accepted (event 18) by 127.0.0.1:")) << join.Log();
     // The settings come at acceptance; the host's handshake, answering the join's static data, sends
     // them again only if they changed, so the join takes them over once.
@@ -40,8 +41,10 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     EXPECT_TRUE(join.WaitForLog(settingsReceived)) << join.Log();
     EXPECT_TRUE(host.WaitForLog("Network server: new incoming connection (event 19) from 127.0.0.1:", 2)) << host.Log();
     EXPECT_TRUE(host.WaitForLog("Network server: static data (event 24) from player ", 2)) << host.Log();
-    // The host's own client hears of the second player.
-    EXPECT_TRUE(host.WaitForLog("has connected.")) << host.Log();
+    // The host's own client hears of the second player by the name he gave, which comes after
+    // his connection.
+    EXPECT_TRUE(host.WaitForLog("<Network/Client> Joiner has connected.")) << host.Log();
+    EXPECT_EQ(host.Log().find("Bexal Player has connected."), std::string::npos) << host.Log();
 
     join.Signal(SIGTERM);
     const RunResult joined = join.Finish();

@@ -419,6 +419,48 @@ TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLa
     EXPECT_EQ(soldier->health, 0);
 }
 
+TEST_F(GameModeTest, ADownSquadSeesWhenItComesBack)
+{
+    source.rules.gameType = 0;
+    source.rules.teamCount = 2;
+    Host("Test/respawntexts.mpb", kTeamStarts);
+    Player* soldier = AddSoldier(0, 1, true, true);
+    ASSERT_NE(soldier, nullptr);
+    const struct {
+        const char* name;
+        NetworkRole role;
+        int health, lives;
+        bool riding;
+        int respawnIn; // ms from now; 0: none set
+        std::uint32_t countdownIn; // ms from now; 0: none runs
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"on the host", NetworkRole::Host, 0, 2, false, 3500, 0, {"Automatically respawning in 3 seconds."}},
+        {"on a client: the host's word", NetworkRole::Client, 0, 2, false, 3500, 0, {"Automatically respawning in 3 seconds."}},
+        {"under a second", NetworkRole::Client, 0, 255, false, 999, 0, {"Automatically respawning in 0 seconds."}},
+        // Dead in a vehicle: the host waits for the player to ask.
+        {"in a vehicle", NetworkRole::Client, 0, 2, true, 3500, 0, {"Able to spawn in 3 seconds."}},
+        {"no life left", NetworkRole::Client, 0, 0, false, 3500, 0, {}},
+        {"the time has come", NetworkRole::Host, 0, 2, false, -1, 0, {}},
+        {"no time set", NetworkRole::Host, 0, 2, false, 0, 0, {}},
+        {"still standing", NetworkRole::Host, 40, 2, false, 3500, 0, {}},
+        {"the start countdown goes first", NetworkRole::Host, 0, 2, false, 3500, 5000, {"Starting in 5 seconds"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mission->session.SetRole(c.role);
+        soldier->SetLives(c.lives);
+        soldier->moveMode = c.riding ? 2 : 0;
+        soldier->health = c.health;
+        soldier->respawnTime = c.respawnIn == 0 ? 0 : int(now + std::uint32_t(c.respawnIn));
+        mission->session.match.countdownEnd = c.countdownIn ? now + c.countdownIn : 0;
+        EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
+    }
+    mission->session.match.countdownEnd = 0;
+    soldier->moveMode = 0;
+    mission->session.SetRole(NetworkRole::Host);
+}
+
 TEST(GameModeTextsTest, TheCornerClockAndTheTimeLeft)
 {
     const struct {

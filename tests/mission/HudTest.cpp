@@ -7,6 +7,8 @@
 #include "app/framework/Application.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/level/NoLevel.h"
+#include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/font/BitmapFont.h"
@@ -47,6 +49,17 @@ protected:
         return mission;
     }
 };
+
+namespace {
+
+// The formations the level sends to the host.
+class FormationSends : public NoLevel {
+public:
+    void ClientSendFormation(std::int16_t leader, int formation) override { sent.emplace_back(leader, formation); }
+    std::vector<std::pair<int, int>> sent;
+};
+
+} // namespace
 
 TEST_P(HudTest, TheHudsMarksStandWhereTheLayoutPutsThem)
 {
@@ -136,6 +149,23 @@ TEST_P(HudTest, TheFormationChooserAndTheItemPanelCommitWhenTheirTimersRunOut)
         notices.push_back(notice.text);
     const std::string name = mission->hud.formationIcons[chosen].name;
     EXPECT_EQ(notices, (std::vector<std::string>{name + " formation!", "Sir yes Sir!"}));
+
+    // In a network game the choice goes to the others, named by its place among the formations;
+    // a single game sends nothing.
+    for (const NetworkRole role : {NetworkRole::SinglePlayer, NetworkRole::Client}) {
+        FormationSends sends;
+        RunningLevel recording(RunningLevel::Services{.network = &sends});
+        mission->session.SetRole(role);
+        mission->controls.formationDisplay = 0.1f;
+        mission->controls.formationDisplayIndex = mission->hud.currentFormation == 0 ? 1 : 0;
+        const int next = mission->controls.formationDisplayIndex;
+        EXPECT_FALSE(mission->RunFormationChooser(0.2f));
+        mission->session.SetRole(NetworkRole::SinglePlayer);
+        const std::vector<std::pair<int, int>> expected =
+            role == NetworkRole::Client ? std::vector<std::pair<int, int>>{{leader->GetID(), next}}
+                                        : std::vector<std::pair<int, int>>{};
+        EXPECT_EQ(sends.sent, expected);
+    }
 
     // The pending item shows for its display time and is taken when its delay runs out.
     const std::vector<CarriedItem*> inventory = leader->GetInventory();

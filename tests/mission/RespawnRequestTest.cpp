@@ -6,6 +6,7 @@
 
 #include "campaign/CampaignState.h"
 #include "characters/level/NoLevel.h"
+#include "characters/objects/CarriedItem.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
@@ -18,6 +19,7 @@
 #include "multiplayer/protocol/SquadRecords.h"
 #include "tools/demodata/writers/MapWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -38,7 +40,9 @@ public:
 class RecordingSession : public NoLevel {
 public:
     void ClientSendSquadRespawn(std::uint16_t squad) override { asked.push_back(squad); }
+    void ServerSendRespawnCharacter(std::uint16_t character) override { told.push_back(character); }
     std::vector<std::uint16_t> asked;
+    std::vector<std::uint16_t> told;
 };
 
 constexpr std::uint16_t kLocalSlot = 0;
@@ -198,4 +202,24 @@ TEST_F(RespawnRequestTest, RequestsOfTheLivingOfOtherSlotsAndOfNoSquadAreRefused
     // The living player's fire asks for nothing.
     mission->PerformAction(10, true);
     EXPECT_TRUE(session.asked.empty());
+}
+
+// The host brings back on its own a player's soldier whose respawn time has come: with his set-up's
+// items, and every client is told, so that the player's own machine does not keep him dead.
+TEST_F(RespawnRequestTest, TheHostsOwnRespawnCarriesTheSetUpsItemsAndIsToldToTheClients)
+{
+    Player* remote = AddDeadSoldier(kOtherSlot, 2, false, now - 1);
+    ASSERT_NE(remote, nullptr);
+    std::snprintf(mission->FindSquadOf(remote)->setup.itemNames[0][1], SquadSetup::ItemNameSize, "%s", "M4");
+    Player* waiting = AddDeadSoldier(kLocalSlot, 1, true, now + 1000);
+    ASSERT_NE(waiting, nullptr);
+    mission->Update();
+    EXPECT_GT(remote->health, 0);
+    EXPECT_EQ(waiting->health, 0);
+    EXPECT_EQ(session.told, std::vector<std::uint16_t>{std::uint16_t(remote->GetID())});
+    std::vector<std::string> carried;
+    for (const CarriedItem* item : remote->GetInventory())
+        carried.emplace_back(item->name);
+    EXPECT_NE(std::find(carried.begin(), carried.end(), "M4"), carried.end());
+    EXPECT_NE(std::find(carried.begin(), carried.end(), "Knife"), carried.end());
 }

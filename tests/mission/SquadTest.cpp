@@ -141,6 +141,39 @@ TEST_F(SquadTest, TheDemoSquadStandsAtTheStartWithItsItemsAndLeavesWithTheLevel)
     EXPECT_EQ(Formation::GetInstances().GetCount(), mapFormations);
 }
 
+TEST_F(SquadTest, TheLocalSquadWithoutAPlayerSlotLeavesAloneAndNoneLeavesWithoutOne)
+{
+    MissionState* mission = StartMission();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    Squad* local = mission->roster.localSquad;
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(local->playerSlot, -1);
+    SquadSetup setup;
+    setup.members[0] = 0;
+    std::strcpy(setup.itemNames[0][0], "Knife");
+    const Vector3 start = mission->level.map->startPosition;
+    Squad* other = mission->AddSquad(setup, start + Vector3(20.0f, 0.0f, 0.0f), Matrix3(), true);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->playerSlot, -1);
+    ASSERT_EQ(mission->roster.squads.size(), 2u);
+
+    // The local squad goes, the other squad without a slot stays; the player watches.
+    mission->RemoveLocalSquad();
+    ASSERT_EQ(mission->roster.squads.size(), 1u);
+    EXPECT_EQ(mission->roster.squads[0].get(), other);
+    EXPECT_EQ(mission->roster.localSquad, nullptr);
+    EXPECT_EQ(mission->roster.controlledCharacter, nullptr);
+    EXPECT_TRUE(mission->roster.spectating);
+    EXPECT_EQ(mission->level.camera->GetParent(), mission->level.root.get());
+    EXPECT_NEAR(mission->level.camera->position.y, start.y + 6.0f, 0.01f);
+
+    // Once more, without a local squad: nothing else goes.
+    mission->roster.joinRequested = true;
+    mission->RemoveLocalSquad();
+    EXPECT_EQ(mission->roster.squads.size(), 1u);
+    EXPECT_FALSE(mission->roster.joinRequested);
+}
+
 TEST_F(SquadTest, ExplosionDamageFallsOffToZeroAtTheRadius)
 {
     struct Case { int damage; float radius; float distance; int expected; };

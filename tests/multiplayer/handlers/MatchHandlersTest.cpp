@@ -262,8 +262,12 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
     // 182 and 186: the host's end request, set and cleared; 182 needs a running level.
     EXPECT_EQ(ToClient({protocol::SetFlag}, true), Outcome::Handled);
     EXPECT_FALSE(match.endRequested);
+    ASSERT_EQ(mission->GetMissionResult(), MissionState::Running);
     EXPECT_EQ(ToClient({protocol::SetFlag}), Outcome::Handled);
     EXPECT_TRUE(match.endRequested);
+    // The client's game ends with the host's: a result, as the host's own.
+    EXPECT_NE(mission->GetMissionResult(), MissionState::Running);
+    mission->SetMissionResult(MissionState::Running);
     EXPECT_EQ(ToClient({protocol::SetFlag, 0}), Outcome::Refused);
     EXPECT_EQ(ToClient({protocol::ClearFlag}), Outcome::Handled);
     EXPECT_FALSE(match.endRequested);
