@@ -252,6 +252,12 @@ void GameNetwork::PublishMap(const char* path)
         reporting->StateChanged();
 }
 
+void GameNetwork::PublishLevelSeed(std::uint32_t seed)
+{
+    if (server.Interface().IsActive())
+        server.Interface().SetLevelSeed(seed);
+}
+
 void GameNetwork::SendMapCycle()
 {
     if (!server.Interface().IsActive())

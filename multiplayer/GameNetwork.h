@@ -51,6 +51,8 @@ public:
     std::uint32_t Time() override;
     void SendChangeMap(const char* path) override;
     void PublishMap(const char* path) override;
+    void PublishLevelSeed(std::uint32_t seed) override;
+    std::uint32_t HostLevelSeed() override { return client.Interface().GetLevelSeed(); }
     bool RequestFiles() override;
     CommandNetwork* Commands() override { return &commandSends; }
 

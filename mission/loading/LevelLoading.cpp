@@ -1,6 +1,7 @@
 // Building a running level from the mission definition: the loading display, the map and its
 // world, the interface, the navigation and AI data, the squad at its start and the first save.
 #include "media/SoundStream.h"
+#include "mission/loading/MapPopulation.h"
 #include "mission/services/MissionLevelServices.h"
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
@@ -307,6 +308,7 @@ void MissionState::SwitchResolution()
 void MissionState::BeginLevel()
 {
     SwitchResolution();
+    NewLevelSeed(session);
     if (IsRemoteClient(session.Role())) {
         // The level loads once the host's data files are here.
         if (ShowDownloadScreen()) {
@@ -505,6 +507,7 @@ void MissionState::LoadLevel()
     const std::uint32_t startStamp = platform::os::Milliseconds();
     levelStart = startStamp;
     levelRunning = false;
+    ShareLevelSeed(session, network);
     const PackFileMissingArchiveScope rememberMissingArchives;
     try {
         LoadLevelSteps(startStamp);

@@ -22,6 +22,7 @@
 #include "mission/props/MissionProps.h"
 #include "mission/props/destruction/AirstrikeProp.h"
 #include "mission/MissionState.h"
+#include "mission/session/MissionNetwork.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -32,6 +33,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,24 @@ Character* MissionState::PlaceMapCharacter(Character* character, MapObject& plac
     return character;
 }
 
+// One draw of the shared generator, which a test seeds to replay the level.
+void NewLevelSeed(MissionSession& session)
+{
+    if (IsHost(session.Role()))
+        session.missionWord = std::int32_t(randomMT());
+}
+
+void ShareLevelSeed(MissionSession& session, MissionNetwork* network)
+{
+    const NetworkRole role = session.Role();
+    if (IsRemoteClient(role))
+        session.missionWord = std::int32_t(network ? network->HostLevelSeed() : 0);
+    else if (IsHost(role) && network)
+        network->PublishLevelSeed(std::uint32_t(session.missionWord));
+    if (IsNetworkGame(role))
+        LogToEngine("Level seed %u%s", unsigned(session.missionWord), IsRemoteClient(role) ? " (the host's)" : "");
+}
+
 void MissionState::PopulateMap()
 {
     PtrListOf<CharacterProp>& characterProps = CharacterPropList();
@@ -288,14 +308,17 @@ void MissionState::PopulateMap()
     float progress = float(std::max(GetLastProgress(), 0));
 
     if (!(session.clientRequested && ServerSettingsForbidEnemies())) {
-        // Every machine of a network game picks the same random characters.
-        if (session.IsNetworkGame())
-            RunningLevel::Network().SyncRandomSeed();
+        // Every machine of a network game picks the same random characters: there the picks
+        // follow from the level's seed alone, drawn from a generator of their own.
+        std::mt19937 picks(std::uint32_t(session.missionWord));
+        const bool networked = session.IsNetworkGame();
         MapCharacterRules rules;
         rules.campaignFirstKind = session.campaignMissionKind == 1;
         rules.reinforcementState = session.campaignReinforcementState;
         rules.pathEditor = isPathEditorCurrent && isPathEditorCurrent();
-        for (CharacterProp* prop : ChooseMapCharacters(characterProps, rules, [] { return randomMT(); })) {
+        for (CharacterProp* prop : ChooseMapCharacters(characterProps, rules, [&picks, networked] {
+                 return networked ? std::uint32_t(picks()) : randomMT();
+             })) {
             CreateMapCharacter(*prop);
             progress += step;
             SetLoadingProgress(int(progress), "Creating Enemies");

@@ -7,10 +7,20 @@
 #include "engine/core/PtrList.h"
 
 class Character;
+class MissionNetwork;
+class MissionSession;
 class CharacterProp;
 class MapObject;
 class SkillsProp;
 class TriggerProp;
+
+// The seed of a network game level's random choices (which of the map's random characters it
+// gets) is the session's mission word, the 4-byte word a saved game keeps with the mission name,
+// so that a loaded game makes the choices its level made. A host's new level takes a fresh seed;
+// as a level loads, a client takes the one its host published (0 before any arrived) and a host
+// publishes its own to its players, those that join later too.
+void NewLevelSeed(MissionSession& session);
+void ShareLevelSeed(MissionSession& session, MissionNetwork* network);
 
 // What decides which of the map's characters are made.
 struct MapCharacterRules {

@@ -12,6 +12,8 @@
 #include "characters/ai/Formation.h"
 #include "characters/player/Player.h"
 #include "characters/ai/WaypointGraph.h"
+#include "characters/level/NetworkSession.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
@@ -451,6 +453,8 @@ bool MissionState::FindSpawnPoint(Vector3& position, int type)
             candidates.push_back(scored.point);
     if (candidates.empty())
         return false;
+    // The host and the clients that make the same squad pick the same of the equal points.
+    RunningLevel::Network().SyncRandomSeed();
     position = candidates[randomMT() % candidates.size()];
     return true;
 }

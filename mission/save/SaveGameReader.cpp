@@ -147,7 +147,7 @@ struct SaveGameReader::LevelState {
     std::int32_t missionKind = 0;
     std::int32_t missionCounter = 0;
     char missionFile[PathBytes] = {};
-    std::int32_t missionWord = 0;
+    std::int32_t levelSeed = 0; // the mission word
     SquadSetup setup;
     bool weather = false;
     std::uint8_t timeOfDay = 0;
@@ -211,14 +211,22 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
 
     // A different map (or none loaded) is loaded anew before its objects take their state; so is
     // a level one of whose objects was destroyed, which only a fresh load brings back.
-    // A level that did not finish loading (a reload that failed part-way) is loaded anew too.
+    // A level that did not finish loading (a reload that failed part-way) is loaded anew too, and
+    // so is a network game's level whose random choices came from another seed: its characters
+    // are not the saved ones.
+    const bool otherSeed = mission.session.IsNetworkGame() && state.levelSeed != mission.session.missionWord;
     bool reload = !mission.IsLevelLoaded() || !mission.IsLevelRunning() ||
-                  !SameMapPath(header.mapPath, mission.level.mapPath);
+                  !SameMapPath(header.mapPath, mission.level.mapPath) || otherSeed;
     for (const DestroyableProp* prop : DestroyablePropList())
         reload = reload || (prop->IsDestroyable() && prop->destroyed);
     ApplyHeader(header, applySession);
     std::memcpy(mission.session.missionFile, state.missionFile, sizeof state.missionFile);
     if (reload) {
+        if (otherSeed && SameMapPath(header.mapPath, mission.level.mapPath))
+            LogToEngine("Saved game: its level was made with seed %u, the running one with %u: loading it anew",
+                        unsigned(state.levelSeed), unsigned(mission.session.missionWord));
+        // The level's random choices come out as they did when the game was saved.
+        mission.session.missionWord = state.levelSeed;
         mission.LoadLevel();
         if (!mission.IsLevelLoaded())
             throw q3DError("Saved game: the level %s could not be loaded", header.mapPath);
@@ -320,7 +328,7 @@ void SaveGameReader::ReadLevelState(SaveStream& stream, LevelState& state)
     state.missionCounter = stream.ReadInt32();
     stream.ReadText(state.missionFile, PathBytes);
     RequireSafePath(state.missionFile, "mission file");
-    state.missionWord = stream.ReadInt32();
+    state.levelSeed = stream.ReadInt32();
     state.setup = ReadSetup(stream);
     state.weather = ReadFlag(stream, "weather flag");
     state.timeOfDay = stream.ReadUInt8();
@@ -342,7 +350,6 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
     mission.session.campaignMissionKind = state.missionKind;
     mission.saveFields.missionCounter = state.missionCounter;
     if (!mission.session.IsNetworkGame()) {
-        mission.session.missionWord = state.missionWord;
         mission.roster.localSetup = state.setup;
     }
     if (!state.weather && level.weather) {

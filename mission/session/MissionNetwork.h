@@ -34,6 +34,11 @@ public:
     // plays published with its settings for the clients that join later. Nothing without a server.
     virtual void SendChangeMap(const char*) = 0;
     virtual void PublishMap(const char*) = 0;
+    // The seed of the level's random choices: the host publishes the one of the level it plays to
+    // every client (and those that join later); a client reads the one its host published last,
+    // 0 before any arrived.
+    virtual void PublishLevelSeed(std::uint32_t) = 0;
+    virtual std::uint32_t HostLevelSeed() = 0;
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
     virtual bool RequestFiles() = 0;

@@ -145,15 +145,17 @@ Refusal ApplyAIPosition(const Message& message, const protocol::AIPositionRecord
 {
     if (!InWorld(record.position))
         return "position out of the world";
-    if (std::fabs(record.speed) > kLongestWait)
-        return "wait " + std::to_string(record.speed) + " out of range";
+    if (record.wait < 0.0f || record.wait > kLongestWait)
+        return "wait " + std::to_string(record.wait) + " out of range";
     AI* ai = nullptr;
     if (Refusal why = Living(record.soldier, "an AI character", ai); !why.empty())
         return why;
-    ai->ApplyRemoteMove(record.position.x, record.position.y, record.position.z, message.time, record.time);
+    // The stamp orders the records (they may arrive out of order): an older one changes nothing.
+    if (!ai->ApplyRemoteMove(record.position.x, record.position.y, record.position.z, message.time, message.time))
+        return {};
     ai->SetPitch(protocol::PitchFromByte(record.pitch));
     ai->SetYaw(protocol::YawFromByte(record.yaw));
-    ai->waitTimer = record.speed;
+    ai->waitTimer = record.wait;
     return {};
 }
 

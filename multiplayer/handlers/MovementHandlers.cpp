@@ -36,13 +36,6 @@ platform::net::PacketReliability RelayReliability(const protocol::MessageRow& ro
     return row.relayRetuned ? row.relayReliability : row.send.reliability;
 }
 
-// The in-game camera's far distance; none before a level has a camera.
-float FarDistance()
-{
-    const MissionState* mission = MissionState::Instance();
-    return mission->level.camera ? mission->level.camera->GetFar() : 0.0f;
-}
-
 // A place a record may name: finite, and no farther out than any map reaches.
 bool InMap(const Vector3& at)
 {
@@ -120,6 +113,13 @@ void HostPair(NetworkServer& server, Message& message, const R& record, Apply ap
 
 } // namespace
 
+float RelayRadius(const protocol::MessageRow& row)
+{
+    const MissionState* mission = MissionState::Instance();
+    const float far = mission && mission->level.camera ? mission->level.camera->GetFar() : 0.0f;
+    return far + float(row.relayMargin);
+}
+
 RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, const Vector3& position, float radius)
 {
     if (!ownsSquads)
@@ -190,7 +190,7 @@ void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& serve
     auto byDistance = [&server](Message& message, const auto& record) {
         const protocol::MessageRow& row = *message.row;
         RelayByDistance(server, message.data, message.length, message.sender, row.send.priority, RelayReliability(row),
-                        record.position, FarDistance() + float(row.relayMargin));
+                        record.position, RelayRadius(row));
     };
     auto toOthers = [&server](Message& message, const auto&) {
         server.SendToAllExcept(message.data, message.length, message.sender, message.row->send.priority,

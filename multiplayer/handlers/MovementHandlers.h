@@ -11,6 +11,7 @@ class NetworkServer;
 
 namespace protocol {
 class Dispatcher;
+struct MessageRow;
 }
 
 // Where players and AI squad members are: the handlers of 50/51, 68/69, 139/190 and 191/192 on
@@ -19,6 +20,10 @@ namespace handlers {
 
 void RegisterClientMovement(protocol::Dispatcher& dispatcher);
 void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server);
+
+// How far from a moving character its record reaches: the in-game camera's far distance (none
+// before a level has a camera) and the row's margin.
+float RelayRadius(const protocol::MessageRow& row);
 
 // Whether one player gets a moving character's record: a player with squads only when one of its
 // members is within the radius (then on channel 0); a player without squads (a spectator) always,

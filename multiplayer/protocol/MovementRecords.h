@@ -72,20 +72,21 @@ struct SquadMemberMoveRecord {
     }
 };
 
-// 140: the host's AI member position, relayed by distance.
+// 140: where the host's AI character walks, where it looks and how long it waits there (seconds),
+// sent by the host to the players near it. Its time is the stamp's.
 struct AIPositionRecord {
     static constexpr MessageId Id = AIPosition;
     static constexpr const char* Name = "AI position";
-    std::uint32_t time = 0;
-    Vector3 position;
+    static constexpr std::size_t Padding = 4;
+    std::uint16_t soldier = 0;
     std::uint8_t pitch = 0;
     std::uint8_t yaw = 0;
-    std::uint16_t soldier = 0;
-    float speed = 0.0f;
+    Vector3 position;
+    float wait = 0.0f;
     template <class S, class F>
     static void Fields(S& r, F& f)
     {
-        f(r.time), f(r.position), f(r.pitch), f(r.yaw), f(r.soldier), f(r.speed);
+        f(r.soldier), f(r.pitch), f(r.yaw), f(r.position), f(r.wait);
     }
 };
 

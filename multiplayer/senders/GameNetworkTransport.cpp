@@ -2,6 +2,8 @@
 
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ServerSettings.h"
+#include "multiplayer/handlers/MovementHandlers.h"
+#include "multiplayer/protocol/MessageTable.h"
 
 std::uint32_t GameNetworkTransport::Time() { return network.Time(); }
 
@@ -33,6 +35,19 @@ bool GameNetworkTransport::SendToClients(const void* data, std::size_t length, s
                                          platform::net::PacketReliability reliability, int channel)
 {
     return network.Server().SendToAllExcept(data, length, except, priority, reliability, channel);
+}
+
+bool GameNetworkTransport::SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
+                                             const protocol::MessageRow& row)
+{
+    if (!network.Server().Interface().IsActive())
+        return false;
+    NetworkClient& own = network.Client();
+    const std::uint16_t ownSlot = own.Interface().IsConnected() ? own.GetPlayerIndex() : protocol::NoPlayer;
+    const protocol::SendParameters relay = row.RelayParameters();
+    handlers::RelayByDistance(network.Server(), static_cast<const std::uint8_t*>(data), length, ownSlot, relay.priority,
+                              relay.reliability, position, handlers::RelayRadius(row));
+    return true;
 }
 
 bool GameNetworkTransport::CallOnServer(const char* name, const void* data, std::uint32_t bits,

@@ -173,8 +173,12 @@ void GameSession::ClientSendTriggerState(std::int32_t trigger, bool triggered)
 void GameSession::BroadcastCharacterMove(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
                                          float wait)
 {
-    FromHost(protocol::AIPositionRecord{
-        .time = transport.Time(), .position = position, .pitch = pitch, .yaw = yaw, .soldier = Id(id), .speed = wait});
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::AIPosition);
+    if (!IsHost(role.Role()) || !row)
+        return;
+    const protocol::AIPositionRecord record{.soldier = Id(id), .pitch = pitch, .yaw = yaw, .position = position, .wait = wait};
+    const std::vector<std::uint8_t> bytes = protocol::Encode(record, row->remoteId, transport.Time());
+    transport.SendToClientsNear(bytes.data(), bytes.size(), position, *row);
 }
 
 void GameSession::ClientSendSelectItem(std::int16_t character, std::int16_t item)

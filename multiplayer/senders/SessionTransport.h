@@ -3,9 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/Vector.h"
 #include "platform/net/NetTypes.h"
 
 struct ServerSettings;
+
+namespace protocol {
+struct MessageRow;
+}
 
 // What the running level's session needs of the game's client and server: the clock, the host's
 // settings, the synchronised random integer and the two ways out (to the server, and from the host
@@ -29,6 +34,10 @@ public:
     virtual bool SendToClients(const void* data, std::size_t length, std::uint16_t except,
                                platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
                                int channel) = 0;
+    // A record from the host to the players near a moving character, as the row relays it (its
+    // priority, its relay's reliability and reach), the host's own client left out.
+    virtual bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
+                                   const protocol::MessageRow& row) = 0;
     // A named remote procedure from this machine's client to the server, without a time stamp.
     virtual bool CallOnServer(const char* name, const void* data, std::uint32_t bits,
                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability,

@@ -58,6 +58,8 @@ public:
     void SetStaticClientData(const std::vector<std::uint8_t>& data) { peer.SetStaticClientData(data); }
     std::vector<std::uint8_t> GetStaticServerData() const { return peer.StaticServerData(); }
     std::uint32_t GetSynchronizedRandomInteger() const { return peer.SynchronizedRandomInteger(); }
+    // The server's level seed as last received (0 until it arrives).
+    std::uint32_t GetLevelSeed() const { return peer.LevelSeed(); }
 
     // This client's index at the server and its address as the server sees it.
     std::uint16_t GetPlayerIndex() const { return peer.OwnIndex(); }

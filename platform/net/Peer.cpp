@@ -167,6 +167,14 @@ std::vector<std::uint8_t> ControlFrame(ControlType type)
     return {static_cast<std::uint8_t>(FrameKind::Control), static_cast<std::uint8_t>(type)};
 }
 
+// A frame of one 32-bit word the server shares with every client.
+std::vector<std::uint8_t> WordFrame(ControlType type, std::uint32_t value)
+{
+    std::vector<std::uint8_t> frame = ControlFrame(type);
+    wire::Writer(frame).U32(value);
+    return frame;
+}
+
 // The identifier of a game record: byte 0, or byte 5 behind a time stamp (at least 6 bytes then).
 std::uint8_t RecordIdentifier(const std::uint8_t* record) { return record[0] == event::kTimestamp ? record[5] : record[0]; }
 
@@ -976,11 +984,12 @@ void Peer::HandleControl(Remote& remote, const std::uint8_t* data, std::size_t s
         pingTable = table;
         return;
     }
-    case ControlType::SyncRandom: {
+    case ControlType::SyncRandom:
+    case ControlType::LevelSeed: {
         std::uint32_t value = 0;
         if (server || !reader.U32(value) || reader.Left() != 0)
             return malformed();
-        syncRandom = value;
+        (static_cast<ControlType>(type) == ControlType::SyncRandom ? syncRandom : levelSeed) = value;
         return;
     }
     }
@@ -1020,9 +1029,8 @@ void Peer::HandleHello(Remote& remote, const std::uint8_t* data, std::size_t siz
     wire::Writer(accept).U16(remote.slot).U32(remote.id.binaryAddress).U16(remote.id.port).U32(clientTime).U32(now);
     SendControl(remote, accept);
     SendServerData(remote);
-    std::vector<std::uint8_t> random = ControlFrame(ControlType::SyncRandom);
-    wire::Writer(random).U32(syncRandom);
-    SendControl(remote, random);
+    SendControl(remote, WordFrame(ControlType::SyncRandom, syncRandom));
+    SendControl(remote, WordFrame(ControlType::LevelSeed, levelSeed));
     SendNotice(event::kRemoteNewIncomingConnection, remote);
     EmitEvent(&remote, event::kNewIncomingConnection);
 }
@@ -1559,17 +1567,20 @@ void Peer::SendServerData(Remote& remote)
     remote.serverDataSent = serverDataVersion;
 }
 
-void Peer::SetSynchronizedRandomInteger(std::uint32_t value)
+void Peer::SetSynchronizedRandomInteger(std::uint32_t value) { SetSharedWord(ControlType::SyncRandom, syncRandom, value); }
+
+void Peer::SetLevelSeed(std::uint32_t value) { SetSharedWord(ControlType::LevelSeed, levelSeed, value); }
+
+void Peer::SetSharedWord(ControlType type, std::uint32_t& word, std::uint32_t value)
 {
     std::lock_guard lock(hostMutex);
-    syncRandom = value;
+    word = value;
     if (!host)
         return;
-    std::vector<std::uint8_t> random = ControlFrame(ControlType::SyncRandom);
-    wire::Writer(random).U32(value);
+    const std::vector<std::uint8_t> frame = WordFrame(type, value);
     for (Remote* slot : slots)
         if (slot)
-            SendControl(*slot, random);
+            SendControl(*slot, frame);
     enet_host_flush(host);
 }
 
@@ -1593,6 +1604,12 @@ std::uint32_t Peer::SynchronizedRandomInteger() const
 {
     std::lock_guard lock(hostMutex);
     return syncRandom;
+}
+
+std::uint32_t Peer::LevelSeed() const
+{
+    std::lock_guard lock(hostMutex);
+    return levelSeed;
 }
 
 std::uint16_t Peer::OwnIndex() const

@@ -12,6 +12,7 @@
 #include "platform/net/BanList.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/PeerConfig.h"
+#include "platform/net/Wire.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -93,11 +94,13 @@ public:
     // acceptance and again only after it changed.
     void SendStaticServerData(std::uint16_t index);
     void SetSynchronizedRandomInteger(std::uint32_t value);
+    void SetLevelSeed(std::uint32_t value);
 
     // Client side.
     void SetStaticClientData(const std::vector<std::uint8_t>& data);
     std::vector<std::uint8_t> StaticServerData() const;
     std::uint32_t SynchronizedRandomInteger() const;
+    std::uint32_t LevelSeed() const;
     std::uint16_t OwnIndex() const;
     PlayerId OwnPlayerId() const;
     // The server's table of its players' pings (ms), -1 for an empty slot or none received.
@@ -165,6 +168,9 @@ private:
     void FeedHeld();
     void FeedHeld(Remote& remote);
     void SendControl(Remote& remote, const std::vector<std::uint8_t>& frame);
+    // Keeps a word every client shares and sends it to every player now; new players get it on
+    // acceptance.
+    void SetSharedWord(wire::ControlType type, std::uint32_t& word, std::uint32_t value);
     void SendNotice(std::uint8_t eventId, const Remote& about);
     void SendServerData(Remote& remote);
     void Emit(const Remote* from, std::vector<std::uint8_t> record);
@@ -209,6 +215,7 @@ private:
     std::uint32_t serverDataVersion = 1; // counts the changes of staticServerData
     std::vector<std::uint8_t> staticClientData;
     std::uint32_t syncRandom = 0;
+    std::uint32_t levelSeed = 0;
     std::array<std::uint16_t, kMaxPlayers> pingTable{};
     std::uint16_t ownIndex = kNoPlayerIndex;
     PlayerId ownId;

@@ -78,6 +78,8 @@ public:
     void SendStaticServerDataToClient(std::uint16_t index) { peer.SendStaticServerData(index); }
     // The value every client reads as its synchronised random integer; new clients get it too.
     void SetSynchronizedRandomInteger(std::uint32_t value) { peer.SetSynchronizedRandomInteger(value); }
+    // The seed of the level the server plays, for every client and those that join later.
+    void SetLevelSeed(std::uint32_t value) { peer.SetLevelSeed(value); }
 
     int GetLastPing(std::uint16_t index) const { return peer.LastPing(index); }
     int GetAveragePing(std::uint16_t index) const { return peer.AveragePing(index); }

@@ -28,6 +28,7 @@ enum class ControlType : std::uint8_t {
     Notice = 7,     // server -> client: u8 event (12, 13, 14), u16 slot, u32 address, u16 port
     PingTable = 8,  // server -> client: 32 x u16 ping (0xFFFF: empty slot)
     SyncRandom = 9, // server -> client: u32
+    LevelSeed = 10, // server -> client: u32, the seed of the level the server plays
 };
 
 inline constexpr std::size_t kMaxPassword = 64;

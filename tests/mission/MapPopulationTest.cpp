@@ -5,6 +5,7 @@
 #include "tests/characters/CampaignRecorder.h"
 #include "tests/mission/DemoLevelFixture.h"
 #include "tests/mission/MapPropsFixture.h"
+#include "tests/mission/QuietNetwork.h"
 
 #include "app/framework/ArenaAlloc.h"
 #include "campaign/CampaignState.h"
@@ -587,6 +588,53 @@ TEST_F(DemoPopulationTest, AnAllyJoinsTheSquadsSideAndACharacterWithBothTriggerP
     both.Add<InactiveProp>(InactivePropFactory, "reinforce 2");
     EXPECT_THROW(mission->CreateMapCharacter(*prop), q3DError);
     EXPECT_EQ(mission->level.characters.size(), before + 1);
+}
+
+// The level's seed: a fresh one for a host's new level; as a level loads, the host's on a client,
+// and a host's own published to its players.
+class SeedNetwork : public QuietNetwork {
+public:
+    std::uint32_t hostSeed = 4242;
+    std::vector<std::uint32_t> published;
+    void PublishLevelSeed(std::uint32_t seed) override { published.push_back(seed); }
+    std::uint32_t HostLevelSeed() override { return hostSeed; }
+};
+
+TEST(LevelSeedTest, AHostsNewLevelDrawsItsSeedAClientTakesItsHostsAndAHostPublishesItsOwn)
+{
+    MissionSession session;
+    seedMT(9);
+    const std::uint32_t next = randomMT();
+    seedMT(9);
+    NewLevelSeed(session);
+    EXPECT_EQ(session.missionWord, 0) << "a single player's level draws none";
+    session.SetRole(NetworkRole::Host);
+    NewLevelSeed(session);
+    EXPECT_EQ(std::uint32_t(session.missionWord), next);
+
+    SeedNetwork network;
+    struct Case {
+        const char* what;
+        NetworkRole role;
+        MissionNetwork* network;
+        std::uint32_t seed;
+        std::vector<std::uint32_t> published;
+    };
+    const Case cases[] = {
+        {"alone", NetworkRole::SinglePlayer, &network, 77, {}},
+        {"hosting", NetworkRole::Host, &network, 77, {77}},
+        {"a client", NetworkRole::Client, &network, 4242, {}},
+        {"a client without a network", NetworkRole::Client, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        network.published.clear();
+        session.SetRole(c.role);
+        session.missionWord = 77;
+        ShareLevelSeed(session, c.network);
+        EXPECT_EQ(std::uint32_t(session.missionWord), c.seed);
+        EXPECT_EQ(network.published, c.published);
+    }
 }
 
 } // namespace

@@ -21,6 +21,8 @@ public:
     std::uint32_t Time() override { return 0; }
     void SendChangeMap(const char*) override {}
     void PublishMap(const char*) override {}
+    void PublishLevelSeed(std::uint32_t) override {}
+    std::uint32_t HostLevelSeed() override { return 0; }
     bool RequestFiles() override { return false; }
     CommandNetwork* Commands() override { return nullptr; }
     void ClientSendChat(const char*, std::int16_t, bool) override {}

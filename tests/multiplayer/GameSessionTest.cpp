@@ -436,6 +436,38 @@ TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
     EXPECT_TRUE(transport.sent.empty());
 }
 
+// 140: the host's AI soldier, its identifier, view, place and wait behind the stamp and then four
+// zero bytes, to the players near it only, as the relay of a moving character goes.
+TEST_F(GameSessionTest, TheHostsAIPositionGoesToThePlayersNearItInItsLayout)
+{
+    const Vector3 at(-12.5f, 3.0f, 400.25f);
+    const Bytes expected =
+        Builder().Stamp(140).U16(0x0A0B).U8(64).U8(200).F32(-12.5f).F32(3.0f).F32(400.25f).F32(2.5f).U32(0).bytes;
+    ASSERT_EQ(expected.size(), 30u);
+    struct Case {
+        NetworkRole role;
+        bool sent;
+    };
+    for (const Case c : {Case{NetworkRole::Host, true}, Case{NetworkRole::Client, false}, Case{NetworkRole::SinglePlayer, false}}) {
+        SCOPED_TRACE(int(c.role));
+        transport.sent.clear();
+        role.role = c.role;
+        session.BroadcastCharacterMove(0x0A0B, 64, 200, at, 2.5f);
+        if (!c.sent) {
+            EXPECT_TRUE(transport.sent.empty()) << "only the host decides where its AI walks";
+            continue;
+        }
+        ASSERT_EQ(transport.sent.size(), 1u);
+        const RecordingTransport::Sent& sent = transport.sent[0];
+        EXPECT_EQ(sent.bytes, expected);
+        EXPECT_TRUE(sent.near);
+        EXPECT_FALSE(sent.toServer);
+        EXPECT_EQ(sent.position, at);
+        EXPECT_EQ(sent.priority, PacketPriority::High);
+        EXPECT_EQ(sent.reliability, PacketReliability::Reliable);
+    }
+}
+
 TEST_F(GameSessionTest, ThePeriodicVehicleStateGoesOncePerPeriodWithTheLastValues)
 {
     role.role = NetworkRole::Client;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "multiplayer/ServerSettings.h"
+#include "multiplayer/protocol/MessageTable.h"
 #include "multiplayer/senders/SessionTransport.h"
 
 class RecordingTransport : public SessionTransport {
@@ -21,6 +22,8 @@ public:
         int channel = 0;
         std::string procedure; // a named remote procedure's name; empty for a record
         std::uint32_t bits = 0; // a procedure's payload length in bits
+        bool near = false;      // to the players near `position` only
+        Vector3 position;
     };
 
     std::uint32_t now = 5000;
@@ -52,6 +55,17 @@ public:
     {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         sent.push_back({false, {bytes, bytes + length}, except, priority, reliability, channel});
+        return true;
+    }
+    bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
+                           const protocol::MessageRow& row) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        const protocol::SendParameters relay = row.RelayParameters();
+        Sent record{false, {bytes, bytes + length}, 0xFFFF, relay.priority, relay.reliability, 0};
+        record.near = true;
+        record.position = position;
+        sent.push_back(record);
         return true;
     }
     bool CallOnServer(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,

@@ -83,8 +83,8 @@ void CaptureTheFlag(const DemoDataWriter& out)
     WriteMultiplayerMap(out, "Maps/Multiplayer/flags", "Valley Flags", markers);
 }
 
-// The squads start together in the south; three riflemen hold the north, and the objectives are
-// to reach the crossing and then the hill post.
+// The squads start together in the south; three riflemen hold the north, two of four sentries
+// posted at random round them, and the objectives are to reach the crossing and then the hill post.
 void Cooperative(const DemoDataWriter& out)
 {
     WriteMultiplayerMap(out, "Maps/MPCoop/coop", "Valley Assault",
@@ -93,6 +93,10 @@ void Cooperative(const DemoDataWriter& out)
                          {"Rifleman", {"enemy M4"}, -30.0f, 110.0f},
                          {"Rifleman", {"enemy M4"}, 0.0f, 120.0f},
                          {"Rifleman", {"enemy M4"}, 30.0f, 110.0f},
+                         {"RandomSentry", {"enemy M4"}, -60.0f, 95.0f},
+                         {"RandomSentry", {"enemy M4"}, 60.0f, 95.0f},
+                         {"RandomSentry", {"enemy M4"}, -25.0f, 140.0f},
+                         {"RandomSentry", {"enemy M4"}, 25.0f, 140.0f},
                          {"Crossing", {"trigger 1 0 20", "triggertext Crossing taken. On to the hill post."}, 0.0f, 40.0f},
                          {"HillPost", {"trigger 2 0 20"}, 0.0f, 110.0f}});
     MissionFileContents mission;
@@ -102,8 +106,8 @@ void Cooperative(const DemoDataWriter& out)
     mission.briefingTexts[0] =
         "VALLEY ASSAULT\n"
         "\n"
-        "Three riflemen hold the hill post in the north of the valley. Every squad of the game starts "
-        "in the south.\n"
+        "Three riflemen and their sentries hold the hill post in the north of the valley. Every squad "
+        "of the game starts in the south.\n"
         "\n"
         "Objectives:\n"
         "1. Take the crossing in the middle of the valley.\n"

@@ -7,7 +7,10 @@
 #include "characters/ai/Soldier.h"
 #include "mission/props/DoorProp.h"
 #include "multiplayer/handlers/MovementHandlers.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/MovementRecords.h"
+#include "multiplayer/senders/GameSession.h"
+#include "tests/multiplayer/RecordingTransport.h"
 
 #include <cmath>
 
@@ -96,8 +99,8 @@ TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
                         protocol::SoldierState),
          [&] { return soldier->state == StateCower && std::fabs(soldier->timeLeft - 10.0f) < 0.01f; }},
         {"AI position",
-         Bytes(protocol::AIPositionRecord{.time = kNow, .position = enemy->position, .pitch = 64, .yaw = 32,
-                                          .soldier = IdOf(enemy), .speed = 2.5f},
+         Bytes(protocol::AIPositionRecord{.soldier = IdOf(enemy), .pitch = 64, .yaw = 32, .position = enemy->position,
+                                          .wait = 2.5f},
                protocol::AIPosition),
          [&] { return soldier->waitTimer == 2.5f; }},
         {"loose item delay", Bytes(protocol::ObjectValueRecord{.object = IdOf(loose), .value = 5000}, protocol::ObjectValue),
@@ -387,8 +390,20 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
                protocol::SoldierState),
          "cower time"},
         {"an AI position of nobody", false,
-         Bytes(protocol::AIPositionRecord{.position = leader->position, .soldier = unused}, protocol::AIPosition),
+         Bytes(protocol::AIPositionRecord{.soldier = unused, .position = leader->position}, protocol::AIPosition),
          "is missing"},
+        {"an AI position out of the world", false,
+         Bytes(protocol::AIPositionRecord{.soldier = IdOf(enemy), .position = Vector3(0.0f, 0.0f, -2.0e7f)},
+               protocol::AIPosition),
+         "out of the world"},
+        {"an AI wait backwards", false,
+         Bytes(protocol::AIPositionRecord{.soldier = IdOf(enemy), .position = enemy->position, .wait = -1.0f},
+               protocol::AIPosition),
+         "wait -1"},
+        {"an AI wait that is not a number", false,
+         Bytes(protocol::AIPositionRecord{.soldier = IdOf(enemy), .position = enemy->position, .wait = NAN},
+               protocol::AIPosition),
+         "not finite"},
         {"a hit of 500", false,
          Bytes(protocol::EffectRecord{.object = IdOf(leader), .value = 500, .position = Vector3(), .direction = Vector3(0.0f, 1.0f, 0.0f)},
                protocol::Effect),
@@ -467,4 +482,39 @@ TEST_F(ActionRecordsTest, AStandingSquadMembersRecordSetsWhereItHeads)
         EXPECT_LT((member->destination.destination - c.expected).Length(), 0.01f);
     }
     EXPECT_EQ(int(member->destination.replan), 1) << "a new destination is planned afresh";
+}
+
+namespace {
+
+struct HostRole : NetworkRoleSource {
+    NetworkRole Role() const override { return NetworkRole::Host; }
+};
+
+} // namespace
+
+// The host's AI soldier as the host's session sends it: on a client the soldier stands where the
+// host has it, looks the host's way and waits as long; a later record of the same soldier that
+// arrives before an earlier one leaves it where the later one put it.
+TEST_F(ActionRecordsTest, TheHostsSessionPlacesItsAISoldierOnAClient)
+{
+    RecordingTransport transport;
+    const HostRole hosting;
+    GameSession host(transport, hosting);
+    const Vector3 there = enemy->position + Vector3(30.0f, 0.0f, 0.0f);
+    transport.now = kNow - 100;
+    host.BroadcastCharacterMove(std::int16_t(IdOf(enemy)), 64, 96, there, 2.5f);
+    transport.now = kNow - 200;
+    host.BroadcastCharacterMove(std::int16_t(IdOf(enemy)), 0, 0, enemy->position, 0.0f);
+    ASSERT_EQ(transport.sent.size(), 2u);
+
+    const DispatchResult result = ToClient(transport.sent[0].bytes);
+    EXPECT_EQ(result.outcome, Outcome::Handled) << result.reason;
+    EXPECT_LT((enemy->position - there).Length(), 1e-3f);
+    EXPECT_EQ(soldier->waitTimer, 2.5f);
+    EXPECT_NEAR(enemy->GetYaw(), protocol::YawFromByte(96), 1e-5f);
+    EXPECT_NEAR(enemy->GetPitch(), protocol::PitchFromByte(64), 1e-5f);
+
+    ToClient(transport.sent[1].bytes);
+    EXPECT_LT((enemy->position - there).Length(), 1e-3f) << "the older record moved the soldier back";
+    EXPECT_EQ(soldier->waitTimer, 2.5f);
 }

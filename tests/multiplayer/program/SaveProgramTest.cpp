@@ -106,6 +106,15 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
     EXPECT_GT(std::hypot(loaded.at(walkerId).x - start.x, loaded.at(walkerId).z - start.z), 5.0f);
     // The automatic save came whole.
     EXPECT_EQ(ReadFile(bravoFolder.path / "multiAutoSave.sav"), ReadFile("multiAutoSave.sav"));
+    // Every copy made the map's random choices from the host's seed before the running game came,
+    // so none had to load the level again for it.
+    const std::string hostLog = ReadFile("q3D.log");
+    std::smatch hostSeed;
+    ASSERT_TRUE(std::regex_search(hostLog, hostSeed, std::regex("Level seed ([0-9]+)"))) << hostLog;
+    for (ProgramRun* run : {alpha.get(), bravo.get()}) {
+        EXPECT_EQ(run->CountInLog("Level seed " + hostSeed[1].str() + " (the host's)"), 1) << run->Log();
+        EXPECT_EQ(run->CountInLog("loading it anew"), 0) << run->Log();
+    }
 
     for (ProgramRun* run : {alpha.get(), bravo.get()}) {
         run->Signal(SIGTERM);

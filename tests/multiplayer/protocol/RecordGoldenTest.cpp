@@ -101,7 +101,7 @@ const Layout Layouts[] = {
     {130, ToClient, "u32"},
     {131, ToClient, "f"},
     {133, ToClient, "u16 u8"},
-    {140, ToClient, "u32 v u8 u8 u16 f"},
+    {140, ToClient, "u16 u8 u8 v f z4"},
     {147, ToClient, "u16"},
     {148, ToClient, "u32 u16 i16 t25=Ann"},
     {149, ToClient, "u32 u16 i16 t25=Bob"},

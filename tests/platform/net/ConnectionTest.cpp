@@ -28,6 +28,7 @@ TEST(NetConnection, HandshakeExchangesEventsAndStaticDataThenDisconnects)
     Server server(QuietConfig(log));
     server.SetStaticServerData(Pattern(kSettingsSize, 3));
     server.SetSynchronizedRandomInteger(0xC0FFEE);
+    server.SetLevelSeed(0xBEEF);
     ASSERT_TRUE(server.Start(4, 0));
     Client client(QuietConfig(log));
     client.SetStaticClientData(Pattern(5, 9));
@@ -56,6 +57,7 @@ TEST(NetConnection, HandshakeExchangesEventsAndStaticDataThenDisconnects)
     EXPECT_TRUE(client.IsConnected());
     EXPECT_TRUE(server.IsActive());
     EXPECT_EQ(client.GetSynchronizedRandomInteger(), 0xC0FFEEu);
+    EXPECT_EQ(client.GetLevelSeed(), 0xBEEFu) << "a player that joins gets the seed of the level played";
     EXPECT_EQ(server.GetConnectedPlayers(), 1);
     EXPECT_FALSE(server.IsPlayerSlotFree(0));
     EXPECT_TRUE(server.IsPlayerSlotFree(1));
@@ -73,7 +75,8 @@ TEST(NetConnection, HandshakeExchangesEventsAndStaticDataThenDisconnects)
     EXPECT_EQ(client.GetPlayerPing(1), -1);
 
     server.SetSynchronizedRandomInteger(77);
-    ASSERT_TRUE(WaitUntil(pump, [&] { return client.GetSynchronizedRandomInteger() == 77; }));
+    server.SetLevelSeed(78);
+    ASSERT_TRUE(WaitUntil(pump, [&] { return client.GetSynchronizedRandomInteger() == 77 && client.GetLevelSeed() == 78; }));
 
     client.Disconnect();
     EXPECT_FALSE(client.IsConnected());
