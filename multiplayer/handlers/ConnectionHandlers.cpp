@@ -63,6 +63,10 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
     case ev::kRemoteConnectionLost:
         if (ValidSlot(slot)) {
             MissionState::Instance()->ResetPlayerScore(int(slot));
+            // The host removes the leaver's squad on its own copy only: every other machine drops it
+            // here, or his soldiers would stand on there for the rest of the game.
+            if (slot != client.GetPlayerIndex())
+                MissionState::Instance()->RemovePlayerSquads(int(slot));
             NetworkNotice("<Network/Client> " + SlotName(int(slot)) +
                               (id == ev::kRemoteDisconnection ? " has disconnected." : " was dropped."),
                           6000);

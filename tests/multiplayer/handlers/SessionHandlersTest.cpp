@@ -9,6 +9,7 @@
 #include "app/program/Program.h"
 #include "mission/MissionState.h"
 #include "mission/session/MapCycle.h"
+#include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
@@ -259,4 +260,36 @@ TEST_F(SessionHandlersTest, ASquadRequestBeforeTheLevelRunsIsDropped)
     for (const std::string& line : lines)
         said = said || line.find("no level runs") != std::string::npos;
     EXPECT_TRUE(said) << (lines.empty() ? "" : lines.back());
+}
+
+// Another player who leaves takes his squad with him on a client too, not only on the host: his
+// soldiers stood on the other players' maps for the rest of the game.
+TEST_F(SessionHandlersTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
+{
+    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client());
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    protocol::SquadRequestRecord request;
+    std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
+    constexpr std::uint16_t kLeaver = 4;
+    ASSERT_EQ(ToHost(protocol::Encode(request, protocol::SquadRequest), kLeaver), Outcome::Handled);
+    const auto owned = [this](int slot) {
+        int count = 0;
+        for (const auto& squad : mission->roster.squads)
+            count += squad->playerSlot == slot;
+        return count;
+    };
+    ASSERT_EQ(owned(kLeaver), 1);
+    const std::size_t before = mission->roster.squads.size();
+
+    mission->session.SetRole(NetworkRole::Client);
+    for (const int event : {platform::net::event::kRemoteDisconnection, platform::net::event::kRemoteConnectionLost}) {
+        platform::net::Packet packet;
+        packet.playerIndex = kLeaver;
+        handlers::ClientSessionEnd end;
+        EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, event, end));
+        EXPECT_FALSE(end.requested);
+    }
+    EXPECT_EQ(owned(kLeaver), 0);
+    EXPECT_EQ(mission->roster.squads.size(), before - 1);
+    EXPECT_NE(mission->roster.localSquad, nullptr) << "the leaver's squad goes, nobody else's";
 }
