@@ -158,6 +158,13 @@ public:
         return WIFEXITED(status);
     }
     std::string View() const { return ReadFile(folder / "view.txt"); }
+    // The player slot the host gave this copy; -1 before it was accepted.
+    int Slot() const
+    {
+        const std::string log = Log(), mark = " as player ";
+        const std::size_t at = log.find(mark, log.find("connection request accepted"));
+        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + mark.size());
+    }
 
 private:
     fs::path folder;
@@ -258,12 +265,28 @@ std::string Describe(const ViewLine& line)
     return place + line.rest;
 }
 
-// The differences of a client's view from the host's, one line each.
-std::vector<std::string> Differences(const std::string& hostView, const std::string& view)
+// Whether a view's line belongs to a player slot: his squad, its soldiers or his score.
+bool OfSlot(const std::string& key, int slot)
+{
+    const std::string number = std::to_string(slot);
+    for (const char* prefix : {"squad ", "soldier ", "score "})
+        if (key.rfind(prefix + number, 0) == 0) {
+            const char after = key.size() > std::strlen(prefix) + number.size() ? key[std::strlen(prefix) + number.size()] : ' ';
+            if (after == ' ' || after == '.')
+                return true;
+        }
+    return false;
+}
+
+// The differences of a client's view from the host's, one line each. The players in `gone` left
+// before this client wrote its view, and a client removes a leaver's squad and score as he goes.
+std::vector<std::string> Differences(const std::string& hostView, const std::string& view, const std::vector<int>& gone)
 {
     std::vector<std::string> found;
     const auto expected = ReadView(hostView), seen = ReadView(view);
     for (const auto& [key, line] : expected) {
+        if (std::any_of(gone.begin(), gone.end(), [&key](int slot) { return OfSlot(key, slot); }))
+            continue;
         const auto other = seen.find(key);
         if (other == seen.end()) {
             found.push_back("missing \"" + key + "\"");
@@ -413,16 +436,19 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 error = std::to_string(dropped) + " clients dropped";
         }
 
-        // Every view at once: the clients write theirs as they end.
+        // The host's view, then each client's as it ends, one after another: the players who
+        // ended before a client are gone from its view.
         const std::string hostView = mission->IsLevelLoaded() ? DescribeMissionView(*mission) : std::string();
         const auto deadline = Clock::now() + kWaitLimit;
         int differing = 0;
+        std::vector<int> gone;
         for (std::size_t i = 0; i < clients.size(); ++i) {
             const bool ended = clients[i]->End(deadline);
             if (!error.empty())
                 continue;
             std::vector<std::string> found =
-                ended ? Differences(hostView, clients[i]->View()) : std::vector<std::string>{"did not end"};
+                ended ? Differences(hostView, clients[i]->View(), gone) : std::vector<std::string>{"did not end"};
+            gone.push_back(clients[i]->Slot());
             differing += int(found.size());
             for (const std::string& line : found)
                 std::fprintf(stderr, "Client%zu: %s\n", i + 1, line.c_str());

@@ -12,8 +12,6 @@
 #include "characters/ai/Formation.h"
 #include "characters/player/Player.h"
 #include "characters/ai/WaypointGraph.h"
-#include "characters/level/NetworkSession.h"
-#include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
