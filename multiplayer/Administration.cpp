@@ -8,6 +8,7 @@
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "platform/net/BitStream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@ using platform::net::PacketReliability;
 
 constexpr std::uint8_t kKicked = 200;
 constexpr std::uint8_t kOtherKicked = 147;
+constexpr std::uint8_t kOtherBanned = 148;
+constexpr std::uint8_t kOtherSubnetBanned = 149;
 constexpr std::size_t kHealthLength = 7;
 bool ValidSlot(int slot) { return slot >= 0 && slot < PlayerSlots::Count; }
 
@@ -113,6 +116,16 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool e
         } else {
             application->ShowMessage(6000, "Banning failed, unable to write to file.  Attempting to kick.");
         }
+    }
+    // The others learn of the ban while the slot still holds the player, under the name the
+    // game knows him by.
+    if (const PlayerSlot* entry = slots.Get(slot); entry && entry->InUse()) {
+        PlayerSlot named = *entry;
+        std::snprintf(named.name, sizeof named.name, "%s", application->GetPlayerName(slot));
+        platform::net::BitStream notice;
+        if (notice.Write(exactAddress ? kOtherBanned : kOtherSubnetBanned) && named.Write(notice))
+            server.SendToAllExcept(notice.GetData(), notice.GetNumberOfBytesUsed(), std::uint16_t(slot),
+                                   PacketPriority::High, PacketReliability::ReliableOrdered);
     }
     ServerKickPlayer(server, slots, slot);
 }

@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/objects/GameObject.h"
+#include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/Vector.h"
 #include "items/events/AirStrike.h"
@@ -128,8 +129,12 @@ void OnCMTP(const RpcCall& call)
     }
     if (IsHostsOwnCopy(call))
         return;
-    GameObject* object = GameObject::GetByID(std::int16_t(Read16(call.data)));
-    if (object && object->health > 0 && call.deliveredBy == InterfaceKind::Server)
+    // The member goes back to following, as on the machine that called the move off.
+    auto* member = dynamic_cast<Player*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
+    if (!member || member->health <= 0)
+        return;
+    member->SetOrder(OrderFollow);
+    if (call.deliveredBy == InterfaceKind::Server)
         Relay("CMTP", call);
 }
 

@@ -51,6 +51,17 @@ struct PlayerMovementReport {
     float yawRate = 0.0f, pitchRate = 0.0f;
 };
 
+// An item the local player began to use, or used the secondary way: his view as his movement
+// record carries it, the item's two settings (a weapon's cartridges and magazines before the use)
+// and the ray of the shot the use fired (a zero direction without one).
+struct ItemUseReport {
+    PlayerMovementReport view;
+    std::int16_t item = -1;
+    std::uint8_t settings[2] = {};
+    Vector3 shotOrigin;
+    Vector3 shotDirection;
+};
+
 // What game objects ask of the multiplayer session: its settings, clock and synchronised
 // generator, and the records they send. The networking layer sits above the characters; a running
 // level hands over its session (RunningLevel) and, apart, the one answer to "single player, host
@@ -87,6 +98,13 @@ public:
     // (cartridges and magazines go as bytes).
     virtual void ClientSendSelectItem(std::int16_t character, std::int16_t item) = 0;
     virtual void ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) = 0;
+    // The local player's item use: begun (74/75) or its secondary use (193/194), ended with the
+    // item's two settings after it (76/77), and a grenade thrown after it was held that long
+    // (136/137).
+    virtual void ClientSendUseItem(const ItemUseReport& use, bool secondary) = 0;
+    virtual void ClientSendEndUseItem(std::int16_t character, std::int16_t item, std::uint8_t first,
+                                      std::uint8_t second) = 0;
+    virtual void ClientSendGrenadeThrow(std::int16_t thrower, std::int16_t grenade, float holdTime) = 0;
     // Vehicles: the host's word that a vehicle is destroyed.
     virtual void ServerSendVehicleDestroyed(std::uint16_t vehicle) = 0;
     // Explosives: one set off (from the host to the clients, or from a client to the host), and
@@ -100,6 +118,13 @@ public:
     virtual void ClientSendHoldFire(std::int16_t member) = 0;
     virtual void ClientSendFireAtWill(std::int16_t member) = 0;
     virtual void ClientSendAttackOrder(std::int16_t member, std::int16_t target) = 0;
+    // The local player handed control from his soldier to another member of his squad (112/113),
+    // sent a member to a point, running or not (198/199), and got over being stunned (175/176).
+    virtual void ClientSendSwitchMember(std::int16_t soldier, std::int16_t member) = 0;
+    virtual void ClientSendSquadMoveOrder(std::int16_t member, const Vector3& point, bool run) = 0;
+    // A member's move to a point called off ("CMTP").
+    virtual void ClientSendCancelMove(std::int16_t member) = 0;
+    virtual void ClientSendStaminaRestored(std::int16_t soldier) = 0;
     // The local player's defeated squad asks the host to bring it back.
     virtual void ClientSendSquadRespawn(std::uint16_t squad) = 0;
     // The squad's leader takes the formation of that place among the formation files (114/115).

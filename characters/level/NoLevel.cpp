@@ -76,6 +76,13 @@ void NoLevel::ClientSendExitVehicle(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendPassengerLeaves(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendPickUpFlag(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendFlagCaptured(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendUseItem(const ItemUseReport&, bool) {}
+void NoLevel::ClientSendEndUseItem(std::int16_t, std::int16_t, std::uint8_t, std::uint8_t) {}
+void NoLevel::ClientSendGrenadeThrow(std::int16_t, std::int16_t, float) {}
+void NoLevel::ClientSendSwitchMember(std::int16_t, std::int16_t) {}
+void NoLevel::ClientSendSquadMoveOrder(std::int16_t, const Vector3&, bool) {}
+void NoLevel::ClientSendStaminaRestored(std::int16_t) {}
+void NoLevel::ClientSendCancelMove(std::int16_t) {}
 
 SquadRoster* NoLevel::CurrentSquadRoster() { return nullptr; }
 void NoLevel::TakeControl(Character*) {}

@@ -77,6 +77,9 @@ public:
     void ClientSendTriggerState(std::int32_t trigger, bool triggered) override;
     void ClientSendSelectItem(std::int16_t character, std::int16_t item) override;
     void ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
+    void ClientSendUseItem(const ItemUseReport& use, bool secondary) override;
+    void ClientSendEndUseItem(std::int16_t character, std::int16_t item, std::uint8_t first, std::uint8_t second) override;
+    void ClientSendGrenadeThrow(std::int16_t thrower, std::int16_t grenade, float holdTime) override;
     void ServerSendVehicleDestroyed(std::uint16_t vehicle) override;
     void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) override;
     void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
@@ -87,6 +90,10 @@ public:
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
     void ClientSendSquadRespawn(std::uint16_t squad) override;
+    void ClientSendSwitchMember(std::int16_t soldier, std::int16_t member) override;
+    void ClientSendSquadMoveOrder(std::int16_t member, const Vector3& point, bool run) override;
+    void ClientSendCancelMove(std::int16_t member) override;
+    void ClientSendStaminaRestored(std::int16_t soldier) override;
     void ServerSendRespawnCharacter(std::uint16_t character) override;
     void ClientSendFormation(std::int16_t leader, int formation) override;
     void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,

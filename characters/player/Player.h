@@ -89,6 +89,8 @@ public:
     int OnMouseWheel(int direction, int a, int b);
     bool NotInCommandMode() const { return viewMode != 2; }
     bool SwitchToSquadMember(int index, SquadRoster* toSquad, bool forced);
+    // The local player's own switch to a member of his squad, told to the others when connected.
+    bool SendSwitch(SquadRoster* roster, int member);
     void SetOrder(int newOrder);
     bool OrderMoveTo(const Vector3& point);
     void DropAllItems();

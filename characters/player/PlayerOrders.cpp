@@ -251,11 +251,17 @@ bool Player::HandleAction(int action)
                 Player* member = AsPlayer(roster->GetMember(i));
                 if (!member || member->health <= 0 || member == current)
                     continue;
+                const std::int16_t id = std::int16_t(member->GetID());
                 if (cancel) {
+                    if (IsNetworkClientConnected())
+                        RunningLevel::Network().ClientSendCancelMove(id);
                     member->SetOrder(OrderFollow);
                     Application::Instance()->ShowMessageText(1000, "Cancelling move to");
                 } else if (member->order != OrderHoldPosition &&
                            DistanceSquared(member->position, point) < kAttackReachSquared) {
+                    // The others plan the same route: the member runs there everywhere.
+                    if (IsNetworkClientConnected())
+                        RunningLevel::Network().ClientSendSquadMoveOrder(id, point, true);
                     member->OrderMoveTo(point);
                 }
             }
@@ -273,6 +279,18 @@ bool Player::HandleAction(int action)
     default:
         return false;
     }
+}
+
+bool Player::SendSwitch(SquadRoster* roster, int member)
+{
+    // The soldier left is named before the switch hands him to the computer.
+    Character* left = RunningLevel::Scene().CurrentPlayer();
+    if (!SwitchToSquadMember(member, roster, false))
+        return false;
+    if (IsNetworkClientConnected() && left)
+        if (Character* taken = roster->GetMember(member))
+            RunningLevel::Network().ClientSendSwitchMember(std::int16_t(left->GetID()), std::int16_t(taken->GetID()));
+    return true;
 }
 
 void Player::ChangeActivePlayer()
@@ -298,7 +316,7 @@ void Player::ChangeActivePlayer()
             return;
         const Character* member = roster->GetMember(j);
         if (member && member->health > 0 && !(member->roles & Ally)) {
-            SwitchToSquadMember(j, roster, false);
+            SendSwitch(roster, j);
             return;
         }
     }
@@ -383,7 +401,7 @@ bool Player::OnKeyDown(int key)
         if (ItemLocked(this))
             return false;
         SquadRoster* roster = RunningLevel::Command().CurrentSquadRoster();
-        if (SwitchToSquadMember(key - kFirstMemberKey, roster, false)) {
+        if (SendSwitch(roster, key - kFirstMemberKey)) {
             if (Player* now = AsPlayer(roster->GetMember(key - kFirstMemberKey)))
                 now->PlayOrderVoice(PlayerVoices::Pick2D(PlayerVoices::Switch, now->GetVoiceSet()));
         }

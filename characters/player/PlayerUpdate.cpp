@@ -70,9 +70,11 @@ void Player::CycleViewMode()
 
 void Player::RecoverStamina(bool notify)
 {
-    (void)notify;
     if (previousAction != 38)
         return;
+    // The others learn it only of the local player's own squad: everyone else's recovers there too.
+    if (notify && IsNetworkClientConnected() && squad && squad == RunningLevel::Command().CurrentSquadRoster())
+        RunningLevel::Network().ClientSendStaminaRestored(std::int16_t(GetID()));
     stamina = 100.0f;
 }
 

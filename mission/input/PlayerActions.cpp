@@ -11,7 +11,9 @@
 #include "characters/player/SquadRoster.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
+#include "items/GrenadeItem.h"
 #include "items/Item.h"
+#include "items/WeaponItem.h"
 #include "items/KnifeItem.h"
 #include "items/PlainItems.h"
 #include "items/explosives/ChargeItems.h"
@@ -30,6 +32,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -167,21 +170,115 @@ void MakePending(MissionControls& controls, CarriedItem* item, bool pressed, int
     controls.switchPendingNow = true;
 }
 
+std::uint8_t CountByte(int count) { return std::uint8_t(std::clamp(count, 0, 255)); }
+
+// An item's two settings as the other machines take them: a weapon's cartridges and magazines.
+std::array<std::uint8_t, 2> ItemSettings(CarriedItem& item)
+{
+    auto* weapon = dynamic_cast<WeaponItem*>(&item);
+    if (!weapon)
+        return {};
+    return {CountByte(weapon->GetCartridges()), CountByte(weapon->GetMagazines())};
+}
+
+// The local player's use of his held item as the others replay it: where he stood and looked,
+// the item's settings before the use, and the shot it fired (none for a use without a shot).
+void SendUse(Character& player, CarriedItem& item, const std::array<std::uint8_t, 2>& before, bool secondary,
+             const ShotRay& shot, bool fired)
+{
+    ItemUseReport use;
+    if (Player* soldier = AsPlayer(&player)) {
+        use.view = soldier->MovementReport();
+    } else {
+        use.view.character = std::int16_t(player.GetID());
+        use.view.position = player.position;
+        use.view.pitch = player.GetPitch();
+        use.view.yaw = player.GetYaw();
+    }
+    use.item = std::int16_t(item.GetID());
+    use.settings[0] = before[0];
+    use.settings[1] = before[1];
+    if (fired) {
+        use.shotOrigin = shot.origin;
+        use.shotDirection = shot.direction;
+    }
+    RunningLevel::Network().ClientSendUseItem(use, secondary);
+}
+
+// Whether a use fired a shot here: the last local shot changed while it ran.
+struct ShotWatch {
+    ShotRay before = GetLastLocalShot();
+    bool Fired() const
+    {
+        const ShotRay& now = GetLastLocalShot();
+        return (now.origin - before.origin).LengthSquared() > 0.0f ||
+               (now.direction - before.direction).LengthSquared() > 0.0f;
+    }
+};
+
 // The fire action: pressed, it takes the pending item into the hands or else uses the held one;
-// released, it stops using it.
+// released, it stops using it. A network game tells the others each step: the use with its
+// shot, then the throw of a grenade in hand or the end of another item's use.
 void UseOrSelectPending(MissionControls& controls, Character& player, bool pressed)
 {
+    const bool networked = IsNetworkClientConnected();
+    CarriedItem* held = player.GetHeldItem();
     if (!pressed) {
+        if (networked && held) {
+            auto* grenade = dynamic_cast<GrenadeItem*>(held);
+            if (grenade && grenade->IsInUse() && grenade->holdTime < GrenadeItem::kThrown) {
+                RunningLevel::Network().ClientSendGrenadeThrow(std::int16_t(player.GetID()),
+                                                               std::int16_t(grenade->GetID()), grenade->holdTime);
+                player.StopUsingHeldItem();
+                return;
+            }
+        }
         player.StopUsingHeldItem();
+        if (networked && held && player.GetHeldItem() == held) {
+            const std::array<std::uint8_t, 2> after = ItemSettings(*held);
+            RunningLevel::Network().ClientSendEndUseItem(std::int16_t(player.GetID()), std::int16_t(held->GetID()),
+                                                         after[0], after[1]);
+        }
         return;
     }
     if (controls.pendingItem) {
         player.SelectItem(controls.pendingItem);
         controls.pendingItem = nullptr;
         controls.pendingItemDisplayTime = 0;
-    } else {
-        player.UseHeldItem(false);
+        return;
     }
+    if (!held)
+        return;
+    const std::array<std::uint8_t, 2> before = ItemSettings(*held);
+    const ShotWatch shot;
+    if (player.UseHeldItem(false) && networked && player.GetHeldItem() == held)
+        SendUse(player, *held, before, false, GetLastLocalShot(), shot.Fired());
+}
+
+// The secondary use of the held item; one the others replay (a single shot, a launched grenade)
+// goes to them when it succeeds.
+void UseSecondary(Character& player)
+{
+    auto* held = dynamic_cast<Item*>(player.GetHeldItem());
+    if (!held)
+        return;
+    const ShotWatch shot;
+    if (held->UseSecondary() && IsNetworkClientConnected() && held->IsSecondaryUseNetworked() &&
+        player.GetHeldItem() == held)
+        SendUse(player, *held, ItemSettings(*held), true, GetLastLocalShot(), shot.Fired());
+}
+
+// Releasing the secondary use: the others take a weapon's ammunition as it is now (another item
+// has none to tell), then the item ends that use.
+void EndSecondaryUse(Character& player)
+{
+    auto* held = dynamic_cast<Item*>(player.GetHeldItem());
+    if (!held)
+        return;
+    if (auto* weapon = dynamic_cast<WeaponItem*>(held); weapon && IsNetworkClientConnected())
+        RunningLevel::Network().ClientSendAmmunition(std::int16_t(player.GetID()), std::int16_t(held->GetID()),
+                                                     weapon->GetCartridges(), weapon->GetMagazines());
+    held->EndSecondaryUse();
 }
 
 // A grenade in the hands goes back to the item held before it; otherwise the first grenade
@@ -333,9 +430,10 @@ void MissionState::PerformAction(int action, bool pressed)
         break;
     case 11:
         // Secondary fire sets off the charges this character laid before it reaches the held item.
-        if (pressed && DetonateChargesOf(player, level.looseItems) == 0)
-            if (Item* held = dynamic_cast<Item*>(player->GetHeldItem()))
-                held->UseSecondary();
+        if (!pressed)
+            EndSecondaryUse(*player);
+        else if (DetonateChargesOf(player, level.looseItems) == 0)
+            UseSecondary(*player);
         break;
     case 12:
         if (pressed)

@@ -7,7 +7,10 @@
 #include "items/explosives/ExplosiveItem.h"
 #include "items/explosives/TimedBomb.h"
 #include "items/vehicles/VehicleItem.h"
+#include "app/framework/Application.h"
+#include "characters/player/Player.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/NetworkNotice.h"
 #include "mission/MissionState.h"
 #include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
@@ -26,6 +29,16 @@ using protocol::Message;
 using protocol::NoPlayer;
 
 std::string Id(std::uint16_t id) { return std::to_string(id); }
+
+// Another player's item use as this machine replays it, for the multiplayer log.
+void NoteUse(const Character& user, const char* what, const CarriedItem& item, const std::string& after = {})
+{
+    const auto* player = dynamic_cast<const Player*>(&user);
+    if (!player || player->controller != Player::kRemoteHuman)
+        return;
+    const char* name = Application::Instance()->GetPlayerName(player->squadNumber);
+    NetworkNotice(std::string("<Network> ") + (name ? name : "A player") + " " + what + " " + item.name + after, 0);
+}
 
 // The acting character and one of its own items (none: 0xFFFF, where `noneAllowed`).
 template <class Item>
@@ -58,14 +71,20 @@ Refusal ApplySelectItem(const Message& message, const protocol::SelectItemRecord
     return {};
 }
 
+// A weapon's two settings from another machine: its cartridges and magazines.
+void TakeSettings(WeaponItem& weapon, const std::array<std::uint8_t, 2>& settings)
+{
+    weapon.SetCartridges(settings[0]);
+    weapon.SetMagazines(settings[1]);
+}
+
 Refusal ApplyAmmunition(const protocol::WeaponModeRecord& record, std::uint16_t actor)
 {
     Character* character = nullptr;
     WeaponItem* weapon = nullptr;
     if (Refusal why = ResolveOwnItem(record.character, record.item, actor, false, character, weapon); !why.empty())
         return why;
-    weapon->SetCartridges(record.mode[0]);
-    weapon->SetMagazines(record.mode[1]);
+    TakeSettings(*weapon, record.mode);
     return {};
 }
 
@@ -102,6 +121,7 @@ Refusal ApplyThrow(const protocol::GrenadeThrownRecord& record, std::uint16_t ac
     const float held = std::bit_cast<float>(record.value);
     if (!std::isfinite(held) || held < 0.0f || held > kLongestHold)
         return "hold time " + std::to_string(held) + " s out of range";
+    NoteUse(*thrower, "throws", *grenade);
     grenade->ApplyRemoteThrow(held);
     return {};
 }
@@ -138,10 +158,15 @@ Refusal ApplyUse(const HandlerLinks& links, const Message& message, const R& rec
         return why;
     if (std::fabs(record.pitchRate) > kFastestTurn || std::fabs(record.yawRate) > kFastestTurn)
         return "turn rate out of range";
-    if (dynamic_cast<WeaponItem*>(item))
+    if (auto* weapon = dynamic_cast<WeaponItem*>(item)) {
         TakeShot(record.shot);
+        // A weapon starts from the ammunition it had on the user's machine before the use.
+        if constexpr (requires { record.settings; })
+            TakeSettings(*weapon, record.settings);
+    }
     user->SelectItemIfNewer(item, message.time);
     TakeView(links, message, record, user);
+    NoteUse(*user, secondary ? "uses the secondary of" : "uses", *item);
     if (secondary)
         item->UseSecondary();
     else
@@ -156,8 +181,16 @@ Refusal ApplyEndUse(const protocol::EndUseItemRecord& record, std::uint16_t acto
     CarriedItem* item = nullptr;
     if (Refusal why = ResolveOwnItem(record.character, record.item, actor, false, user, item); !why.empty())
         return why;
-    // The local player's own items end their use here.
-    if (item->IsInUse() && user != MissionState::Instance()->roster.controlledCharacter)
+    // The local player's own items end their use here. A weapon that stopped by itself here
+    // (its burst ran out first) still takes the ammunition the user's machine ended with.
+    if (user == MissionState::Instance()->roster.controlledCharacter)
+        return {};
+    auto* weapon = dynamic_cast<WeaponItem*>(item);
+    if (weapon)
+        TakeSettings(*weapon, record.settings);
+    NoteUse(*user, "stops using", *item,
+            weapon ? ", " + std::to_string(weapon->GetCartridges()) + " cartridges left" : std::string());
+    if (item->IsInUse())
         item->EndUse();
     return {};
 }

@@ -1,6 +1,7 @@
 #include "multiplayer/handlers/PlayerSquads.h"
 
 #include "app/framework/Application.h"
+#include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "mission/MissionState.h"
@@ -124,6 +125,7 @@ void OnSquadAdded(NetworkClient& client, Message& message, bool own)
     Squad* squad = MissionState::Instance()->AddRemoteSquad(own, data.setup, data.slot, data.ids.data(), int(data.ids.size()));
     if (!squad)
         return message.Refuse("the slot has a squad already");
+    NameSquadObjects(*squad, data);
     LogToEngine("<Network/Client> Squad of player %u arrived with %d members", unsigned(data.slot),
                 squad->GetMemberCount());
 }
@@ -140,6 +142,15 @@ std::vector<std::uint8_t> EncodeSquadData(std::uint8_t id, const SquadData& data
     out.push_back(std::uint8_t(count));
     for (std::size_t i = 0; i < count; ++i)
         PutU16(out, data.ids[i]);
+    if (data.items.size() != count)
+        return out;
+    PutU16(out, data.squad);
+    for (const std::vector<std::uint16_t>& carried : data.items) {
+        const std::size_t items = std::min(carried.size(), SquadData::MostItems);
+        out.push_back(std::uint8_t(items));
+        for (std::size_t i = 0; i < items; ++i)
+            PutU16(out, carried[i]);
+    }
     return out;
 }
 
@@ -150,9 +161,34 @@ bool DecodeSquadData(const std::uint8_t* bytes, std::size_t length, SquadData& d
         return false;
     }
     const std::size_t count = bytes[FixedBytes - 1];
-    if (count > std::size_t(SquadSetup::MemberCount) || length != FixedBytes + 2 * count) {
+    if (count > std::size_t(SquadSetup::MemberCount) || length < FixedBytes + 2 * count) {
         reason = "squad data record: " + std::to_string(count) + " members in " + std::to_string(length) + " bytes";
         return false;
+    }
+    // The squad's identifier and the members' items follow, or nothing does.
+    std::vector<std::vector<std::uint16_t>> items;
+    std::uint16_t squadId = 0xFFFF;
+    std::size_t at = FixedBytes + 2 * count;
+    if (at < length) {
+        bool whole = at + 2 <= length;
+        if (whole)
+            squadId = GetU16(bytes + at);
+        at += 2;
+        for (std::size_t member = 0; whole && member < count; ++member) {
+            const std::size_t carried = at < length ? bytes[at] : 0;
+            whole = at < length && carried <= SquadData::MostItems && at + 1 + 2 * carried <= length;
+            if (!whole)
+                break;
+            std::vector<std::uint16_t>& ids = items.emplace_back();
+            for (std::size_t i = 0; i < carried; ++i)
+                ids.push_back(GetU16(bytes + at + 1 + 2 * i));
+            at += 1 + 2 * carried;
+        }
+        if (!whole || at != length) {
+            reason = "squad data record: the items of " + std::to_string(count) + " members do not fill " +
+                     std::to_string(length) + " bytes";
+            return false;
+        }
     }
     data.slot = GetU16(bytes + 1);
     if (data.slot >= protocol::PlayerSlots) {
@@ -165,6 +201,8 @@ bool DecodeSquadData(const std::uint8_t* bytes, std::size_t length, SquadData& d
     data.ids.clear();
     for (std::size_t i = 0; i < count; ++i)
         data.ids.push_back(GetU16(bytes + FixedBytes + 2 * i));
+    data.squad = squadId;
+    data.items = std::move(items);
     return true;
 }
 
@@ -186,14 +224,37 @@ bool CheckSquadSetup(SquadSetup& setup, std::string& reason)
     return true;
 }
 
-SquadData DescribeSquad(const Squad& squad)
+SquadData DescribeSquad(Squad& squad)
 {
     SquadData data;
     data.slot = std::uint16_t(squad.playerSlot);
     data.setup = squad.setup;
-    for (int i = 0; i < squad.GetMemberCount() && i < SquadSetup::MemberCount; ++i)
-        data.ids.push_back(std::uint16_t(squad.GetMember(i)->GetID()));
+    data.squad = std::uint16_t(squad.GetID());
+    for (int i = 0; i < squad.GetMemberCount() && i < SquadSetup::MemberCount; ++i) {
+        Character* member = squad.GetMember(i);
+        data.ids.push_back(std::uint16_t(member->GetID()));
+        std::vector<std::uint16_t>& carried = data.items.emplace_back();
+        for (CarriedItem* item : member->GetInventory())
+            carried.push_back(std::uint16_t(item->GetID()));
+    }
     return data;
+}
+
+void NameSquadObjects(Squad& squad, const SquadData& data)
+{
+    squad.SetID(data.squad);
+    for (std::size_t i = 0; i < data.items.size() && int(i) < squad.GetMemberCount(); ++i) {
+        Character* member = squad.GetMember(int(i));
+        const std::vector<CarriedItem*>& inventory = member->GetInventory();
+        if (inventory.size() != data.items[i].size()) {
+            LogToEngine("<Network/Client> Member %d of player %u's squad carries %zu items, the host's %zu: they keep "
+                        "no identifiers",
+                        int(i), unsigned(data.slot), inventory.size(), data.items[i].size());
+            continue;
+        }
+        for (std::size_t k = 0; k < inventory.size(); ++k)
+            inventory[k]->SetID(data.items[i][k]);
+    }
 }
 
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient)

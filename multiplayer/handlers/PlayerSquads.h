@@ -21,11 +21,17 @@ namespace handlers {
 
 // What 56 and 59 carry after the identifier: the owner's slot (uint16), the squad's set-up as the
 // request laid it out (1316 bytes), the member count (uint8, at most 4) and each member's object
-// identifier (uint16).
+// identifier (uint16); then the squad's own identifier (uint16) and, member by member, the count
+// of the items he carries (uint8) and their identifiers in inventory order (uint16 each). Every
+// machine makes the same items from the set-up's names in the same order; a client takes no
+// identifiers of its own, so it names them as the host did.
 struct SquadData {
+    static constexpr std::size_t MostItems = 32;
     std::uint16_t slot = 0;
     SquadSetup setup;
     std::vector<std::uint16_t> ids;
+    std::uint16_t squad = 0xFFFF;
+    std::vector<std::vector<std::uint16_t>> items; // per member; empty when the record names none
 };
 std::vector<std::uint8_t> EncodeSquadData(std::uint8_t id, const SquadData& data);
 // False, with the reason, for a record of another length or with a slot, count or set-up out of
@@ -35,7 +41,10 @@ bool DecodeSquadData(const std::uint8_t* bytes, std::size_t length, SquadData& d
 // team above 8 or a model outside the models' folder.
 bool CheckSquadSetup(SquadSetup& setup, std::string& reason);
 // The description of a squad the mission made.
-SquadData DescribeSquad(const Squad& squad);
+SquadData DescribeSquad(Squad& squad);
+// Gives the squad and its members' items the host's identifiers (a record that names no items
+// leaves them as they are; a member whose item count differs keeps his).
+void NameSquadObjects(Squad& squad, const SquadData& data);
 
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient);
 void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client);

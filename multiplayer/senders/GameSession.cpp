@@ -17,6 +17,7 @@
 #include "platform/net/NetClock.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -192,6 +193,35 @@ void GameSession::ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, 
         .character = Id(owner), .item = Id(weapon), .mode = {CountByte(cartridges), CountByte(magazines)}});
 }
 
+void GameSession::ClientSendUseItem(const ItemUseReport& use, bool secondary)
+{
+    const std::array<float, 6> shot{use.shotOrigin.x,    use.shotOrigin.y,    use.shotOrigin.z,
+                                    use.shotDirection.x, use.shotDirection.y, use.shotDirection.z};
+    const std::uint32_t now = transport.Time();
+    const std::uint8_t pitch = protocol::PitchToByte(use.view.pitch);
+    const std::uint8_t yaw = protocol::YawToByte(use.view.yaw);
+    if (secondary)
+        FromClient(protocol::SecondaryUseRecord{.time = now, .character = Id(use.view.character), .item = Id(use.item),
+                                                .pitch = pitch, .yaw = yaw, .pitchRate = use.view.pitchRate,
+                                                .yawRate = use.view.yawRate, .position = use.view.position, .shot = shot});
+    else
+        FromClient(protocol::UseItemRecord{.time = now, .character = Id(use.view.character), .item = Id(use.item),
+                                           .pitch = pitch, .yaw = yaw, .pitchRate = use.view.pitchRate,
+                                           .yawRate = use.view.yawRate, .position = use.view.position,
+                                           .settings = {use.settings[0], use.settings[1]}, .shot = shot});
+}
+
+void GameSession::ClientSendEndUseItem(std::int16_t character, std::int16_t item, std::uint8_t first, std::uint8_t second)
+{
+    FromClient(protocol::EndUseItemRecord{.character = Id(character), .item = Id(item), .settings = {first, second}});
+}
+
+void GameSession::ClientSendGrenadeThrow(std::int16_t thrower, std::int16_t grenade, float holdTime)
+{
+    FromClient(protocol::GrenadeThrownRecord{.thrower = Id(thrower), .grenade = Id(grenade),
+                                             .value = std::bit_cast<std::uint32_t>(holdTime)});
+}
+
 void GameSession::ServerSendVehicleDestroyed(std::uint16_t vehicle)
 {
     FromHost(protocol::DropItemRecord{.object = vehicle});
@@ -226,6 +256,21 @@ void GameSession::ClientSendFormation(std::int16_t leader, int formation)
     if (formation < 0 || formation > 0xFFFF)
         return;
     FromClient(protocol::FormationRecord{.soldier = Id(leader), .formation = std::uint16_t(formation)});
+}
+
+void GameSession::ClientSendSwitchMember(std::int16_t soldier, std::int16_t member)
+{
+    FromClient(protocol::SwitchMemberRecord{.time = transport.Time(), .character = Id(soldier), .value = 0, .member = Id(member)});
+}
+
+void GameSession::ClientSendSquadMoveOrder(std::int16_t member, const Vector3& point, bool run)
+{
+    FromClient(protocol::SquadMoveOrderRecord{.soldier = Id(member), .position = point, .value = std::uint8_t(run ? 1 : 0)});
+}
+
+void GameSession::ClientSendStaminaRestored(std::int16_t soldier)
+{
+    FromClient(protocol::PlayerViewRecord{.character = Id(soldier), .flag = 0});
 }
 
 void GameSession::ServerSendRespawnCharacter(std::uint16_t character)
@@ -380,6 +425,15 @@ void GameSession::ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gu
         return;
     const Payload payload = Payload().U16(Id(launcher)).U16(Id(gunner));
     transport.CallOnServer("GOT", payload.bytes, std::uint32_t(payload.size * 8), platform::net::PacketPriority::High,
+                           platform::net::PacketReliability::ReliableOrdered, 0);
+}
+
+void GameSession::ClientSendCancelMove(std::int16_t member)
+{
+    if (!IsNetworkGame(role.Role()))
+        return;
+    const Payload payload = Payload().U16(Id(member));
+    transport.CallOnServer("CMTP", payload.bytes, std::uint32_t(payload.size * 8), platform::net::PacketPriority::High,
                            platform::net::PacketReliability::ReliableOrdered, 0);
 }
 

@@ -37,6 +37,10 @@ public:
                                 float wait) override;
     void ClientSendSelectItem(std::int16_t character, std::int16_t item) override;
     void ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
+    void ClientSendUseItem(const ItemUseReport& use, bool secondary) override;
+    void ClientSendEndUseItem(std::int16_t character, std::int16_t item, std::uint8_t first, std::uint8_t second) override;
+    // The hold time goes as the bits of its float.
+    void ClientSendGrenadeThrow(std::int16_t thrower, std::int16_t grenade, float holdTime) override;
     void ServerSendVehicleDestroyed(std::uint16_t vehicle) override;
     void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) override;
     void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
@@ -47,6 +51,11 @@ public:
     void ClientSendFireAtWill(std::int16_t member) override;
     void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
     void ClientSendSquadRespawn(std::uint16_t squad) override;
+    // Time-stamped; its flag byte says the switch is not forced.
+    void ClientSendSwitchMember(std::int16_t soldier, std::int16_t member) override;
+    void ClientSendSquadMoveOrder(std::int16_t member, const Vector3& point, bool run) override;
+    void ClientSendCancelMove(std::int16_t member) override;
+    void ClientSendStaminaRestored(std::int16_t soldier) override;
     void ServerSendRespawnCharacter(std::uint16_t character) override;
     void ClientSendFormation(std::int16_t leader, int formation) override;
 

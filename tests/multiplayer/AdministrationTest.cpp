@@ -146,7 +146,7 @@ protected:
 
 } // namespace
 
-TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetAndKicksIt)
+TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetKicksItAndTellsTheOthers)
 {
     const std::int32_t health = 101;
     std::uint8_t record[7] = {71, 5, 0};
@@ -161,6 +161,10 @@ TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetAndKicksIt)
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "127.0.0.*\n");
     EXPECT_FALSE(join.IsClientConnected());
     EXPECT_TRUE(host.IsClientConnected());
+    // The players who stay are told who was banned.
+    EXPECT_TRUE(WaitUntil(Pump(), [this] {
+        return log.Count("<Network/Client> Bexal Player has been subnet banned from the server.") == 1;
+    })) << log.All();
 }
 
 TEST_F(HostAndJoinTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIsNeverKicked)

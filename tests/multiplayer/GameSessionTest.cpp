@@ -321,9 +321,9 @@ struct ParameterCase {
     const char* procedure = ""; // a named remote procedure
 };
 
-// Squad members, vehicles (driven, entered and left), doors, flags, the launcher and destroyed
-// objects: each record from this machine's client, as its row lays it out and sends it.
-TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
+// Squad members and their orders, item uses, vehicles (driven, entered and left), doors, flags,
+// the launcher and destroyed objects: each record from this machine's client, as its row lays it out and sends it.
+TEST_F(GameSessionTest, SquadItemVehicleLauncherAndObjectSendersFollowTheirRows)
 {
     const NetworkRole host = NetworkRole::Host, client = NetworkRole::Client;
     const Vector3 at(1.0f, 2.0f, 3.0f), second(4.0f, 5.0f, 6.0f);
@@ -332,6 +332,16 @@ TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
     };
     auto memberMove = [&](unsigned id) { return Builder().Stamp(id).U32(5000).F32(1).F32(2).F32(3).U8(40).U8(50).U16(9).bytes; };
     const VehicleUpdateReport vehicle = SampleVehicle();
+    ItemUseReport use;
+    use.view.character = 0x0102;
+    use.view.position = at;
+    use.view.pitchRate = 0.5f;
+    use.view.yawRate = -1.0f;
+    use.item = 0x0304;
+    use.settings[0] = 30;
+    use.settings[1] = 2;
+    use.shotOrigin = second;
+    use.shotDirection = Vector3(0.0f, 0.0f, 1.0f);
     Builder driven;
     driven.Stamp(122).U16(0x0304).U16(0x0102).F32(1).F32(2).F32(3);
     for (int i = 0; i < 9; ++i)
@@ -405,6 +415,30 @@ TEST_F(GameSessionTest, SquadVehicleLauncherAndObjectSendersFollowTheirRows)
          Builder().U8(171).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
         {"flag captured", client, [](GameSession& s) { s.ClientSendFlagCaptured(0x0102, 0x0708); },
          Builder().U8(172).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"item used", client, [&](GameSession& s) { s.ClientSendUseItem(use, false); },
+         Builder().Stamp(74).U32(5000).U16(0x0102).U16(0x0304).U8(128).U8(128).F32(0.5f).F32(-1.0f).F32(1.0f)
+             .F32(2.0f).F32(3.0f).U8(30).U8(2).F32(4.0f).F32(5.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(1.0f).bytes,
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"secondary use, hosting", host, [&](GameSession& s) { s.ClientSendUseItem(use, true); },
+         Builder().Stamp(193).U32(5000).U16(0x0102).U16(0x0304).U8(128).U8(128).F32(0.5f).F32(-1.0f).F32(1.0f)
+             .F32(2.0f).F32(3.0f).F32(4.0f).F32(5.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(1.0f).bytes,
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"use ended", client, [](GameSession& s) { s.ClientSendEndUseItem(0x0102, 0x0304, 29, 2); },
+         Builder().Stamp(76).U16(0x0102).U16(0x0304).U8(29).U8(2).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"grenade thrown, hosting", host, [](GameSession& s) { s.ClientSendGrenadeThrow(0x0102, 0x0506, 0.5f); },
+         Builder().Stamp(137).U16(0x0102).U16(0x0506).F32(0.5f).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"member switch", client, [](GameSession& s) { s.ClientSendSwitchMember(0x0102, 0x0103); },
+         Builder().U8(113).U32(5000).U16(0x0102).U8(0).U16(0x0103).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"move order, hosting", host, [](GameSession& s) { s.ClientSendSquadMoveOrder(0x0103, Vector3(1, 2, 3), true); },
+         Builder().U8(198).U16(0x0103).F32(1.0f).F32(2.0f).F32(3.0f).U8(1).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0},
+        {"stamina restored", client, [](GameSession& s) { s.ClientSendStaminaRestored(0x0102); },
+         Builder().U8(176).U16(0x0102).U8(0).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
+        {"move called off", client, [](GameSession& s) { s.ClientSendCancelMove(0x0103); }, Builder().U16(0x0103).bytes,
+         PacketPriority::High, PacketReliability::ReliableOrdered, 0, "CMTP"},
         {"launcher aim", client, [](GameSession& s) { s.ClientSendLauncherAim(0x0A0B, 0.5f, -1.0f); },
          Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).bytes, PacketPriority::High, PacketReliability::ReliableSequenced, 4,
          "TI"},

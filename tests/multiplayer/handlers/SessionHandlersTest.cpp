@@ -133,6 +133,56 @@ TEST(MapCycleRulesTest, IntermissionVoteAndPlaylist)
         EXPECT_EQ(mapcycle::NextIndex(e.index, e.count), e.next) << e.index << " of " << e.count;
 }
 
+// A squad's record names the host's identifiers of the squad and of every member's items, so that
+// a client (which takes no identifiers of its own) can name them alike; a record without the items
+// still reads, and one whose items do not fill it is refused.
+TEST(SquadDataTest, TheItemsIdentifiersTravelWithTheSquadAndBadCountsAreRefused)
+{
+    handlers::SquadData data;
+    data.slot = 3;
+    data.setup.members[0] = 0;
+    data.setup.members[1] = 1;
+    data.ids = {0x0102, 0x0103};
+    data.squad = 0x0200;
+    data.items = {{0x0301, 0x0302, 0x0303}, {}};
+    const std::vector<std::uint8_t> bytes = handlers::EncodeSquadData(protocol::SquadAdded, data);
+
+    handlers::SquadData read;
+    std::string reason;
+    ASSERT_TRUE(handlers::DecodeSquadData(bytes.data(), bytes.size(), read, reason)) << reason;
+    EXPECT_EQ(read.slot, 3);
+    EXPECT_EQ(read.ids, data.ids);
+    EXPECT_EQ(read.squad, 0x0200);
+    EXPECT_EQ(read.items, data.items);
+
+    // Without the items: the member identifiers alone.
+    const std::size_t membersOnly = 1 + 2 + sizeof(SquadSetup) + 1 + 2 * 2;
+    ASSERT_TRUE(handlers::DecodeSquadData(bytes.data(), membersOnly, read, reason)) << reason;
+    EXPECT_EQ(read.ids, data.ids);
+    EXPECT_TRUE(read.items.empty());
+    EXPECT_EQ(read.squad, 0xFFFF);
+
+    std::vector<std::uint8_t> tooMany = bytes;
+    tooMany[membersOnly + 2] = 33; // the first member's item count
+    std::vector<std::uint8_t> trailing = bytes;
+    trailing.push_back(0);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } bad[] = {
+        {"an item count above 32", tooMany},
+        {"the second member's count missing", {bytes.begin(), bytes.end() - 1}},
+        {"an item cut in half", {bytes.begin(), bytes.begin() + std::ptrdiff_t(membersOnly + 2 + 1 + 3)}},
+        {"the squad's identifier cut short", {bytes.begin(), bytes.begin() + std::ptrdiff_t(membersOnly + 1)}},
+        {"a byte past the items", trailing},
+    };
+    for (const auto& c : bad) {
+        reason.clear();
+        EXPECT_FALSE(handlers::DecodeSquadData(c.bytes.data(), c.bytes.size(), read, reason)) << c.what;
+        EXPECT_FALSE(reason.empty()) << c.what;
+    }
+}
+
 // The version check of a join: the host answers the sender alone with the version it plays; a
 // client takes a version above 0 and refuses any other.
 TEST_F(SessionHandlersTest, TheHostAnswersAJoinsVersionQuestionToThatJoinAlone)

@@ -5,6 +5,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
@@ -16,26 +17,15 @@
 #include "platform/os/Window.h"
 
 #include <functional>
-#include <regex>
 #include <string>
 
 using namespace programrun;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ChatProgramTest : public testing::Test {
+class ChatProgramTest : public testing::Test, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        scriptedinput::ReleaseAllKeys();
-        if (started) {
-            EXPECT_EQ(ShutDownProgram(0), 0);
-        }
-        if (!previous.empty())
-            fs::current_path(previous);
-    }
+    void TearDown() override { EndCopyHere(); }
 
     static void Press(SDL_Scancode key)
     {
@@ -60,32 +50,16 @@ protected:
             ++count;
         return count;
     }
-
-    fs::path previous;
-    bool started = false;
 };
 
 TEST_F(ChatProgramTest, AClientsTypedLineReachesTheHostAndItsTeamLineStaysInItsTeam)
 {
     RunFolder hostFolder{true}, alphaFolder{true};
-    auto host = std::make_unique<ProgramRun>(
-        hostFolder.path, std::vector<std::string>{"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput", "-s", "8",
-                                                  "-port", "0", "-name", "Host", "-skipmenu",
-                                                  "-map", "Maps/Demo/Demo.mis"});
-    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
-    std::smatch port;
-    const std::string hostLog = host->Log();
-    ASSERT_TRUE(std::regex_search(hostLog, port, std::regex("listening on UDP port ([0-9]+)")));
-    const std::string portText = port[1];
-    ASSERT_TRUE(host->WaitForLog("<Network/Server> Squad of player")) << host->Log();
+    std::unique_ptr<ProgramRun> host;
+    const std::string portText = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
+    ASSERT_FALSE(portText.empty());
 
-    previous = fs::current_path();
-    fs::current_path(alphaFolder.path);
-    ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput -c 127.0.0.1 -port " + portText +
-                            " -name Alpha -skipmenu").c_str()),
-              ProgramStarted)
-        << ReadFile("q3D.log");
-    started = true;
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     ChatLine& line = ChatLine::Instance();

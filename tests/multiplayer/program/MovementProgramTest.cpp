@@ -153,17 +153,9 @@ TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
 TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
-    auto host = StartCopy(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", Map});
-    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
-    const std::string hostLog = host->Log();
-    const std::smatch port = [&] {
-        std::smatch match;
-        std::regex_search(hostLog, match, std::regex("listening on UDP port ([0-9]+)"));
-        return match;
-    }();
-    ASSERT_EQ(port.size(), 2u);
-    const std::string portText = port[1];
-    ASSERT_TRUE(host->WaitForLog("<Network/Server> Squad of player")) << host->Log();
+    std::unique_ptr<ProgramRun> host;
+    const std::string portText = StartHostCopy(hostFolder, Map, host);
+    ASSERT_FALSE(portText.empty());
 
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
     MissionState* mission = MissionState::Instance();
@@ -191,13 +183,9 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
 TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed)
 {
     RunFolder hostFolder{true}, alphaFolder{true};
-    auto host = StartCopy(hostFolder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", ArenaMap});
-    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port ")) << host->Log();
-    std::smatch port;
-    const std::string hostLog = host->Log();
-    ASSERT_TRUE(std::regex_search(hostLog, port, std::regex("listening on UDP port ([0-9]+)")));
-    const std::string portText = port[1];
-    ASSERT_TRUE(host->WaitForLog("<Network/Server> Squad of player")) << host->Log();
+    std::unique_ptr<ProgramRun> host;
+    const std::string portText = StartHostCopy(hostFolder, ArenaMap, host);
+    ASSERT_FALSE(portText.empty());
 
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha");
     Application* application = Application::Instance();

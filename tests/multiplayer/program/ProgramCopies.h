@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,26 @@ protected:
         std::vector<std::string> arguments = {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput"};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
         return std::make_unique<ProgramRun>(folder.path, arguments);
+    }
+
+    // A host as a child process on a port of its own choosing, on the map, once its own player's
+    // squad is made; the port it listens on, or an empty text (with the test failed and the
+    // host's log shown) when it does not come that far.
+    static std::string StartHostCopy(const RunFolder& folder, const std::string& map, std::unique_ptr<ProgramRun>& host)
+    {
+        host = StartCopy(folder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", map});
+        if (!host->WaitForLog("Network server: listening on UDP port ")) {
+            ADD_FAILURE() << host->Log();
+            return {};
+        }
+        std::smatch port;
+        const std::string log = host->Log();
+        if (!std::regex_search(log, port, std::regex("listening on UDP port ([0-9]+)")) ||
+            !host->WaitForLog("<Network/Server> Squad of player")) {
+            ADD_FAILURE() << host->Log();
+            return {};
+        }
+        return port[1];
     }
 
     static int PlayerSquads()

@@ -1,0 +1,108 @@
+// A client's use of its items, replayed by the host: the copy here joins a host that runs as a
+// child process, fires a burst with its rifle and throws a grenade with the fire button; the host
+// logs each use it replays ("uses", "stops using" with the cartridges it then has, "throws").
+#include "tests/app/ProgramRun.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/mission/ScriptedInput.h"
+
+#include "app/program/Program.h"
+#include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
+#include "items/GrenadeItem.h"
+#include "items/WeaponItem.h"
+#include "mission/MissionState.h"
+#include "platform/os/Window.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+constexpr const char* Map = "Maps/Demo/Demo.mis";
+
+class ItemUseProgramTest : public testing::Test, public ProgramCopies {
+protected:
+    void TearDown() override { EndCopyHere(); }
+
+    // Holds the fire button down for a while (a few frames at least), then lets it go.
+    static void Fire(std::chrono::milliseconds held)
+    {
+        SDL_Window* window = Program().window->GetSdlWindow();
+        scriptedinput::PushButton(window, SDL_BUTTON_LEFT, true, 200, 150);
+        const auto until = std::chrono::steady_clock::now() + held;
+        for (int turns = 0; turns < 3 || std::chrono::steady_clock::now() < until; ++turns)
+            TurnMainLoop();
+        scriptedinput::PushButton(window, SDL_BUTTON_LEFT, false, 200, 150);
+        for (int i = 0; i < 5; ++i)
+            TurnMainLoop();
+    }
+
+    // Turns the main loop here (which sends what this copy has to send) until the host logged it.
+    static bool HostLogged(const ProgramRun& host, const std::string& line)
+    {
+        return TurnMainLoopUntil([&] { return host.CountInLog(line) >= 1; });
+    }
+
+    // Takes the first carried item of the kind into the hands and waits until it is there.
+    template <class Kind>
+    static Kind* Hold(Character& player)
+    {
+        for (CarriedItem* item : player.GetInventory())
+            if (auto* wanted = dynamic_cast<Kind*>(item)) {
+                player.SelectItem(item);
+                EXPECT_TRUE(TurnMainLoopUntil([&] { return player.GetHeldItem() == item && !wanted->IsInUse(); }));
+                return wanted;
+            }
+        return nullptr;
+    }
+};
+
+TEST_F(ItemUseProgramTest, AClientsBurstAndThrowAreReplayedByTheHost)
+{
+    RunFolder hostFolder{true}, alphaFolder{true};
+    std::unique_ptr<ProgramRun> host;
+    const std::string portText = StartHostCopy(hostFolder, Map, host);
+    ASSERT_FALSE(portText.empty());
+
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
+    Character& alpha = *mission->roster.controlledCharacter;
+
+    // A burst: the host fires the same rifle and ends with the cartridges it has here.
+    WeaponItem* rifle = nullptr;
+    for (CarriedItem* item : alpha.GetInventory())
+        if (std::string(item->name) == "M4")
+            rifle = dynamic_cast<WeaponItem*>(item);
+    ASSERT_NE(rifle, nullptr) << "the loadout has no M4";
+    alpha.SelectItem(rifle);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
+    const int full = rifle->GetCartridges();
+    Fire(std::chrono::milliseconds(400));
+    const int left = rifle->GetCartridges();
+    EXPECT_LT(left, full) << "the rifle did not fire here";
+    ASSERT_TRUE(HostLogged(*host, "<Network> Alpha stops using M4")) << host->Log();
+    EXPECT_EQ(host->CountInLog("<Network> Alpha uses M4"), 1) << host->Log();
+    EXPECT_EQ(host->CountInLog("<Network> Alpha stops using M4, " + std::to_string(left) + " cartridges left"), 1)
+        << host->Log();
+
+    // A grenade held a moment and let go is thrown on the host as it was thrown here.
+    GrenadeItem* grenade = Hold<GrenadeItem>(alpha);
+    ASSERT_NE(grenade, nullptr) << "the loadout has no grenade";
+    const int grenades = grenade->GetMagazines();
+    Fire(std::chrono::milliseconds(150));
+    EXPECT_EQ(grenade->GetMagazines(), grenades - 1) << "the grenade was not thrown here";
+    ASSERT_TRUE(HostLogged(*host, "<Network> Alpha throws " + std::string(grenade->name))) << host->Log();
+    EXPECT_EQ(host->CountInLog("<Network> Alpha uses " + std::string(grenade->name)), 1) << host->Log();
+
+    host->Signal(SIGTERM);
+    const RunResult result = host->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+} // namespace
