@@ -113,15 +113,18 @@ void OnSquadAdded(NetworkClient& client, Message& message, bool own)
     std::string reason;
     if (!DecodeSquadData(message.data, message.length, data, reason))
         return message.Refuse(reason);
-    if (own != (data.slot == client.GetPlayerIndex()))
-        return message.Refuse(own ? "its slot is another player's" : "its slot is this player's own");
-    // A squad the running game from the host brought already (the same owner and members).
+    // A squad this copy has already (the same owner and members): brought by the running game
+    // from the host, or told again after a respawn made its items anew. Its objects take the
+    // host's identifiers.
     for (const auto& known : MissionState::Instance()->roster.squads)
         if (known && !own && known->playerSlot == data.slot && DescribeSquad(*known).ids == data.ids) {
-            LogToEngine("<Network/Client> Squad of player %u arrived with %d members (known from the running game)",
+            NameSquadObjects(*known, data);
+            LogToEngine("<Network/Client> Squad of player %u arrived with %d members (known already)",
                         unsigned(data.slot), known->GetMemberCount());
             return;
         }
+    if (own != (data.slot == client.GetPlayerIndex()))
+        return message.Refuse(own ? "its slot is another player's" : "its slot is this player's own");
     Squad* squad = MissionState::Instance()->AddRemoteSquad(own, data.setup, data.slot, data.ids.data(), int(data.ids.size()));
     if (!squad)
         return message.Refuse("the slot has a squad already");

@@ -3,6 +3,7 @@
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
 
@@ -42,6 +43,11 @@ Refusal RespawnSquad(const HandlerLinks& links, const protocol::SquadRespawnReco
         const std::vector<std::uint8_t> told = protocol::Encode(
             protocol::RespawnCharacterRecord{.character = std::uint16_t(member->GetID())}, protocol::RespawnCharacter);
         links.toClients(told.data(), told.size(), protocol::NoPlayer, row->sendToClients);
+    }
+    // Their new items are named as the host named them.
+    if (const protocol::MessageRow* squadRow = protocol::FindMessage(protocol::SquadAdded); squadRow && links.toClients) {
+        const std::vector<std::uint8_t> named = EncodeSquadData(protocol::SquadAdded, DescribeSquad(*squad));
+        links.toClients(named.data(), named.size(), protocol::NoPlayer, squadRow->sendToClients);
     }
     return {};
 }

@@ -4,6 +4,9 @@
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
@@ -276,6 +279,16 @@ void GameSession::ClientSendStaminaRestored(std::int16_t soldier)
 void GameSession::ServerSendRespawnCharacter(std::uint16_t character)
 {
     FromHost(protocol::RespawnCharacterRecord{.character = character});
+    // The clients make his items anew as he does; the squad told again names them as the host did.
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::SquadAdded);
+    MissionState* mission = MissionState::Instance();
+    auto* soldier = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(character)));
+    Squad* squad = mission && soldier ? mission->FindSquadOf(soldier) : nullptr;
+    if (!IsHost(role.Role()) || !row || !squad || squad->playerSlot < 0)
+        return;
+    const std::vector<std::uint8_t> bytes = handlers::EncodeSquadData(protocol::SquadAdded, handlers::DescribeSquad(*squad));
+    transport.SendToClients(bytes.data(), bytes.size(), Everybody, row->sendToClients.priority,
+                            row->sendToClients.reliability, row->sendToClients.channel);
 }
 
 void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protocol::FireAtWillRecord{.soldier = Id(member)}); }

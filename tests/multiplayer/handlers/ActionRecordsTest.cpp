@@ -7,6 +7,7 @@
 #include "characters/ai/Soldier.h"
 #include "mission/props/DoorProp.h"
 #include "multiplayer/handlers/MovementHandlers.h"
+#include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/MovementRecords.h"
 #include "multiplayer/senders/GameSession.h"
@@ -227,11 +228,23 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
     for (CarriedItem* item : member->GetInventory())
         knives += std::string(item->name) == "Knife";
     EXPECT_EQ(knives, 1) << "the knife he kept is not made twice";
-    ASSERT_EQ(sent.size(), std::size_t(squad->GetMemberCount()));
+    ASSERT_EQ(sent.size(), std::size_t(squad->GetMemberCount()) + 1);
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         EXPECT_EQ(sent[std::size_t(i)].bytes, Bytes(protocol::RespawnCharacterRecord{.character = IdOf(squad->GetMember(i))},
                                                     protocol::RespawnCharacter));
         EXPECT_EQ(sent[std::size_t(i)].except, NoPlayer);
+    }
+    // Then the squad once more, naming the new items as the host named them.
+    handlers::SquadData told;
+    std::string reason;
+    ASSERT_TRUE(handlers::DecodeSquadData(sent.back().bytes.data(), sent.back().bytes.size(), told, reason)) << reason;
+    EXPECT_EQ(sent.back().bytes[0], protocol::SquadAdded);
+    ASSERT_EQ(told.items.size(), std::size_t(squad->GetMemberCount()));
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        std::vector<std::uint16_t> carried;
+        for (CarriedItem* item : squad->GetMember(i)->GetInventory())
+            carried.push_back(IdOf(item));
+        EXPECT_EQ(told.items[std::size_t(i)], carried) << "member " << i;
     }
 
     // The client's copy follows the host's word.

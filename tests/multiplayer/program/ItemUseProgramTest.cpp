@@ -1,6 +1,7 @@
 // A client's use of its items, replayed by the host: the copy here joins a host that runs as a
-// child process, fires a burst with its rifle and throws a grenade with the fire button; the host
-// logs each use it replays ("uses", "stops using" with the cartridges it then has, "throws").
+// child process, fires a burst with its rifle and throws a grenade with the fire button, then dies,
+// comes back and fires again; the host logs each use it replays ("uses", "stops using" with the
+// cartridges it then has, "throws").
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -61,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(ItemUseProgramTest, AClientsBurstAndThrowAreReplayedByTheHost)
+TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespawnToo)
 {
     RunFolder hostFolder{true}, alphaFolder{true};
     std::unique_ptr<ProgramRun> host;
@@ -99,6 +100,26 @@ TEST_F(ItemUseProgramTest, AClientsBurstAndThrowAreReplayedByTheHost)
     EXPECT_EQ(grenade->GetMagazines(), grenades - 1) << "the grenade was not thrown here";
     ASSERT_TRUE(HostLogged(*host, "<Network> Alpha throws " + std::string(grenade->name))) << host->Log();
     EXPECT_EQ(host->CountInLog("<Network> Alpha uses " + std::string(grenade->name)), 1) << host->Log();
+
+    // Killed and brought back, he carries new items: they are named as the host named them, so
+    // that his rifle's next burst is replayed too.
+    alpha.Die(true, -1, -1, "");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.health <= 0; })) << ReadFile("q3D.log");
+    const auto respawnable = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < respawnable)
+        TurnMainLoop();
+    Fire(std::chrono::milliseconds(50));
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.health > 0; })) << ReadFile("q3D.log") << host->Log();
+    rifle = nullptr;
+    for (CarriedItem* item : alpha.GetInventory())
+        if (std::string(item->name) == "M4")
+            rifle = dynamic_cast<WeaponItem*>(item);
+    ASSERT_NE(rifle, nullptr) << "he came back without his rifle";
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return rifle->GetID() != -1; })) << "the rifle has no identifier";
+    alpha.SelectItem(rifle);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
+    Fire(std::chrono::milliseconds(200));
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Alpha uses M4") == 2; })) << host->Log();
 
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();
