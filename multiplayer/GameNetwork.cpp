@@ -19,6 +19,7 @@
 #include "platform/net/NetClock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using platform::net::Packet;
@@ -328,6 +329,23 @@ void GameNetwork::ServerReceivePackets()
             break;
         server.DeallocatePacket(packet);
     }
+    SendChangedScores();
+}
+
+void GameNetwork::SendChangedScores()
+{
+    MissionState* mission = MissionState::Instance();
+    const protocol::MessageRow* row = protocol::FindMessage(protocol::ScoreTable);
+    if (!mission || !row || !mission->IsLevelRunning() ||
+        std::memcmp(sentScores.data(), mission->roster.scoreTable, sentScores.size()) == 0)
+        return;
+    std::memcpy(sentScores.data(), mission->roster.scoreTable, sentScores.size());
+    std::vector<std::uint8_t> record(1 + sentScores.size());
+    record[0] = protocol::ScoreTable;
+    std::memcpy(record.data() + 1, sentScores.data(), sentScores.size());
+    // The host's own player reads the table itself.
+    server.SendToAllExcept(record.data(), record.size(), std::uint16_t(client.GetPlayerIndex()),
+                           row->sendToClients.priority, row->sendToClients.reliability);
 }
 
 void GameNetwork::ClientSendChat(const char* text, std::int16_t target, bool isPrivate)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "mission/rules/MissionRoster.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
@@ -17,6 +18,7 @@
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/query/QueryReporting.h"
 
+#include <array>
 #include <memory>
 
 // The game's network: its one client and its one server, made by the program at start-up and
@@ -113,6 +115,10 @@ private:
     handlers::MatchSends matchSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
+
+    // The host's score table to every other player when it changed since it last went (99).
+    void SendChangedScores();
+    std::array<std::uint8_t, MissionRoster::ScoreTableSize> sentScores{};
 
     void RunQueryReporting();
     QueryListing queryListing;

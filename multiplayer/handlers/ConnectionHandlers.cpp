@@ -155,7 +155,8 @@ void OnClientKicked(ClientSessionEnd& end)
 
 void OnClientScoreTable(const Packet& packet)
 {
-    if (packet.length != kScoreTableRecord)
+    // The host's own client shares the host's table: an older copy must not undo a newer count.
+    if (packet.length != kScoreTableRecord || NetworkServer::IsActive())
         return;
     MissionState* mission = MissionState::Instance();
     std::memcpy(mission->roster.scoreTable, packet.data + 1, MissionState::ScoreTableSize);
