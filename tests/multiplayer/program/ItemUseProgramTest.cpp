@@ -118,8 +118,12 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     ASSERT_TRUE(TurnMainLoopUntil([&] { return rifle->GetID() != -1; })) << "the rifle has no identifier";
     alpha.SelectItem(rifle);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
+    // Under the sanitizers he may be back on his own before the fire that asked for it, which
+    // then was a use too: the use counted is the one that follows.
+    const int usesBefore = host->CountInLog("<Network> Alpha uses M4");
     Fire(std::chrono::milliseconds(200));
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Alpha uses M4") == 2; })) << host->Log();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Alpha uses M4") > usesBefore; }))
+        << host->Log();
 
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();
