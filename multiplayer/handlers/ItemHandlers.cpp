@@ -71,10 +71,12 @@ Refusal ApplySelectItem(const Message& message, const protocol::SelectItemRecord
     return {};
 }
 
-// A weapon's two settings from another machine: its cartridges and magazines.
+// A weapon's two settings from another machine: its cartridges and magazines, never more than
+// its magazine holds (magazines are bounded by the weapon itself).
 void TakeSettings(WeaponItem& weapon, const std::array<std::uint8_t, 2>& settings)
 {
-    weapon.SetCartridges(settings[0]);
+    const int capacity = weapon.GetMagazineCapacity();
+    weapon.SetCartridges(capacity > 0 ? std::min<int>(settings[0], capacity) : settings[0]);
     weapon.SetMagazines(settings[1]);
 }
 

@@ -46,6 +46,10 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {3, 1}},
                    protocol::WeaponMode));
     EXPECT_EQ(weapon->GetMagazines(), 1);
+    // More cartridges than the magazine holds fill it, no more.
+    ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {255, 1}},
+                   protocol::WeaponMode));
+    EXPECT_EQ(weapon->GetCartridges(), weapon->GetMagazineCapacity());
 
     // Squad orders.
     ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire));
