@@ -1,7 +1,8 @@
-// A client's use of its items, replayed by the host: the copy here joins a host that runs as a
-// child process, fires a burst with its rifle and throws a grenade with the fire button, then dies,
-// comes back and fires again; the host logs each use it replays ("uses", "stops using" with the
-// cartridges it then has, "throws").
+// A client's use of its items between two copies of the real program: the copy here joins a host
+// that runs as a child process. It fires a burst with its rifle and throws a grenade with the fire
+// button, then dies, comes back and fires again; the host logs each use it replays ("uses", "stops
+// using" with the cartridges it then has, "throws"). In deathmatch its burst kills the host's
+// soldier on both machines.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -9,10 +10,13 @@
 
 #include "app/program/Program.h"
 #include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "engine/core/HitResult.h"
 #include "characters/objects/CarriedItem.h"
 #include "items/GrenadeItem.h"
 #include "items/WeaponItem.h"
 #include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
 #include "platform/os/Window.h"
 
 #include <chrono>
@@ -24,10 +28,13 @@ using namespace programrun;
 namespace {
 
 constexpr const char* Map = "Maps/Demo/Demo.mis";
+constexpr const char* DeathmatchMap = "Maps/Multiplayer/arena.mpb";
 
 class ItemUseProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
+
+    RunFolder hostFolder{true}, alphaFolder{true};
 
     // Holds the fire button down for a while (a few frames at least), then lets it go.
     static void Fire(std::chrono::milliseconds held)
@@ -48,6 +55,26 @@ protected:
         return TurnMainLoopUntil([&] { return host.CountInLog(line) >= 1; });
     }
 
+    // A host copy on the map, and this copy joined to it as Alpha, both players' squads here.
+    void JoinHost(const char* map, std::unique_ptr<ProgramRun>& host)
+    {
+        const std::string port = StartHostCopy(hostFolder, map, host);
+        ASSERT_FALSE(port.empty());
+        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+        MissionState* mission = MissionState::Instance();
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
+            << ReadFile("q3D.log");
+    }
+
+    // The M4 of the demo loadout, or none.
+    static WeaponItem* Rifle(Character& player)
+    {
+        for (CarriedItem* item : player.GetInventory())
+            if (std::string(item->name) == "M4")
+                return dynamic_cast<WeaponItem*>(item);
+        return nullptr;
+    }
+
     // Takes the first carried item of the kind into the hands and waits until it is there.
     template <class Kind>
     static Kind* Hold(Character& player)
@@ -64,22 +91,13 @@ protected:
 
 TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespawnToo)
 {
-    RunFolder hostFolder{true}, alphaFolder{true};
     std::unique_ptr<ProgramRun> host;
-    const std::string portText = StartHostCopy(hostFolder, Map, host);
-    ASSERT_FALSE(portText.empty());
-
-    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    ASSERT_NO_FATAL_FAILURE(JoinHost(Map, host));
     MissionState* mission = MissionState::Instance();
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
     Character& alpha = *mission->roster.controlledCharacter;
 
     // A burst: the host fires the same rifle and ends with the cartridges it has here.
-    WeaponItem* rifle = nullptr;
-    for (CarriedItem* item : alpha.GetInventory())
-        if (std::string(item->name) == "M4")
-            rifle = dynamic_cast<WeaponItem*>(item);
+    WeaponItem* rifle = Rifle(alpha);
     ASSERT_NE(rifle, nullptr) << "the loadout has no M4";
     alpha.SelectItem(rifle);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
@@ -110,10 +128,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
         TurnMainLoop();
     Fire(std::chrono::milliseconds(50));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.health > 0; })) << ReadFile("q3D.log") << host->Log();
-    rifle = nullptr;
-    for (CarriedItem* item : alpha.GetInventory())
-        if (std::string(item->name) == "M4")
-            rifle = dynamic_cast<WeaponItem*>(item);
+    rifle = Rifle(alpha);
     ASSERT_NE(rifle, nullptr) << "he came back without his rifle";
     ASSERT_TRUE(TurnMainLoopUntil([&] { return rifle->GetID() != -1; })) << "the rifle has no identifier";
     alpha.SelectItem(rifle);
@@ -124,6 +139,49 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     Fire(std::chrono::milliseconds(200));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Alpha uses M4") > usesBefore; }))
         << host->Log();
+
+    host->Signal(SIGTERM);
+    const RunResult result = host->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+// The whole way of a kill in deathmatch: the client's bullets hit the host's soldier on the
+// client, which reports the damage; the host applies it, its soldier dies there and the host's
+// machine reports the death, which the client takes. The client's copy of the host's soldier lies
+// dead only on the host's word.
+TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
+{
+    std::unique_ptr<ProgramRun> host;
+    ASSERT_NO_FATAL_FAILURE(JoinHost(DeathmatchMap, host));
+    MissionState* mission = MissionState::Instance();
+    Character& alpha = *mission->roster.controlledCharacter;
+    Player* target = nullptr;
+    for (const auto& squad : mission->roster.squads)
+        if (squad && squad->playerSlot == 0)
+            target = squad->GetLeader();
+    ASSERT_NE(target, nullptr) << "the host's soldier is not here";
+    WeaponItem* rifle = Rifle(alpha);
+    ASSERT_NE(rifle, nullptr) << "the loadout has no M4";
+    alpha.SelectItem(rifle);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
+
+    // Alpha steps to where the middle of his view, 12 units ahead, is the host's soldier.
+    for (int i = 0; i < 3; ++i) {
+        HitResult ray;
+        ASSERT_TRUE(mission->GetCenterRay(ray));
+        Vector3 aim;
+        target->GetAimPoint(0, &aim);
+        alpha.position = alpha.position + (aim - (ray.origin + ray.direction * 12.0f));
+        if (auto* soldier = dynamic_cast<Player*>(&alpha))
+            soldier->sendNow = 1;
+        for (int turn = 0; turn < 10; ++turn)
+            TurnMainLoop();
+    }
+    ASSERT_GT(target->health, 0);
+    for (int burst = 0; burst < 6 && target->health > 0; ++burst)
+        Fire(std::chrono::milliseconds(700));
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return target->health <= 0; }))
+        << "the host's soldier still has " << target->health << "\n" << host->Log();
 
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();
