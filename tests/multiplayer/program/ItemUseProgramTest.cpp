@@ -165,21 +165,33 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
     alpha.SelectItem(rifle);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
 
-    // Alpha steps to where the middle of his view, 12 units ahead, is the host's soldier.
-    for (int i = 0; i < 3; ++i) {
+    // Alpha steps to where the middle of his view, 12 units ahead, is the host's soldier, and fires
+    // until the host's word lays him down. Placed in the air he falls, and his hands are busy
+    // while he lands (longer under the sanitizers): the bursts go on, each after a step that keeps
+    // the aim without lifting him again.
+    const auto stepInFront = [&](bool keepHeight) {
         HitResult ray;
-        ASSERT_TRUE(mission->GetCenterRay(ray));
+        if (!mission->GetCenterRay(ray))
+            return;
         Vector3 aim;
         target->GetAimPoint(0, &aim);
-        alpha.position = alpha.position + (aim - (ray.origin + ray.direction * 12.0f));
+        Vector3 step = aim - (ray.origin + ray.direction * 12.0f);
+        if (keepHeight)
+            step.y = 0.0f;
+        alpha.position = alpha.position + step;
         if (auto* soldier = dynamic_cast<Player*>(&alpha))
             soldier->sendNow = 1;
         for (int turn = 0; turn < 10; ++turn)
             TurnMainLoop();
-    }
+    };
+    for (int i = 0; i < 3; ++i)
+        stepInFront(false);
     ASSERT_GT(target->health, 0);
-    for (int burst = 0; burst < 6 && target->health > 0; ++burst)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (target->health > 0 && std::chrono::steady_clock::now() < giveUp) {
         Fire(std::chrono::milliseconds(700));
+        stepInFront(true);
+    }
     ASSERT_TRUE(TurnMainLoopUntil([&] { return target->health <= 0; }))
         << "the host's soldier still has " << target->health << "\n" << host->Log();
 

@@ -152,8 +152,11 @@ TEST_F(SessionProgramTest, HandshakeSlotsSettingsKickAndBanAcrossThreeCopies)
         << late->Log();
     EXPECT_EQ(SlotOf("Charlie"), -1);
 
+    // The refused join from the command line ends by itself; a signal could meet it on its way
+    // out. The kicked players stay at the main menu until they are told to end.
     for (ProgramRun* run : {alpha.get(), bravo.get(), late.get()}) {
-        run->Signal(SIGTERM);
+        if (run != late.get())
+            run->Signal(SIGTERM);
         const RunResult result = run->Finish();
         EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
     }
