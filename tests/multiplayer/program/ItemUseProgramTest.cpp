@@ -134,9 +134,12 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     alpha.SelectItem(rifle);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
     // Under the sanitizers he may be back on his own before the fire that asked for it, which
-    // then was a use too: the use counted is the one that follows.
+    // then was a use too, and his hands may still be busy coming back: the use counted is one
+    // that follows, and he fires until the host replays one.
     const int usesBefore = host->CountInLog("<Network> Alpha uses M4");
-    Fire(std::chrono::milliseconds(200));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (host->CountInLog("<Network> Alpha uses M4") <= usesBefore && std::chrono::steady_clock::now() < giveUp)
+        Fire(std::chrono::milliseconds(200));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Alpha uses M4") > usesBefore; }))
         << host->Log();
 
