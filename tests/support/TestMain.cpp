@@ -1,6 +1,47 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace {
+
+// Every test process works in a folder of its own under the system's temporary folder, removed
+// when the process ends: a test that writes a relative path leaves nothing in the build or the
+// checkout, and two test processes never see each other's files.
+class TemporaryWorkingFolder {
+public:
+    TemporaryWorkingFolder()
+    {
+        std::error_code error;
+        previous = std::filesystem::current_path(error);
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "bexal-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::cerr << "tests: cannot make a temporary working folder from " << pattern << "\n";
+            std::exit(1);
+        }
+        folder = pattern;
+        std::filesystem::current_path(folder);
+    }
+    ~TemporaryWorkingFolder()
+    {
+        std::error_code error;
+        std::filesystem::current_path(previous, error);
+        std::filesystem::remove_all(folder, error);
+    }
+    TemporaryWorkingFolder(const TemporaryWorkingFolder&) = delete;
+    TemporaryWorkingFolder& operator=(const TemporaryWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous;
+    std::filesystem::path folder;
+};
+
+} // namespace
 
 // Every test runs headless, whether started by ctest or by hand: OpenGL on Mesa through EGL with no
 // display, and sound on OpenAL's null device. A value already set by the caller wins.
@@ -10,5 +51,6 @@ int main(int argc, char** argv)
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
+    TemporaryWorkingFolder folder;
     return RUN_ALL_TESTS();
 }
