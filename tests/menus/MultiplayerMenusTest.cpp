@@ -606,13 +606,28 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     ASSERT_TRUE(ClickWidget(&list->GetRow(0)->NameLabel()));
     EXPECT_EQ(list->GetSelectedRow(), 0);
     EXPECT_STREQ(program.mission->session.serverAddress, "127.0.0.1");
+    const bool mapShown = list->GetRow(0)->MapLabel().visible;
+    EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::ServerInfo)));
     ASSERT_TRUE(list->IsInfoShown());
     program.Turn();
     EXPECT_NE(std::string(list->GetInfoText()->GetText()).find("(PW) Guarded\n127.0.0.1\n"), std::string::npos)
         << list->GetInfoText()->GetText();
+    // The window is drawn under the widgets: none of the list's shows through it.
+    for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
+        EXPECT_FALSE(list->GetButton(head)->visible) << "column head " << head;
+    EXPECT_FALSE(list->GetRow(0)->MapLabel().visible);
+    EXPECT_FALSE(list->GetRow(0)->GameTypeLabel().visible);
+    EXPECT_TRUE(list->GetRow(0)->PingLabel().visible) << "right of the window";
+    EXPECT_TRUE(list->GetButton(ServerList::Cancel)->visible);
+    EXPECT_TRUE(list->GetButton(ServerList::NewList)->visible);
     ClickAt(5, 5);
     EXPECT_FALSE(list->IsInfoShown());
+    program.Turn();
+    for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
+        EXPECT_TRUE(list->GetButton(head)->visible) << "column head " << head;
+    EXPECT_EQ(list->GetRow(0)->MapLabel().visible, mapShown);
+    EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
 
     // Continue: the password screen. A wrong password is refused and the screen stays.
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::Continue)));
