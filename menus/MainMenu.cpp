@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/MenuDisplay.h"
 #include "engine/core/LocalRandom.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
@@ -96,6 +97,8 @@ float MainMenu::PhotoAlpha(float lifetime, float age)
 int MainMenu::Enter()
 {
     Application* application = Application::Instance();
+    // Back from a level that ran in its own mode (a dropped client comes this way too).
+    SwitchToMenuDisplay(*application);
     Device* device = application->GetDevice();
     MissionState::Instance()->EndSession();
     CurrentCampaign().ClearRoster();

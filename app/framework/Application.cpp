@@ -12,7 +12,6 @@
 #include "media/InputSystem.h"
 #include "media/Sound2D.h"
 #include "media/SoundStream.h"
-#include "platform/os/Keyboard.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "platform/os/Window.h"
@@ -219,6 +218,7 @@ int Application::Leave()
 
 void Application::Update()
 {
+    keyStates.BeginFrame();
     if (inputSystem)
         PollInput();
     if (hooks.pumpNetwork)
@@ -260,30 +260,8 @@ void Application::PollInput()
         }
     }
 
-    const int mouse = inputSystem->GetMouseIndex();
-    if (mouse < 0 || !inputSystem->IsActive(mouse))
-        return;
-    int x = 0, y = 0;
-    GetCursorPos(&x, &y);
-    const int wheel = inputSystem->GetMouseZ(mouse);
-    if (wheel != -1) {
-        wheelTotal += wheel;
-        if (wheelTotal > 119 || wheelTotal < -119) {
-            MouseWheel(wheelTotal < 0, x, y);
-            wheelTotal = 0;
-        }
-    }
-    for (int i = 0; i < int(mouseButtons.size()); ++i) {
-        const int state = inputSystem->GetMouseButtonState(mouse, i);
-        if (state < 0)
-            continue;
-        const std::uint8_t down = state != 0;
-        if (down && !mouseButtons[std::size_t(i)])
-            MouseDown(i, x, y);
-        else if (!down && mouseButtons[std::size_t(i)] && currentState)
-            currentState->MouseUp(i, x, y, pressTimer);
-        mouseButtons[std::size_t(i)] = down;
-    }
+    // The mouse's buttons and wheel come from the window's messages, in the order they happened
+    // among the keys: read once a frame, a click and the key typed right after it swap places.
 }
 
 void Application::Draw()
@@ -310,6 +288,7 @@ void Application::Draw()
         cursor->Draw(device);
     if (device)
         device->EndFrame(true, true);
+    keyStates.EndFrame();
 }
 
 void Application::DrawWidgetsAndOverlays(int cursorX, int cursorY)
@@ -497,12 +476,14 @@ void Application::DrawCenterMessage(int frameMs)
 
 void Application::KeyDown(int code)
 {
+    keyStates.Press(code);
     if (currentState)
         currentState->KeyDown(code);
 }
 
 void Application::KeyUp(int code)
 {
+    keyStates.Release(code);
     if (currentState)
         currentState->KeyUp(code);
     if (code == VK_F12)
@@ -574,6 +555,7 @@ void Application::MouseWheel(bool down, int x, int y)
 
 void Application::MouseDown(int button, int x, int y)
 {
+    keyStates.Press(KeyStates::MouseCode(button));
     const bool isDouble = pressTimer < 0.5f && !doubleClick && x == lastPressX && y == lastPressY;
     doubleClick = isDouble;
     lastPressX = x;
@@ -588,6 +570,7 @@ void Application::MouseDown(int button, int x, int y)
 
 void Application::MouseUp(int button, int x, int y)
 {
+    keyStates.Release(KeyStates::MouseCode(button));
     if (currentState)
         currentState->MouseUp(button, x, y, pressTimer);
 }
@@ -734,9 +717,7 @@ void Application::SetInputSystem(InputSystem* system, int joystick, int joystick
     joystickIndex = joystick;
     joystickButtonCount = joystickButtonTotal;
     joystickButtons.clear();
-    mouseButtons.clear();
     mouseButtonCount = 0;
-    wheelTotal = 0;
     if (!system)
         return;
     joystickButtons.assign(std::size_t(joystick >= 0 && joystickButtonTotal > 0 ? joystickButtonTotal : 0), 0);
@@ -746,46 +727,49 @@ void Application::SetInputSystem(InputSystem* system, int joystick, int joystick
         mouseButtonCount = MaxMouseButtons;
     if (mouseButtonCount < 0)
         mouseButtonCount = 0;
-    mouseButtons.assign(std::size_t(mouseButtonCount), 0);
 }
 
 int Application::GetKeyState(int code) const
 {
-    const int asyncState = platform::os::IsKeyDown(code) ? 0x8000 : 0;
-    if (!inputSystem)
-        return asyncState;
-    int mouseButton = -1;
-    switch (code) {
-    case VK_LBUTTON: mouseButton = 0; break;
-    case VK_RBUTTON: mouseButton = 1; break;
-    case VK_CANCEL: mouseButton = 2; break;
-    case VK_MBUTTON: mouseButton = 3; break;
-    default: break;
+    constexpr int Down = 0x8000;
+    // Key messages name Shift, Ctrl and Alt without their side.
+    if (code == VK_LSHIFT || code == VK_RSHIFT)
+        code = VK_SHIFT;
+    else if (code == VK_LCONTROL || code == VK_RCONTROL)
+        code = VK_CONTROL;
+    else if (code == VK_LMENU || code == VK_RMENU)
+        code = VK_MENU;
+    if (code >= 0 && code < KeyStates::CodeCount) {
+        // The fourth mouse button sends no message: the input system still tells it.
+        if (code == VK_MBUTTON && inputSystem && mouseButtonCount > 3) {
+            const int mouse = inputSystem->GetMouseIndex();
+            if (mouse >= 0 && inputSystem->GetMouseButtonState(mouse, 3) > 0)
+                return Down;
+        }
+        if (!keyStates.IsDown(code))
+            return 0;
+        const bool modifier = code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU;
+        if (!KeyStates::IsMouseCode(code) && !modifier && hooks.keysTyped && hooks.keysTyped())
+            return 0;
+        return Down;
     }
-    if (mouseButton >= 0) {
-        const int mouse = inputSystem->GetMouseIndex();
-        if (mouse < 0 || mouseButton >= mouseButtonCount)
-            return asyncState;
-        const int state = inputSystem->GetMouseButtonState(mouse, mouseButton);
-        return state > 0 ? state : 0;
-    }
-    if (code < 256 || joystickIndex < 0)
-        return asyncState;
+    if (!inputSystem || code < 256 || joystickIndex < 0)
+        return 0;
     if (code <= 261) {
         const int axis = code < 258 ? inputSystem->GetJoystickX(joystickIndex)
                          : code < 260 ? inputSystem->GetJoystickY(joystickIndex)
                                       : inputSystem->GetJoystickZ(joystickIndex);
         if (axis < 0)
-            return asyncState;
+            return 0;
         const bool low = axis < JoystickLow, high = axis > JoystickHigh;
         const bool wanted = (code % 2 == 0) ? low : high;
-        return wanted ? 1 : asyncState;
+        return wanted ? 1 : 0;
     }
     const int button = code - 262;
     if (button >= joystickButtonCount)
-        return asyncState;
+        return 0;
     const int state = inputSystem->GetJoystickButtonState(joystickIndex, button);
-    return state > 0 ? state : asyncState;
+    return state > 0 ? state : 0;
 }
 
 int Application::PlayMusic(const char* path)

@@ -2,6 +2,7 @@
 
 #include "app/framework/DeviceLog.h"
 #include "app/framework/GameState.h"
+#include "app/framework/KeyStates.h"
 #include "app/framework/NetworkRole.h"
 #include "app/framework/PlayerSlotTable.h"
 #include "platform/os/File.h"
@@ -78,9 +79,11 @@ public:
     void MouseDoubleClick(int button, int x, int y) override;
     void MouseWheel(bool down, int x, int y) override;
 
-    // Called by the window procedure (no input system) and by the per-frame input poll.
+    // Called by the window procedure for every button message, in the order they came.
     void MouseDown(int button, int x, int y);
     void MouseUp(int button, int x, int y);
+    // The window lost the focus: nothing stays held, since the releases go elsewhere.
+    void ReleaseAllKeys() { keyStates.ReleaseAll(); }
 
     // Leaves the current screen and enters next; returns what Enter returned (for a null next:
     // what the old screen's Leave returned). A q3DError from either ends the program with its
@@ -103,6 +106,9 @@ public:
         const NetworkRoleSource* networkRole = nullptr; // single player, host or client
         std::function<void()> pumpNetwork;     // the network's receive loops, once per frame
         std::function<int()> commandLineTop;   // the top of the typed command line, or -1
+        // True while a text line takes the typed keys: the keyboard then reads as up to whatever
+        // polls it, but for Shift, Ctrl and Alt, which the typing itself reads.
+        std::function<bool()> keysTyped;
     };
     void SetHooks(Hooks newHooks) { hooks = std::move(newHooks); }
 
@@ -167,7 +173,8 @@ public:
     int GetJoystickIndex() const { return joystickIndex; }
     int GetJoystickButtonCount() const { return joystickButtonCount; }
     // Non-zero while the key, mouse button (VK_LBUTTON, VK_RBUTTON, VK_CANCEL, VK_MBUTTON are
-    // buttons 0-3) or joystick code (256 and up) is held.
+    // buttons 0-3) or joystick code (256 and up) is held. Keys and buttons are held as the events
+    // handled so far say; a click shorter than a frame reads as down for the frame after it.
     int GetKeyState(int code) const;
 
     // Null until the bitmap fonts exist.
@@ -253,8 +260,7 @@ private:
     int joystickButtonCount = 0;
     int mouseButtonCount = 0;
     std::vector<std::uint8_t> joystickButtons;
-    std::vector<std::uint8_t> mouseButtons;
-    int wheelTotal = 0;
+    KeyStates keyStates;
     GameState* currentState = nullptr;
     GameState* previousState = nullptr;
     std::unique_ptr<BitmapFont> fonts[FontCount];

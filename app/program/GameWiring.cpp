@@ -24,6 +24,8 @@ void InstallGameHooks()
             master->Update(0);
     };
     hooks.commandLineTop = [] { return ChatLine::Instance().GetTop(); };
+    // Typing a chat line must not walk the soldier or work his keys.
+    hooks.keysTyped = [] { return ChatLine::Instance().IsOpen(); };
     application->SetHooks(std::move(hooks));
 
     // The item registry belongs to the campaign, above the mission; a saved game in the middle of

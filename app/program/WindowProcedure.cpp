@@ -59,6 +59,7 @@ long Activate(Window* window, std::uintptr_t wParam, std::intptr_t lParam)
             application->SetQuitFlag();
         } else {
             SetInputActive(*application, false);
+            application->ReleaseAllKeys();
             program.inactive = true;
         }
     } else {
@@ -85,8 +86,9 @@ long WndProc(Window* window, unsigned message, std::uintptr_t wParam, std::intpt
     }
 
     Application* application = Application::Instance();
-    bool noInput = application->GetInputSystem() == nullptr;
     int x = MouseX(lParam), y = MouseY(lParam);
+    // Buttons and the wheel are taken here, with or without an input system, so that they reach
+    // the screens in the order they happened among the keys.
     switch (message) {
     case WM_KEYDOWN:
         // Auto-repeats are dropped, but Backspace repeats while held.
@@ -108,39 +110,36 @@ long WndProc(Window* window, unsigned message, std::uintptr_t wParam, std::intpt
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        // With an input system the buttons come from its per-frame poll.
-        int button = message == WM_LBUTTONDOWN ? 0 : message == WM_RBUTTONDOWN ? 1 : 2;
-        if (noInput)
-            application->MouseDown(button, x, y);
+    case WM_MBUTTONDOWN:
+        application->MouseDown(message == WM_LBUTTONDOWN ? 0 : message == WM_RBUTTONDOWN ? 1 : 2, x, y);
         return 0;
-    }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-    case WM_MBUTTONUP: {
-        int button = message == WM_LBUTTONUP ? 0 : message == WM_RBUTTONUP ? 1 : 2;
-        if (noInput)
-            application->MouseUp(button, x, y);
+    case WM_MBUTTONUP:
+        application->MouseUp(message == WM_LBUTTONUP ? 0 : message == WM_RBUTTONUP ? 1 : 2, x, y);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: {
+        // The second press of a double click is a press too.
+        const int button = message == WM_LBUTTONDBLCLK ? 0 : 1;
+        application->MouseDown(button, x, y);
+        application->MouseDoubleClick(button, x, y);
         return 0;
     }
-    case WM_LBUTTONDBLCLK:
-        application->MouseDoubleClick(0, x, y);
+    case WM_MBUTTONDBLCLK:
+        application->MouseDown(2, x, y);
         return 0;
-    case WM_RBUTTONDBLCLK:
-        application->MouseDoubleClick(1, x, y);
-        return 0;
-    case WM_MOUSEWHEEL:
-        if (noInput) {
-            ProgramState& program = Program();
-            int total = program.wheelAccumulator + SignedHighWord(wParam);
-            // One notch per call, however far the wheel went.
-            if (total >= WHEEL_DELTA || total <= -WHEEL_DELTA) {
-                application->MouseWheel(total < 0, x, y);
-                total = 0;
-            }
-            program.wheelAccumulator = std::int16_t(total);
+    case WM_MOUSEWHEEL: {
+        ProgramState& program = Program();
+        int total = program.wheelAccumulator + SignedHighWord(wParam);
+        // One notch per call, however far the wheel went.
+        if (total >= WHEEL_DELTA || total <= -WHEEL_DELTA) {
+            application->MouseWheel(total < 0, x, y);
+            total = 0;
         }
+        program.wheelAccumulator = std::int16_t(total);
         return 0;
+    }
     default:
         return DefaultWindowProcedure(window, message, wParam, lParam);
     }

@@ -222,6 +222,8 @@ void ServerList::Update()
 {
     UpdateChat();
     FillRows();
+    if (infoShown)
+        HideRowsUnderInfo();
     if (!infoShown || !infoText)
         return;
     // The window shows 30 lines from the scroll bar's line on.
@@ -287,6 +289,32 @@ void ServerList::Draw()
     DrawChat();
 }
 
+bool ServerList::UnderInfo(const Widget& widget) const
+{
+    if (!infoBackdrop)
+        return false;
+    const int left = X0() + InfoX, top = Y0() + InfoY;
+    const int right = left + infoBackdrop->GetWidth(), bottom = top + infoBackdrop->GetHeight();
+    return widget.x < right && widget.x + widget.width > left && widget.y < bottom && widget.y + widget.height > top;
+}
+
+void ServerList::HideRowsUnderInfo()
+{
+    for (int row = 0; row < Rows; ++row) {
+        if (!rows[row])
+            continue;
+        if (!infoShown) {
+            if (row < filledRows)
+                rows[row]->ApplyHighlight();
+            continue;
+        }
+        for (TextLabel* label : {&rows[row]->NameLabel(), &rows[row]->MapLabel(), &rows[row]->GameTypeLabel(),
+                                 &rows[row]->PlayersLabel(), &rows[row]->PingLabel()})
+            if (UnderInfo(*label))
+                label->visible = false;
+    }
+}
+
 void ServerList::ShowInfo(bool show)
 {
     infoShown = show;
@@ -294,13 +322,19 @@ void ServerList::ShowInfo(bool show)
         infoText->visible = show;
     if (infoBar)
         infoBar->visible = infoBar->enabled = show;
-    for (ImageButton* button : buttons)
-        if (button)
-            button->enabled = !show;
+    // The window is drawn with the screen, under the widgets: the ones it covers (the column
+    // heads) are taken away while it is up.
+    for (ImageButton* button : buttons) {
+        if (!button)
+            continue;
+        button->enabled = !show;
+        button->visible = !show || !UnderInfo(*button);
+    }
     if (buttons[Cancel])
-        buttons[Cancel]->enabled = true;
+        buttons[Cancel]->enabled = buttons[Cancel]->visible = true;
     if (listBar)
         listBar->enabled = !show;
+    HideRowsUnderInfo();
 }
 
 void ServerList::OpenInfo()

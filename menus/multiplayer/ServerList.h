@@ -13,6 +13,7 @@ class ImageButton;
 class ScrollBar;
 class ServerInfoDisplay;
 class TextLabel;
+class Widget;
 namespace platform::net {
 class MasterClient;
 }
@@ -68,6 +69,11 @@ private:
     void FillRows();
     void UpdateFilterLabels();
     void ShowInfo(bool shown);
+    // Whether the widget lies, even in part, under the server-info window.
+    bool UnderInfo(const Widget& widget) const;
+    // While the window is up, the list's labels under it are hidden, so that they do not show
+    // through it; closed, the filled rows show again.
+    void HideRowsUnderInfo();
     void OpenInfo();
     void SelectRow(int row);
     void ContinueJoin();

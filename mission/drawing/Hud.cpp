@@ -523,6 +523,8 @@ void MissionState::DrawHUD()
     if (IsIntermission() && (hosting || connected)) {
         IntermissionData data;
         data.connected = network && network->IsClientConnected();
+        // The two tables would lie over each other: the scoreboard, asked for, stands alone.
+        data.hintOnly = controls.scoreboardShown;
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
             if (application->IsPlayerSlotInUse(slot))
                 data.rows.push_back({application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "",

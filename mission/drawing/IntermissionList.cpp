@@ -32,6 +32,8 @@ void IntermissionList::Draw(Device* device, BitmapFont* font, const Intermission
     const int rowHeight = lineHeight + 4;
     if (data.connected)
         font->DrawText(device, (width - font->GetTextWidth(ToggleHint)) / 2, HintTop, 1.0f, ToggleHint);
+    if (data.hintOnly)
+        return;
 
     font->DrawText(device, left, ListTop, 1.0f, "Name");
     font->DrawText(device, left + StatusColumn, ListTop, 1.0f, "Status");

@@ -20,6 +20,8 @@ struct IntermissionData {
         int squads = 0;
     };
     bool connected = false; // this machine's player may toggle his ready flag
+    // The scoreboard is up and takes the list's place: only the hint stays.
+    bool hintOnly = false;
     std::vector<Row> rows;
     std::vector<Team> teams;
 };

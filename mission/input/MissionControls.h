@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,9 @@ public:
         std::function<bool()> notInCommandMode;
     };
     CharacterInput characterInput;
+
+    // Keys whose press the chat line took: their release is the chat's too, and runs no action.
+    std::bitset<512> keysTyped;
 
     bool paused = false;
     bool helpShown = false;

@@ -88,8 +88,14 @@ int MissionState::ActionForKey(int key)
 
 void MissionState::KeyDown(int code)
 {
-    if (ChatLine::Instance().KeyDown(code))
+    const bool typedKey = code >= 0 && code < int(controls.keysTyped.size());
+    if (ChatLine::Instance().KeyDown(code)) {
+        if (typedKey)
+            controls.keysTyped.set(std::size_t(code));
         return;
+    }
+    if (typedKey)
+        controls.keysTyped.reset(std::size_t(code));
     Application* application = Application::Instance();
 
     if (code == platform::os::VK_PAUSE) {
@@ -189,6 +195,10 @@ void MissionState::KeyDown(int code)
 
 void MissionState::KeyUp(int code)
 {
+    if (code >= 0 && code < int(controls.keysTyped.size()) && controls.keysTyped.test(std::size_t(code))) {
+        controls.keysTyped.reset(std::size_t(code));
+        return;
+    }
     if (!roster.controlledCharacter)
         return;
     bool notInCommandMode = true;

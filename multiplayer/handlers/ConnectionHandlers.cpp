@@ -166,6 +166,12 @@ void EndClientSession(const ClientSessionEnd& end)
 {
     if (!end.requested)
         return;
+    Application* application = Application::Instance();
+    // A game joined from the command line ends when it is back at the menus: the centred notice
+    // would go with it, so the reason stays as the program's closing message. An attempt that
+    // nobody answered has no reason beyond the start-up's own log line.
+    if (application->GetQuitOnLeave() && (!end.attemptOnly || end.refusal))
+        application->SetExitMessage("%s", end.notice.c_str());
     if (end.attemptOnly) {
         Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
         return;

@@ -3,6 +3,7 @@
 // notices and chat lines, on a headless device with the demo data.
 #include "AppFixture.h"
 
+#include "app/framework/MenuDisplay.h"
 #include "app/framework/Options.h"
 #include "app/framework/Widget.h"
 #include "engine/core/q3DError.h"
@@ -237,4 +238,28 @@ TEST_F(ApplicationDrawTest, WrappedTextTakesTheTargetWidthAndOverlaysNeedTheirIm
     application->Draw();
     application->RemoveOverlayImage(overlay);
     application->RemoveOverlayImage(nullptr);
+}
+
+// A level ran the display in its own mode; a menu coming up puts a full-screen display back to the
+// 800 x 600 the menus are made for, with the fonts made again. A window keeps its size.
+TEST_F(ApplicationDrawTest, AMenuPutsAFullScreenDisplayBackTo800By600)
+{
+    LinkDemoData();
+    application->LoadResources();
+    const struct {
+        bool windowed;
+        int width, height;
+    } cases[] = {{false, 800, 600}, {true, 1024, 768}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.windowed ? "windowed" : "full screen");
+        application->SetWindowed(row.windowed);
+        ASSERT_GE(device->ChangeResolution(1024, 768, 32, -1), 0) << device->GetLastError();
+        ASSERT_EQ(device->GetTargetWidth(), 1024);
+        EXPECT_TRUE(SwitchToMenuDisplay(*application));
+        EXPECT_EQ(device->GetTargetWidth(), row.width);
+        EXPECT_EQ(device->GetTargetHeight(), row.height);
+        EXPECT_NE(application->GetFont(Application::Courier), nullptr);
+        EXPECT_NE(application->GetCursorSprite(), nullptr);
+    }
+    application->SetWindowed(false);
 }

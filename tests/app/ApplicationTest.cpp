@@ -211,7 +211,7 @@ TEST_F(ApplicationTest, InjectedKeysAndMouseReachTheCurrentScreen)
     EXPECT_EQ(journal, (Journal{"second update", "second draw"}));
 }
 
-TEST_F(ApplicationTest, ThePerFramePollTurnsDevicesIntoEvents)
+TEST_F(ApplicationTest, ThePerFramePollTurnsTheJoystickIntoKeysAndLeavesTheMouseToMessages)
 {
     SdlScope sdl;
     VirtualJoystick pad(2, 4);
@@ -222,6 +222,7 @@ TEST_F(ApplicationTest, ThePerFramePollTurnsDevicesIntoEvents)
     application->SetState(&first);
     journal.clear();
 
+    // The mouse is the window messages' own: the poll leaves its buttons and wheel alone.
     PushButton(SDL_BUTTON_LEFT, true);
     application->Update();
     PushButton(SDL_BUTTON_LEFT, false);
@@ -236,8 +237,7 @@ TEST_F(ApplicationTest, ThePerFramePollTurnsDevicesIntoEvents)
     application->Update();
     application->SetInputSystem(nullptr, -1, 0);
 
-    EXPECT_EQ(journal, (Journal{"first press 0 0,0", "first update", "first wheel down", "first release 0 0,0",
-                                "first update", "first down 256", "first down 263", "first update", "first down 256",
+    EXPECT_EQ(journal, (Journal{"first update", "first update", "first down 256", "first down 263", "first update", "first down 256",
                                 "first up 263", "first update", "first update"}));
 }
 

@@ -1,5 +1,6 @@
 // The widgets screens are built from: the hit test, the three-image button, the scroll bar and the
-// text label, drawn on a real device and driven by mouse events injected into the input system.
+// text label, drawn on a real device and driven by the button messages the window procedure hands
+// to the Application.
 #include "AppFixture.h"
 
 #include "app/framework/ImageButton.h"
@@ -48,8 +49,18 @@ protected:
         AppTest::TearDown();
     }
 
-    // One frame: the injected events reach the input system, then the widget runs on a cleared
-    // back buffer. Returns what Run gave.
+    // A button message, as the window procedure hands it on.
+    void PushButton(Uint8 button, bool down)
+    {
+        const int index = button == SDL_BUTTON_LEFT ? 0 : button == SDL_BUTTON_RIGHT ? 1 : 2;
+        if (down)
+            Application::Instance()->MouseDown(index, 0, 0);
+        else
+            Application::Instance()->MouseUp(index, 0, 0);
+    }
+
+    // One frame: the application's update, then the widget runs on a cleared back buffer.
+    // Returns what Run gave.
     int Frame(Widget& widget, int x, int y)
     {
         Application::Instance()->Update();
@@ -144,6 +155,51 @@ TEST_F(WidgetTest, ADisabledButtonNeverClicksButStillLightsUpUnderTheMouse)
     EXPECT_EQ(Frame(button, 110, 55), 0);
 }
 
+namespace {
+
+void WriteScrollBarArt(const std::string& folder, bool horizontal)
+{
+    const char* names[] = {"ArrowUp", "ArrowUpO", "ArrowUpD", "ArrowDown", "ArrowDownO"};
+    const char* across[] = {"ArrowLeft", "ArrowLeftO", "ArrowLeftD", "ArrowRight", "ArrowRightO", "ArrowRightD"};
+    if (horizontal)
+        for (const char* name : across)
+            WriteImage(folder + "/" + name + ".tga", 18, 18, Blue);
+    else
+        for (const char* name : names)
+            WriteImage(folder + "/" + name + ".tga", 18, 18, Blue);
+    WriteImage(folder + (horizontal ? "/barVertical.tga" : "/bar.tga"), 18, 2, Grey);
+    WriteImage(folder + "/Scroll.tga", 18, 18, Yellow);
+    WriteImage(folder + "/ScrollD.tga", 18, 18, Red);
+}
+
+} // namespace
+
+// Both the press and the release of a quick click can fall before one slow frame: the button still
+// clicks, and the scroll bar's arrow steps once.
+TEST_F(WidgetTest, AClickShorterThanAFrameStillClicksAndSteps)
+{
+    WriteImage("Btn/PlayD.tga", 40, 20, Red);
+    ImageButton button(100, 50, device, "Btn/PlayD.tga", nullptr, nullptr);
+    PushButton(SDL_BUTTON_LEFT, true);
+    PushButton(SDL_BUTTON_LEFT, false);
+    EXPECT_NE(Frame(button, 110, 55), 0);  // down for this frame
+    EXPECT_EQ(Frame(button, 110, 55), 1);  // the click, on the release
+    EXPECT_EQ(Frame(button, 110, 55), 0);
+
+    WriteScrollBarArt("Bar", false);
+    ScrollBar bar(100, 20, device, 200, 10, false, "Bar");
+    int now = 1000;
+    bar.SetClock([&now] { return now; });
+    bar.SetPosition(5);
+    PushButton(SDL_BUTTON_LEFT, true);
+    PushButton(SDL_BUTTON_LEFT, false);
+    Frame(bar, 105, 210);
+    EXPECT_EQ(bar.GetPosition(), 6);
+    now += 500;
+    Frame(bar, 105, 210);
+    EXPECT_EQ(bar.GetPosition(), 6);
+}
+
 TEST_F(WidgetTest, MissingButtonArtNamesTheFileAndTheReason)
 {
     WriteImage("Btn/PlayD.tga", 40, 20, Red);
@@ -163,24 +219,6 @@ TEST_F(WidgetTest, MissingButtonArtNamesTheFileAndTheReason)
     EXPECT_EQ(Frame(plain, 5, 5), 0);
 }
 
-namespace {
-
-void WriteScrollBarArt(const std::string& folder, bool horizontal)
-{
-    const char* names[] = {"ArrowUp", "ArrowUpO", "ArrowUpD", "ArrowDown", "ArrowDownO"};
-    const char* across[] = {"ArrowLeft", "ArrowLeftO", "ArrowLeftD", "ArrowRight", "ArrowRightO", "ArrowRightD"};
-    if (horizontal)
-        for (const char* name : across)
-            WriteImage(folder + "/" + name + ".tga", 18, 18, Blue);
-    else
-        for (const char* name : names)
-            WriteImage(folder + "/" + name + ".tga", 18, 18, Blue);
-    WriteImage(folder + (horizontal ? "/barVertical.tga" : "/bar.tga"), 18, 2, Grey);
-    WriteImage(folder + "/Scroll.tga", 18, 18, Yellow);
-    WriteImage(folder + "/ScrollD.tga", 18, 18, Red);
-}
-
-} // namespace
 
 TEST_F(WidgetTest, ScrollBarArrowsStepOnceAtOnceAndTheThumbDragsWithinTheCount)
 {

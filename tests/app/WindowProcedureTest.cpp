@@ -94,21 +94,98 @@ TEST_F(WindowProcedureTest, KeysWithoutAutoRepeat)
     EXPECT_EQ(screen.events, (Events{"down 87", "up 87", "down 8", "down 8", "down 18", "up 18"}));
 }
 
-TEST_F(WindowProcedureTest, MouseButtonsWithoutInputSystem)
+TEST_F(WindowProcedureTest, MouseButtonsComeFromMessagesWithOrWithoutAnInputSystem)
 {
-    Send(WM_MOUSEMOVE, 0, MakeLParam(640, 480));
+    for (const bool withInput : {false, true}) {
+        SCOPED_TRACE(withInput ? "with an input system" : "without an input system");
+        InputSystem input;
+        Application::Instance()->SetInputSystem(withInput ? &input : nullptr, -1, 0);
+        screen.events.clear();
+        Send(WM_MOUSEMOVE, 0, MakeLParam(640, 480));
+        Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 2));
+        Send(WM_LBUTTONUP, 0, MakeLParam(1, 2));
+        Send(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(3, 4));
+        Send(WM_RBUTTONUP, 0, MakeLParam(3, 4));
+        Send(WM_MBUTTONDOWN, MK_MBUTTON, MakeLParam(5, 6));
+        Send(WM_MBUTTONUP, 0, MakeLParam(5, 6));
+        // The second press of a double click is a press as well; the middle one has no double.
+        Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(7, 8));
+        Send(WM_RBUTTONDBLCLK, MK_RBUTTON, MakeLParam(9, 10));
+        Send(WM_MBUTTONDBLCLK, MK_MBUTTON, MakeLParam(11, 12));
+        Send(WM_KEYDOWN, 'A', 1);
+        Send(WM_MOUSEWHEEL, Wheel(240), MakeLParam(13, 14));
+        Application::Instance()->SetInputSystem(nullptr, -1, 0);
+        EXPECT_EQ(screen.events,
+                  (Events{"move 0 640,480", "press 0 1,2", "release 0 1,2", "press 1 3,4", "release 1 3,4",
+                          "press 2 5,6", "release 2 5,6", "press 0 7,8", "double 0 7,8", "press 1 9,10",
+                          "double 1 9,10", "press 2 11,12", "down 65", "wheel up 0 13,14"}));
+    }
+}
+
+namespace {
+
+// A screen that writes down, with each key and press, the keys and buttons held as it reads them.
+class KeyStateScreen : public GameState {
+public:
+    void Update() override { frames.push_back(Held()); }
+    void Draw() override {}
+    void KeyDown(int code) override { events.push_back(std::to_string(code) + Held()); }
+    void MouseDown(int button, int, int, bool) override { events.push_back("press " + std::to_string(button) + Held()); }
+
+    std::string Held() const
+    {
+        Application* application = Application::Instance();
+        std::string held;
+        if (application->GetKeyState(VK_SHIFT))
+            held += " shift";
+        if (application->GetKeyState(VK_LSHIFT))
+            held += " left-shift";
+        if (application->GetKeyState(VK_LBUTTON))
+            held += " left";
+        if (application->GetKeyState('W'))
+            held += " w";
+        return held;
+    }
+
+    std::vector<std::string> events;
+    std::vector<std::string> frames;
+};
+
+} // namespace
+
+// A slow frame takes many events at once: each is handled with the keys as they were when it
+// happened, and a click shorter than the frame still reads as held in the next one, once.
+TEST_F(WindowProcedureTest, KeysAndButtonsAreReadAsTheyWereWhenTheEventHappened)
+{
+    KeyStateScreen keys;
+    Application* application = Application::Instance();
+    InputSystem input;
+    application->SetInputSystem(&input, -1, 0);
+    application->SetState(&keys);
+    const std::intptr_t released = 1 | KEY_PREVIOUSLY_DOWN | KEY_RELEASED;
+    // One frame's messages: Shift with R, Shift let go, O; a click, then W held.
+    Send(WM_KEYDOWN, VK_SHIFT, 1);
+    Send(WM_KEYDOWN, 'R', 1);
+    Send(WM_KEYUP, 'R', released);
+    Send(WM_KEYUP, VK_SHIFT, released);
+    Send(WM_KEYDOWN, 'O', 1);
+    Send(WM_KEYUP, 'O', released);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 2));
     Send(WM_LBUTTONUP, 0, MakeLParam(1, 2));
-    Send(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(3, 4));
-    Send(WM_RBUTTONUP, 0, MakeLParam(3, 4));
-    Send(WM_MBUTTONDOWN, MK_MBUTTON, MakeLParam(5, 6));
-    Send(WM_MBUTTONUP, 0, MakeLParam(5, 6));
-    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(7, 8));
-    Send(WM_RBUTTONDBLCLK, MK_RBUTTON, MakeLParam(9, 10));
-    // The middle double click is left to the default handling.
-    Send(WM_MBUTTONDBLCLK, MK_MBUTTON, MakeLParam(11, 12));
-    EXPECT_EQ(screen.events, (Events{"move 0 640,480", "press 0 1,2", "release 0 1,2", "press 1 3,4", "release 1 3,4",
-                                     "press 2 5,6", "release 2 5,6", "double 0 7,8", "double 1 9,10"}));
+    Send(WM_KEYDOWN, 'W', 1);
+    application->Update();
+    application->Update();
+    Send(WM_KEYUP, 'W', released);
+    Send(WM_KEYDOWN, VK_SHIFT, 1);
+    application->Update();
+    // Losing the focus lets go of everything: the releases go to another window.
+    Send(WM_ACTIVATE, WA_INACTIVE);
+    application->Update();
+    application->SetInputSystem(nullptr, -1, 0);
+    application->SetState(&screen);
+    EXPECT_EQ(keys.events, (std::vector<std::string>{"16 shift left-shift", "82 shift left-shift", "79",
+                                                     "press 0 left", "87 w", "16 shift left-shift"}));
+    EXPECT_EQ(keys.frames, (std::vector<std::string>{" left w", " w", " shift left-shift", ""}));
 }
 
 TEST_F(WindowProcedureTest, CoordinatesAreUnsignedHalves)
@@ -129,20 +206,6 @@ TEST_F(WindowProcedureTest, WheelCallsOncePerNotchReached)
     EXPECT_EQ(screen.events,
               (Events{"wheel up 0 10,20", "wheel down 0 10,20", "wheel up 0 2,2", "wheel down 0 4,4"}));
     EXPECT_EQ(Program().wheelAccumulator, 0);
-}
-
-TEST_F(WindowProcedureTest, WithInputSystemButtonsComeFromThePoll)
-{
-    InputSystem input;
-    Application::Instance()->SetInputSystem(&input, -1, 0);
-    Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 2));
-    Send(WM_MBUTTONUP, 0, MakeLParam(1, 2));
-    Send(WM_MOUSEWHEEL, Wheel(240), MakeLParam(1, 2));
-    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(7, 8));
-    Send(WM_MOUSEMOVE, 0, MakeLParam(3, 4));
-    Send(WM_KEYDOWN, 'A', 1);
-    Application::Instance()->SetInputSystem(nullptr, -1, 0);
-    EXPECT_EQ(screen.events, (Events{"double 0 7,8", "move 0 3,4", "down 65"}));
 }
 
 TEST_F(WindowProcedureTest, ActivationTogglesTheInactiveFlagOnlyWhileRunning)

@@ -282,6 +282,30 @@ protected:
         program.Turn();
     }
 
+    // What a hand does during one slow frame, queued for the next one: a click at a point of the
+    // menus (as ClickAt places it), and keys pressed and let go, one after the other.
+    void QueueClickAt(int x, int y)
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(program.window->GetSdlWindow(), &width, &height);
+        Device* device = Application::Instance()->GetDevice();
+        const int targetWidth = device->GetTargetWidth(), targetHeight = device->GetTargetHeight();
+        const int wx = x * width / targetWidth + width / (2 * targetWidth);
+        const int wy = y * height / targetHeight + height / (2 * targetHeight);
+        SDL_Window* sdl = program.window->GetSdlWindow();
+        scriptedinput::PushMotion(sdl, wx, wy, 0, 0);
+        scriptedinput::PushButton(sdl, SDL_BUTTON_LEFT, true, wx, wy);
+        scriptedinput::PushButton(sdl, SDL_BUTTON_LEFT, false, wx, wy);
+    }
+
+    void QueueKeys(std::initializer_list<SDL_Scancode> keys)
+    {
+        for (SDL_Scancode key : keys) {
+            scriptedinput::PushKey(program.window->GetSdlWindow(), key, true);
+            scriptedinput::PushKey(program.window->GetSdlWindow(), key, false);
+        }
+    }
+
     // Main menu, Multiplayer.
     Multiplayer* OpenMultiplayer()
     {
@@ -333,6 +357,41 @@ TEST_F(MultiplayerScreensTest, NameIsTypedTrimmedAndKept)
     // Escape goes back to the main menu.
     program.Key(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(program.State(), MainMenu::Instance());
+}
+
+// With the input system running, as a player runs the game, one slow frame may take a click,
+// the keys typed right after it and a quick Shift: each acts in the order it happened.
+TEST_F(MultiplayerScreensTest, ASlowFrameKeepsClicksKeysAndShiftInTheirOrder)
+{
+    Start("-nosound -name Joiner");
+    ASSERT_NE(Application::Instance()->GetInputSystem(), nullptr);
+    Multiplayer* screen = OpenMultiplayer();
+    ASSERT_EQ(program.State(), screen);
+    TextLabel* nameLabel = screen->GetNameLabel();
+    ASSERT_NE(nameLabel, nullptr);
+    QueueClickAt(nameLabel->x + nameLabel->width / 2, nameLabel->y + nameLabel->height / 2);
+    QueueKeys({SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_BACKSPACE,
+               SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_BACKSPACE});
+    scriptedinput::PushKey(program.window->GetSdlWindow(), SDL_SCANCODE_LSHIFT, true);
+    QueueKeys({SDL_SCANCODE_R});
+    scriptedinput::PushKey(program.window->GetSdlWindow(), SDL_SCANCODE_LSHIFT, false);
+    QueueKeys({SDL_SCANCODE_O, SDL_SCANCODE_Y, SDL_SCANCODE_RETURN});
+    program.Turn();
+    EXPECT_FALSE(screen->IsEditingName());
+    EXPECT_EQ(screen->GetName(), "Roy");
+
+    ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
+    ServerList* list = ServerList::Instance();
+    ASSERT_EQ(program.State(), list);
+    QueueClickAt(list->AddressFieldX(), list->AddressFieldY());
+    QueueKeys({SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_7, SDL_SCANCODE_PERIOD, SDL_SCANCODE_0, SDL_SCANCODE_PERIOD,
+               SDL_SCANCODE_0, SDL_SCANCODE_PERIOD, SDL_SCANCODE_1});
+    program.Turn();
+    EXPECT_TRUE(list->IsEditingAddress());
+    EXPECT_STREQ(program.mission->session.serverAddress, "127.0.0.1");
+    program.Key(SDL_SCANCODE_RETURN);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(program.State(), screen);
 }
 
 // Host Game starts a server and shows the host screen, whose weapons button leads to the weapons
@@ -547,13 +606,28 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     ASSERT_TRUE(ClickWidget(&list->GetRow(0)->NameLabel()));
     EXPECT_EQ(list->GetSelectedRow(), 0);
     EXPECT_STREQ(program.mission->session.serverAddress, "127.0.0.1");
+    const bool mapShown = list->GetRow(0)->MapLabel().visible;
+    EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::ServerInfo)));
     ASSERT_TRUE(list->IsInfoShown());
     program.Turn();
     EXPECT_NE(std::string(list->GetInfoText()->GetText()).find("(PW) Guarded\n127.0.0.1\n"), std::string::npos)
         << list->GetInfoText()->GetText();
+    // The window is drawn under the widgets: none of the list's shows through it.
+    for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
+        EXPECT_FALSE(list->GetButton(head)->visible) << "column head " << head;
+    EXPECT_FALSE(list->GetRow(0)->MapLabel().visible);
+    EXPECT_FALSE(list->GetRow(0)->GameTypeLabel().visible);
+    EXPECT_TRUE(list->GetRow(0)->PingLabel().visible) << "right of the window";
+    EXPECT_TRUE(list->GetButton(ServerList::Cancel)->visible);
+    EXPECT_TRUE(list->GetButton(ServerList::NewList)->visible);
     ClickAt(5, 5);
     EXPECT_FALSE(list->IsInfoShown());
+    program.Turn();
+    for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
+        EXPECT_TRUE(list->GetButton(head)->visible) << "column head " << head;
+    EXPECT_EQ(list->GetRow(0)->MapLabel().visible, mapShown);
+    EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
 
     // Continue: the password screen. A wrong password is refused and the screen stays.
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::Continue)));

@@ -396,10 +396,11 @@ TEST_F(SpectatorModeTest, TheRunningLevelFliesTheSpectatorsCameraWithTheMovement
     mission->Update(); // the pointer settles at the centre
     const Vector3 start = camera->position;
     const Vector3 ahead(camera->rotation(2, 0), camera->rotation(2, 1), camera->rotation(2, 2));
-    scriptedinput::KeyState()[SDL_SCANCODE_W] = 1;
+    // Held as the window procedure hands a key to the Application.
+    Application::Instance()->KeyDown('W');
     for (int frame = 0; frame < 30; ++frame)
         mission->Update();
-    scriptedinput::ReleaseAllKeys();
+    Application::Instance()->KeyUp('W');
     EXPECT_EQ(camera->GetParent(), mission->level.root.get());
     const Vector3 flown = camera->position - start;
     EXPECT_NEAR((flown - ahead * 60.0f).Length(), 0.0f, 0.5f)

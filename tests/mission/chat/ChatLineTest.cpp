@@ -93,7 +93,14 @@ protected:
             EXPECT_TRUE(line.KeyDown(key == ' ' ? ' ' : int(key)));
     }
 
-    void HoldShift(bool held) { scriptedinput::KeyState()[SDL_SCANCODE_LSHIFT] = held ? 1 : 0; }
+    // Shift as the window procedure hands it to the Application (no screen is current here).
+    static void HoldShift(bool held)
+    {
+        if (held)
+            Application::Instance()->KeyDown(VK_SHIFT);
+        else
+            Application::Instance()->KeyUp(VK_SHIFT);
+    }
 
     ChatLine& line = ChatLine::Instance();
     MissionState* mission = nullptr;

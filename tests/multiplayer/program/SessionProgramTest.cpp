@@ -152,13 +152,20 @@ TEST_F(SessionProgramTest, HandshakeSlotsSettingsKickAndBanAcrossThreeCopies)
         << late->Log();
     EXPECT_EQ(SlotOf("Charlie"), -1);
 
-    // The refused join from the command line ends by itself; a signal could meet it on its way
-    // out. The kicked players stay at the main menu until they are told to end.
-    for (ProgramRun* run : {alpha.get(), bravo.get(), late.get()}) {
-        if (run != late.get())
-            run->Signal(SIGTERM);
-        const RunResult result = run->Finish();
+    // Joined from the command line, each ends by itself once it is back at the menus, and the
+    // reason it was dropped stays on screen as the program's closing message.
+    const struct {
+        ProgramRun* run;
+        const char* reason;
+    } ends[] = {{alpha.get(), "You have been kicked out of the server."},
+                {bravo.get(), "You have been kicked out of the server."},
+                {late.get(), "You have been banned from this server"}};
+    for (const auto& end : ends) {
+        const RunResult result = end.run->Finish();
         EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+        EXPECT_FALSE(result.killed) << result.log;
+        EXPECT_NE(result.errorOutput.find(std::string("Message: ") + end.reason), std::string::npos)
+            << result.errorOutput;
     }
 }
 
