@@ -221,7 +221,8 @@ void CampaignState::StoreSquadFromMission()
         ++member;
         if (!player)
             continue;
-        model.GetSoldier(i).health = int(player->health);
+        // A soldier killed outright has his overkill below zero; the record keeps 0.
+        model.GetSoldier(i).health = std::max(0, int(player->health));
         StoreCarriedItems(*player, i);
     }
 }

@@ -208,28 +208,34 @@ void EscMenu::Press(int button)
         else
             application->ShowMessageText(3000, "No options screen");
         break;
-    case Exit: {
-        mission->UpdateObjectives();
-        platform::os::RemoveFile(StartSavePath().c_str());
-        const bool network = mission->IsNetworkGame();
-        if (network) {
-            platform::os::RemoveFile("multiQuickSave.sav");
-            platform::os::RemoveFile("multiAutoSave.sav");
-        }
-        Debrief::Instance()->multiplayerLink = network;
-        const bool campaign = !network && CurrentCampaign().IsActive();
-        if (campaign)
-            WriteQuitSave();
-        if (network)
-            mission->EndSession();
-        mission->UnloadLevel();
-        if (campaign && mission->GetMissionResult() != 0)
-            application->SetState(CampaignScreen::Instance());
-        else
-            application->SetState(Debrief::Instance());
+    case Exit:
+        ExitMission();
         break;
-    }
     default:
         break;
     }
+}
+
+void EscMenu::ExitMission()
+{
+    Application* application = Application::Instance();
+    MissionState* mission = MissionState::Instance();
+    mission->UpdateObjectives();
+    platform::os::RemoveFile(StartSavePath().c_str());
+    const bool network = mission->IsNetworkGame();
+    if (network) {
+        platform::os::RemoveFile("multiQuickSave.sav");
+        platform::os::RemoveFile("multiAutoSave.sav");
+    }
+    Debrief::Instance()->multiplayerLink = network;
+    const bool campaign = !network && CurrentCampaign().IsActive();
+    if (campaign)
+        WriteQuitSave();
+    if (network)
+        mission->EndSession();
+    mission->UnloadLevel();
+    if (campaign && mission->GetMissionResult() != 0)
+        application->SetState(CampaignScreen::Instance());
+    else
+        application->SetState(Debrief::Instance());
 }

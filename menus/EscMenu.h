@@ -32,6 +32,9 @@ public:
     Widget* GetButton(int button) const;
     // What a click on the button does.
     void Press(int button);
+    // What Exit does: leaves the level for the campaign screen (a decided campaign mission) or the
+    // debriefing.
+    void ExitMission();
 
     // The options screen sits beside the menus; the program hands it in.
     void SetOptionsScreen(GameState* screen) { optionsScreen = screen; }

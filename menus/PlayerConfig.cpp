@@ -29,6 +29,7 @@
 namespace {
 
 constexpr const char* folder = "GameData/Menus/PlayerConfig/";
+constexpr int GridTop = 333; // the item grid's top edge on the backdrop
 constexpr const char* defaultName = "Player Config Default";
 constexpr float LabelScale = 12.0f / 17.0f;
 constexpr int CellWidth = 71, CellHeight = 22, CellPitchX = 81, CellPitchY = 32;
@@ -136,9 +137,12 @@ int PlayerConfig::Enter()
         accept = AddButton(folder, "RecruitMember", ox + 501, oy + 561);
         cancel = AddButton(folder, "Cancel", ox + 220, oy + 561);
     }
+    // The tabs end where the grid begins: a tall tab with its name on it is clickable by its name.
     categoryButtons[0] = AddButton(folder, "PrimaryWeapons", ox + 85, oy + 326);
     categoryButtons[1] = AddButton(folder, "SecondaryWeapons", ox + 206, oy + 325);
     categoryButtons[2] = AddButton(folder, "Items", ox + 344, oy + 325);
+    for (Widget* tab : categoryButtons)
+        tab->y = std::min(tab->y, oy + GridTop - tab->height);
 
     for (TextLabel*& label : modelLabels)
         label = nullptr;

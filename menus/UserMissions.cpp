@@ -6,6 +6,7 @@
 #include "app/framework/TextLabel.h"
 #include "campaign/files/CampaignFile.h"
 #include "campaign/files/ConfigText.h"
+#include "campaign/route/CampaignPlan.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "menus/Briefing.h"
@@ -23,18 +24,7 @@
 namespace {
 
 constexpr const char* folder = "GameData/Menus/UserMissions/";
-constexpr const char* progressPath = "Saves/Progress.dat";
 constexpr float LabelScale = 14.0f / 17.0f;
-constexpr int CampaignCount = 8;
-
-// "Campaign1" .. "Campaign8" in any case: its number, else 0.
-int CampaignNumber(const std::string& name)
-{
-    if (name.size() != 9 || strncasecmp(name.c_str(), "Campaign", 8) != 0)
-        return 0;
-    const int number = name[8] - '0';
-    return number >= 1 && number <= CampaignCount ? number : 0;
-}
 
 } // namespace
 
@@ -61,30 +51,14 @@ std::vector<std::string> UserMissions::MapFolders()
     return names;
 }
 
-int UserMissions::ReadProgress()
-{
-    std::FILE* file = platform::os::OpenFile(progressPath, "rt");
-    if (!file)
-        return 1;
-    char line[32] = {};
-    const bool read = std::fgets(line, sizeof line, file) != nullptr;
-    std::fclose(file);
-    char* end = nullptr;
-    const long value = read ? std::strtol(line, &end, 10) : 0;
-    // A file that holds no number, or one outside the campaigns, counts as no progress.
-    if (!read || end == line || value < 1 || value > CampaignCount)
-        return 1;
-    return int(value);
-}
-
 void UserMissions::BuildList(bool includeCampaigns, bool unlockAll)
 {
     ClearList();
-    const int progress = unlockAll ? 255 : ReadProgress();
+    const int progress = unlockAll ? 255 : CampaignPlan::ReadProgress();
     for (const std::string& name : MapFolders()) {
         if (entries.size() >= std::size_t(MaxEntries))
             break;
-        if (CampaignNumber(name) > progress)
+        if (CampaignPlan::CampaignNumber(name.c_str()) > progress)
             continue;
         AddMission("Maps/" + name + "/mission.mis");
         const std::string campaignFile = "Maps/" + name + "/campaign.txt";

@@ -30,8 +30,6 @@ public:
     void BuildList(bool includeCampaigns, bool unlockAll);
     // The map folders and packed maps (".qa" cut off) of "Maps/", without the shared folders.
     static std::vector<std::string> MapFolders();
-    // The campaign number reached, from "Saves/Progress.dat"; 1 without a readable file.
-    static int ReadProgress();
 
     // The mission start's time of day (0 day, 1 night, 2 dawn or dusk, 3 rain by day, 4 rain by
     // night) and raining flag for a screen time and weather.

@@ -908,7 +908,10 @@ void MissionState::DrawEndTitle()
     Device* device = GetDevice();
     const int width = device->GetTargetWidth();
     if (BitmapFont* small = application->GetFont(Application::ArialSmall)) {
-        const char* line = missionResult == Won ? "Press ESC to exit" : "Press ESC to continue";
+        // Outside a campaign Escape on a lost mission opens the menu, with Try again.
+        const char* line = missionResult == Won                                 ? "Press ESC to exit"
+                           : ActiveCampaign() && leaveDecidedCampaignMission ? "Press ESC to continue"
+                                                                               : "Press ESC for the menu";
         small->DrawText(device, (width - small->GetTextWidth(line)) / 2, 67, 1.0f, line);
     }
     if (BitmapFont* army = application->GetFont(Application::Army))

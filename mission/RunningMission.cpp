@@ -117,6 +117,7 @@ void MissionState::InstallScreens(Screens screens)
     openEscapeMenu = std::move(screens.escapeMenu);
     openCampaignScreen = std::move(screens.campaignScreen);
     openDebriefing = std::move(screens.debriefing);
+    leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
     session.playlistCount = std::move(screens.playlistCount);
     session.playlistMap = std::move(screens.playlistMap);
 }

@@ -168,6 +168,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     RunningMission::Screens screens;
     screens.mainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
     screens.escapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
+    screens.leaveDecidedCampaignMission = [] { EscMenu::Instance()->ExitMission(); };
     screens.campaignScreen = [](int kind) { OpenCampaignScreen(kind); };
     screens.debriefing = [](bool networkGame) {
         Debrief::Instance()->multiplayerLink = networkGame;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "campaign/files/ConfigText.h"
 #include "campaign/files/FixedText.h"
@@ -437,7 +438,8 @@ void CampaignModel::RefillSquad(bool all, const char* firstAidName)
     const int end = all ? RosterSize : SquadSize;
     for (int i = 0; i < end; ++i) {
         SoldierRecord& record = roster[i];
-        record.health = 100;
+        // The dead are not healed by a new mission or campaign.
+        record.health = record.status == SoldierRecord::KilledInAction ? 0 : 100;
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
         if (!record.IsAvailable() || !firstAidName || !*firstAidName)
@@ -972,18 +974,21 @@ void CampaignModel::ArriveAtWaypoint(TimeStep* step)
     case MapPoint::ResupplyPoint:
         screen.pendingMission = event.mission;
         screen.promptImage = event.image2;
+        screen.promptText = "The squad has reached a supply point.";
         screen.promptShown = true;
         screen.promptKind = NoPrompt;
         break;
     case MapPoint::LZ:
         screen.pendingMission = event.mission;
         screen.promptImage = "EventAtLZ.tga";
+        screen.promptText = "The squad has reached the landing zone.";
         screen.promptKind = AtLZPrompt;
         screen.promptShown = true;
         break;
     case MapPoint::Objective:
         screen.pendingMission = event.mission;
         screen.promptImage = event.image2[0] ? event.image2 : "EventAtObjective.tga";
+        screen.promptText = "The squad has reached the objective.";
         screen.promptKind = AtObjectivePrompt;
         screen.promptShown = true;
         break;
@@ -1015,10 +1020,27 @@ bool CampaignModel::EncounterTest(int& type)
     return CountAvailableSquad() > 0;
 }
 
+std::vector<std::string> CampaignModel::PromptLines() const
+{
+    if (!screen.promptShown || screen.promptKind == RestPrompt)
+        return {};
+    std::vector<std::string> lines;
+    if (!screen.promptText.empty())
+        lines.push_back(screen.promptText);
+    const int pending = GetPendingEventType();
+    const bool named = !screen.pendingMission.empty() && strcasecmp(screen.pendingMission.c_str(), "None") != 0;
+    const bool missionFollows = named || screen.promptKind == AtLZPrompt ||
+                                screen.promptKind == FlareCallPrompt || (pending >= 6 && pending <= 8);
+    lines.push_back(missionFollows ? "Press any key or click to begin the mission, or I to ignore it."
+                                   : "Press any key or click to continue.");
+    return lines;
+}
+
 bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)
 {
     pendingEventType = type;
     pendingEventIndex = eventIndex;
+    screen.promptText.clear();
     auto cancel = [&] {
         ClearPendingEvent();
         return false;
@@ -1044,6 +1066,7 @@ bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)
                 ++routeCounters[EncountersEvaded];
                 ClearPendingEvent();
                 screen.promptImage = "EventEvadedEnemy.tga";
+                screen.promptText = "Enemy contact evaded: the squad slipped past a patrol unseen.";
                 screen.promptShown = true;
                 screen.promptKind = NoPrompt;
                 if (step)
@@ -1061,9 +1084,12 @@ bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)
         for (int i = 0; i < SquadSize; ++i)
             if (roster[i].IsAvailable())
                 present[count++] = i;
-        if (count == 0)
+        if (count == 0) {
+            screen.promptText = "A mishap on the way, but no one was hurt.";
             break;
+        }
         SoldierRecord& record = roster[present[random() % std::uint32_t(count)]];
+        screen.promptText = std::string(record.rank) + (record.rank[0] ? " " : "") + record.name + " has been injured.";
         // A disabled soldier stays disabled: an injury heals by the next return to duty.
         if (record.status != SoldierRecord::Disabled)
             record.status = SoldierRecord::Injured;
@@ -1074,18 +1100,22 @@ bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)
     }
     case 4:
         raining = false;
+        screen.promptText = "The rain has stopped.";
         break;
     case 5:
         RefillSquad(false, "");
+        screen.promptText = "Resupply: the squad's health and ammunition are full again.";
         break;
     case 6:
     case 7:
     case 8:
+        screen.promptText = "Enemy contact! The squad has run into an enemy patrol.";
         for (int i = 0; i < SquadSize; ++i)
             if (roster[i].IsUsed())
                 roster[i].morale -= 0.3f;
         break;
     case 9:
+        screen.promptText = "The squad has run into trouble on the way.";
         if (eventIndex >= 0 && std::size_t(eventIndex) < randomEvents.GetEvents().size())
             screen.pendingMission = randomEvents.GetEvents()[std::size_t(eventIndex)].customMap;
         break;

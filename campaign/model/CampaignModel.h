@@ -52,6 +52,8 @@ public:
         int promptKind = NoPrompt;
         bool promptShown = false;
         std::string promptImage;
+        // What happened, in words, shown with the picture (the picture alone may not say).
+        std::string promptText;
         std::string pendingMission;
         bool returnedToDuty = false;
         bool failedAtObjective = false;
@@ -219,6 +221,8 @@ public:
 
     // One frame of campaign time: dt seconds of real time (above 0.25 counts as 0.001).
     TimeStep AdvanceTime(float dt);
+    // The words shown under the prompt's picture: what happened, then what the keys do.
+    std::vector<std::string> PromptLines() const;
     // Applies a random or waypoint event; whether it took place.
     bool TriggerEvent(int type, int eventIndex, TimeStep* step = nullptr);
     // The squad reaches the first route point.

@@ -19,14 +19,7 @@ constexpr const char* defaultCampaign = "Campaign1";
 constexpr const char* progressPath = "Saves/Progress.dat";
 constexpr int MaxRoutePoints = 4096;
 
-// "Campaign1" .. "Campaign8" in any case: its number, else 0.
-int CampaignNumber(const char* name)
-{
-    if (std::strlen(name) != 9 || strncasecmp(name, "Campaign", 8) != 0)
-        return 0;
-    const int number = name[8] - '0';
-    return number >= 1 && number <= 8 ? number : 0;
-}
+constexpr int CampaignCount = 8;
 
 // A folder name taken from a file or a save: relative, one name, no "..".
 bool IsSafeFolderName(const char* name)
@@ -125,6 +118,14 @@ void CampaignPlan::ApplyCampaignFile(CampaignFile parsed, bool applyDefaults)
     loaded = true;
 }
 
+int CampaignPlan::CampaignNumber(const char* name)
+{
+    if (!name || std::strlen(name) != 9 || strncasecmp(name, "Campaign", 8) != 0)
+        return 0;
+    const int number = name[8] - '0';
+    return number >= 1 && number <= CampaignCount ? number : 0;
+}
+
 int CampaignPlan::ReadProgress()
 {
     std::FILE* progress = platform::os::OpenFile(progressPath, "rt");
@@ -133,7 +134,15 @@ int CampaignPlan::ReadProgress()
     char line[32] = {};
     const bool read = std::fgets(line, sizeof line, progress) != nullptr;
     std::fclose(progress);
-    return read ? std::atoi(line) : 1;
+    char* end = nullptr;
+    const long value = read ? std::strtol(line, &end, 10) : 0;
+    while (end && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n'))
+        ++end;
+    if (!read || end == line || *end || value < 1 || value > CampaignCount) {
+        LogToEngine("%s holds no campaign number from 1 to %d: progress starts at 1\n", progressPath, CampaignCount);
+        return 1;
+    }
+    return int(value);
 }
 
 void CampaignPlan::RecordProgress(const char* name)

@@ -35,7 +35,12 @@ public:
     void ApplyCampaignFile(CampaignFile file, bool applyDefaults);
     // A running campaign "CampaignN" raises "Saves/Progress.dat" to N when N is higher.
     static void RecordProgress(const char* campaignName);
+    // The campaign number reached, 1 to 8: the one reader of "Saves/Progress.dat". A missing file
+    // is 1; a file that holds no campaign number is logged and counts as 1, so that the next
+    // campaign reached writes it anew.
     static int ReadProgress();
+    // "Campaign1" .. "Campaign8" in any case: its number, else 0.
+    static int CampaignNumber(const char* name);
 
     const char* GetCampaignName() const { return campaignName; }
     const char* GetNextCampaignName() const { return nextCampaignName; }

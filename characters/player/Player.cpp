@@ -255,6 +255,13 @@ bool Player::Die(bool notify, int killerID, int weapon, const char* weaponName)
     if (!notify && health > 0) {
         RunningLevel::GameMode().PlayerDamaged(this);
         PlayerVoices::Play(PlayerVoices::Death, GetVoiceSet(), position);
+    }
+    // A soldier killed by a hit or by fire comes here with his health already spent, so the
+    // campaign counts every death that takes effect on this machine, once, whatever the health.
+    // A networked death that waits for its report is counted when the report arrives.
+    const bool deferred = notify && (IsNetworkServerActive() || IsNetworkClientConnected());
+    if (!deferred && !deathCounted) {
+        deathCounted = true;
         if (RunningLevel::Statistics().CampaignActive()) {
             for (int slot = 0; slot < 4; ++slot) {
                 if (slot == squadSlot) {

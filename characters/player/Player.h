@@ -116,6 +116,7 @@ public:
     float stamina = 100.0f;
     std::uint8_t highSlot = 0;
     std::uint8_t diedWhileControlled = 0;
+    bool deathCounted = false; // this life's death is in the campaign's statistics
     SceneNode attachmentNode;
     float lastFrameTime = 0.0f;
     SampleRing yawRateRing{};

@@ -631,6 +631,7 @@ void Player::Update(float elapsed)
         UpdateDeath(elapsed);
         return;
     }
+    deathCounted = false; // alive again (a respawn): the next death counts
     cooldown = std::max(0.0f, cooldown - elapsed);
     UpdateFiredUpon();
     if (controller == kComputer) {

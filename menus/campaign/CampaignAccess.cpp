@@ -85,6 +85,7 @@ void BeginPendingEvent()
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
+    screen.promptText.clear();
 
     std::string path;
     int kind = CampaignModel::ObjectiveMission;

@@ -29,7 +29,15 @@ constexpr int MedalRow = 4;
 
 int RowY(int place)
 {
-    return 90 + 130 * place;
+    return CampaignDebriefing::RowY(place);
+}
+
+// Points drawn right-aligned, so that a long score keeps clear of the column beside it.
+void DrawPoints(BitmapFont* font, Device* device, int right, int y, float scale, std::int64_t points)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(points));
+    font->DrawText(device, right - int(float(font->GetTextWidth(text)) * scale), y, scale, text);
 }
 
 // The best campaign medal earned by the squad place (2 gold, 1 silver, 0 bronze), or -1.
@@ -80,12 +88,12 @@ int CampaignDebriefing::Enter()
             continue;
         const int count = CountShownMedals(place);
         if (count > MedalRow)
-            medalBars[place] = AddWidget(std::make_unique<ScrollBar>(X0() + 114, Y0() + 154 + 130 * place, device, 267,
+            medalBars[place] = AddWidget(std::make_unique<ScrollBar>(X0() + 114, Y0() + RowY(place) + 64, device, 267,
                                                                      count, true, "GameData/Menus/CampaignDebriefing"));
     }
     for (int place = 0; place < SquadSlots; ++place)
         for (int i = 0; i < MedalTips; ++i)
-            tips[place][i] = AddWidget(std::make_unique<Widget>(X0() + TipX[i], Y0() + 102 + 130 * place, 50, 50));
+            tips[place][i] = AddWidget(std::make_unique<Widget>(X0() + TipX[i], Y0() + RowY(place) + 12, 50, 50));
     step = 0;
     timer = StepSeconds;
     application->PlayMusic("Sound/Music/VictoryDebrief01.ogg");
@@ -210,15 +218,15 @@ void CampaignDebriefing::Draw()
             continue;
         ++shown;
         font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetCounterLabel(i));
-        font->DrawTextScaledf(device, ox + 660, y, NameScale, "%i x %i", CampaignScore::GetCounterWeight(i), count);
-        font->DrawTextScaledf(device, ox + 620, y, NameScale, "%lld", static_cast<long long>(points));
+        font->DrawTextScaledf(device, ox + CountX, y, NameScale, "%i x %i", CampaignScore::GetCounterWeight(i), count);
+        DrawPoints(font, device, ox + PointsRight, y, NameScale, points);
         y += line;
     }
     if (step >= BonusStep) {
         int total = 0;
         font->DrawText(device, ox + 400, y, TotalScale, "Total");
-        font->DrawTextScaledf(device, ox + 620, y, TotalScale, "%lld",
-                              static_cast<long long>(campaign.GetCounterScore(CampaignScore::CounterCount, &total)));
+        DrawPoints(font, device, ox + PointsRight, y, TotalScale,
+                   campaign.GetCounterScore(CampaignScore::CounterCount, &total));
     }
 
     const int bonuses = campaign.CountScoreBonuses();
@@ -232,13 +240,13 @@ void CampaignDebriefing::Draw()
             continue;
         ++shown;
         font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetBonusLabel(kind));
-        font->DrawTextScaledf(device, ox + 660, y, NameScale, "%i x %i", CampaignScore::GetBonusPoints(kind), count);
-        font->DrawTextScaledf(device, ox + 620, y, NameScale, "%lld", static_cast<long long>(points));
+        font->DrawTextScaledf(device, ox + CountX, y, NameScale, "%i x %i", CampaignScore::GetBonusPoints(kind), count);
+        DrawPoints(font, device, ox + PointsRight, y, NameScale, points);
         y += line;
     }
     if (step >= LastStep) {
         font->DrawText(device, ox + 400, y, TotalScale, "Total");
-        font->DrawTextScaledf(device, ox + 620, y, TotalScale, "%lld", static_cast<long long>(campaign.SumScoreBonuses()));
+        DrawPoints(font, device, ox + PointsRight, y, TotalScale, campaign.SumScoreBonuses());
 
         const int scoreLine = std::max(1, int(float(font->GetLineHeight()) * TotalScale));
         const std::int64_t score = campaign.SumScoreBonuses() + campaign.ComputeScore();

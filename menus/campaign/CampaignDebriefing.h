@@ -44,6 +44,13 @@ public:
     // The final score the high-score entry receives.
     static std::int64_t FinalScore();
 
+    // Where things go, from the screen's corner: the squad's rows inside the panel (which ends at
+    // PanelBottom), and the score lines' points right-aligned at PointsRight before the column of
+    // weights and counts at CountX.
+    static constexpr int FirstRowY = 66, RowPitch = 118, PanelBottom = 548;
+    static constexpr int PointsRight = 652, CountX = 662;
+    static int RowY(int place) { return FirstRowY + RowPitch * place; }
+
 private:
     friend CampaignDebriefing* SingletonInstance<CampaignDebriefing>();
     CampaignDebriefing() = default;

@@ -39,7 +39,8 @@ constexpr const char* recruitText = "Please recruit a new squad.";
 constexpr const char* flareTip =
     "Requests a resupply helicopter at your current location,\nbut at a heavy campaign score penalty. (%d remain this "
     "mission)";
-constexpr int PanelX = 432, PanelY = 104, RowHeight = 98, PhotoSize = 64;
+// The photo leaves room under it for the Swap and Equip buttons (20 pixels each) within its row.
+constexpr int PanelX = 432, PanelY = 104, RowHeight = 98, PhotoSize = CampaignScreen::PhotoSize;
 constexpr int ItemX = PanelX + 72, ItemWidth = 280, ItemLine = 11;
 constexpr float ItemScale = 0.5f, TitleScale = 0.55f;
 // The squad panel's width where its picture is missing; a margin is kept at its right edge.
@@ -122,6 +123,23 @@ const char* CampaignScreen::WeatherIcon(int hour, bool raining, bool sleeping)
     if (hour >= 18)
         return "GameData/Menus/Campaign/WeatherIconDusk.tga";
     return "GameData/Menus/Campaign/WeatherIconDay.tga";
+}
+
+int CampaignScreen::PhotoTop(int place) const
+{
+    return Y0() + PanelY + RowHeight * place + 4;
+}
+
+std::string CampaignScreen::StateLine(const SoldierRecord& soldier)
+{
+    if (soldier.status == SoldierRecord::KilledInAction)
+        return "Killed in action";
+    if (soldier.status == SoldierRecord::MissingInAction)
+        return "Missing in action";
+    char state[64];
+    std::snprintf(state, sizeof state, "Health: %i  Morale: %.0f%%", std::max(0, soldier.health),
+                  soldier.morale * 10.0f);
+    return state;
 }
 
 std::string CampaignScreen::ItemCaption(const SoldierRecord& soldier, int slot)
@@ -387,14 +405,11 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     Application* application = Application::Instance();
     const CampaignModel& campaign = CurrentCampaign();
     const int ox = X0(), oy = Y0();
-    const bool reequip = campaign.CanReequip();
     for (int k = 0; k < SquadRows; ++k) {
         const SoldierRecord& soldier = campaign.GetSoldier(k);
         const int y = oy + PanelY + RowHeight * k + 4;
-        if (swapButtons[k])
-            swapButtons[k]->enabled = reequip;
-        if (equipButtons[k])
-            equipButtons[k]->enabled = reequip && soldier.IsAvailable();
+        // Swap and Equip stay clickable away from a re-equip point: the click is refused with the
+        // reason and the buzzer rather than going unheard.
         if (!soldier.IsUsed()) {
             Black(font);
             font->DrawText(device, ox + ItemX, y, 0.6f, "Empty place");
@@ -416,9 +431,10 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
         Black(font);
         // Rank and name above health and morale, each made smaller when it would pass the panel's
         // right edge: a long rank and name stay whole and inside the panel.
-        char title[160], state[64];
+        char title[160];
         std::snprintf(title, sizeof title, "%s %s", soldier.rank, soldier.name);
-        std::snprintf(state, sizeof state, "Health: %i  Morale: %.0f%%", soldier.health, soldier.morale * 10.0f);
+        const std::string stateLine = StateLine(soldier);
+        const char* state = stateLine.c_str();
         const int textWidth = PanelTextWidth();
         font->DrawText(device, ox + ItemX, y, FitScale(font, title, TitleScale, textWidth), title);
         font->DrawText(device, ox + ItemX, y + int(float(font->GetLineHeight()) * TitleScale),
@@ -511,12 +527,38 @@ void CampaignScreen::Draw()
         if (rest) {
             if (restBackdrop)
                 restBackdrop->CopyTo(ox + 200, oy + 200, device->GetBackBuffer());
-        } else if (D3DBitmap* picture = pictures.Get(PromptPicturePath())) {
-            picture->CopyTo(ox + 400 - picture->GetWidth() / 2, oy + 300 - picture->GetHeight() / 2,
-                            device->GetBackBuffer());
+        } else {
+            int bottom = oy + 300;
+            if (D3DBitmap* picture = pictures.Get(PromptPicturePath())) {
+                picture->CopyTo(ox + 400 - picture->GetWidth() / 2, oy + 300 - picture->GetHeight() / 2,
+                                device->GetBackBuffer());
+                bottom = oy + 300 + picture->GetHeight() / 2;
+            }
+            DrawPromptLines(device, font, campaign.PromptLines(), bottom + 12);
         }
     }
     DrawChat();
+}
+
+void CampaignScreen::DrawPromptLines(Device* device, BitmapFont* font, const std::vector<std::string>& lines, int top)
+{
+    if (!font || lines.empty())
+        return;
+    constexpr float scale = 0.8f;
+    const int lineHeight = std::max(1, int(float(font->GetLineHeight()) * scale));
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, int(float(font->GetTextWidth(line.c_str())) * scale));
+    const int ox = X0();
+    DrawShade(device, ox + 400 - widest / 2 - 10, top - 6, widest + 20, lineHeight * int(lines.size()) + 12, 0.75f);
+    White(font);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int width = int(float(font->GetTextWidth(lines[i].c_str())) * scale);
+        if (i + 1 == lines.size())
+            font->green = 0.85f, font->blue = 0.4f; // the keys stand out from what happened
+        font->DrawText(device, ox + 400 - width / 2, top + lineHeight * int(i), scale, lines[i].c_str());
+    }
+    White(font);
 }
 
 void CampaignScreen::ClosePrompt()
@@ -525,6 +567,7 @@ void CampaignScreen::ClosePrompt()
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
+    screen.promptText.clear();
 }
 
 void CampaignScreen::KeyDown(int code)
@@ -635,6 +678,7 @@ void CampaignScreen::OnButton(Widget* widget)
             campaign.UseFlareCall();
             campaign.screen.promptKind = CampaignModel::FlareCallPrompt;
             campaign.screen.promptImage = std::string(folder) + "EventFlareCall.tga";
+            campaign.screen.promptText = "Flare call made: a resupply helicopter is on its way.";
             campaign.screen.promptShown = true;
             char tip[Widget::TooltipSize];
             std::snprintf(tip, sizeof tip, flareTip, campaign.GetFlareCallsRemaining());

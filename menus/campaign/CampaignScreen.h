@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ScrollText;
 class Sprite;
@@ -43,6 +44,11 @@ public:
     float EquipmentWeight(int place) const;
     // "%s - Ammo: %d/%d", "%s - Ammo: Full" or "%s - Ammo: %d" of an item slot of a record.
     static std::string ItemCaption(const SoldierRecord& soldier, int slot);
+    // A squad member's photo: its top (the left is the panel's) and its side.
+    static constexpr int PhotoSize = 52;
+    int PhotoTop(int place) const;
+    // The line under a squad member's name: health and morale, or what became of the fallen.
+    static std::string StateLine(const SoldierRecord& soldier);
     // The darkening of the map by the time of day (minutes of the day, 0 to 1440).
     static float NightShade(float minutesOfDay);
     // The weather icon's file for the time of day, the rain and whether the squad sleeps.
@@ -79,6 +85,7 @@ private:
     void DrawSquad(Device* device, BitmapFont* font);
     void PlayEventSounds(const CampaignModel::TimeStep& step);
     void DrawShade(Device* device, int x, int y, int width, int height, float alpha);
+    void DrawPromptLines(Device* device, BitmapFont* font, const std::vector<std::string>& lines, int top);
 
     PlanningMapView view;
     PictureCache pictures;

@@ -28,13 +28,17 @@ int MedalIcons::Draw(int x, int y, int medal, int timesAwarded, bool small)
     const char* caption = MedalTable::GetCaption(medal, timesAwarded);
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (caption && caption[0] && !small && font) {
+        // The font is shared with the screen drawing around the medal: its colour is given back.
+        const float red = font->red, green = font->green, blue = font->blue;
         font->red = font->green = font->blue = 0.0f;
         const int width = int(float(font->GetTextWidth(caption)) * 0.5f);
         int top = y + 12 + picture->GetHeight() + 2;
         if (std::strchr(caption, '\n'))
             top -= font->GetLineHeight() / 4;
         font->DrawText(device, x + (picture->GetWidth() - width) / 2, top, 0.5f, caption);
-        font->red = font->green = font->blue = 1.0f;
+        font->red = red;
+        font->green = green;
+        font->blue = blue;
     }
     return picture->GetWidth();
 }

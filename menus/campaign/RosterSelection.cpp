@@ -92,7 +92,7 @@ int RosterSelection::Enter()
     AddSkillLabels(ox + 332, oy + 299, application->GetFont(Application::CourierMedium),
                    [this](std::unique_ptr<TextLabel> label) { return AddWidget(std::move(label)); }, skillLabels);
     for (int k = 0; k < MedalCells; ++k)
-        medalCells[k] = AddWidget(std::make_unique<Widget>(83 + 26 * k, 490, 25, 25));
+        medalCells[k] = AddWidget(std::make_unique<Widget>(X0() + 83 + 26 * k, Y0() + 490, 25, 25));
     for (int slot = 0; slot < PortraitSlots; ++slot)
         portraitWidths[slot] = portraitHeights[slot] = EmptyPortrait;
     cancelled = false;
@@ -179,6 +179,19 @@ void RosterSelection::Draw()
             overlay = unavailableOverlay;
         if (overlay)
             overlay->CopyTo(x, y + (portraitHeights[slot] - overlay->GetHeight()) / 2, device->GetBackBuffer());
+        // The chosen soldier's portrait is framed.
+        if (soldier == chosen) {
+            const float left = float(x - 2), top = float(y - 2);
+            const float right = float(x + portraitWidths[slot] + 1), bottom = float(y + portraitHeights[slot] + 1);
+            for (int ring = 0; ring < 2; ++ring) {
+                const float d = float(ring);
+                D3DBitmap* target = device->GetBackBuffer();
+                target->DrawLine(left - d, top - d, right + d, top - d, 0xFFFFD040u);
+                target->DrawLine(right + d, top - d, right + d, bottom + d, 0xFFFFD040u);
+                target->DrawLine(right + d, bottom + d, left - d, bottom + d, 0xFFFFD040u);
+                target->DrawLine(left - d, bottom + d, left - d, top - d, 0xFFFFD040u);
+            }
+        }
         if (soldier->status != SoldierRecord::Empty && font) {
             font->red = font->green = font->blue = 0.0f;
             const int top = oy + 80 + portraitHeights[slot] + 5;
@@ -210,7 +223,7 @@ void RosterSelection::Draw()
             for (int medal = 0; medal < SoldierRecord::MedalCount && cell < MedalCells; ++medal) {
                 if (chosen->medals[medal] < 1)
                     continue;
-                Medals().Draw(83 + 26 * cell, 490, medal, chosen->medals[medal], true);
+                Medals().Draw(ox + 83 + 26 * cell, oy + 490, medal, chosen->medals[medal], true);
                 if (medalCells[cell])
                     medalCells[cell]->SetTooltip(MedalTable::DescribeForRoster(medal, chosen->medals[medal]).c_str());
                 ++cell;

@@ -101,6 +101,12 @@ int RosterTraining::Leave()
     return 0;
 }
 
+int RosterTraining::SkillTextX(int place) const
+{
+    const Widget* arrow = place >= 0 && place < PlaceCount ? leftArrows[place] : nullptr;
+    return arrow ? arrow->x + arrow->width + 4 : PlaceX(place) + 110;
+}
+
 void RosterTraining::Update()
 {
     UpdateChat();
@@ -117,7 +123,7 @@ void RosterTraining::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (font) {
         font->red = font->green = font->blue = 0.0f;
-        font->DrawText(device, 119, 420, 0.6f, note);
+        font->DrawText(device, X0() + 119, Y0() + 420, 0.6f, note);
     }
     for (int i = 0; i < PlaceCount; ++i) {
         const Place& place = places[i];
@@ -153,13 +159,23 @@ void RosterTraining::Draw()
                 text += " (Training Down)";
             else if (soldier.morale >= 7.0f)
                 text += " (Training Up)";
-            char skill[96];
-            std::snprintf(skill, sizeof skill, "\n\nTraining in:\n   %s (%i->%i)", GetSkillInfo(place.skill).name,
-                          int(soldier.skills[place.skill] * 100.0f),
-                          int(TrainedSkill(soldier, place.skill, campaign.IsActive()) * 100.0f));
-            text += skill;
+            text += "\n\nTraining in:";
             font->red = font->green = font->blue = 0.0f;
             font->DrawText(device, x + portraitWidth + 15, y + 7, 0.5f, text.c_str());
+            // The skill between its two arrows, clear of both.
+            char skill[96];
+            std::snprintf(skill, sizeof skill, "%s (%i->%i)", GetSkillInfo(place.skill).name,
+                          int(soldier.skills[place.skill] * 100.0f),
+                          int(TrainedSkill(soldier, place.skill, campaign.IsActive()) * 100.0f));
+            const int left = SkillTextX(i);
+            const int width = int(float(font->GetTextWidth(skill)) * 0.5f);
+            font->DrawText(device, left, y + 71, 0.5f, skill);
+            if (rightArrows[i])
+                rightArrows[i]->x = left + width + 4;
+            if (skillTips[i]) {
+                skillTips[i]->x = left;
+                skillTips[i]->width = width;
+            }
         }
         if (skillTips[i])
             skillTips[i]->SetTooltip(GetSkillInfo(place.skill).description);

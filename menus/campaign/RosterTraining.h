@@ -43,6 +43,8 @@ public:
     Widget* GetConfirmButton() const { return confirm; }
     int PlaceX(int place) const { return X0() + (place % 2 == 0 ? 143 : 416); }
     int PlaceY(int place) const { return Y0() + 100 + 110 * (place / 2); }
+    // Where a place's skill name begins: after its left arrow.
+    int SkillTextX(int place) const;
 
 private:
     friend RosterTraining* SingletonInstance<RosterTraining>();

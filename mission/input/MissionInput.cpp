@@ -136,6 +136,11 @@ void MissionState::KeyDown(int code)
                 }
                 return;
             }
+            if (!session.IsNetworkGame() && missionResult != Running && ActiveCampaign() &&
+                leaveDecidedCampaignMission) {
+                leaveDecidedCampaignMission();
+                return;
+            }
             if (controls.paused && !session.IsNetworkGame() && missionResult == Running) {
                 TogglePause(*this);
                 return;

@@ -207,7 +207,10 @@ TEST(CampaignProgress, RecordsTheHighestCampaignReached)
         int after;
     } cases[] = {
         {"2", "Campaign3", 3}, {"5", "Campaign3", 5}, {nullptr, "Campaign1", 1}, {nullptr, "campaign2", 2},
-        {"1", "Campaign9", 1}, {"1", "Elsewhere", 1},
+        {"1", "Campaign9", 1}, {"1", "Elsewhere", 1}, {"2\n", "Campaign1", 2},
+        // A file that holds no campaign number is no progress: the next campaign writes anew.
+        {"9", "Campaign3", 3}, {"12", "Campaign2", 2}, {"-4", "Campaign2", 2}, {"junk", "Campaign2", 2},
+        {"3 and more", "Campaign2", 2}, {"", "Campaign1", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.campaign);

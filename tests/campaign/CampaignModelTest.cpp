@@ -222,6 +222,47 @@ TEST_F(CampaignFixture, RandomEventsDrawBySituation)
     EXPECT_EQ(model.GetSituation(), RandomEvents::OnRoad);
 }
 
+// A prompt tells in words what happened and what the keys do: the event's picture alone does not.
+TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
+{
+    const std::string goOn = "Press any key or click to continue.";
+    const std::string fight = "Press any key or click to begin the mission, or I to ignore it.";
+    struct Case {
+        int type;
+        std::string happened; // a part of the first line
+        std::string answer;
+    } cases[] = {
+        {3, "has been injured.", goOn},
+        {4, "The rain has stopped.", goOn},
+        {5, "health and ammunition are full again", goOn},
+        {8, "Enemy contact!", fight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        model.screen.promptShown = false;
+        model.screen.travelMode = CampaignModel::Fast;
+        model.SetRaining(c.type == 4);
+        ASSERT_TRUE(model.TriggerEvent(c.type, -1));
+        ASSERT_TRUE(model.screen.promptShown);
+        const std::vector<std::string> lines = model.PromptLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find(c.happened), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], c.answer);
+    }
+    // The injured soldier is named.
+    model.screen.promptShown = false;
+    model.screen.travelMode = CampaignModel::Stopped;
+    ASSERT_TRUE(model.TriggerEvent(3, -1));
+    bool named = false;
+    for (int i = 0; i < CampaignModel::SquadSize; ++i)
+        named = named || (model.GetSoldier(i).name[0] &&
+                          model.PromptLines()[0].find(model.GetSoldier(i).name) != std::string::npos);
+    EXPECT_TRUE(named) << model.PromptLines()[0];
+    // No prompt, no words.
+    model.screen.promptShown = false;
+    EXPECT_TRUE(model.PromptLines().empty());
+}
+
 // An injury wounds and never kills, and with nobody in the squad it does nothing.
 TEST_F(CampaignFixture, InjuryEvents)
 {

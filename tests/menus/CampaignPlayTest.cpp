@@ -8,10 +8,12 @@
 #include "tests/menus/CampaignProgram.h"
 
 #include "campaign/CampaignState.h"
+#include "campaign/model/CampaignScore.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
 #include "menus/Briefing.h"
 #include "menus/Debrief.h"
+#include "menus/EscMenu.h"
 #include "menus/HighScores.h"
 #include "menus/MainMenu.h"
 #include "menus/PlayerConfig.h"
@@ -162,7 +164,9 @@ protected:
         ++missionsByKind[mission->session.campaignMissionKind];
         if (loseAMate && mission->roster.localSquad)
             if (Player* mate = mission->roster.localSquad->GetMember(1)) {
-                mate->health = 0.0f;
+                // Shot dead: the hit takes him well below zero, as a burst or a fire does.
+                mate->TakeDamage(1000, mate->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, true);
+                ASSERT_LT(mate->health, 0);
                 // The second member in the field is the second available record of the squad.
                 for (int place = 0, seen = 0; place < CampaignModel::SquadSize; ++place)
                     if (Campaign().GetSoldier(place).IsAvailable() && seen++ == 1)
@@ -190,6 +194,18 @@ protected:
                 continue;
             }
             ASSERT_EQ(program.State(), screen) << "leg " << leg;
+            // Away from a re-equip point Swap and Equip refuse, and say why.
+            if (!refusalsSeen && !Campaign().CanReequip() && !Campaign().screen.promptShown) {
+                refusalsSeen = true;
+                ASSERT_TRUE(program.ClickWidget(screen->GetSwapButton(0)));
+                EXPECT_EQ(program.State(), screen);
+                EXPECT_STREQ(Application::Instance()->GetCenterMessage(),
+                             "Can't swap squad members unless you are at the origin LZ or a resupply point");
+                ASSERT_TRUE(program.ClickWidget(screen->GetEquipButton(0)));
+                EXPECT_EQ(program.State(), screen);
+                EXPECT_STREQ(Application::Instance()->GetCenterMessage(),
+                             "Can't change equipment unless you are at the origin LZ or a resupply point");
+            }
             if (Campaign().screen.travelMode != CampaignModel::Fast)
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
             const bool met = program.RunUntil(
@@ -206,6 +222,9 @@ protected:
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
                 continue;
             }
+            // The prompt says what happened and how to answer it.
+            const std::vector<std::string> words = Campaign().PromptLines();
+            EXPECT_EQ(words.size(), 2u) << "leg " << leg;
             // Any key begins the event.
             program.Key(SDL_SCANCODE_SPACE);
             if (program.State() == program.mission)
@@ -213,12 +232,49 @@ protected:
         }
         EXPECT_GT(Campaign().GetClock(), clockBefore);
         EXPECT_TRUE(rainSeen && drySeen) << "the weather changed on the way";
+        EXPECT_TRUE(refusalsSeen) << "the squad travelled away from its re-equip points";
+    }
+
+    // From the main menu through the campaign's briefing to its planning map.
+    void BeginCampaign()
+    {
+        ReachMainMenu();
+        ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));
+        ASSERT_EQ(program.State(), ShowImageState::Instance());
+        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(program.State(), Briefing::Instance());
+        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(program.State(), PlanningScreen::Instance());
+    }
+
+    // Travels fast along the planned route until a mission's level runs.
+    void TravelToAMission()
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        for (int leg = 0; leg < 40 && program.State() != program.mission; ++leg) {
+            ASSERT_EQ(program.State(), screen) << "leg " << leg;
+            if (Campaign().screen.travelMode != CampaignModel::Fast) {
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
+            }
+            ASSERT_TRUE(program.RunUntil(
+                [&] { return Campaign().screen.promptShown || program.State() != screen; }, 120 * Seconds));
+            if (program.State() != screen)
+                continue;
+            if (Campaign().screen.promptKind == CampaignModel::RestPrompt) {
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
+            } else {
+                program.Key(SDL_SCANCODE_SPACE);
+            }
+        }
+        ASSERT_EQ(program.State(), program.mission);
+        ASSERT_TRUE(program.RunUntil([&] { return program.mission->IsLevelRunning(); }, 10 * Seconds));
     }
 
     CampaignProgram program;
     int missionsByKind[4] = {};
     int missionsWon = 0;
     std::string fallen;
+    bool refusalsSeen = false;
 };
 
 TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
@@ -235,6 +291,15 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     const std::string firstCampaign = Campaign().GetPlan().GetCampaignName();
 
     PlanRoute();
+    // Each member's Swap and Equip buttons sit under his photo, clear of the next member's photo.
+    for (int k = 0; k + 1 < CampaignScreen::SquadRows; ++k) {
+        const Widget* equip = CampaignScreen::Instance()->GetEquipButton(k);
+        const Widget* swap = CampaignScreen::Instance()->GetSwapButton(k);
+        ASSERT_TRUE(equip && swap);
+        EXPECT_GE(swap->y, CampaignScreen::Instance()->PhotoTop(k) + CampaignScreen::PhotoSize);
+        EXPECT_GE(equip->y, swap->y + swap->height);
+        EXPECT_LE(equip->y + equip->height, CampaignScreen::Instance()->PhotoTop(k + 1)) << k;
+    }
     FitOut(0);
     SwapIn(1);
     Travel();
@@ -249,8 +314,13 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
         if (Campaign().GetSoldier(i).name == fallen) {
             found = true;
             EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
+            EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
+            EXPECT_EQ(CampaignScreen::StateLine(Campaign().GetSoldier(i)), "Killed in action");
         }
     EXPECT_TRUE(found);
+    // His death is counted: a man lost, and one squad mate lost for each of the other three.
+    EXPECT_GE(Campaign().GetCounter(CampaignScore::MenLost), 1);
+    EXPECT_GE(Campaign().GetCounter(CampaignScore::AISquadmatesLost), 3);
 
     // The debriefing reveals its lines, a key shows the scores, the next one goes on.
     CampaignDebriefing* debriefing = CampaignDebriefing::Instance();
@@ -279,6 +349,38 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     ASSERT_TRUE(program.ClickWidget(RosterTraining::Instance()->GetConfirmButton()));
     EXPECT_GT(trained.soldier->skills[trained.skill], skillBefore);
     ASSERT_EQ(program.State(), Briefing::Instance());
+    // The next campaign refills the squad, but not the dead.
+    program.Key(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(program.State(), PlanningScreen::Instance());
+    for (int i = 0; i < CampaignModel::RosterSize; ++i)
+        if (Campaign().GetSoldier(i).name == fallen) {
+            EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
+            EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
+        }
+}
+
+// A lost campaign mission's end screen says "Press ESC to continue": Escape goes back to the
+// campaign, not into the in-game menu. With the whole squad fallen the campaign's mission starts
+// again from its planning map.
+TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
+{
+    BeginCampaign();
+    PlanRoute();
+    TravelToAMission();
+    MissionState* mission = program.mission;
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    for (int m = 0; m < mission->roster.localSquad->GetMemberCount(); ++m)
+        if (Player* member = mission->roster.localSquad->GetMember(m))
+            member->TakeDamage(1000, member->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, true);
+    ASSERT_TRUE(program.RunUntil([&] { return mission->GetMissionResult() == MissionState::Lost; }, 10 * Seconds));
+    program.Turn(3);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() != mission; }, 10 * Seconds));
+    EXPECT_NE(program.State(), EscMenu::Instance());
+    EXPECT_EQ(program.State(), PlanningScreen::Instance());
+    EXPECT_TRUE(Campaign().IsActive());
+    EXPECT_STREQ(Application::Instance()->GetCenterMessage(),
+                 "Your squad flies back to base and attempts the mission again.");
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 #include "menus/PlayerConfig.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
+#include "menus/campaign/MedalIcons.h"
+#include "menus/campaign/PictureCache.h"
+#include "campaign/medals/MedalTable.h"
+#include "campaign/roster/SoldierRecord.h"
+#include "engine/font/BitmapFont.h"
+#include "renderer/Device.h"
 #include "menus/campaign/RosterSelection.h"
 #include "menus/campaign/RosterTraining.h"
 
@@ -80,6 +86,13 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
     Turn();
     EXPECT_TRUE(training->GetArrow(0, true)->visible);
     EXPECT_FALSE(training->GetArrow(1, true)->visible);
+    // The skill's name stands between its arrows, covered by neither.
+    const Widget* left = training->GetArrow(0, false);
+    const Widget* right = training->GetArrow(0, true);
+    EXPECT_GE(training->SkillTextX(0), left->x + left->width);
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    const std::string shortest = std::string(GetSkillInfo(training->GetPlace(0).skill).name) + " (0->0)";
+    EXPECT_GE(right->x, training->SkillTextX(0) + int(float(font->GetTextWidth(shortest.c_str())) * 0.5f));
 
     // The right arrow steps the skill on, from the last to the first.
     const int skill = training->GetPlace(0).skill;
@@ -95,6 +108,37 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
     EXPECT_FLOAT_EQ(campaign.GetSoldier(1).morale, 6.0f) << "a trainee loses a quarter of its morale";
     EXPECT_EQ(campaign.GetSoldier(1).status, SoldierRecord::Ready);
     EXPECT_FLOAT_EQ(campaign.GetSoldier(0).morale, 10.0f) << "the others go on leave";
+}
+
+// A medal's caption is drawn black on the panel, and the font it shares with the screen keeps the
+// colour the screen gave it: the lines drawn after the first medal stay readable. The fourth
+// soldier's row, his name under his picture, stays inside the debriefing's panel.
+TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColourAndItsRowsStayInThePanel)
+{
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    ASSERT_NE(font, nullptr);
+    MedalIcons icons;
+    for (int times : {1, 3}) {
+        SCOPED_TRACE(times);
+        font->red = 0.0f;
+        font->green = 0.25f;
+        font->blue = 0.5f;
+        ASSERT_GT(icons.Draw(100, 100, SoldierRecord::Gold, times, false), 0);
+        ASSERT_STRNE(MedalTable::GetCaption(SoldierRecord::Gold, times), "");
+        EXPECT_EQ(font->red, 0.0f);
+        EXPECT_EQ(font->green, 0.25f);
+        EXPECT_EQ(font->blue, 0.5f);
+    }
+    icons.Release();
+
+    PictureCache pictures;
+    std::string error;
+    D3DBitmap* portrait = pictures.Get("GameData/Menus/SoldierIcons/Shepard_Base.tga", &error);
+    ASSERT_NE(portrait, nullptr) << error;
+    const int nameLine = int(float(font->GetLineHeight()) * 0.71f) + 1;
+    const int last = CampaignDebriefing::RowY(CampaignDebriefing::SquadSlots - 1);
+    EXPECT_LE(last + portrait->GetHeight() + 5 + nameLine, CampaignDebriefing::PanelBottom);
+    pictures.Release();
 }
 
 } // namespace

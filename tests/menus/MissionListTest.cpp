@@ -81,6 +81,8 @@ TEST_F(MissionListTest, UserMissionsListFoldersAndTheCampaignsReached)
         {"3", {"Alpha", "Campaign1", "Campaign3", "Zulu", "campaign2"}},
         {"junk", {"Alpha", "Campaign1", "Zulu"}},
         {"12", {"Alpha", "Campaign1", "Zulu"}},
+        {"9", {"Alpha", "Campaign1", "Zulu"}},
+        {"3 and more", {"Alpha", "Campaign1", "Zulu"}},
     };
     std::filesystem::create_directories("Saves");
     for (const Case& c : cases) {

@@ -120,12 +120,12 @@ std::vector<std::int16_t> Tune(const std::vector<double>& roots, double beat, do
     return samples;
 }
 
-// The demo mission's spoken debriefing: voice-like lines of the demo voices.
-std::vector<std::int16_t> SpokenDebriefing()
+// A spoken debriefing: voice-like lines of the demo voices, each debriefing its own lines.
+std::vector<std::int16_t> SpokenDebriefing(int which = 0)
 {
     std::vector<std::int16_t> samples;
     for (int line = 0; line < 3; ++line) {
-        const std::vector<std::int16_t> spoken = DemoVoiceLine(4, line, 0);
+        const std::vector<std::int16_t> spoken = DemoVoiceLine(4, which * 3 + line, which);
         samples.insert(samples.end(), spoken.begin(), spoken.end());
         samples.insert(samples.end(), std::size_t(SoundRate / 4), 0);
     }
@@ -222,10 +222,11 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
         Buttons(out, font, menus + "Load/" + name, label, 120, 32);
     }
     ScrollBarArt(out, menus + "LoadGame");
-    Write(out, menus + "Load/backdrop.tga", Backdrop(font, "LOAD GAME", 196, 76, 406, 466));
+    // Under its overlay, which carries the title, a backdrop names nothing itself.
+    Write(out, menus + "Load/backdrop.tga", Backdrop(font, "", 196, 76, 406, 466));
     Write(out, menus + "Load/overlay.tga", Overlay(font, "LOAD GAME"), 32);
     ScrollBarArt(out, menus + "Load");
-    Write(out, menus + "Save/backdrop.tga", Backdrop(font, "SAVE GAME", 196, 76, 406, 466));
+    Write(out, menus + "Save/backdrop.tga", Backdrop(font, "", 196, 76, 406, 466));
     Write(out, menus + "Save/overlay.tga", Overlay(font, "SAVE GAME"), 32);
     Buttons(out, font, menus + "Save/Save", "SAVE", 120, 32);
     Buttons(out, font, menus + "Save/Cancel", "CANCEL", 120, 32);
@@ -247,4 +248,6 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     out.writeFile(music + "VictoryCasDebrief01.ogg", WriteWave(Tune({220.0, 261.6, 329.6, 261.6}, 1.0, 0.35), SoundRate, 1));
     out.writeFile(music + "FailDebrief01.ogg", WriteWave(Tune({196.0, 185.0, 174.6, 146.8}, 1.2, 0.35), SoundRate, 1));
     out.writeFile("Sound/Briefing/Demos.ogg", WriteWave(SpokenDebriefing(), DemoVoiceRate, 1));
+    // The spoken debriefing of a campaign's objective missions.
+    out.writeFile("Sound/Briefing/Objectives.ogg", WriteWave(SpokenDebriefing(1), DemoVoiceRate, 1));
 }

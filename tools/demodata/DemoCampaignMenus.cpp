@@ -226,9 +226,6 @@ void WritePlayerConfig(const DemoDataWriter& out, const LabelFont& font)
 {
     const std::string folder = "GameData/Menus/PlayerConfig/";
     TgaImage backdrop = Page(font, "FIT OUT");
-    font.Draw(backdrop, "Primary", 90, 309, 13.0f, Ink);
-    font.Draw(backdrop, "Secondary", 211, 309, 13.0f, Ink);
-    font.Draw(backdrop, "Items", 349, 309, 13.0f, Ink);
     backdrop.Fill(85, 333, 324, 128, 0xFFD8CFB0u);
     Frame(backdrop, 85, 333, 324, 128, Olive);
     for (int s = 0; s < 5; ++s)
@@ -241,18 +238,21 @@ void WritePlayerConfig(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, folder + "OK-R", "OK", 96, 32);
     WriteButton(out, font, folder + "RecruitMember", "Accept", 110, 32);
     WriteButton(out, font, folder + "Cancel", "Cancel", 96, 32);
-    // The category tabs are thin strips just above the grid, which starts 7 pixels below them;
-    // their names are printed on the backdrop above.
+    // The category tabs just above the grid, each with its name on it: the name is what a
+    // player clicks. They stay below the lowest loadout slot's reach (14 pixels above the grid).
     const struct {
         const char* name;
-        int x, width;
-    } tabs[] = {{"PrimaryWeapons", 85, 110}, {"SecondaryWeapons", 206, 130}, {"Items", 344, 64}};
-    for (const auto& tab : tabs) {
+        const char* label;
+        int width;
+    } tabs[] = {{"PrimaryWeapons", "Primary", 110}, {"SecondaryWeapons", "Secondary", 130}, {"Items", "Items", 64}};
+    for (const auto& tab : tabs)
         for (const char* state : {"", "O", "D"}) {
-            TgaImage strip(tab.width, 7, state[0] == 'D' ? Gold : state[0] == 'O' ? kHover : Olive);
-            out.writeFile(folder + tab.name + state + ".tga", WriteTga(strip, 24));
+            const bool down = state[0] == 'D';
+            TgaImage image(tab.width, 14, down ? Olive : Gold);
+            image.Fill(1, 1, tab.width - 2, 12, down ? Gold : state[0] == 'O' ? kHover : Olive);
+            font.DrawCentred(image, tab.label, 0, 0, tab.width, 14, 11.0f, down ? Ink : Paper);
+            out.writeFile(folder + tab.name + state + ".tga", WriteTga(image, 24));
         }
-    }
     WriteScrollBar(out, folder);
 }
 

@@ -49,4 +49,6 @@ void GenerateDemoMusic(const DemoDataWriter& out)
     }
     track("VictoryCam01.ogg", {196.0, 246.9, 293.7, 392.0}, 0.6, 0.5);
     track("Taps.ogg", {196.0, 196.0, 261.6, 196.0, 261.6, 329.6}, 0.8, 0.4);
+    // The campaign's planning map and campaign screen: a slow march under the route planning.
+    track("Campaign01.ogg", {146.8, 130.8, 164.8, 146.8, 116.5, 130.8, 146.8, 146.8}, 1.2, 0.3);
 }

@@ -26,6 +26,11 @@ struct FontRecipe {
     const char* source;
     float pixelHeight;
     int letterSpacing;
+    // Clear columns before the first letter. The tooltip font draws its spaces from the texels
+    // up to the middle of its 'A''s first column, filtered: those columns, and that first column
+    // itself, must hold no ink, or every space shows a mark. Above 1 the first letter's cell also
+    // begins with a column without ink.
+    int leadingColumns = 1;
 };
 
 // The weakest alpha that still joins a letter's columns: below what a 4-bit texture keeps, so
@@ -49,7 +54,7 @@ TgaImage RenderFontImage(const FontRecipe& recipe)
         int width = 0, inkX = 0, inkY = 0;
     };
     std::vector<Cell> cells;
-    int imageWidth = 1;
+    int imageWidth = recipe.leadingColumns;
     for (const char* p = recipe.letters; *p; ++p) {
         const int codepoint = static_cast<unsigned char>(*p);
         Cell cell;
@@ -64,6 +69,10 @@ TgaImage RenderFontImage(const FontRecipe& recipe)
             origin = -x0;
         }
         width = std::max(width, origin + x1);
+        if (cells.empty() && recipe.leadingColumns > 1) {
+            ++width;
+            ++origin;
+        }
         cell.width = width;
         cell.inkX = origin + x0;
         cell.inkY = baseline + cell.glyph.y0;
@@ -72,7 +81,7 @@ TgaImage RenderFontImage(const FontRecipe& recipe)
     }
 
     TgaImage image(imageWidth, height, 0x00FFFFFFu);
-    int x = 1;
+    int x = recipe.leadingColumns;
     for (const Cell& cell : cells) {
         const TrueTypeFont::Glyph& glyph = cell.glyph;
         for (int cy = 0; cy < glyph.height; ++cy)
@@ -102,14 +111,14 @@ void GenerateFonts(const DemoDataWriter& out)
 {
     const std::string courierMediumLetters = std::string(kArialLetters) + "[]";
     const FontRecipe fonts[] = {
-        {"arial.tga", kArialLetters, "DejaVuSans.ttf", 18.0f, -5},
-        {"army.tga", kArmyLetters, "DejaVuSansCondensed-Bold.ttf", 22.0f, 0},
-        {"digital.tga", kDigitalLetters, "DejaVuSansMono-Bold.ttf", 36.0f, 0},
-        {"courier.tga", kCourierLetters, "DejaVuSansMono.ttf", 16.0f, -9},
-        {"tooltip.tga", kArmyLetters, "DejaVuSans.ttf", 14.0f, 0},
-        {"courier_bold.tga", kArmyLetters, "DejaVuSansMono-Bold.ttf", 18.0f, 3},
-        {"arialSmall.tga", kArialLetters, "DejaVuSans.ttf", 13.0f, 0},
-        {"courier_medium.tga", courierMediumLetters.c_str(), "DejaVuSansMono.ttf", 20.0f, 3},
+        {"arial.tga", kArialLetters, "DejaVuSans.ttf", 18.0f, -5, 1},
+        {"army.tga", kArmyLetters, "DejaVuSansCondensed-Bold.ttf", 22.0f, 0, 1},
+        {"digital.tga", kDigitalLetters, "DejaVuSansMono-Bold.ttf", 36.0f, 0, 1},
+        {"courier.tga", kCourierLetters, "DejaVuSansMono.ttf", 16.0f, -9, 1},
+        {"tooltip.tga", kArmyLetters, "DejaVuSans.ttf", 14.0f, 0, 4},
+        {"courier_bold.tga", kArmyLetters, "DejaVuSansMono-Bold.ttf", 18.0f, 3, 1},
+        {"arialSmall.tga", kArialLetters, "DejaVuSans.ttf", 13.0f, 0, 1},
+        {"courier_medium.tga", courierMediumLetters.c_str(), "DejaVuSansMono.ttf", 20.0f, 3, 1},
     };
     for (const FontRecipe& font : fonts)
         out.writeFile(std::string("GameData/Fonts/") + font.file, WriteTga(RenderFontImage(font), 32));

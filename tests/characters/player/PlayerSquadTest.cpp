@@ -2,6 +2,7 @@
 // teams, damage scaling and the saved block.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/core/q3DError.h"
@@ -323,4 +324,47 @@ TEST_F(PlayerTest, DamageAndDeathKeepTheCampaignsSquadRecords)
     leader.health = 0;
     leader.Die(true, -1, -1, "");
     EXPECT_EQ(leader.diedWhileControlled, 1);
+}
+
+// However a soldier dies, with his health still above zero or already spent by the blow, the
+// campaign counts him once: a man lost, an AI squad mate lost and -2 morale for each of the others.
+TEST_F(PlayerTest, EveryDeathInTheCampaignIsCountedOnce)
+{
+    CampaignRecorder campaign;
+    struct Case {
+        const char* how;
+        std::function<void(Player&)> kill;
+    };
+    const Case cases[] = {
+        {"shot", [](Player& p) { p.TakeDamage(1000, p.position, Vector3(0, 0, 1), nullptr, -1, -1, true); }},
+        {"burnt", [](Player& p) {
+             p.health = 1;
+             p.OnHit(2, p.position, Vector3(), nullptr, -1, 0, "Fire");
+         }},
+        {"told to die", [](Player& p) { p.Die(false, -1, -1, ""); }},
+        {"run over", [](Player& p) { p.Die(true, -1, 1, "Jeep"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        everyone.clear();
+        members.clear();
+        roster.reset();
+        MakeSquad(2);
+        Player& soldier = *members[1];
+        campaign.stats.clear();
+        campaign.morale.clear();
+        c.kill(soldier);
+        ASSERT_LT(soldier.health, 1);
+        soldier.Die(true, -1, -1, ""); // a second report of the same death
+        int menLost = 0, matesLost = 0, moraleLost = 0;
+        for (const auto& [counter, value] : campaign.stats) {
+            menLost += counter == 5 ? int(value) : 0;
+            matesLost += counter == 6 ? int(value) : 0;
+        }
+        for (const auto& [slot, amount] : campaign.morale)
+            moraleLost += amount == -2.0f && slot != soldier.GetSquadSlot() ? 1 : 0;
+        EXPECT_EQ(menLost, 1);
+        EXPECT_EQ(matesLost, 3);
+        EXPECT_EQ(moraleLost, 3);
+    }
 }
