@@ -1150,6 +1150,15 @@ void MissionState::StartServer()
     session.serverRequested = false;
 }
 
-void MissionState::FillServerSettingsFromOptions(ServerSettings*)
+void MissionState::FillServerSettingsFromOptions(ServerSettings* settings)
 {
+    if (!settings || !gameRules)
+        return;
+    const Options* options = Options::Instance();
+    GameRules chosen;
+    chosen.difficulty = options->GetOption(Options::Difficulty);
+    chosen.damageRealism = options->GetOption(Options::DamageRealism);
+    chosen.namesOverHeads = options->GetOption(Options::ShowNamesOverHeads) != 0;
+    chosen.enemyDirectionArrows = options->GetOption(Options::ShowFiringEnemyDirection) != 0;
+    gameRules->WriteOptionRules(chosen, settings);
 }
