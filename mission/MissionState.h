@@ -369,7 +369,8 @@ public:
     // A kick (ban) vote's outcome: carried out when passed on the host, and shown.
     void KickVoteResult(int slot, bool passed);
     void KickBanVoteResult(int slot, bool passed);
-    // The HUD's lines of the running votes: time left, the answers and the yes votes needed.
+    // The HUD's status of each running vote (three lines each): what is voted on, how to answer,
+    // the answers against the yes votes needed and the seconds left.
     std::vector<std::string> VoteStatusLines() const;
     void DrawVoteStatus();
 
