@@ -306,7 +306,8 @@ void MissionState::PopulateMap()
 
     // A network game whose host turned the enemies off makes none of the map's characters on any
     // machine (they still count in the loading bar's step).
-    if (!(session.clientRequested && Rules().noEnemies)) {
+    // (Only a network game has the host's rules; a join from the command line is one too.)
+    if (!Rules().noEnemies) {
         // Every machine of a network game picks the same random characters: there the picks
         // follow from the level's seed alone, drawn from a generator of their own.
         std::mt19937 picks(std::uint32_t(session.missionWord));
