@@ -16,6 +16,7 @@
 #include "menus/common/NetworkMapEntry.h"
 #include "menus/common/TypedCharacter.h"
 #include "menus/host/AllowedItems.h"
+#include "items/Item.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/ServerSettings.h"
@@ -69,6 +70,19 @@ bool PlayerConfig::IsItemAllowed(const char* itemName)
     ServerSettings settings;
     client->GetServerSettings(&settings);
     return AllowedItems::AllowedBy(settings, itemName);
+}
+
+bool PlayerConfig::IsLoadoutRestricted(bool campaignMode)
+{
+    if (campaignMode)
+        return true;
+    // A cooperative network game is fitted out as a campaign's squad is.
+    NetworkClient* client = NetworkClient::Instance();
+    if (!client || !NetworkClient::IsConnected())
+        return false;
+    ServerSettings settings;
+    client->GetServerSettings(&settings);
+    return settings.gameType == ServerSettings::Cooperative;
 }
 
 bool PlayerConfig::FitsSlot(int kind, int loadoutSlot)
@@ -262,15 +276,12 @@ void PlayerConfig::Update()
 void PlayerConfig::FillGrid()
 {
     CampaignState* campaign = CampaignState::Instance();
-    const bool restricted = campaignMode;
+    const bool restricted = IsLoadoutRestricted(campaignMode);
     std::vector<const ItemDefinition*> shown;
     for (int i = 0; i < campaign->GetItemDefinitionCount() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
         const ItemDefinition* item = campaign->GetItemDefinition(i);
-        if (!item || item->kind != category || !IsItemAllowed(item->name))
-            continue;
-        if (restricted && item->restriction != 0 && item->restriction != 2)
-            continue;
-        shown.push_back(item);
+        if (item && IsOfferedInLoadout(*item, category, restricted) && IsItemAllowed(item->name))
+            shown.push_back(item);
     }
     const int completeRows = int(shown.size()) / GridColumns;
     if (itemBar && itemBar->GetCount() != completeRows)

@@ -42,6 +42,9 @@ public:
     // Whether the server of the current network game allows the item: always outside a network
     // game.
     static bool IsItemAllowed(const char* itemName);
+    // Whether the grid offers only the items of the restricted loadout: in a campaign, and in a
+    // cooperative network game.
+    static bool IsLoadoutRestricted(bool campaignMode);
     // A player who skips the fit-out (the command line's "-skipmenu") carries what it would have
     // given him: when the local soldier's knife slot is empty, the default loadout, each item
     // the server allows. Whether the loadout was taken.

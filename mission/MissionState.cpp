@@ -14,6 +14,7 @@
 #include "characters/player/Player.h"
 #include "characters/ai/WaypointGraph.h"
 #include "engine/camera/Camera.h"
+#include "mission/drawing/Hud.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -890,13 +891,14 @@ void MissionState::UpdateConcussion()
 
 const char* MissionState::EndTitle() const
 {
-    switch (missionResult) {
-    case Lost: return "MISSION INCOMPLETE";
-    case Won: return "MISSION COMPLETE";
-    case Escaped: return "ESCAPED FROM AREA";
-    case Surrendered: return "SURRENDERED";
-    default: return "";
+    const int kind = RunningCampaignKind();
+    bool enemyNear = false;
+    if (missionResult == Won && kind == 1) {
+        const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position
+                                                      : (level.camera ? level.camera->position : Vector3());
+        enemyNear = CountEnemiesNear(at, Hud::PatrolEvadedReach) > 0;
     }
+    return Hud::EndTitle(missionResult, kind >= 0, kind, enemyNear);
 }
 
 void MissionState::DrawEndTitle()
@@ -969,6 +971,7 @@ void MissionState::Draw()
         DrawHUD();
     DrawStatistics();
     DrawMenuShade();
+    DrawBattleGoal();
     if (ObjectivesScreenShown())
         DrawObjectivesScreen();
     DrawEndTitle();
@@ -1153,6 +1156,15 @@ void MissionState::StartServer()
     session.serverRequested = false;
 }
 
-void MissionState::FillServerSettingsFromOptions(ServerSettings*)
+void MissionState::FillServerSettingsFromOptions(ServerSettings* settings)
 {
+    if (!settings || !gameRules)
+        return;
+    const Options* options = Options::Instance();
+    GameRules chosen;
+    chosen.difficulty = options->GetOption(Options::Difficulty);
+    chosen.damageRealism = options->GetOption(Options::DamageRealism);
+    chosen.namesOverHeads = options->GetOption(Options::ShowNamesOverHeads) != 0;
+    chosen.enemyDirectionArrows = options->GetOption(Options::ShowFiringEnemyDirection) != 0;
+    gameRules->WriteOptionRules(chosen, settings);
 }

@@ -369,7 +369,8 @@ public:
     // A kick (ban) vote's outcome: carried out when passed on the host, and shown.
     void KickVoteResult(int slot, bool passed);
     void KickBanVoteResult(int slot, bool passed);
-    // The HUD's lines of the running votes: time left, the answers and the yes votes needed.
+    // The HUD's status of each running vote (three lines each): what is voted on, how to answer,
+    // the answers against the yes votes needed and the seconds left.
     std::vector<std::string> VoteStatusLines() const;
     void DrawVoteStatus();
 
@@ -601,6 +602,13 @@ public:
     void DrawObjectivesScreen();
     // Whether that screen is drawn this frame (the mission runs, paused or under a menu).
     bool ObjectivesScreenShown() const;
+    // The running mission paused or under a menu.
+    bool PauseScreenShown() const;
+    // The campaign mission kind of a running campaign (0 objectives, 1 patrol, 2 landing zone);
+    // -1 outside a campaign.
+    int RunningCampaignKind() const;
+    // The battle map's title and goal over the paused mission.
+    void DrawBattleGoal();
     // The full-screen overlay that darkens the game under the escape menu and the screens it
     // opens, outside network games.
     void DrawMenuShade();
@@ -615,6 +623,9 @@ public:
     // The HUD's label of what the viewer looks at: a loose item's offer, a friendly soldier's name;
     // empty for nothing, an enemy or a hostile soldier.
     std::string ObjectLabel(Character* viewer);
+    // The warning of a controlled character who stands in an exit zone that a living member of
+    // his squad is still outside; null when there is none.
+    const char* SquadExitWarning() const;
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const;
 

@@ -11,6 +11,7 @@ public:
     explicit ServerGameRules(SessionTransport& transport) : transport(transport) {}
 
     GameRules Rules() override;
+    void WriteOptionRules(const GameRules& chosen, ServerSettings* settings) override;
 
 private:
     SessionTransport& transport;

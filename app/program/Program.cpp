@@ -484,11 +484,12 @@ int StartProgram(const char* commandLine)
         commandLine.playerLimit = arguments.startServer ? std::uint16_t(arguments.serverPlayerLimit) : 0xFFFF;
         mission->TakeCommandLine(commandLine);
         mission->KeepOptionValues(*options);
+        // The rules are what writes the host's option choices into its settings.
+        mission->SetGameRules(program.gameRules.get());
         mission->FillServerSettingsFromOptions(&arguments.settings);
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());
         mission->SetNetworkSession(program.networkSession.get());
-        mission->SetGameRules(program.gameRules.get());
         program.network->Server().SetServerSettings(&arguments.settings);
         if (arguments.nameGiven)
             options->SetPlayerName(arguments.playerName, true);

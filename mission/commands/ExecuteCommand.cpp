@@ -6,6 +6,7 @@
 #include "mission/session/MissionNetwork.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -101,16 +102,31 @@ std::vector<std::string> MissionState::VoteStatusLines() const
             continue;
         int yes, no, undecided;
         vote->Count(yes, no, undecided);
-        char line[256];
-        if (type == VoteBox::NextMap)
-            std::snprintf(line, sizeof line, "Vote to change maps: ");
-        else
-            std::snprintf(line, sizeof line, type == VoteBox::Kick ? "Vote to kick %s: " : "Vote to kick/ban %s: ",
-                          session.PlayerName(commands.votes.Target(type)).c_str());
-        std::string text = line;
-        std::snprintf(line, sizeof line, "%u s left, %d yes, %d no, %d undecided, %d yes needed", unsigned(left / 1000),
-                      yes, no, undecided, vote->RequiredYesVotes());
-        lines.push_back(text + line);
+        const int target = commands.votes.Target(type);
+        const std::string name = session.PlayerName(target);
+        const int needed = vote->RequiredYesVotes(), seconds = int(left / 1000);
+        char text[320];
+        switch (type) {
+        case VoteBox::Kick:
+            std::snprintf(text, sizeof text,
+                          "Voting to kick (%i) %s.\nUsage: /kickyes or /kickno\nYes: %i / %i. No: %i. Undecided: %i. "
+                          "Time left: %i",
+                          target, name.c_str(), yes, needed, no, undecided, seconds);
+            break;
+        case VoteBox::KickBan:
+            std::snprintf(text, sizeof text,
+                          "Voting to kick/ban (%i) %s.\nUsage: /banyes or /banno\nYes: %i / %i. No: %i. Undecided: "
+                          "%i. Time left: %i",
+                          target, name.c_str(), yes, needed, no, undecided, seconds);
+            break;
+        default:
+            std::snprintf(text, sizeof text,
+                          "Voting to change maps.\nUsage: /nextmapyes or /nextmapno\nYes: %i / %i. No: %i. "
+                          "Undecided: %i. Time left: %i",
+                          yes, needed, no, undecided, seconds);
+            break;
+        }
+        lines.push_back(text);
     }
     return lines;
 }
@@ -123,8 +139,8 @@ void MissionState::DrawVoteStatus()
     if (!device || !font)
         return;
     int y = device->GetTargetHeight() / 3;
-    for (const std::string& line : VoteStatusLines()) {
-        font->DrawText(device, 20, y, 1.0f, line.c_str());
-        y += font->GetLineHeight();
+    for (const std::string& status : VoteStatusLines()) {
+        font->DrawText(device, 20, y, 1.0f, status.c_str());
+        y += font->GetLineHeight() * int(1 + std::count(status.begin(), status.end(), '\n'));
     }
 }

@@ -16,6 +16,7 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
+#include "engine/mesh/qMesh.h"
 #include "engine/sprite/Sprite.h"
 #include "items/Item.h"
 #include "items/WeaponItem.h"
@@ -24,9 +25,14 @@
 #include "mission/MissionState.h"
 #include "mission/modes/GameMode.h"
 #include "mission/input/UseTarget.h"
+#include "mission/services/MissionVehicles.h"
+#include "mission/props/AlarmProp.h"
+#include "mission/props/DoorProp.h"
 #include "mission/drawing/Scoreboard.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
+#include "world/map/MapObject.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,6 +369,28 @@ std::string Hud::VehicleLabel(const char* name, int riders, int seats, bool near
     return text;
 }
 
+std::string Hud::MapObjectLabel(const MapObject& object, bool near)
+{
+    if (const auto* alarm = static_cast<const AlarmProp*>(object.FindProp(AlarmPropFactory)); alarm && alarm->state) {
+        if (!near)
+            return "Alarm";
+        return alarm->state->timer > 0.0f ? "Disable Alarms" : "Enable Alarm";
+    }
+    if (object.FindProp(DoorPropFactory))
+        return near ? "Use Door" : "Door";
+    return "";
+}
+
+bool Hud::WaitsForSquadAtExit(const Vector3& controlled, const std::vector<Vector3>& livingMembers,
+                              const Vector3& centre, float radius)
+{
+    // Inside as the exit rule counts it: nearer than the radius.
+    const auto inside = [&](const Vector3& at) { return at.DistanceSquared(centre) < radius * radius; };
+    if (!inside(controlled))
+        return false;
+    return std::any_of(livingMembers.begin(), livingMembers.end(), [&](const Vector3& at) { return !inside(at); });
+}
+
 const char* Hud::EdgeWarning(float x, float z, const float rectangle[4])
 {
     if (x - rectangle[0] < EdgeWarningDistance)
@@ -569,6 +597,11 @@ void MissionState::DrawHUD()
         if (const char* warning = Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle))
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
+    // A single mission's exit zone is left by the whole squad at once.
+    if (controlled && !session.IsNetworkGame() && courier)
+        if (const char* warning = SquadExitWarning())
+            courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
+
     // The character sheet while its key is held.
     if (controlled && !session.IsNetworkGame() && application->GetKeyState(CharacterSheetKey) && frame.courierMedium)
         DrawCharacterSheet(*this, frame);
@@ -581,6 +614,26 @@ void MissionState::DrawHUD()
         DrawFormationChooser(*this, frame);
     if (RunItemPanel(int(frameTime * 1000.0f)) && controlled)
         DrawItemPanel(*this, frame);
+}
+
+const char* MissionState::SquadExitWarning() const
+{
+    const Character* controlled = roster.controlledCharacter;
+    if (!controlled)
+        return nullptr;
+    std::vector<Vector3> living;
+    for (int i = 0; i < GetSquadSize(roster.localSquad); ++i)
+        if (const Character* member = GetSquadMember(i, roster.localSquad); member && member->health > 0)
+            living.push_back(member->position);
+    for (const MapObject* zone : level.exitZones) {
+        if (!zone)
+            continue;
+        const LibraryObject* library = zone->GetLibraryEntry();
+        const float radius = (library && library->mesh ? library->mesh->GetRadius() : 0.0f) * zone->GetScale();
+        if (Hud::WaitsForSquadAtExit(controlled->position, living, zone->GetPosition(), radius))
+            return Hud::SquadNotAtExitText;
+    }
+    return nullptr;
 }
 
 bool MissionState::RunFormationChooser(float elapsed)
@@ -638,11 +691,20 @@ std::string MissionState::ObjectLabel(Character* viewer)
         return "";
     // What the use key would act on, so that a label offering an action offers what it does.
     const UseTarget target = FindUseTarget(*this, *viewer, 0x3E); // every kind, alive or dead
-    if (const PassengerVehicleItem* vehicle = target.vehicle)
+    if (const PassengerVehicleItem* vehicle = target.vehicle) {
+        if (vehicle->owner && AreHostile(viewer, vehicle->owner))
+            return Hud::EnemyVehicleLabel;
         return Hud::VehicleLabel(vehicle->name, vehicle->GetSeatedCount(), vehicle->maxPassengers, target.inReach);
+    }
+    if (const MapObject* object = target.object)
+        return Hud::MapObjectLabel(*object, target.distance < Hud::LabelActionDistance);
     if (CarriedItem* item = target.item)
         return Hud::ItemLabel(item->name, OfferFor(item, viewer), target.distance < Hud::LabelActionDistance);
     Character* character = target.character;
+    // Someone seen through a vehicle's window: an enemy's vehicle is named as such.
+    if (const PassengerVehicleItem* ridden = character && level.vehicles ? level.vehicles->RidingVehicle(character) : nullptr)
+        if (ridden->owner && AreHostile(viewer, ridden->owner))
+            return Hud::EnemyVehicleLabel;
     if (!character || AreHostile(viewer, character))
         return "";
     std::string name;

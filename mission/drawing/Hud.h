@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class BitmapFont;
 class Device;
+class MapObject;
 
 // The pieces of the in-game HUD that stand on their own: its texts, the geometry of its marks and
 // its layout. MissionState::DrawHUD puts them together every frame.
@@ -46,6 +48,27 @@ public:
     // The label of a vehicle nobody drives: "Use <name> (riders/seats)" when near, without "Use"
     // when far.
     static std::string VehicleLabel(const char* name, int riders, int seats, bool near);
+    // The label of a map object that the use key acts on: a door, "Use Door" when near and "Door"
+    // when far; an alarm, "Enable Alarm" while silent or "Disable Alarms" while it sounds when
+    // near and "Alarm" when far. Empty for any other object.
+    static std::string MapObjectLabel(const MapObject& object, bool near);
+    // A vehicle whose driver is of the other side.
+    static constexpr const char* EnemyVehicleLabel = "Enemy Vehicle";
+    // Whether the controlled character stands in the exit zone (centre and radius) while another
+    // living member of his squad (the points of the living members) does not.
+    static bool WaitsForSquadAtExit(const Vector3& controlled, const std::vector<Vector3>& livingMembers,
+                                    const Vector3& centre, float radius);
+    static constexpr const char* SquadNotAtExitText = "All living squad members must be in the exit zone to exit";
+    // The title over the picture once a mission has ended (results as MissionState::Result; empty
+    // while it runs). A won campaign mission names what was done by its kind: 0 its objective,
+    // 1 the patrol (evaded while an enemy is still within reach, else neutralized), 2 the landing
+    // zone.
+    static const char* EndTitle(int result, bool campaign, int campaignKind, bool enemyNear);
+    static constexpr float PatrolEvadedReach = 5000.0f;
+    // The pause screen's title and goal of a campaign's battle map (kind 1 a patrol, 2 a landing
+    // zone); null for any other kind.
+    static const char* BattleTitle(int campaignKind);
+    static const char* BattleGoal(int campaignKind);
     // The text with the last blank before each line would pass the width (in the font's pixels)
     // turned into a line break; a word wider than the width stands on its own line.
     static std::string WrapText(BitmapFont* font, const char* text, int width);

@@ -1,6 +1,8 @@
 #include "mission/drawing/Hud.h"
 
 #include "app/framework/Application.h"
+#include "characters/level/CampaignStatistics.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
 #include "mission/MissionState.h"
@@ -58,10 +60,73 @@ std::string Hud::WrapText(BitmapFont* font, const char* text, int width)
     return wrapped;
 }
 
+const char* Hud::EndTitle(int result, bool campaign, int campaignKind, bool enemyNear)
+{
+    switch (result) {
+    case MissionState::Lost: return "MISSION INCOMPLETE";
+    case MissionState::Escaped: return "ESCAPED FROM AREA";
+    case MissionState::Surrendered: return "SURRENDERED";
+    case MissionState::Won: break;
+    default: return "";
+    }
+    if (!campaign)
+        return "MISSION COMPLETE";
+    switch (campaignKind) {
+    case 0: return "MISSION OBJECTIVE COMPLETE";
+    case 1: return enemyNear ? "PATROL EVADED" : "PATROL NEUTRALIZED";
+    case 2: return "LANDING ZONE CLEAR";
+    default: return "MISSION COMPLETE";
+    }
+}
+
+const char* Hud::BattleTitle(int campaignKind)
+{
+    switch (campaignKind) {
+    case 1: return "AVOID/ELIMINATE PATROL";
+    case 2: return "CLEAR LANDING ZONE";
+    default: return nullptr;
+    }
+}
+
+const char* Hud::BattleGoal(int campaignKind)
+{
+    switch (campaignKind) {
+    case 1: return "Goal: Exit the area or dispatch the patrol.";
+    case 2: return "Goal: Clear the LZ of hostiles and get to the supply helicopter.";
+    default: return nullptr;
+    }
+}
+
+bool MissionState::PauseScreenShown() const
+{
+    return missionResult == Running && (controls.paused || Application::Instance()->IsInMenu());
+}
+
+int MissionState::RunningCampaignKind() const
+{
+    return RunningLevel::Statistics().CampaignActive() ? session.campaignMissionKind : -1;
+}
+
 bool MissionState::ObjectivesScreenShown() const
 {
-    return missionResult == Running && (controls.paused || Application::Instance()->IsInMenu()) &&
-           !level.definition.objectives.empty();
+    // A landing zone's battle has its goal and no objectives screen.
+    return PauseScreenShown() && !level.definition.objectives.empty() && RunningCampaignKind() != 2;
+}
+
+void MissionState::DrawBattleGoal()
+{
+    const int kind = RunningCampaignKind();
+    const char* title = Hud::BattleTitle(kind);
+    const char* goal = Hud::BattleGoal(kind);
+    Application* application = Application::Instance();
+    Device* device = application->GetDevice();
+    if (!title || !goal || !device || !PauseScreenShown())
+        return;
+    const int width = device->GetTargetWidth();
+    if (BitmapFont* army = application->GetFont(Application::Army))
+        DrawShadowed(army, device, (width - army->GetTextWidth(title)) / 2, 50, title);
+    if (BitmapFont* courier = application->GetFont(Application::Courier))
+        DrawShadowed(courier, device, (width - courier->GetTextWidth(goal)) / 2, 75, goal);
 }
 
 void MissionState::DrawMenuShade()

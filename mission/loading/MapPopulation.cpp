@@ -65,9 +65,6 @@ const char* LibraryName(const MapObject* object)
     return library && library->entry ? library->entry->objectName : "";
 }
 
-// The network game is not built yet: no server settings forbid enemies.
-bool ServerSettingsForbidEnemies() { return false; }
-
 // The node's transforms and its children's, without the frame's work of any of them.
 void SettleTransforms(SceneNode* node)
 {
@@ -307,7 +304,10 @@ void MissionState::PopulateMap()
     const float step = creations > 0 ? 10.0f / float(creations) : 0.0f;
     float progress = float(std::max(GetLastProgress(), 0));
 
-    if (!(session.clientRequested && ServerSettingsForbidEnemies())) {
+    // A network game whose host turned the enemies off makes none of the map's characters on any
+    // machine (they still count in the loading bar's step).
+    // (Only a network game has the host's rules; a join from the command line is one too.)
+    if (!Rules().noEnemies) {
         // Every machine of a network game picks the same random characters: there the picks
         // follow from the level's seed alone, drawn from a generator of their own.
         std::mt19937 picks(std::uint32_t(session.missionWord));
@@ -323,6 +323,8 @@ void MissionState::PopulateMap()
             progress += step;
             SetLoadingProgress(int(progress), "Creating Enemies");
         }
+    } else {
+        LogToEngine("No enemies: the host's settings leave the map's %d characters out", characterProps.GetCount());
     }
     if (!session.IsNetworkGame()) {
         for (NeutralProp* prop : NeutralPropList()) {

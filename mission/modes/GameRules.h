@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct ServerSettings;
+
 // The fields of the host's server settings that the game modes, the limits and the scoring read
 // (the host's own record, or a client's copy). Numbers come as the record holds them; the team
 // count is clamped to the eight teams there are where it is read.
@@ -24,6 +26,8 @@ struct GameRules {
     int damageRealism = 1;   // 0 arcade, 1 realistic
     bool namesOverHeads = true;
     bool enemyDirectionArrows = true;
+    // A network game without the map's computer-driven characters.
+    bool noEnemies = false;
     // What the scoreboard names.
     std::string serverName;
     std::string messageOfTheDay;
@@ -35,4 +39,8 @@ class GameRulesSource {
 public:
     virtual ~GameRulesSource() = default;
     virtual GameRules Rules() = 0;
+    // The other way: the host's own choice of what a client takes over into its options
+    // (difficulty, damage realism, names over heads, enemy direction arrows) written into a
+    // settings record it is about to publish. A source that reads no record has none to write.
+    virtual void WriteOptionRules(const GameRules&, ServerSettings*) {}
 };

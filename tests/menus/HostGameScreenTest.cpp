@@ -7,6 +7,7 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
 #include "campaign/CampaignState.h"
+#include "items/Item.h"
 #include "menus/Briefing.h"
 #include "menus/PlayerConfig.h"
 #include "menus/MainMenu.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -190,6 +192,43 @@ TEST_F(HostGameScreenTest, DeathmatchMapFromTheDmListStartsThroughPlayerConfigur
     EXPECT_GT(CampaignState::Instance()->GetModel().GetModelCount(), 0);
     EXPECT_GE(CampaignState::Instance()->GetModel().FindModelExact("us01"), 0);
     EXPECT_STRNE(PlayerConfig::Instance()->GetSoldier().itemNames[1], "");
+}
+
+// The host's own player fits out for the game type the host chose: a cooperative game offers the
+// restricted loadout, as a campaign does (no machine gun, sniper rifle or rocket launcher), a
+// deathmatch every primary weapon.
+TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
+{
+    struct Case {
+        int gameType;
+        std::vector<std::string> offered, left;
+    };
+    const Case cases[] = {{0, {"M4", "M4-M203", "M249", "Sniper Rifle", "RPG"}, {}},
+                          {1, {"M4", "M4-M203"}, {"M249", "Sniper Rifle", "RPG"}}};
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameType);
+        if (program.State() != host)
+            Application::Instance()->SetState(host);
+        if (host->GetGameType() != c.gameType)
+            ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
+        ASSERT_EQ(host->GetGameType(), c.gameType);
+        // Once the host's own client holds the published type.
+        ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::IsLoadoutRestricted(false) == (c.gameType == 1); }, 100));
+        EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(true)) << "a campaign is always restricted";
+
+        Application::Instance()->SetState(PlayerConfig::Instance());
+        ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::Instance()->GetGridItem(0, 0) != nullptr; }, 20));
+        std::vector<std::string> grid;
+        for (int row = 0; row < PlayerConfig::GridRows; ++row)
+            for (int column = 0; column < PlayerConfig::GridColumns; ++column)
+                if (const ItemDefinition* item = PlayerConfig::Instance()->GetGridItem(column, row))
+                    grid.push_back(item->name);
+        for (const std::string& name : c.offered)
+            EXPECT_NE(std::find(grid.begin(), grid.end(), name), grid.end()) << name << " is not offered";
+        for (const std::string& name : c.left)
+            EXPECT_EQ(std::find(grid.begin(), grid.end(), name), grid.end()) << name << " is offered";
+    }
 }
 
 TEST_F(HostGameScreenTest, PlaylistRowsSelectDeleteAndMove)

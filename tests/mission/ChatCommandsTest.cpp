@@ -333,10 +333,14 @@ TEST_F(ChatCommandsTest, TheHostCarriesOutVotesThatPassOrFail)
     mission->CastVote(5, 0, 0);
     mission->CastVote(7, 0, 0); // 2 undecided cannot carry the kick
     mission->CastVote(40, 2, 1);  // refused
-    const std::vector<std::string> lines = mission->VoteStatusLines();
-    ASSERT_EQ(lines.size(), 3u);
-    // The target by the name his slot holds.
-    EXPECT_EQ(lines[0], "Vote to kick Al Jones: 60 s left, 0 yes, 3 no, 1 undecided, 3 yes needed");
+    // Each running vote: its target by slot and by the name the slot holds, how to answer, the
+    // answers against the yes votes needed, and the seconds left.
+    EXPECT_EQ(mission->VoteStatusLines(),
+              (std::vector<std::string>{
+                  "Voting to kick (7) Al Jones.\nUsage: /kickyes or /kickno\nYes: 0 / 3. No: 3. Undecided: 1. Time left: 60",
+                  "Voting to kick/ban (3) Bob.\nUsage: /banyes or /banno\nYes: 3 / 3. No: 0. Undecided: 1. Time left: 60",
+                  "Voting to change maps.\nUsage: /nextmapyes or /nextmapno\nYes: 0 / 3. No: 0. Undecided: 4. Time "
+                  "left: 60"}));
     mission->UpdateVotes();
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"result 1 3 passed", "ban 3"}));
     EXPECT_FALSE(mission->commands.votes.Get(0)->IsActive());

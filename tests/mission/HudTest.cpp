@@ -314,6 +314,79 @@ TEST_P(HudTest, ThePausedMissionShowsItsObjectivesOverTheMap)
     EXPECT_TRUE(ColourNear(ReadFrame(device), left + 48, top + 80, 1, 0x3070A0u, 30));
 }
 
+namespace {
+
+// A level run as a campaign's mission.
+class ActiveCampaign : public NoLevel {
+public:
+    bool CampaignActive() override { return true; }
+};
+
+} // namespace
+
+TEST_P(HudTest, ACampaignBattleShowsItsGoalWhenPausedAndNamesItsOutcome)
+{
+    MissionState* mission = RunDemoMission();
+    ASSERT_NE(mission->roster.controlledCharacter, nullptr) << Log();
+    ASSERT_FALSE(mission->level.definition.objectives.empty());
+    const auto lit = [&](const std::vector<std::uint32_t>& frame, int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = frameWidth / 2 - 60; x < frameWidth / 2 + 60; ++x)
+                count += At(frame, x, y) != 0;
+        return count;
+    };
+    mission->controls.paused = true;
+    {
+        // Outside a campaign the kind the last campaign left counts for nothing.
+        mission->session.campaignMissionKind = 2;
+        EXPECT_TRUE(mission->ObjectivesScreenShown());
+        EXPECT_EQ(lit(DrawFlat([&] { mission->DrawBattleGoal(); }), 40, 95), 0);
+        EXPECT_STREQ(mission->EndTitle(), "");
+    }
+
+    ActiveCampaign campaign;
+    RunningLevel running(RunningLevel::Services{.statistics = &campaign});
+    struct Case {
+        int kind;
+        bool battle, objectivesScreen;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+        SCOPED_TRACE(c.kind);
+        mission->session.campaignMissionKind = c.kind;
+        EXPECT_EQ(mission->ObjectivesScreenShown(), c.objectivesScreen);
+        const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->DrawBattleGoal(); });
+        // The title at y 50, the goal at y 75.
+        if (c.battle) {
+            EXPECT_GT(lit(frame, 50, 70), 20);
+            EXPECT_GT(lit(frame, 75, 90), 20);
+        } else {
+            EXPECT_EQ(lit(frame, 40, 95), 0);
+        }
+    }
+    mission->controls.paused = false;
+    EXPECT_EQ(lit(DrawFlat([&] { mission->DrawBattleGoal(); }), 40, 95), 0) << "only over the paused mission";
+
+    // Won: a patrol is evaded while an enemy of it still stands within reach, neutralized once
+    // none does.
+    mission->SetMissionResult(MissionState::Won);
+    mission->session.campaignMissionKind = 1;
+    EXPECT_STREQ(mission->EndTitle(), "PATROL EVADED");
+    std::vector<std::pair<Character*, Vector3>> enemies;
+    const Vector3 far(6000.0f, 0.0f, 0.0f);
+    for (Character* character : mission->level.characters)
+        if (character->kind == Character::EnemyKind) {
+            enemies.emplace_back(character, character->position);
+            character->position = mission->roster.controlledCharacter->position + far;
+        }
+    ASSERT_FALSE(enemies.empty());
+    EXPECT_STREQ(mission->EndTitle(), "PATROL NEUTRALIZED");
+    for (const auto& [enemy, position] : enemies)
+        enemy->position = position;
+    mission->session.campaignMissionKind = 0;
+    mission->SetMissionResult(MissionState::Running);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, HudTest, testing::Values(std::pair{800, 600}, std::pair{1024, 768}),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
@@ -446,6 +519,67 @@ TEST(HudRulesTest, AccuracyMarksEdgesAndIncomingFire)
     EXPECT_STREQ(Hud::PostureName(Character::Prone), "Prone");
     EXPECT_STREQ(Hud::PostureName(Character::Crouching), "Crouch");
     EXPECT_STREQ(Hud::PostureName(Character::Standing), "Standing");
+}
+
+TEST(HudRulesTest, EndTitlesNameTheOutcomeAndTheCampaignsKindOfMission)
+{
+    struct Case {
+        int result;
+        bool campaign;
+        int kind;
+        bool enemyNear;
+        const char* title;
+    };
+    const Case cases[] = {
+        {MissionState::Running, true, 1, true, ""},
+        {MissionState::Lost, true, 1, true, "MISSION INCOMPLETE"},
+        {MissionState::Escaped, false, 0, false, "ESCAPED FROM AREA"},
+        {MissionState::Surrendered, true, 2, false, "SURRENDERED"},
+        {MissionState::Won, false, 1, true, "MISSION COMPLETE"},
+        {MissionState::Won, true, 0, true, "MISSION OBJECTIVE COMPLETE"},
+        {MissionState::Won, true, 1, true, "PATROL EVADED"},
+        {MissionState::Won, true, 1, false, "PATROL NEUTRALIZED"},
+        {MissionState::Won, true, 2, true, "LANDING ZONE CLEAR"},
+        {MissionState::Won, true, 7, false, "MISSION COMPLETE"},
+        {9, false, 0, false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(Hud::EndTitle(c.result, c.campaign, c.kind, c.enemyNear), c.title)
+            << c.result << " " << c.campaign << " " << c.kind << " " << c.enemyNear;
+
+    const struct {
+        int kind;
+        const char* title;
+        const char* goal;
+    } battles[] = {{0, nullptr, nullptr},
+                   {1, "AVOID/ELIMINATE PATROL", "Goal: Exit the area or dispatch the patrol."},
+                   {2, "CLEAR LANDING ZONE", "Goal: Clear the LZ of hostiles and get to the supply helicopter."},
+                   {-1, nullptr, nullptr}};
+    for (const auto& b : battles) {
+        EXPECT_STREQ(Hud::BattleTitle(b.kind), b.title) << b.kind;
+        EXPECT_STREQ(Hud::BattleGoal(b.kind), b.goal) << b.kind;
+    }
+}
+
+TEST(HudRulesTest, TheExitZoneWaitsForEveryLivingMemberInsideItsRadius)
+{
+    const Vector3 centre(10.0f, 0.0f, 10.0f);
+    struct Case {
+        const char* what;
+        Vector3 controlled;
+        std::vector<Vector3> living;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"alone in the zone", centre, {}, false},
+        {"all inside", centre, {centre + Vector3(3.0f, 0.0f, 0.0f), centre}, false},
+        {"one outside", centre, {centre, centre + Vector3(0.0f, 0.0f, 6.0f)}, true},
+        {"one on the edge counts as outside", centre, {centre + Vector3(5.0f, 0.0f, 0.0f)}, true},
+        {"the controlled character outside", centre + Vector3(9.0f, 0.0f, 0.0f), {centre + Vector3(9.0f, 0.0f, 0.0f)},
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Hud::WaitsForSquadAtExit(c.controlled, c.living, centre, 5.0f), c.waits) << c.what;
 }
 
 TEST(HudRulesTest, ItemLabelsOfferTheirActionOnlyWhenNear)

@@ -3,6 +3,8 @@
 #include "tests/mission/MapPropsFixture.h"
 
 #include "app/framework/Application.h"
+#include "mission/drawing/Hud.h"
+#include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/TriggerProps.h"
 
@@ -167,6 +169,38 @@ TEST_F(MapPropsTest, ADoorSwingsBetweenClosedAndAQuarterTurnAndRefusesWhileLocke
     EXPECT_FLOAT_EQ(door->angle, 0.5f);
     door->SetState(false, false, false, NAN);
     EXPECT_EQ(door->angle, 0.0f) << "an angle that is not finite reads as closed";
+}
+
+// What the crosshair names a door or an alarm post by: the use it offers when near, its plain name
+// when far; an object with neither has no label.
+TEST_F(MapPropsTest, DoorsAndAlarmsAreLabelledByTheirUseWhenNear)
+{
+    TestObject& door = Object("Door");
+    door.Add<DoorProp>(DoorPropFactory, "door");
+    TestObject& locked = Object("Gate");
+    locked.Add<DoorProp>(DoorPropFactory, "door 0 1 1");
+    TestObject& post = Object("Post");
+    auto* alarm = post.Add<AlarmProp>(AlarmPropFactory, "pullalarm");
+    TestObject& rock = Object("Rock");
+    struct Case {
+        const char* what;
+        const MapObject* object;
+        bool near, sounding;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"door near", &door, true, false, "Use Door"},
+        {"door far", &door, false, false, "Door"},
+        {"locked door near", &locked, true, false, "Use Door"},
+        {"silent alarm near", &post, true, false, "Enable Alarm"},
+        {"sounding alarm near", &post, true, true, "Disable Alarms"},
+        {"alarm far", &post, false, true, "Alarm"},
+        {"plain object near", &rock, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        alarm->state->timer = c.sounding ? AlarmProp::kSoundTime : 0.0f;
+        EXPECT_EQ(Hud::MapObjectLabel(*c.object, c.near), c.label) << c.what;
+    }
 }
 
 } // namespace
