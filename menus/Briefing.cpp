@@ -246,9 +246,7 @@ void Briefing::StartMission(bool fromCommandLine)
         }
         if (!mission->LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
-        if (fromCommandLine)
-            mission->weatherRequested = nullptr;
-        else
+        if (!fromCommandLine)
             mission->weatherRequested = [raining] { return raining; };
         mission->BeginLevel();
         if (!fromCommandLine && mission->IsLevelLoaded() && mission->level.world)
