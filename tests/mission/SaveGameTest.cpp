@@ -16,6 +16,7 @@
 #include "items/vehicles/VehicleItem.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
+#include "mission/rules/ObjectiveSaveName.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
@@ -632,8 +633,37 @@ TEST_F(SaveGameTest, ASaveTheDiskCannotHoldKeepsThePreviousFile)
 TEST_F(SaveGameTest, AnObjectiveSaveIsWrittenAndLoads)
 {
     mission->SaveObjectiveAutoSave(0);
-    ASSERT_TRUE(fs::exists("Saves/Obj0-Auto.sav")) << Log();
-    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj0-Auto.sav")) << Log();
+    ASSERT_TRUE(fs::exists("Saves/DemoObj0-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/DemoObj0-Auto.sav")) << Log();
+}
+
+// Outside a campaign each mission's objective saves carry its own name, so a tutorial's never
+// overwrite the demo's; the user missions' common "mission.mis" is named after its folder.
+TEST_F(SaveGameTest, EachMissionsObjectiveSavesAreItsOwn)
+{
+    const struct {
+        const char* campaign;
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {nullptr, "Maps/Demo/Demo.mis", "Demo"},
+        {nullptr, "Maps/Demo/mission.mis", "Demo"},
+        {nullptr, "Maps/Dusk/MISSION.mis", "Dusk"},
+        {nullptr, "Maps/Tutorials/tut01.mis", "tut01"},
+        {nullptr, "Maps/Tutorials/tut02.mis", "tut02"},
+        {nullptr, "Maps\\Windows\\mission.mis", "Windows"},
+        {"Campaign1", "Maps/Campaign1/Objective.mis", "Campaign1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ObjectiveSaveName(c.campaign, c.file), c.name) << c.file;
+    const std::string running = mission->session.missionFile;
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", "Maps/Tutorials/tut01.mis");
+    mission->SaveObjectiveAutoSave(0);
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", running.c_str());
+    mission->SaveObjectiveAutoSave(0);
+    EXPECT_TRUE(fs::exists("Saves/tut01Obj0-Auto.sav"));
+    EXPECT_TRUE(fs::exists("Saves/DemoObj0-Auto.sav"));
+    EXPECT_FALSE(fs::exists("Saves/Obj0-Auto.sav"));
 }
 
 TEST_F(SaveGameTest, TheStartSaveIsWrittenAtTheEndOfTheLevelLoad)
@@ -664,15 +694,15 @@ TEST_F(SaveGameTest, AWonMissionIsSavedUnderItsObjectiveCountAndLoads)
     for (Character* character : mission->level.characters)
         if (character->kind == Character::EnemyKind && Distance2D(character, exit.x, exit.z) < 150.0f)
             character->position = exit + Vector3(400.0f, 0.0f, 400.0f);
-    ASSERT_FALSE(fs::exists("Saves/Obj1-Auto.sav"));
+    ASSERT_FALSE(fs::exists("Saves/DemoObj1-Auto.sav"));
     mission->frameClock = [] { return 1.0f / 30.0f; };
     for (int i = 0; i < 5 && mission->GetMissionResult() == MissionState::Running; ++i)
         mission->Update();
     ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Log();
     mission->Update(); // the outcome's first frame
     mission->frameClock = nullptr;
-    EXPECT_TRUE(fs::exists("Saves/Obj1-Auto.sav")) << Log();
-    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj1-Auto.sav")) << Log();
+    EXPECT_TRUE(fs::exists("Saves/DemoObj1-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/DemoObj1-Auto.sav")) << Log();
     EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
 }
 
