@@ -16,6 +16,7 @@
 #include "items/vehicles/VehicleItem.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
+#include "mission/props/TriggerProps.h"
 #include "mission/rules/ObjectiveSaveName.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
@@ -664,6 +665,46 @@ TEST_F(SaveGameTest, EachMissionsObjectiveSavesAreItsOwn)
     EXPECT_TRUE(fs::exists("Saves/tut01Obj0-Auto.sav"));
     EXPECT_TRUE(fs::exists("Saves/DemoObj0-Auto.sav"));
     EXPECT_FALSE(fs::exists("Saves/Obj0-Auto.sav"));
+}
+
+// Saved right after the third objective, the secondary one (the lamp) current with its trigger
+// already fired: loaded into the same level or into one loaded anew (an object destroyed since),
+// the done objectives stay done, so the secondary one completes at the next check.
+TEST_F(SaveGameTest, DoneObjectivesStayDoneAfterALoadAndTheCurrentOneCompletes)
+{
+    std::vector<MissionObjective>& objectives = mission->level.definition.objectives;
+    ASSERT_EQ(objectives.size(), 4u);
+    ASSERT_NE(objectives[3].kind, 0) << "the lamp is the secondary objective";
+    for (std::int32_t id : {1, 3, 4, 2}) {
+        TriggerProp* trigger = FindTrigger(id);
+        ASSERT_NE(trigger, nullptr) << id;
+        trigger->SetTriggered(true, false);
+    }
+    for (int i = 0; i < 3; ++i)
+        objectives[std::size_t(i)].completed = 1;
+    mission->level.currentObjective = 3;
+    const Bytes saved = Saved();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the same level", [] {}},
+        {"an object destroyed: the level loaded anew", [this] { DestroyAnObject(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        ASSERT_EQ(mission->level.currentObjective, 3);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(objectives[std::size_t(i)].completed, i < 3 ? 1 : 0) << "objective " << i;
+        for (std::int32_t id : {1, 2, 3, 4})
+            EXPECT_TRUE(mission->IsTriggerFired(id)) << id;
+        EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running) << Log();
+        EXPECT_EQ(mission->level.currentObjective, INT_MAX);
+        EXPECT_EQ(objectives[3].completed, 1);
+    }
 }
 
 TEST_F(SaveGameTest, TheStartSaveIsWrittenAtTheEndOfTheLevelLoad)
