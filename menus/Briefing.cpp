@@ -12,9 +12,12 @@
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/ShowMovieState.h"
+#include "menus/Tutorials.h"
+#include "menus/UserMissions.h"
 #include "menus/flow/ScrollText.h"
 #include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
+#include "world/World.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -203,6 +206,23 @@ void Briefing::MouseUp(int button, int x, int y, float)
         KeyDown(platform::os::VK_BACK);
 }
 
+namespace {
+
+// The mission is the one picked on the Tutorials screen.
+bool IsTutorial(const std::string& path)
+{
+    const Tutorials* tutorials = Tutorials::Instance();
+    const int index = tutorials->GetSelectedIndex();
+    if (index < 0 || index >= int(tutorials->GetEntries().size()))
+        return false;
+    std::string picked = tutorials->GetEntries()[std::size_t(index)].path;
+    if (!picked.empty() && picked.back() == '/')
+        picked.pop_back();
+    return picked == path;
+}
+
+} // namespace
+
 void Briefing::StartMission(bool fromCommandLine)
 {
     Application* application = Application::Instance();
@@ -215,9 +235,22 @@ void Briefing::StartMission(bool fromCommandLine)
         if (!fromCommandLine)
             mission->SetMissionFile(chosen.c_str());
         const std::string path = mission->MissionFile();
+        // A mission from the lists starts through the User Missions screen, with the time and
+        // weather set there (a tutorial plainly by day without rain); a start from the command
+        // line keeps the map's own (its weather file, its first light).
+        int timeOfDay = 0;
+        bool raining = false;
+        if (!fromCommandLine) {
+            const UserMissions* list = UserMissions::Instance();
+            UserMissions::MissionWeather(list->GetTime(), list->GetWeather(), IsTutorial(path), &timeOfDay, &raining);
+        }
         if (!mission->LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
+        if (!fromCommandLine)
+            mission->weatherRequested = [raining] { return raining; };
         mission->BeginLevel();
+        if (!fromCommandLine && mission->IsLevelLoaded() && mission->level.world)
+            mission->level.world->SetTimeOfDay(timeOfDay);
         if (mission->IsLevelLoaded())
             application->SetState(mission);
     } catch (const q3DError& error) {

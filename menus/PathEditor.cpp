@@ -1,10 +1,12 @@
 #include "menus/PathEditor.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Widget.h"
 #include "characters/ai/AI.h"
 #include "characters/ai/Soldier.h"
 #include "characters/body/Character.h"
 #include "characters/enemy/Enemy.h"
+#include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/HitResult.h"
@@ -17,10 +19,12 @@
 #include "menus/flow/MenuParts.h"
 #include "menus/pathedit/LeaderGroups.h"
 #include "mission/MissionState.h"
+#include "mission/drawing/OverheadMap.h"
 #include "mission/drawing/WorldLines.h"
 #include "mission/input/ChatLine.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
+#include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 #include "world/PickResult.h"
@@ -29,12 +33,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <strings.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr const char* markerPath = "Maps/SharedObj/Editor/NULL.Q3D";
+// The picture the HUD draws its compass from.
+constexpr const char* compassPath = "GameData/Overhead/compass.tga";
 constexpr float markerScale = 0.03f;
 // Waypoints stand 2 above the ground point clicked; their lines are drawn just above the ground.
 constexpr float waypointRaise = 2.0f;
@@ -43,6 +51,15 @@ constexpr float teleportDistance = 10.0f;
 constexpr int messageMs = 3000;
 constexpr std::uint32_t pathColour = 0xFFFFFFFFu;
 constexpr std::uint32_t selectedPathColour = 0xFF00FF00u;
+
+// Through the player's own view change where he is one.
+void CycleView(Character& character)
+{
+    if (Player* player = dynamic_cast<Player*>(&character))
+        player->CycleViewMode();
+    else
+        character.CycleViewMode();
+}
 
 AI* AsPathCharacter(MissionState& mission, Character* character)
 {
@@ -98,6 +115,19 @@ PathEditor::~PathEditor() = default;
 int PathEditor::Enter()
 {
     MissionState* mission = MissionState::Instance();
+    // A mission file names its map: the paths belong to the map, so a mission opens its map.
+    const std::string named = mission->MissionFile();
+    if (strcasecmp(platform::os::SplitPath(named).ext.c_str(), ".mis") == 0) {
+        try {
+            if (!mission->LoadMission(named.c_str()) || !mission->level.definition.mapPath[0])
+                throw q3DError("%s names no map", named.c_str());
+            const std::string map = mission->level.definition.mapPath;
+            mission->SetMissionFile(map.c_str());
+        } catch (const q3DError& error) {
+            LogToEngine("%s", error.GetText());
+            Application::Instance()->ShowMessageText(8000, error.GetText());
+        }
+    }
     mission->ResetPlayers();
     mission->ClearMissionFlags();
     mission->ForgetMissionDefinition();
@@ -120,6 +150,12 @@ int PathEditor::Enter()
             // Without the marker the waypoints still show as lines; none can be pointed at.
             LogToEngine("%s", error.GetText());
         }
+    }
+    // The HUD's compass stands at the bottom left; the help lines keep above it.
+    {
+        MenuParts parts;
+        D3DBitmap* compass = parts.OptionalBitmap(compassPath);
+        compassHeight = compass ? compass->GetHeight() : 0;
     }
     return mission->Enter();
 }
@@ -193,10 +229,13 @@ void PathEditor::Update()
             else if (!playing && soldier->state != StateIdle)
                 soldier->SetState(StateIdle, Soldier::kNoLimit);
         }
-        // The editing player stays alive and free.
+        // The editing player stays alive and free, and looks through his own eyes: his body would
+        // stand between the view and the characters he edits.
         if (local) {
             local->health = 100;
             local->selected = false;
+            if (local->viewMode == 1)
+                CycleView(*local);
         }
     }
 
@@ -299,10 +338,18 @@ void PathEditor::DrawTexts()
         std::snprintf(text, sizeof text, "Leader Position: %s", leader);
         lines.push_back(text);
     }
+    const int top = HelpLinesTop(height, compassHeight, int(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i)
-        font->DrawText(device, 0, height - 120 + 20 * int(i), 1.0f, lines[i].c_str());
+        font->DrawText(device, 0, top + HelpLineHeight * int(i), 1.0f, lines[i].c_str());
     if (leaderSelect)
         font->DrawText(device, 0, 0, 1.0f, "Leader Select Mode");
+}
+
+int PathEditor::HelpLinesTop(int height, int compassHeight, int lineCount)
+{
+    // Above the compass at the bottom left, which they would cover.
+    const int bottom = compassHeight > 0 ? height - compassHeight - OverheadMap::DefaultScreenPosition - 4 : height;
+    return std::min(height - 120, bottom - HelpLineHeight * lineCount);
 }
 
 void PathEditor::KeyDown(int code)
@@ -480,6 +527,12 @@ void PathEditor::Teleport(MissionState& mission)
         mission.AdjustSpawnPosition(at);
         local->SetPosition(at.x, at.y, at.z);
         local->velocity = Vector3();
+        // The character come to is the one edited next, so that a click on the ground beside him
+        // adds to his path and not to one far away; while a leader is chosen the follower stays.
+        if (AI* ai = AsPathCharacter(mission, chosen); ai && !leaderSelect) {
+            selected = ai;
+            hovered = nullptr;
+        }
         return;
     }
 }

@@ -33,6 +33,11 @@ public:
     bool IsPlaying() const { return playing; }
     bool IsLeaderSelectMode() const { return leaderSelect; }
 
+    // The help lines at the left edge, HelpLineHeight apart: the y of the first, so that the last
+    // ends above the compass (of the given height; 0 for none) at the bottom left.
+    static constexpr int HelpLineHeight = 20;
+    static int HelpLinesTop(int height, int compassHeight, int lineCount);
+
     // The waypoint edits of the keys, each held to its range.
     static void LowerMaximumIdle(Waypoint& waypoint);
     static void RaiseMaximumIdle(Waypoint& waypoint);
@@ -61,5 +66,6 @@ private:
     bool singleStep = true;
     bool leaderSelect = false;
     bool noGroundHit = false;
+    int compassHeight = 0;
     std::unique_ptr<MeshNode> marker;
 };

@@ -733,7 +733,7 @@ void MissionState::Update()
 
     if (missionResult != Running)
         UpdateOutcomeCamera(frameTime);
-    else
+    else if (!(isPathEditorCurrent && isPathEditorCurrent())) // editing paths is no mission: no outcome
         UpdateOutcome();
 
     // Projectiles that have done their work leave the list.

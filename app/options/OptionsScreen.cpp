@@ -27,6 +27,7 @@
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ constexpr float DescriptionScale = 0.8235294f;
 constexpr std::uint32_t LabelColour = 0xFF000000;
 constexpr std::uint32_t LabelHoverColour = 0xFFD42121;
 constexpr int LabelHeight = 14;
+constexpr const char* KeyConfigText = "Key Config";
 constexpr int RowSpacing = 15;
 // The sound page leaves room below the provider for its name and "[Apply]".
 constexpr int ProviderGap = 45;
@@ -197,12 +199,28 @@ int OptionsScreen::Enter()
     };
     for (int option = 0; option < OptionCount; ++option)
         optionLabels[option] = makeLabel(labelX, RowY(firstRow, option), GetOptionLabel(option));
-    int headingX = labelX;
+    // The key configuration's texts stay left of the page buttons: a heading that would run into
+    // them starts a second row under the first, and "[Reset To Default]" moves left to end before
+    // them, yet right of "Key Config".
+    const int buttonsLeft = ox + buttonPlaces[ControlsButton].x - 8;
+    const auto drawnWidth = [](const TextLabel& label) { return int(float(label.width) * LabelScale); };
+    int headingX = labelX, headingY = firstRow + 120;
     for (int group = 0; group < HeadingCount; ++group) {
-        headingLabels[group] = makeLabel(headingX, firstRow + 120, headingTexts[group]);
-        headingX += int(float(headingLabels[group]->width) * LabelScale) + 15;
+        headingLabels[group] = makeLabel(headingX, headingY, headingTexts[group]);
+        TextLabel& heading = *headingLabels[group];
+        if (heading.x > labelX && heading.x + drawnWidth(heading) > buttonsLeft) {
+            headingY += RowSpacing;
+            heading.x = labelX;
+            heading.y = headingY;
+        }
+        headingX = heading.x + drawnWidth(heading) + 15;
     }
+    keyConfigX = labelX;
+    keyConfigY = firstRow + 100;
+    const int keyConfigRight = keyConfigX + (font ? int(float(font->GetTextWidth(KeyConfigText)) * LabelScale) : 0);
     resetLabel = makeLabel(labelX + 120, firstRow + 100, "[Reset To Default]");
+    if (resetLabel->x + drawnWidth(*resetLabel) > buttonsLeft)
+        resetLabel->x = std::max(keyConfigRight + 10, buttonsLeft - drawnWidth(*resetLabel));
     const TextLabel& provider = *optionLabels[Options::SoundProvider];
     applyLabel = makeLabel(provider.x + provider.width + 20, provider.y, "[Apply]");
     applyLabel->clickSound = true;
@@ -445,12 +463,12 @@ void OptionsScreen::Draw()
                        LabelScale, name.c_str());
     }
     if (page == ControlsPage) {
-        font->DrawText(device, x0 + 300, y0 + 175, LabelScale, "Key Config");
+        font->DrawText(device, keyConfigX, keyConfigY, LabelScale, KeyConfigText);
         for (int action = keyGroupStarts[keyGroup]; action < keyGroupStarts[keyGroup + 1]; ++action) {
             const int key = settings.GetKeyForAction(action);
             const char* name = key >= 0 ? settings.GetKeyName(key) : "---";
             if (actionLabels[action])
-                font->DrawText(device, x0 + 555, actionLabels[action]->y, LabelScale, name);
+                font->DrawText(device, x0 + KeyNameX, actionLabels[action]->y, LabelScale, name);
         }
     } else {
         int cursorX = 0, cursorY = 0;

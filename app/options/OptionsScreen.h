@@ -54,6 +54,10 @@ public:
     TextLabel* GetResetLabel() const { return resetLabel.get(); }
     TextLabel* GetApplyLabel() const { return applyLabel.get(); }
     ImageButton* GetButton(int button) const;
+    // Where "Key Config" is drawn, and how far right of the backdrop's left edge the key names are.
+    int GetKeyConfigX() const { return keyConfigX; }
+    int GetKeyConfigY() const { return keyConfigY; }
+    static constexpr int KeyNameX = 555;
 
 private:
     friend OptionsScreen* SingletonInstance<OptionsScreen>();
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<ImageButton> buttons[ButtonCount];
     int page = GameplayPage;
     int keyGroup = 0;
+    int keyConfigX = 0, keyConfigY = 0;
     int capturedAction = -1;
     bool editingName = false;
     float caretTimer = 0.0f;

@@ -115,6 +115,7 @@ struct HudFrame {
     BitmapFont* courier;
     BitmapFont* courierMedium;
     Character* controlled;
+    const Options* options; // the key bindings and the indicator switch
 };
 
 // The scoreboard of a network game, while its key is held.
@@ -177,7 +178,7 @@ void DrawAccuracyMarks(MissionState& mission, const HudFrame& frame, float frame
             mission.hud.incomingFireSide = -1;
     }
     if (mission.hud.hudDisplayFlags[0] && !mission.roster.spectating && controlled && application->GetState() == &mission && mission.hud.crosshairShown) {
-        const Options* options = Options::Instance();
+        const Options* options = frame.options;
         const bool indicators = !options || options->GetOption(AccuracyIndicatorsOption) != 0;
         float points[20][2];
         std::uint32_t colours[20];
@@ -362,6 +363,14 @@ std::string Hud::ItemLabel(const char* name, ItemOffer offer, bool near)
     return item;
 }
 
+std::string Hud::FallenSoldierHint(const char* fallen, const char* keyName, const char* next)
+{
+    std::string text = fallen && fallen[0] ? std::string(fallen) + " is down." : std::string("Your soldier is down.");
+    if (keyName && keyName[0])
+        return text + " Press " + keyName + " to take command of " + next + ".";
+    return text + " Bind a key to \"Change Active Player\" in the options to take command of " + next + ".";
+}
+
 std::string Hud::VehicleLabel(const char* name, int riders, int seats, bool near)
 {
     char text[160];
@@ -512,7 +521,8 @@ void MissionState::DrawHUD()
                          device->GetTargetHeight(),
                          application->GetFont(Application::Courier),
                          application->GetFont(Application::CourierMedium),
-                         roster.controlledCharacter};
+                         roster.controlledCharacter,
+                         Options::Instance()};
     const int width = frame.width, height = frame.height;
     // The mission's own clock, so the choosers' timers keep step with the game's frames.
     const float frameTime = FrameTime();
@@ -602,6 +612,23 @@ void MissionState::DrawHUD()
         if (const char* warning = SquadExitWarning())
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
+    // A fallen controlled soldier leaves the player nothing to steer: the notice says who is down
+    // and which key takes command of the next living squad member.
+    if (courier)
+        if (const std::string hint = Hud::FallenSoldierHint(*this, frame.options); !hint.empty()) {
+            const std::string lines = Hud::WrapText(courier, hint.c_str(), std::max(width - 40, 100));
+            int y = height / 2 + 60;
+            for (std::size_t start = 0; start <= lines.size();) {
+                std::size_t end = lines.find('\n', start);
+                if (end == std::string::npos)
+                    end = lines.size();
+                const std::string line = lines.substr(start, end - start);
+                courier->DrawText(device, (width - courier->GetTextWidth(line.c_str())) / 2, y, 1.0f, line.c_str());
+                y += courier->GetLineHeight();
+                start = end + 1;
+            }
+        }
+
     // The character sheet while its key is held.
     if (controlled && !session.IsNetworkGame() && application->GetKeyState(CharacterSheetKey) && frame.courierMedium)
         DrawCharacterSheet(*this, frame);
@@ -634,6 +661,34 @@ const char* MissionState::SquadExitWarning() const
             return Hud::SquadNotAtExitText;
     }
     return nullptr;
+}
+
+std::string Hud::FallenSoldierHint(const MissionState& mission, const Options* options)
+{
+    const Squad* squad = mission.roster.localSquad;
+    const Character* controlled = mission.roster.controlledCharacter;
+    if (!controlled || controlled->health > 0 || mission.session.IsNetworkGame() ||
+        mission.GetMissionResult() != MissionState::Running)
+        return "";
+    const int size = mission.GetSquadSize(squad);
+    int fallen = -1;
+    for (int i = 0; i < size; ++i)
+        if (mission.GetSquadMember(i, squad) == controlled)
+            fallen = i;
+    // The member the change of active player takes next: the first living one after him.
+    int next = -1;
+    for (int step = 1; step < size && next < 0; ++step) {
+        const int i = ((fallen < 0 ? -1 : fallen) + step + size) % size;
+        const Character* member = mission.GetSquadMember(i, squad);
+        if (member && member != controlled && member->health > 0 && !(member->roles & Character::Ally))
+            next = i;
+    }
+    if (next < 0)
+        return "";
+    const int key = options ? options->GetKeyForAction(Hud::ChangeActivePlayerAction) : -1;
+    const char* keyName = key >= 0 && options ? options->GetKeyName(key) : nullptr;
+    return FallenSoldierHint(fallen >= 0 ? mission.level.nameEntries[std::min(fallen, MissionState::NameEntryCount - 1)] : "",
+                                  keyName, mission.level.nameEntries[std::min(next, MissionState::NameEntryCount - 1)]);
 }
 
 bool MissionState::RunFormationChooser(float elapsed)

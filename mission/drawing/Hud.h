@@ -9,6 +9,8 @@
 class BitmapFont;
 class Device;
 class MapObject;
+class MissionState;
+class Options;
 
 // The pieces of the in-game HUD that stand on their own: its texts, the geometry of its marks and
 // its layout. MissionState::DrawHUD puts them together every frame.
@@ -45,6 +47,14 @@ public:
     enum class ItemOffer { Take, Ammunition, AmmunitionFull, NoAmmunition, Swap, Nothing };
     // The label of a loose item: the offer's text when near, the plain name when far.
     static std::string ItemLabel(const char* name, ItemOffer offer, bool near);
+    // The key binding that changes the controlled squad member.
+    static constexpr int ChangeActivePlayerAction = 20;
+    // The notice while the controlled soldier lies dead: who fell, and the key (none: how to bind
+    // one) that takes command of the next living member.
+    static std::string FallenSoldierHint(const char* fallen, const char* keyName, const char* next);
+    // That notice for the running mission: a dead controlled soldier in a single-player mission
+    // still running, with a living squad member to take over; empty otherwise.
+    static std::string FallenSoldierHint(const MissionState& mission, const Options* options);
     // The label of a vehicle nobody drives: "Use <name> (riders/seats)" when near, without "Use"
     // when far.
     static std::string VehicleLabel(const char* name, int riders, int seats, bool near);

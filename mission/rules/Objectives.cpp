@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
@@ -15,7 +16,9 @@
 #include "engine/mesh/qMesh.h"
 #include "media/SoundStream.h"
 #include "mission/MissionState.h"
+#include "mission/rules/ObjectiveSaveName.h"
 #include "mission/rules/Squad.h"
+#include "platform/os/Path.h"
 #include "world/map/MapObject.h"
 #include "world/World.h"
 
@@ -125,12 +128,26 @@ bool MissionState::UseTriggerAllowed(std::int32_t triggerID) const
     return false; // a use trigger no objective lists never fires by use
 }
 
+std::string ObjectiveSaveName(const char* campaign, const char* missionFile)
+{
+    if (campaign)
+        return campaign;
+    const platform::os::PathParts parts = platform::os::SplitPath(missionFile ? missionFile : "");
+    if (strcasecmp(parts.fname.c_str(), "mission") != 0)
+        return parts.fname;
+    std::string folder = parts.dir;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const std::size_t slash = folder.find_last_of("/\\");
+    return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
 void MissionState::SaveObjectiveAutoSave(int objective)
 {
     char path[512];
-    // Outside a campaign the campaign's name is empty.
     CampaignLink* campaign = ActiveCampaign();
-    std::snprintf(path, sizeof path, "Saves/%sObj%i-Auto.sav", campaign ? campaign->GetCampaignName() : "",
+    std::snprintf(path, sizeof path, "Saves/%sObj%i-Auto.sav",
+                  ObjectiveSaveName(campaign ? campaign->GetCampaignName() : nullptr, session.missionFile).c_str(),
                   objective);
     // A failed automatic save must never end the mission: it is reported and play goes on.
     std::string failure;

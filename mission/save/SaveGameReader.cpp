@@ -227,9 +227,17 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
                         unsigned(state.levelSeed), unsigned(mission.session.missionWord));
         // The level's random choices come out as they did when the game was saved.
         mission.session.missionWord = state.levelSeed;
+        // A level's load starts its objectives afresh; the saved game's stand as they were saved.
+        std::vector<std::uint8_t> completed;
+        if (header.definition)
+            for (const MissionObjective& objective : mission.level.definition.objectives)
+                completed.push_back(objective.completed);
         mission.LoadLevel();
         if (!mission.IsLevelLoaded())
             throw q3DError("Saved game: the level %s could not be loaded", header.mapPath);
+        std::vector<MissionObjective>& objectives = mission.level.definition.objectives;
+        for (std::size_t i = 0; i < objectives.size() && i < completed.size(); ++i)
+            objectives[i].completed = completed[i];
         std::memcpy(mission.level.mapPath, header.mapPath, sizeof header.mapPath);
     }
     // Every place of the level's objects lies within reach of its world.

@@ -9,6 +9,7 @@
 #include "app/options/OptionsScreen.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
 #include "menus/EscMenu.h"
 #include "menus/MainMenu.h"
 #include "mission/MissionState.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace platform::os;
 
@@ -455,6 +458,66 @@ TEST_F(OptionsScreenTest, LabelsValuesAndTheCursorAreDrawnOverTheBackdrop)
     EXPECT_GT(darkValuePixels, 5);
     // The arrow (white inside a black outline) with its tip at the cursor.
     EXPECT_GT(inked(100, 300, 8, 8), 4);
+}
+
+// The Keys page in every key group: no two of its texts (labels, "Key Config", the key names) and
+// no text and page button cover one another.
+TEST_F(OptionsScreenTest, TheKeysPagesTextsAndButtonsStandApart)
+{
+    LinkData();
+    Open();
+    ShowPage(OptionsScreen::ControlsButton);
+    ASSERT_EQ(screen->GetPage(), OptionsScreen::ControlsPage);
+    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    ASSERT_NE(font, nullptr);
+    const float scale = screen->GetResetLabel()->scale;
+    struct Box {
+        std::string name;
+        int left, top, right, bottom;
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto textBox = [&](const std::string& name, int x, int y, const char* text) {
+        return Box{name, x, y, x + int(float(font->GetTextWidth(text)) * scale), y + 12};
+    };
+    const int backdropLeft = (800 - 680) / 2;
+    for (int group = 0; group < OptionsScreen::HeadingCount; ++group) {
+        SCOPED_TRACE(group);
+        Click(screen->GetHeadingLabel(group));
+        ASSERT_EQ(screen->GetKeyGroup(), group);
+        std::vector<Box> texts, buttons;
+        for (int button = 0; button < OptionsScreen::ButtonCount; ++button) {
+            const ImageButton* image = screen->GetButton(button);
+            buttons.push_back({"button " + std::to_string(button), image->x, image->y, image->x + image->width,
+                               image->y + image->height});
+        }
+        const auto addLabel = [&](const std::string& name, const TextLabel* label) {
+            if (label && label->visible)
+                texts.push_back(textBox(name, label->x, label->y, label->GetText()));
+        };
+        for (int option = 0; option < Options::OptionCount; ++option)
+            addLabel("option " + std::to_string(option), screen->GetOptionTextLabel(option));
+        for (int heading = 0; heading < OptionsScreen::HeadingCount; ++heading)
+            addLabel(screen->GetHeadingLabel(heading)->GetText(), screen->GetHeadingLabel(heading));
+        addLabel("[Reset To Default]", screen->GetResetLabel());
+        texts.push_back(textBox("Key Config", screen->GetKeyConfigX(), screen->GetKeyConfigY(), "Key Config"));
+        for (int action = 0; action < Options::ActionCount; ++action) {
+            const TextLabel* label = screen->GetActionLabel(action);
+            if (!label || !label->visible)
+                continue;
+            addLabel(label->GetText(), label);
+            const int key = options->GetKeyForAction(action);
+            texts.push_back(textBox(std::string("key of ") + label->GetText(), backdropLeft + OptionsScreen::KeyNameX,
+                                    label->y, key >= 0 ? options->GetKeyName(key) : "---"));
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(overlap(texts[i], texts[j])) << texts[i].name << " / " << texts[j].name;
+            for (const Box& button : buttons)
+                EXPECT_FALSE(overlap(texts[i], button)) << texts[i].name << " / " << button.name;
+        }
+    }
 }
 
 TEST_F(OptionsScreenTest, MissingArtEndsTheProgramWithTheFileName)

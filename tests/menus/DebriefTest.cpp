@@ -47,6 +47,8 @@ TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
         if (c.x0 > 0) {
             EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
         }
+        // A won mission from the list speaks its debriefing, which the data holds.
+        EXPECT_EQ(debrief->GetVoiceOver(), c.result == MissionState::Won ? "Sound/Briefing/missions.ogg" : "");
         const ImageButton* continueButton = debrief->GetContinueButton();
         ASSERT_NE(continueButton, nullptr);
         EXPECT_EQ(continueButton->x, c.x0 + 362);

@@ -18,6 +18,7 @@
 #include "engine/core/Vector.h"
 #include "engine/filesystem/PackFile.h"
 #include "menus/PathEditor.h"
+#include "mission/drawing/OverheadMap.h"
 #include "mission/loading/PatrolPaths.h"
 #include "mission/MissionState.h"
 #include "mission/props/TriggerProps.h"
@@ -498,4 +499,73 @@ TEST_F(PathEditorTest, ClicksFormLeaderGroupsAFailedSaveKeepsTheEditsAndEscapeEn
     // Escape ends the program.
     Tap(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(Application::Instance()->GetQuitFlag());
+}
+
+// Started on the demo's mission file, the editor opens its map. Tab brings the player, looking
+// through his own eyes, before the next character and makes him the one edited, so that a click
+// on the ground beside him adds to his path and to no other. Nothing the mission would count as
+// an outcome ends the editing.
+TEST_F(PathEditorTest, OnTheMissionFileTabPicksTheCharacterComeToAndNoOutcomeEndsTheEditing)
+{
+    Start("-win -w 400 -h 300 -nosound -pathedit -map Maps/Demo/Demo.mis");
+    Turn();
+    editor = PathEditor::Instance();
+    ASSERT_EQ(Application::Instance()->GetState(), editor) << programrun::ReadFile("q3D.log");
+    ASSERT_TRUE(mission->IsLevelLoaded()) << programrun::ReadFile("q3D.log");
+    EXPECT_STREQ(mission->level.mapPath, "Maps/Demo/area.mpb");
+    Turn(30);
+    Character* local = mission->roster.controlledCharacter;
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->viewMode, 0) << "first person: his own body stands in no view";
+
+    AI* leader = CharacterNear(LeaderX, LeaderZ);
+    AI* sentry = CharacterNear(180.0f, -240.0f);
+    ASSERT_TRUE(leader && sentry);
+    ASSERT_NO_FATAL_FAILURE(TeleportTo(leader));
+    EXPECT_EQ(editor->GetSelected(), leader);
+    ASSERT_NO_FATAL_FAILURE(TeleportTo(sentry));
+    EXPECT_EQ(editor->GetSelected(), sentry);
+    // The ground beside him, clicked: the waypoint is his, near him; the leader's path stays.
+    const int leaderPoints = leader->patrolPath->GetCount();
+    const int sentryPoints = sentry->patrolPath->GetCount();
+    for (int i = 0; i < 6; ++i)
+        MoveMouse(40, 0);
+    for (int i = 0; i < 3; ++i)
+        MoveMouse(0, 30);
+    ASSERT_EQ(AimedAt(), nullptr);
+    Click();
+    ASSERT_EQ(sentry->patrolPath->GetCount(), sentryPoints + 1);
+    EXPECT_EQ(leader->patrolPath->GetCount(), leaderPoints);
+    const Vector3 added = static_cast<const Waypoint*>(sentry->patrolPath->GetTail()->item)->position;
+    EXPECT_LT(Flat(added, sentry->position), 40.0f);
+
+    // A protected target fired and the editing player fallen: the level runs on in the editor.
+    ASSERT_FALSE(mission->level.triggers.empty());
+    mission->level.definition.protectedTargets[0] = mission->level.triggers[0].triggerID;
+    mission->level.triggers[0].fired = 1;
+    local->health = 0;
+    Tap(SDL_SCANCODE_P);
+    ASSERT_TRUE(editor->IsPlaying());
+    const Vector3 from = sentry->position;
+    Turn(90);
+    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(Application::Instance()->GetState(), editor);
+    EXPECT_GT(local->health, 0);
+    EXPECT_GT(Flat(sentry->position, from), 1.0f) << "the sentry walks his path";
+}
+
+TEST(PathEditorHelp, TheLinesEndAboveTheCompass)
+{
+    const struct {
+        int height, compass, lines;
+    } cases[] = {{600, 128, 5}, {600, 128, 6}, {300, 128, 6}, {768, 64, 5}, {600, 0, 6}};
+    for (const auto& c : cases) {
+        const int top = PathEditor::HelpLinesTop(c.height, c.compass, c.lines);
+        const int end = top + PathEditor::HelpLineHeight * c.lines;
+        if (c.compass > 0) {
+            EXPECT_LE(end, c.height - c.compass - OverheadMap::DefaultScreenPosition) << c.height << " " << c.lines;
+        }
+        EXPECT_LE(end, c.height) << c.height;
+        EXPECT_LE(top, c.height - 120) << "no lower than they stand without a compass";
+    }
 }

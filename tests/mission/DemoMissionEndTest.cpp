@@ -171,7 +171,7 @@ TEST_F(DemoMissionEndTest, TheHouseItsNoteThePostTheFuelTankAndTheExitZoneWinThe
     EXPECT_EQ(mission->GetMissionResult(), MissionState::Won) << Where();
     // The won game is kept under the objective count as the outcome begins.
     play.Turn(2);
-    const std::string won = "Saves/Obj" + std::to_string(mission->level.definition.objectiveCount) + "-Auto.sav";
+    const std::string won = "Saves/DemoObj" + std::to_string(mission->level.definition.objectiveCount) + "-Auto.sav";
     EXPECT_TRUE(fs::exists(won)) << won;
 }
 

@@ -16,6 +16,8 @@
 #include "items/vehicles/VehicleItem.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/rules/ObjectiveSaveName.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
@@ -632,8 +634,77 @@ TEST_F(SaveGameTest, ASaveTheDiskCannotHoldKeepsThePreviousFile)
 TEST_F(SaveGameTest, AnObjectiveSaveIsWrittenAndLoads)
 {
     mission->SaveObjectiveAutoSave(0);
-    ASSERT_TRUE(fs::exists("Saves/Obj0-Auto.sav")) << Log();
-    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj0-Auto.sav")) << Log();
+    ASSERT_TRUE(fs::exists("Saves/DemoObj0-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/DemoObj0-Auto.sav")) << Log();
+}
+
+// Outside a campaign each mission's objective saves carry its own name, so a tutorial's never
+// overwrite the demo's; the user missions' common "mission.mis" is named after its folder.
+TEST_F(SaveGameTest, EachMissionsObjectiveSavesAreItsOwn)
+{
+    const struct {
+        const char* campaign;
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {nullptr, "Maps/Demo/Demo.mis", "Demo"},
+        {nullptr, "Maps/Demo/mission.mis", "Demo"},
+        {nullptr, "Maps/Dusk/MISSION.mis", "Dusk"},
+        {nullptr, "Maps/Tutorials/tut01.mis", "tut01"},
+        {nullptr, "Maps/Tutorials/tut02.mis", "tut02"},
+        {nullptr, "Maps\\Windows\\mission.mis", "Windows"},
+        {"Campaign1", "Maps/Campaign1/Objective.mis", "Campaign1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ObjectiveSaveName(c.campaign, c.file), c.name) << c.file;
+    const std::string running = mission->session.missionFile;
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", "Maps/Tutorials/tut01.mis");
+    mission->SaveObjectiveAutoSave(0);
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", running.c_str());
+    mission->SaveObjectiveAutoSave(0);
+    EXPECT_TRUE(fs::exists("Saves/tut01Obj0-Auto.sav"));
+    EXPECT_TRUE(fs::exists("Saves/DemoObj0-Auto.sav"));
+    EXPECT_FALSE(fs::exists("Saves/Obj0-Auto.sav"));
+}
+
+// Saved right after the third objective, the secondary one (the lamp) current with its trigger
+// already fired: loaded into the same level or into one loaded anew (an object destroyed since),
+// the done objectives stay done, so the secondary one completes at the next check.
+TEST_F(SaveGameTest, DoneObjectivesStayDoneAfterALoadAndTheCurrentOneCompletes)
+{
+    std::vector<MissionObjective>& objectives = mission->level.definition.objectives;
+    ASSERT_EQ(objectives.size(), 4u);
+    ASSERT_NE(objectives[3].kind, 0) << "the lamp is the secondary objective";
+    for (std::int32_t id : {1, 3, 4, 2}) {
+        TriggerProp* trigger = FindTrigger(id);
+        ASSERT_NE(trigger, nullptr) << id;
+        trigger->SetTriggered(true, false);
+    }
+    for (int i = 0; i < 3; ++i)
+        objectives[std::size_t(i)].completed = 1;
+    mission->level.currentObjective = 3;
+    const Bytes saved = Saved();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the same level", [] {}},
+        {"an object destroyed: the level loaded anew", [this] { DestroyAnObject(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        ASSERT_EQ(mission->level.currentObjective, 3);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(objectives[std::size_t(i)].completed, i < 3 ? 1 : 0) << "objective " << i;
+        for (std::int32_t id : {1, 2, 3, 4})
+            EXPECT_TRUE(mission->IsTriggerFired(id)) << id;
+        EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running) << Log();
+        EXPECT_EQ(mission->level.currentObjective, INT_MAX);
+        EXPECT_EQ(objectives[3].completed, 1);
+    }
 }
 
 TEST_F(SaveGameTest, TheStartSaveIsWrittenAtTheEndOfTheLevelLoad)
@@ -664,15 +735,15 @@ TEST_F(SaveGameTest, AWonMissionIsSavedUnderItsObjectiveCountAndLoads)
     for (Character* character : mission->level.characters)
         if (character->kind == Character::EnemyKind && Distance2D(character, exit.x, exit.z) < 150.0f)
             character->position = exit + Vector3(400.0f, 0.0f, 400.0f);
-    ASSERT_FALSE(fs::exists("Saves/Obj1-Auto.sav"));
+    ASSERT_FALSE(fs::exists("Saves/DemoObj1-Auto.sav"));
     mission->frameClock = [] { return 1.0f / 30.0f; };
     for (int i = 0; i < 5 && mission->GetMissionResult() == MissionState::Running; ++i)
         mission->Update();
     ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Log();
     mission->Update(); // the outcome's first frame
     mission->frameClock = nullptr;
-    EXPECT_TRUE(fs::exists("Saves/Obj1-Auto.sav")) << Log();
-    EXPECT_TRUE(mission->LoadSavedGame("Saves/Obj1-Auto.sav")) << Log();
+    EXPECT_TRUE(fs::exists("Saves/DemoObj1-Auto.sav")) << Log();
+    EXPECT_TRUE(mission->LoadSavedGame("Saves/DemoObj1-Auto.sav")) << Log();
     EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
 }
 

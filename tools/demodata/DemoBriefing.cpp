@@ -247,7 +247,10 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     out.writeFile(music + "VictoryDebrief01.ogg", WriteWave(Tune({261.6, 329.6, 392.0, 523.3}, 0.8, 0.4), SoundRate, 1));
     out.writeFile(music + "VictoryCasDebrief01.ogg", WriteWave(Tune({220.0, 261.6, 329.6, 261.6}, 1.0, 0.35), SoundRate, 1));
     out.writeFile(music + "FailDebrief01.ogg", WriteWave(Tune({196.0, 185.0, 174.6, 146.8}, 1.2, 0.35), SoundRate, 1));
-    out.writeFile("Sound/Briefing/Demos.ogg", WriteWave(SpokenDebriefing(), DemoVoiceRate, 1));
+    // A won mission's spoken debriefing is named after its file: the demo started from the
+    // command line ("Demo.mis") and the user missions' folders ("mission.mis").
+    for (const char* name : {"Demos", "missions"})
+        out.writeFile(std::string("Sound/Briefing/") + name + ".ogg", WriteWave(SpokenDebriefing(), DemoVoiceRate, 1));
     // The spoken debriefing of a campaign's objective missions.
     out.writeFile("Sound/Briefing/Objectives.ogg", WriteWave(SpokenDebriefing(1), DemoVoiceRate, 1));
 }

@@ -1,0 +1,77 @@
+// A user mission started through the real program's menus: the time and weather set on the
+// User Missions screen are the light and weather the mission starts in.
+#include "tests/menus/CampaignProgram.h"
+
+#include "app/framework/TextLabel.h"
+#include "app/framework/ImageButton.h"
+#include "menus/Briefing.h"
+#include "menus/MainMenu.h"
+#include "menus/UserMissions.h"
+#include "mission/MissionState.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(UserMissionsProgramTest, TheMissionStartsWithTheScreensTimeAndWeather)
+{
+    struct Case {
+        int timeClicks, weatherClicks; // from day and clear
+        const char* timeText;
+        const char* weatherText;
+        int timeOfDay;
+        bool raining;
+    };
+    const Case cases[] = {
+        {1, 1, "SET TIME: NIGHT", "SET WEATHER: RAINING", 4, true},
+        {2, 0, "SET TIME: DUSK", "SET WEATHER: CLEAR", 2, false},
+        {0, 1, "SET TIME: DAY", "SET WEATHER: RAINING", 3, true},
+        {0, 0, "SET TIME: DAY", "SET WEATHER: CLEAR", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.timeText) + ", " + c.weatherText);
+        CampaignProgram program;
+        ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound -nodinput")) << programrun::ReadFile("q3D.log");
+        MainMenu* menu = MainMenu::Instance();
+        // Through the opening movie to the main menu.
+        ASSERT_TRUE(program.RunUntil(
+            [&] {
+                if (program.State() != menu)
+                    program.Key(SDL_SCANCODE_ESCAPE);
+                return program.State() == menu;
+            },
+            300));
+        ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::SingleMissionButton)));
+        UserMissions* missions = UserMissions::Instance();
+        ASSERT_EQ(program.State(), missions);
+        for (int i = 0; i < c.timeClicks; ++i)
+            ASSERT_TRUE(program.ClickWidget(missions->GetTimeLabel()));
+        for (int i = 0; i < c.weatherClicks; ++i)
+            ASSERT_TRUE(program.ClickWidget(missions->GetWeatherLabel()));
+        EXPECT_STREQ(missions->GetTimeLabel()->GetText(), c.timeText);
+        EXPECT_STREQ(missions->GetWeatherLabel()->GetText(), c.weatherText);
+        const auto& entries = missions->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].path == "Maps/Demo/mission.mis")
+                missions->Select(int(i));
+        ASSERT_GE(missions->GetSelectedIndex(), 0);
+        program.Key(SDL_SCANCODE_RETURN);
+        Briefing* briefing = Briefing::Instance();
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == briefing; }, 300));
+        ASSERT_TRUE(program.ClickWidget(briefing->GetContinueButton()));
+        MissionState* mission = MissionState::Instance();
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == mission && mission->IsLevelLoaded(); }, 300))
+            << programrun::ReadFile("q3D.log");
+        ASSERT_NE(mission->level.world, nullptr);
+        EXPECT_EQ(mission->level.world->timeOfDay, c.timeOfDay);
+        EXPECT_EQ(mission->level.weather != nullptr, c.raining);
+        program.Turn(10);
+        EXPECT_EQ(mission->level.world->timeOfDay, c.timeOfDay);
+        EXPECT_EQ(program.ShutDown(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The controlled soldier killed in the real program: the screen tells the player who is down and
+// which key takes command of the next living squad member; that key does, and the notice goes.
+#include "tests/mission/DemoProgramFixture.h"
+
+#include "app/framework/Options.h"
+#include "mission/drawing/Hud.h"
+#include "mission/rules/Squad.h"
+
+#include <string>
+
+namespace {
+
+class FallenSoldierPlayTest : public DemoProgramFixture {
+protected:
+    // The notice the HUD draws under the screen's centre; empty when it draws none.
+    std::string Hint() const { return Hud::FallenSoldierHint(*play.mission, Options::Instance()); }
+
+    void Tap(SDL_Scancode key)
+    {
+        play.PushKey(key, true);
+        play.Turn();
+        play.PushKey(key, false);
+        play.Turn();
+    }
+};
+
+TEST_F(FallenSoldierPlayTest, TheNoticeNamesTheFallenSoldierAndTheKeyThatTakesTheNextMember)
+{
+    play.Turn(30);
+    Player* leader = play.Leader();
+    ASSERT_NE(leader, nullptr);
+    Squad* squad = play.mission->roster.localSquad;
+    ASSERT_GE(squad->GetMemberCount(), 2);
+    Player* second = squad->GetMember(1);
+    EXPECT_EQ(Hint(), "");
+
+    leader->TakeDamage(1000, leader->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, false);
+    play.Turn(60);
+    ASSERT_LE(leader->health, 0);
+    ASSERT_EQ(play.mission->roster.controlledCharacter, leader);
+    ASSERT_EQ(play.mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(Hint(), std::string(play.mission->level.nameEntries[0]) + " is down. Press Tab to take command of " +
+                          play.mission->level.nameEntries[1] + ".");
+
+    // The key the notice names does what it says.
+    Tap(SDL_SCANCODE_TAB);
+    play.Turn(5);
+    EXPECT_EQ(play.mission->roster.controlledCharacter, second);
+    EXPECT_EQ(Hint(), "");
+}
+
+// Who fell, which key, or how to bind one when none is.
+TEST(FallenSoldierHintTest, TheTextNamesTheFallenTheKeyAndTheNext)
+{
+    const struct {
+        const char* fallen;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"Sgt. Voss", "Tab", "Sgt. Voss is down. Press Tab to take command of Cpl. Quill."},
+        {"", "F1", "Your soldier is down. Press F1 to take command of Cpl. Quill."},
+        {"Sgt. Voss", nullptr,
+         "Sgt. Voss is down. Bind a key to \"Change Active Player\" in the options to take command of Cpl. Quill."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hud::FallenSoldierHint(c.fallen, c.key, "Cpl. Quill"), c.text);
+}
+
+} // namespace
