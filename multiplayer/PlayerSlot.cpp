@@ -41,7 +41,7 @@ bool PlayerSlots::ClearByAddress(const platform::net::PlayerId& id)
         return false;
     for (PlayerSlot& slot : slots) {
         if (slot.id == id) {
-            slot.Reset();
+            Forget(slot);
             return true;
         }
     }
@@ -53,6 +53,26 @@ void PlayerSlots::ClearAll()
     for (PlayerSlot& slot : slots)
         slot.Reset();
     connectNoticeHeld.fill(false);
+    leaverNames = {};
+}
+
+void PlayerSlots::Forget(PlayerSlot& slot)
+{
+    if (slot.InUse() && slot.name[0]) {
+        auto& kept = leaverNames[std::size_t(&slot - slots.data())];
+        std::memcpy(kept.data(), slot.name, kept.size());
+        kept.back() = '\0';
+    }
+    slot.Reset();
+}
+
+const char* PlayerSlots::LeaverName(int slot) const
+{
+    if (const char* name = Name(slot))
+        return name;
+    if (slot < 0 || slot >= Count || !leaverNames[std::size_t(slot)][0])
+        return nullptr;
+    return leaverNames[std::size_t(slot)].data();
 }
 
 const char* PlayerSlots::Name(int slot) const
@@ -70,7 +90,7 @@ bool PlayerSlots::InUse(int slot) const
 void PlayerSlots::Clear(int slot)
 {
     if (PlayerSlot* entry = Get(slot)) {
-        entry->Reset();
+        Forget(*entry);
         connectNoticeHeld[std::size_t(slot)] = false;
     }
 }

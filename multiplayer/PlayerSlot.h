@@ -50,6 +50,10 @@ public:
     const char* Name(int slot) const override;
     bool InUse(int slot) const override;
     void Clear(int slot) override;
+    // The name of the player who holds the slot or, once it is freed, of the last one who held
+    // it: the notices of his leaving or kick come after the host has freed his slot. Null when
+    // the slot never had a named player.
+    const char* LeaverName(int slot) const;
 
     // The whole table as the host sends it: per slot the address, port and index little-endian,
     // the 25-byte name and three zero bytes.
@@ -64,6 +68,10 @@ public:
     bool ReadTable(const std::uint8_t* data, std::size_t length, std::string& error);
 
 private:
+    // Keeps the name of a freed slot's player for LeaverName.
+    void Forget(PlayerSlot& slot);
+
     std::array<PlayerSlot, Count> slots;
     std::array<bool, Count> connectNoticeHeld{};
+    std::array<std::array<char, PlayerSlot::NameSize>, Count> leaverNames{};
 };

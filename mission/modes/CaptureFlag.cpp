@@ -55,6 +55,15 @@ void CaptureFlag::Steal(Character* character)
         Announce("Your team's flag has been stolen by " + CarrierName() + "!");
 }
 
+void CaptureFlag::Rebind(CarriedItem* flagItem, bool home)
+{
+    item = flagItem;
+    carrier = item ? item->owner : nullptr;
+    atHome = home && !carrier;
+    if (item)
+        item->category = CarriedItem::Flag;
+}
+
 void CaptureFlag::CarrierLost(bool announce)
 {
     if (!carrier)

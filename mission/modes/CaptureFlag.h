@@ -30,6 +30,9 @@ public:
     void Capture();
     // The carrier let go of the flag by himself (a drop or his death): it lies where he leaves it.
     void CarrierLost(bool announce);
+    // The flag is now this item (null for none), carried by its owner or lying, at home or not;
+    // nothing is announced.
+    void Rebind(CarriedItem* flagItem, bool home);
 
     Character* Carrier() const { return carrier; }
     CarriedItem* Item() const { return item; }

@@ -6,12 +6,16 @@
 #include "characters/level/RunningLevel.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "items/Item.h"
 #include "mission/MissionState.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/props/CharacterProps.h"
 #include "world/map/MapObject.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -95,6 +99,57 @@ void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
     if (const Player* player = dynamic_cast<const Player*>(soldier))
         mission.SubtractPointsPerOpponent(player->squadNumber, player->team);
     flag->CarrierLost(true);
+}
+
+void CaptureFlagGameMode::OnGameLoaded()
+{
+    // A loaded game whose lying items differ from the level's makes them all anew: the flags'
+    // items may be gone, and a flag carried when the game was saved lies in its carrier's hands.
+    std::vector<CarriedItem*> lying, carried;
+    for (CarriedItem* item : mission.level.looseItems)
+        if (item && std::strcmp(item->name, FlagItemName) == 0)
+            lying.push_back(item);
+    for (Character* character : mission.level.characters)
+        for (CarriedItem* item : character ? character->GetInventory() : std::vector<CarriedItem*>())
+            if (item && std::strcmp(item->name, FlagItemName) == 0)
+                carried.push_back(item);
+    const auto take = [](std::vector<CarriedItem*>& from, std::vector<CarriedItem*>::iterator at) {
+        CarriedItem* item = *at;
+        from.erase(at);
+        return item;
+    };
+    std::vector<CaptureFlag*> unbound;
+    for (const std::unique_ptr<CaptureFlag>& flag : flags) {
+        const auto home = std::find_if(lying.begin(), lying.end(), [&](CarriedItem* item) {
+            return FlatDistanceSquared(item->position, flag->Home()) <= 1.0f;
+        });
+        if (home != lying.end())
+            flag->Rebind(take(lying, home), true);
+        else
+            unbound.push_back(flag.get());
+    }
+    for (CaptureFlag* flag : std::vector<CaptureFlag*>(unbound)) {
+        const auto held = std::find_if(carried.begin(), carried.end(), [&](CarriedItem* item) {
+            return item->owner && item->owner->team != flag->Team();
+        });
+        if (held == carried.end())
+            continue;
+        flag->Rebind(take(carried, held), false);
+        std::erase(unbound, flag);
+    }
+    for (CaptureFlag* flag : unbound) {
+        auto nearest = lying.end();
+        for (auto at = lying.begin(); at != lying.end(); ++at)
+            if (nearest == lying.end() ||
+                FlatDistanceSquared((*at)->position, flag->Home()) < FlatDistanceSquared((*nearest)->position, flag->Home()))
+                nearest = at;
+        if (nearest != lying.end()) {
+            flag->Rebind(take(lying, nearest), false);
+            continue;
+        }
+        LogToEngine("The loaded game has no item for the flag of team %d: it is out of play", flag->Team());
+        flag->Rebind(nullptr, false);
+    }
 }
 
 bool CaptureFlagGameMode::IsAtBase(const CaptureFlag& flag) const

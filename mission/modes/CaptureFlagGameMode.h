@@ -31,6 +31,9 @@ public:
     CaptureFlag* GetFlag() const override;
     void FlagTaken(CarriedItem* item, Character* character) override;
     void FlagDropped(Character* soldier, CarriedItem* item) override;
+    // Each flag takes up the level's flag item that is its own: the one lying at its home, else
+    // one carried by an enemy of its team, else the nearest one lying elsewhere.
+    void OnGameLoaded() override;
 
     const std::vector<std::unique_ptr<CaptureFlag>>& Flags() const { return flags; }
     CaptureFlag* FindFlag(const CarriedItem* item) const;

@@ -70,6 +70,9 @@ public:
     // The map's flags: a soldier picked one up, or one left a soldier's hands.
     virtual void FlagTaken(CarriedItem*, Character*) {}
     virtual void FlagDropped(Character*, CarriedItem*) {}
+    // A saved game (the host's running game, a restart) has been loaded over the level: its
+    // items may have been made anew.
+    virtual void OnGameLoaded() {}
 
     // Players per team 1 to the settings' count (one per squad): the team with the fewest, the
     // lowest number on ties; 0 without teams.

@@ -22,6 +22,7 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,12 @@
 namespace {
 
 constexpr float NoGround = 3.4e38f;
+// Nearer than this a soldier crowds a spawn point as much as at this distance.
+constexpr float NearestCrowd = 1.0f;
+// A spawn keeps this far from the others across the ground, and counts those within a soldier's
+// height or so above or below him (a newcomer is put a few units above the ground).
+constexpr float SpawnClearance = 3.0f;
+constexpr float SpawnReachUpDown = 8.0f;
 
 // A map ally that joined a squad: out of the squad's own play, never the squad's to delete.
 bool IsJoinedAlly(const Character* member) { return (member->roles & Character::Ally) != 0; }
@@ -435,10 +442,11 @@ bool MissionState::FindSpawnPoint(Vector3& position, int type)
         Scored scored{object->GetPosition(), 3.4e38f};
         if (type == SpawnAtAnyMultistart || MultistartTeamCode(line) == type) {
             scored.score = 0.0f;
+            // A soldier who has not moved from the point stands on it: he crowds it the most,
+            // never not at all.
             for (const std::unique_ptr<Squad>& squad : roster.squads)
                 for (int i = 0; i < squad->GetMemberCount(); ++i)
-                    if (const float d = (squad->GetMember(i)->position - scored.point).Length(); d > 0.0f)
-                        scored.score += 3.0f / d;
+                    scored.score += 3.0f / std::max((squad->GetMember(i)->position - scored.point).Length(), NearestCrowd);
         }
         points.push_back(scored);
     }
@@ -507,10 +515,14 @@ void MissionState::SpreadSpawn(Character* character)
     const auto random = [this] { return roster.spawnRandom ? roster.spawnRandom() : float(std::rand()) / float(RAND_MAX) * 2.0f - 1.0f; };
     // Bounded: a crowd that never clears must not hang the spawn.
     for (int attempt = 0; attempt < 50; ++attempt) {
+        // Across the ground: one put on another's head is as crowded as one put inside him.
         bool crowded = false;
-        for (Character* other : level.characters)
-            if (other != character && other->position.DistanceSquared(character->position) < 9.0f)
+        for (Character* other : level.characters) {
+            const Vector3 apart = other->position - character->position;
+            if (other != character && apart.x * apart.x + apart.z * apart.z < SpawnClearance * SpawnClearance &&
+                std::fabs(apart.y) < SpawnReachUpDown)
                 crowded = true;
+        }
         if (!crowded)
             break;
         character->position.x += random() * 3.0f;

@@ -1,6 +1,7 @@
 // The saved-game file of the in-game state: writing through a temporary file, reading from memory
 // with the running level kept in memory to fall back on.
 #include "mission/MissionState.h"
+#include "mission/modes/GameMode.h"
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
@@ -194,6 +195,8 @@ int MissionState::LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size
     SaveGameReader::CheckHeader(bytes.data(), length);
     SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(length));
     const int kind = LoadAfterMultiplayerCheck(&stream, applySession);
+    if (gameMode)
+        gameMode->OnGameLoaded();
     if (stream.position != length)
         throw q3DError("Saved game: %zu bytes follow the end of the game", length - stream.position);
     return kind;

@@ -30,6 +30,14 @@ constexpr std::size_t kScoreTableRecord = 1 + MissionState::ScoreTableSize;
 
 std::string SlotName(int slot) { return Application::Instance()->GetPlayerName(slot); }
 
+// A player who left or was kicked: on the host the slot is freed before its own client hears of
+// it, and the notice still names him.
+std::string LeaverName(const PlayerSlots& slots, int slot)
+{
+    const char* name = slots.LeaverName(slot);
+    return name ? name : SlotName(slot);
+}
+
 } // namespace
 
 std::uint32_t RecordDigest(const std::vector<std::uint8_t>& record)
@@ -67,7 +75,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
             // here, or his soldiers would stand on there for the rest of the game.
             if (slot != client.GetPlayerIndex())
                 MissionState::Instance()->RemovePlayerSquads(int(slot));
-            NetworkNotice("<Network/Client> " + SlotName(int(slot)) +
+            NetworkNotice("<Network/Client> " + LeaverName(slots, int(slot)) +
                               (id == ev::kRemoteDisconnection ? " has disconnected." : " was dropped."),
                           6000);
         }
@@ -137,14 +145,14 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
     }
 }
 
-void OnClientOtherKicked(const Packet& packet)
+void OnClientOtherKicked(const PlayerSlots& slots, const Packet& packet)
 {
     if (packet.length != 3)
         return;
     const unsigned slot = unsigned(packet.data[1] | (packet.data[2] << 8));
     if (!ValidSlot(slot))
         return;
-    NetworkNotice("<Network/Client> " + SlotName(int(slot)) + " has been kicked out of the server.", 10000);
+    NetworkNotice("<Network/Client> " + LeaverName(slots, int(slot)) + " has been kicked out of the server.", 10000);
 }
 
 void OnClientKicked(ClientSessionEnd& end)
@@ -268,7 +276,8 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
                 MissionState::Instance()->session.downloadFinished = true;
         });
     dispatcher.On(protocol::ScoreTable, [](protocol::Message& message) { OnClientScoreTable(*message.packet); });
-    dispatcher.On(protocol::PlayerKicked, [](protocol::Message& message) { OnClientOtherKicked(*message.packet); });
+    dispatcher.On(protocol::PlayerKicked,
+                  [&slots](protocol::Message& message) { OnClientOtherKicked(slots, *message.packet); });
     dispatcher.On(protocol::Kicked, [&end](protocol::Message&) { OnClientKicked(end); });
 }
 

@@ -48,7 +48,7 @@ struct ClientSessionEnd {
 bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const platform::net::Packet& packet, int id,
                    ClientSessionEnd& end);
 // 147: another player was kicked.
-void OnClientOtherKicked(const platform::net::Packet& packet);
+void OnClientOtherKicked(const PlayerSlots& slots, const platform::net::Packet& packet);
 // 200: this client was kicked.
 void OnClientKicked(ClientSessionEnd& end);
 // 99: the host's score table.

@@ -95,12 +95,15 @@ TEST_F(SpawnPointTest, TheStartPointTheTeamsPointsAndTheNearestMarkerToTheLastCo
     setup.health[0] = 100;
     Squad* squad = mission->CreateSquad(true, setup, false);
     ASSERT_EQ(squad->GetMemberCount(), 1);
-    squad->GetMember(0)->position = Vector3(1.0f, 0.0f, 0.0f);
-    for (int draw = 0; draw < 8; ++draw) {
-        ASSERT_TRUE(mission->FindSpawnPoint(at, 2));
-        EXPECT_FLOAT_EQ(at.x, 100.0f);
-        ASSERT_TRUE(mission->FindSpawnPoint(at, MissionState::SpawnAtAnyMultistart));
-        EXPECT_NE(at.x, 0.0f);
+    // So does one standing exactly on it, who has not moved since he spawned there.
+    for (const Vector3& standing : {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f)}) {
+        squad->GetMember(0)->position = standing;
+        for (int draw = 0; draw < 8; ++draw) {
+            ASSERT_TRUE(mission->FindSpawnPoint(at, 2));
+            EXPECT_FLOAT_EQ(at.x, 100.0f) << standing.x;
+            ASSERT_TRUE(mission->FindSpawnPoint(at, MissionState::SpawnAtAnyMultistart));
+            EXPECT_NE(at.x, 0.0f) << standing.x;
+        }
     }
 
     // Near the last completed primary objective: the marker nearest to its trigger; without one

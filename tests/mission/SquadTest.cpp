@@ -22,6 +22,7 @@
 #include "platform/os/VirtualKeys.h"
 #include "world/map/MapDescription.h"
 
+#include <cmath>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -247,6 +248,35 @@ TEST_F(SquadTest, TheSpawnSpreadGivesUpAfterFiftyTriesAndFitsThePointToTheGround
     // Over a hole off the map nothing is found up to the top: no ground.
     EXPECT_EQ(mission->GetGroundHeight(Vector3(1.0e6f, -10.0f, 1.0e6f)), 3.4e38f);
     EXPECT_LT(mission->GetGroundHeight(mission->level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f)), 1.0e4f);
+}
+
+// A spawn put inside another soldier or on his head moves clear of him across the ground; one
+// far above or below (another floor) stays.
+TEST_F(SquadTest, TheSpawnSpreadMovesClearOfASoldierItStandsInOrOn)
+{
+    MissionState* mission = StartMission();
+    ASSERT_NE(mission->roster.localSquad, nullptr) << Log();
+    Player& leader = *mission->roster.localSquad->GetMember(0);
+    Player& second = *mission->roster.localSquad->GetMember(1);
+    const struct {
+        float up;
+        bool moves;
+    } cases[] = {{0.0f, true}, {4.0f, true}, {-4.0f, true}, {40.0f, false}};
+    for (const auto& c : cases) {
+        // Every other soldier of the level stands far off.
+        for (Character* other : mission->level.characters)
+            if (other != &leader && other != &second)
+                other->position = leader.position + Vector3(500.0f, 0.0f, 500.0f);
+        const Vector3 put = leader.position + Vector3(0.0f, c.up, 0.0f);
+        second.position = put;
+        mission->roster.spawnRandom = [] { return 1.0f; };
+        mission->SpreadSpawn(&second);
+        const float across = std::hypot(second.position.x - leader.position.x, second.position.z - leader.position.z);
+        if (c.moves)
+            EXPECT_GE(across, 3.0f) << c.up;
+        else
+            EXPECT_LT(across, 0.01f) << c.up;
+    }
 }
 
 TEST_F(SquadTest, TheRunningMissionDrawsItsSquadAndShowsTheEndTitleWhenWon)

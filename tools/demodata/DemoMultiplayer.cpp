@@ -83,13 +83,16 @@ void CaptureTheFlag(const DemoDataWriter& out)
     WriteMultiplayerMap(out, "Maps/Multiplayer/flags", "Valley Flags", markers);
 }
 
-// The squads start together in the south; three riflemen hold the north, two of four sentries
-// posted at random round them, and the objectives are to reach the crossing and then the hill post.
+// The squads start together in the south, with a start point for each of four players; three
+// riflemen hold the north, two of four sentries posted at random round them, and the objectives
+// are to reach the crossing and then the hill post.
 void Cooperative(const DemoDataWriter& out)
 {
     WriteMultiplayerMap(out, "Maps/MPCoop/coop", "Valley Assault",
                         {{"Start", {"multistart"}, -10.0f, -40.0f},
                          {"Start", {"multistart"}, 10.0f, -40.0f},
+                         {"Start", {"multistart"}, -10.0f, -55.0f},
+                         {"Start", {"multistart"}, 10.0f, -55.0f},
                          {"Rifleman", {"enemy M4"}, -30.0f, 110.0f},
                          {"Rifleman", {"enemy M4"}, 0.0f, 120.0f},
                          {"Rifleman", {"enemy M4"}, 30.0f, 110.0f},

@@ -3,8 +3,9 @@
 // processes. When the host's game has ended every copy writes what it sees of the level (the
 // clients through "-viewfile" as they end, the host here), and the views must agree: the same
 // player squads, soldiers and where they stand, health, scores, flags, doors, vehicles and
-// destroyed objects. In capture the flag the host's player takes the enemy flag and holds it, or
-// brings it home.
+// destroyed objects. Every player's soldier spawns clear of the others. In capture the flag the
+// host's player takes the enemy flag and holds it, or brings it home (also after the clients have
+// joined while he carried it); and a client's player does the same, with the host a child process.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -50,6 +51,8 @@ struct ModeCase {
     const char* map;
     std::vector<std::string> switches;
     FlagPlay flag = FlagPlay::None;
+    // The flag is taken up before the clients join, and played (held or brought home) after.
+    bool takenBeforeJoins = false;
 };
 
 // One line of a view: what must match exactly, and the place, when the line has one.
@@ -103,6 +106,30 @@ void ExpectSameView(const std::string& hostView, const std::string& view, const 
     for (const auto& [key, fact] : seen)
         EXPECT_TRUE(expected.count(key)) << who << " sees \"" << key << "\" that the host does not\nhost:\n"
                                          << hostView << who << ":\n" << view;
+}
+
+// Two soldiers of the players' squads that stand within this of each other across the ground
+// stand in each other, or one on the other's head.
+constexpr float kApart = 2.0f;
+
+// The soldiers of the players' squads on this copy that stand in each other, by slot and member.
+std::string OverlappingSoldiers()
+{
+    std::vector<std::pair<std::string, const Player*>> soldiers;
+    for (const auto& squad : MissionState::Instance()->roster.squads)
+        for (int i = 0; squad && squad->playerSlot >= 0 && i < squad->GetMemberCount(); ++i)
+            soldiers.emplace_back(std::to_string(squad->playerSlot) + "." + std::to_string(i), squad->GetMember(i));
+    std::string overlaps;
+    for (std::size_t a = 0; a < soldiers.size(); ++a)
+        for (std::size_t b = a + 1; b < soldiers.size(); ++b) {
+            const Vector3 from = soldiers[a].second->position, to = soldiers[b].second->position;
+            const float across = std::hypot(from.x - to.x, from.z - to.z);
+            if (across < kApart)
+                overlaps += soldiers[a].first + " and " + soldiers[b].first + " " + std::to_string(across) +
+                            " apart at " + std::to_string(from.x) + " " + std::to_string(from.y) + " " +
+                            std::to_string(from.z) + " / " + std::to_string(to.y) + "\n";
+        }
+    return overlaps;
 }
 
 class GameModeProgramTest : public testing::TestWithParam<ModeCase>, public ProgramCopies {
@@ -163,10 +190,15 @@ protected:
         }
         if (!enemy || !own)
             return nullptr;
+        // Put there, he tells the others at once; the host lets him use only what stands near
+        // where its copy of him stands.
         walker->position = enemy->Home() + Vector3(0.0f, 0.0f, -4.0f);
         walker->SetPitch(0.0f);
-        for (int i = 0; i < 10; ++i)
-            TurnMainLoop();
+        walker->sendNow = 1;
+        const std::uint32_t placed = platform::net::GetTime();
+        TurnMainLoopUntil([&] {
+            return platform::net::TimeDifference(platform::net::GetTime(), placed) > kStandingRecordMs + kLongestGlideMs;
+        });
         // The flag is laid where the use along his crosshair meets it.
         HitResult ray;
         if (!mission->GetCenterRay(ray))
@@ -184,10 +216,28 @@ protected:
         taken = enemy->Carrier() == walker;
         if (!taken)
             return enemy->Carrier();
+        return PlayTheCarriedFlag(play);
+    }
+
+    // The player here carries the enemy flag: with Capture he brings it to his own flag. Returns
+    // the flag's carrier as this copy sees it at the end.
+    static const Character* PlayTheCarriedFlag(FlagPlay play)
+    {
+        MissionState* mission = MissionState::Instance();
+        auto* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
+        const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(mission->gameMode.get());
+        if (!walker || !mode)
+            return nullptr;
+        const CaptureFlag *enemy = nullptr, *own = nullptr;
+        for (const auto& flag : mode->Flags())
+            (flag->Team() == walker->team ? own : enemy) = flag.get();
+        if (!enemy || !own)
+            return nullptr;
         if (play == FlagPlay::Capture) {
+            // On a client the host decides the capture once his record has come.
             walker->position = own->Home() + Vector3(0.0f, 0.0f, 2.0f);
-            for (int turns = 0; turns < 100 && enemy->Carrier(); ++turns)
-                TurnMainLoop();
+            walker->sendNow = 1;
+            TurnMainLoopUntil([&] { return enemy->Carrier() == nullptr; });
         }
         // The records reach the other copies.
         for (int i = 0; i < 60; ++i)
@@ -209,6 +259,11 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     ASSERT_NE(mission->gameMode, nullptr);
     const std::string port = std::to_string(Program().network->Server().GetPort());
+    bool taken = false;
+    if (mode.takenBeforeJoins) {
+        ASSERT_EQ(PlayTheEnemyFlag(FlagPlay::Hold, taken), mission->roster.controlledCharacter)
+            << "the host's player did not take the enemy flag";
+    }
 
     auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-viewfile", "view.txt"});
     auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
@@ -217,12 +272,19 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
                SquadsArrived(*bravo, 3);
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
+    // Every spawn stands clear of the others once the places received have settled.
+    const std::uint32_t joined = platform::net::GetTime();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return platform::net::TimeDifference(platform::net::GetTime(), joined) > kStandingRecordMs + kLongestGlideMs;
+    }));
+    EXPECT_EQ(OverlappingSoldiers(), "") << ReadFile("q3D.log");
+
     Walk();
     for (int i = 0; i < 30; ++i)
         TurnMainLoop();
     if (mode.flag != FlagPlay::None) {
-        bool taken = false;
-        const Character* carrier = PlayTheEnemyFlag(mode.flag, taken);
+        const Character* carrier =
+            mode.takenBeforeJoins ? PlayTheCarriedFlag(mode.flag) : PlayTheEnemyFlag(mode.flag, taken);
         const Character* walker = mission->roster.controlledCharacter;
         ASSERT_TRUE(taken) << "the host's player did not take the enemy flag";
         if (mode.flag == FlagPlay::Hold)
@@ -257,6 +319,79 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     ExpectSameView(hostView, ReadFile(bravoFolder.path / "view.txt"), "Bravo");
 }
 
+// Capture the flag with the copy here a client: the host and the other client run as child
+// processes and write their views as they end. The client's player takes the enemy flag and holds
+// it, or brings it home, where the host decides the capture (also after the other client joined
+// while he carried it); every copy sees the same.
+class ClientFlagProgramTest : public GameModeProgramTest {};
+
+TEST_P(ClientFlagProgramTest, AClientCarrierIsSeenByEveryCopy)
+{
+    const ModeCase& mode = GetParam();
+    RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
+    std::unique_ptr<ProgramRun> host;
+    std::vector<std::string> hostSwitches = mode.switches;
+    hostSwitches.insert(hostSwitches.end(), {"-viewfile", "view.txt"});
+    const std::string port = StartHostCopy(hostFolder, mode.map, host, hostSwitches);
+    ASSERT_FALSE(port.empty());
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+    MissionState* mission = MissionState::Instance();
+    bool taken = false;
+    const auto joinBravo = [&] {
+        auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
+        EXPECT_TRUE(TurnMainLoopUntil([&] {
+            return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 3 && SquadsArrived(*bravo, 3);
+        })) << "Alpha:\n" << ReadFile("q3D.log") << "\nhost:\n" << host->Log() << "\nBravo:\n" << bravo->Log();
+        return bravo;
+    };
+    std::unique_ptr<ProgramRun> bravo;
+    if (mode.takenBeforeJoins) {
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
+            << ReadFile("q3D.log");
+        ASSERT_EQ(PlayTheEnemyFlag(FlagPlay::Hold, taken), mission->roster.controlledCharacter)
+            << "the client's player did not take the enemy flag\n" << ReadFile("q3D.log");
+    }
+    bravo = joinBravo();
+    ASSERT_FALSE(HasFailure());
+
+    const Character* carrier = mode.takenBeforeJoins ? PlayTheCarriedFlag(mode.flag) : PlayTheEnemyFlag(mode.flag, taken);
+    ASSERT_TRUE(taken) << "the client's player did not take the enemy flag\n" << ReadFile("q3D.log");
+    if (mode.flag == FlagPlay::Hold)
+        ASSERT_EQ(carrier, mission->roster.controlledCharacter) << "the client's player lost the enemy flag";
+    else
+        ASSERT_EQ(carrier, nullptr) << "the host did not take the client's capture\n" << host->Log() << "\nAlpha:\n" << ReadFile("q3D.log");
+
+    const std::uint32_t played = platform::net::GetTime();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return platform::net::TimeDifference(platform::net::GetTime(), played) > kStandingRecordMs + kLongestGlideMs;
+    }));
+    const std::string alphaView = DescribeMissionView(*mission);
+    for (auto* run : {host.get(), bravo.get()})
+        run->Signal(SIGTERM);
+    std::string hostLog;
+    for (auto* run : {host.get(), bravo.get()}) {
+        const RunResult result = run->Finish();
+        EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+        if (run == host.get())
+            hostLog = result.log;
+    }
+    const std::string hostView = ReadFile(hostFolder.path / "view.txt");
+    SCOPED_TRACE("host:\n" + hostLog);
+    if (mode.flag == FlagPlay::Capture) {
+        EXPECT_NE(hostView.find("team "), std::string::npos) << "the capture scored nothing for the team\n" << hostView;
+    }
+    ExpectSameView(hostView, alphaView, "Alpha");
+    ExpectSameView(hostView, ReadFile(bravoFolder.path / "view.txt"), "Bravo");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientFlag, ClientFlagProgramTest,
+    testing::Values(ModeCase{"ClientCarried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold},
+                    ModeCase{"ClientCaptured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture},
+                    // The other client loads the running game while the flag is away from home.
+                    ModeCase{"ClientCapturedAfterAJoin", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture, true}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, GameModeProgramTest,
     testing::Values(ModeCase{"Deathmatch", "Maps/Multiplayer/arena.mpb", {}},
@@ -274,7 +409,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The flag brought home: the capture scores for the carrier and his team on every copy.
 INSTANTIATE_TEST_SUITE_P(
     FlagCapture, GameModeProgramTest,
-    testing::Values(ModeCase{"Captured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture}),
+    testing::Values(ModeCase{"Captured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture},
+                    // The clients load the running game while the flag is away from its home.
+                    ModeCase{"CapturedAfterJoins", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture, true}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

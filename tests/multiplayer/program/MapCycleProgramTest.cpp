@@ -135,6 +135,12 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
         return false;
     })) << ReadFile("q3D.log");
     EXPECT_EQ(join.Log().find("Connection Lost"), std::string::npos) << join.Log();
+    // Every object of the new map has one identifier, the host's, on both copies.
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("arrived with 1 members") >= 4; })) << join.Log();
+    for (int i = 0; i < 60; ++i)
+        TurnMainLoop();
+    EXPECT_EQ(join.CountInLog("which has an existing node"), 0) << join.Log();
+    EXPECT_EQ(ReadFile("q3D.log").find("which has an existing node"), std::string::npos) << ReadFile("q3D.log");
 
     join.Signal(SIGTERM);
     const RunResult result = join.Finish();

@@ -50,12 +50,15 @@ protected:
         return std::make_unique<ProgramRun>(folder.path, arguments);
     }
 
-    // A host as a child process on a port of its own choosing, on the map, once its own player's
-    // squad is made; the port it listens on, or an empty text (with the test failed and the
+    // A host as a child process on a port of its own choosing, on the map (with the extra
+    // switches), once its own player's squad is made; the port it listens on, or an empty text (with the test failed and the
     // host's log shown) when it does not come that far.
-    static std::string StartHostCopy(const RunFolder& folder, const std::string& map, std::unique_ptr<ProgramRun>& host)
+    static std::string StartHostCopy(const RunFolder& folder, const std::string& map, std::unique_ptr<ProgramRun>& host,
+                                     const std::vector<std::string>& extra = {})
     {
-        host = StartCopy(folder, {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", map});
+        std::vector<std::string> switches = {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", map};
+        switches.insert(switches.end(), extra.begin(), extra.end());
+        host = StartCopy(folder, switches);
         if (!host->WaitForLog("Network server: listening on UDP port ")) {
             ADD_FAILURE() << host->Log();
             return {};

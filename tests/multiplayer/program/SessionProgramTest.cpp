@@ -96,6 +96,7 @@ protected:
     RunFolder alphaFolder{true};
     RunFolder bravoFolder{true};
     RunFolder lateFolder{true};
+    RunFolder deltaFolder{true};
     fs::path previous;
     GameNetwork* network = nullptr;
     std::string port;
@@ -141,12 +142,36 @@ TEST_F(SessionProgramTest, HandshakeSlotsSettingsKickAndBanAcrossThreeCopies)
     ASSERT_TRUE(TurnUntil([&] { return bravo->CountInLog("<Network/Client> Alpha has been kicked out of the server.") == 1; }))
         << bravo->Log();
 
+    // A player who quits.
+    auto delta = Join(deltaFolder, "Delta");
+    ASSERT_TRUE(TurnUntil([&] { return SlotOf("Delta") >= 0 && LastSlots(*delta) == HostSlots(); })) << delta->Log();
+    delta->Signal(SIGTERM);
+    const RunResult quit = delta->Finish();
+    EXPECT_TRUE(quit.exited) << quit.log << quit.errorOutput;
+    ASSERT_TRUE(TurnUntil([&] { return SlotOf("Delta") == -1; })) << ReadFile("q3D.log");
+
     // A subnet ban: the entry goes to the file, Bravo is kicked, and a new join from the subnet is
     // refused.
     network->BanPlayer(SlotOf("Bravo"), false);
     EXPECT_EQ(ReadFile(hostFolder.path / "Banned.txt"), "127.0.0.*\n");
     ASSERT_TRUE(TurnUntil([&] { return bravo->CountInLog("<Network/Client> You have been kicked out of the server.") == 1; }))
         << bravo->Log();
+
+    // The host's notices name the players who were kicked, banned or left: its own client hears
+    // of them after the host has freed their slots.
+    const char* hostNotices[] = {
+        "<Network/Server> Alpha (127.0.0.1) has been kicked.",
+        "<Network/Client> Alpha has been kicked out of the server.",
+        "<Network/Server> Delta (127.0.0.1) has quit.",
+        "<Network/Client> Delta has disconnected.",
+        "<Network/Client> Bravo has been subnet banned from the server.",
+        "<Network/Server> Bravo (127.0.0.1) has been kicked.",
+        "<Network/Client> Bravo has been kicked out of the server.",
+    };
+    for (const char* notice : hostNotices)
+        EXPECT_TRUE(TurnUntil([&] { return ReadFile("q3D.log").find(notice) != std::string::npos; }))
+            << notice << "\n" << ReadFile("q3D.log");
+    EXPECT_EQ(ReadFile("q3D.log").find("Bexal Player"), std::string::npos) << ReadFile("q3D.log");
     auto late = Join(lateFolder, "Charlie");
     ASSERT_TRUE(TurnUntil([&] { return late->CountInLog("<Network/Client> You have been banned from this server.") == 1; }))
         << late->Log();
