@@ -1,5 +1,9 @@
 #include "items/WeaponItemQueries.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/mesh/qMesh.h"
 #include "items/WeaponItem.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankVehicleItem.h"
@@ -45,6 +49,17 @@ int WeaponItemQueries::VehicleType(CarriedItem& item)
     auto* vehicle = dynamic_cast<PassengerVehicleItem*>(&item);
     return vehicle ? vehicle->GetVehicleType() : -1;
 }
+float WeaponItemQueries::VehicleHalfLength(CarriedItem& item)
+{
+    auto* vehicle = dynamic_cast<VehicleItem*>(&item);
+    if (!vehicle || !vehicle->bodyMesh)
+        return 0.0f;
+    const BoundingBox box = vehicle->bodyMesh->GetBoundingBox();
+    if (!(box.max.z >= box.min.z)) // an empty mesh has no extent
+        return 0.0f;
+    return std::max(std::fabs(box.min.z), std::fabs(box.max.z));
+}
+
 void WeaponItemQueries::AimVehicleAt(CarriedItem& item, const Vector3& point)
 {
     // Only a tank has a gun to turn; a passenger vehicle's crew has nothing to aim.

@@ -14,6 +14,7 @@
 // does, so that it plays no player and its frames are the server's work alone.
 #include "bench/soak/CountingRelay.h"
 #include "bench/support/BenchmarkCommandLine.h"
+#include "tests/app/HeadlessEnvironment.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
@@ -105,6 +106,7 @@ public:
             pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         const std::string errorPath = (folder / "stderr.txt").string();
+        const programrun::HeadlessEnvironment environment;
         const pid_t parent = getpid();
         pid = fork();
         if (pid == 0) {
@@ -114,10 +116,7 @@ public:
             const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (error >= 0)
                 dup2(error, 2);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execv(pointers[0], pointers.data());
+            execve(pointers[0], pointers.data(), environment.Get());
             _exit(127);
         }
     }

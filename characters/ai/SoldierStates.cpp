@@ -22,6 +22,8 @@ namespace {
 // stops short of it by the second.
 constexpr float kDirectFollowSquared = 60.0f * 60.0f;
 constexpr float kStandingFollowSquared = 15.0f * 15.0f;
+// How far behind the back of the leader's vehicle its followers' slots begin.
+constexpr float kVehicleClearance = 4.0f;
 
 float FlatDistanceSquared(const Vector3& a, const Vector3& b)
 {
@@ -342,7 +344,20 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     followDelay -= elapsed;
     const float slackReach = followSlack + 5.0f;
     Vector3 goal = goalPosition;
-    if (formation->movedSquared > slackReach * slackReach) {
+    CarriedItem* vehicle = leader->IsRiding() ? leader->GetHeldItem() : nullptr;
+    if (vehicle && vehicle->category != CarriedItem::Vehicle)
+        vehicle = nullptr;
+    if (vehicle) {
+        // A leader at the wheel: his formation's anchor knows nothing of the vehicle's turns
+        // (a rider stands still in his own frame), so the slots go by the vehicle's heading as it
+        // is now, moved back past its hull, clear of its tracks and its gun.
+        formation->holdPositions = 0;
+        Formation::GetSlotPosition(goal, leader->position, leader->rotation, formationLink);
+        Vector3 ahead(leader->rotation.m[6], 0.0f, leader->rotation.m[8]);
+        if (ahead.LengthSquared() > 0.0f)
+            ahead.Normalize();
+        goal = goal - ahead * (VehicleHalfLength(vehicle) + kVehicleClearance + followSlack);
+    } else if (formation->movedSquared > slackReach * slackReach) {
         formation->holdPositions = 0;
         Formation::GetSlotPosition(goal, leader->position,
                                    followDelay >= 0.0f ? formation->previousOrientation : formation->orientation,
@@ -374,7 +389,13 @@ void Soldier::FollowGoal(float elapsed, bool squad)
         const float newPath = MissionAIStat("newpathdist", 20.0f);
         if (destination.replan || goal.DistanceSquared(destination.lastGoal) > newPath * newPath) {
             bool failed = goalNode ? PlanRouteToNode(goalNode, nullptr) : true;
-            if (failed || routePath->GetCount() > 7) {
+            if (vehicle && (failed || routePath->GetCount() > 7)) {
+                // Not at the vehicle itself: its followers make straight for their place.
+                routePath->RemoveAll();
+                if (IsFollowingRoute())
+                    pathFollower.Start(nullptr);
+                failed = false;
+            } else if (failed || routePath->GetCount() > 7) {
                 failed = PlanRouteTo(leader->position, nullptr);
                 followOwnLeader = 1;
             }
@@ -386,13 +407,21 @@ void Soldier::FollowGoal(float elapsed, bool squad)
         const float moved = goal.DistanceSquared(destination.lastGoal);
         if ((destination.replan && moved > 2500.0f) || moved > 1600.0f || (destination.replan && routePath->IsEmpty())) {
             behaviourFlag = PlanRouteTo(goal, nullptr) ? 1 : 0;
+            if (behaviourFlag && vehicle) {
+                // A vehicle drives where walkers' routes do not lead: its followers make straight
+                // for their place behind it rather than give up following.
+                behaviourFlag = 0;
+                routePath->RemoveAll();
+                if (IsFollowingRoute())
+                    pathFollower.Start(nullptr);
+            }
             destination.lastGoal = goal;
             destination.replan = 0;
         }
     }
 
     const Vector3 centre = squad && goalNode ? goalNode->centre : goal;
-    const bool leaderMoving = leader->velocity.LengthSquared() > 0.001f;
+    const bool leaderMoving = leader->velocity.LengthSquared() > 0.001f || (vehicle && vehicle->GetSpeed() > 0.5f);
     bool arrived = squad && goalNode ? FlatDistanceSquared(position, centre) <= goalNode->radius * goalNode->radius
                                      : FlatDistanceSquared(position, goal) < 9.0f;
     // A waypoint area is wider than a formation, and a route re-planned from the area the follower

@@ -35,6 +35,7 @@ bool NoLevel::IsReloading(CarriedItem&) { return false; }
 float NoLevel::Range(CarriedItem&) { return 0.0f; }
 int NoLevel::DropMagazines(CarriedItem& item) { return item.GetMagazines(); }
 int NoLevel::VehicleType(CarriedItem&) { return -1; }
+float NoLevel::VehicleHalfLength(CarriedItem&) { return 0.0f; }
 void NoLevel::AimVehicleAt(CarriedItem&, const Vector3&) {}
 
 NetworkRole NoLevel::Role() const { return NetworkRole::SinglePlayer; }

@@ -62,6 +62,7 @@ public:
     float Range(CarriedItem& item) override;
     int DropMagazines(CarriedItem& item) override;
     int VehicleType(CarriedItem& item) override;
+    float VehicleHalfLength(CarriedItem& item) override;
     void AimVehicleAt(CarriedItem& item, const Vector3& point) override;
 
     NetworkRole Role() const override;

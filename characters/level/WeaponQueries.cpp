@@ -41,6 +41,11 @@ int VehicleTypeOf(CarriedItem* item)
     return item ? RunningLevel::Weapons().VehicleType(*item) : -1;
 }
 
+float VehicleHalfLength(CarriedItem* item)
+{
+    return item ? RunningLevel::Weapons().VehicleHalfLength(*item) : 0.0f;
+}
+
 void AimVehicleAt(CarriedItem* item, const Vector3& point)
 {
     if (item)

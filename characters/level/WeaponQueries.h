@@ -21,6 +21,9 @@ public:
     virtual int DropMagazines(CarriedItem& item) = 0;
     // The vehicle type of a held vehicle (0 passenger vehicle, 1 tank), -1 for anything else.
     virtual int VehicleType(CarriedItem& item) = 0;
+    // How far a vehicle's body reaches from its centre along its length (to the farther of its
+    // front and back); 0 for anything else.
+    virtual float VehicleHalfLength(CarriedItem& item) = 0;
     // A held vehicle's gun turned towards the point.
     virtual void AimVehicleAt(CarriedItem& item, const Vector3& point) = 0;
 };
@@ -38,4 +41,5 @@ bool WeaponIsAntiTank(CarriedItem* item);
 bool WeaponIsReloading(CarriedItem* item);
 float WeaponRange(CarriedItem* item);
 int VehicleTypeOf(CarriedItem* item);
+float VehicleHalfLength(CarriedItem* item);
 void AimVehicleAt(CarriedItem* item, const Vector3& point);

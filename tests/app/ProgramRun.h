@@ -1,6 +1,8 @@
 #pragma once
 
 // Runs of the real program in a working folder of its own, headless, for the tests that start it.
+#include "tests/app/HeadlessEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -77,6 +79,7 @@ public:
             pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         std::string errorPath = (folder / "stderr.txt").string();
+        const HeadlessEnvironment environment;
 
         const pid_t parent = getpid();
         pid = fork();
@@ -91,10 +94,7 @@ public:
             if (error < 0)
                 _exit(126);
             dup2(error, 2);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execv(pointers[0], pointers.data());
+            execve(pointers[0], pointers.data(), environment.Get());
             _exit(127);
         }
         watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

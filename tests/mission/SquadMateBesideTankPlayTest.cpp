@@ -1,0 +1,143 @@
+// The squad mate told to follow while her leader drives the demo tank, played through the real
+// program: she keeps off the hull and out from in front of it, and behind it wherever he drives
+// and turns, out of the way of its tracks and its gun.
+#include "tests/mission/DemoProgramFixture.h"
+
+#include "characters/ai/Soldier.h"
+#include "characters/player/Player.h"
+#include "items/vehicles/TankVehicleItem.h"
+#include "mission/rules/Squad.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The hull's half extents (its model): 4 across, 7 along.
+constexpr float kHullHalfWidth = 4.0f, kHullHalfLength = 7.0f;
+
+class SquadMateBesideTankPlayTest : public DemoProgramFixture {
+protected:
+    void SetUp() override
+    {
+        DemoProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (CarriedItem* item : play.mission->level.looseItems)
+            if (std::strcmp(item->name, "Demo Tank") == 0)
+                tank = dynamic_cast<TankVehicleItem*>(item);
+        ASSERT_NE(tank, nullptr) << programrun::ReadFile("q3D.log");
+        Squad* squad = play.mission->roster.localSquad;
+        ASSERT_EQ(squad->GetMemberCount(), 2);
+        mate = squad->GetMember(1);
+    }
+
+    // The tank's flat axes now: ahead (where its hull and gun point) and to its right.
+    void Axes(Vector3& ahead, Vector3& side) const
+    {
+        const Matrix3& turn = tank->body->rotation;
+        ahead = Vector3(turn(2, 0), 0.0f, turn(2, 2));
+        ahead.Normalize();
+        side = Vector3(ahead.z, 0.0f, -ahead.x);
+    }
+
+    // Where the mate stands in the tank's axes: across and along its hull.
+    void MateInTankAxes(float& across, float& along) const
+    {
+        Vector3 ahead, side;
+        Axes(ahead, side);
+        const Vector3 way = mate->position - tank->body->position;
+        across = way.Dot(side);
+        along = way.Dot(ahead);
+    }
+
+    std::string Where() const
+    {
+        float across = 0.0f, along = 0.0f;
+        MateInTankAxes(across, along);
+        char text[160];
+        std::snprintf(text, sizeof text, "the mate stands %.1f across and %.1f along the tank (state %d, health %.0f)",
+                      double(across), double(along), mate->state, double(mate->health));
+        return text;
+    }
+
+    void Tap(SDL_Scancode key)
+    {
+        play.PushKey(key, true);
+        play.Turn();
+        play.PushKey(key, false);
+        play.Turn(2);
+    }
+
+    // Drives with the keys held for the frames, then lets the tank roll out.
+    void Drive(std::initializer_list<SDL_Scancode> keys, int frames)
+    {
+        for (SDL_Scancode key : keys)
+            play.PushKey(key, true);
+        play.Turn(frames);
+        for (SDL_Scancode key : keys)
+            play.PushKey(key, false);
+        play.Turn(30);
+    }
+
+    TankVehicleItem* tank = nullptr;
+    Player* mate = nullptr;
+};
+
+} // namespace
+
+TEST_F(SquadMateBesideTankPlayTest, TheFollowingMateKeepsBehindTheTankOutOfTheWayOfItsGun)
+{
+    // The leader takes the tank from beside it and tells the mate to follow; she starts in front
+    // of its gun.
+    Vector3 ahead, side;
+    Axes(ahead, side);
+    World* world = play.mission->level.world;
+    const Vector3 centre = tank->body->position;
+    const Vector3 beside = centre + side * 9.0f, before = centre + ahead * 20.0f;
+    play.Leader()->SetPosition(beside.x, world->GetFloorHeight(beside + Vector3(0.0f, 30.0f, 0.0f), nullptr), beside.z);
+    mate->SetPosition(before.x, world->GetFloorHeight(before + Vector3(0.0f, 30.0f, 0.0f), nullptr), before.z);
+    // On hold fire: no enemy she might sight keeps her from following.
+    mate->fireMode = HoldFire;
+    play.Turn(2);
+    play.LookAt(centre, 45);
+    Tap(SDL_SCANCODE_E);
+    ASSERT_EQ(tank->owner, play.Leader());
+    // The follow order as the command keys give it (they do not reach the squad from the tank).
+    mate->order = OrderFollow;
+    mate->SetOrder(OrderFollow);
+    ASSERT_NE(mate->formationLink, nullptr);
+
+    // Standing, then a drive ahead, a turn and a drive again; after each, once she has had the
+    // time to close up, she stands off the hull and never ahead of its front, and behind it once
+    // it has driven, following.
+    struct Leg {
+        const char* name;
+        std::initializer_list<SDL_Scancode> keys;
+        int frames;
+        bool behind;
+    };
+    const Leg legs[] = {
+        {"standing", {}, 1, false},
+        {"driven ahead", {SDL_SCANCODE_W}, 90, true},
+        {"turned left", {SDL_SCANCODE_W, SDL_SCANCODE_A}, 120, true},
+        {"driven ahead again", {SDL_SCANCODE_W}, 60, true},
+    };
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(leg.name);
+        Drive(leg.keys, leg.frames);
+        play.Turn(300);
+        float across = 0.0f, along = 0.0f;
+        MateInTankAxes(across, along);
+        EXPECT_LT(along, leg.behind ? -kHullHalfLength : kHullHalfLength) << Where();
+        EXPECT_FALSE(std::fabs(across) < kHullHalfWidth + 1.0f && std::fabs(along) < kHullHalfLength + 1.0f) << Where();
+        EXPECT_LT(std::hypot(across, along), 60.0f) << Where();
+        EXPECT_EQ(mate->order, OrderFollow);
+        EXPECT_EQ(mate->state, StateFollow);
+    }
+}
