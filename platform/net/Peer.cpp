@@ -216,9 +216,6 @@ struct Peer::Remote {
     };
     std::map<std::uint8_t, Assembly> assembling;
     std::size_t assemblingBytes = 0;
-    bool modifiedReported = false;
-    std::uint32_t lastModified = 0; // when a damaged datagram of it was last reported
-    std::uint32_t modifiedSince = 0; // damaged datagrams dropped since without a report
 
     // The offset of the sample with the shortest round trip is the least skewed by queueing.
     void AddSample(std::uint32_t roundTrip, std::int32_t sampleOffset)
@@ -640,7 +637,7 @@ void Peer::DropLateGreeters()
 bool Peer::IntactDatagram(ENetHost* serviced)
 {
     // ENet drops a datagram whose checksum fails without a word; the check is made here first, as
-    // ENet makes it, so that a peer's damaged datagram is reported. The checksum field holds the
+    // ENet makes it, so that a damaged datagram is logged. The checksum field holds the
     // sum of the datagram with the connection's id in its place (0 before there is a connection).
     std::uint8_t* data = serviced->receivedData;
     const std::size_t size = serviced->receivedDataLength;
@@ -665,34 +662,26 @@ bool Peer::IntactDatagram(ENetHost* serviced)
     }
     if (intact)
         return true;
-    // The sender by its address: the header itself may be what was damaged.
-    for (ENetPeer* p = serviced->peers; p < serviced->peers + serviced->peerCount; ++p)
-        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->address.host == serviced->receivedAddress.host &&
-            p->address.port == serviced->receivedAddress.port) {
-            ReportModified(RemoteOf(p), AddressText(serviced->receivedAddress.host));
-            break;
-        }
+    LogDamaged(serviced->receivedAddress.host, serviced->receivedAddress.port);
     return false;
 }
 
-void Peer::ReportModified(Remote* remote, const std::string& address)
+void Peer::LogDamaged(std::uint32_t address, std::uint16_t port)
 {
-    // Once a second at most per peer: the game answers the first (a host kicks), and a link that
-    // damages many datagrams would otherwise bury everything else in the log.
+    // Only logged, never told to the game as the sender's doing: the checksum proves no sender,
+    // and anyone can write a player's address on a datagram, so a host that answered it (a kick)
+    // would let anybody remove any player. A real peer's lost datagram is sent again by ENet.
+    // One line a second at most, so that a flood of them cannot bury the log.
     const std::uint32_t now = Now();
-    if (remote && remote->modifiedReported && TimeDifference(now, remote->lastModified) < 1000) {
-        ++remote->modifiedSince;
+    if (damagedLogged && TimeDifference(now, lastDamagedLog) < 1000) {
+        ++damagedSince;
         return;
     }
-    const std::uint32_t since = remote ? remote->modifiedSince : 0;
-    Log("damaged datagram from " + address + " dropped" + (since ? " (and " + std::to_string(since) + " since the last report)" : ""));
-    // A peer the game does not know yet is only logged.
-    if (!remote || (role == InterfaceKind::Server && !remote->accepted) || remote->silent)
-        return;
-    remote->modifiedReported = true;
-    remote->lastModified = now;
-    remote->modifiedSince = 0;
-    EmitEvent(remote, event::kModifiedPacket);
+    Log("damaged datagram from " + AddressText(address) + ":" + std::to_string(port) + " dropped" +
+        (damagedSince ? " (and " + std::to_string(damagedSince) + " since the last report)" : ""));
+    damagedLogged = true;
+    lastDamagedLog = now;
+    damagedSince = 0;
 }
 
 Peer::Remote* Peer::RemoteOf(ENetPeer* peer) { return peer ? static_cast<Remote*>(peer->data) : nullptr; }

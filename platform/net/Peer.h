@@ -189,7 +189,7 @@ private:
     static int InterceptHook(_ENetHost* host, _ENetEvent* event);
     int Intercept(_ENetHost* serviced);
     bool IntactDatagram(_ENetHost* serviced);
-    void ReportModified(Remote* remote, const std::string& address);
+    void LogDamaged(std::uint32_t address, std::uint16_t port);
     // The server's watch over connections that have not greeted (see PeerConfig::greetingDeadlineMs).
     void WatchConnections();
     bool Ungreeted(const _ENetPeer& peer) const;
@@ -233,6 +233,9 @@ private:
     bool greetingsChecked = false;
     std::uint32_t lastGreetingCheck = 0;
     bool anyHeld = false; // under hostMutex: some connection holds frames back
+    bool damagedLogged = false;     // under hostMutex: a damaged datagram was logged at lastDamagedLog
+    std::uint32_t lastDamagedLog = 0;
+    std::uint32_t damagedSince = 0; // damaged datagrams dropped since without a line
 
     std::atomic<bool> active{false};
     std::atomic<bool> connected{false};
