@@ -595,18 +595,24 @@ void Peer::MakeRoomFor(std::uint32_t address, std::uint16_t port)
                 oldestOfAddress = p;
         }
     }
-    if (oldestOfAddress && fromAddress >= config.maxUngreetedPerAddress)
-        DropUngreeted(oldestOfAddress);
-    else if (oldest && (all >= config.maxUngreeted || free == 0))
-        DropUngreeted(oldest);
+    // While the server has free places, as many connections as there are places may be on their
+    // way to greet, from one address too (players behind one router join together): the caps only
+    // keep silent ones from holding more room than the players who could still come need.
+    const std::size_t places = allowedPlayers > ConnectedLocked() ? allowedPlayers - ConnectedLocked() : 0;
+    const std::size_t perAddress = std::max<std::size_t>(config.maxUngreetedPerAddress, places);
+    const std::size_t inAll = std::max<std::size_t>(config.maxUngreeted, places);
+    if (oldestOfAddress && fromAddress >= perAddress)
+        DropUngreeted(oldestOfAddress, Reason::Full);
+    else if (oldest && (all >= inAll || free == 0))
+        DropUngreeted(oldest, Reason::Full);
 }
 
-void Peer::DropUngreeted(ENetPeer* peer)
+void Peer::DropUngreeted(ENetPeer* peer, Reason reason)
 {
     if (Remote* remote = RemoteOf(peer))
         ReleaseRemote(*remote);
     peer->data = nullptr;
-    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(Reason::NoGreeting));
+    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(reason));
     if (peer->state != ENET_PEER_STATE_DISCONNECTED)
         enet_peer_reset(peer);
     watches[static_cast<std::size_t>(peer - host->peers)].inUse = false;
@@ -625,7 +631,7 @@ void Peer::DropLateGreeters()
     for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i)
         if (watches[i].inUse && Ungreeted(host->peers[i]) &&
             TimeDifference(now, watches[i].since) >= static_cast<std::int32_t>(config.greetingDeadlineMs))
-            DropUngreeted(&host->peers[i]);
+            DropUngreeted(&host->peers[i], Reason::NoGreeting);
     // One line a second at most: a flood would otherwise fill the log.
     if (ungreetedDropped > 0 && TimeDifference(now, lastDropLog) >= 1000) {
         Log("dropped " + std::to_string(ungreetedDropped) + " connection(s) that did not greet in time or made room for newer ones");

@@ -194,7 +194,9 @@ private:
     void WatchConnections();
     bool Ungreeted(const _ENetPeer& peer) const;
     void MakeRoomFor(std::uint32_t address, std::uint16_t port);
-    void DropUngreeted(_ENetPeer* peer);
+    // Made room for a newer connection, a connection hears that the server is full; one that did
+    // not greet in time, that its greeting did not get through.
+    void DropUngreeted(_ENetPeer* peer, wire::Reason reason);
     void DropLateGreeters();
     std::uint32_t ToLocalTime(const Remote& remote, std::uint32_t remoteTime) const;
     void Log(const std::string& text) const;
