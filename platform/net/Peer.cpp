@@ -35,6 +35,10 @@ constexpr int kServiceWaitMs = 5;
 constexpr std::int64_t kMainPumpingUs = 1000;
 constexpr std::int64_t kFlushWaitUs = 100; // how long the tail of a burst waits to be sent
 constexpr std::size_t kDatagramCommands = ENET_PROTOCOL_MAXIMUM_PACKET_COMMANDS;
+// Room in a connection's window that held frames leave to records of higher priority, and the
+// least slice of a held frame handed to ENet while some of it is still on the way.
+constexpr std::size_t kPriorityRoom = 8 * 1024;
+constexpr std::size_t kLeastSlice = 4 * 1024;
 // Room kept in a datagram for the acknowledgements that ENet sends along with records.
 constexpr std::size_t kAcknowledgementRoom = 4 * sizeof(ENetProtocolAcknowledge);
 
@@ -103,17 +107,30 @@ private:
     ENetPacket* packet;
 };
 
-// The reliable bytes ENet has of a connection and has not seen acknowledged: sent, or queued.
-std::size_t Outstanding(ENetPeer& peer)
+// What ENet has of a connection: the reliable bytes it has not seen acknowledged (sent, or
+// queued), and whether a reliable record other than a held frame's slice waits in its queue unsent
+// (a record of higher priority, which the window keeps waiting).
+struct Load {
+    std::size_t outstanding = 0;
+    bool othersWaiting = false;
+};
+
+Load LoadOf(ENetPeer& peer)
 {
-    std::size_t bytes = peer.reliableDataInTransit;
+    Load load;
+    load.outstanding = peer.reliableDataInTransit;
     for (ENetListIterator at = enet_list_begin(&peer.outgoingCommands); at != enet_list_end(&peer.outgoingCommands);
          at = enet_list_next(at)) {
         const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(at);
-        if (command->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)
-            bytes += command->fragmentLength;
+        if (!(command->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE))
+            continue;
+        load.outstanding += command->fragmentLength;
+        const bool slice = command->packet && command->packet->dataLength > 0 &&
+                           command->packet->data[0] == static_cast<std::uint8_t>(FrameKind::Slice);
+        if (!slice && command->sendAttempts == 0)
+            load.othersWaiting = true;
     }
-    return bytes;
+    return load;
 }
 
 // ENet's window for reliable data of a connection, as its throttle has it now.
@@ -1212,7 +1229,12 @@ void Peer::FeedHeld(Remote& remote)
     ENetPeer& peer = *remote.peer;
     if (peer.state != ENET_PEER_STATE_CONNECTED)
         return;
-    const std::size_t budget = Window(peer) / 2;
+    // Held frames fill the window but for a little room, which records of higher priority (sent
+    // to ENet at once) find free: a bulk transfer keeps the link's speed, and a record sent while
+    // it runs leaves at once. A record that still has to wait for the window goes first: nothing
+    // more is fed until it has left. A window too small to spare the room is shared by halves.
+    const std::size_t window = Window(peer);
+    const std::size_t budget = window > 2 * kPriorityRoom ? window - kPriorityRoom : window / 2;
     while (!remote.held.empty()) {
         // The frame of the highest priority among the first held of each channel; of equals, the
         // one sent first.
@@ -1225,13 +1247,25 @@ void Peer::FeedHeld(Remote& remote)
             if (next == remote.held.end() || at->priority < next->priority)
                 next = at;
         }
-        const std::size_t length = next->packet->dataLength;
-        const std::size_t part = length <= wire::kSliceBytes ? length : std::min(wire::kSliceBytes, length - next->sent);
-        const std::size_t outstanding = Outstanding(peer);
-        if (outstanding > 0 && outstanding + part > budget)
+        const Load load = LoadOf(peer);
+        if (load.othersWaiting)
             return;
+        const std::size_t room = budget > load.outstanding ? budget - load.outstanding : 0;
+        const std::size_t length = next->packet->dataLength;
+        const bool sliced = length > wire::kSliceBytes;
+        std::size_t part = length;
+        if (sliced) {
+            // A slice fills the room the window has, so that it stays full; not smaller than a
+            // few datagrams' worth while something is on the way, which would only add headers.
+            part = std::min({wire::kSliceBytes, length - next->sent, room});
+            if (load.outstanding > 0 && part < std::min(kLeastSlice, length - next->sent))
+                return;
+            part = std::max<std::size_t>(part, std::min(kLeastSlice, length - next->sent));
+        } else if (load.outstanding > 0 && load.outstanding + part > budget) {
+            return;
+        }
         ENetPacket* packet = next->packet.get();
-        if (length > wire::kSliceBytes) {
+        if (sliced) {
             packet = enet_packet_create(nullptr, 5 + part, ENET_PACKET_FLAG_RELIABLE);
             if (!packet)
                 return;

@@ -15,8 +15,9 @@ struct LinkConditions {
     double reorder = 0;
     std::uint32_t seed = 1;
     double corrupt = 0; // one bit of the datagram flipped (after seed, so that older initialisers keep their meaning)
+    std::uint32_t delayMs = 0; // every datagram held this long before it is read: a link of that latency one way
 
-    bool Active() const { return loss > 0 || duplicate > 0 || reorder > 0 || corrupt > 0; }
+    bool Active() const { return loss > 0 || duplicate > 0 || reorder > 0 || corrupt > 0 || delayMs > 0; }
 };
 
 struct PeerConfig {
