@@ -685,7 +685,14 @@ bool Peer::IntactDatagram(ENetHost* serviced)
     }
     if (intact)
         return true;
-    LogDamaged(serviced->receivedAddress.host, serviced->receivedAddress.port);
+    // A late datagram of a connection that has ended (its peer since reset or given to another)
+    // fails the sum it was made with; ENet would drop it as stale, and it is no damage worth a line.
+    const ENetPeer* named = header.valid && header.peerId < serviced->peerCount ? &serviced->peers[header.peerId] : nullptr;
+    const bool stale = named && (named->state == ENET_PEER_STATE_DISCONNECTED ||
+                                 named->address.host != serviced->receivedAddress.host ||
+                                 named->address.port != serviced->receivedAddress.port);
+    if (!stale)
+        LogDamaged(serviced->receivedAddress.host, serviced->receivedAddress.port);
     return false;
 }
 
