@@ -81,8 +81,6 @@ int Briefing::Enter()
             return 0;
         }
     }
-    CheckTexts();
-
     const MissionDefinition& definition = mission->level.definition;
     const bool fromCampaign = previous == CampaignScreen::Instance();
     if (definition.briefingMovie[0] && previous != ShowMovieState::Instance() && !fromCampaign) {
@@ -114,19 +112,6 @@ int Briefing::Enter()
     }
     scrollText = std::make_unique<ScrollText>(origin.x + 204, origin.y + 112, 376, 410, device, scrollImages);
     return 0;
-}
-
-// The fonts hold only ASCII: a byte above 127 is logged and drawn as "X" rather than ending the
-// program over a typing slip in a mission file.
-void Briefing::CheckTexts()
-{
-    Device* device = Application::Instance()->GetDevice();
-    const MissionDefinition& definition = MissionState::Instance()->level.definition;
-    for (int i = 0; i < MissionDefinition::BriefingTextCount; ++i) {
-        const int at = FindInvalidCharacter(definition.briefingTexts[i]);
-        if (at >= 0 && device)
-            device->Log("%d Text invalid at character %d", i, at);
-    }
 }
 
 void Briefing::Free()

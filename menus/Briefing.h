@@ -51,7 +51,6 @@ private:
     friend Briefing* SingletonInstance<Briefing>();
     Briefing() = default;
 
-    void CheckTexts();
     void Free();
 
     bool starting = false;

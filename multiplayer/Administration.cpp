@@ -1,12 +1,13 @@
 #include "multiplayer/Administration.h"
 
 #include "app/framework/Application.h"
-#include "characters/objects/GameObject.h"
+#include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
+#include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "platform/net/BitStream.h"
 
@@ -141,11 +142,11 @@ void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot)
     ServerKickPlayer(server, slots, slot);
 }
 
-void ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
-                          std::size_t length, const char* path)
+std::string ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
+                                 std::size_t length, const char* path)
 {
     if (length != kHealthLength || !ValidSlot(slot))
-        return;
+        return "health record of " + std::to_string(length) + " bytes from slot " + std::to_string(slot);
     const std::uint16_t object = std::uint16_t(data[1] | (data[2] << 8));
     std::int32_t health = 0;
     std::memcpy(&health, data + 3, 4);
@@ -155,12 +156,22 @@ void ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, c
                                  PlayerAddress(slots, slot) + "), autoban effected.";
         NetworkNotice(line, 10000);
         ServerBanPlayer(server, slots, slot, false, path);
-        return;
+        return {};
     }
-    if (GameObject* target = GameObject::GetByID(std::int16_t(object)))
-        target->health = health;
+    // A player heals only his own living soldiers, and never below nothing: otherwise any player
+    // could set anybody's health, the others' soldiers' included, and everyone would take it.
+    if (health < 0)
+        return "health " + std::to_string(health) + " below 0";
+    Character* target = handlers::LivingCharacter(object);
+    if (!target)
+        return "object " + std::to_string(object) + " is missing, dead or not a character";
+    const std::uint16_t actor = IsOwnPlayer(slot) ? protocol::NoPlayer : std::uint16_t(slot);
+    if (!handlers::MayAct(target, actor))
+        return "soldier " + std::to_string(object) + " is not player " + std::to_string(slot) + "'s";
+    target->health = health;
     server.SendToAllExcept(data, length, platform::net::kNoPlayerIndex, PacketPriority::High,
                            PacketReliability::ReliableOrdered);
+    return {};
 }
 
 } // namespace administration

@@ -31,8 +31,10 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool e
 // Event 26 from a player: the player is kicked.
 void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot);
 // Record 71 (identifier, uint16 object, int32 health) from a player: a health over 100 bans the
-// sender's subnet; otherwise the object takes it and every player hears of it.
-void ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
+// sender's subnet; a health of 0 to 100 for a living soldier of the sender's own squads (any
+// character for the host's own client) is taken and every player hears of it. Returns why any
+// other record was refused (empty when it was taken or answered with the ban).
+std::string ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
                           std::size_t length, const char* path = kBanFile);
 
 } // namespace administration

@@ -1,7 +1,8 @@
 // Round-trip latency and reliable messages per second between a server and a client on loopback:
 // the network layer (service threads, framing, its queue) against bare ENet hosts serviced by the
-// benchmark's own thread, the way a program that drives ENet itself would do it; and the delay of a
-// high-priority record sent behind a bulk record of low priority.
+// benchmark's own thread, the way a program that drives ENet itself would do it; the delay of a
+// high-priority record sent behind a bulk record of low priority; and the time of a bulk record
+// over a link with a 20 ms round trip.
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
@@ -29,12 +30,13 @@ constexpr std::size_t kRecordSize = 32;
 constexpr int kBatch = 1000;
 
 struct LayerPair {
-    LayerPair()
+    explicit LayerPair(const PeerConfig& config = {}) : server(config), client(config)
     {
         if (!server.Start(2, 0) || !client.Connect("127.0.0.1", server.GetLocalPort(), 0))
             throw std::runtime_error("no loopback connection");
         int settled = 0;
-        for (int spins = 0; settled < 2 && spins < 5000000; ++spins) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (settled < 2 && std::chrono::steady_clock::now() < deadline) {
             for (Packet* p = server.Receive(); p; p = server.Receive()) {
                 settled += p->data[0] == 24;
                 server.DeallocatePacket(p);
@@ -239,6 +241,25 @@ void BM_HighPriorityUnderBulk(benchmark::State& state)
     state.counters["bulk_ms"] = bulkMs / static_cast<double>(state.iterations());
 }
 
+// The 4 MB record of low priority alone over a link of 10 ms each way (a 20 ms round trip, held
+// by the layer's test link): the transfer is bounded by the window a round trip, not by the CPU.
+// The time until it arrives whole.
+void BM_BulkOverSlowLink(benchmark::State& state)
+{
+    PeerConfig config;
+    config.link.delayMs = 10;
+    LayerPair pair(config);
+    std::vector<std::uint8_t> bulk(kBulkBytes, 7);
+    bulk[0] = 98;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pair.client.Send(bulk.data(), bulk.size(), PacketPriority::Low, PacketReliability::ReliableOrdered, 0);
+        while (!Take(pair.server, 98))
+            Take(pair.client, 0);
+        state.SetIterationTime(Milliseconds(std::chrono::steady_clock::now() - start) / 1000);
+    }
+}
+
 void BM_HighPriorityAlone(benchmark::State& state)
 {
     LayerPair pair;
@@ -262,6 +283,7 @@ BENCHMARK(BM_RateLayer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUp
 BENCHMARK(BM_RateEnet)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 BENCHMARK(BM_HighPriorityUnderBulk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions);
 BENCHMARK(BM_HighPriorityAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_BulkOverSlowLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions);
 
 // The real time and the process's CPU per iteration of every repetition, by benchmark.
 class RepetitionReporter : public benchmark::ConsoleReporter {

@@ -11,6 +11,15 @@
 
 namespace {
 
+// The position of a text's first byte above 127; -1 for none.
+int FirstNonAscii(const char* text)
+{
+    for (int i = 0; text[i]; ++i)
+        if (static_cast<unsigned char>(text[i]) > 127)
+            return i;
+    return -1;
+}
+
 // Header bytes after the version that a file of each version holds, and for versions 3 and 4 the
 // further bytes that follow a 256-byte block the reader skips.
 constexpr std::size_t OldPrefixSize = 2232;     // versions 4 and below: through offset 2235
@@ -303,6 +312,12 @@ bool MissionDefinition::Load(const char* path)
         ReadHeader(header.data(), &unterminated);
         for (const std::string& field : unterminated)
             LogToEngine("%s: the text %s has no terminator; cut to its field", path, field.c_str());
+        // The fonts hold only ASCII: a text with a byte above 127 is named here, whichever way the
+        // mission is entered (the briefing, the command line, a host's map change, a campaign), and
+        // the screens draw such a byte as "X".
+        for (int page = 0; page < BriefingTextCount; ++page)
+            if (const int at = FirstNonAscii(briefingTexts[page]); at >= 0)
+                LogToEngine("%d Text invalid at character %d", page, at);
 
         // The count decides an allocation, so it must fit the bytes the file still holds.
         const long position = PackFileTell(file.get());

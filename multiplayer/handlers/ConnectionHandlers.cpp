@@ -298,7 +298,10 @@ void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& ser
                 message.Refuse(server.Files().GetLastError());
         });
     dispatcher.On(protocol::Health, [&server, &slots](protocol::Message& message) {
-        administration::ServerOnHealthPacket(server, slots, message.sender, message.data, message.length);
+        if (std::string why = administration::ServerOnHealthPacket(server, slots, message.sender, message.data,
+                                                                    message.length);
+            !why.empty())
+            message.Refuse(std::move(why));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "multiplayer/query/AnswerPackets.h"
 #include "multiplayer/query/Validation.h"
+#include "platform/net/NetClock.h"
 #include "platform/net/NetTypes.h"
 
 #include <array>
@@ -43,7 +44,7 @@ GameSpyResponder::GameSpyResponder(Setup given) : setup(std::move(given))
     if (setup.gameName.size() > 63)
         setup.gameName.resize(63);
     if (!setup.ticks)
-        setup.ticks = [] { return std::uint32_t(0); };
+        setup.ticks = [] { return platform::net::GetTime(); };
     if (!querySocket.Open(setup.queryAddress, setup.queryPort))
         Problem("GameSpy responder: no query port: " + querySocket.GetLastError());
     if (setup.masterAddress.empty())
@@ -121,13 +122,32 @@ void GameSpyResponder::ReceiveQueries()
                     Endpoint(datagram.from) + " is cut to " + std::to_string(datagram.length));
         buffer[datagram.length] = '\0';
         const platform::net::UdpEndpoint from = datagram.from;
+        if (buffer[0] != ';' && !budget.MayAnswer(from.address, setup.ticks())) {
+            Unanswered(from);
+            continue;
+        }
         HandleQuery(std::string_view(buffer.data(), std::strlen(buffer.data())), from,
                     [this, from](std::string_view answer) {
+                        budget.Spend(from.address, answer.size());
                         if (!querySocket.SendTo(answer.data(), answer.size(), from))
                             Problem("GameSpy responder: answer to " + Endpoint(from) + ": " +
                                     querySocket.GetLastError());
                     });
     }
+}
+
+void GameSpyResponder::Unanswered(const platform::net::UdpEndpoint& from)
+{
+    // One line a second at most: the queries left unanswered are a flood by nature.
+    ++unanswered;
+    const std::uint32_t now = setup.ticks();
+    if (!setup.log || (unansweredLogged && now - lastUnansweredLog < 1000))
+        return;
+    setup.log("GameSpy responder: " + std::to_string(unanswered) + " query(ies) left unanswered, the last from " +
+              Endpoint(from) + ": the answers to its address are over their rate");
+    unanswered = 0;
+    unansweredLogged = true;
+    lastUnansweredLog = now;
 }
 
 std::string GameSpyResponder::CallAnswer(const Answer& answer)

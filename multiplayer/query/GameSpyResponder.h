@@ -1,5 +1,6 @@
 #pragma once
 
+#include "multiplayer/query/AnswerBudget.h"
 #include "platform/net/UdpSocket.h"
 
 #include <cstddef>
@@ -22,6 +23,8 @@ public:
     static constexpr std::uint32_t StateChangeInterval = 30001;
     static constexpr int StateChangeRepeats = 10;
     // Datagrams handled per Process; the rest wait for the next frame, so a flood cannot hold one.
+    // The answers to one address are limited in rate besides (query::AnswerBudget): a query whose
+    // address has spent its budget is dropped unanswered.
     static constexpr int MaxQueriesPerProcess = 64;
 
     using Answer = std::function<void(char* buffer, std::size_t size)>;
@@ -37,7 +40,7 @@ public:
         std::uint16_t masterPort = 0;
         Answer basic, info, rules, players;
         Raw raw; // packets that begin with ';'
-        std::function<std::uint32_t()> ticks; // milliseconds
+        std::function<std::uint32_t()> ticks; // milliseconds; the network layer's clock when empty
         std::function<void(const std::string&)> log;
     };
 
@@ -63,6 +66,7 @@ private:
     void ReceiveQueries();
     std::string CallAnswer(const Answer& answer);
     void Problem(const std::string& line);
+    void Unanswered(const platform::net::UdpEndpoint& from);
 
     Setup setup;
     platform::net::UdpSocket querySocket;
@@ -73,5 +77,9 @@ private:
     std::uint32_t queryCount = 0;
     int stateRepeat = 0;
     int problemsLogged = 0;
+    query::AnswerBudget budget;
+    std::uint32_t unanswered = 0; // queries dropped since the last line about them
+    bool unansweredLogged = false;
+    std::uint32_t lastUnansweredLog = 0;
     char answerBuffer[AnswerSize] = {};
 };

@@ -22,6 +22,11 @@ int LinkConditioner::Intercept(ENetHost* host)
     }
     if (Chance(conditions.loss))
         return 1;
+    if (conditions.delayMs > 0) {
+        held.push_back({host->receivedAddress, {host->receivedData, host->receivedData + host->receivedDataLength},
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(conditions.delayMs)});
+        return 1;
+    }
     if (Chance(conditions.reorder)) {
         held.push_back({host->receivedAddress, {host->receivedData, host->receivedData + host->receivedDataLength}});
         return 1;
@@ -38,14 +43,18 @@ int LinkConditioner::Intercept(ENetHost* host)
 void LinkConditioner::Reinject(ENetHost* host)
 {
     const ENetAddress self = Self(host);
-    while (!held.empty()) {
-        Held& datagram = held.front();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto at = held.begin(); at != held.end();) {
+        if (at->due > now) {
+            ++at;
+            continue;
+        }
         ENetBuffer buffer{};
-        buffer.data = datagram.bytes.data();
-        buffer.dataLength = datagram.bytes.size();
+        buffer.data = at->bytes.data();
+        buffer.dataLength = at->bytes.size();
         if (enet_socket_send(host->socket, &self, &buffer, 1) > 0)
-            reinjected.push_back(datagram.from);
-        held.pop_front();
+            reinjected.push_back(at->from);
+        at = held.erase(at);
     }
 }
 

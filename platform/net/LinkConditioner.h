@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -11,7 +12,7 @@
 
 namespace platform::net {
 
-// Loses, duplicates, reorders and damages the datagrams a host receives, beneath ENet's own reliability, so
+// Loses, delays, duplicates, reorders and damages the datagrams a host receives, beneath ENet's own reliability, so
 // that tests see every class of delivery work over a bad link. Installed only when asked for.
 // Held datagrams go back through the host's own socket on the next service tick, and their
 // original sender is restored when they come in again.
@@ -28,6 +29,7 @@ private:
     struct Held {
         ENetAddress from{};
         std::vector<std::uint8_t> bytes;
+        std::chrono::steady_clock::time_point due{}; // sent back from then on
     };
     bool Chance(double probability) { return probability > 0 && std::uniform_real_distribution<double>(0, 1)(random) < probability; }
     static ENetAddress Self(const ENetHost* host);

@@ -35,6 +35,10 @@ constexpr int kServiceWaitMs = 5;
 constexpr std::int64_t kMainPumpingUs = 1000;
 constexpr std::int64_t kFlushWaitUs = 100; // how long the tail of a burst waits to be sent
 constexpr std::size_t kDatagramCommands = ENET_PROTOCOL_MAXIMUM_PACKET_COMMANDS;
+// Room in a connection's window that held frames leave to records of higher priority, and the
+// least slice of a held frame handed to ENet while some of it is still on the way.
+constexpr std::size_t kPriorityRoom = 8 * 1024;
+constexpr std::size_t kLeastSlice = 4 * 1024;
 // Room kept in a datagram for the acknowledgements that ENet sends along with records.
 constexpr std::size_t kAcknowledgementRoom = 4 * sizeof(ENetProtocolAcknowledge);
 
@@ -103,17 +107,30 @@ private:
     ENetPacket* packet;
 };
 
-// The reliable bytes ENet has of a connection and has not seen acknowledged: sent, or queued.
-std::size_t Outstanding(ENetPeer& peer)
+// What ENet has of a connection: the reliable bytes it has not seen acknowledged (sent, or
+// queued), and whether a reliable record other than a held frame's slice waits in its queue unsent
+// (a record of higher priority, which the window keeps waiting).
+struct Load {
+    std::size_t outstanding = 0;
+    bool othersWaiting = false;
+};
+
+Load LoadOf(ENetPeer& peer)
 {
-    std::size_t bytes = peer.reliableDataInTransit;
+    Load load;
+    load.outstanding = peer.reliableDataInTransit;
     for (ENetListIterator at = enet_list_begin(&peer.outgoingCommands); at != enet_list_end(&peer.outgoingCommands);
          at = enet_list_next(at)) {
         const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(at);
-        if (command->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)
-            bytes += command->fragmentLength;
+        if (!(command->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE))
+            continue;
+        load.outstanding += command->fragmentLength;
+        const bool slice = command->packet && command->packet->dataLength > 0 &&
+                           command->packet->data[0] == static_cast<std::uint8_t>(FrameKind::Slice);
+        if (!slice && command->sendAttempts == 0)
+            load.othersWaiting = true;
     }
-    return bytes;
+    return load;
 }
 
 // ENet's window for reliable data of a connection, as its throttle has it now.
@@ -216,9 +233,6 @@ struct Peer::Remote {
     };
     std::map<std::uint8_t, Assembly> assembling;
     std::size_t assemblingBytes = 0;
-    bool modifiedReported = false;
-    std::uint32_t lastModified = 0; // when a damaged datagram of it was last reported
-    std::uint32_t modifiedSince = 0; // damaged datagrams dropped since without a report
 
     // The offset of the sample with the shortest round trip is the least skewed by queueing.
     void AddSample(std::uint32_t roundTrip, std::int32_t sampleOffset)
@@ -598,18 +612,24 @@ void Peer::MakeRoomFor(std::uint32_t address, std::uint16_t port)
                 oldestOfAddress = p;
         }
     }
-    if (oldestOfAddress && fromAddress >= config.maxUngreetedPerAddress)
-        DropUngreeted(oldestOfAddress);
-    else if (oldest && (all >= config.maxUngreeted || free == 0))
-        DropUngreeted(oldest);
+    // While the server has free places, as many connections as there are places may be on their
+    // way to greet, from one address too (players behind one router join together): the caps only
+    // keep silent ones from holding more room than the players who could still come need.
+    const std::size_t places = allowedPlayers > ConnectedLocked() ? allowedPlayers - ConnectedLocked() : 0;
+    const std::size_t perAddress = std::max<std::size_t>(config.maxUngreetedPerAddress, places);
+    const std::size_t inAll = std::max<std::size_t>(config.maxUngreeted, places);
+    if (oldestOfAddress && fromAddress >= perAddress)
+        DropUngreeted(oldestOfAddress, Reason::Full);
+    else if (oldest && (all >= inAll || free == 0))
+        DropUngreeted(oldest, Reason::Full);
 }
 
-void Peer::DropUngreeted(ENetPeer* peer)
+void Peer::DropUngreeted(ENetPeer* peer, Reason reason)
 {
     if (Remote* remote = RemoteOf(peer))
         ReleaseRemote(*remote);
     peer->data = nullptr;
-    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(Reason::NoGreeting));
+    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(reason));
     if (peer->state != ENET_PEER_STATE_DISCONNECTED)
         enet_peer_reset(peer);
     watches[static_cast<std::size_t>(peer - host->peers)].inUse = false;
@@ -628,7 +648,7 @@ void Peer::DropLateGreeters()
     for (std::size_t i = 0; i < watches.size() && i < host->peerCount; ++i)
         if (watches[i].inUse && Ungreeted(host->peers[i]) &&
             TimeDifference(now, watches[i].since) >= static_cast<std::int32_t>(config.greetingDeadlineMs))
-            DropUngreeted(&host->peers[i]);
+            DropUngreeted(&host->peers[i], Reason::NoGreeting);
     // One line a second at most: a flood would otherwise fill the log.
     if (ungreetedDropped > 0 && TimeDifference(now, lastDropLog) >= 1000) {
         Log("dropped " + std::to_string(ungreetedDropped) + " connection(s) that did not greet in time or made room for newer ones");
@@ -640,7 +660,7 @@ void Peer::DropLateGreeters()
 bool Peer::IntactDatagram(ENetHost* serviced)
 {
     // ENet drops a datagram whose checksum fails without a word; the check is made here first, as
-    // ENet makes it, so that a peer's damaged datagram is reported. The checksum field holds the
+    // ENet makes it, so that a damaged datagram is logged. The checksum field holds the
     // sum of the datagram with the connection's id in its place (0 before there is a connection).
     std::uint8_t* data = serviced->receivedData;
     const std::size_t size = serviced->receivedDataLength;
@@ -665,34 +685,33 @@ bool Peer::IntactDatagram(ENetHost* serviced)
     }
     if (intact)
         return true;
-    // The sender by its address: the header itself may be what was damaged.
-    for (ENetPeer* p = serviced->peers; p < serviced->peers + serviced->peerCount; ++p)
-        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->address.host == serviced->receivedAddress.host &&
-            p->address.port == serviced->receivedAddress.port) {
-            ReportModified(RemoteOf(p), AddressText(serviced->receivedAddress.host));
-            break;
-        }
+    // A late datagram of a connection that has ended (its peer since reset or given to another)
+    // fails the sum it was made with; ENet would drop it as stale, and it is no damage worth a line.
+    const ENetPeer* named = header.valid && header.peerId < serviced->peerCount ? &serviced->peers[header.peerId] : nullptr;
+    const bool stale = named && (named->state == ENET_PEER_STATE_DISCONNECTED ||
+                                 named->address.host != serviced->receivedAddress.host ||
+                                 named->address.port != serviced->receivedAddress.port);
+    if (!stale)
+        LogDamaged(serviced->receivedAddress.host, serviced->receivedAddress.port);
     return false;
 }
 
-void Peer::ReportModified(Remote* remote, const std::string& address)
+void Peer::LogDamaged(std::uint32_t address, std::uint16_t port)
 {
-    // Once a second at most per peer: the game answers the first (a host kicks), and a link that
-    // damages many datagrams would otherwise bury everything else in the log.
+    // Only logged, never told to the game as the sender's doing: the checksum proves no sender,
+    // and anyone can write a player's address on a datagram, so a host that answered it (a kick)
+    // would let anybody remove any player. A real peer's lost datagram is sent again by ENet.
+    // One line a second at most, so that a flood of them cannot bury the log.
     const std::uint32_t now = Now();
-    if (remote && remote->modifiedReported && TimeDifference(now, remote->lastModified) < 1000) {
-        ++remote->modifiedSince;
+    if (damagedLogged && TimeDifference(now, lastDamagedLog) < 1000) {
+        ++damagedSince;
         return;
     }
-    const std::uint32_t since = remote ? remote->modifiedSince : 0;
-    Log("damaged datagram from " + address + " dropped" + (since ? " (and " + std::to_string(since) + " since the last report)" : ""));
-    // A peer the game does not know yet is only logged.
-    if (!remote || (role == InterfaceKind::Server && !remote->accepted) || remote->silent)
-        return;
-    remote->modifiedReported = true;
-    remote->lastModified = now;
-    remote->modifiedSince = 0;
-    EmitEvent(remote, event::kModifiedPacket);
+    Log("damaged datagram from " + AddressText(address) + ":" + std::to_string(port) + " dropped" +
+        (damagedSince ? " (and " + std::to_string(damagedSince) + " since the last report)" : ""));
+    damagedLogged = true;
+    lastDamagedLog = now;
+    damagedSince = 0;
 }
 
 Peer::Remote* Peer::RemoteOf(ENetPeer* peer) { return peer ? static_cast<Remote*>(peer->data) : nullptr; }
@@ -1217,7 +1236,12 @@ void Peer::FeedHeld(Remote& remote)
     ENetPeer& peer = *remote.peer;
     if (peer.state != ENET_PEER_STATE_CONNECTED)
         return;
-    const std::size_t budget = Window(peer) / 2;
+    // Held frames fill the window but for a little room, which records of higher priority (sent
+    // to ENet at once) find free: a bulk transfer keeps the link's speed, and a record sent while
+    // it runs leaves at once. A record that still has to wait for the window goes first: nothing
+    // more is fed until it has left. A window too small to spare the room is shared by halves.
+    const std::size_t window = Window(peer);
+    const std::size_t budget = window > 2 * kPriorityRoom ? window - kPriorityRoom : window / 2;
     while (!remote.held.empty()) {
         // The frame of the highest priority among the first held of each channel; of equals, the
         // one sent first.
@@ -1230,13 +1254,25 @@ void Peer::FeedHeld(Remote& remote)
             if (next == remote.held.end() || at->priority < next->priority)
                 next = at;
         }
-        const std::size_t length = next->packet->dataLength;
-        const std::size_t part = length <= wire::kSliceBytes ? length : std::min(wire::kSliceBytes, length - next->sent);
-        const std::size_t outstanding = Outstanding(peer);
-        if (outstanding > 0 && outstanding + part > budget)
+        const Load load = LoadOf(peer);
+        if (load.othersWaiting)
             return;
+        const std::size_t room = budget > load.outstanding ? budget - load.outstanding : 0;
+        const std::size_t length = next->packet->dataLength;
+        const bool sliced = length > wire::kSliceBytes;
+        std::size_t part = length;
+        if (sliced) {
+            // A slice fills the room the window has, so that it stays full; not smaller than a
+            // few datagrams' worth while something is on the way, which would only add headers.
+            part = std::min({wire::kSliceBytes, length - next->sent, room});
+            if (load.outstanding > 0 && part < std::min(kLeastSlice, length - next->sent))
+                return;
+            part = std::max<std::size_t>(part, std::min(kLeastSlice, length - next->sent));
+        } else if (load.outstanding > 0 && load.outstanding + part > budget) {
+            return;
+        }
         ENetPacket* packet = next->packet.get();
-        if (length > wire::kSliceBytes) {
+        if (sliced) {
             packet = enet_packet_create(nullptr, 5 + part, ENET_PACKET_FLAG_RELIABLE);
             if (!packet)
                 return;

@@ -189,12 +189,14 @@ private:
     static int InterceptHook(_ENetHost* host, _ENetEvent* event);
     int Intercept(_ENetHost* serviced);
     bool IntactDatagram(_ENetHost* serviced);
-    void ReportModified(Remote* remote, const std::string& address);
+    void LogDamaged(std::uint32_t address, std::uint16_t port);
     // The server's watch over connections that have not greeted (see PeerConfig::greetingDeadlineMs).
     void WatchConnections();
     bool Ungreeted(const _ENetPeer& peer) const;
     void MakeRoomFor(std::uint32_t address, std::uint16_t port);
-    void DropUngreeted(_ENetPeer* peer);
+    // Made room for a newer connection, a connection hears that the server is full; one that did
+    // not greet in time, that its greeting did not get through.
+    void DropUngreeted(_ENetPeer* peer, wire::Reason reason);
     void DropLateGreeters();
     std::uint32_t ToLocalTime(const Remote& remote, std::uint32_t remoteTime) const;
     void Log(const std::string& text) const;
@@ -233,6 +235,9 @@ private:
     bool greetingsChecked = false;
     std::uint32_t lastGreetingCheck = 0;
     bool anyHeld = false; // under hostMutex: some connection holds frames back
+    bool damagedLogged = false;     // under hostMutex: a damaged datagram was logged at lastDamagedLog
+    std::uint32_t lastDamagedLog = 0;
+    std::uint32_t damagedSince = 0; // damaged datagrams dropped since without a line
 
     std::atomic<bool> active{false};
     std::atomic<bool> connected{false};

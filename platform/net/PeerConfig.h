@@ -15,8 +15,9 @@ struct LinkConditions {
     double reorder = 0;
     std::uint32_t seed = 1;
     double corrupt = 0; // one bit of the datagram flipped (after seed, so that older initialisers keep their meaning)
+    std::uint32_t delayMs = 0; // every datagram held this long before it is read: a link of that latency one way
 
-    bool Active() const { return loss > 0 || duplicate > 0 || reorder > 0 || corrupt > 0; }
+    bool Active() const { return loss > 0 || duplicate > 0 || reorder > 0 || corrupt > 0 || delayMs > 0; }
 };
 
 struct PeerConfig {
@@ -34,9 +35,11 @@ struct PeerConfig {
     // to give up on a closed port.
     std::uint32_t connectTimeoutMs = 5000;
     // A server drops a connection that has not sent the layer's greeting this long (layer clock)
-    // after it began. Such connections are capped, in all and per address; a new one beyond a cap
-    // takes the room of the oldest, so a flood of them (forged requests need no answer) never
-    // keeps a real player out: the player's greeting follows its connection within a round trip.
+    // after it began. Such connections are capped, in all and per address, each cap raised to the
+    // server's free places while it has more; a new one beyond a cap takes the room of the oldest
+    // (which hears that the server is full), so a flood of them (forged requests need no answer)
+    // never keeps a real player out: the player's greeting follows its connection within a round
+    // trip. Players joining together from one address are never refused while there are places.
     std::uint32_t greetingDeadlineMs = 5000;
     std::uint16_t maxUngreeted = 16;
     std::uint16_t maxUngreetedPerAddress = 8;

@@ -43,7 +43,7 @@ enum class Reason : std::uint32_t {
     Banned = 3,
     Full = 4,
     BadPassword = 5,
-    NoGreeting = 6, // the greeting did not come in time, or newer connections needed the room
+    NoGreeting = 6, // the greeting did not come in time
 };
 
 class Writer {

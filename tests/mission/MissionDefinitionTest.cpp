@@ -564,4 +564,35 @@ TEST_F(MissionFileTest, TextsWithoutTerminatorAreCutToTheirFieldAndLogged)
     EXPECT_EQ(log.find("mapPath"), std::string::npos);
 }
 
+TEST_F(MissionFileTest, ATextWithAByteAbove127IsNamedAsItLoadsAndKeptAsWritten)
+{
+    struct Case {
+        int page;
+        std::string text;
+        int invalidAt; // -1: the text is clean
+    };
+    const Case cases[] = {
+        {0, "caf\xE9 au lait", 3},
+        {1, "\x93quoted\x94", 0},
+        {3, Pattern(9000, 'a') + "\xFF", 9000},
+        {2, "a delete \x7F is no byte above 127", -1},
+        {0, "plain", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        MissionFileContents contents = SampleMission(8);
+        contents.briefingTexts[c.page] = c.text;
+        WriteBytes("texts.mis", WriteMissionFile(contents));
+        MissionDefinition d;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(d.Load("texts.mis"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string line = std::to_string(c.page) + " Text invalid at character " + std::to_string(c.invalidAt);
+        if (c.invalidAt >= 0)
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("Text invalid") == std::string::npos, c.invalidAt < 0) << log;
+        EXPECT_EQ(std::string(d.briefingTexts[c.page]), c.text);
+    }
+}
+
 } // namespace

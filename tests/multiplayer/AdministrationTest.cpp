@@ -214,3 +214,45 @@ TEST_F(HostAndJoinTest, AJoinsRequestDownloadsTheOfferedDataFilesOnly)
     EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/notes.txt"));
     EXPECT_FALSE(fs::exists("MultiTXT/GameData/Vehicles/truck.q3d"));
 }
+
+// A datagram that fails the integrity check proves nothing of its sender: anyone can write a
+// player's address on one. A host whose link damages datagrams drops them, logs them and kicks
+// nobody, and the join goes on playing.
+TEST(DamagedDatagramTest, DamagedDatagramsFromAPlayersAddressKickNobody)
+{
+    InFolder in;
+    LogLines log;
+    nettest::LogCapture layerLog;
+    platform::net::PeerConfig damaging;
+    damaging.log = layerLog.Sink();
+    damaging.link.seed = 7;
+    damaging.link.corrupt = 0.2;
+    GameNetwork join;
+    GameNetwork host(damaging);
+    const auto pump = [&] {
+        host.ReceivePackets();
+        join.ReceivePackets();
+    };
+    host.UsePort(0);
+    ASSERT_TRUE(host.StartServer(4)) << log.All();
+    ASSERT_TRUE(host.Connect("127.0.0.1"));
+    ASSERT_TRUE(WaitUntil(pump, [&] { return host.IsClientConnected(); })) << log.All();
+    join.UsePort(host.Server().GetPort());
+    ASSERT_TRUE(join.Connect("127.0.0.1"));
+    ASSERT_TRUE(WaitUntil(pump, [&] { return log.Count("Network server: static data (event 24)") == 2; })) << log.All();
+    const auto damagedFromJoin = [&] {
+        const int port = join.Client().Interface().GetLocalPort();
+        int count = 0;
+        for (const std::string& line : layerLog.Lines())
+            count += line.find("damaged datagram from 127.0.0.1:" + std::to_string(port)) != std::string::npos;
+        return count;
+    };
+    // The join's pings keep coming; each second at most one damaged one is logged.
+    ASSERT_TRUE(WaitUntil(pump, [&] { return damagedFromJoin() >= 2; })) << log.All();
+    EXPECT_EQ(log.Count("autokick effected"), 0) << log.All();
+    EXPECT_EQ(log.Count("has been kicked"), 0) << log.All();
+    EXPECT_EQ(log.Count("You have been kicked out of the server."), 0) << log.All();
+    EXPECT_TRUE(join.IsClientConnected());
+    EXPECT_EQ(host.Server().GetConnectedPlayers(), 2);
+    DestroySingletons();
+}

@@ -2,6 +2,7 @@
 // a socket standing in for the master server, the clock in the test's hand.
 #include "multiplayer/query/GameSpyResponder.h"
 
+#include "multiplayer/query/AnswerBudget.h"
 #include "platform/net/NetTypes.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,85 @@ TEST_F(ResponderLoopbackTest, AFloodIsTakenAFewDatagramsPerFrame)
     EXPECT_EQ(responder->QueryCount(), std::uint32_t(GameSpyResponder::MaxQueriesPerProcess));
     responder->Process();
     EXPECT_EQ(responder->QueryCount(), std::uint32_t(sent));
+}
+
+// A query of a few bytes asks for an answer of many more, and its sender address may be forged:
+// the answers to one address are limited in rate, whole answers or none, other addresses unaffected.
+TEST_F(ResponderLoopbackTest, AnswersToOneAddressAreLimitedInRateAndKeepTheirLayout)
+{
+    players.clear();
+    for (int n = 0; n < 27; ++n)
+        players += "\\player_" + std::to_string(n) + "\\" + std::string(40, char('a' + n % 26));
+    const std::string query = "\\status\\";
+    const auto flood = [&](UdpSocket& from, int count) {
+        for (int n = 0; n < count; ++n)
+            EXPECT_TRUE(from.SendTo(query.data(), query.size(), Loopback(responder->GetQueryPort())));
+        // Loopback delivers at once and answers leave as the frame runs.
+        for (int frame = 0; frame < 4; ++frame)
+            responder->Process();
+        std::vector<std::string> datagrams;
+        char buffer[2048];
+        UdpSocket::Datagram datagram;
+        while (from.Receive(buffer, sizeof buffer, datagram, 0))
+            datagrams.emplace_back(buffer, datagram.length);
+        return datagrams;
+    };
+    const auto bytes = [](const std::vector<std::string>& datagrams) {
+        std::size_t total = 0;
+        for (const std::string& d : datagrams)
+            total += d.size();
+        return total;
+    };
+    // Every answer whole: its packets numbered from 1 in turn, the last one ending it. Returns the
+    // number of answers.
+    const auto answers = [](const std::vector<std::string>& datagrams) {
+        std::size_t count = 0, part = 0;
+        std::string query;
+        for (const std::string& d : datagrams) {
+            const std::size_t at = d.rfind("\\queryid\\");
+            EXPECT_NE(at, std::string::npos) << d;
+            if (at == std::string::npos)
+                return count;
+            const std::string id = d.substr(at + 9);
+            const std::string number = id.substr(0, id.find('.'));
+            if (part == 0)
+                query = number;
+            EXPECT_EQ(number, query) << "an answer was left unfinished";
+            EXPECT_EQ(id.substr(id.find('.') + 1), std::to_string(++part)) << d;
+            if (d.find("\\final\\") != std::string::npos) {
+                ++count;
+                part = 0;
+            }
+        }
+        EXPECT_EQ(part, 0u) << "the last answer was left unfinished";
+        return count;
+    };
+
+    const int asked = 40;
+    const std::vector<std::string> first = flood(browser, asked);
+    const std::size_t answered = answers(first);
+    ASSERT_GT(answered, 0u);
+    const std::size_t answer = bytes(first) / answered;
+    ASSERT_GT(answer, 1400u);
+    EXPECT_GE(bytes(first), std::size_t(query::AnswerBudget::BurstBytes));
+    EXPECT_LT(bytes(first), std::size_t(query::AnswerBudget::BurstBytes) + answer + 100);
+    EXPECT_LT(answered, std::size_t(asked));
+    EXPECT_EQ(Logged("left unanswered"), 1);
+
+    // Another address has its own budget.
+    UdpSocket neighbour;
+    ASSERT_TRUE(neighbour.Open("127.0.0.2", 0)) << neighbour.GetLastError();
+    const std::vector<std::string> other = flood(neighbour, 2);
+    EXPECT_EQ(answers(other), 2u);
+
+    // The clock stands still: nothing more for the first; once its burst has come back at the
+    // steady rate, a burst's worth again.
+    EXPECT_TRUE(flood(browser, 5).empty());
+    now += std::uint32_t((query::AnswerBudget::BurstBytes + answer) * 1000 / query::AnswerBudget::BytesPerSecond);
+    const std::vector<std::string> later = flood(browser, asked);
+    EXPECT_EQ(answers(later), answered);
+    EXPECT_GE(bytes(later), std::size_t(query::AnswerBudget::BurstBytes));
+    EXPECT_LT(bytes(later), std::size_t(query::AnswerBudget::BurstBytes) + answer + 100);
 }
 
 TEST_F(ResponderLoopbackTest, HeartbeatsFollowTheClock)

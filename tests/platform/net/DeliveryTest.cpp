@@ -213,9 +213,10 @@ TEST(NetDelivery, PacketsHeldWhenTheInterfaceGoesAreFreedWithIt)
 
 } // namespace
 
-// Damaged datagrams in either direction: each is dropped and reported as a modified packet (26),
-// ENet sends the records again, and neither end takes the damage for a quit or a lost link.
-TEST(NetDelivery, DamagedDatagramsAreDroppedAndReportedAndTheSessionGoesOn)
+// Damaged datagrams in either direction: each is dropped and logged, ENet sends the records again,
+// and neither end takes the damage for a quit or a lost link. Nor for a modified packet (26) of the
+// peer whose address the datagram bears: anyone can write that address, and a host kicks for 26.
+TEST(NetDelivery, DamagedDatagramsAreDroppedAndLoggedAndTheSessionGoesOn)
 {
     for (const bool damageAtHost : {true, false}) {
         SCOPED_TRACE(damageAtHost ? "damaged on the way to the host" : "damaged on the way to the client");
@@ -243,14 +244,17 @@ TEST(NetDelivery, DamagedDatagramsAreDroppedAndReportedAndTheSessionGoesOn)
             return n == kMessages;
         };
         ASSERT_TRUE(WaitUntil([&] { pair.Pump(); }, [&] { return complete(pair.host) && complete(pair.player); }));
-        const auto& damaged = damageAtHost ? pair.host.records : pair.player.records;
-        EXPECT_GE(std::count_if(damaged.begin(), damaged.end(), [](const Record& r) { return r.Id() == 26; }), 1);
+        EXPECT_EQ(pair.host.Count(26), 0);
+        EXPECT_EQ(pair.player.Count(26), 0);
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("damaged datagram from 127.0.0.1:") != std::string::npos;
+                                }),
+                  1);
         for (const std::uint8_t lost : {21, 22}) {
             EXPECT_EQ(pair.host.Count(lost), 0);
             EXPECT_EQ(pair.player.Count(lost), 0);
-        }
-        if (damageAtHost && pair.host.First(26)) {
-            EXPECT_EQ(pair.host.First(26)->index, 0) << "the report names the player";
         }
         EXPECT_TRUE(pair.client.IsConnected());
         EXPECT_EQ(pair.server.GetConnectedPlayers(), 1);

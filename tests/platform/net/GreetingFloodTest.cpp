@@ -126,7 +126,8 @@ TEST(NetGreetingFlood, ConnectionsThatNeverGreetAreCappedInAllAndPerAddress)
     config.maxUngreetedPerAddress = 40; // all of loopback is one address here: the cap in all is tested
     config.maxUngreeted = 6;
     Server server(config);
-    ASSERT_TRUE(server.Start(8, 0));
+    // Fewer free places than the cap: the caps rise to the free places while there are more.
+    ASSERT_TRUE(server.Start(2, 0));
     Inbox<Server> host(server);
     Intruders silent = Flood(server.GetLocalPort(), 20);
     ASSERT_TRUE(WaitUntil([&] { for (auto& i : silent) i->Service(); host.Pump(); }, [&] {
@@ -136,6 +137,66 @@ TEST(NetGreetingFlood, ConnectionsThatNeverGreetAreCappedInAllAndPerAddress)
     EXPECT_LE(held, 6);
     EXPECT_GE(held, 1);
     EXPECT_TRUE(host.records.empty());
+}
+
+// Players who join together from one address (a LAN behind one router) and greet at once.
+struct JoinCase {
+    const char* what;
+    std::uint16_t places;
+    int players;
+    std::uint16_t maxUngreeted;
+    std::uint16_t maxPerAddress;
+};
+
+// While the server has free places every one of them is accepted, however many come from one
+// address; beyond its places the others hear that the server is full (20), never that their
+// connection was lost (22), whether the room ran out at their greeting or before it.
+TEST(NetGreetingFlood, PlayersJoiningTogetherFromOneAddressGetEveryFreePlaceAndTheRestHearFull)
+{
+    const JoinCase cases[] = {
+        {"20 players, 32 places", 32, 20, 16, 8},
+        {"10 players, 4 places, caps of 2", 4, 10, 2, 2},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        // Clocks that stand still: no greeting deadline or connection attempt runs out on a slow machine.
+        ManualClock clock;
+        PeerConfig config = QuietConfig(log);
+        config.clock = clock.Function();
+        config.maxUngreeted = c.maxUngreeted;
+        config.maxUngreetedPerAddress = c.maxPerAddress;
+        Server server(config);
+        ASSERT_TRUE(server.Start(c.places, 0));
+        Inbox<Server> host(server);
+        std::vector<std::unique_ptr<Client>> clients;
+        std::vector<std::unique_ptr<Inbox<Client>>> players;
+        for (int i = 0; i < c.players; ++i) {
+            clients.push_back(std::make_unique<Client>(config));
+            players.push_back(std::make_unique<Inbox<Client>>(*clients.back()));
+        }
+        for (auto& client : clients)
+            ASSERT_TRUE(client->Connect("127.0.0.1", server.GetLocalPort(), 0));
+        const auto pump = [&] {
+            host.Pump();
+            for (auto& player : players)
+                player->Pump();
+        };
+        const int expected = std::min<int>(c.players, c.places);
+        ASSERT_TRUE(WaitUntil(pump, [&] {
+            return std::all_of(players.begin(), players.end(), [](const auto& p) { return !p->records.empty(); }) &&
+                   host.Count(19) == expected;
+        }));
+        int accepted = 0, full = 0;
+        for (const auto& player : players) {
+            accepted += player->records.front().Id() == 18;
+            full += player->records.front().Id() == 20;
+            EXPECT_EQ(player->Count(22), 0);
+        }
+        EXPECT_EQ(accepted, expected);
+        EXPECT_EQ(full, c.players - expected);
+        EXPECT_EQ(server.GetConnectedPlayers(), expected);
+    }
 }
 
 } // namespace

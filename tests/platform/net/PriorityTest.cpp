@@ -41,6 +41,8 @@ TEST(NetPriority, HighPriorityRecordsPassABulkRecordOfLowPriority)
         {"ordered, clean link", {}, 4u << 20, PacketReliability::ReliableOrdered, PacketReliability::ReliableOrdered},
         {"unordered reliable, clean link", {}, 4u << 20, PacketReliability::Reliable, PacketReliability::Reliable},
         {"ordered, lossy link", {0.05, 0.02, 0.05, 3}, 1u << 20, PacketReliability::ReliableOrdered, PacketReliability::ReliableOrdered},
+        // A round trip of 20 ms, where the bulk record fills nearly the whole window.
+        {"ordered, slow link", {.delayMs = 10}, 1u << 20, PacketReliability::ReliableOrdered, PacketReliability::ReliableOrdered},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
