@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "campaign/model/CampaignModel.h"
@@ -38,6 +39,13 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(model.CountSoldiers(true, false, false), 29);
     EXPECT_TRUE(model.IsActive());
+
+    // Every terrain type the planning maps use has a battle map of its own, the road too.
+    for (int type = 0; type < 3; ++type) {
+        const char* name = model.GetTerrainTypeName(type);
+        ASSERT_NE(name, nullptr) << type;
+        EXPECT_TRUE(std::filesystem::exists(std::string("Maps/BattleMaps/") + name + "_01.mpb")) << name;
+    }
 
     const char* expected[] = {"Campaign1", "Campaign2", "Campaign3"};
     for (int i = 0; i < 3; ++i) {

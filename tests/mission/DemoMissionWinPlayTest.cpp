@@ -1,7 +1,8 @@
 // The whole demo mission won through the real program, headless, as a player wins it: the mate
 // told to follow, the house reached, the guard dog and the guard at the post shot as they come,
 // the intelligence taken from the post, the fuel tank shot until it goes, and the squad run into
-// the exit zone in the west; Escape then leads to the won debriefing. Only keys and the mouse
+// the exit zone in the west, where the whole squad comes home alive: a careful player wins without
+// losing a man. Escape then leads to the won debriefing. Only keys and the mouse
 // play; the script reads where everybody stands to choose its next key, as a player looks.
 #include "tests/mission/DemoProgramFixture.h"
 
@@ -234,6 +235,9 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
                                                                << mate->position.z << ") with health " << mate->health
                                                                << " in state " << mate->state;
     EXPECT_LT(play.frame, kFrameBudget);
+    // Nobody was given up for the win: the whole squad came home alive.
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        EXPECT_GT(squad->GetMember(i)->health, 0) << "member " << i << " fell on the way; " << Where();
 
     // The outcome shows; Escape then leads to the won debriefing.
     play.Turn(30 * 6);

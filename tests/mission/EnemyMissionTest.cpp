@@ -208,7 +208,7 @@ TEST_F(EnemyMissionTest, TheMapsEnemiesAreEnemySoldiersInTheirOwnUniformWithThei
 TEST_F(EnemyMissionTest, ThePatrolWalksItsRoundHearsANoiseSearchesItsPlaceAndGoesBackToItsRound)
 {
     MissionState* mission = Load(3);
-    Enemy* leader = NearestEnemy(mission, -260.0f, -260.0f);
+    Enemy* leader = NearestEnemy(mission, -100.0f, -270.0f);
     ASSERT_NE(leader, nullptr);
     // The squad goes north, out of every enemy's sight and hearing: only the noise is heard.
     ASSERT_NE(mission->roster.localSquad, nullptr);
@@ -246,7 +246,8 @@ TEST_F(EnemyMissionTest, ThePatrolWalksItsRoundHearsANoiseSearchesItsPlaceAndGoe
     int frames = 0;
     for (; frames < 30 * 30 && leader->target.target == event; ++frames) {
         Step(mission);
-        if (frames == 60) {
+        // A second on, well short of the place (the leader runs some 14 units a second).
+        if (frames == 30) {
             EXPECT_EQ(leader->state, StateMoveToTarget);
             EXPECT_LT(Distance2D(leader->position, blast.x, blast.z), before) << "it goes to the place";
         }
@@ -335,3 +336,38 @@ TEST_F(EnemyMissionTest, AnEnemyShotDeadFallsWhateverHeWasDoing)
 }
 
 } // namespace
+
+// A squad that waits in the exit zone in the west, holding its fire, is left alone: the patrol's
+// round keeps far enough from it that nobody on it makes the squad out or fires on it from afar.
+TEST_F(EnemyMissionTest, ASquadWaitingQuietlyInTheExitZoneIsLeftAlone)
+{
+    MissionState* mission = Load(3);
+    MapObject* exit = mission->level.exitZones[0];
+    ASSERT_NE(exit, nullptr);
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    const Vector3 zone = exit->GetPosition();
+    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i) {
+        Player* member = mission->roster.localSquad->GetMember(i);
+        const float x = zone.x + 4.0f * float(i), z = zone.z;
+        const float ground = mission->GetGroundHeight(Vector3(x, 500.0f, z));
+        member->SetPosition(x, ground + 4.0f, z);
+        member->PlaceAt(x, ground + 4.0f, z);
+        // Facing south, towards the patrol's hills, holding fire: nobody starts a fight.
+        member->SetYaw(3.1415927f);
+        member->fireMode = HoldFire;
+    }
+    // Two minutes: the patrol walks its whole round and more.
+    float nearest = 1.0e9f;
+    for (int i = 0; i < 30 * 120; ++i) {
+        Step(mission);
+        for (Enemy* enemy : Enemies(mission))
+            if (enemy->roles & Character::RunPatrol)
+                nearest = std::min(nearest, Distance2D(enemy->position, zone.x, zone.z));
+    }
+    EXPECT_GT(nearest, 180.0f) << "the patrol's round comes near the exit zone";
+    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
+        EXPECT_EQ(mission->roster.localSquad->GetMember(i)->health, 100) << "member " << i;
+    for (Enemy* enemy : Enemies(mission))
+        EXPECT_FALSE(enemy->alerted) << "an enemy at (" << enemy->position.x << ", " << enemy->position.z
+                                     << ") made the squad out";
+}

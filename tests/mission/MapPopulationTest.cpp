@@ -422,7 +422,7 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
     EXPECT_EQ(sentries, 2);
 
     // The patrol's leader walks its round of four points; the two others follow it in a file.
-    auto* leader = dynamic_cast<AI*>(NearestEnemy(mission, -260.0f, -260.0f));
+    auto* leader = dynamic_cast<AI*>(NearestEnemy(mission, -100.0f, -270.0f));
     ASSERT_NE(leader, nullptr);
     ASSERT_NE(leader->patrolPath, nullptr);
     EXPECT_EQ(leader->patrolPath->GetCount(), 4);
@@ -510,7 +510,7 @@ TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadT
 {
     MissionState* mission = Load(3);
     Character* guard = NearestEnemy(mission, 260.0f, -60.0f);
-    Character* leader = NearestEnemy(mission, -260.0f, -260.0f);
+    Character* leader = NearestEnemy(mission, -100.0f, -270.0f);
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(leader, nullptr);
     const Vector3 guardPlace = guard->position;

@@ -25,26 +25,29 @@ bool AtBuilding(int column, int row)
     return (column == 48 && row == 30) || (column == 46 && row == 36) || (column == 48 && row == 36);
 }
 
+// The enemy's rifles hit a squad in the open hard enough to make it take cover, not so hard that
+// a patrol it never saw cuts it down from afar; how far a soldier is made out shrinks with the
+// light, so that rain, fog and night are a careful squad's friends.
 std::vector<AIStatsLine> Statistics()
 {
     return {
         {"explosives", 0.5f, " Enemy skill with explosives (0 to 1)"},
         {"grenades", 0.5f, " Enemy skill with grenades (0 to 1)"},
         {"machineguns", 0.6f, " Enemy skill with machine guns after 30 s of engagement"},
-        {"riflery", 0.6f, " Enemy skill with rifles after 30 s of engagement"},
+        {"riflery", 0.45f, " Enemy skill with rifles after 30 s of engagement"},
         {"sidearms", 0.5f, " Enemy skill with sidearms and in close combat"},
         {"sniping", 0.7f, " Enemy skill with scoped rifles after 30 s of engagement"},
         {"toughness", 0.5f, " How much damage enemies take (0 to 1)"},
         {"allyaccadjeasy", 1.2f, " Accuracy of allies on easy"},
         {"allyaccadjmed", 1.0f, " Accuracy of allies on medium"},
         {"allyaccadjhard", 0.8f, " Accuracy of allies on hard"},
-        {"enemyaccadjeasy", 0.6f, " Accuracy of enemies on easy"},
-        {"enemyaccadjmed", 0.8f, " Accuracy of enemies on medium"},
-        {"enemyaccadjhard", 1.0f, " Accuracy of enemies on hard"},
+        {"enemyaccadjeasy", 0.5f, " Accuracy of enemies on easy"},
+        {"enemyaccadjmed", 0.65f, " Accuracy of enemies on medium"},
+        {"enemyaccadjhard", 0.85f, " Accuracy of enemies on hard"},
         {"newpathdist", 30.0f, " Distance a squad member's goal moves before it plans a new route"},
         {"maxrecogdistday", 300.0f, " Farthest recognition distance by day"},
-        {"maxrecogdistdawnduskovercast", 220.0f, " Farthest recognition distance at dawn, dusk or overcast"},
-        {"maxrecogdistnight", 150.0f, " Farthest recognition distance by night"},
+        {"maxrecogdistdawnduskovercast", 180.0f, " Farthest recognition distance at dawn, dusk or overcast"},
+        {"maxrecogdistnight", 130.0f, " Farthest recognition distance by night"},
     };
 }
 

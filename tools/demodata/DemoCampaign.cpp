@@ -1,16 +1,13 @@
 // The demo campaign: three linked campaigns on planning maps of their own, each with one objective
-// mission on the demo map; the roster's soldier files, random names, default loadout, terrain
-// types, battle maps and helicopter-insertion maps.
+// mission (its map and mission are the campaign's own, DemoCampaignMaps.cpp); the roster's soldier
+// files, random names, default loadout and terrain types.
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,29 +147,10 @@ std::vector<std::int16_t> EventCue(double first, double second)
     return samples;
 }
 
-// A copy of the demo mission under a new title (the header's first text field).
-std::vector<std::uint8_t> MissionCopy(const std::vector<std::uint8_t>& mission, const std::string& title)
-{
-    std::vector<std::uint8_t> copy = mission;
-    for (std::size_t i = 0; i < 256; ++i)
-        copy[4 + i] = i < title.size() ? std::uint8_t(title[i]) : 0;
-    return copy;
-}
-
-std::vector<std::uint8_t> ReadBack(const DemoDataWriter& out, const char* path)
-{
-    std::ifstream file(out.root() / path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), {});
-}
-
 } // namespace
 
 void GenerateDemoCampaign(const DemoDataWriter& out)
 {
-    const std::vector<std::uint8_t> mission = ReadBack(out, "Maps/Demo/Demo.mis");
-    if (mission.size() < 3536)
-        throw std::runtime_error("the demo campaign needs Maps/Demo/Demo.mis written first");
-
     out.writeText("GameData/Items/defloadout.txt", "// A recruit's items by slot.\nKnife\nM4\nPistol\nFrag Grenade\nFirst Aid Kit\nBinoculars\n");
     std::string names;
     for (const char* name : {"Aldo Brenner", "Bea Castell", "Cyril Dane", "Dora Fenn", "Emil Grau", "Freya Holt",
@@ -185,15 +163,8 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
         out.writeText(path, SoldierFile(n));
     }
 
+    // Each type has a battle map of its own ("<name>_01.mpb", DemoCampaignMaps.cpp).
     out.writeText("Maps/BattleMaps/TerrainTypes.txt", "// Terrain type number, then its name.\n0\nGrass\n1\nForest\n2\nRoad\n");
-    // Battle maps: the demo map under each terrain's name; helicopter insertions: the demo mission.
-    for (const char* terrain : {"Grass_01", "Forest_01"})
-        for (const char* extension : {"mpb", "cvr", "lmp", "pth", "sgd", "tga", "wfx", "wps"}) {
-            const std::string from = std::string("Maps/Demo/area.") + extension;
-            out.writeFile(std::string("Maps/BattleMaps/") + terrain + "." + extension, ReadBack(out, from.c_str()));
-        }
-    out.writeFile("Maps/coptermaps/LZhot_01.mis", MissionCopy(mission, "Hot Landing Zone"));
-    out.writeFile("Maps/coptermaps/LZclear_01.mis", MissionCopy(mission, "Landing Zone"));
 
     // The events' cues, shared by the campaigns.
     const struct {
@@ -217,7 +188,6 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
             out.writeFile(map + "/Intelligence" + std::to_string(overlay) + ".tga", WriteTga(intelligence, 24));
             out.writeFile(map + "/EnemyDensity" + std::to_string(overlay) + ".raw", Raster(index, 2, overlay, c));
         }
-        out.writeFile(folder + "/Objective.mis", MissionCopy(mission, std::string(c.title)));
         out.writeFile(folder + "/Events/Objective.tga", WriteTga(Icon(0xFF8A2A1Au, 0), 24));
         out.writeFile(folder + "/Events/Injury.tga", WriteTga(Icon(0xFFB02020u, 1), 24));
         out.writeFile(folder + "/Events/RainStops.tga", WriteTga(Icon(0xFF3070C0u, 2), 24));

@@ -70,8 +70,11 @@ void GenerateDemoMission(const DemoDataWriter& out);
 void GenerateDemoMenus(const DemoDataWriter& out);
 // The campaign's screens: campaign and planning screens, roster, training, fit-out, debriefing.
 void GenerateDemoCampaignMenus(const DemoDataWriter& out);
-// The demo campaign (needs the demo mission written first).
+// The demo campaign's files: soldiers, names, loadout, terrain types, planning maps, events.
 void GenerateDemoCampaign(const DemoDataWriter& out);
+// The campaign's objective missions, battle maps and landing zones, on the valley's ground (after
+// the demo map's companions, its overhead picture and its rain).
+void GenerateDemoCampaignMaps(const DemoDataWriter& out);
 // The overhead map's art and the demo map's overhead image.
 void GenerateDemoHud(const DemoDataWriter& out);
 // The tutorial missions and their maps (after the demo map, its AI data and its overhead image).

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/writers/MapWriter.h"
@@ -137,6 +138,20 @@ MapFile DemoValleyGround()
     map.viewDistance = 600.0f;
     map.start[0] = 0, map.start[1] = Corner(32, 32).y, map.start[2] = 0;
     map.lighting[0][0] = 0.6f; // fog from 60 % of the view distance
+    // The other times of day have skies and fog of their own, so that the sky darkens with the
+    // ground: night, dawn or dusk, rain by day and rain by night (fog start; fog and clear colour;
+    // ambient light; sun; cloud opacity).
+    const float sets[4][11] = {{0.45f, 0.03f, 0.04f, 0.09f, 0.22f, 0.22f, 0.32f, 0.15f, 0.15f, 0.25f, 0.1f},
+                               {0.55f, 0.75f, 0.50f, 0.38f, 0.60f, 0.50f, 0.50f, 0.95f, 0.65f, 0.50f, 0.3f},
+                               {0.40f, 0.52f, 0.55f, 0.60f, 0.55f, 0.55f, 0.60f, 0.55f, 0.55f, 0.60f, 0.7f},
+                               {0.35f, 0.04f, 0.05f, 0.08f, 0.18f, 0.18f, 0.25f, 0.10f, 0.10f, 0.15f, 0.65f}};
+    const char* skies[4] = {"Maps/Sky/nightdome.q3d", "Maps/Sky/duskdome.q3d", "Maps/Sky/raindome.q3d",
+                            "Maps/Sky/nightdome.q3d"};
+    for (int set = 1; set < 5; ++set) {
+        for (int table = 0; table < 11; ++table)
+            map.lighting[table][set] = sets[set - 1][table];
+        map.skyModels[std::size_t(set)] = skies[set - 1];
+    }
     return map;
 }
 
@@ -226,6 +241,27 @@ void GenerateDemoMap(const DemoDataWriter& out)
         for (Q3dVertex& v : t.vertices)
             v.position[1] -= 10.0f;
     out.writeFile("Maps/Sky/skydome.q3d", WriteQ3dModel({dome}));
+    // The domes of the other times of day: the same shape in the colours of their skies; the night
+    // has a few stars.
+    TgaImage night(64, 64, 0xFF0A1022u);
+    std::uint32_t star = 77u;
+    for (int i = 0; i < 40; ++i) {
+        star = star * 1664525u + 1013904223u;
+        night.At(int(star >> 26), int((star >> 20) & 63)) = 0xFFD8DCF0u;
+    }
+    out.writeFile("Maps/Sky/nightsky.tga", WriteTga(night, 24));
+    out.writeFile("Maps/Sky/dusksky.tga", WriteTga(TgaImage(16, 16, 0xFFC88860u), 24));
+    out.writeFile("Maps/Sky/rainsky.tga", WriteTga(TgaImage(16, 16, 0xFF848C98u), 24));
+    for (const auto& [model, texture, colour] : {std::tuple{"nightdome.q3d", "nightsky.tga", 0xFF0A1022u},
+                                                 {"duskdome.q3d", "dusksky.tga", 0xFFC88860u},
+                                                 {"raindome.q3d", "rainsky.tga", 0xFF848C98u}}) {
+        Q3dObject other = dome;
+        other.materials[0].texture0 = texture;
+        for (Q3dTriangle& t : other.triangles)
+            for (Q3dVertex& v : t.vertices)
+                v.color = colour;
+        out.writeFile(std::string("Maps/Sky/") + model, WriteQ3dModel({other}));
+    }
     Q3dObject clouds;
     clouds.name = "clouds";
     clouds.materials = {Textured("clouds", "sky.tga")};

@@ -19,9 +19,11 @@ struct Point {
     float x, z;
 };
 
-// The patrol of three riflemen in the south-western hills: the leader's round, the others follow.
-constexpr Point kPatrolStart[3] = {{-260, -260}, {-266, -266}, {-254, -266}};
-constexpr Point kPatrolRound[3] = {{-200, -280}, {-180, -230}, {-240, -200}};
+// The patrol of three riflemen in the southern hills: the leader's round, the others follow. The
+// round keeps some 200 units from the exit zone in the west (-200, -80), beyond where the
+// patrol makes out a squad by day: a squad that waits there quietly is left alone.
+constexpr Point kPatrolStart[3] = {{-100, -270}, {-106, -276}, {-94, -276}};
+constexpr Point kPatrolRound[3] = {{-120, -282}, {10, -282}, {-40, -235}};
 // The guard on the eastern edge with his alarm post, the sentries picked at random in the
 // south-east, each on level ground; the rifle lying near the start point. The squad starts
 // facing north: everybody stands behind or beside it, out of its first view.

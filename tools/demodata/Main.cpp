@@ -55,6 +55,7 @@ int main(int argc, char** argv)
         GenerateDemoMultiplayer(out);
         GenerateDemoEffects(out);
         GenerateDemoMissionWeather(out);
+        GenerateDemoCampaignMaps(out);
         GenerateDemoPlayer(out);
         GenerateDemoEnemyVoices(out);
         GenerateDemoMusic(out);
