@@ -37,14 +37,6 @@ protected:
         };
     }
 
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
-
     PassengerVehicleItem* Car() const
     {
         for (PassengerVehicleItem* vehicle : play.mission->level.vehicles->All())
@@ -74,7 +66,7 @@ TEST_F(DemoCarSquadPlayTest, TheSquadLivesThroughStandingBesideEnteringDrivingAn
     play.LookAt(at, 90);
     EXPECT_EQ(firstDeath, "") << "beside the parked car";
 
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E);
     ASSERT_EQ(car->owner, play.Leader()) << programrun::ReadFile("q3D.log");
     play.Turn(60);
     Hold(SDL_SCANCODE_W, 180);
@@ -84,7 +76,7 @@ TEST_F(DemoCarSquadPlayTest, TheSquadLivesThroughStandingBesideEnteringDrivingAn
     for (int i = 0; i < 300 && !(car->GetSpeed() < PassengerVehicleItem::kExitSpeed); ++i)
         play.Turn();
     const float speed = car->GetSpeed();
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E);
     ASSERT_EQ(car->owner, nullptr) << "out of the car";
     play.Turn(90);
     EXPECT_EQ(firstDeath, "") << "out at speed " << speed;

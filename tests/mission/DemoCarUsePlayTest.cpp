@@ -48,20 +48,12 @@ protected:
         play.Turn(2);
     }
 
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn(2);
-    }
-
     // Waits until the car is slow enough to leave, and leaves it with the use key.
     void GetOut()
     {
         for (int i = 0; i < 300 && !(car->GetSpeed() < PassengerVehicleItem::kExitSpeed); ++i)
             play.Turn();
-        Tap(SDL_SCANCODE_E);
+        play.Tap(SDL_SCANCODE_E, 2);
         play.Turn(10);
     }
 
@@ -121,7 +113,7 @@ TEST_F(DemoCarUsePlayTest, BesideTheCarFacingItTheLabelOffersItAndTheUseKeyPutsT
         }
         }
         EXPECT_EQ(Label(), "Use Demo Car (0/4)") << Where();
-        Tap(SDL_SCANCODE_E);
+        play.Tap(SDL_SCANCODE_E, 2);
         EXPECT_EQ(car->owner, play.Leader()) << Where();
         if (car->owner != play.Leader())
             continue;
@@ -140,7 +132,7 @@ TEST_F(DemoCarUsePlayTest, TheLeaderWalksToTheCarGetsInWithTheUseKeyDrivesItAndG
     for (int i = 0; i < 45; ++i)
         play.FrameTowards(centre, false);
     EXPECT_EQ(Label(), "Use Demo Car (0/4)") << Where();
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E, 2);
     ASSERT_EQ(car->owner, leader) << Where();
     EXPECT_TRUE(leader->IsRiding());
 

@@ -44,14 +44,6 @@ protected:
         play.Turn(45);
     }
 
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
-
     bool OutOfTime() const { return play.frame >= kFrameBudget || play.Leader() == nullptr; }
 
     MapObject* Entry(const char* name) const
@@ -165,7 +157,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     ASSERT_NE(exit, nullptr);
 
     // The mate told to follow.
-    Tap(SDL_SCANCODE_F);
+    play.Tap(SDL_SCANCODE_F);
     ASSERT_EQ(mate->order, OrderFollow);
 
     // To the house.
@@ -187,7 +179,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     }
     ASSERT_TRUE(RunTo(postAt.x - 10.0f, postAt.z, 3.0f)) << Where();
     ASSERT_TRUE(AimAt(post->object, postAt + Vector3(0.0f, 4.0f, 0.0f))) << Where();
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E);
     play.Turn(3);
     ASSERT_TRUE(mission->IsTriggerFired(3)) << Where();
     EXPECT_EQ(mission->GetCurrentObjective(), 2);
@@ -200,11 +192,11 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     const Vector3 tankMiddle = tankAt + Vector3(0.0f, 3.0f, 0.0f);
     ASSERT_TRUE(AimAt(tank, tankMiddle)) << Where();
     // Kneeling steadies the aim; a fresh magazine goes in between the bursts.
-    Tap(SDL_SCANCODE_X);
+    play.Tap(SDL_SCANCODE_X);
     for (int i = 0; i < 1800 && !destroyable->destroyed && !OutOfTime(); ++i) {
         if (i % 300 == 299) {
             play.PushButton(SDL_BUTTON_LEFT, false);
-            Tap(SDL_SCANCODE_RETURN);
+            play.Tap(SDL_SCANCODE_RETURN);
             play.Turn(60);
         }
         if (i % 10 < 2)
@@ -212,7 +204,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
         play.FrameTowards(tankMiddle, true);
     }
     play.PushButton(SDL_BUTTON_LEFT, false);
-    Tap(SDL_SCANCODE_C);
+    play.Tap(SDL_SCANCODE_C);
     play.Turn(3);
     ASSERT_TRUE(destroyable->destroyed) << Where() << ", the tank's health " << destroyable->health;
     EXPECT_TRUE(mission->IsTriggerFired(4));
@@ -228,7 +220,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
         if (Character* enemy = Threat())
             Fight(enemy);
         if (i == 150)
-            Tap(SDL_SCANCODE_J);
+            play.Tap(SDL_SCANCODE_J);
         play.Turn();
     }
     ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Where() << ", mate at (" << mate->position.x << ", "
@@ -241,7 +233,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
 
     // The outcome shows; Escape then leads to the won debriefing.
     play.Turn(30 * 6);
-    Tap(SDL_SCANCODE_ESCAPE);
+    play.Tap(SDL_SCANCODE_ESCAPE);
     Debrief* debrief = Debrief::Instance();
     ASSERT_EQ(Application::Instance()->GetState(), debrief);
     ASSERT_FALSE(debrief->GetOutcomeLines().empty());

@@ -15,14 +15,6 @@ namespace {
 
 class DemoViewPlayTest : public DemoProgramFixture {
 protected:
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
-
     // The camera's ray through the screen's centre.
     HitResult CentreRay() const
     {
@@ -44,7 +36,7 @@ TEST_F(DemoViewPlayTest, ZoomedSightsInTheThirdPersonViewLookPastTheLeadersShoul
     ASSERT_EQ(leader->viewMode, 1) << "the mission starts in the third-person view";
     const Vector3 before = play.mission->level.camera->world.GetTranslation();
 
-    Tap(SDL_SCANCODE_B);
+    play.Tap(SDL_SCANCODE_B);
     play.Turn(60);
     ASSERT_TRUE(leader->zoomed);
     const Vector3 eye = leader->GetAimNode().world.GetTranslation();
@@ -56,7 +48,7 @@ TEST_F(DemoViewPlayTest, ZoomedSightsInTheThirdPersonViewLookPastTheLeadersShoul
                                                << ray.distance << " from the camera";
 
     // Zoomed off, the view goes back behind him.
-    Tap(SDL_SCANCODE_B);
+    play.Tap(SDL_SCANCODE_B);
     play.Turn(60);
     EXPECT_FALSE(leader->zoomed);
     EXPECT_NEAR((play.mission->level.camera->world.GetTranslation() - leader->GetAimNode().world.GetTranslation()).Length(),

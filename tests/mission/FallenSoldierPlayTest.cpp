@@ -15,13 +15,6 @@ protected:
     // The notice the HUD draws under the screen's centre; empty when it draws none.
     std::string Hint() const { return Hud::FallenSoldierHint(*play.mission, Options::Instance()); }
 
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
 };
 
 TEST_F(FallenSoldierPlayTest, TheNoticeNamesTheFallenSoldierAndTheKeyThatTakesTheNextMember)
@@ -43,7 +36,7 @@ TEST_F(FallenSoldierPlayTest, TheNoticeNamesTheFallenSoldierAndTheKeyThatTakesTh
                           play.mission->level.nameEntries[1] + ".");
 
     // The key the notice names does what it says.
-    Tap(SDL_SCANCODE_TAB);
+    play.Tap(SDL_SCANCODE_TAB);
     play.Turn(5);
     EXPECT_EQ(play.mission->roster.controlledCharacter, second);
     EXPECT_EQ(Hint(), "");

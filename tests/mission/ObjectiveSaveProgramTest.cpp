@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 
 class ObjectiveSaveProgramTest : public DemoProgramFixture {
 protected:
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
-
     bool RunUntil(const std::function<bool()>& condition, int frames)
     {
         for (int i = 0; i < frames && !condition(); ++i)
@@ -67,7 +59,7 @@ TEST_F(ObjectiveSaveProgramTest, TheSaveMadeAsTheThirdObjectiveIsDoneLoadsWithTh
     // Loaded as the player loads it: the quick-load key on the file in the quick save's place.
     fs::remove("Saves/DemoObj3-Auto.sav");
     fs::copy_file("Saves/DemoObj2-Auto.sav", "Saves/QuickSave.sav", fs::copy_options::overwrite_existing);
-    Tap(SDL_SCANCODE_F9);
+    play.Tap(SDL_SCANCODE_F9);
     const std::string log = programrun::ReadFile("q3D.log");
     ASSERT_EQ(log.find("Error Loading"), std::string::npos) << log;
     EXPECT_TRUE(Done(0) && Done(1) && Done(2));

@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 class QuickSaveProgramTest : public DemoProgramFixture {
 protected:
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
-
     bool Shown(const char* text)
     {
         for (const Application::Notice& notice : Application::Instance()->GetNotices())
@@ -56,13 +48,13 @@ TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
 {
     play.Turn(30);
     const Vector3 saved = play.Leader()->position;
-    Tap(SDL_SCANCODE_F5);
+    play.Tap(SDL_SCANCODE_F5);
     EXPECT_TRUE(fs::exists("Saves/QuickSave.sav"));
     EXPECT_TRUE(Shown("Game Saved"));
 
     ASSERT_TRUE(play.WalkTo(saved.x + 25.0f, saved.z, true, 300));
     ASSERT_GT(std::hypot(play.Leader()->position.x - saved.x, play.Leader()->position.z - saved.z), 15.0f);
-    Tap(SDL_SCANCODE_F9);
+    play.Tap(SDL_SCANCODE_F9);
     ASSERT_NE(play.Leader(), nullptr) << programrun::ReadFile("q3D.log");
     EXPECT_LT(std::hypot(play.Leader()->position.x - saved.x, play.Leader()->position.z - saved.z), 1.0f);
     EXPECT_EQ(programrun::ReadFile("q3D.log").find("Error Loading"), std::string::npos);
@@ -77,7 +69,7 @@ TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCa
     const Vector3 at = car->body->position;
     ASSERT_TRUE(play.WalkTo(at.x + 8.0f, at.z, false, 600, 2.0f));
     play.LookAt(at, 45);
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E);
     ASSERT_EQ(car->owner, play.Leader()) << programrun::ReadFile("q3D.log");
 
     // Drives a little, stops, and saves at the wheel.
@@ -89,7 +81,7 @@ TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCa
     // The chase camera follows the car from its chase distance, not from far away.
     EXPECT_LT(Apart(Eye(), car->body->position), 40.0f);
     const Vector3 saved = car->body->position;
-    Tap(SDL_SCANCODE_F5);
+    play.Tap(SDL_SCANCODE_F5);
     EXPECT_TRUE(Shown("Game Saved")) << programrun::ReadFile("q3D.log");
 
     // Drives on and gets out.
@@ -97,12 +89,12 @@ TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCa
     play.Turn(40);
     play.PushKey(SDL_SCANCODE_W, false);
     play.Turn(90);
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E);
     ASSERT_EQ(car->owner, nullptr) << "out of the car";
     EXPECT_LT(Apart(Eye(), play.Leader()->position), 10.0f) << "the view is the leader's again";
     ASSERT_GT(Apart(car->body->position, saved), 3.0f) << "the car drove on";
 
-    Tap(SDL_SCANCODE_F9);
+    play.Tap(SDL_SCANCODE_F9);
     EXPECT_EQ(programrun::ReadFile("q3D.log").find("Error Loading"), std::string::npos) << programrun::ReadFile("q3D.log");
     Player* leader = play.Leader();
     ASSERT_NE(leader, nullptr);

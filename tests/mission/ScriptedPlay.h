@@ -78,6 +78,15 @@ public:
 
     void PushKey(SDL_Scancode scancode, bool down) { scriptedinput::PushKey(window->GetSdlWindow(), scancode, down); }
 
+    // A key pressed for one frame and released, then the given frames for what it started.
+    void Tap(SDL_Scancode scancode, int framesAfter = 1)
+    {
+        PushKey(scancode, true);
+        Turn();
+        PushKey(scancode, false);
+        Turn(framesAfter);
+    }
+
     void PushButton(Uint8 button, bool down)
     {
         int x = 0, y = 0;

@@ -66,14 +66,6 @@ protected:
         return text;
     }
 
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn(2);
-    }
-
     // Drives with the keys held for the frames, then lets the tank roll out.
     void Drive(std::initializer_list<SDL_Scancode> keys, int frames)
     {
@@ -106,7 +98,7 @@ TEST_F(SquadMateBesideTankPlayTest, TheFollowingMateKeepsBehindTheTankOutOfTheWa
     mate->fireMode = HoldFire;
     play.Turn(2);
     play.LookAt(centre, 45);
-    Tap(SDL_SCANCODE_E);
+    play.Tap(SDL_SCANCODE_E, 2);
     ASSERT_EQ(tank->owner, play.Leader());
     // The follow order as the command keys give it (they do not reach the squad from the tank).
     mate->order = OrderFollow;

@@ -96,7 +96,7 @@ TEST_F(DemoMapTest, TimeOfDaySetsTheLightAndTheSky)
     world->SetTimeOfDay(3);
     std::uint32_t ambient = 0;
     device->GetAmbient(&ambient);
-    EXPECT_EQ(ambient, 0xFF666699u);
+    EXPECT_EQ(ambient, 0xFF8C8C99u); // the rain by day: a grey light
     EXPECT_EQ(world->sky->currentSet, 3);
     EXPECT_FLOAT_EQ(world->sky->cloudOpacity, 0.7f);
     world->SetTimeOfDay(9); // not a set: nothing changes

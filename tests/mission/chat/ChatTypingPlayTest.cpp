@@ -13,14 +13,6 @@ namespace {
 
 class ChatTypingPlayTest : public DemoProgramFixture {
 protected:
-    void Tap(SDL_Scancode key)
-    {
-        play.PushKey(key, true);
-        play.Turn();
-        play.PushKey(key, false);
-        play.Turn();
-    }
-
     float Travelled(const Vector3& from) const
     {
         const Vector3 at = play.Leader()->position;
@@ -42,7 +34,7 @@ TEST_F(ChatTypingPlayTest, TypedKeysStayInTheChatLine)
     ASSERT_GE(options->GetActionForKey('1'), 0);
     ASSERT_EQ(options->GetKeyForAction(34), 222) << "Send Global Message";
 
-    Tap(SDL_SCANCODE_APOSTROPHE);
+    play.Tap(SDL_SCANCODE_APOSTROPHE);
     ChatLine& line = ChatLine::Instance();
     ASSERT_TRUE(line.IsOpen());
     const Vector3 start = leader->position;
@@ -52,7 +44,7 @@ TEST_F(ChatTypingPlayTest, TypedKeysStayInTheChatLine)
     play.PushKey(SDL_SCANCODE_W, false);
     play.Turn();
     for (SDL_Scancode key : {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_D})
-        Tap(key);
+        play.Tap(key);
     play.Turn(30);
     EXPECT_STREQ(line.GetText(), "w12d");
     EXPECT_LT(Travelled(start), 0.05f) << "the soldier walked while his player typed";
@@ -60,7 +52,7 @@ TEST_F(ChatTypingPlayTest, TypedKeysStayInTheChatLine)
     EXPECT_EQ(leader->GetHeldItem(), held);
 
     // Enter closes the line (its release is the line's too); then W walks him again.
-    Tap(SDL_SCANCODE_RETURN);
+    play.Tap(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(line.IsOpen());
     play.Turn(30);
     EXPECT_EQ(leader->GetHeldItem(), held);
