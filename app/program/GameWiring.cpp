@@ -23,9 +23,10 @@ void InstallGameHooks()
         if (platform::net::MasterClient* master = Program().masterClient.get())
             master->Update(0);
     };
-    hooks.commandLineTop = [] { return ChatLine::Instance().GetTop(); };
+    ChatLine* chat = &ChatLine::Instance();
+    hooks.commandLineTop = [chat] { return chat->GetTop(); };
     // Typing a chat line must not walk the soldier or work his keys.
-    hooks.keysTyped = [] { return ChatLine::Instance().IsOpen(); };
+    hooks.keysTyped = [chat] { return chat->IsOpen(); };
     application->SetHooks(std::move(hooks));
 
     // The item registry belongs to the campaign, above the mission; a saved game in the middle of

@@ -167,8 +167,9 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     }
     RunningMission::Screens screens;
     screens.mainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
-    screens.escapeMenu = [] { Application::Instance()->SetState(EscMenu::Instance()); };
-    screens.leaveDecidedCampaignMission = [] { EscMenu::Instance()->ExitMission(); };
+    EscMenu* escMenu = EscMenu::Instance();
+    screens.escapeMenu = [application, escMenu] { application->SetState(escMenu); };
+    screens.leaveDecidedCampaignMission = [escMenu] { escMenu->ExitMission(); };
     screens.campaignScreen = [](int kind) { OpenCampaignScreen(kind); };
     screens.debriefing = [](bool networkGame) {
         Debrief::Instance()->multiplayerLink = networkGame;
@@ -185,7 +186,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         return std::string(path);
     };
     mission->InstallScreens(std::move(screens));
-    EscMenu::Instance()->SetOptionsScreen(OptionsScreen::Instance());
+    escMenu->SetOptionsScreen(OptionsScreen::Instance());
     MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
     mission->ClearMissionFlags();
     mission->TakeStartingMap(program.mapName);
