@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -116,7 +118,13 @@ BENCHMARK(BM_SnprintfBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_Loopback(benchmark::State& state)
 {
-    GameSpyResponder responder(MakeSetup());
+    // The responder limits the answer bytes to one address a second, and every query here comes
+    // from 127.0.0.1: its clock runs a second a reading, so the budget is checked on every query,
+    // as in play, but never holds one back.
+    GameSpyResponder::Setup setup = MakeSetup();
+    std::uint32_t clock = 0;
+    setup.ticks = [&clock] { return clock += 1000; };
+    GameSpyResponder responder(std::move(setup));
     platform::net::UdpSocket browser;
     if (!responder.IsOpen() || !browser.Open("127.0.0.1", 0)) {
         state.SkipWithError("no loopback sockets");
