@@ -370,7 +370,8 @@ int Application::DrawWrappedText(const std::string& text, int y, bool draw)
 void Application::DrawNotices(int frameMs)
 {
     BitmapFont* font = fonts[Courier].get();
-    int runningY = 0;
+    const int top = hooks.noticesTop ? std::max(hooks.noticesTop(), 0) : 0;
+    int runningY = top;
     for (auto notice = notices.begin(); notice != notices.end();) {
         if (notice->time == -1) {
             // Shown for this one frame.
@@ -387,8 +388,8 @@ void Application::DrawNotices(int frameMs)
         }
         // Notices slide up 4 pixels a frame into the room that expired ones above them left.
         int y = runningY;
-        if (notice->y > 0 && runningY == 0)
-            y = std::max(notice->y - 4, 0);
+        if (notice->y > top && runningY == top)
+            y = std::max(notice->y - 4, top);
         if (font)
             font->alpha = notice->time < 100 ? float(notice->time) * 0.01f : 1.0f;
         const int height = DrawWrappedText(notice->text, y, true);

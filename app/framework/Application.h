@@ -106,6 +106,7 @@ public:
         const NetworkRoleSource* networkRole = nullptr; // single player, host or client
         std::function<void()> pumpNetwork;     // the network's receive loops, once per frame
         std::function<int()> commandLineTop;   // the top of the typed command line, or -1
+        std::function<int()> noticesTop;       // where the notices begin (a panel above them), or 0
         // True while a text line takes the typed keys: the keyboard then reads as up to whatever
         // polls it, but for Shift, Ctrl and Alt, which the typing itself reads.
         std::function<bool()> keysTyped;

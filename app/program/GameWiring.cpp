@@ -5,6 +5,7 @@
 #include "app/program/Program.h"
 #include "campaign/CampaignState.h"
 #include "menus/EscMenu.h"
+#include "mission/drawing/OverheadMap.h"
 #include "mission/input/ChatLine.h"
 #include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
@@ -25,6 +26,11 @@ void InstallGameHooks()
     };
     ChatLine* chat = &ChatLine::Instance();
     hooks.commandLineTop = [chat] { return chat->GetTop(); };
+    MissionState* mission = MissionState::Instance();
+    hooks.noticesTop = [mission] {
+        const OverheadMap* map = mission->hud.overheadMap.get();
+        return map ? map->GetShownBottom() + 4 : 0;
+    };
     // Typing a chat line must not walk the soldier or work his keys.
     hooks.keysTyped = [chat] { return chat->IsOpen(); };
     application->SetHooks(std::move(hooks));

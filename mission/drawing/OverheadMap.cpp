@@ -210,6 +210,11 @@ void OverheadMap::Load(SaveStream* stream)
 int OverheadMap::GetImageWidth() const { return mapImage ? mapImage->GetDrawnTextureWidth() : 0; }
 int OverheadMap::GetImageHeight() const { return mapImage ? mapImage->GetDrawnTextureHeight() : 0; }
 
+int OverheadMap::GetShownBottom() const
+{
+    return shown && mapImage ? DefaultScreenPosition + GetImageHeight() : 0;
+}
+
 void OverheadMap::InitArrowLayout(VertexLayout* layout)
 {
     layout->Reset();

@@ -90,6 +90,9 @@ public:
     int GetImageWidth() const;
     int GetImageHeight() const;
     void ToggleShown() { shown = shown ? 0 : 1; }
+    // The first screen row below the map panel while the map is shown at the top left, else 0:
+    // the notices begin there, so that orders and news do not run over the map.
+    int GetShownBottom() const;
 
     float scale = 1.0f;
     // Top-left corner of the map image for the next draw; -1 = the default 5. Every draw resets them.

@@ -176,6 +176,35 @@ TEST_F(ApplicationDrawTest, NoticesAreDrawnFromTheTopAndOneFrameNoticesOnlyOnce)
     EXPECT_GT(BrightPixels(0, 16, 160, 14), 20);
 }
 
+TEST_F(ApplicationDrawTest, NoticesBeginBelowAPanelTheGameShowsAtTheTop)
+{
+    LinkDemoData();
+    application->Enter();
+    Application::Hooks hooks;
+    int panelBottom = 140;
+    hooks.noticesTop = [&panelBottom] { return panelBottom; };
+    application->SetHooks(std::move(hooks));
+    application->ShowMessage(-1, "Once only");
+    application->ShowMessage(5000, "Sgt. Voss: Holding position");
+    application->Draw();
+    // Left of 40 the mouse cursor stands.
+    EXPECT_EQ(BrightPixels(40, 0, 260, 140), 0) << "nothing over the panel";
+    EXPECT_GT(BrightPixels(0, 140, 120, 16), 20);
+    EXPECT_GT(BrightPixels(0, 160, 200, 14), 20);
+    application->Draw();
+    // The room the one-frame notice left is taken up, but not the panel's.
+    EXPECT_EQ(application->GetNotices().front().y, 156);
+    for (int frame = 0; frame < 10; ++frame)
+        application->Draw();
+    EXPECT_EQ(application->GetNotices().front().y, 140);
+    // The panel gone, the notices slide back up to the top.
+    panelBottom = 0;
+    for (int frame = 0; frame < 40; ++frame)
+        application->Draw();
+    EXPECT_EQ(application->GetNotices().front().y, 0);
+    application->SetHooks({});
+}
+
 TEST_F(ApplicationDrawTest, NoticesChatLinesAndTheCentreMessageAgeByTheFrameClock)
 {
     LinkDemoData();
