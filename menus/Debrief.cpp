@@ -10,6 +10,8 @@
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
+#include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -98,6 +100,7 @@ int Debrief::Enter()
 
 void Debrief::Free()
 {
+    players.Forget();
     voiceOver.Stop();
     parts.Release();
     backdrop = nullptr;
@@ -110,7 +113,11 @@ int Debrief::Leave()
     return 0;
 }
 
-void Debrief::Update() {}
+void Debrief::Update()
+{
+    if (chat)
+        chat->Update();
+}
 
 void Debrief::Draw()
 {
@@ -147,6 +154,9 @@ void Debrief::Draw()
         font->DrawTextScaledf(device, x, y + 64, TextScale, "Hit Percentage: %d%%", member.HitPercentage());
     }
     SetColour(font, 1.0f, 1.0f, 1.0f);
+    players.Draw(NetworkClient::IsConnected());
+    if (chat)
+        chat->Draw();
 }
 
 void Debrief::KeyDown(int code)

@@ -2,6 +2,7 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/common/ConnectedPlayers.h"
 #include "menus/flow/DebriefStatistics.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/VoiceOver.h"
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class ChatLine;
 class ImageButton;
 
 // The screen after a mission: the outcome text, the mission time and each squad member's kills,
@@ -38,6 +40,11 @@ public:
     // The voice-over opened after a win; empty when none plays.
     const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
     ImageButton* GetContinueButton() const { return continueButton; }
+    // The connected-players line as drawn last; empty outside a network game.
+    const std::string& GetConnectedPlayersShown() const { return players.Line(); }
+
+    // The chat line of every screen, handed in by the program.
+    void SetChatLine(ChatLine* line) { chat = line; }
 
     // Set by whoever switches here when the mission ended in a network game.
     bool multiplayerLink = false;
@@ -56,4 +63,6 @@ private:
     std::string music;
     DebriefStatistics statistics;
     std::vector<std::string> outcomeLines;
+    ConnectedPlayersShown players;
+    ChatLine* chat = nullptr;
 };
