@@ -77,6 +77,14 @@ int Debrief::Enter()
         application->SetState(DebriefArt::Instance());
         return 0;
     }
+    // A network game that changes to a mission map goes on to its briefing and fit-out with the
+    // session kept: the change has named the mission already, and the main menu would leave the
+    // players connected to a game they can no longer enter.
+    if (multiplayerLink && mission->IsNetworkGame() && briefing) {
+        multiplayerLink = false;
+        application->SetState(briefing);
+        return 0;
+    }
     statistics = DebriefStatistics::Take(*mission);
     std::string outcome;
     const std::string path = mission->MissionFile();

@@ -17,7 +17,8 @@ class ImageButton;
 // The screen after a mission: the outcome text, the mission time and each squad member's kills,
 // head shots, silent kills and hit percentage, with outcome music and, after a win, the spoken
 // debriefing. Continue leads back to the main menu. A single-player mission left while still
-// running (quit from the in-game menu) passes straight to the main menu.
+// running (quit from the in-game menu) passes straight to the main menu; a network game changing to
+// a mission map passes straight on to its briefing.
 class Debrief : public GameState {
 public:
     static constexpr const char* Folder = "GameData/Menus/Debrief/";
@@ -45,6 +46,9 @@ public:
 
     // The chat line of every screen, handed in by the program.
     void SetChatLine(ChatLine* line) { chat = line; }
+    // The briefing, where a network game's change to a mission map goes on; handed in by the
+    // program.
+    void SetBriefing(GameState* screen) { briefing = screen; }
 
     // Set by whoever switches here when the mission ended in a network game.
     bool multiplayerLink = false;
@@ -65,4 +69,5 @@ private:
     std::vector<std::string> outcomeLines;
     ConnectedPlayersShown players;
     ChatLine* chat = nullptr;
+    GameState* briefing = nullptr;
 };

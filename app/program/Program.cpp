@@ -193,6 +193,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     fitOut->SetEscapeMenu(escMenu);
     fitOut->SetMission(mission);
     Briefing::Instance()->SetMission(mission);
+    Debrief::Instance()->SetBriefing(Briefing::Instance());
     MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
     mission->ClearMissionFlags();
     mission->TakeStartingMap(program.mapName);

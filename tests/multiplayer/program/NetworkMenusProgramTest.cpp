@@ -2,7 +2,8 @@
 // mission both machines sit on the briefing: each names the connected players at its top left,
 // and a line the host types there reaches the join, which is still reading its briefing. During
 // the game the escape menu offers Equip: the fit-out opens over the game, which runs on behind it,
-// and the way back through the escape menu returns to the game still joined.
+// and the way back through the escape menu returns to the game still joined. A change to another
+// mission map goes through that mission's briefing and fit-out into it, the game still hosted.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -182,6 +183,36 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAndFitOutWithTheGameKept)
+{
+    RunFolder hostFolder{true};
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -gametype 1 -skipmenu -map " + std::string(CoopMission));
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+
+    // The host changes the map (as its map cycle or a vote does) to another mission: the level
+    // goes, and the players read the new mission's briefing instead of landing on the main menu.
+    const std::string next = "Maps/Demo/mission.mis";
+    mission->ServerSendChangeMap(next.c_str());
+    TurnMainLoop();
+    Briefing* briefing = Briefing::Instance();
+    ASSERT_EQ(State(), briefing) << ReadFile("q3D.log");
+    EXPECT_EQ(std::string(mission->MissionFile()), next);
+    EXPECT_EQ(mission->Role(), NetworkRole::Host);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
+    EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
+
+    // Continue, the fit-out's Accept, and the host plays the new mission's map.
+    Press(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(State(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    Press(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return State() == mission && mission->roster.controlledCharacter; }))
+        << ReadFile("q3D.log");
+    EXPECT_EQ(std::string(mission->MissionFile()), next);
+    EXPECT_EQ(mission->Role(), NetworkRole::Host);
+    EXPECT_TRUE(Program().network->IsServerActive());
 }
 
 } // namespace
