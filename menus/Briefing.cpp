@@ -17,6 +17,8 @@
 #include "menus/flow/ScrollText.h"
 #include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
+#include "multiplayer/NetworkClient.h"
 #include "world/World.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -116,6 +118,7 @@ int Briefing::Enter()
 
 void Briefing::Free()
 {
+    players.Forget();
     voiceOver.Stop();
     scrollText.reset();
     parts.Release();
@@ -134,7 +137,13 @@ void Briefing::Update()
     if (starting) {
         starting = false;
         StartMission(true);
+        return;
     }
+    // A network game's level, once loaded, runs on under the screen for the other players.
+    if (runningMission && runningMission->IsNetworkGame() && runningMission->IsLevelLoaded())
+        runningMission->Update();
+    if (chat)
+        chat->Update();
 }
 
 void Briefing::Draw()
@@ -152,6 +161,9 @@ void Briefing::Draw()
         scrollText->Draw(text, font, TextScale, device, cursorX, cursorY);
         font->red = font->green = font->blue = 1.0f;
     }
+    players.Draw(NetworkClient::IsConnected());
+    if (chat)
+        chat->Draw();
 }
 
 void Briefing::KeyDown(int code)

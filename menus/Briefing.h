@@ -2,19 +2,23 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/common/ConnectedPlayers.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/VoiceOver.h"
 
 #include <memory>
 #include <string>
 
+class ChatLine;
 class ImageButton;
+class MissionState;
 class ScrollText;
 
 // The screen before a mission: the mission's briefing text in a scrolling area, the briefing
 // music, Continue to start the mission and Cancel back to the main menu. A mission with an intro
 // movie or briefing art shows those first. A start straight from the command line (startAtOnce)
-// skips the screen and starts the mission at its first frame.
+// skips the screen and starts the mission at its first frame. In a network game it names the
+// connected players at its top left, and the chat line is typed and drawn over it.
 class Briefing : public GameState {
 public:
     static constexpr const char* Folder = "GameData/Menus/Briefing/";
@@ -40,6 +44,13 @@ public:
     ImageButton* GetCancelButton() const { return cancelButton; }
     ScrollText* GetScrollText() const { return scrollText.get(); }
 
+    // What the program hands in: the chat line of every screen, and the mission, which a network
+    // game keeps running under the screen while its level is loaded.
+    void SetChatLine(ChatLine* line) { chat = line; }
+    void SetMission(MissionState* running) { runningMission = running; }
+    // The connected-players line as drawn last; empty outside a network game.
+    const std::string& GetConnectedPlayersShown() const { return players.Line(); }
+
     // Set before entering: skip the screen and start the mission (from the command line).
     bool startAtOnce = false;
     // Whether the screen was entered while a campaign runs: its briefing, Continue only.
@@ -62,4 +73,7 @@ private:
     std::unique_ptr<ScrollText> scrollText;
     std::string text;
     VoiceOver voiceOver;
+    ConnectedPlayersShown players;
+    ChatLine* chat = nullptr;
+    MissionState* runningMission = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/flow/TextLines.h"
 #include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
+#include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -75,6 +77,14 @@ int Debrief::Enter()
         application->SetState(DebriefArt::Instance());
         return 0;
     }
+    // A network game that changes to a mission map goes on to its briefing and fit-out with the
+    // session kept: the change has named the mission already, and the main menu would leave the
+    // players connected to a game they can no longer enter.
+    if (multiplayerLink && mission->IsNetworkGame() && briefing) {
+        multiplayerLink = false;
+        application->SetState(briefing);
+        return 0;
+    }
     statistics = DebriefStatistics::Take(*mission);
     std::string outcome;
     const std::string path = mission->MissionFile();
@@ -98,6 +108,7 @@ int Debrief::Enter()
 
 void Debrief::Free()
 {
+    players.Forget();
     voiceOver.Stop();
     parts.Release();
     backdrop = nullptr;
@@ -110,7 +121,11 @@ int Debrief::Leave()
     return 0;
 }
 
-void Debrief::Update() {}
+void Debrief::Update()
+{
+    if (chat)
+        chat->Update();
+}
 
 void Debrief::Draw()
 {
@@ -147,6 +162,9 @@ void Debrief::Draw()
         font->DrawTextScaledf(device, x, y + 64, TextScale, "Hit Percentage: %d%%", member.HitPercentage());
     }
     SetColour(font, 1.0f, 1.0f, 1.0f);
+    players.Draw(NetworkClient::IsConnected());
+    if (chat)
+        chat->Draw();
 }
 
 void Debrief::KeyDown(int code)

@@ -2,6 +2,7 @@
 
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "menus/common/ConnectedPlayers.h"
 #include "menus/flow/DebriefStatistics.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/VoiceOver.h"
@@ -10,12 +11,14 @@
 #include <string>
 #include <vector>
 
+class ChatLine;
 class ImageButton;
 
 // The screen after a mission: the outcome text, the mission time and each squad member's kills,
 // head shots, silent kills and hit percentage, with outcome music and, after a win, the spoken
 // debriefing. Continue leads back to the main menu. A single-player mission left while still
-// running (quit from the in-game menu) passes straight to the main menu.
+// running (quit from the in-game menu) passes straight to the main menu; a network game changing to
+// a mission map passes straight on to its briefing.
 class Debrief : public GameState {
 public:
     static constexpr const char* Folder = "GameData/Menus/Debrief/";
@@ -38,6 +41,14 @@ public:
     // The voice-over opened after a win; empty when none plays.
     const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
     ImageButton* GetContinueButton() const { return continueButton; }
+    // The connected-players line as drawn last; empty outside a network game.
+    const std::string& GetConnectedPlayersShown() const { return players.Line(); }
+
+    // The chat line of every screen, handed in by the program.
+    void SetChatLine(ChatLine* line) { chat = line; }
+    // The briefing, where a network game's change to a mission map goes on; handed in by the
+    // program.
+    void SetBriefing(GameState* screen) { briefing = screen; }
 
     // Set by whoever switches here when the mission ended in a network game.
     bool multiplayerLink = false;
@@ -56,4 +67,7 @@ private:
     std::string music;
     DebriefStatistics statistics;
     std::vector<std::string> outcomeLines;
+    ConnectedPlayersShown players;
+    ChatLine* chat = nullptr;
+    GameState* briefing = nullptr;
 };

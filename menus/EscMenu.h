@@ -38,7 +38,8 @@ public:
 
     // The options screen sits beside the menus; the program hands it in.
     void SetOptionsScreen(GameState* screen) { optionsScreen = screen; }
-    // The equipment screen of a network game; none yet, then Equip does not show.
+    // The equipment screen of a network game, handed in by the program; without one Equip does
+    // not show.
     void SetEquipScreen(GameState* screen) { equipScreen = screen; }
 
     // "<mission name>-Start.sav", the save Try again loads and Exit deletes.

@@ -7,7 +7,6 @@
 #include "campaign/CampaignState.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/Briefing.h"
-#include "menus/EscMenu.h"
 #include "menus/MainMenu.h"
 #include "menus/TrimSpaces.h"
 #include "menus/campaign/Buzzer.h"
@@ -138,6 +137,8 @@ int PlayerConfig::Enter()
     state->LoadCampaignData();
     state->LoadItemDefinitions();
     campaignMode = campaign.IsActive();
+    overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && runningMission &&
+                      runningMission->IsNetworkGame() && runningMission->IsLevelLoaded();
 
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     overlay = LoadBitmap((std::string(folder) + "modelOverlay.tga").c_str());
@@ -245,6 +246,7 @@ int PlayerConfig::Leave()
     dragged = nullptr;
     preview.Release();
     previewModel = -1;
+    players.Forget();
     return 0;
 }
 
@@ -266,6 +268,12 @@ void PlayerConfig::RefreshPreview()
 
 void PlayerConfig::Update()
 {
+    // The other players play on meanwhile; the game may end or change its map under the screen.
+    if (overRunningGame && runningMission->IsLevelLoaded()) {
+        runningMission->Update();
+        if (Application::Instance()->GetState() != this)
+            return;
+    }
     RefreshPreview();
     preview.Update(Application::Instance()->GetFrameTime());
     UpdateChat();
@@ -308,6 +316,9 @@ void PlayerConfig::Draw()
         return;
     CampaignState* campaign = CampaignState::Instance();
     const int ox = X0(), oy = Y0();
+    // Around a layout that leaves room the running game shows.
+    if (overRunningGame && runningMission->IsLevelLoaded() && device->GetTargetWidth() > 639)
+        runningMission->Draw();
     DrawBackdrop();
     if (!campaignMode && overlay)
         overlay->CopyTo(ox + 72, oy + 89, device->GetBackBuffer());
@@ -396,6 +407,7 @@ void PlayerConfig::Draw()
     }
     if (WaitingForHostToStart())
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Waiting for the server to start the game.", 100);
+    players.Draw(NetworkClient::IsConnected());
     DrawChat();
 }
 
@@ -513,8 +525,8 @@ void PlayerConfig::Accept()
             Options::Instance()->SetModelName(model);
         Options::Instance()->SaveConfig();
     }
-    if (previous == EscMenu::Instance()) {
-        application->SetState(previous);
+    if (escapeMenu && previous == escapeMenu) {
+        application->SetState(escapeMenu);
     } else if (mission->IsNetworkGame()) {
         // Until the host names its map a client stays here, with the notice drawn.
         if (!WaitingForHostToStart())

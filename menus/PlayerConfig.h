@@ -3,11 +3,13 @@
 #include "app/framework/Singletons.h"
 #include "campaign/roster/SoldierRecord.h"
 #include "menus/campaign/PictureCache.h"
+#include "menus/common/ConnectedPlayers.h"
 #include "menus/common/MenuScreen.h"
 #include "menus/common/ModelPreview.h"
 
 #include <string>
 
+class MissionState;
 class ScrollBar;
 class TextLabel;
 struct ItemDefinition;
@@ -15,7 +17,9 @@ struct ItemDefinition;
 // The fit-out of one soldier before a mission: five loadout slots filled by dragging items from a
 // grid of the chosen category, the carried weight with its accuracy note. In a running campaign
 // the soldier is a roster record (rank, name and skills shown, model and name fixed); otherwise
-// it is the player, whose name and model are chosen here and kept in the options.
+// it is the player, whose name and model are chosen here and kept in the options. Opened from the
+// escape menu of a network game it fits out over the running game, which goes on behind it, and
+// goes back to that menu.
 class PlayerConfig : public MenuScreen {
 public:
     static constexpr int GridColumns = 4;
@@ -35,6 +39,16 @@ public:
     void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
+
+    // What the program hands in: the escape menu, which opens this screen during a network game
+    // and is where it goes back to, and the mission running behind it then.
+    void SetEscapeMenu(GameState* menu) { escapeMenu = menu; }
+    void SetMission(MissionState* running) { runningMission = running; }
+    // Whether the running game goes on behind the screen (opened from the escape menu during a
+    // network game).
+    bool IsOverRunningGame() const { return overRunningGame; }
+    // The connected-players line as drawn last; empty outside a network game.
+    const std::string& GetConnectedPlayersShown() const { return players.Line(); }
 
     // The record fitted out from the next Enter on; an empty name becomes "Player Config Default".
     void SetSoldier(const SoldierRecord& soldier);
@@ -110,4 +124,8 @@ private:
     PictureCache icons;
     ModelPreview preview;
     int previewModel = -1;
+    ConnectedPlayersShown players;
+    GameState* escapeMenu = nullptr;
+    MissionState* runningMission = nullptr;
+    bool overRunningGame = false;
 };

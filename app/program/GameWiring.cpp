@@ -4,6 +4,8 @@
 #include "app/framework/Options.h"
 #include "app/program/Program.h"
 #include "campaign/CampaignState.h"
+#include "menus/Briefing.h"
+#include "menus/Debrief.h"
 #include "menus/EscMenu.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/input/ChatLine.h"
@@ -34,6 +36,9 @@ void InstallGameHooks()
     // Typing a chat line must not walk the soldier or work his keys.
     hooks.keysTyped = [chat] { return chat->IsOpen(); };
     application->SetHooks(std::move(hooks));
+    // The screens before and after a mission draw the line and keep it typing.
+    Briefing::Instance()->SetChatLine(chat);
+    Debrief::Instance()->SetChatLine(chat);
 
     // The item registry belongs to the campaign, above the mission; a saved game in the middle of
     // a campaign brings the campaign into being to load it into.

@@ -187,6 +187,13 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     };
     mission->InstallScreens(std::move(screens));
     escMenu->SetOptionsScreen(OptionsScreen::Instance());
+    // A network game's player fits out again from the escape menu, over the game running on.
+    PlayerConfig* fitOut = PlayerConfig::Instance();
+    escMenu->SetEquipScreen(fitOut);
+    fitOut->SetEscapeMenu(escMenu);
+    fitOut->SetMission(mission);
+    Briefing::Instance()->SetMission(mission);
+    Debrief::Instance()->SetBriefing(Briefing::Instance());
     MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
     mission->ClearMissionFlags();
     mission->TakeStartingMap(program.mapName);

@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/PlayerSlotTable.h"
+#include "engine/core/EngineLog.h"
 #include "engine/font/BitmapFont.h"
 #include "multiplayer/NetworkServer.h"
 
@@ -30,16 +31,27 @@ std::string ConnectedPlayersLine(const PlayerSlotTable* slots, int (*measure)(co
     return "Connected Players: " + (names.empty() ? std::string("None") : names);
 }
 
-void DrawConnectedPlayers(bool hostingOnly, bool clientConnected, int x, int y)
+std::string DrawConnectedPlayers(bool hostingOnly, bool clientConnected, int x, int y)
 {
     if (!NetworkServer::IsActive() && (hostingOnly || !clientConnected))
-        return;
+        return {};
     Application* application = Application::Instance();
     BitmapFont* font = application->GetFont(Application::Courier);
     if (!font || !application->GetDevice())
-        return;
+        return {};
     const std::string line = ConnectedPlayersLine(application->GetPlayerSlotTable(), MeasureCourier, MaxWidth);
     font->DrawText(application->GetDevice(), x, y, Scale, line.c_str());
+    return line;
+}
+
+void ConnectedPlayersShown::Draw(bool clientConnected)
+{
+    std::string drawn = DrawConnectedPlayers(false, clientConnected);
+    if (drawn == line)
+        return;
+    line = std::move(drawn);
+    if (!line.empty())
+        LogToEngine("%s", line.c_str());
 }
 
 ConnectedPlayersBox MeasureConnectedPlayers()

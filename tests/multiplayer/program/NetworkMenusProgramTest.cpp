@@ -1,0 +1,218 @@
+// The menus of a network game between two copies of the real program on loopback. Before the
+// mission both machines sit on the briefing: each names the connected players at its top left,
+// and a line the host types there reaches the join, which is still reading its briefing. During
+// the game the escape menu offers Equip: the fit-out opens over the game, which runs on behind it,
+// and the way back through the escape menu returns to the game still joined. A change to another
+// mission map goes through that mission's briefing and fit-out into it, the game still hosted.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/ScriptedInput.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/TextLabel.h"
+#include "app/framework/Widget.h"
+#include "app/program/Program.h"
+#include "menus/Briefing.h"
+#include "menus/EscMenu.h"
+#include "menus/PlayerConfig.h"
+#include "menus/host/HostGame.h"
+#include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/os/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+constexpr const char* CoopMission = "Maps/MPCoop/mission.mis";
+
+class NetworkMenusProgramTest : public testing::Test, public ProgramCopies {
+protected:
+    void TearDown() override { EndCopyHere(); }
+
+    static SDL_Window* Window() { return Program().window->GetSdlWindow(); }
+    static GameState* State() { return Application::Instance()->GetState(); }
+
+    static bool ClickWidget(const Widget* widget)
+    {
+        if (!widget || !widget->visible || !widget->enabled)
+            return false;
+        const int x = widget->x + widget->width / 2, y = widget->y + widget->height / 2;
+        int fromX = 0, fromY = 0;
+        SDL_GetMouseState(&fromX, &fromY);
+        scriptedinput::PushMotion(Window(), x, y, x - fromX, y - fromY);
+        TurnMainLoop();
+        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, true, x, y);
+        TurnMainLoop();
+        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, false, x, y);
+        TurnMainLoop();
+        return true;
+    }
+
+    static void Press(SDL_Scancode key)
+    {
+        scriptedinput::PushKey(Window(), key, true);
+        TurnMainLoop();
+        scriptedinput::PushKey(Window(), key, false);
+        TurnMainLoop();
+    }
+
+    static void TypeWords(const std::string& words)
+    {
+        for (char letter : words)
+            Press(letter == ' ' ? SDL_SCANCODE_SPACE : SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')));
+    }
+
+    // The host here, through the host screen, on the cooperative mission's briefing.
+    void HostToTheBriefing(const RunFolder& folder)
+    {
+        StartHere(folder, "-w 800 -h 600 -s 8 -port 0 -name Host");
+        if (HasFatalFailure())
+            return;
+        HostGame* host = HostGame::Instance();
+        ASSERT_EQ(State(), host) << ReadFile("q3D.log");
+        ASSERT_TRUE(ClickWidget(host->GetGameTypeLabel()));
+        ASSERT_EQ(host->GetGameType(), 1);
+        ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Add)));
+        const auto& maps = host->GetMapDialog().Maps();
+        int row = -1;
+        for (int i = 0; i < int(maps.size()) && i < MapDialog::VisibleRows; ++i)
+            if (maps[std::size_t(i)].path == CoopMission)
+                row = i;
+        ASSERT_GE(row, 0) << CoopMission << " is not offered";
+        ASSERT_TRUE(ClickWidget(host->GetDialogRow(row)));
+        ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::DialogAdd)));
+        ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Continue)));
+        ASSERT_EQ(State(), Briefing::Instance()) << ReadFile("q3D.log");
+    }
+};
+
+TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHostTypes)
+{
+    RunFolder hostFolder{true}, guestFolder{true};
+    HostToTheBriefing(hostFolder);
+    if (HasFatalFailure())
+        return;
+    Briefing* briefing = Briefing::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
+    EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
+
+    // The join, through the waiting screen and the server's files, to its own briefing, where it
+    // names both players.
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest"});
+    const std::string bothPlayers = "Connected Players: Host, Guest";
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog(bothPlayers) > 0; })) << guest->Log();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return briefing->GetConnectedPlayersShown() == bothPlayers; }))
+        << briefing->GetConnectedPlayersShown();
+
+    // The host types on its briefing's chat line (a host speaks as the server): Enter sends the
+    // line and leaves the briefing up.
+    ChatLine& line = ChatLine::Instance();
+    Press(SDL_SCANCODE_APOSTROPHE);
+    ASSERT_TRUE(line.IsOpen());
+    TypeWords("ready when you are");
+    Press(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(State(), briefing);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("<Network> Chat: Server: ready when you are") == 1; }))
+        << guest->Log();
+    // The host shows its own line over its briefing too.
+    const auto& shown = Application::Instance()->GetChatLines();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const Application::ChatLine& chat) { return chat.text == "Server: ready when you are"; }));
+    // The join is still on its briefing: it has not gone on into the map.
+    EXPECT_EQ(guest->CountInLog("Squad of player"), 0) << guest->Log();
+
+    guest->Signal(SIGTERM);
+    const RunResult result = guest->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameAndGoesBackToIt)
+{
+    RunFolder hostFolder{true}, alphaFolder{true};
+    std::unique_ptr<ProgramRun> host;
+    const std::string portText = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
+    ASSERT_FALSE(portText.empty());
+
+    StartHere(alphaFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    const Squad* ownSquad = mission->roster.localSquad;
+
+    // Esc opens the escape menu, which offers Equip in a network game.
+    Press(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = EscMenu::Instance();
+    ASSERT_EQ(State(), menu);
+    EXPECT_TRUE(menu->IsShown(EscMenu::Equip));
+    EXPECT_FALSE(menu->IsShown(EscMenu::TryAgain));
+    ASSERT_TRUE(ClickWidget(menu->GetButton(EscMenu::Equip)));
+
+    // The fit-out, over the game: it names both players and the game runs on behind it.
+    PlayerConfig* fitOut = PlayerConfig::Instance();
+    ASSERT_EQ(State(), fitOut) << ReadFile("q3D.log");
+    EXPECT_TRUE(fitOut->IsOverRunningGame());
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
+    EXPECT_EQ(fitOut->GetConnectedPlayersShown(), "Connected Players: Host, Alpha");
+    const float clockBefore = mission->level.gameClock;
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->level.gameClock > clockBefore + 0.5f; }))
+        << "the game stood still behind the fit-out";
+
+    // Back: Esc with a level loaded accepts the fit-out and returns to the escape menu, whose Esc
+    // returns to the game, the player still in it with his squad.
+    Press(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(State(), menu) << ReadFile("q3D.log");
+    Press(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(State(), mission) << ReadFile("q3D.log");
+    EXPECT_TRUE(Program().network->IsClientConnected());
+    EXPECT_EQ(mission->roster.localSquad, ownSquad);
+    ASSERT_NE(mission->roster.controlledCharacter, nullptr);
+    const float clockBack = mission->level.gameClock;
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->level.gameClock > clockBack + 0.5f; }));
+    EXPECT_TRUE(Program().network->IsClientConnected());
+
+    host->Signal(SIGTERM);
+    const RunResult result = host->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAndFitOutWithTheGameKept)
+{
+    RunFolder hostFolder{true};
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -gametype 1 -skipmenu -map " + std::string(CoopMission));
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+
+    // The host changes the map (as its map cycle or a vote does) to another mission: the level
+    // goes, and the players read the new mission's briefing instead of landing on the main menu.
+    const std::string next = "Maps/Demo/mission.mis";
+    mission->ServerSendChangeMap(next.c_str());
+    TurnMainLoop();
+    Briefing* briefing = Briefing::Instance();
+    ASSERT_EQ(State(), briefing) << ReadFile("q3D.log");
+    EXPECT_EQ(std::string(mission->MissionFile()), next);
+    EXPECT_EQ(mission->Role(), NetworkRole::Host);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
+    EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
+
+    // Continue, the fit-out's Accept, and the host plays the new mission's map.
+    Press(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(State(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    Press(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return State() == mission && mission->roster.controlledCharacter; }))
+        << ReadFile("q3D.log");
+    EXPECT_EQ(std::string(mission->MissionFile()), next);
+    EXPECT_EQ(mission->Role(), NetworkRole::Host);
+    EXPECT_TRUE(Program().network->IsServerActive());
+}
+
+} // namespace
