@@ -144,3 +144,19 @@ function(bexal_sources out dir)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Compiles the sources of one folder of a library as a single file (CMake's unity build, by group):
+# files of a folder share most of their headers, which are then parsed once instead of once per
+# file. The rest of the library compiles file by file. A file that cannot join (a name of its own
+# file scope that another file of the folder also has, a macro it leaves defined) is named in
+# EXCLUDE with the reason beside it.
+function(bexal_unity_folder target dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${dir}/${ex})
+  endforeach()
+  get_filename_component(group ${dir} NAME)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${target}_${group})
+endfunction()

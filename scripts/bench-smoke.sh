@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of the build once, briefly: each benchmark for a minimal time
-# without warm-up (those that ask for a time or an iteration count of their own keep it). The
-# figures mean nothing; the run fails when a program exits non-zero or a benchmark reports an
-# error, so that a broken benchmark is seen at once. Each program's output is in
+# without warm-up; those that keep a time, an iteration count or a length of play of their own
+# take their short one (BEXAL_BENCH_SHORT, bench/support/ShortRun.h). The figures mean nothing;
+# the run fails when a program exits non-zero or a benchmark reports an error, so that a broken
+# benchmark is seen at once. Each program's output is in
 # <build>/bench-smoke/<program>.log and .json.
 #   BEXAL_BUILD_DIR  the build folder (default build); its benchmarks.txt lists the programs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BEXAL_BUILD_DIR:-build}
 ./scripts/build.sh benchmarks
-export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy BEXAL_BENCH_SHORT=1
 out=$PWD/$build_dir/bench-smoke
 bin=$PWD/$build_dir/bin
 rm -rf "$out" && mkdir -p "$out"

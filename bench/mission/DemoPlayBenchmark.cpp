@@ -12,6 +12,7 @@
 
 #include "app/framework/GameState.h"
 #include "bench/support/BenchmarkCommandLine.h"
+#include "bench/support/ShortRun.h"
 #include "tests/mission/ScriptedPlay.h"
 
 #include <stdlib.h>
@@ -31,7 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 60 * 30; // a minute of game time
+// A minute of game time; two seconds in a short run.
+const int kFrames = ShortBenchmarkRun() ? 60 * 2 : 60 * 30;
 
 double ProcessSeconds()
 {

@@ -22,6 +22,7 @@
 #include "bench/support/FrameCpu.h"
 #include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ShortRun.h"
 #include "campaign/CampaignState.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
@@ -139,8 +140,8 @@ void BM_EmptyFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MissionFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_MissionFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchmarkMinTime(3.0));
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchmarkMinTime(1.0));
 
 int main(int argc, char** argv)
 {

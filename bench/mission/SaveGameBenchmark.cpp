@@ -13,6 +13,7 @@
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ShortRun.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/RandomMT.h"
 #include "media/SoundSystem.h"
@@ -112,10 +113,10 @@ void BM_PlainRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_QuickSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_QuickLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_QuickSave)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(1.0));
+BENCHMARK(BM_QuickLoad)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(2.0));
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(1.0));
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(1.0));
 
 int main(int argc, char** argv)
 {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "bench/support/BenchmarkCommandLine.h"
+#include "bench/support/ShortRun.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/core/Matrix.h"
 #include "engine/material/Material.h"
@@ -251,8 +252,8 @@ public:
 BENCHMARK(BM_BareOpenGl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawPrim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawUserPrimitives)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareOpenGlTwoTextures)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_DrawPrimTwoMaterials)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_BareOpenGlTwoTextures)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(5.0));
+BENCHMARK(BM_DrawPrimTwoMaterials)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(5.0));
 
 int main(int argc, char** argv)
 {

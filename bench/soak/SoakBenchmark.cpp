@@ -14,6 +14,7 @@
 // does, so that it plays no player and its frames are the server's work alone.
 #include "bench/soak/CountingRelay.h"
 #include "bench/support/BenchmarkCommandLine.h"
+#include "bench/support/ShortRun.h"
 #include "tests/app/HeadlessEnvironment.h"
 #include "tests/mission/ScriptedInput.h"
 
@@ -487,7 +488,7 @@ int main(int argc, char** argv)
 {
     // The soak's own switch, and the smoke run's short mode.
     std::vector<char*> rest;
-    bool lengthGiven = false, shortMode = false;
+    bool lengthGiven = false, shortMode = ShortBenchmarkRun();
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--soak_dedicated") == 0) {
             dedicatedHost = true;

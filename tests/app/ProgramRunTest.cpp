@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace programrun;
 
@@ -48,10 +50,18 @@ TEST(ProgramRunTest, RunsFramesAndQuitsWithStatusZero)
         {"-win", "-nosound", "-nodinput", "-w", "640"},
         {"-nosound"},
     };
+    // The copies run side by side, each in a folder of its own: each plays the opening movie in
+    // real time, which one after another would keep the test waiting three times as long.
+    std::vector<std::unique_ptr<RunFolder>> folders;
+    std::vector<std::unique_ptr<ProgramRun>> runs;
     for (const auto& commandLine : commandLines) {
+        folders.push_back(std::make_unique<RunFolder>(true));
+        runs.push_back(std::make_unique<ProgramRun>(folders.back()->path, commandLine));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& commandLine = commandLines[i];
         SCOPED_TRACE(commandLine.size() > 1 ? commandLine[1] : commandLine[0]);
-        RunFolder folder(true);
-        ProgramRun run(folder.path, commandLine);
+        ProgramRun& run = *runs[i];
         bool running = run.WaitForLog(framesRunning);
         // The quit message a window system sends when the user closes the game.
         run.Signal(SIGTERM);

@@ -389,19 +389,26 @@ TEST_P(ClientFlagProgramTest, AClientCarrierIsSeenByEveryCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ClientFlag, ClientFlagProgramTest,
-    testing::Values(ModeCase{"ClientCarried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold},
-                    ModeCase{"ClientCaptured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture},
-                    // The other client loads the running game while the flag is away from home.
-                    ModeCase{"ClientCapturedAfterAJoin", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture, true}),
-    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(
     Modes, GameModeProgramTest,
     testing::Values(ModeCase{"Deathmatch", "Maps/Multiplayer/arena.mpb", {}},
                     ModeCase{"TeamDeathmatch", "Maps/Multiplayer/teams.mpb", {"-numteams", "2"}},
                     ModeCase{"CaptureTheFlag", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}},
                     ModeCase{"Cooperative", "Maps/MPCoop/mission.mis", {"-gametype", "1"}}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// The flag's carriers and captures between copies below run in the plain suite only. Under the
+// sanitizers each would cost a minute or more of three copies' play for code the sanitized suite
+// already runs: the flag taken, carried, captured and its capture sent in the mission tests
+// (GameModeTest.ACaptureTheFlagRound, TheHostsCaptureIsSentWhileTheCarrierStillHoldsTheFlag), the
+// flag's records in the handler tests, and a game of capture the flag between three copies in
+// Modes/CaptureTheFlag above, which runs in both suites.
+#ifndef __SANITIZE_ADDRESS__
+INSTANTIATE_TEST_SUITE_P(
+    ClientFlag, ClientFlagProgramTest,
+    testing::Values(ModeCase{"ClientCarried", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold},
+                    ModeCase{"ClientCaptured", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture},
+                    // The other client loads the running game while the flag is away from home.
+                    ModeCase{"ClientCapturedAfterAJoin", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture, true}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 // The flag taken up and held: every copy sees who carries it.
@@ -417,5 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The clients load the running game while the flag is away from its home.
                     ModeCase{"CapturedAfterJoins", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Capture, true}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+#else
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ClientFlagProgramTest);
+#endif
 
 } // namespace
