@@ -131,6 +131,17 @@ public:
     virtual void ClientSendFormation(std::int16_t leader, int formation) = 0;
     // The host brought a character back (81): every client does the same.
     virtual void ServerSendRespawnCharacter(std::uint16_t character) = 0;
+    // The host's squad soldiers, told to every client: a soldier waiting to join is about to join
+    // the squad of that leader (47); a soldier took another target, where the host sees it, with
+    // its rating and whether it is hostile (103; no target as -1); a soldier's place, view and
+    // wait, to every client however far (140).
+    virtual void ServerSendJoinSquad(std::int16_t soldier, std::int16_t leader) = 0;
+    virtual void ServerSendTarget(std::int16_t soldier, std::int16_t target, const Vector3& position, float rating,
+                                  bool hostile) = 0;
+    virtual void ServerSendCharacterPosition(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw,
+                                             const Vector3& position, float wait) = 0;
+    // A client asks the host where an object is (183); the host answers this client alone.
+    virtual void ClientSendPositionRequest(std::int16_t object) = 0;
     // The local player's squad members: one standing (with its second position) or moving; a
     // standing one goes reliably every fourth time (`sequenced`).
     virtual void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch,

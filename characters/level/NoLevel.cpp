@@ -59,6 +59,10 @@ void NoLevel::ClientSendFollow(std::int16_t, std::int16_t, bool) {}
 void NoLevel::ClientSendHoldFire(std::int16_t) {}
 void NoLevel::ClientSendSquadRespawn(std::uint16_t) {}
 void NoLevel::ServerSendRespawnCharacter(std::uint16_t) {}
+void NoLevel::ServerSendJoinSquad(std::int16_t, std::int16_t) {}
+void NoLevel::ServerSendTarget(std::int16_t, std::int16_t, const Vector3&, float, bool) {}
+void NoLevel::ServerSendCharacterPosition(std::int16_t, std::uint8_t, std::uint8_t, const Vector3&, float) {}
+void NoLevel::ClientSendPositionRequest(std::int16_t) {}
 void NoLevel::ClientSendFormation(std::int16_t, int) {}
 void NoLevel::ClientSendFireAtWill(std::int16_t) {}
 void NoLevel::ClientSendAttackOrder(std::int16_t, std::int16_t) {}

@@ -96,6 +96,12 @@ public:
     void ClientSendCancelMove(std::int16_t member) override;
     void ClientSendStaminaRestored(std::int16_t soldier) override;
     void ServerSendRespawnCharacter(std::uint16_t character) override;
+    void ServerSendJoinSquad(std::int16_t soldier, std::int16_t leader) override;
+    void ServerSendTarget(std::int16_t soldier, std::int16_t target, const Vector3& position, float rating,
+                          bool hostile) override;
+    void ServerSendCharacterPosition(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
+                                     float wait) override;
+    void ClientSendPositionRequest(std::int16_t object) override;
     void ClientSendFormation(std::int16_t leader, int formation) override;
     void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,
                                      const Vector3& second, bool sequenced) override;

@@ -156,6 +156,15 @@ public:
     float cameraSideOffset[2] = {0.0f, 0.0f};
     float sightTimer = 0.0f;
     float cooldown = 0.0f;
+    // The host's last word to the clients on this soldier's target: which one, and whether it
+    // was rated high enough to engage.
+    std::uint16_t toldTarget = GameObject::NoID;
+    bool toldEngaged = false;
+    // The host tells the clients where an ally without a squad is when this runs out (seconds).
+    float allyReportTimer = 0.0f;
+    // A client's last look (network clock, ms) at whether this far soldier's place must be asked.
+    std::uint32_t positionAskedAt = 0;
+    bool positionAsked = false;
 
 private:
     bool CanIssueOrder();
@@ -184,6 +193,11 @@ private:
     void UpdateDeepWater();
     void CollideCamera();
     void UpdateJoining();
+    // The host tells the clients of a new target, and where an ally without a squad is.
+    void TellTargetChange();
+    void TellAllyPosition(float elapsed);
+    // A client asks the host where a far soldier driven by another player is.
+    void AskFarPosition();
     void UpdateSight(float elapsed);
     void UpdateHeight();
 };

@@ -52,6 +52,13 @@ constexpr int kSensitivityX = 27;
 constexpr int kSensitivityY = 28;
 constexpr int kCameraAdjustKey = 0x7A; // F11
 
+// A target rated above this is engaged.
+constexpr float kEngageRating = 10000.0f;
+// How often the host tells where an ally without a squad is, and a client asks at most where a
+// far soldier is.
+constexpr float kAllyReportSeconds = 20.0f;
+constexpr std::uint32_t kPositionAskMs = 3000;
+
 // Remote movement bits.
 constexpr std::uint8_t kBitForward = 0x01, kBitBackward = 0x02, kBitLeft = 0x04, kBitRight = 0x08, kBitRun = 0x40;
 
@@ -392,6 +399,8 @@ void Player::UpdateSquadMember(float elapsed)
         GetAimNode().rotation = Matrix3();
         pitch = 0.0f;
     }
+    TellTargetChange();
+    TellAllyPosition(elapsed);
     UpdateAI(elapsed);
 }
 
@@ -550,8 +559,58 @@ void Player::UpdateJoining()
             nearest = leader;
         }
     }
-    if (nearest)
+    if (nearest) {
+        // The clients hear of it first: none of them joins by itself.
+        if (IsNetworkServerActive())
+            RunningLevel::Network().ServerSendJoinSquad(std::int16_t(GetID()), std::int16_t(nearest->GetID()));
         JoinSquad(nearest);
+    }
+}
+
+void Player::TellTargetChange()
+{
+    if (!IsNetworkServerActive())
+        return;
+    const std::uint16_t now = target.target ? std::uint16_t(target.target->GetID()) : GameObject::NoID;
+    // Crossing the engaging rating changes what the soldier does as much as a new target does.
+    const bool engaged = now != GameObject::NoID && target.rating > kEngageRating;
+    if (now == toldTarget && engaged == toldEngaged)
+        return;
+    toldTarget = now;
+    toldEngaged = engaged;
+    const Vector3 at = now != GameObject::NoID ? target.target->position : goalPosition;
+    RunningLevel::Network().ServerSendTarget(std::int16_t(GetID()), std::int16_t(now), at,
+                                             now != GameObject::NoID ? target.rating : 0.0f, target.hostile != 0);
+}
+
+void Player::TellAllyPosition(float elapsed)
+{
+    if (!IsNetworkServerActive() || !(roles & Ally) || squad)
+        return;
+    allyReportTimer -= elapsed;
+    if (allyReportTimer > 0.0f)
+        return;
+    allyReportTimer = kAllyReportSeconds;
+    RunningLevel::Network().ServerSendCharacterPosition(std::int16_t(GetID()), QuantisePitch(GetPitch()),
+                                                        QuantiseYaw(GetYaw()), position, std::max(waitTimer, 0.0f));
+}
+
+void Player::AskFarPosition()
+{
+    Character* current = RunningLevel::Scene().CurrentPlayer();
+    if (!IsNetworkRemoteClient() || !current || current == this)
+        return;
+    // Movement records of players beyond the view do not reach this client: it asks the host.
+    const float far = RunningLevel::AI().CameraFar() + 50.0f;
+    if ((position - current->position).LengthSquared() <= far * far)
+        return;
+    const std::uint32_t now = GetNetworkTime();
+    if (positionAsked && now - positionAskedAt < kPositionAskMs)
+        return;
+    positionAsked = true;
+    positionAskedAt = now;
+    RunningLevel::Network().ClientSendPositionRequest(std::int16_t(GetID()));
+    moveCorrectionTime = 0.0f;
 }
 
 void Player::UpdateSight(float elapsed)
@@ -668,4 +727,5 @@ void Player::Update(float elapsed)
     GetAttachNode().rotation = Matrix3();
     if (underFire > 0)
         --underFire;
+    AskFarPosition();
 }

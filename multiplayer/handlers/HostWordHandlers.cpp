@@ -3,7 +3,7 @@
 #include "characters/ai/AI.h"
 #include "characters/ai/Soldier.h"
 #include "characters/body/Character.h"
-#include "characters/objects/CarriedItem.h"
+#include "characters/player/Player.h"
 #include "items/Item.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/Angles.h"
@@ -55,18 +55,28 @@ Refusal Target(std::uint16_t id, GameObject*& target)
     return {};
 }
 
-// 47: the character takes one of its carried items in hand.
-Refusal ApplyPlayerCommand(const protocol::PlayerCommandRecord& record)
+// 47: the host's soldier waiting to join takes its place in the squad of the leader the host
+// chose; a client never joins one by itself. Told again, it changes nothing.
+Refusal ApplyJoinSquad(const protocol::PlayerCommandRecord& record)
 {
-    Character* character = nullptr;
-    if (Refusal why = Living(record.character, "a character", character); !why.empty())
+    Player* soldier = nullptr;
+    if (Refusal why = Living(record.character, "a squad soldier", soldier); !why.empty())
         return why;
-    auto* item = Resolve<CarriedItem>(record.object);
-    if (!item || item->owner != character)
-        return "item " + Id(record.object) + " is not carried by character " + Id(record.character);
-    if (character->GetHeldItem() != item)
-        character->SelectItem(item);
-    return {};
+    Player* leader = nullptr;
+    if (Refusal why = Living(record.object, "a squad soldier", leader); !why.empty())
+        return why;
+    if (soldier == leader)
+        return "character " + Id(record.character) + " cannot join itself";
+    if (!leader->squad)
+        return "character " + Id(record.object) + " leads no squad";
+    if (soldier->squad == leader->squad)
+        return {};
+    if (soldier->squad)
+        return "character " + Id(record.character) + " is in another squad";
+    if (leader->squad->GetMemberCount() >= SquadRoster::kMaxMembers)
+        return "the squad of character " + Id(record.object) + " is full";
+    soldier->JoinSquad(leader);
+    return soldier->squad == leader->squad ? Refusal{} : "character " + Id(record.character) + " could not join";
 }
 
 // 102: the soldier attacks the target where the host sees it.
@@ -202,7 +212,7 @@ void OnClient(protocol::Dispatcher& dispatcher, std::uint8_t id, Apply apply)
 void RegisterClientHostWord(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
 {
     OnClient<protocol::PlayerCommandRecord>(dispatcher, protocol::PlayerCommand,
-                                            [](Message&, const auto& r) { return ApplyPlayerCommand(r); });
+                                            [](Message&, const auto& r) { return ApplyJoinSquad(r); });
     OnClient<protocol::AIAttackRecord>(dispatcher, protocol::AIAttack, [](Message&, const auto& r) { return ApplyAttack(r); });
     OnClient<protocol::AITargetRecord>(dispatcher, protocol::AITarget, [](Message&, const auto& r) { return ApplyTarget(r); });
     OnClient<protocol::ObjectValueRecord>(dispatcher, protocol::ObjectValue,

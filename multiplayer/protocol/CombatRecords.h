@@ -5,7 +5,7 @@
 // Health, damage, death, AI targets and the things that blow up.
 namespace protocol {
 
-// 47: a player command applied to a character and an object.
+// 47: from the host, a soldier (`character`) joins the squad of a leader (`object`).
 struct PlayerCommandRecord {
     static constexpr MessageId Id = PlayerCommand;
     static constexpr const char* Name = "player command";

@@ -291,6 +291,34 @@ void GameSession::ServerSendRespawnCharacter(std::uint16_t character)
                             row->sendToClients.reliability, row->sendToClients.channel);
 }
 
+void GameSession::ServerSendJoinSquad(std::int16_t soldier, std::int16_t leader)
+{
+    FromHost(protocol::PlayerCommandRecord{.character = Id(soldier), .object = Id(leader)});
+}
+
+void GameSession::ServerSendTarget(std::int16_t soldier, std::int16_t target, const Vector3& position, float rating,
+                                   bool hostile)
+{
+    // The record carries the rating as a whole number: below nothing is no rating at all, and the
+    // engaging ratings (above 10000) fit well inside its range.
+    const float clamped = std::isfinite(rating) ? std::clamp(rating, 0.0f, 65535.0f) : 0.0f;
+    FromHost(protocol::AITargetRecord{.soldier = Id(soldier), .target = Id(target), .position = position,
+                                      .value = std::uint16_t(clamped), .mode = std::uint8_t(hostile ? 1 : 0)});
+}
+
+void GameSession::ServerSendCharacterPosition(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw,
+                                              const Vector3& position, float wait)
+{
+    FromHost(protocol::AIPositionRecord{.soldier = Id(id), .pitch = pitch, .yaw = yaw, .position = position, .wait = wait});
+}
+
+void GameSession::ClientSendPositionRequest(std::int16_t object)
+{
+    if (IsHost(role.Role()))
+        return; // the host knows where everything is
+    FromClient(protocol::PositionRequestRecord{.object = Id(object)});
+}
+
 void GameSession::ClientSendFireAtWill(std::int16_t member) { FromClient(protocol::FireAtWillRecord{.soldier = Id(member)}); }
 
 void GameSession::ClientSendAttackOrder(std::int16_t member, std::int16_t target)

@@ -57,6 +57,14 @@ public:
     void ClientSendCancelMove(std::int16_t member) override;
     void ClientSendStaminaRestored(std::int16_t soldier) override;
     void ServerSendRespawnCharacter(std::uint16_t character) override;
+    // 47, 103 (time-stamped, the rating as a whole number 0 to 65535) and 140 to every client.
+    void ServerSendJoinSquad(std::int16_t soldier, std::int16_t leader) override;
+    void ServerSendTarget(std::int16_t soldier, std::int16_t target, const Vector3& position, float rating,
+                          bool hostile) override;
+    void ServerSendCharacterPosition(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
+                                     float wait) override;
+    // 183, medium priority and unreliable; nothing while hosting.
+    void ClientSendPositionRequest(std::int16_t object) override;
     void ClientSendFormation(std::int16_t leader, int formation) override;
 
     // ---- Squad members, vehicles, the launcher and destroyed objects ----

@@ -43,6 +43,19 @@ protected:
         soldier->respawnTime = 0;
     }
 
+    // A computer-driven squad soldier of no squad, as the map places an ally; the level owns it.
+    Player* MakeAlly(const Vector3& at)
+    {
+        auto* ally = new Player(9, Player::kComputer, nullptr, nullptr, Player::kFallbackModel);
+        ally->roles |= Character::Ally;
+        ally->SetTeam(leader->team);
+        ally->SetPosition(at.x, at.y, at.z);
+        if (mission->level.root)
+            ally->SetParent(mission->level.root.get());
+        mission->level.characters.push_back(ally);
+        return ally;
+    }
+
     // A weapon besides the knife.
     static bool Armed(const Player* soldier)
     {
@@ -70,15 +83,20 @@ TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
     ASSERT_EQ(loose->owner, nullptr);
     const Vector3 lookAt(10.0f, 2.0f, -30.0f);
     const int looseHealth = loose->health;
+    Player* ally = MakeAlly(leader->position + Vector3(5.0f, 0.0f, 0.0f));
+    ASSERT_NE(IdOf(ally), GameObject::NoID);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> record;
         std::function<bool()> applied;
     };
     const Case cases[] = {
-        {"player command", Bytes(protocol::PlayerCommandRecord{.character = IdOf(leader), .object = IdOf(grenade)},
-                                 protocol::PlayerCommand),
-         [&] { return leader->GetHeldItem() == grenade; }},
+        {"an ally joins the squad", Bytes(protocol::PlayerCommandRecord{.character = IdOf(ally), .object = IdOf(leader)},
+                                          protocol::PlayerCommand),
+         [&] { return ally->squad == leader->squad && leader->squad->Contains(ally) && ally->team == leader->team; }},
+        {"told again", Bytes(protocol::PlayerCommandRecord{.character = IdOf(ally), .object = IdOf(leader)},
+                             protocol::PlayerCommand),
+         [&] { return ally->squad == leader->squad && leader->squad->IndexOf(ally) == leader->squad->GetMemberCount() - 1; }},
         {"item put away",
          Bytes(protocol::DrawItemRecord{.character = IdOf(leader), .item = IdOf(grenade), .values = {0, 0}},
                protocol::DrawItem),
@@ -298,6 +316,12 @@ TEST_F(ActionRecordsTest, AHostingClientLeavesMovementToItsServer)
 TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
 {
     DoorProp door;
+    // A soldier of no squad, and the leader of a squad of his own.
+    Player* stray = MakeAlly(leader->position + Vector3(5.0f, 0.0f, 0.0f));
+    Player* strayLeader = MakeAlly(leader->position + Vector3(-5.0f, 0.0f, 0.0f));
+    SquadRoster otherSquad;
+    ASSERT_TRUE(otherSquad.AddMember(strayLeader));
+    strayLeader->squad = &otherSquad;
     auto* memberWeapon = Carried<WeaponItem>(member);
     ASSERT_NE(memberWeapon, nullptr);
     protocol::RespawnCharacterRecord respawnWithField{.character = IdOf(member)};
@@ -387,10 +411,24 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
          Bytes(protocol::SquadMoveOrderRecord{.soldier = IdOf(member), .position = member->position},
                protocol::SquadMoveOrder),
          "is not player 2's"},
-        {"a command with another's item", false,
-         Bytes(protocol::PlayerCommandRecord{.character = IdOf(leader), .object = IdOf(memberWeapon)},
-               protocol::PlayerCommand),
-         "is not carried by character"},
+        {"a join to an enemy", false,
+         Bytes(protocol::PlayerCommandRecord{.character = IdOf(member), .object = IdOf(enemy)}, protocol::PlayerCommand),
+         "not a squad soldier"},
+        {"a join to oneself", false,
+         Bytes(protocol::PlayerCommandRecord{.character = IdOf(leader), .object = IdOf(leader)}, protocol::PlayerCommand),
+         "cannot join itself"},
+        {"a join of nobody", false,
+         Bytes(protocol::PlayerCommandRecord{.character = unused, .object = IdOf(leader)}, protocol::PlayerCommand),
+         "is missing"},
+        {"a join to a leader without a squad", false,
+         Bytes(protocol::PlayerCommandRecord{.character = IdOf(member), .object = IdOf(stray)}, protocol::PlayerCommand),
+         "leads no squad"},
+        {"a member taken into another squad", false,
+         Bytes(protocol::PlayerCommandRecord{.character = IdOf(member), .object = IdOf(strayLeader)}, protocol::PlayerCommand),
+         "is in another squad"},
+        {"a join from a client", true,
+         Bytes(protocol::PlayerCommandRecord{.character = IdOf(stray), .object = IdOf(leader)}, protocol::PlayerCommand),
+         "never reaches the host"},
         {"an attack on nothing", false,
          Bytes(protocol::AIAttackRecord{.soldier = IdOf(enemy), .target = unused, .targetPosition = Vector3(), .aim = {}}, protocol::AIAttack), "is missing"},
         {"a target mode of 4", false,
@@ -452,6 +490,9 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
         EXPECT_EQ(leader->GetHeldItem(), held);
         EXPECT_EQ(member->position, at);
         EXPECT_EQ(member->order, order);
+        EXPECT_EQ(member->squad, leader->squad);
+        EXPECT_EQ(stray->squad, nullptr);
+        EXPECT_EQ(otherSquad.GetMemberCount(), 1);
         EXPECT_EQ(car->owner, nullptr);
         EXPECT_EQ(door.open, 0);
         FreshDispatchers();
