@@ -90,18 +90,9 @@ TEST(NetworkProgramRunTest, JoinWithoutAHostGivesUpAndEndsOnItsOwn)
     EXPECT_NE(result.log.find("Server busy or unresponsive, or ignoring connection attempts"), std::string::npos)
         << result.log;
     EXPECT_NE(result.log.find("Connection to 127.0.0.1 failed from the command line."), std::string::npos) << result.log;
-}
-
-TEST(NetworkProgramRunTest, AJoinWaitingForASilentHostKeepsItsWindowDrawn)
-{
-    RunFolder folder(true);
-    ProgramRun join(folder.path, {"-win", "-nosound", "-nodinput", "-c", "127.0.0.1", "-port", "9"});
-    const RunResult result = join.Finish();
-    EXPECT_TRUE(result.exited);
-    // Frames all through the wait, not one before it: a window that froze would show none after
-    // the first.
+    // Its connecting screen was drawn all through the wait, not once before it: a window that
+    // froze would show no frame after the first.
     EXPECT_GE(FramesShown(result.log, "GameData/Menus/Connecting.tga"), 3) << result.log;
-    EXPECT_NE(result.log.find("Server busy or unresponsive"), std::string::npos) << result.log;
 }
 
 TEST(NetworkProgramRunTest, AJoinWaitingForASilentHostEndsWhenItsWindowIsClosed)
