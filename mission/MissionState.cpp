@@ -35,6 +35,7 @@
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
 #include "mission/modes/GameMode.h"
+#include "mission/session/JoinScreen.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
@@ -1033,9 +1034,7 @@ void MissionState::DrawRectangle(float x1, float y1, float x2, float y2, std::ui
 
 namespace {
 
-// How long a joining client waits for the host to accept it, and how often a host's own client
-// tries its server again, in ms of the networking clock.
-constexpr std::int32_t JoinWaitMs = 7000;
+// How often a host's own client tries its server again, in ms of the networking clock.
 constexpr std::int32_t LocalRetryMs = 200;
 constexpr const char* LocalServerAddress = "127.0.0.1";
 
@@ -1051,6 +1050,8 @@ MissionNetwork& RequireNetwork(MissionNetwork* network)
 bool MissionState::WaitForNetworkTurn()
 {
     PumpNetwork();
+    if (waitScreen)
+        waitScreen->Draw();
     platform::os::Message message;
     if (!platform::os::TakeMessage(message)) {
         // Gives the network's thread its turn instead of spinning.
@@ -1063,54 +1064,6 @@ bool MissionState::WaitForNetworkTurn()
     }
     platform::os::DispatchMessage(message);
     return !Application::Instance()->GetQuitFlag();
-}
-
-void MissionState::ConnectToServer()
-{
-    MissionNetwork& net = RequireNetwork(network);
-    Application* application = Application::Instance();
-    application->OpenMultiplayerLog();
-    ResetSession();
-    for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
-        application->ClearPlayerSlot(slot);
-    if (!(session.clientRequested || session.connect) && !(session.serverRequested || session.server))
-        return;
-    if (net.IsClientConnected() || net.IsServerActive())
-        return;
-    LogToEngine("Connecting to %s on UDP port.", session.serverAddress);
-    if (!net.Connect(session.serverAddress))
-        return;
-    session.cancelFlag = true;
-    const std::uint32_t start = net.Time();
-    bool waiting = true;
-    // A server that refuses (a wrong password, a full server, a ban) ends the attempt at once.
-    bool refused = false;
-    while (session.cancelFlag && !net.IsClientConnected() && waiting && !refused) {
-        waiting = WaitForNetworkTurn() && platform::net::TimeDifference(net.Time(), start) < JoinWaitMs;
-        // The refusal's notice is already up: its answer was handled in this turn.
-        refused = !net.IsClientAttemptOpen() && !net.IsClientConnected();
-    }
-    const bool cancelled = !session.cancelFlag;
-    session.cancelFlag = false;
-    if (net.IsClientConnected()) {
-        session.SetRole(NetworkRole::Client);
-        if (!CheckServerVersion()) {
-            net.Disconnect();
-            session.SetRole(NetworkRole::SinglePlayer);
-            session.clientRequested = session.serverRequested = false;
-        }
-        return;
-    }
-    net.Disconnect();
-    if (refused && !cancelled)
-        return;
-    if (cancelled) {
-        application->ShowMessage(12000, "Connection attempt cancelled by user.");
-        LogToEngine("Connection attempt cancelled by user.");
-    } else {
-        application->ShowMessage(12000, "Server busy, unresponsive, or ignoring connection attempts (possibly different version).");
-        LogToEngine("Server busy or unresponsive, or ignoring connection attempts (possibly different version).");
-    }
 }
 
 void MissionState::StartServer()

@@ -61,6 +61,7 @@ class CoverPoints;
 class Weather;
 class WorldCollisionScene;
 class MissionNetwork;
+class JoinScreen;
 class GameMode;
 class NetworkSession;
 struct SaveStream;
@@ -755,8 +756,19 @@ private:
     // One turn of a wait for the network: its receive loops, then one window message. False once
     // the program is asked to quit, which ends the wait.
     bool WaitForNetworkTurn();
+    // The steps of a join after its connection stands: the host's settings, then its data files
+    // (into an emptied download folder) and the check of its item definitions. False, the
+    // failure shown and logged and the session ended, when one fails.
+    bool ReceiveHostSettings();
+    bool DownloadHostFiles();
+    bool CheckReceivedItems();
+    // Ends a join that failed: the text shown for the time given and logged, the connection and
+    // the request flags dropped, the main menu shown.
+    void FailJoin(const char* shown, const char* logged, std::uint32_t shownMs = 12000);
 
     MissionNetwork* network = nullptr;
+    // The connecting or download screen while a wait for the host runs; each turn draws it.
+    JoinScreen* waitScreen = nullptr;
     NetworkSession* networkSession = nullptr;
     GameRulesSource* gameRules = nullptr;
 

@@ -8,15 +8,21 @@
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
 #include "mission/save/SaveGameReader.h"
+#include "mission/session/JoinScreen.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/SessionSends.h"
 #include "platform/net/NetClock.h"
+#include "platform/os/Clock.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
+
+constexpr const char* DownloadingBackdrop = "GameData/Menus/downloading.tga";
 
 // A mission file (".mis") rather than a bare map: the path ends in "s".
 bool NamesMission(const char* path)
@@ -103,6 +109,18 @@ bool MissionState::EnterMap(const char* path)
 
 bool MissionState::ShowDownloadScreen()
 {
+    Application* application = Application::Instance();
+    // The download goes on without its screen when the picture cannot be read.
+    std::optional<JoinScreen> screen;
+    try {
+        screen.emplace(application->GetDevice(), application->GetFont(Application::Arial), DownloadingBackdrop,
+                       [] { return platform::os::Milliseconds(); });
+    } catch (const q3DError& error) {
+        LogToEngine("%s", error.GetText());
+    }
+    const JoinScreenScope drawn(waitScreen, screen ? &*screen : nullptr);
+    if (screen)
+        screen->Draw();
     session.downloadFinished = false;
     if (!network || !network->RequestFiles()) {
         LogToEngine("Fatal error: Failed to get configuation files.");
@@ -123,11 +141,14 @@ bool MissionState::WaitForDownload()
     session.cancelFlag = true;
     // Bounded: a host that never sends the files ends the wait as timed out, as it says.
     const std::uint32_t start = network ? network->Time() : 0;
+    bool quitting = false;
     while (session.cancelFlag && network && network->IsClientConnected() && !session.downloadFinished) {
         if (platform::net::TimeDifference(network->Time(), start) >= std::int32_t(MissionSession::DownloadWaitMs))
             break;
-        if (!WaitForNetworkTurn())
+        if (!WaitForNetworkTurn()) {
+            quitting = true;
             break;
+        }
     }
     if (session.cancelFlag && session.downloadFinished && network && network->IsClientConnected())
         return true;
@@ -135,6 +156,11 @@ bool MissionState::WaitForDownload()
     EndSession();
     if (levelPresent)
         UnloadLevel();
+    if (quitting) {
+        // The program is closing: no failure to report.
+        LogToEngine("The wait for the host's files ended: the program is closing.");
+        return false;
+    }
     if (returnToMainMenu)
         returnToMainMenu();
     Application::Instance()->ShowMessage(12000, "Timed out while downloading file, cancelling client connection");

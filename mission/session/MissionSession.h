@@ -20,6 +20,12 @@ public:
     static constexpr float GameVersion = 1.0f;
     // The longest a client waits for the host's data files before it gives up as timed out.
     static constexpr std::uint32_t DownloadWaitMs = 60000;
+    // The longest a join waits for the host's settings once connected: a host sends them as it
+    // accepts the connection, so one that has not after this long is not going to.
+    static constexpr std::uint32_t SettingsWaitMs = 20000;
+    // Where a client keeps the host's data files; emptied before a join downloads them, so that
+    // nothing of another host's is read in this host's game.
+    static constexpr const char* DownloadFolder = "MultiTXT";
 
     MissionSession();
     ~MissionSession() override;
@@ -42,6 +48,8 @@ public:
     std::int32_t optionCopies[4] = {};  // options 0, 1, 31 and 7
     bool cancelFlag = false;
     bool downloadFinished = false;
+    // Set by the client's handler when the host's settings arrive; cleared when a join begins.
+    bool settingsReceived = false;
     bool missionRunning = false;
     bool clockRunning = false;
     std::uint32_t sessionStart = 0;

@@ -130,9 +130,12 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
                     unsigned(packet.length - 1), settings.serverName,
                     unsigned(RecordDigest(client.Interface().GetStaticServerData())));
         TakeServerMap(settings);
+        MissionState* mission = MissionState::Instance();
+        // A join waits for them before it asks for the host's files.
+        mission->session.settingsReceived = true;
         // The host keeps its own options; a client plays under the host's.
         if (!NetworkServer::IsActive())
-            MissionState::Instance()->ApplyServerSettings();
+            mission->ApplyServerSettings();
         return true;
     }
     case ev::kModifiedPacket:

@@ -18,6 +18,14 @@ std::string ListeningPort(const std::string& log)
     return std::regex_search(log, match, listening) ? match[1].str() : std::string();
 }
 
+// How many frames the log says a waiting screen was shown in, -1 when it does not say.
+int FramesShown(const std::string& log, const std::string& backdrop)
+{
+    std::smatch match;
+    const std::regex shown(backdrop + " was shown in ([0-9]+) frames");
+    return std::regex_search(log, match, shown) ? std::stoi(match[1].str()) : -1;
+}
+
 } // namespace
 
 TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisconnect)
@@ -57,6 +65,11 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     EXPECT_TRUE(hosted.exited);
     EXPECT_EQ(hosted.status, 0) << hosted.log << hosted.errorOutput;
     EXPECT_EQ(join.CountInLog(settingsReceived), 1) << joined.log;
+    // The join showed its connecting screen while it waited for the host, and came through
+    // the settings and the host's files without a failure.
+    EXPECT_GE(FramesShown(joined.log, "GameData/Menus/Connecting.tga"), 1) << joined.log;
+    for (const char* failure : {"Timed out", "Fatal error", "Missing weapon definition"})
+        EXPECT_EQ(joined.log.find(failure), std::string::npos) << joined.log;
     for (const RunResult* run : {&joined, &hosted}) {
         EXPECT_EQ(run->log.find("unknown packet error"), std::string::npos) << run->log;
         // The layer's own reports (refused or malformed traffic) would follow "Network: " too.
@@ -77,4 +90,22 @@ TEST(NetworkProgramRunTest, JoinWithoutAHostGivesUpAndEndsOnItsOwn)
     EXPECT_NE(result.log.find("Server busy or unresponsive, or ignoring connection attempts"), std::string::npos)
         << result.log;
     EXPECT_NE(result.log.find("Connection to 127.0.0.1 failed from the command line."), std::string::npos) << result.log;
+    // Its connecting screen was drawn all through the wait, not once before it: a window that
+    // froze would show no frame after the first.
+    EXPECT_GE(FramesShown(result.log, "GameData/Menus/Connecting.tga"), 3) << result.log;
+}
+
+TEST(NetworkProgramRunTest, AJoinWaitingForASilentHostEndsWhenItsWindowIsClosed)
+{
+    // The program's close request (as a window manager's) is handled inside the wait: the
+    // attempt ends at once, not as a busy server after its whole wait.
+    RunFolder folder(true);
+    ProgramRun join(folder.path, {"-win", "-nosound", "-nodinput", "-c", "127.0.0.1", "-port", "9"});
+    ASSERT_TRUE(join.WaitForLog("Connecting to 127.0.0.1 on UDP port.")) << join.Log();
+    join.Signal(SIGTERM);
+    const RunResult result = join.Finish();
+    EXPECT_TRUE(result.exited);
+    EXPECT_NE(result.log.find("The connection attempt ended: the program is closing."), std::string::npos)
+        << result.log;
+    EXPECT_EQ(result.log.find("Server busy"), std::string::npos) << result.log;
 }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,12 +50,43 @@ public:
         now += 50;
         if (turnsToConnect > 0 && --turnsToConnect == 0)
             clientConnected = true;
+        // The host's settings come with its acceptance.
+        if (clientConnected)
+            MissionState::Instance()->session.settingsReceived = true;
         if (eachTurn)
             eachTurn();
     }
     std::uint32_t Time() override { return now; }
     // The host answers a join's version question with this game's version.
     void SendHello() override { MissionState::Instance()->session.serverVersion = 1.0f; }
+    // The host's files arrive at once (none of them is written).
+    bool RequestFiles() override
+    {
+        MissionState::Instance()->session.downloadFinished = true;
+        return true;
+    }
+};
+
+// The join empties its download folder: the test's run does so in a folder of its own.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bexal-role-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        std::filesystem::current_path(folder);
+    }
+    ~ScratchFolder()
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+private:
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path folder;
 };
 
 struct Answers {
@@ -123,6 +157,7 @@ TEST_F(NetworkRoleTest, HostingIsOneAnswerFromTheServersStartOn)
 
 TEST_F(NetworkRoleTest, JoiningIsOneAnswerWhileTheConnectionComesUp)
 {
+    const ScratchFolder scratch;
     mission->session.clientRequested = true;
     mission->ConnectToServer();
     ExpectAgreement("join a server");

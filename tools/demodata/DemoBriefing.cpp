@@ -38,6 +38,19 @@ TgaImage Backdrop(const LabelFont& font, const std::string& title, int panelX, i
     return image;
 }
 
+// A joining client's 640 x 480 waiting picture: the title above, a dark band below where the
+// game writes the step's status line (y 410) and grows its progress bar (y 445).
+TgaImage JoinBackdrop(const LabelFont& font, const std::string& title)
+{
+    TgaImage image(640, 480, Olive);
+    Frame(image, 0, 0, 640, 480, Gold);
+    font.DrawCentred(image, title, 0, 150, 640, 80, 40.0f, Paper);
+    image.Fill(20, 395, 600, 65, 0xFF1F2A1Cu);
+    Frame(image, 20, 395, 600, 65, Gold);
+    image.Fill(38, 443, 564, 10, 0xFF101810u);
+    return image;
+}
+
 // A labelled button in its three states; "clear" leaves the plain state out, for buttons that
 // show only under the cursor.
 void Buttons(const DemoDataWriter& out, const LabelFont& font, const std::string& base, const std::string& label,
@@ -209,6 +222,9 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     // The client's waiting screen: a strip under the server's row at y 95; the rules window,
     // 384 x 330 at (140, 50) beside its scroll bar, is drawn over it while shown.
     Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 128, 90, 660, 20));
+    // A join's screens while it connects and while it downloads the host's files.
+    Write(out, menus + "Connecting.tga", JoinBackdrop(font, "CONNECTING"));
+    Write(out, menus + "downloading.tga", JoinBackdrop(font, "DOWNLOADING"));
     TgaImage rules(384, 330, Paper);
     Frame(rules, 0, 0, 384, 330, Gold);
     Write(out, menus + "ServerList/serverinfo.tga", rules);

@@ -1,0 +1,206 @@
+// A join after its connection stands: it waits for the host's settings, then empties the download
+// folder and takes the host's data files, and plays only when every item definition the host
+// sent is one this machine has. Each failure ends the join with its own text, the connection
+// dropped and the menus back.
+#include "app/framework/Application.h"
+#include "app/framework/Singletons.h"
+#include "mission/MissionState.h"
+#include "mission/session/ReceivedItems.h"
+#include "tests/mission/QuietNetwork.h"
+#include "tests/multiplayer/LogLines.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// A host as the joining client sees it: it accepts after two turns, answers the version at once,
+// sends its settings with the acceptance unless told otherwise, and "sends" its files by writing
+// them below the download folder when asked. Its clock runs 100 ms a turn.
+class HostStandIn : public QuietNetwork {
+public:
+    explicit HostStandIn(MissionState& mission) : mission(mission) {}
+
+    bool Connect(const char*) override
+    {
+        turnsToConnect = 2;
+        return true;
+    }
+    void Disconnect() override
+    {
+        connected = false;
+        turnsToConnect = -1;
+    }
+    bool IsClientConnected() override { return connected; }
+    void ReceivePackets() override
+    {
+        now += 100;
+        ++turns;
+        if (turnsToConnect > 0 && --turnsToConnect == 0)
+            connected = true;
+        if (connected && sendsSettings)
+            mission.session.settingsReceived = true;
+        if (connected && dropsAfterTurns > 0 && turns >= dropsAfterTurns)
+            connected = false;
+    }
+    std::uint32_t Time() override { return now; }
+    void SendHello() override { mission.session.serverVersion = 1.0f; }
+    bool RequestFiles() override
+    {
+        ++fileRequests;
+        oldFilesAtRequest = fs::exists("MultiTXT/GameData/Items/stale.idf") || fs::exists("MultiTXT/GameData/AI/old.sns");
+        for (const auto& [path, text] : files)
+            WriteText(fs::path("MultiTXT") / path, text);
+        mission.session.downloadFinished = true;
+        return true;
+    }
+
+    MissionState& mission;
+    bool sendsSettings = true;
+    int dropsAfterTurns = 0;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool connected = false;
+    int turnsToConnect = -1;
+    int turns = 0;
+    std::uint32_t now = 1000;
+    int fileRequests = 0;
+    bool oldFilesAtRequest = false;
+};
+
+class JoinStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "bexal-join-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        fs::current_path(folder);
+        mission = MissionState::Instance();
+        mission->SetNetwork(&host);
+        mission->returnToMainMenu = [this] { ++mainMenus; };
+        mission->SetServerAddress("127.0.0.1");
+        mission->session.clientRequested = true;
+        WriteText("GameData/Items/rifle.idf", "local rifle");
+        // What an earlier host left behind.
+        WriteText("MultiTXT/GameData/Items/stale.idf", "another host's item");
+        WriteText("MultiTXT/GameData/AI/old.sns", "another host's sensor");
+    }
+    void TearDown() override
+    {
+        mission->SetNetwork(nullptr);
+        DestroySingletons();
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    void ExpectJoinEnded(const std::string& text)
+    {
+        EXPECT_TRUE(Shown(text)) << log.All();
+        EXPECT_GE(log.Count(text), 1) << log.All();
+        EXPECT_FALSE(host.connected);
+        EXPECT_EQ(mission->session.Role(), NetworkRole::SinglePlayer);
+        EXPECT_FALSE(mission->session.clientRequested);
+        EXPECT_FALSE(mission->session.cancelFlag);
+        EXPECT_EQ(mainMenus, 1);
+    }
+
+    fs::path previous;
+    fs::path folder;
+    multiplayertest::LogLines log;
+    MissionState* mission = nullptr;
+    HostStandIn host{*MissionState::Instance()};
+    int mainMenus = 0;
+};
+
+TEST_F(JoinStepsTest, AHostThatNeverSendsItsSettingsEndsTheJoinAsTimedOut)
+{
+    host.sendsSettings = false;
+    mission->ConnectToServer();
+    ExpectJoinEnded("Timed out while downloading server settings.");
+    EXPECT_EQ(log.Count("Possible causes:"), 1) << log.All();
+    EXPECT_EQ(host.fileRequests, 0);
+    // Bounded by the host's clock, not by the loop's turns.
+    EXPECT_GE(host.now - 1000, MissionSession::SettingsWaitMs);
+    EXPECT_LT(host.now - 1000, MissionSession::SettingsWaitMs + 2000);
+}
+
+TEST_F(JoinStepsTest, ALinkThatDropsBeforeTheSettingsEndsTheJoinAtOnce)
+{
+    host.sendsSettings = false;
+    host.dropsAfterTurns = 6;
+    mission->ConnectToServer();
+    ExpectJoinEnded("Timed out while downloading server settings.");
+    EXPECT_LT(host.turns, 10);
+}
+
+TEST_F(JoinStepsTest, TheOldDownloadsGoBeforeTheHostsFilesCome)
+{
+    host.files = {{"GameData/Items/rifle.idf", "the host's rifle"}, {"GameData/AI/playerAI.sns", "sensor"}};
+    mission->ConnectToServer();
+    EXPECT_EQ(host.fileRequests, 1);
+    EXPECT_FALSE(host.oldFilesAtRequest);
+    EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/stale.idf"));
+    EXPECT_FALSE(fs::exists("MultiTXT/GameData/AI/old.sns"));
+    EXPECT_TRUE(fs::exists("MultiTXT/GameData/Items/rifle.idf"));
+    // Only the downloads: the machine's own data stays.
+    EXPECT_TRUE(fs::exists("GameData/Items/rifle.idf"));
+    EXPECT_TRUE(host.connected);
+    EXPECT_EQ(mission->session.Role(), NetworkRole::Client);
+    EXPECT_EQ(mainMenus, 0);
+    EXPECT_FALSE(Shown("Fatal error")) << log.All();
+    EXPECT_FALSE(Shown("Timed out")) << log.All();
+}
+
+TEST_F(JoinStepsTest, AnItemOfTheHostsThatThisMachineLacksEndsTheJoin)
+{
+    host.files = {{"GameData/Items/rifle.idf", "the host's rifle"}, {"GameData/Items/railgun.idf", "unknown here"}};
+    mission->ConnectToServer();
+    ExpectJoinEnded("Missing weapon definition railgun.idf.");
+    EXPECT_EQ(log.Count("Missing weapon definition rifle.idf."), 0) << log.All();
+}
+
+TEST(ReceivedItemsTest, OnlyTheHostsItemDefinitionsWithoutALocalOneAreMissing)
+{
+    const fs::path previous = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "bexal-items-XXXXXX").string();
+    const fs::path folder = mkdtemp(pattern.data());
+    fs::current_path(folder);
+    for (const char* name : {"a.idf", "b.idf", "c.idf", "notes.txt"})
+        WriteText(fs::path("Received/GameData/Items") / name, "x");
+    fs::create_directories("Received/GameData/Items/folder.idf");
+    std::vector<std::string> asked;
+    const std::vector<std::string> missing = MissingItemDefinitions("Received", [&asked](const std::string& path) {
+        asked.push_back(path);
+        return path == "GameData/Items/b.idf";
+    });
+    EXPECT_EQ(missing, (std::vector<std::string>{"a.idf", "c.idf"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"GameData/Items/a.idf", "GameData/Items/b.idf", "GameData/Items/c.idf"}));
+    EXPECT_TRUE(MissingItemDefinitions("Nothing", [](const std::string&) { return false; }).empty());
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+} // namespace
