@@ -38,6 +38,12 @@ void CaptureFlag::Refuse(const Character& character, const char* why) const
         Announce(why, 3000);
 }
 
+void CaptureFlag::TellRecovered(const Character& character) const
+{
+    if (LocalTeam() == team)
+        Announce("Your team's flag has been recovered by " + NameOf(&character) + "!");
+}
+
 Vector3 CaptureFlag::Position() const
 {
     if (carrier)

@@ -49,6 +49,8 @@ public:
     std::string NameOf(const Character* character) const;
     // Why the character may not take the flag up, told to him when he is the local player.
     void Refuse(const Character& character, const char* why) const;
+    // The character sent the flag home: told to the flag's team.
+    void TellRecovered(const Character& character) const;
 
 private:
     void Announce(const std::string& text, int milliseconds = 5000) const;

@@ -97,9 +97,7 @@ CaptureFlagGameMode::FlagRule CaptureFlagGameMode::PickUpRule(CaptureFlag& flag,
             flag.Refuse(character, "You cannot pick up your own team's flags.");
             return FlagRule::Refused;
         }
-        if (mission.roster.localTeam == flag.Team())
-            Application::Instance()->ShowCenterMessage(
-                1.0f, 1.0f, 1.0f, ("Your team's flag has been recovered by " + flag.NameOf(&character) + "!").c_str(), 5000);
+        flag.TellRecovered(character);
         flag.ReturnHome();
         ScoreFlagPlay(character);
         return FlagRule::Returned;
