@@ -6,12 +6,6 @@
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
 
-namespace {
-
-constexpr int MessageMs = 5000;
-
-} // namespace
-
 CaptureFlag::CaptureFlag(MissionState& mission, CarriedItem* item, const Vector3& home, int team)
     : mission(mission), item(item), home(home), team(team)
 {
@@ -22,17 +16,32 @@ int CaptureFlag::LocalTeam() const { return mission.roster.localTeam; }
 
 bool CaptureFlag::LocalIsCarrier() const { return carrier && carrier == mission.roster.controlledCharacter; }
 
-std::string CaptureFlag::CarrierName() const
+std::string CaptureFlag::CarrierName() const { return NameOf(carrier); }
+
+std::string CaptureFlag::NameOf(const Character* character) const
 {
-    const Player* player = dynamic_cast<const Player*>(carrier);
+    const Player* player = dynamic_cast<const Player*>(character);
     if (!player || player->controller == Player::kComputer)
         return "an AI controlled player";
     return mission.session.PlayerName(player->squadNumber);
 }
 
-void CaptureFlag::Announce(const std::string& text) const
+void CaptureFlag::Announce(const std::string& text, int milliseconds) const
 {
-    Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), MessageMs);
+    Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), milliseconds);
+}
+
+void CaptureFlag::Refuse(const Character& character, const char* why) const
+{
+    // A refusal is short news: it goes before the player tries again.
+    if (&character == mission.roster.controlledCharacter)
+        Announce(why, 3000);
+}
+
+void CaptureFlag::TellRecovered(const Character& character) const
+{
+    if (LocalTeam() == team)
+        Announce("Your team's flag has been recovered by " + NameOf(&character) + "!");
 }
 
 Vector3 CaptureFlag::Position() const

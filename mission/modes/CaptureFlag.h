@@ -45,9 +45,15 @@ public:
     Vector3 Position() const;
     // The name messages give the carrier: his player's, or "an AI controlled player".
     std::string CarrierName() const;
+    // The name messages give any character, by the same rule.
+    std::string NameOf(const Character* character) const;
+    // Why the character may not take the flag up, told to him when he is the local player.
+    void Refuse(const Character& character, const char* why) const;
+    // The character sent the flag home: told to the flag's team.
+    void TellRecovered(const Character& character) const;
 
 private:
-    void Announce(const std::string& text) const;
+    void Announce(const std::string& text, int milliseconds = 5000) const;
     int LocalTeam() const;
     bool LocalIsCarrier() const;
 

@@ -90,6 +90,31 @@ void CaptureFlagGameMode::FlagTaken(CarriedItem* item, Character* character)
     flag->ReturnHome();
 }
 
+CaptureFlagGameMode::FlagRule CaptureFlagGameMode::PickUpRule(CaptureFlag& flag, Character& character)
+{
+    if (flag.Team() == character.team) {
+        if (flag.IsAtHome()) {
+            flag.Refuse(character, "You cannot pick up your own team's flags.");
+            return FlagRule::Refused;
+        }
+        flag.TellRecovered(character);
+        flag.ReturnHome();
+        ScoreFlagPlay(character);
+        return FlagRule::Returned;
+    }
+    if (character.FindFlag()) {
+        flag.Refuse(character, "You cannot carry more than one flag at a time.");
+        return FlagRule::Refused;
+    }
+    return FlagRule::Take;
+}
+
+void CaptureFlagGameMode::ScoreFlagPlay(const Character& character)
+{
+    if (const Player* player = dynamic_cast<const Player*>(&character); player && player->controller != Player::kComputer)
+        mission.AddPointsPerOpponent(player->squadNumber, player->team);
+}
+
 void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
 {
     CaptureFlag* flag = FindFlag(item);

@@ -35,6 +35,15 @@ public:
     // one carried by an enemy of its team, else the nearest one lying elsewhere.
     void OnGameLoaded() override;
 
+    // What the pick-up rule makes of a flag a character takes up.
+    enum class FlagRule { Refused, Returned, Take };
+    // His own team's flag is refused while it stands at home, and otherwise sent home at once, the
+    // return scored for his player; another flag is refused while he carries a flag already.
+    FlagRule PickUpRule(CaptureFlag& flag, Character& character);
+    // A flag taken or returned earns the character's player 3 points a opponent, at most 15, and
+    // as many to his team; the computer's soldiers score nothing, as in a capture.
+    void ScoreFlagPlay(const Character& character);
+
     const std::vector<std::unique_ptr<CaptureFlag>>& Flags() const { return flags; }
     CaptureFlag* FindFlag(const CarriedItem* item) const;
     // Whether the carrier of the flag stands at his base.

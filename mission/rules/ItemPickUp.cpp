@@ -1,11 +1,13 @@
 // The one rule for every pick-up: ammunition from a weapon already carried, the carrying limit,
-// and a weapon taking the place of the one in its slot.
+// the flags of a capture-the-flag game, and a weapon taking the place of the one in its slot.
 #include "mission/MissionState.h"
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
 #include "items/WeaponItem.h"
 #include "media/Sound3D.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/modes/CaptureFlagGameMode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,8 +66,19 @@ bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool test
     if (!item->IsWeapon() || (slotKind != 0 && slotKind != 1)) {
         if (character->GetInventory().size() >= MostItemsCarried)
             return false;
+        // A flag of a capture-the-flag game: its own team sends it home instead, and nobody
+        // carries two.
+        auto* flags = dynamic_cast<CaptureFlagGameMode*>(gameMode.get());
+        CaptureFlag* flag = flags ? flags->FindFlag(item) : nullptr;
+        if (flag) {
+            const CaptureFlagGameMode::FlagRule rule = flags->PickUpRule(*flag, *character);
+            if (rule != CaptureFlagGameMode::FlagRule::Take)
+                return rule == CaptureFlagGameMode::FlagRule::Returned;
+        }
         if (!character->PickUpItem(item, false))
             return false;
+        if (flag)
+            flags->ScoreFlagPlay(*character);
         PlayAt(item->IsWeapon() ? audio.pickUpGun.get() : audio.pickUpItem.get(), character->position);
         return true;
     }

@@ -178,6 +178,11 @@ Refusal ApplyPickUp(const protocol::PickUpFlagRecord& record, std::uint16_t acto
     // The record comes back to the machine that took it.
     if (item->owner == character)
         return {};
+    // A return comes back too, to find the flag at home already: it is not refused again.
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(MissionState::Instance()->gameMode.get());
+    if (const CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
+        flag && flag->Team() == character->team && flag->IsAtHome())
+        return {};
     if (item->owner)
         return "item " + Id(record.flag) + " is carried by another";
     if (Refusal why = WithinReach(*character, item->position, actor, record.flag); !why.empty())

@@ -5,6 +5,8 @@
 #include "characters/player/Player.h"
 #include "items/ItemDefinition.h"
 #include "mission/MissionState.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/props/AlarmProp.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
@@ -23,6 +25,8 @@ using protocol::NoPlayer;
 
 constexpr int kLastPosture = Character::Prone;
 constexpr int kComputerControlled = 2;
+// The weapon kind of a death or the flag of a hit dealt by a vehicle (run over, or its gun).
+constexpr std::uint8_t kByVehicle = 1;
 
 std::string Id(std::uint16_t id) { return std::to_string(id); }
 
@@ -145,17 +149,29 @@ Refusal ApplyHitDamage(const protocol::DamageReportRecord& record, std::uint16_t
 {
     Character* victim = LivingCharacter(record.victim);
     Character* attacker = nullptr;
+    if (record.flags > kByVehicle)
+        return "weapon flags " + std::to_string(record.flags) + " out of range";
     if (Refusal why = CheckReport(victim, record.victim, record.attacker, actor, attacker); !why.empty() || !apply)
         return why;
-    victim->OnHit(record.amount, record.hitPosition, record.hitDirection, nullptr, std::int16_t(record.attacker), 0,
-                  record.weaponName.value.c_str());
+    // A hit from a vehicle stays one to the death it may cause, whose line names the vehicle.
+    victim->OnHit(record.amount, record.hitPosition, record.hitDirection, nullptr, std::int16_t(record.attacker),
+                  record.flags, record.weaponName.value.c_str());
     return {};
 }
 
 // --- deaths ---
 
+// The team whose capture-the-flag flag the character carries; 0 for none.
+int CarriedFlagTeam(const Character* character)
+{
+    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(MissionState::Instance()->gameMode.get());
+    const CaptureFlag* flag = mode && character ? mode->FindFlag(character->FindFlag()) : nullptr;
+    return flag ? flag->Team() : 0;
+}
+
 // The scores of a death: the killer's credit or penalty, the victim's death count, then the line.
-void ScoreDeath(Character* victim, Character* killer, const protocol::DeathRecord& record)
+// `flagTeam`: the team whose flag the victim carried as he fell (0: none).
+void ScoreDeath(Character* victim, Character* killer, const protocol::DeathRecord& record, int flagTeam)
 {
     MissionState* mission = MissionState::Instance();
     const int victimSlot = OwningSlot(victim);
@@ -169,6 +185,9 @@ void ScoreDeath(Character* victim, Character* killer, const protocol::DeathRecor
             mission->PenalizeScore(killerSlot);
         } else {
             mission->AddKill(killerSlot, killer->team);
+            // Stopping the thief of one's own team's flag is worth as much as bringing it home.
+            if (flagTeam != 0 && flagTeam == killer->team)
+                mission->AddPointsPerOpponent(killerSlot, killer->team);
             const ItemDefinition* weapon = mission->findItemDefinition && !record.weaponName.value.empty()
                                                ? mission->findItemDefinition(record.weaponName.value.c_str())
                                                : nullptr;
@@ -181,7 +200,7 @@ void ScoreDeath(Character* victim, Character* killer, const protocol::DeathRecor
     }
     if (victim->GetController() != kComputerControlled)
         mission->AddDeath(victimSlot);
-    ShowKillMessage(victim, killer, record.weaponName.value.c_str(), false, teamKill);
+    ShowKillMessage(victim, killer, record.weaponName.value.c_str(), record.weaponKind == kByVehicle, teamKill);
 }
 
 Refusal ApplyDeath(const protocol::DeathRecord& record, std::uint16_t actor, bool apply)
@@ -195,13 +214,16 @@ Refusal ApplyDeath(const protocol::DeathRecord& record, std::uint16_t actor, boo
     Character* killer = nullptr;
     if (!ResolveAttacker(record.killer, killer))
         return "killer " + Id(record.killer) + " is missing or not a character";
+    if (record.weaponKind > kByVehicle)
+        return "weapon kind " + std::to_string(record.weaponKind) + " out of range";
     if (!apply)
         return {};
+    const int flagTeam = CarriedFlagTeam(victim);
     if (!victim->Die(false, record.killer == GameObject::NoID ? -1 : int(record.killer), record.weaponKind,
                      record.weaponName.value.c_str()))
         return {};
     victim->StartAction(DeathAction(victim->GetBodyRegion(victim->GetLastHitBone())), true);
-    ScoreDeath(victim, killer, record);
+    ScoreDeath(victim, killer, record, flagTeam);
     return {};
 }
 

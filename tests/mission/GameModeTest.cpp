@@ -502,12 +502,14 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     mission->roster.localTeam = 2;
     Application* application = Application::Instance();
 
-    // Pick up: the use action's pick-up takes the flag into the raider's hands.
+    // Pick up: the use action's pick-up takes the flag into the raider's hands; the theft earns
+    // him 3 points a opponent.
     raider->position = south.Home();
     ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
     EXPECT_EQ(south.Carrier(), raider);
     EXPECT_FALSE(south.IsAtHome());
     EXPECT_EQ(raider->FindFlag(), south.Item());
+    EXPECT_EQ(mission->GetScore(0), 3);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been stolen by Player 0!");
     Vector3 target;
     mission->roster.localTeam = 1;
@@ -525,8 +527,8 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(raider->FindFlag(), nullptr);
     EXPECT_EQ(south.Item()->position, south.Home());
-    EXPECT_EQ(mission->GetScore(0), 10);
-    EXPECT_EQ(mission->GetTeamScore(1), 10);
+    EXPECT_EQ(mission->GetScore(0), 13);
+    EXPECT_EQ(mission->GetTeamScore(1), 13);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Player 0 has captured the enemy flag.");
 
     // Drop on death: the flag lies where he fell, and letting it go costs him 3 a opponent.
@@ -538,17 +540,19 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     EXPECT_FALSE(south.IsAtHome());
     EXPECT_EQ(raider->FindFlag(), nullptr);
     EXPECT_FLOAT_EQ(south.Item()->position.x, 20.0f);
-    EXPECT_EQ(mission->GetScore(0), 7);
+    EXPECT_EQ(mission->GetScore(0), 13);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Player 0 has dropped our flag.");
 
-    // Return: the defender takes up his own flag and it goes home, told to his team.
+    // Return: the defender takes up his own flag and it goes home, told to his team; the return
+    // earns him 3 points a opponent.
     ASSERT_TRUE(mission->PickUpFlag(south.Item(), defender, false));
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(south.Carrier(), nullptr);
     EXPECT_EQ(defender->FindFlag(), nullptr);
     EXPECT_EQ(south.Item()->position, south.Home());
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been recovered by Player 1!");
-    EXPECT_EQ(mission->GetScore(1), 0);
+    EXPECT_EQ(mission->GetScore(1), 3);
+    EXPECT_EQ(mission->GetTeamScore(2), 3);
 
     // The local player captures: his own message; a drop without announcement tells nobody.
     mission->roster.controlledCharacter = raider;
@@ -563,7 +567,7 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     mission->roster.controlledCharacter = defender;
     south.Drop(Vector3(5.0f, 0.0f, 5.0f), false);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "-");
-    EXPECT_EQ(mission->GetScore(0), 17); // the flag's own drop costs nothing
+    EXPECT_EQ(mission->GetScore(0), 29); // the flag's own drop costs nothing
 
     // A computer-controlled carrier scores nothing.
     raider->controller = Player::kComputer;
@@ -571,7 +575,73 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     raider->position = north.Home();
     mode->Update();
     EXPECT_TRUE(south.IsAtHome());
-    EXPECT_EQ(mission->GetScore(0), 17);
+    EXPECT_EQ(mission->GetScore(0), 29);
+}
+
+// The flags' pick-up rule: nobody takes up his own team's flag where it stands at home, nor a
+// second flag; the local player is told why for 3 s, and the flags, hands and scores stay.
+TEST_F(GameModeTest, TheOwnFlagAtHomeAndASecondFlagAreRefused)
+{
+    HostFlags("Test/flagrules.mpb", {{"flagspawn 12", 100.0f, 10.0f}});
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->Flags().size(), 3u);
+    CaptureFlag& north = *mode->Flags()[0];
+    CaptureFlag& south = *mode->Flags()[1];
+    CaptureFlag& spare = *mode->Flags()[2]; // of no team
+    Player* raider = AddSoldier(0, 1, true);
+    Player* defender = AddSoldier(1, 2, true);
+    ASSERT_TRUE(raider && defender);
+    mission->roster.controlledCharacter = raider;
+    mission->roster.localTeam = 1;
+    Application* application = Application::Instance();
+    const auto unchanged = [&] {
+        return north.IsAtHome() && !north.Carrier() && !spare.Carrier() && spare.IsAtHome() && !defender->FindFlag() &&
+               mission->GetScore(0) == 3 && mission->GetScore(1) == 0;
+    };
+
+    // The refusals of another machine's soldier are not told here.
+    application->ShowCenterMessage(1, 1, 1, "-", 1);
+    EXPECT_FALSE(mission->PickUpFlag(south.Item(), defender, false));
+    EXPECT_TRUE(south.IsAtHome());
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "-");
+    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_EQ(raider->FindFlag(), south.Item());
+
+    const struct {
+        const char* what;
+        CaptureFlag& flag;
+        const char* told;
+    } cases[] = {
+        {"his own flag at home", north, "You cannot pick up your own team's flags."},
+        {"a second flag", spare, "You cannot carry more than one flag at a time."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        application->ShowCenterMessage(1, 1, 1, "-", 1);
+        EXPECT_FALSE(mission->PickUpFlag(c.flag.Item(), raider, false));
+        EXPECT_EQ(std::string(application->GetCenterMessage()), c.told);
+        EXPECT_EQ(application->GetCenterMessageTime(), 3000);
+        EXPECT_EQ(raider->FindFlag(), south.Item());
+        EXPECT_EQ(south.Carrier(), raider);
+        EXPECT_TRUE(unchanged());
+    }
+
+    // Away from home his own flag is his to send back, while he carries the enemy's: the return
+    // scores 3 points a opponent for him and his team.
+    ASSERT_TRUE(mission->PickUpFlag(north.Item(), defender, false));
+    defender->DropItem(north.Item(), Vector3(30.0f, 0.0f, 30.0f));
+    ASSERT_FALSE(north.IsAtHome());
+    ASSERT_EQ(mission->GetScore(1), 0) << "the theft and the drop cancel out";
+    application->ShowCenterMessage(1, 1, 1, "-", 1);
+    EXPECT_TRUE(mission->PickUpFlag(north.Item(), raider, false));
+    EXPECT_TRUE(north.IsAtHome());
+    EXPECT_EQ(north.Item()->position, north.Home());
+    EXPECT_EQ(north.Carrier(), nullptr);
+    EXPECT_EQ(raider->FindFlag(), south.Item());
+    EXPECT_EQ(mission->GetScore(0), 6);
+    EXPECT_EQ(mission->GetTeamScore(1), 6);
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been recovered by Player 0!");
 }
 
 // A client plays under the host's difficulty and damage realism and without the views the host

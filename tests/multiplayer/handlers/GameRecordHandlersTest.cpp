@@ -69,16 +69,21 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     ToClient(Bytes(protocol::ExplosiveRemovedRecord{.object = IdOf(charge)}, protocol::ExplosiveRemoved));
     EXPECT_TRUE(charge->HasGoneOff());
 
-    // A death: the body falls, the killer's player gets the kill, the line names both.
+    // A death: the body falls, the killer's player gets the kill, the line names both, and a death
+    // dealt by a vehicle (weapon kind 1) says so.
     const int kills = mission->GetKills(kPlayerSlot);
     protocol::DeathRecord death;
     death.victim = IdOf(enemy);
     death.killer = IdOf(leader);
     death.weaponKind = 1;
     death.weaponName.value = "NoSuchWeapon";
+    Application::Instance()->ClearMessages();
     EXPECT_EQ(ToClient(Bytes(death, protocol::Death)).outcome, Outcome::Handled) << Logged();
     EXPECT_LE(enemy->health, 0);
     EXPECT_EQ(mission->GetKills(kPlayerSlot), kills + 1);
+    ASSERT_FALSE(Application::Instance()->GetNotices().empty());
+    EXPECT_EQ(Application::Instance()->GetNotices().back().text,
+              handlers::KillName(leader) + " killed Enemy soldier with a vehicle");
     EXPECT_EQ(Logged(), "");
 }
 
@@ -216,6 +221,26 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
          Bytes(protocol::PostureNextRecord{.character = IdOf(leader), .value = 0}, protocol::PostureNext),
          "is not player 2's"},
         {"another player's soldier's death", true, Bytes(otherDeath, protocol::Death), "is not player 2's"},
+        {"a death by weapon kind 2", false,
+         [&] {
+             protocol::DeathRecord death;
+             death.victim = IdOf(enemy);
+             death.killer = IdOf(leader);
+             death.weaponKind = 2;
+             return Bytes(death, protocol::Death);
+         }(),
+         "weapon kind 2 out of range"},
+        {"a hit with weapon flags 2", false,
+         [&] {
+             protocol::DamageReportRecord hit;
+             hit.victim = IdOf(enemy);
+             hit.amount = 500;
+             hit.attacker = IdOf(leader);
+             hit.weapon = GameObject::NoID;
+             hit.flags = 2;
+             return Bytes(hit, protocol::DamageReport);
+         }(),
+         "weapon flags 2 out of range"},
         {"damage between others", true,
          Bytes(protocol::DamageRecord{.amount = 50, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
          "nor attacker"},

@@ -5,7 +5,8 @@
 // player squads, soldiers and where they stand, health, scores, flags, doors, vehicles and
 // destroyed objects. Every player's soldier spawns clear of the others. In capture the flag the
 // host's player takes the enemy flag and holds it, or brings it home (also after the clients have
-// joined while he carried it); and a client's player does the same, with the host a child process.
+// joined while he carried it); and a client's player does the same, with the host a child process,
+// and is killed carrying it.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -26,6 +27,7 @@
 #include "platform/net/NetClock.h"
 #include "platform/os/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -387,6 +389,71 @@ TEST_P(ClientFlagProgramTest, AClientCarrierIsSeenByEveryCopy)
     ExpectSameView(hostView, alphaView, "Alpha");
     ExpectSameView(hostView, ReadFile(bravoFolder.path / "view.txt"), "Bravo");
 }
+
+// A client's flag carrier run down by the host's player, of the flag's team, with a vehicle: his
+// own machine reports the death, the host scores the kill and the flag's points (3 a opponent) for
+// its player, and its word brings the vehicle's kill line and the same scores to the client.
+class FlagCarrierKillProgramTest : public GameModeProgramTest {};
+
+TEST_P(FlagCarrierKillProgramTest, TheHostScoresTheCarriersDeathForTheFlagsTeam)
+{
+    const ModeCase& mode = GetParam();
+    RunFolder hostFolder{true}, alphaFolder{true};
+    std::unique_ptr<ProgramRun> host;
+    std::vector<std::string> hostSwitches = mode.switches;
+    hostSwitches.insert(hostSwitches.end(), {"-viewfile", "view.txt"});
+    const std::string port = StartHostCopy(hostFolder, mode.map, host, hostSwitches);
+    ASSERT_FALSE(port.empty());
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
+        << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
+    bool taken = false;
+    PlayTheEnemyFlag(FlagPlay::Hold, taken);
+    Character* carrier = mission->roster.controlledCharacter;
+    ASSERT_TRUE(taken) << "the client's player did not take the enemy flag\n" << ReadFile("q3D.log");
+    const auto* flags = dynamic_cast<const CaptureFlagGameMode*>(mission->gameMode.get());
+    const CaptureFlag* flag = flags->FindFlag(carrier->FindFlag());
+    ASSERT_NE(flag, nullptr);
+    Player* killer = nullptr;
+    int opponents = 0;
+    for (const auto& squad : mission->roster.squads) {
+        if (squad && squad->playerSlot == 0)
+            killer = squad->GetLeader();
+        if (squad && squad->team != flag->Team())
+            opponents += squad->setup.MemberTotal();
+    }
+    ASSERT_TRUE(killer && killer->team == flag->Team()) << "the host's player is not of the flag's team";
+    const int points = 1 + std::min(15, 3 * opponents);
+
+    Application* application = Application::Instance();
+    application->ClearMessages();
+    carrier->OnHit(500, carrier->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, killer->GetID(), 1, "Demo Truck");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return carrier->health <= 0; })) << "the host's word of the death never came";
+    bool line = false;
+    for (const Application::Notice& notice : application->GetNotices())
+        line = line || notice.text == "Host killed Alpha with a vehicle";
+    EXPECT_TRUE(line) << "the kill line is not the vehicle's";
+    EXPECT_EQ(mission->GetKills(0), 1);
+    EXPECT_EQ(mission->GetScore(0), points);
+
+    // The host's own copy applies the word it relayed in its next frames: those pass before it ends.
+    const std::uint32_t relayed = platform::net::GetTime();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return platform::net::TimeDifference(platform::net::GetTime(), relayed) > kStandingRecordMs + kLongestGlideMs;
+    }));
+    host->Signal(SIGTERM);
+    const RunResult result = host->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    const std::string hostView = ReadFile(hostFolder.path / "view.txt");
+    EXPECT_NE(hostView.find("score 0 " + std::to_string(points) + " deaths 0 kills 1"), std::string::npos)
+        << hostView << "\nhost:\n" << result.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlagCarrierKill, FlagCarrierKillProgramTest,
+    testing::Values(ModeCase{"ClientCarrierKilled", "Maps/Multiplayer/flags.mpb", {"-numteams", "2"}, FlagPlay::Hold}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, GameModeProgramTest,
