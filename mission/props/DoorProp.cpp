@@ -7,6 +7,9 @@
 #include <string>
 
 #include "app/framework/Application.h"
+#include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
+#include "characters/objects/SoundingItem.h"
 #include "engine/core/q3DError.h"
 #include "media/Sound3D.h"
 #include "mission/props/CharacterProps.h"
@@ -117,6 +120,22 @@ bool DoorProp::Toggle()
     moving = 1;
     PlaySwingSound();
     return true;
+}
+
+void DoorProp::UseItemOn(CarriedItem* item, DoorProp* door, Character* character)
+{
+    if (!door || !character)
+        return;
+    if (!item) {
+        door->Toggle();
+        return;
+    }
+    character->SelectItemByID(item->previousItemID);
+    item->inUse = false;
+    door->locked = 0;
+    door->Toggle();
+    if (auto* sounding = dynamic_cast<SoundingItem*>(item))
+        sounding->PlayUseSound(character->position);
 }
 
 void DoorProp::Update(MapObject*, float dt)

@@ -8,6 +8,8 @@
 #include "engine/core/PtrList.h"
 #include "world/props/Prop.h"
 
+class CarriedItem;
+class Character;
 class MapObject;
 class Sound3D;
 
@@ -29,6 +31,11 @@ public:
     bool Toggle();
     // The state as a saved game or the host sends it; the object turns to the angle.
     void SetState(bool open, bool moving, bool locked, float angle);
+    // A living character used the item on the door (a key, a pick): he takes back the item he held
+    // before, the item is no longer in use, the door is unlocked and starts to swing, and the item's
+    // sound plays where he stands. Nothing without a door or a character; without an item the door
+    // only swings (and stays shut while locked).
+    static void UseItemOn(CarriedItem* item, DoorProp* door, Character* character);
     // The sound of the way the door now swings (open or close), at the door.
     void PlaySwingSound() { PlayAt(open ? openSound.get() : closeSound.get()); }
 

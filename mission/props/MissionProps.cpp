@@ -11,6 +11,7 @@
 #include "mission/props/LooseItemProp.h"
 #include "mission/props/SoundProps.h"
 #include "mission/props/TextProxProp.h"
+#include "mission/props/VehicleProp.h"
 #include "mission/props/destruction/AirstrikeProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "world/props/CollisionProps.h"
@@ -20,30 +21,6 @@
 #include "world/map/MapDescription.h"
 #include "engine/core/q3DError.h"
 
-namespace {
-
-// A handler whose behaviour comes with the props of its own kind later: it marks the object and
-// keeps the line's kind apart from the others.
-class StandInProp : public Prop {
-public:
-    std::uint32_t Parse(MapObject*, const char*) override { return PropMarker; }
-    std::uint32_t GetFlags() override { return PropMarker; }
-};
-
-template <int Kind>
-Prop* StandInFactory()
-{
-    return MakeArenaProp<StandInProp>(&StandInFactory<Kind>);
-}
-
-// One stand-in kind per handler class.
-enum StandInKind {
-    MultiStart, CharacterKind, Vehicle, EnemyVehicle, Alarm, Stationary, Inactive, Skills, Destroyed,
-    Destroyable, FlagSpawn, LooseItem, Minefield, Neutral, Airstrike, ExitZone, Explosion, PlayerStart,
-};
-
-} // namespace
-
 const MissionPropType MissionPropTypes[] = {
     {"trigger", TriggerPropFactory},
     {"door", DoorPropFactory},
@@ -51,10 +28,10 @@ const MissionPropType MissionPropTypes[] = {
     {"enemy", CharacterPropFactory},
     {"ally", CharacterPropFactory},
     {"animal", CharacterPropFactory},
-    {"vehicle", StandInFactory<Vehicle>},
-    {"tank", StandInFactory<Vehicle>},
-    {"enemyvehicle", StandInFactory<EnemyVehicle>},
-    {"enemytank", StandInFactory<EnemyVehicle>},
+    {"vehicle", VehiclePropFactory},
+    {"tank", VehiclePropFactory},
+    {"enemyvehicle", EnemyVehiclePropFactory},
+    {"enemytank", EnemyVehiclePropFactory},
     {"pullalarm", AlarmPropFactory},
     {"stationary", StationaryPropFactory},
     {"inactive", InactivePropFactory},
@@ -94,7 +71,7 @@ void RegisterMissionPropTypes(World& world)
 
 bool IsVehicleProp(const Prop* prop)
 {
-    return prop && (prop->kind == &StandInFactory<Vehicle> || prop->kind == &StandInFactory<EnemyVehicle>);
+    return prop && (prop->kind == &VehiclePropFactory || prop->kind == &EnemyVehiclePropFactory);
 }
 
 void GiveVehicleCollision(MapObject& object)

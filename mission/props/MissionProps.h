@@ -8,8 +8,7 @@
 class World;
 
 // The map-object keywords of the mission, registered with the world before it loads. Each row
-// names the factory of its handler; handlers not built yet are marker stand-ins of their own
-// kind, so that FindProp already tells them apart.
+// names the factory of its handler, so that FindProp tells the kinds apart.
 struct MissionPropType {
     char keyword[256];
     PropFactory factory;

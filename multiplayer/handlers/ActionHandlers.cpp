@@ -223,15 +223,16 @@ Refusal ApplyUseOnDoor(const protocol::UseOnDoorRecord& record, std::uint16_t ac
     Character* character = nullptr;
     if (Refusal why = ActingCharacter(record.character, actor, character); !why.empty())
         return why;
+    CarriedItem* item = nullptr;
     if (record.item != GameObject::NoID) {
-        auto* item = Resolve<CarriedItem>(record.item);
+        item = Resolve<CarriedItem>(record.item);
         if (!item || item->owner != character)
             return "item " + Id(record.item) + " is not carried by character " + Id(record.character);
     }
     if (door->object)
         if (Refusal why = WithinReach(*character, door->object->GetPosition(), actor, record.door); !why.empty())
             return why;
-    door->Toggle();
+    DoorProp::UseItemOn(item, door, character);
     return {};
 }
 

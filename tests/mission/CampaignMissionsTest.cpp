@@ -28,7 +28,8 @@ struct CampaignMission {
 
 constexpr CampaignMission kMissions[] = {
     {"Maps/Campaign1/Objective.mis", 3, 1},     {"Maps/Campaign2/Objective.mis", 2, 2},
-    {"Maps/Campaign3/Objective.mis", 2, 1},     {"Maps/coptermaps/LZhot_01.mis", 2, 0},
+    {"Maps/Campaign3/Objective.mis", 3, 1} /* two guards and the guard tank's crewman */,
+    {"Maps/coptermaps/LZhot_01.mis", 2, 0},
     {"Maps/coptermaps/LZclear_01.mis", 0, 0},
 };
 

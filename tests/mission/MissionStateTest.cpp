@@ -879,7 +879,8 @@ TEST_F(MissionStateTest, AVehicleBlocksSightLinesButNotItsRidersAndKeepsItsOwnEx
     map.width = map.height = 32;
     map.SizeBlocks();
     map.groups = {"Props"};
-    map.entries = {{"house.q3d", "Truck", {"vehicle Vehicles/truck.txt", "", "", "", ""}, 0, 0}};
+    // A vehicle object names a vehicle file that opens: one that does not refuses the object.
+    map.entries = {{"house.q3d", "Truck", {"vehicle GameData/Vehicles/truck.txt", "", "", "", ""}, 0, 0}};
     map.placements.push_back(MapFilePlacement{});
     fs::create_directories("Test");
     WriteBytes("Test/area.mpb", WriteMapFile(map));

@@ -26,6 +26,7 @@ struct Piece {
     std::vector<std::string> props;
     float x, z;
     float scale = 1.0f;
+    float lift = 0.0f; // above the ground, where the model's centre is not its foot
 };
 
 struct Field {
@@ -116,6 +117,7 @@ void WriteField(const DemoDataWriter& out, const Field& field)
         map.entries.push_back(entry);
         PlaceOnGround(map, int(map.entries.size() - 1), piece.x, piece.z, DemoGroundHeight);
         map.placements.back().scale = piece.scale;
+        map.placements.back().position[1] += piece.lift;
     }
     if (!field.enemies.empty()) {
         map.entries.push_back({"lamp.q3d", "Rifleman", {"enemy M4", "stationary", "", "", ""}, 1, 0});
@@ -253,7 +255,11 @@ void TheDepot(const DemoDataWriter& out)
     field.pieces = {{"DepotTank", "fueltank.q3d", {"destroyable 80 Sound/TankBoom.wav 20 60 TankWreck 0 4 0 GameData/fx/exp/small-ex_01.par",
                                                    "trigger 1 1", "triggertext The depot burns. Get to the pick-up."}, -225.0f, 160.0f},
                     {"Store", "house.q3d", {"takeshadow", "colmesh house.q3d"}, -190.0f, 185.0f, 0.6f},
-                    {"Lamp", "lamp.q3d", {"light 60 1 0.8 0.5", "glow Maps/tWorld/glow.tga 0 5 0", "alwayscollide"}, -205.0f, 150.0f}};
+                    {"Lamp", "lamp.q3d", {"light 60 1 0.8 0.5", "glow Maps/tWorld/glow.tga 0 5 0", "alwayscollide"}, -205.0f, 150.0f},
+                    // The depot's guard tank, parked behind the store with a crewman at its controls.
+                    {"EnemyTank", "demotank.q3d",
+                     {"enemytank GameData/Vehicles/tank.txt GameData/Models/enemy GameData/AI/infantry.sns M4"},
+                     -175.0f, 215.0f, 1.0f, 3.0f}};
     AddPickUp(field.pieces, -130.0f, 110.0f);
     field.enemies = {{-200.0f, 160.0f, false}, {-240.0f, 135.0f, true}};
     WriteField(out, field);
@@ -262,8 +268,8 @@ void TheDepot(const DemoDataWriter& out)
                  "THE DEPOT\n"
                  "\n"
                  "Situation: the enemy's fuel for the whole valley stands in one tank at the depot north of "
-                 "where your squad comes in. Two guards watch it from beside the store; a lamp lights the "
-                 "yard.\n"
+                 "where your squad comes in. Two guards watch it from beside the store, a tank stands guard "
+                 "behind the store, and a lamp lights the yard.\n"
                  "\n"
                  "Mission: your squad destroys the fuel tank - rifle fire or a grenade will do - and leaves "
                  "by the pick-up beacon east of the depot.\n"
@@ -272,8 +278,9 @@ void TheDepot(const DemoDataWriter& out)
                  "1. Destroy the fuel tank.\n"
                  "Then get every surviving member of your squad to the pick-up beacon.\n"
                  "\n"
-                 "Advice: keep well away from the tank when it goes. Deal with the guards first; the lamp "
-                 "shows them to you before they see you in the dark.",
+                 "Advice: keep well away from the fuel tank when it goes, and out of the guard tank's sight. "
+                 "Deal with the guards first; the lamp shows them to you before they "
+                 "see you in the dark.",
                  "The depot is burning and your squad is out.",
                  "The depot still stands.",
                  {Objective("Destroy the fuel tank", "Fuel tank destroyed", 1)});

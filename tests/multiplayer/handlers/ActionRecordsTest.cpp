@@ -5,6 +5,7 @@
 #include "tests/multiplayer/handlers/GameRecordFixture.h"
 
 #include "characters/ai/Soldier.h"
+#include "characters/objects/SoundingItem.h"
 #include "mission/props/DoorProp.h"
 #include "multiplayer/handlers/MovementHandlers.h"
 #include "multiplayer/handlers/PlayerSquads.h"
@@ -72,6 +73,70 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// A key of its own: it remembers where its sound was played.
+class SoundingKey : public CarriedItem, public SoundingItem {
+public:
+    void PlayUseSound(const Vector3& at) override { heard.push_back(at); }
+    std::vector<Vector3> heard;
+};
+
+} // namespace
+
+// An item used on a locked door, called directly, as a client hears of it (168) and as the host
+// hears of it from a player (167, passed on to the others): the user takes back the item he held
+// before, the item is no longer in use, the door unlocks and starts to open, and the item's sound
+// plays where the user stands.
+TEST_F(ActionRecordsTest, AnItemUsedOnALockedDoorUnlocksItAndGivesBackTheItemHeldBefore)
+{
+    enum Route { Direct, OnHost, OnClient };
+    // The client's route last: objects made on a client that does not host get no identifier.
+    for (Route route : {Direct, OnHost, OnClient}) {
+        SCOPED_TRACE(route == Direct ? "direct" : route == OnClient ? "client" : "host");
+        DoorProp door;
+        door.locked = 1;
+        SoundingKey key;
+        key.owner = leader;
+        leader->SelectItem(grenade);
+        ASSERT_EQ(leader->GetHeldItem(), grenade);
+        key.previousItemID = std::int16_t(IdOf(weapon));
+        key.inUse = true;
+        sent.clear();
+        std::vector<std::uint8_t> record =
+            Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = IdOf(&key)},
+                  protocol::UseOnDoor);
+        const std::vector<std::uint8_t> asSent = record;
+        if (route == Direct)
+            DoorProp::UseItemOn(&key, &door, leader);
+        else if (route == OnClient)
+            EXPECT_EQ(ToClient(record).outcome, Outcome::Handled) << Logged();
+        else
+            EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(leader->GetHeldItem(), weapon);
+        EXPECT_FALSE(key.inUse);
+        EXPECT_EQ(door.locked, 0);
+        EXPECT_EQ(door.open, 1);
+        EXPECT_EQ(door.moving, 1);
+        ASSERT_EQ(key.heard.size(), 1u);
+        EXPECT_LT((key.heard[0] - leader->position).Length(), 1e-4f);
+        if (route == OnHost) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].bytes, asSent);
+            EXPECT_EQ(sent[0].except, kPlayerSlot);
+        }
+    }
+    // Without an item a locked door stays shut and nobody's hand changes.
+    DoorProp door;
+    door.locked = 1;
+    leader->SelectItem(grenade);
+    DoorProp::UseItemOn(nullptr, &door, leader);
+    EXPECT_EQ(door.open, 0);
+    EXPECT_EQ(door.locked, 1);
+    EXPECT_EQ(leader->GetHeldItem(), grenade);
+    EXPECT_EQ(Logged(), "");
+}
 
 // Each record of the host's word and of another player's soldiers, applied to a client's level.
 TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
