@@ -104,11 +104,13 @@ protected:
         return SDL_Scancode(SDL_SCANCODE_4 + n);
     }
 
-    // The item comes into the hands as a player takes it: its key, then the fire button.
-    static void TakeByKey(Character& player, CarriedItem* item)
+    // The item comes into the hands as a player takes it: its key, and the choice is taken when
+    // its short wait runs out (a click could come after that on a slow machine, and use it).
+    // Answers whether it was taken (an explosive leaves the hands at once, laid).
+    static bool TakeByKey(Character& player, CarriedItem* item)
     {
         Press(ItemKey(player, item));
-        Click(SDL_BUTTON_LEFT);
+        return TurnMainLoopUntil([&] { return player.GetHeldItem() == item || item->owner != &player; });
     }
 
     static std::string Names(const Character& character)
@@ -137,7 +139,7 @@ TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHostAndTheOth
     const std::int16_t id = charge->GetID();
     ASSERT_NE(id, -1);
 
-    TakeByKey(alpha, charge);
+    ASSERT_TRUE(TakeByKey(alpha, charge)) << ReadFile("q3D.log");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return charge->owner == nullptr; })) << "the charge was not laid here";
     const Vector3 direction = charge->ChargeDirection();
     ASSERT_GT(direction.LengthSquared(), 0.0f);
@@ -166,22 +168,17 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
     auto* radio = Carried<AirStrikeItem>(alpha);
     ASSERT_NE(radio, nullptr) << "the loadout has no radio: " << Names(alpha);
 
-    TakeByKey(alpha, radio);
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == radio; })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TakeByKey(alpha, radio)) << ReadFile("q3D.log");
+    ASSERT_EQ(alpha.GetHeldItem(), radio);
     Click(SDL_BUTTON_LEFT);
     ASSERT_EQ(ScheduledEventList::Count(), 1) << "the strike was not called here\n" << ReadFile("q3D.log");
     auto* strike = dynamic_cast<AirStrike*>(ScheduledEventList::At(0));
     ASSERT_NE(strike, nullptr);
     const Vector3 target = strike->GetOrder().target;
 
-    char called[160];
-    std::snprintf(called, sizeof called, "<Network> Airstrike of soldier %u on (%.1f, %.1f, %.1f)",
-                  unsigned(std::uint16_t(alpha.GetID())), double(target.x), double(target.y), double(target.z));
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog(called) >= 1 && bravo->CountInLog(called) >= 1; }))
-        << called << "\n" << Logs();
-
     // The caller stands near the edge of the blast (60 units) when the bombs fall: it reaches
-    // him, weakened enough to leave him alive.
+    // him, weakened enough to leave him alive. He goes there at once, before the bombs can fall
+    // on a slow machine.
     Vector3 near = target + Vector3(50.0f, 0.0f, 0.0f);
     const float ground = MissionState::Instance()->GetGroundHeight(near + Vector3(0.0f, 50.0f, 0.0f));
     if (ground < 1.0e30f)
@@ -197,12 +194,16 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
         if (alpha.health != seen.back())
             seen.push_back(alpha.health);
     };
+    char called[160];
+    std::snprintf(called, sizeof called, "<Network> Airstrike of soldier %u on (%.1f, %.1f, %.1f)",
+                  unsigned(std::uint16_t(alpha.GetID())), double(target.x), double(target.y), double(target.z));
     const char* fell = "Airstrike: the first bomb falls";
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         watch();
-        return ReadFile("q3D.log").find(fell) != std::string::npos && host->CountInLog(fell) >= 1 &&
+        return host->CountInLog(called) >= 1 && bravo->CountInLog(called) >= 1 &&
+               ReadFile("q3D.log").find(fell) != std::string::npos && host->CountInLog(fell) >= 1 &&
                bravo->CountInLog(fell) >= 1 && seen.size() > 1;
-    })) << Logs();
+    })) << called << "\n" << Logs();
     // Long enough for a second report to come back, had anyone sent one.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < settle) {
