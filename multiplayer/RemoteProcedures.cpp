@@ -138,22 +138,34 @@ void OnCMTP(const RpcCall& call)
         Relay("CMTP", call);
 }
 
+// A laid charge's blast direction from the machine of the player who laid it. The host takes it
+// and passes it on; every client takes the host's copy, so that the charge goes off the same way
+// everywhere.
 void OnSCMD(const RpcCall& call)
 {
-    if (call.deliveredBy != InterfaceKind::Server || !NetworkServer::IsActive())
+    if (IsHostsOwnCopy(call))
         return;
     if (call.bitLength != 14 * 8) {
         LogRefused("SCMD", call);
         return;
     }
-    const Vector3 position(ReadFloat(call.data + 2), ReadFloat(call.data + 6), ReadFloat(call.data + 10));
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    const Vector3 direction(ReadFloat(call.data + 2), ReadFloat(call.data + 6), ReadFloat(call.data + 10));
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z) ||
+        direction.LengthSquared() > 1.0e6f) {
+        LogRefused("SCMD", call);
         return;
-    auto* charge = dynamic_cast<RemoteExplosiveItem*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
-    if (!charge)
+    }
+    const std::uint16_t id = Read16(call.data);
+    auto* charge = dynamic_cast<RemoteExplosiveItem*>(GameObject::GetByID(std::int16_t(id)));
+    if (!charge) {
+        LogToEngine("Remote procedure \"SCMD\": object %u is missing or not a remote charge", unsigned(id));
         return;
-    charge->SetChargePosition(position);
-    Relay("SCMD", call);
+    }
+    charge->SetChargePosition(direction);
+    LogToEngine("<Network> Charge %u faces (%.3f, %.3f, %.3f)", unsigned(id), double(direction.x), double(direction.y),
+                double(direction.z));
+    if (call.deliveredBy == InterfaceKind::Server)
+        Relay("SCMD", call);
 }
 
 void OnAS(const RpcCall& call)
@@ -169,8 +181,11 @@ void OnAS(const RpcCall& call)
     if (call.deliveredBy == InterfaceKind::Server)
         Relay("AS", call);
     // The strike flies over a running level only; the order is clamped to the radio's limits.
-    if (MissionState::Instance()->IsLevelLoaded())
-        AirStrike::Create(order);
+    if (!MissionState::Instance()->IsLevelLoaded())
+        return;
+    AirStrike::Create(order);
+    LogToEngine("<Network> Airstrike of soldier %u on (%.1f, %.1f, %.1f)", unsigned(order.callerID),
+                double(order.target.x), double(order.target.y), double(order.target.z));
 }
 
 void OnIP(const RpcCall& call, PlayerSlots& slots)

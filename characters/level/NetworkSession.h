@@ -5,6 +5,8 @@
 #include "app/framework/NetworkRole.h"
 #include "engine/core/Vector.h"
 
+struct AirStrikeOrder;
+
 // What characters and items read of the server settings; the defaults are those of a fresh record.
 struct CharacterServerSettings {
     std::uint8_t lives = 255;       // 255 unlimited
@@ -112,6 +114,12 @@ public:
     virtual void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) = 0;
     virtual void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
                                                float timer) = 0;
+    // The blast direction of a remote charge the local player laid ("SCMD"), to the server, which
+    // passes it on.
+    virtual void ClientSendChargeDirection(std::uint16_t charge, const Vector3& direction) = 0;
+    // An airstrike called on this machine ("AS"): a client's goes to the server, which passes it
+    // on; the host's goes to every client.
+    virtual void SendAirStrikeOrder(const AirStrikeOrder& order) = 0;
     // Squad orders a client gives (applied at once on the client, then told to the host).
     virtual void ClientSendHoldPosition(std::int16_t member) = 0;
     virtual void ClientSendFollow(std::int16_t member, std::int16_t followed, bool joined) = 0;

@@ -73,6 +73,8 @@ void NoLevel::ClientSendTankUpdate(std::int16_t, const Vector3&, const Vector3&,
 void NoLevel::ClientSendLauncherAim(std::int16_t, float, float) {}
 void NoLevel::ClientSendLeaveLauncher(std::int16_t, std::int16_t) {}
 void NoLevel::ClientSendObjectDestroyed(std::uint16_t, const Vector3&, std::int16_t) {}
+void NoLevel::ClientSendChargeDirection(std::uint16_t, const Vector3&) {}
+void NoLevel::SendAirStrikeOrder(const AirStrikeOrder&) {}
 void NoLevel::SendPendingRecords() {}
 void NoLevel::ClientSendPlayerMovement(const PlayerMovementReport&) {}
 void NoLevel::ClientSendDoorState(std::int16_t, bool, bool, bool, float) {}

@@ -113,6 +113,8 @@ public:
     void ClientSendLauncherAim(std::int16_t launcher, float pitch, float yaw) override;
     void ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner) override;
     void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) override;
+    void ClientSendChargeDirection(std::uint16_t charge, const Vector3& direction) override;
+    void SendAirStrikeOrder(const AirStrikeOrder& order) override;
     void SendPendingRecords() override;
     void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
     void ClientSendDoorState(std::int16_t door, bool open, bool moving, bool locked, float angle) override;

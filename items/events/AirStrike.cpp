@@ -171,6 +171,8 @@ void AirStrike::DropBomb(int bomb)
     if (order.bombEffect[0])
         StartParticleEffect(order.bombEffect, at, nullptr);
     if (bomb == 0) {
+        LogToEngine("Airstrike: the first bomb falls on (%.1f, %.1f, %.1f)", double(order.target.x),
+                    double(order.target.y), double(order.target.z));
         ItemServices& services = LevelItemServices();
         auto* caller = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(order.callerID)));
         services.ApplyExplosion(order.target, order.damage, float(order.radius), caller, false, order.radioID,

@@ -148,8 +148,11 @@ void AirStrikeItem::PlayRadio(std::unique_ptr<Sound3D>& sound, int& handle, cons
 
 void AirStrikeItem::Select()
 {
+    // Another player's radio, selected here as his machine tells it, shows nothing on this screen.
+    const bool local = owner && owner == RunningLevel::Scene().CurrentPlayer();
     if (ScheduledEventList::Count() > 0) {
-        Application::Instance()->ShowMessage(3000, "Can't call another air strike while one is in progress.");
+        if (local)
+            Application::Instance()->ShowMessage(3000, "Can't call another air strike while one is in progress.");
         // A second radio in hand before this one would refuse in turn and hand back to this one,
         // without end: that refusal leaves the hand empty instead.
         if (owner)
@@ -159,7 +162,8 @@ void AirStrikeItem::Select()
     }
     Item::Select();
     PlayRadio(radioSound, radioHandle, lines.radioSound);
-    Application::Instance()->ShowMessage(3000, "Click on the location where you want the air strike to hit");
+    if (local)
+        Application::Instance()->ShowMessage(3000, "Click on the location where you want the air strike to hit");
 }
 
 bool AirStrikeItem::BeginUse(bool)
@@ -251,13 +255,20 @@ bool AirStrikeItem::CallStrike()
     const Vector3 facing(owner->rotation.m[6], 0.0f, owner->rotation.m[8]);
     const int variant = int(LocalRandom() % std::uint32_t(lines.explosionSounds.size()));
     const AirStrikeOrder order = BuildOrder(AimPoint(), owner->position, facing, extent, variant);
-    // The other machines hear of it when the network carries orders; this one flies it now.
+    // This machine flies it now and the others as soon as the order reaches them.
     AirStrike::Create(order);
+    SendOrder(order);
 
     if (IsNetworkClientConnected())
         LevelItemServices().SendSelectItem(owner->GetID(), previousItemID);
     owner->SelectItemByID(previousItemID);
     return true;
+}
+
+void AirStrikeItem::SendOrder(const AirStrikeOrder& order)
+{
+    if (IsNetworkGameRunning())
+        RunningLevel::Network().SendAirStrikeOrder(order);
 }
 
 void AirStrikeItem::Save(SaveStream* stream) { stream->WriteInt32(strikesLeft); }

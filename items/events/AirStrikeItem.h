@@ -52,6 +52,8 @@ public:
     // The order for a target seen from the owner's position and horizontal facing, over a map of
     // the extent (its flight line crosses the whole map), with explosion variant r.
     AirStrikeOrder BuildOrder(const Vector3& target, const Vector3& from, Vector3 facing, float extent, int variant);
+    // Tells the other machines of a network game of the strike, so that it flies there too.
+    void SendOrder(const AirStrikeOrder& order);
     // The point the owner aims at: the crosshair's hit, else the aim distance ahead on the ground.
     Vector3 AimPoint() const;
 

@@ -49,6 +49,10 @@ void RemoteExplosiveItem::Select()
     if (local && LevelItemServices().CenterRay(origin, look))
         forward = look;
     chargeDirection = forward;
+    // Only the machine of the player who lays it knows where he looks; the others take it from
+    // there.
+    if (local && IsNetworkClientConnected())
+        RunningLevel::Network().ClientSendChargeDirection(std::uint16_t(GetID()), chargeDirection);
     if (local)
         if (Application* application = Application::Instance())
             application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Press secondary fire to detonate placed explosive.",

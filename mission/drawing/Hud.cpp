@@ -733,6 +733,9 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     controls.pendingItemDelay = std::max(0, controls.pendingItemDelay - elapsedMilliseconds);
     if (controls.pendingItemDelay > 0)
         return shown;
+    // The others are told first, so that what selecting it sends reaches them after it.
+    if (IsNetworkClientConnected())
+        RunningLevel::Network().ClientSendSelectItem(controlled->GetID(), controls.pendingItem->GetID());
     controlled->SelectItem(controls.pendingItem);
     controls.pendingItem = nullptr;
     controls.pendingItemDisplayTime = 0;

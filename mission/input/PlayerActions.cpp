@@ -158,6 +158,15 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
         mission.level.useMarkers[index] = 1;
 }
 
+// The player takes the item in hand; in a network game the others are told first, so that what
+// selecting it sends (a laid charge's direction) reaches them after it.
+void SelectAndTell(Character& player, CarriedItem* item)
+{
+    if (IsNetworkClientConnected())
+        RunningLevel::Network().ClientSendSelectItem(player.GetID(), item ? item->GetID() : std::int16_t(-1));
+    player.SelectItem(item);
+}
+
 // The item the player is about to switch to, with its display; held, the switch waits for the
 // release.
 void MakePending(MissionControls& controls, CarriedItem* item, bool pressed, int releasedDelay)
@@ -242,7 +251,7 @@ void UseOrSelectPending(MissionControls& controls, Character& player, bool press
         return;
     }
     if (controls.pendingItem) {
-        player.SelectItem(controls.pendingItem);
+        SelectAndTell(player, controls.pendingItem);
         controls.pendingItem = nullptr;
         controls.pendingItemDisplayTime = 0;
         return;
@@ -287,12 +296,15 @@ void ToggleGrenade(Character& player)
 {
     CarriedItem* held = player.GetHeldItem();
     if (held && held->IsGrenade()) {
-        player.SelectItemByID(held->previousItemID);
+        GameObject* previous = GameObject::GetByID(held->previousItemID);
+        SelectAndTell(player, previous && previous->objectType == GameObject::ItemType
+                                  ? static_cast<CarriedItem*>(previous)
+                                  : nullptr);
         return;
     }
     for (CarriedItem* item : player.GetInventory())
         if (item->IsGrenade()) {
-            player.SelectItem(item);
+            SelectAndTell(player, item);
             return;
         }
 }
@@ -372,7 +384,7 @@ bool SelectItemByKey(MissionControls& controls, Character& player, int action, b
         if (pressed) {
             CarriedItem* binoculars = FindCarried<BinocularsItem>(player);
             if (binoculars && binoculars != player.GetHeldItem())
-                player.SelectItem(binoculars);
+                SelectAndTell(player, binoculars);
         }
         return true;
     case 47:

@@ -56,3 +56,14 @@ bool GameNetworkTransport::CallOnServer(const char* name, const void* data, std:
 {
     return network.Client().Interface().Rpc(name, data, bits, priority, reliability, channel, false);
 }
+
+bool GameNetworkTransport::CallOnClients(const char* name, const void* data, std::uint32_t bits,
+                                         platform::net::PacketPriority priority,
+                                         platform::net::PacketReliability reliability, int channel)
+{
+    if (!network.Server().Interface().IsActive())
+        return false;
+    NetworkClient& own = network.Client();
+    const std::uint16_t ownSlot = own.Interface().IsConnected() ? own.GetPlayerIndex() : platform::net::kNoPlayerIndex;
+    return network.Server().Interface().Rpc(name, data, bits, priority, reliability, channel, ownSlot, true, false);
+}

@@ -21,6 +21,8 @@ public:
                            const protocol::MessageRow& row) override;
     bool CallOnServer(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,
                       platform::net::PacketReliability reliability, int channel) override;
+    bool CallOnClients(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,
+                       platform::net::PacketReliability reliability, int channel) override;
 
 private:
     GameNetwork& network;

@@ -4,6 +4,7 @@
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
+#include "items/events/AirStrikeOrder.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/handlers/PlayerSquads.h"
@@ -17,6 +18,7 @@
 #include "multiplayer/protocol/WorldRecords.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/senders/SessionTransport.h"
+#include "platform/net/BitStream.h"
 #include "platform/net/NetClock.h"
 
 #include <algorithm>
@@ -432,7 +434,7 @@ namespace {
 
 // A procedure's payload: the 16-bit object and its values, little-endian, as the handlers read it.
 struct Payload {
-    std::uint8_t bytes[10] = {};
+    std::uint8_t bytes[14] = {};
     std::size_t size = 0;
     Payload& U16(std::uint16_t value)
     {
@@ -476,6 +478,34 @@ void GameSession::ClientSendCancelMove(std::int16_t member)
     const Payload payload = Payload().U16(Id(member));
     transport.CallOnServer("CMTP", payload.bytes, std::uint32_t(payload.size * 8), platform::net::PacketPriority::High,
                            platform::net::PacketReliability::ReliableOrdered, 0);
+}
+
+void GameSession::ClientSendChargeDirection(std::uint16_t charge, const Vector3& direction)
+{
+    if (!IsNetworkGame(role.Role()))
+        return;
+    const Payload payload = Payload().U16(charge).F32(direction.x).F32(direction.y).F32(direction.z);
+    transport.CallOnServer("SCMD", payload.bytes, std::uint32_t(payload.size * 8), platform::net::PacketPriority::High,
+                           platform::net::PacketReliability::ReliableOrdered, 0);
+}
+
+void GameSession::SendAirStrikeOrder(const AirStrikeOrder& order)
+{
+    const NetworkRole now = role.Role();
+    if (!IsNetworkGame(now))
+        return;
+    platform::net::BitStream out;
+    if (!order.Write(out))
+        return;
+    const auto bits = std::uint32_t(out.GetNumberOfBitsUsed());
+    // The host flies its own strike already; through its own client the order would come back to
+    // its server and fly twice there.
+    if (IsHost(now))
+        transport.CallOnClients("AS", out.GetData(), bits, platform::net::PacketPriority::High,
+                                platform::net::PacketReliability::ReliableOrdered, 0);
+    else
+        transport.CallOnServer("AS", out.GetData(), bits, platform::net::PacketPriority::High,
+                               platform::net::PacketReliability::ReliableOrdered, 0);
 }
 
 void GameSession::ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source)

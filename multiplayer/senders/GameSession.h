@@ -45,6 +45,12 @@ public:
     void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) override;
     void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
                                        float timer) override;
+    // The charge and its direction as three raw floats ("SCMD").
+    void ClientSendChargeDirection(std::uint16_t charge, const Vector3& direction) override;
+    // The order as its record writes it ("AS"): through this machine's client to the server, or,
+    // hosting, from the server to every other client; the host's server flies it and passes on a
+    // client's.
+    void SendAirStrikeOrder(const AirStrikeOrder& order) override;
     void ClientSendHoldPosition(std::int16_t member) override;
     void ClientSendFollow(std::int16_t member, std::int16_t followed, bool joined) override;
     void ClientSendHoldFire(std::int16_t member) override;

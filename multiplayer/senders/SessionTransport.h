@@ -42,4 +42,9 @@ public:
     virtual bool CallOnServer(const char* name, const void* data, std::uint32_t bits,
                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
                               int channel) = 0;
+    // A named remote procedure from the host's server to every client but the host's own, without
+    // a time stamp.
+    virtual bool CallOnClients(const char* name, const void* data, std::uint32_t bits,
+                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                               int channel) = 0;
 };

@@ -59,7 +59,64 @@ public:
     std::vector<std::pair<int, int>> sent;
 };
 
+// The items the level tells the host a character took in hand, with what it held when the
+// message went.
+class SelectSends : public NoLevel {
+public:
+    explicit SelectSends(const Character& character) : character(character) {}
+    void ClientSendSelectItem(std::int16_t who, std::int16_t item) override
+    {
+        sent.push_back({who, item, character.GetHeldItem()});
+    }
+    struct Sent {
+        int character, item;
+        const CarriedItem* heldThen;
+    };
+    const Character& character;
+    std::vector<Sent> sent;
+};
+
+struct FixedRole : NetworkRoleSource {
+    explicit FixedRole(NetworkRole role) : role(role) {}
+    NetworkRole Role() const override { return role; }
+    NetworkRole role;
+};
+
 } // namespace
+
+// A network game's player who takes the pending item tells the host first, so that what taking it
+// sends (a laid charge's direction) follows the selection there; alone he tells nobody.
+TEST_P(HudTest, APendingItemTakenInANetworkGameIsToldToTheHostBeforeItIsSelected)
+{
+    MissionState* mission = RunDemoMission();
+    Character* leader = mission->roster.controlledCharacter;
+    ASSERT_NE(leader, nullptr) << Log();
+    for (const NetworkRole role : {NetworkRole::SinglePlayer, NetworkRole::Client}) {
+        SCOPED_TRACE(int(role));
+        CarriedItem* other = nullptr;
+        for (CarriedItem* item : leader->GetInventory())
+            if (!other && item != leader->GetHeldItem() && item->IsWeapon() && !item->IsExplosive())
+                other = item;
+        ASSERT_NE(other, nullptr);
+        const CarriedItem* before = leader->GetHeldItem();
+        SelectSends sends(*leader);
+        FixedRole playing(role);
+        RunningLevel recording(RunningLevel::Services{.network = &sends, .role = &playing});
+        mission->controls.pendingItem = other;
+        mission->controls.pendingItemDisplayTime = 0;
+        mission->controls.pendingItemDelay = 0;
+        mission->RunItemPanel(10);
+        EXPECT_EQ(leader->GetHeldItem(), other);
+        if (role == NetworkRole::SinglePlayer) {
+            EXPECT_TRUE(sends.sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sends.sent.size(), 1u);
+        EXPECT_EQ(sends.sent[0].character, leader->GetID());
+        EXPECT_EQ(sends.sent[0].item, other->GetID());
+        EXPECT_EQ(sends.sent[0].heldThen, before) << "the selection was told after it was made";
+    }
+}
 
 TEST_P(HudTest, TheHudsMarksStandWhereTheLayoutPutsThem)
 {

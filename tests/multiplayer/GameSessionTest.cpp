@@ -4,6 +4,7 @@
 
 #include "engine/core/LocalRandom.h"
 #include "engine/core/RandomMT.h"
+#include "items/events/AirStrikeOrder.h"
 #include "mission/props/SoundProps.h"
 #include "multiplayer/ServerSettings.h"
 #include "platform/net/BitStream.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -337,6 +339,19 @@ VehicleUpdateReport SampleVehicle()
     return update;
 }
 
+AirStrikeOrder SampleStrike()
+{
+    AirStrikeOrder order;
+    order.callerID = 0x0102;
+    order.radioID = 0x0304;
+    order.damage = 400;
+    order.radius = 60;
+    order.target = Vector3(10.0f, 2.0f, -30.0f);
+    order.bombCount = 5;
+    std::snprintf(order.bomberModel, sizeof order.bomberModel, "GameData/Items/Radio/bomber.q3d");
+    return order;
+}
+
 struct ParameterCase {
     const char* what;
     NetworkRole role;
@@ -473,6 +488,13 @@ TEST_F(GameSessionTest, SquadItemVehicleLauncherAndObjectSendersFollowTheirRows)
          "TI"},
         {"leaving the launcher", host, [](GameSession& s) { s.ClientSendLeaveLauncher(0x0A0B, 0x0C0D); },
          Builder().U16(0x0A0B).U16(0x0C0D).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0, "GOT"},
+        {"charge direction", client, [](GameSession& s) { s.ClientSendChargeDirection(0x0A0B, Vector3(0.5f, -1.0f, 2.0f)); },
+         Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).F32(2.0f).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0, "SCMD"},
+        {"charge direction, hosting", host,
+         [](GameSession& s) { s.ClientSendChargeDirection(0x0A0B, Vector3(0.5f, -1.0f, 2.0f)); },
+         Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).F32(2.0f).bytes, PacketPriority::High,
+         PacketReliability::ReliableOrdered, 0, "SCMD"},
     };
     for (const ParameterCase& c : cases) {
         transport.sent.clear();
@@ -496,6 +518,46 @@ TEST_F(GameSessionTest, SquadItemVehicleLauncherAndObjectSendersFollowTheirRows)
     for (const ParameterCase& c : cases)
         c.send(session);
     session.SendPendingRecords();
+    EXPECT_TRUE(transport.sent.empty());
+}
+
+// The host flies its own airstrike at once: the order goes from its server straight to the
+// clients, never through its own client, whose server would fly it a second time.
+TEST_F(GameSessionTest, AHostsAirstrikeGoesToTheClientsOnlyAndAClientsToTheServer)
+{
+    const AirStrikeOrder strike = SampleStrike();
+    struct Case {
+        NetworkRole role;
+        bool toServer;
+    };
+    for (const Case c : {Case{NetworkRole::Host, false}, Case{NetworkRole::Client, true}}) {
+        SCOPED_TRACE(int(c.role));
+        transport.sent.clear();
+        role.role = c.role;
+        session.SendAirStrikeOrder(strike);
+        ASSERT_EQ(transport.sent.size(), 1u);
+        const RecordingTransport::Sent& sent = transport.sent[0];
+        EXPECT_EQ(sent.toServer, c.toServer);
+        EXPECT_EQ(sent.procedure, "AS");
+        EXPECT_EQ(sent.priority, PacketPriority::High);
+        EXPECT_EQ(sent.reliability, PacketReliability::ReliableOrdered);
+        EXPECT_EQ(sent.channel, 0);
+        platform::net::BitStream written;
+        ASSERT_TRUE(strike.Write(written));
+        EXPECT_EQ(sent.bits, written.GetNumberOfBitsUsed()) << "the payload's last byte is sent short";
+        // What arrives reads back as the order sent.
+        platform::net::BitStream in = platform::net::BitStream::FromBits(sent.bytes.data(), sent.bits);
+        AirStrikeOrder read;
+        ASSERT_TRUE(read.Read(in));
+        EXPECT_EQ(read.callerID, strike.callerID);
+        EXPECT_EQ(read.radioID, strike.radioID);
+        EXPECT_EQ(read.damage, 400);
+        EXPECT_EQ(read.target, strike.target);
+        EXPECT_STREQ(read.bomberModel, strike.bomberModel);
+    }
+    role.role = NetworkRole::SinglePlayer;
+    transport.sent.clear();
+    session.SendAirStrikeOrder(strike);
     EXPECT_TRUE(transport.sent.empty());
 }
 

@@ -75,4 +75,11 @@ public:
         sent.push_back({true, {bytes, bytes + (bits + 7) / 8}, 0xFFFF, priority, reliability, channel, name, bits});
         return true;
     }
+    bool CallOnClients(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,
+                       platform::net::PacketReliability reliability, int channel) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        sent.push_back({false, {bytes, bytes + (bits + 7) / 8}, 0xFFFF, priority, reliability, channel, name, bits});
+        return true;
+    }
 };
