@@ -173,11 +173,12 @@ void WriteMission(const DemoDataWriter& out, const std::string& path, const Fiel
 
 constexpr const char* kExitZone = "EXITZONE";
 
-// The pick-up point: a tall beacon the squad can see, and the exit zone round it.
+// The pick-up point: a tall beacon the squad can see, and the exit zone round it, reaching 40 units
+// from it: wide enough to hold a squad of four standing in formation round its leader.
 void AddPickUp(std::vector<Piece>& pieces, float x, float z)
 {
     pieces.push_back({"Beacon", "lamp.q3d", {"light 40 1 0.3 0.2", "glow Maps/tWorld/glow.tga 0 5 0", "nocollision"}, x, z, 1.5f});
-    pieces.push_back({"PickUpZone", "lamp.q3d", {kExitZone, "invisible", "nocollision"}, x, z, 5.0f});
+    pieces.push_back({"PickUpZone", "lamp.q3d", {kExitZone, "invisible", "nocollision"}, x, z, 8.0f});
 }
 
 void TheFarm(const DemoDataWriter& out)

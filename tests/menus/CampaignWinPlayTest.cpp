@@ -1,0 +1,384 @@
+// The demo campaign's missions won through the real program as a player wins them, with keys and
+// the mouse only: New Campaign, the briefing, the route planned on the planning map, travel, and
+// each mission the route brings fought out on its field (the objectives taken, the enemy shot, the
+// squad walked to the pick-up beacon). Nothing decides a mission but the play: no cheat word, no
+// result and no health set by the test. The script reads where everybody stands to choose its
+// next key, as a player looks.
+#include "tests/menus/CampaignProgram.h"
+#include "tests/mission/ScriptedPlay.h"
+
+#include "campaign/model/CampaignModel.h"
+#include "campaign/model/CampaignScore.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "menus/Briefing.h"
+#include "menus/Debrief.h"
+#include "menus/HighScores.h"
+#include "menus/MainMenu.h"
+#include "menus/ShowImageState.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignDebriefing.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
+#include "mission/props/TriggerProps.h"
+#include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/Squad.h"
+#include "world/PickResult.h"
+#include "world/World.h"
+#include "world/map/MapObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int Seconds = 30; // frames
+// A campaign mission in game time, at most.
+constexpr int kMissionFrames = 4 * 60 * Seconds;
+// Enemies nearer than this that have noticed the squad are fought before the leader goes on.
+constexpr float kThreatReach = 130.0f;
+
+float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+class CampaignWinPlayTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }
+    void TearDown() override { EXPECT_EQ(program.ShutDown(), 0); }
+
+    CampaignModel& Campaign() { return CurrentCampaign(); }
+    MissionState* Mission() const { return program.mission; }
+
+    // From the main menu through the campaign's briefing to its planning map.
+    void BeginCampaign()
+    {
+        ASSERT_TRUE(program.RunUntil(
+            [&] {
+                if (program.State() == MainMenu::Instance())
+                    return true;
+                program.Key(SDL_SCANCODE_ESCAPE);
+                return program.State() == MainMenu::Instance();
+            },
+            10 * Seconds));
+        ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));
+        ASSERT_EQ(program.State(), ShowImageState::Instance());
+        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(program.State(), Briefing::Instance());
+        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(program.State(), PlanningScreen::Instance());
+    }
+
+    // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
+    void PlanRoute()
+    {
+        ASSERT_EQ(program.State(), PlanningScreen::Instance());
+        const PlanningMapView& view = PlanningScreen::Instance()->GetView();
+        const CampaignPlan& plan = Campaign().GetPlan();
+        const MapPoint2 origin = plan.GetOriginPosition();
+        const auto click = [&](int x, int y) {
+            const MapPoint2 at = view.MapToScreen(float(x), float(y));
+            program.Click(int(at.x + 0.5f), int(at.y + 0.5f));
+        };
+        int lastLZ = -1;
+        for (std::size_t i = 0; i < plan.GetEvents().size(); ++i) {
+            const ::MapPoint& event = plan.GetEvents()[i];
+            if (event.type == ::MapPoint::Objective)
+                click(event.x, event.y);
+            else if (event.type == ::MapPoint::LZ && (float(event.x) != origin.x || float(event.y) != origin.y))
+                lastLZ = int(i);
+        }
+        ASSERT_GE(lastLZ, 0);
+        while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints)
+            click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
+        click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
+        ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
+        ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
+        ASSERT_EQ(program.State(), CampaignScreen::Instance());
+    }
+
+    // Travels fast along the route and fights out every mission met, until the campaign's
+    // debriefing, or until the stop condition holds between two legs.
+    void Travel(const std::function<bool()>& stop = {})
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        for (int leg = 0; leg < 40 && program.State() != CampaignDebriefing::Instance(); ++leg) {
+            if (stop && stop())
+                return;
+            if (program.State() == PlanningScreen::Instance()) {
+                PlanRoute();
+                continue;
+            }
+            ASSERT_EQ(program.State(), screen) << "leg " << leg;
+            if (Campaign().screen.travelMode != CampaignModel::Fast) {
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
+            }
+            ASSERT_TRUE(program.RunUntil([&] { return Campaign().screen.promptShown || program.State() != screen; },
+                                         120 * Seconds))
+                << "the squad meets something on its route";
+            if (program.State() != screen)
+                continue;
+            if (Campaign().screen.promptKind == CampaignModel::RestPrompt) {
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
+                continue;
+            }
+            program.Key(SDL_SCANCODE_SPACE);
+            if (program.State() == Mission()) {
+                PlayMission();
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+
+    // --- the hands on the field ---
+
+    Player* Leader() const { return play.Leader(); }
+    bool OutOfTime() const
+    {
+        return play.frame >= missionEnd || Leader() == nullptr ||
+               Mission()->GetMissionResult() != MissionState::Running;
+    }
+
+    std::vector<Character*> LivingEnemies() const
+    {
+        std::vector<Character*> enemies;
+        for (Character* character : Mission()->level.characters)
+            if (character->kind == Character::EnemyKind && character->health > 0 &&
+                !(character->roles & Character::Inactive))
+                enemies.push_back(character);
+        return enemies;
+    }
+
+    // The nearest living enemy that has noticed the squad, within the reach; null without one.
+    Character* Threat() const
+    {
+        Character* nearest = nullptr;
+        const Vector3 at = Leader()->position;
+        for (Character* enemy : LivingEnemies())
+            if (enemy->alerted && !passedBy.count(enemy) && Apart(enemy->position, at) < kThreatReach &&
+                (!nearest || Apart(enemy->position, at) < Apart(nearest->position, at)))
+                nearest = enemy;
+        return nearest;
+    }
+
+    // The weapon turned on the enemy, a round a click, three clicks a second, until it falls; one
+    // that ten seconds of fire do not bring down (out of sight behind a rise) is passed by.
+    void Fight(Character* enemy)
+    {
+        for (int i = 0; i < 300 && enemy->health > 0 && play.frame < missionEnd && Leader() &&
+                        Leader()->health > 0;
+             ++i) {
+            if (i > 6 && i % 10 < 2)
+                play.PushButton(SDL_BUTTON_LEFT, i % 10 == 0);
+            if (i % 150 == 149) // a fresh magazine now and then
+                play.Tap(SDL_SCANCODE_RETURN);
+            play.FrameTowards(enemy->position + Vector3(0.0f, 1.5f, 0.0f), true);
+        }
+        play.PushButton(SDL_BUTTON_LEFT, false);
+        play.Turn();
+        if (enemy->health > 0)
+            passedBy.insert(enemy);
+    }
+
+    // Runs the leader to within the distance of the point, steering by the mouse, and stops to
+    // fight whoever comes at the squad on the way; false when the mission's time ran out.
+    bool RunTo(const Vector3& to, float within = 5.0f)
+    {
+        while (!OutOfTime() && Leader()->health > 0) {
+            if (Character* enemy = Threat()) {
+                play.PushKey(SDL_SCANCODE_W, false);
+                Fight(enemy);
+                continue;
+            }
+            if (Apart(Leader()->position, to) < within)
+                break;
+            // At a walk: the squad keeps up with its leader.
+            play.PushKey(SDL_SCANCODE_W, true);
+            play.FrameTowards(to, false);
+        }
+        play.PushKey(SDL_SCANCODE_W, false);
+        play.Turn();
+        return play.frame < missionEnd;
+    }
+
+    // The crosshair laid on the object by the mouse; false when it never got there.
+    bool AimAt(MapObject* object, const Vector3& point)
+    {
+        const auto onTarget = [&] {
+            HitResult ray;
+            PickResult hit;
+            return Mission()->GetCenterRay(ray) && Mission()->level.world->Pick(ray, &hit, 200.0f, nullptr) &&
+                   hit.object == object;
+        };
+        for (int i = 0; i < 150 && !onTarget() && play.frame < missionEnd; ++i)
+            play.FrameTowards(point, true);
+        return onTarget();
+    }
+
+    // Every enemy on the field sought out and shot: the way a clearing mission is won.
+    void ClearTheField()
+    {
+        for (int round = 0; round < 40 && !OutOfTime(); ++round) {
+            Character* nearest = nullptr;
+            for (Character* enemy : LivingEnemies())
+                if (!nearest || Apart(enemy->position, Leader()->position) < Apart(nearest->position, Leader()->position))
+                    nearest = enemy;
+            if (!nearest)
+                return;
+            passedBy.clear();
+            if (Apart(nearest->position, Leader()->position) > 90.0f)
+                RunTo(nearest->position, 85.0f);
+            else if (!OutOfTime())
+                Fight(nearest);
+            if (nearest->health > 0 && !OutOfTime())
+                RunTo(nearest->position, Apart(nearest->position, Leader()->position) * 0.6f);
+        }
+    }
+
+    // The objectives in their order: a trigger of the place walked to, one of use used with E, a
+    // destroyable shot from a safe distance until it goes.
+    void TakeTheObjectives()
+    {
+        for (const MissionObjective& objective : Mission()->level.definition.objectives) {
+            const int id = objective.targets[0];
+            TriggerProp* trigger = FindTrigger(id);
+            ASSERT_NE(trigger, nullptr) << id;
+            const Vector3 at = trigger->object->GetPosition();
+            if (trigger->triggerType == 0) {
+                for (int tries = 0; tries < 5 && !Mission()->IsTriggerFired(id) && !OutOfTime(); ++tries)
+                    RunTo(at, trigger->radius * 0.5f);
+            } else if (trigger->triggerType == 2 || trigger->triggerType == 3) {
+                RunTo(at, 4.0f);
+                ASSERT_TRUE(AimAt(trigger->object, at + Vector3(0.0f, 4.0f, 0.0f))) << Where();
+                play.Tap(SDL_SCANCODE_E, 3);
+            } else if (trigger->triggerType == 1) {
+                auto* destroyable = static_cast<DestroyableProp*>(trigger->object->FindProp(&DestroyablePropFactory));
+                ASSERT_NE(destroyable, nullptr);
+                // Back along the way the squad came, well clear of the blast.
+                Vector3 away = Leader()->position - at;
+                away.y = 0.0f;
+                away.Normalize();
+                RunTo(at + away * 45.0f, 5.0f);
+                const Vector3 middle = at + Vector3(0.0f, 3.0f, 0.0f);
+                ASSERT_TRUE(AimAt(trigger->object, middle)) << Where();
+                play.Tap(SDL_SCANCODE_X);
+                for (int i = 0; i < 1800 && !destroyable->destroyed && !OutOfTime(); ++i) {
+                    if (i % 300 == 299) {
+                        play.PushButton(SDL_BUTTON_LEFT, false);
+                        play.Tap(SDL_SCANCODE_RETURN, 60);
+                    }
+                    if (i % 10 < 2)
+                        play.PushButton(SDL_BUTTON_LEFT, i % 10 == 0);
+                    play.FrameTowards(middle, true);
+                }
+                play.PushButton(SDL_BUTTON_LEFT, false);
+                play.Tap(SDL_SCANCODE_C, 3);
+            }
+            ASSERT_TRUE(Mission()->IsTriggerFired(id)) << "objective trigger " << id << "; " << Where();
+        }
+    }
+
+    // The leader walks into the pick-up zone and waits there for the squad.
+    void MakeThePickUp()
+    {
+        MapObject* exit = Mission()->level.exitZones[0];
+        ASSERT_NE(exit, nullptr);
+        RunTo(exit->GetPosition(), 3.0f);
+        for (int i = 0; i < 60 * Seconds && !OutOfTime(); ++i) {
+            if (Character* enemy = Threat())
+                Fight(enemy);
+            play.Turn();
+        }
+    }
+
+    // The mission running now played out to its win; Escape leaves it for the debriefing, whose
+    // Return goes back to the campaign.
+    void PlayMission()
+    {
+        MissionState* mission = Mission();
+        ASSERT_TRUE(program.RunUntil([&] { return mission->IsLevelRunning(); }, 10 * Seconds));
+        play.mission = mission;
+        play.window = program.window;
+        play.frame = 0;
+        missionEnd = kMissionFrames;
+        passedBy.clear();
+        const int kind = mission->session.campaignMissionKind;
+        const std::string file = mission->session.missionFile;
+        played.push_back(file);
+        ++missionsByKind[kind];
+        ASSERT_NE(Leader(), nullptr);
+        play.Turn(15);
+        play.Tap(SDL_SCANCODE_F);
+        if (kind == CampaignModel::BattleMap) {
+            ClearTheField();
+        } else {
+            TakeTheObjectives();
+            if (HasFatalFailure())
+                return;
+            // Whoever still watches the pick-up is dealt with before the squad walks in.
+            ClearTheField();
+            MakeThePickUp();
+        }
+        if (HasFatalFailure())
+            return;
+        const int result = mission->GetMissionResult();
+        ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << file << ": " << Where();
+        program.Turn(3);
+        program.Key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+        program.Key(SDL_SCANCODE_RETURN);
+        // Once the mission is decided its rain falls by the machine's own frame time, drawing from
+        // the shared generator: seeded again, the travel that follows replays alike on any machine.
+        seedMT(std::uint32_t(100 + played.size()));
+    }
+
+    std::string Where() const
+    {
+        std::ostringstream text;
+        text << (played.empty() ? std::string() : played.back());
+        if (Player* leader = Leader())
+            text << ": leader at (" << leader->position.x << ", " << leader->position.z << ") with health "
+                 << leader->health;
+        text << ", objective " << Mission()->GetCurrentObjective() << ", result " << Mission()->GetMissionResult()
+             << ", t=" << play.frame / Seconds << " s";
+        for (Character* enemy : LivingEnemies())
+            text << "; enemy at (" << enemy->position.x << ", " << enemy->position.z << ")";
+        return text.str();
+    }
+
+    CampaignProgram program;
+    ScriptedPlay play;
+    int missionEnd = kMissionFrames;
+    std::set<const Character*> passedBy;
+    std::vector<std::string> played;
+    std::map<int, int> missionsByKind;
+};
+
+// The first campaign's objective mission, the farm, won as played from New Campaign: the
+// farmhouse taken past its riflemen and the whole squad walked to the pick-up beacon, back on
+// the campaign with the objective done.
+TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
+{
+#ifdef __SANITIZE_ADDRESS__
+    // About a minute of play in the plain build is several minutes under the sanitizers, for code
+    // the shorter campaign play-through already runs there; the plain suite plays it.
+    GTEST_SKIP() << "a minute of play: the plain suite runs it";
+#endif
+    BeginCampaign();
+    PlanRoute();
+    Travel([&] { return missionsByKind[CampaignModel::ObjectiveMission] > 0; });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(played.size(), 1u) << "no battle on the way to the farm with this seed";
+    EXPECT_EQ(played[0], "Maps/Campaign1/Objective.mis");
+    EXPECT_TRUE(program.State() == CampaignScreen::Instance() || program.State() == PlanningScreen::Instance());
+    bool done = false;
+    for (const ::MapPoint& event : Campaign().GetPlan().GetEvents())
+        done = done || event.type == ::MapPoint::CompletedObjective;
+    EXPECT_TRUE(done) << "the farm counts as taken on the campaign's map";
+}
+
+} // namespace
