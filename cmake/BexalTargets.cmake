@@ -94,8 +94,12 @@ function(bexal_test name)
   bexal_test_options(${name})
   target_precompile_headers(${name} REUSE_FROM bexal_test_main)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} bexal_test_main GTest::gmock)
+  # The parameter's printed value stays out of a case's name: values that print as raw bytes
+  # changed the names every build, and ctest then never learnt the cases' times to start the
+  # longest first.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 300
     PROPERTIES TIMEOUT 1800)
 endfunction()
