@@ -117,8 +117,6 @@ public:
 
     // A skill value (0..1) by the campaign's skill index; 0.5 until a soldier class knows better.
     virtual float GetSkill(int index);
-    // Whether a held scope lets this soldier notice at three times his sight range.
-    virtual bool NoticesThroughScope() const { return true; }
 
     // --- formations ---
     void SetFormation(const char* name);

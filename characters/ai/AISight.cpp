@@ -290,7 +290,6 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
     }
 
     CarriedItem* held = GetHeldItem();
-    const float zoom =
-        held && held->category == CarriedItem::Weapon && WeaponHasScope(held) && NoticesThroughScope() ? 3.0f : 0.0f;
+    const float zoom = held && held->category == CarriedItem::Weapon && WeaponHasScope(held) ? 3.0f : 0.0f;
     sensor.Sense(record, &factors, result, zoom, 0.0f);
 }

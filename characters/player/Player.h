@@ -53,9 +53,6 @@ public:
     float GetTurnInputY() override { return pitchRateRing.Mean(); }
     float GetCarriedWeight() override;
     float GetSkill(int index) override;
-    // A squad member notices with his own eyes: the scope helps him hit what the squad finds,
-    // so that a sniper mate does not clear far posts the player never meets.
-    bool NoticesThroughScope() const override { return false; }
     float GetAccuracyAdjustment() override;
     void Update(float elapsed) override;
 

@@ -371,24 +371,3 @@ TEST_F(EnemyMissionTest, ASquadWaitingQuietlyInTheExitZoneIsLeftAlone)
         EXPECT_FALSE(enemy->alerted) << "an enemy at (" << enemy->position.x << ", " << enemy->position.z
                                      << ") made the squad out";
 }
-
-// The squad left at its start firing at will for two minutes starts no fight: the sniper among
-// them notices the far guard post with his own eyes, not through his scope, so the post waits for
-// the player instead of falling to a shot from out of the squad's sight.
-TEST_F(EnemyMissionTest, ASquadLeftAtItsStartClearsNoPostItHasNotSeen)
-{
-    MissionState* mission = Load(1);
-    ASSERT_NE(mission->roster.localSquad, nullptr);
-    bool scoped = false;
-    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i) {
-        Player* member = mission->roster.localSquad->GetMember(i);
-        member->fireMode = FireAtWill;
-        scoped = scoped || WeaponHasScope(member->GetHeldItem());
-    }
-    ASSERT_TRUE(scoped) << "the demo squad has no sniper";
-    for (int i = 0; i < 30 * 120; ++i)
-        Step(mission);
-    for (Enemy* enemy : Enemies(mission))
-        EXPECT_EQ(enemy->health, 100) << "an enemy at (" << enemy->position.x << ", " << enemy->position.z
-                                      << ") was hit";
-}
