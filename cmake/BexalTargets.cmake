@@ -117,6 +117,18 @@ function(bexal_test_resource_lock lock)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
+# Test cases that play a long stretch of the real program whose outcome a fully loaded machine
+# was once seen to change run with nothing else beside them. Applied after the cases are found.
+function(bexal_test_run_alone)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/run-alone.cmake)
+  set(content "")
+  foreach(test ${ARGN})
+    string(APPEND content "set_tests_properties([=[${test}]=] PROPERTIES RUN_SERIAL TRUE)\n")
+  endforeach()
+  file(WRITE ${file} "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # Every benchmark program is listed in benchmarks.txt of the build folder, for the smoke run
 # (scripts/bench-smoke.sh).
 function(bexal_benchmark name)
