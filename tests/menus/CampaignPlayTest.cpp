@@ -43,19 +43,6 @@ protected:
 
     CampaignModel& Campaign() { return CurrentCampaign(); }
 
-    // Through the opening movie to the main menu.
-    void ReachMainMenu()
-    {
-        ASSERT_TRUE(program.RunUntil(
-            [&] {
-                if (program.State() == MainMenu::Instance())
-                    return true;
-                program.Key(SDL_SCANCODE_ESCAPE);
-                return program.State() == MainMenu::Instance();
-            },
-            10 * Seconds));
-    }
-
     // The screen point of a map point of the planning map.
     static void MapPoint(const PlanningMapView& view, int x, int y, int* sx, int* sy)
     {
@@ -86,7 +73,7 @@ protected:
         // While the route is not finished the confirmation is refused with the rule broken.
         ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
         EXPECT_EQ(program.State(), PlanningScreen::Instance());
-        EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "Final waypoint must be an LZ.");
+        EXPECT_STREQ(program.application->GetCenterMessage(), "Final waypoint must be an LZ.");
         // Extra waypoints on the way, so that the route holds as many as the campaign asks.
         while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints) {
             const ::MapPoint& last = plan.GetRoute().back();
@@ -199,11 +186,11 @@ protected:
                 refusalsSeen = true;
                 ASSERT_TRUE(program.ClickWidget(screen->GetSwapButton(0)));
                 EXPECT_EQ(program.State(), screen);
-                EXPECT_STREQ(Application::Instance()->GetCenterMessage(),
+                EXPECT_STREQ(program.application->GetCenterMessage(),
                              "Can't swap squad members unless you are at the origin LZ or a resupply point");
                 ASSERT_TRUE(program.ClickWidget(screen->GetEquipButton(0)));
                 EXPECT_EQ(program.State(), screen);
-                EXPECT_STREQ(Application::Instance()->GetCenterMessage(),
+                EXPECT_STREQ(program.application->GetCenterMessage(),
                              "Can't change equipment unless you are at the origin LZ or a resupply point");
             }
             if (Campaign().screen.travelMode != CampaignModel::Fast)
@@ -233,18 +220,6 @@ protected:
         EXPECT_GT(Campaign().GetClock(), clockBefore);
         EXPECT_TRUE(rainSeen && drySeen) << "the weather changed on the way";
         EXPECT_TRUE(refusalsSeen) << "the squad travelled away from its re-equip points";
-    }
-
-    // From the main menu through the campaign's briefing to its planning map.
-    void BeginCampaign()
-    {
-        ReachMainMenu();
-        ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));
-        ASSERT_EQ(program.State(), ShowImageState::Instance());
-        program.Key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(program.State(), Briefing::Instance());
-        program.Key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(program.State(), PlanningScreen::Instance());
     }
 
     // Travels fast along the planned route until a mission's level runs.
@@ -279,7 +254,7 @@ protected:
 
 TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
 {
-    ReachMainMenu();
+    ASSERT_TRUE(program.ReachMainMenu());
     ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));
     ASSERT_EQ(program.State(), ShowImageState::Instance());
     program.Key(SDL_SCANCODE_RETURN);
@@ -364,7 +339,7 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
 // again from its planning map.
 TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
 {
-    BeginCampaign();
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
     PlanRoute();
     TravelToAMission();
     MissionState* mission = program.mission;
@@ -379,7 +354,7 @@ TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
     EXPECT_NE(program.State(), EscMenu::Instance());
     EXPECT_EQ(program.State(), PlanningScreen::Instance());
     EXPECT_TRUE(Campaign().IsActive());
-    EXPECT_STREQ(Application::Instance()->GetCenterMessage(),
+    EXPECT_STREQ(program.application->GetCenterMessage(),
                  "Your squad flies back to base and attempts the mission again.");
 }
 

@@ -8,6 +8,10 @@
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
 #include "engine/core/RandomMT.h"
+#include "menus/Briefing.h"
+#include "menus/MainMenu.h"
+#include "menus/ShowImageState.h"
+#include "menus/campaign/PlanningScreen.h"
 #include "mission/MissionState.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
@@ -40,6 +44,7 @@ public:
         seedMT(1);
         std::srand(1);
         started = true;
+        application = Application::Instance();
         mission = MissionState::Instance();
         injectedclock::Inject(mission, [] { return kFrameSeconds; });
         window = Program().window;
@@ -60,12 +65,12 @@ public:
     // One turn of the main loop per frame.
     void Turn(int frames = 1)
     {
-        for (int i = 0; i < frames && !Application::Instance()->GetQuitFlag(); ++i) {
+        for (int i = 0; i < frames && !application->GetQuitFlag(); ++i) {
             platform::os::Message message;
             while (platform::os::TakeMessage(message))
                 platform::os::DispatchMessage(message);
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
+            application->Update();
+            application->Draw();
             ++frame;
         }
     }
@@ -140,10 +145,39 @@ public:
         return true;
     }
 
-    GameState* State() const { return Application::Instance()->GetState(); }
+    GameState* State() const { return application->GetState(); }
+
+    // Through the opening movie to the main menu; false when it does not come.
+    bool ReachMainMenu()
+    {
+        MainMenu* menu = MainMenu::Instance();
+        return RunUntil(
+            [&] {
+                if (State() == menu)
+                    return true;
+                Key(SDL_SCANCODE_ESCAPE);
+                return State() == menu;
+            },
+            300);
+    }
+
+    // From the main menu's New Campaign through the opening picture and the campaign's briefing
+    // to its planning map; false at the first screen that is not the next one.
+    bool BeginCampaign()
+    {
+        if (!ReachMainMenu() || !ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)) ||
+            State() != ShowImageState::Instance())
+            return false;
+        Key(SDL_SCANCODE_RETURN);
+        if (State() != Briefing::Instance())
+            return false;
+        Key(SDL_SCANCODE_RETURN);
+        return State() == PlanningScreen::Instance();
+    }
 
     programrun::RunFolder folder{true};
     std::filesystem::path previous;
+    Application* application = nullptr;
     MissionState* mission = nullptr;
     platform::os::Window* window = nullptr;
     int frame = 0;

@@ -53,25 +53,6 @@ protected:
     CampaignModel& Campaign() { return CurrentCampaign(); }
     MissionState* Mission() const { return program.mission; }
 
-    // From the main menu through the campaign's briefing to its planning map.
-    void BeginCampaign()
-    {
-        ASSERT_TRUE(program.RunUntil(
-            [&] {
-                if (program.State() == MainMenu::Instance())
-                    return true;
-                program.Key(SDL_SCANCODE_ESCAPE);
-                return program.State() == MainMenu::Instance();
-            },
-            10 * Seconds));
-        ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)));
-        ASSERT_EQ(program.State(), ShowImageState::Instance());
-        program.Key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(program.State(), Briefing::Instance());
-        program.Key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(program.State(), PlanningScreen::Instance());
-    }
-
     // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
     void PlanRoute()
     {
@@ -368,7 +349,7 @@ TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
     // the shorter campaign play-through already runs there; the plain suite plays it.
     GTEST_SKIP() << "a minute of play: the plain suite runs it";
 #endif
-    BeginCampaign();
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
     PlanRoute();
     Travel([&] { return missionsByKind[CampaignModel::ObjectiveMission] > 0; });
     ASSERT_FALSE(HasFatalFailure());

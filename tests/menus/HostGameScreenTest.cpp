@@ -209,7 +209,7 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gameType);
         if (program.State() != host)
-            Application::Instance()->SetState(host);
+            program.application->SetState(host);
         if (host->GetGameType() != c.gameType)
             ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
         ASSERT_EQ(host->GetGameType(), c.gameType);
@@ -217,7 +217,7 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
         ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::IsLoadoutRestricted(false) == (c.gameType == 1); }, 100));
         EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(true)) << "a campaign is always restricted";
 
-        Application::Instance()->SetState(PlayerConfig::Instance());
+        program.application->SetState(PlayerConfig::Instance());
         ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::Instance()->GetGridItem(0, 0) != nullptr; }, 20));
         std::vector<std::string> grid;
         for (int row = 0; row < PlayerConfig::GridRows; ++row)
@@ -280,18 +280,18 @@ TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
     EXPECT_EQ(program.mission->session.Role(), NetworkRole::Host);
 
     // Without a player of its own the server tells, for the frame it draws, who is connected.
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = program.application->GetDevice();
     ASSERT_NE(device, nullptr);
     device->BeginFrame(true, true);
     program.mission->Draw();
     device->EndFrame(true, true);
-    const auto& notices = Application::Instance()->GetNotices();
+    const auto& notices = program.application->GetNotices();
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back().text, "Dedicated Server\n0 Players Connected");
     EXPECT_EQ(notices.back().time, -1);
     program.Turn();
-    EXPECT_TRUE(Application::Instance()->GetNotices().empty() ||
-                Application::Instance()->GetNotices().back().text.rfind("Dedicated Server", 0) != 0);
+    EXPECT_TRUE(program.application->GetNotices().empty() ||
+                program.application->GetNotices().back().text.rfind("Dedicated Server", 0) != 0);
 }
 
 // "host.cfg" is read on the first Enter only: a trip to another screen and back keeps what was
@@ -312,9 +312,9 @@ TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
     EXPECT_STREQ(Published().serverName, "");
 
     ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::GamesPerMap)));
-    Application::Instance()->SetState(MainMenu::Instance());
+    program.application->SetState(MainMenu::Instance());
     ASSERT_TRUE(SaveHostConfig("host.cfg", HostConfig()));
-    Application::Instance()->SetState(host);
+    program.application->SetState(host);
     EXPECT_EQ(host->GetGameType(), 1);
     EXPECT_EQ(host->GetConfig().rules[1].gamesPerMap, 2);
     EXPECT_EQ(host->GetPlaylistCount(), 1);
@@ -358,7 +358,7 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
     ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
     EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
 
-    Application::Instance()->SetState(MainMenu::Instance());
+    program.application->SetState(MainMenu::Instance());
     HostConfig written;
     std::vector<std::string> notes;
     ASSERT_TRUE(LoadHostConfig("host.cfg", written, notes));
@@ -381,8 +381,8 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
     EXPECT_TRUE(host->IsListingRequested());
     // While the master server does not answer, a second of frames brings the notice.
     ASSERT_TRUE(program.RunUntil(
-        [] {
-            return std::string(Application::Instance()->GetCenterMessage()) ==
+        [&] {
+            return std::string(program.application->GetCenterMessage()) ==
                    "Cannot connect to master server, please try again later";
         },
         60));

@@ -241,9 +241,9 @@ protected:
     void Start(const std::string& switches = PlayerSwitches)
     {
         ASSERT_TRUE(program.Start(switches.c_str())) << programrun::ReadFile("q3D.log");
-        ASSERT_FALSE(Application::Instance()->IsWindowed());
+        ASSERT_FALSE(program.application->IsWindowed());
         if (program.State() != MainMenu::Instance())
-            Application::Instance()->SetState(MainMenu::Instance());
+            program.application->SetState(MainMenu::Instance());
         program.Turn();
     }
 
@@ -253,7 +253,7 @@ protected:
     {
         int width = 0, height = 0;
         SDL_GetWindowSize(program.window->GetSdlWindow(), &width, &height);
-        Device* device = Application::Instance()->GetDevice();
+        Device* device = program.application->GetDevice();
         const int targetWidth = device->GetTargetWidth(), targetHeight = device->GetTargetHeight();
         program.Click(x * width / targetWidth + width / (2 * targetWidth),
                       y * height / targetHeight + height / (2 * targetHeight));
@@ -288,7 +288,7 @@ protected:
     {
         int width = 0, height = 0;
         SDL_GetWindowSize(program.window->GetSdlWindow(), &width, &height);
-        Device* device = Application::Instance()->GetDevice();
+        Device* device = program.application->GetDevice();
         const int targetWidth = device->GetTargetWidth(), targetHeight = device->GetTargetHeight();
         const int wx = x * width / targetWidth + width / (2 * targetWidth);
         const int wy = y * height / targetHeight + height / (2 * targetHeight);
@@ -313,9 +313,9 @@ protected:
         EXPECT_EQ(program.State(), menu);
         EXPECT_TRUE(ClickWidget(menu->GetButton(MainMenu::MultiplayerButton)));
         Multiplayer* screen = Multiplayer::Instance();
-        EXPECT_EQ(program.State(), screen) << (Application::Instance()->GetNotices().empty()
+        EXPECT_EQ(program.State(), screen) << (program.application->GetNotices().empty()
                                                    ? std::string("no notice")
-                                                   : Application::Instance()->GetNotices().back().text)
+                                                   : program.application->GetNotices().back().text)
                                            << programrun::ReadFile("q3D.log");
         return screen;
     }
@@ -364,7 +364,7 @@ TEST_F(MultiplayerScreensTest, NameIsTypedTrimmedAndKept)
 TEST_F(MultiplayerScreensTest, ASlowFrameKeepsClicksKeysAndShiftInTheirOrder)
 {
     Start("-nosound -name Joiner");
-    ASSERT_NE(Application::Instance()->GetInputSystem(), nullptr);
+    ASSERT_NE(program.application->GetInputSystem(), nullptr);
     Multiplayer* screen = OpenMultiplayer();
     ASSERT_EQ(program.State(), screen);
     TextLabel* nameLabel = screen->GetNameLabel();

@@ -35,15 +35,8 @@ TEST(UserMissionsProgramTest, TheMissionStartsWithTheScreensTimeAndWeather)
         SCOPED_TRACE(std::string(c.timeText) + ", " + c.weatherText);
         CampaignProgram program;
         ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound -nodinput")) << programrun::ReadFile("q3D.log");
+        ASSERT_TRUE(program.ReachMainMenu());
         MainMenu* menu = MainMenu::Instance();
-        // Through the opening movie to the main menu.
-        ASSERT_TRUE(program.RunUntil(
-            [&] {
-                if (program.State() != menu)
-                    program.Key(SDL_SCANCODE_ESCAPE);
-                return program.State() == menu;
-            },
-            300));
         ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::SingleMissionButton)));
         UserMissions* missions = UserMissions::Instance();
         ASSERT_EQ(program.State(), missions);
