@@ -40,34 +40,6 @@ class HostScreenProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
 
-    static SDL_Window* Window() { return Program().window->GetSdlWindow(); }
-
-    // A left click in the middle of the widget, each step a turn of the main loop.
-    static bool ClickWidget(const Widget* widget)
-    {
-        if (!widget || !widget->visible || !widget->enabled)
-            return false;
-        const int x = widget->x + widget->width / 2, y = widget->y + widget->height / 2;
-        int fromX = 0, fromY = 0;
-        SDL_GetMouseState(&fromX, &fromY);
-        scriptedinput::PushMotion(Window(), x, y, x - fromX, y - fromY);
-        TurnMainLoop();
-        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, true, x, y);
-        TurnMainLoop();
-        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, false, x, y);
-        TurnMainLoop();
-        return true;
-    }
-
-    static void Key(SDL_Scancode key)
-    {
-        scriptedinput::PushKey(Window(), key, true);
-        TurnMainLoop();
-        scriptedinput::PushKey(Window(), key, false);
-        TurnMainLoop();
-    }
-
-    static GameState* State() { return Application::Instance()->GetState(); }
 
     static ServerSettings Published()
     {
@@ -102,19 +74,19 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
     RunFolder hostFolder{true}, guestFolder{true};
     StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host");
     HostGame* host = HostGame::Instance();
-    ASSERT_EQ(State(), host) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
     Options::Instance()->SetOption(Options::ShowNamesOverHeads, 1);
 
     // The rules: a cooperative game, its respawn time stepped once.
-    ASSERT_TRUE(ClickWidget(host->GetGameTypeLabel()));
+    ASSERT_TRUE(ClickWidgetHere(host->GetGameTypeLabel()));
     ASSERT_EQ(host->GetGameType(), 1);
     const std::string respawnBefore = host->GetRuleLabel(HostRules::RespawnTime)->GetText();
-    ASSERT_TRUE(ClickWidget(host->GetRuleLabel(HostRules::RespawnTime)));
+    ASSERT_TRUE(ClickWidgetHere(host->GetRuleLabel(HostRules::RespawnTime)));
     EXPECT_NE(host->GetRuleLabel(HostRules::RespawnTime)->GetText(), respawnBefore);
     EXPECT_EQ(Published().gameType, 1);
 
     // The map: the cooperative mission, picked in the map dialog.
-    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Add)));
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Add)));
     ASSERT_TRUE(host->GetMapDialog().IsOpen());
     const auto& maps = host->GetMapDialog().Maps();
     int row = -1;
@@ -122,19 +94,19 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
         if (maps[std::size_t(i)].path == CoopMission)
             row = i;
     ASSERT_GE(row, 0) << CoopMission << " is not offered";
-    ASSERT_TRUE(ClickWidget(host->GetDialogRow(row)));
-    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::DialogAdd)));
+    ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
     ASSERT_EQ(host->GetPlaylistCount(), 1);
 
     // Start: the briefing, then the player's fitting out, then the map.
-    ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Continue)));
-    ASSERT_EQ(State(), Briefing::Instance()) << ReadFile("q3D.log");
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
+    ASSERT_EQ(CurrentScreen(), Briefing::Instance()) << ReadFile("q3D.log");
     EXPECT_STREQ(MissionState::Instance()->MissionFile(), CoopMission);
-    Key(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(State(), PlayerConfig::Instance()) << ReadFile("q3D.log");
-    ASSERT_TRUE(ClickWidget(PlayerConfig::Instance()->GetAcceptButton()));
+    PressKeyHere(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(CurrentScreen(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    ASSERT_TRUE(ClickWidgetHere(PlayerConfig::Instance()->GetAcceptButton()));
     MissionState* mission = MissionState::Instance();
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return State() == mission && mission->roster.controlledCharacter; }))
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");
     EXPECT_EQ(mission->Role(), NetworkRole::Host);
     EXPECT_EQ(Published().respawnTime, host->GetConfig().rules[1].respawnTime * 1000);

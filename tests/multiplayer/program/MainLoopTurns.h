@@ -5,9 +5,15 @@
 // passes.
 #include "tests/app/ProgramRun.h"
 
+#include "tests/mission/ScriptedInput.h"
+
 #include "app/framework/Application.h"
+#include "app/framework/Widget.h"
+#include "app/program/Program.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
+
+#include <SDL.h>
 
 #include <chrono>
 #include <functional>
@@ -22,6 +28,37 @@ inline void TurnMainLoop()
         platform::os::DispatchMessage(message);
     Application::Instance()->Update();
     Application::Instance()->Draw();
+}
+
+inline GameState* CurrentScreen() { return Application::Instance()->GetState(); }
+
+inline SDL_Window* ProgramWindow() { return Program().window->GetSdlWindow(); }
+
+// A left click in the middle of the widget, each step a turn of the main loop; false for a widget
+// that is not there to click.
+inline bool ClickWidgetHere(const Widget* widget)
+{
+    if (!widget || !widget->visible || !widget->enabled)
+        return false;
+    const int x = widget->x + widget->width / 2, y = widget->y + widget->height / 2;
+    int fromX = 0, fromY = 0;
+    SDL_GetMouseState(&fromX, &fromY);
+    scriptedinput::PushMotion(ProgramWindow(), x, y, x - fromX, y - fromY);
+    TurnMainLoop();
+    scriptedinput::PushButton(ProgramWindow(), SDL_BUTTON_LEFT, true, x, y);
+    TurnMainLoop();
+    scriptedinput::PushButton(ProgramWindow(), SDL_BUTTON_LEFT, false, x, y);
+    TurnMainLoop();
+    return true;
+}
+
+// A key pressed and let go, each a turn of the main loop.
+inline void PressKeyHere(SDL_Scancode key)
+{
+    scriptedinput::PushKey(ProgramWindow(), key, true);
+    TurnMainLoop();
+    scriptedinput::PushKey(ProgramWindow(), key, false);
+    TurnMainLoop();
 }
 
 inline bool TurnMainLoopUntil(const std::function<bool()>& done)

@@ -38,37 +38,10 @@ class NetworkMenusProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
 
-    static SDL_Window* Window() { return Program().window->GetSdlWindow(); }
-    static GameState* State() { return Application::Instance()->GetState(); }
-
-    static bool ClickWidget(const Widget* widget)
-    {
-        if (!widget || !widget->visible || !widget->enabled)
-            return false;
-        const int x = widget->x + widget->width / 2, y = widget->y + widget->height / 2;
-        int fromX = 0, fromY = 0;
-        SDL_GetMouseState(&fromX, &fromY);
-        scriptedinput::PushMotion(Window(), x, y, x - fromX, y - fromY);
-        TurnMainLoop();
-        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, true, x, y);
-        TurnMainLoop();
-        scriptedinput::PushButton(Window(), SDL_BUTTON_LEFT, false, x, y);
-        TurnMainLoop();
-        return true;
-    }
-
-    static void Press(SDL_Scancode key)
-    {
-        scriptedinput::PushKey(Window(), key, true);
-        TurnMainLoop();
-        scriptedinput::PushKey(Window(), key, false);
-        TurnMainLoop();
-    }
-
     static void TypeWords(const std::string& words)
     {
         for (char letter : words)
-            Press(letter == ' ' ? SDL_SCANCODE_SPACE : SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')));
+            PressKeyHere(letter == ' ' ? SDL_SCANCODE_SPACE : SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')));
     }
 
     // The host here, through the host screen, on the cooperative mission's briefing.
@@ -78,20 +51,20 @@ protected:
         if (HasFatalFailure())
             return;
         HostGame* host = HostGame::Instance();
-        ASSERT_EQ(State(), host) << ReadFile("q3D.log");
-        ASSERT_TRUE(ClickWidget(host->GetGameTypeLabel()));
+        ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
+        ASSERT_TRUE(ClickWidgetHere(host->GetGameTypeLabel()));
         ASSERT_EQ(host->GetGameType(), 1);
-        ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Add)));
+        ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Add)));
         const auto& maps = host->GetMapDialog().Maps();
         int row = -1;
         for (int i = 0; i < int(maps.size()) && i < MapDialog::VisibleRows; ++i)
             if (maps[std::size_t(i)].path == CoopMission)
                 row = i;
         ASSERT_GE(row, 0) << CoopMission << " is not offered";
-        ASSERT_TRUE(ClickWidget(host->GetDialogRow(row)));
-        ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::DialogAdd)));
-        ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::Continue)));
-        ASSERT_EQ(State(), Briefing::Instance()) << ReadFile("q3D.log");
+        ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
+        ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
+        ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
+        ASSERT_EQ(CurrentScreen(), Briefing::Instance()) << ReadFile("q3D.log");
     }
 };
 
@@ -117,12 +90,12 @@ TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHos
     // The host types on its briefing's chat line (a host speaks as the server): Enter sends the
     // line and leaves the briefing up.
     ChatLine& line = ChatLine::Instance();
-    Press(SDL_SCANCODE_APOSTROPHE);
+    PressKeyHere(SDL_SCANCODE_APOSTROPHE);
     ASSERT_TRUE(line.IsOpen());
     TypeWords("ready when you are");
-    Press(SDL_SCANCODE_RETURN);
+    PressKeyHere(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_EQ(State(), briefing);
+    EXPECT_EQ(CurrentScreen(), briefing);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("<Network> Chat: Server: ready when you are") == 1; }))
         << guest->Log();
     // The host shows its own line over its briefing too.
@@ -150,16 +123,16 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
     const Squad* ownSquad = mission->roster.localSquad;
 
     // Esc opens the escape menu, which offers Equip in a network game.
-    Press(SDL_SCANCODE_ESCAPE);
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = EscMenu::Instance();
-    ASSERT_EQ(State(), menu);
+    ASSERT_EQ(CurrentScreen(), menu);
     EXPECT_TRUE(menu->IsShown(EscMenu::Equip));
     EXPECT_FALSE(menu->IsShown(EscMenu::TryAgain));
-    ASSERT_TRUE(ClickWidget(menu->GetButton(EscMenu::Equip)));
+    ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::Equip)));
 
     // The fit-out, over the game: it names both players and the game runs on behind it.
     PlayerConfig* fitOut = PlayerConfig::Instance();
-    ASSERT_EQ(State(), fitOut) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), fitOut) << ReadFile("q3D.log");
     EXPECT_TRUE(fitOut->IsOverRunningGame());
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
     EXPECT_EQ(fitOut->GetConnectedPlayersShown(), "Connected Players: Host, Alpha");
@@ -169,10 +142,10 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
 
     // Back: Esc with a level loaded accepts the fit-out and returns to the escape menu, whose Esc
     // returns to the game, the player still in it with his squad.
-    Press(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(State(), menu) << ReadFile("q3D.log");
-    Press(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(State(), mission) << ReadFile("q3D.log");
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(CurrentScreen(), menu) << ReadFile("q3D.log");
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(CurrentScreen(), mission) << ReadFile("q3D.log");
     EXPECT_TRUE(Program().network->IsClientConnected());
     EXPECT_EQ(mission->roster.localSquad, ownSquad);
     ASSERT_NE(mission->roster.controlledCharacter, nullptr);
@@ -198,17 +171,17 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
     mission->ServerSendChangeMap(next.c_str());
     TurnMainLoop();
     Briefing* briefing = Briefing::Instance();
-    ASSERT_EQ(State(), briefing) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), briefing) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), next);
     EXPECT_EQ(mission->Role(), NetworkRole::Host);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
     EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
 
     // Continue, the fit-out's Accept, and the host plays the new mission's map.
-    Press(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(State(), PlayerConfig::Instance()) << ReadFile("q3D.log");
-    Press(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return State() == mission && mission->roster.controlledCharacter; }))
+    PressKeyHere(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(CurrentScreen(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    PressKeyHere(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), next);
     EXPECT_EQ(mission->Role(), NetworkRole::Host);
