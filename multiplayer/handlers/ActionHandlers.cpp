@@ -179,7 +179,8 @@ Refusal ApplyPickUp(const protocol::PickUpFlagRecord& record, std::uint16_t acto
     if (item->owner == character)
         return {};
     // A return comes back too, to find the flag at home already: it is not refused again.
-    auto* mode = dynamic_cast<CaptureFlagGameMode*>(MissionState::Instance()->gameMode.get());
+    MissionState* mission = MissionState::Instance();
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
     if (const CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
         flag && flag->Team() == character->team && flag->IsAtHome())
         return {};
@@ -187,7 +188,7 @@ Refusal ApplyPickUp(const protocol::PickUpFlagRecord& record, std::uint16_t acto
         return "item " + Id(record.flag) + " is carried by another";
     if (Refusal why = WithinReach(*character, item->position, actor, record.flag); !why.empty())
         return why;
-    if (!MissionState::Instance()->PickUpFlag(item, character, false))
+    if (!mission->PickUpFlag(item, character, false))
         return "character " + Id(record.character) + " may not take item " + Id(record.flag);
     return {};
 }

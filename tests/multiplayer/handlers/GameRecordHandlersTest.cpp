@@ -77,12 +77,13 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     death.killer = IdOf(leader);
     death.weaponKind = 1;
     death.weaponName.value = "NoSuchWeapon";
-    Application::Instance()->ClearMessages();
+    Application* application = Application::Instance();
+    application->ClearMessages();
     EXPECT_EQ(ToClient(Bytes(death, protocol::Death)).outcome, Outcome::Handled) << Logged();
     EXPECT_LE(enemy->health, 0);
     EXPECT_EQ(mission->GetKills(kPlayerSlot), kills + 1);
-    ASSERT_FALSE(Application::Instance()->GetNotices().empty());
-    EXPECT_EQ(Application::Instance()->GetNotices().back().text,
+    ASSERT_FALSE(application->GetNotices().empty());
+    EXPECT_EQ(application->GetNotices().back().text,
               handlers::KillName(leader) + " killed Enemy soldier with a vehicle");
     EXPECT_EQ(Logged(), "");
 }

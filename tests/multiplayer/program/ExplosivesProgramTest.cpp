@@ -51,7 +51,7 @@ protected:
         const std::string port = StartHostCopy(hostFolder, Map, host);
         ASSERT_FALSE(port.empty());
         StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
-        MissionState* mission = MissionState::Instance();
+        mission = MissionState::Instance();
         // Alpha fits out as a player would on the fit-out screen: the charge and the radio
         // instead of the recruit's default kit.
         const char* items[] = {"Knife", "M4", "Remote Charge", "Air Strike Radio", "Frag Grenade", "Pistol"};
@@ -128,12 +128,13 @@ protected:
 
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
     std::unique_ptr<ProgramRun> host, bravo;
+    MissionState* mission = nullptr; // this copy's, once it has joined
 };
 
 TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHostAndTheOtherClient)
 {
     ASSERT_NO_FATAL_FAILURE(JoinHostWithBravo());
-    Character& alpha = *MissionState::Instance()->roster.controlledCharacter;
+    Character& alpha = *mission->roster.controlledCharacter;
     auto* charge = Carried<RemoteExplosiveItem>(alpha);
     ASSERT_NE(charge, nullptr) << "the loadout has no remote charge: " << Names(alpha);
     const std::int16_t id = charge->GetID();
@@ -164,7 +165,7 @@ TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHostAndTheOth
 TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsItsCallerOnce)
 {
     ASSERT_NO_FATAL_FAILURE(JoinHostWithBravo());
-    Character& alpha = *MissionState::Instance()->roster.controlledCharacter;
+    Character& alpha = *mission->roster.controlledCharacter;
     auto* radio = Carried<AirStrikeItem>(alpha);
     ASSERT_NE(radio, nullptr) << "the loadout has no radio: " << Names(alpha);
 
@@ -180,7 +181,7 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
     // him, weakened enough to leave him alive. He goes there at once, before the bombs can fall
     // on a slow machine.
     Vector3 near = target + Vector3(50.0f, 0.0f, 0.0f);
-    const float ground = MissionState::Instance()->GetGroundHeight(near + Vector3(0.0f, 50.0f, 0.0f));
+    const float ground = mission->GetGroundHeight(near + Vector3(0.0f, 50.0f, 0.0f));
     if (ground < 1.0e30f)
         near.y = ground;
     alpha.position = near;
