@@ -33,6 +33,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -505,25 +506,9 @@ TEST_F(MultiplayerScreensTest, TheHostScreenSetsAPasswordThatJoinsMustGive)
 // and a second listing of this game with nobody on it and one of another game, made by the test.
 TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // Under the sanitizers on a loaded machine the join screen's master-server connection came up
-    // in three quiet runs but not within the harness's limit in a whole-suite run; the cause is not
-    // found yet, and the plain build runs the test.
-    GTEST_SKIP() << "the master-server connection does not come up reliably under the sanitizers";
-#endif
     platform::net::MasterServer master("127.0.0.1", masterlisting::MasterPort);
     if (!master.IsOpen())
         GTEST_SKIP() << "the master server's port is taken: " << master.GetLastError();
-
-    programrun::RunFolder hostFolder{true};
-    auto host = std::make_unique<programrun::ProgramRun>(
-        hostFolder.path, std::vector<std::string>{"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput", "-s", "8",
-                                                  "-port", "0", "-name", "Keeper", "-servername", "Guarded",
-                                                  "-password", "secret", "-listongamespy"});
-    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port")) << host->Log();
-    const std::string hostLog = host->Log();
-    const std::size_t at = hostLog.find("listening on UDP port ") + std::string("listening on UDP port ").size();
-    const std::string port = hostLog.substr(at, hostLog.find(' ', at) - at);
 
     // The test's own listings: an empty host of this game and a host of another game.
     platform::net::MasterClient empty, other;
@@ -538,17 +523,32 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     empty.ListServer();
     other.ListServer();
 
+    // The master server and the test's own listings are answered from a thread of their own
+    // from here on: the host and the player's program load for seconds on a loaded machine, and a
+    // connection left unanswered that long times out and is not tried again.
+    std::jthread listings([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            master.Service(5);
+            empty.Update(0);
+            other.Update(0);
+        }
+    });
+
+    programrun::RunFolder hostFolder{true};
+    auto host = std::make_unique<programrun::ProgramRun>(
+        hostFolder.path, std::vector<std::string>{"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput", "-s", "8",
+                                                  "-port", "0", "-name", "Keeper", "-servername", "Guarded",
+                                                  "-password", "secret", "-listongamespy"});
+    ASSERT_TRUE(host->WaitForLog("Network server: listening on UDP port")) << host->Log();
+    const std::string hostLog = host->Log();
+    const std::size_t at = hostLog.find("listening on UDP port ") + std::string("listening on UDP port ").size();
+    const std::string port = hostLog.substr(at, hostLog.find(' ', at) - at);
+
     Start(std::string(PlayerSwitches) + " -port " + port);
-    auto service = [&] {
-        master.Service(0);
-        empty.Update(0);
-        other.Update(0);
-    };
     // The host publishes its name and password flag once its screen is up.
     platform::net::MasterClient browser;
     ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0));
     ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
-        service();
         browser.Update(0);
         std::string name;
         std::int32_t password = 0;
@@ -559,7 +559,7 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
         if (browser.IsConnected())
             browser.RequestServerList();
         return false;
-    })) << host->Log();
+    })) << browser.GetServerCount() << " hosts listed; the host's log:\n" << host->Log();
 
     Multiplayer* screen = OpenMultiplayer();
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
@@ -568,12 +568,10 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     // Network waits are bounded by the harness's time limit, not by frames: under the sanitizers
     // a frame is fast next to the connection's round trips.
     ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
-        service();
         return Program().masterClient->IsConnected();
     }));
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::NewList)));
     ASSERT_TRUE(programrun::TurnMainLoopUntil([&] {
-        service();
         return list->GetFilledRows() == 2;
     }));
     // In the master server's order; the other game's host never shows.
