@@ -21,6 +21,7 @@
 #include "platform/os/File.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -133,6 +134,9 @@ int MainMenu::Enter()
     shown.shrink_to_fit();
     shown.reserve(16);
     countdown = 5.0f * LocalRandomFloat() + 0.5f;
+    // A movie ends on any key, or by itself just as the player presses Esc to skip it: that press
+    // or the next one must not end the program the moment the menu shows.
+    quitGrace = dynamic_cast<ShowMovieState*>(application->GetPreviousState()) ? QuitGraceAfterMovie : 0.0f;
     return 0;
 }
 
@@ -181,7 +185,10 @@ void MainMenu::Update()
         return;
     }
     UpdateChat();
-    StepPhotos(application->GetFrameTime());
+    // A slow first frame (the menu loading) does not use up the grace.
+    const float frameTime = application->GetFrameTime();
+    quitGrace = std::max(0.0f, quitGrace - std::min(frameTime, 0.25f));
+    StepPhotos(frameTime);
 }
 
 void MainMenu::Draw()
@@ -236,10 +243,12 @@ void MainMenu::KeyDown(int code)
     if (OfferChatKey(code))
         return;
     Application* application = Application::Instance();
-    if (code == 8 || code == 27)
-        application->Quit(nullptr);
-    else if (code == 13)
+    if (code == 8 || code == 27) {
+        if (quitGrace <= 0.0f)
+            application->Quit(nullptr);
+    } else if (code == 13) {
         StartNewCampaign();
+    }
     ChatBindings(code);
 }
 
@@ -284,6 +293,9 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
         movie->secondMoviePath[0] = '\0';
         movie->nextState = this;
         application->SetState(movie);
+    } else if (widget == buttons[ExitButton]) {
+        // A click on Exit is meant, whenever it comes.
+        application->Quit(nullptr);
     } else {
         MenuScreen::MouseUp(button, x, y, secondsSincePress);
     }

@@ -56,6 +56,10 @@ public:
     float GetCountdown() const { return countdown; }
     // Advances the collage by a frame of the given length (seconds).
     void StepPhotos(float frameTime);
+    // Seconds left in which Esc and Backspace do not end the program: a player who arrives from a
+    // movie may still be pressing them to skip it.
+    float GetQuitGrace() const { return quitGrace; }
+    static constexpr float QuitGraceAfterMovie = 2.0f;
 
 private:
     friend MainMenu* SingletonInstance<MainMenu>();
@@ -67,4 +71,5 @@ private:
     std::unique_ptr<Sprite> photos[PhotoCount];
     std::vector<ShownPhoto> shown;
     float countdown = 0.0f;
+    float quitGrace = 0.0f;
 };
