@@ -129,6 +129,20 @@ long WndProc(Window* window, unsigned message, std::uintptr_t wParam, std::intpt
     case WM_MBUTTONDBLCLK:
         application->MouseDown(2, x, y);
         return 0;
+    // The side buttons are the fourth and fifth ("Mouse Button 4" and "5" to the key bindings).
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_XBUTTONUP: {
+        const unsigned which = HighWord(wParam);
+        if (which != XBUTTON1 && which != XBUTTON2)
+            return 0;
+        const int button = which == XBUTTON1 ? 3 : 4;
+        if (message == WM_XBUTTONUP)
+            application->MouseUp(button, x, y);
+        else
+            application->MouseDown(button, x, y);
+        return 0;
+    }
     case WM_MOUSEWHEEL: {
         ProgramState& program = Program();
         int total = program.wheelAccumulator + SignedHighWord(wParam);

@@ -33,6 +33,10 @@ unsigned ButtonFlags(Uint32 buttons)
         flags |= MK_RBUTTON;
     if (buttons & SDL_BUTTON_MMASK)
         flags |= MK_MBUTTON;
+    if (buttons & SDL_BUTTON_X1MASK)
+        flags |= MK_XBUTTON1;
+    if (buttons & SDL_BUTTON_X2MASK)
+        flags |= MK_XBUTTON2;
     return flags;
 }
 
@@ -91,7 +95,7 @@ bool TranslateButton(const SDL_MouseButtonEvent& button, Message& out)
     Window* window = Window::FromSdlWindowId(button.windowID);
     if (!window || button.which == SDL_TOUCH_MOUSEID)
         return false;
-    unsigned down, up, doubleClick;
+    unsigned down, up, doubleClick, which = 0;
     switch (button.button) {
     case SDL_BUTTON_LEFT:
         down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, doubleClick = WM_LBUTTONDBLCLK;
@@ -101,6 +105,12 @@ bool TranslateButton(const SDL_MouseButtonEvent& button, Message& out)
         break;
     case SDL_BUTTON_MIDDLE:
         down = WM_MBUTTONDOWN, up = WM_MBUTTONUP, doubleClick = WM_MBUTTONDBLCLK;
+        break;
+    // The side buttons (X's buttons 8 and 9; its 4 and 5 are the wheel, which SDL reports as such).
+    case SDL_BUTTON_X1:
+    case SDL_BUTTON_X2:
+        down = WM_XBUTTONDOWN, up = WM_XBUTTONUP, doubleClick = WM_XBUTTONDBLCLK;
+        which = button.button == SDL_BUTTON_X1 ? XBUTTON1 : XBUTTON2;
         break;
     default:
         return false;
@@ -117,7 +127,7 @@ bool TranslateButton(const SDL_MouseButtonEvent& button, Message& out)
         out.message = button.clicks >= 2 && button.clicks % 2 == 0 ? doubleClick : down;
     else
         out.message = up;
-    out.wParam = ButtonFlags(buttons) | ModifierFlags();
+    out.wParam = ButtonFlags(buttons) | ModifierFlags() | (std::uintptr_t(which) << 16);
     out.lParam = PackPosition(*window, button.x, button.y);
     return true;
 }

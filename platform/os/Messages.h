@@ -32,6 +32,12 @@ inline constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 inline constexpr unsigned WM_MBUTTONUP = 0x0208;
 inline constexpr unsigned WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+// The side buttons; which one is in the high word of wParam (XBUTTON1, XBUTTON2).
+inline constexpr unsigned WM_XBUTTONDOWN = 0x020B;
+inline constexpr unsigned WM_XBUTTONUP = 0x020C;
+inline constexpr unsigned WM_XBUTTONDBLCLK = 0x020D;
+inline constexpr unsigned XBUTTON1 = 0x0001;
+inline constexpr unsigned XBUTTON2 = 0x0002;
 
 // WM_ACTIVATE: low word of wParam.
 inline constexpr unsigned WA_INACTIVE = 0;
@@ -44,6 +50,8 @@ inline constexpr unsigned MK_RBUTTON = 0x0002;
 inline constexpr unsigned MK_SHIFT = 0x0004;
 inline constexpr unsigned MK_CONTROL = 0x0008;
 inline constexpr unsigned MK_MBUTTON = 0x0010;
+inline constexpr unsigned MK_XBUTTON1 = 0x0020;
+inline constexpr unsigned MK_XBUTTON2 = 0x0040;
 
 // One notch of the wheel (WM_MOUSEWHEEL: signed high word of wParam).
 inline constexpr int WHEEL_DELTA = 120;
