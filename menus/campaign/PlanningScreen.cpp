@@ -120,7 +120,8 @@ int PlanningScreen::Enter()
     shownTab = 0;
     view.SetZoom(1.0f, 0.0f, 0.0f);
     dragging = -1;
-    pressed = panning = moved = swallowRelease = false;
+    pressed = panning = moved = false;
+    pressedButton = swallowButton = -1;
     application->PlayMusic("Sound/Music/Campaign01.ogg");
     return 0;
 }
@@ -238,6 +239,12 @@ void PlanningScreen::MouseWheel(bool down, int x, int y)
 
 void PlanningScreen::MouseDown(int button, int x, int y, bool)
 {
+    // A new press of the button means its swallowed release was lost (let go outside the window).
+    if (button == swallowButton)
+        swallowButton = -1;
+    // A second button while one is held on the map waits for nothing and changes nothing.
+    if (pressed && button != pressedButton)
+        return;
     if (!view.Contains(x, y) || Application::Instance()->FindWidgetAt(x, y, 0))
         return;
     CampaignPlan& plan = CurrentCampaign().GetPlan();
@@ -247,12 +254,14 @@ void PlanningScreen::MouseDown(int button, int x, int y, bool)
     pressY = lastY = y;
     moved = false;
     pressed = true;
+    pressedButton = button;
     dragging = -1;
     panning = false;
     if (button == 1 && point >= 0) {
         plan.RemoveWaypoint(point);
-        swallowRelease = true;
+        swallowButton = button;
         pressed = false;
+        pressedButton = -1;
         return;
     }
     if (button == 0 && point >= 0)
@@ -266,15 +275,19 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     Application* application = Application::Instance();
     CampaignModel& campaign = CurrentCampaign();
     CampaignPlan& plan = campaign.GetPlan();
+    if (button == swallowButton) {
+        swallowButton = -1;
+        return;
+    }
+    // The release of another button than the one held on the map leaves that press alone.
+    if (pressed && button != pressedButton)
+        return;
     const bool wasPan = panning && moved;
     const bool wasMoved = moved;
     const int dropped = dragging;
     pressed = panning = moved = false;
+    pressedButton = -1;
     dragging = -1;
-    if (swallowRelease) {
-        swallowRelease = false;
-        return;
-    }
     Widget* widget = application->FindWidgetAt(x, y, 0);
     if (widget) {
         if (widget == saveButton) {

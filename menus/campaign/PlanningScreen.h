@@ -67,7 +67,11 @@ private:
     bool pressed = false;
     bool panning = false;
     bool moved = false;
-    bool swallowRelease = false;
+    // The button held on the map (its release ends the drag or places the point), and the button
+    // whose coming release a deletion swallows; -1 for none. Each release is matched to its own
+    // button, so a right-click's deletion never takes a left click's place.
+    int pressedButton = -1;
+    int swallowButton = -1;
     int pressX = 0, pressY = 0;
     int lastX = 0, lastY = 0;
 };
