@@ -323,14 +323,23 @@ void Application::DrawTooltip(int cursorX, int cursorY)
     const int height = font->GetLineHeight() * lines + 2;
     const int width = font->GetTextWidth(widget->tooltip);
     if (tooltipX == -1 && tooltipY == -1) {
-        // Placed once per hover, kept inside the render target.
+        // Placed once per hover, kept inside the render target; a menu's inside its 800 x 600
+        // layout, which a larger target centres with black around it.
+        int left = 0, top = 0, right = device->GetTargetWidth(), bottom = device->GetTargetHeight();
+        if (currentState && currentState->IsMenu() && right >= 800 && bottom >= 600) {
+            left = (right - 800) / 2;
+            top = (bottom - 600) / 2;
+            right = left + 800;
+            bottom = top + 600;
+        }
         tooltipX = cursorX;
         tooltipY = cursorY + 16;
-        const int targetWidth = device->GetTargetWidth(), targetHeight = device->GetTargetHeight();
-        if (tooltipX + width > targetWidth - 2)
-            tooltipX = targetWidth - 2 - width;
-        if (tooltipY + height > targetHeight - 2)
+        if (tooltipX + width > right - 2)
+            tooltipX = right - 2 - width;
+        if (tooltipY + height > bottom - 2)
             tooltipY = cursorY - height - 2;
+        tooltipX = std::max(tooltipX, left + 1);
+        tooltipY = std::max(tooltipY, top + 1);
     }
     if (tooltipBackdrop) {
         tooltipBackdrop->x = tooltipX - 1;
