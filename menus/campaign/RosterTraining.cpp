@@ -101,6 +101,11 @@ int RosterTraining::Leave()
     return 0;
 }
 
+const char* RosterTraining::Note()
+{
+    return note;
+}
+
 int RosterTraining::SkillTextX(int place) const
 {
     const Widget* arrow = place >= 0 && place < PlaceCount ? leftArrows[place] : nullptr;
@@ -123,7 +128,7 @@ void RosterTraining::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (font) {
         font->red = font->green = font->blue = 0.0f;
-        font->DrawText(device, X0() + 119, Y0() + 420, 0.6f, note);
+        font->DrawText(device, NoteX(), NoteY(), NoteScale, note);
     }
     for (int i = 0; i < PlaceCount; ++i) {
         const Place& place = places[i];

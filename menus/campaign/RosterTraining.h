@@ -45,6 +45,11 @@ public:
     int PlaceY(int place) const { return Y0() + 100 + 110 * (place / 2); }
     // Where a place's skill name begins: after its left arrow.
     int SkillTextX(int place) const;
+    // The note on training under the places, its first line's corner and its scale.
+    static const char* Note();
+    int NoteX() const { return X0() + 119; }
+    int NoteY() const { return Y0() + 420; }
+    static constexpr float NoteScale = 0.6f;
 
 private:
     friend RosterTraining* SingletonInstance<RosterTraining>();
