@@ -1,0 +1,65 @@
+// Away from a re-equip point the campaign screen's Swap and Equip buttons take the click and
+// refuse it aloud: the screen's text and its buzzer, heard on the loopback output.
+#include "tests/menus/FrontEndFixture.h"
+
+#include "menus/Briefing.h"
+#include "menus/MainMenu.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "tests/platform/audio/WaveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CampaignRefusals : public FrontEndTest {};
+
+TEST_F(CampaignRefusals, SwapAndEquipAwayFromTheOriginSayWhyAndBuzz)
+{
+    Start(1024, 768);
+    OpenSound(Rate);
+    MainMenu* menu = MainMenu::Instance();
+    application->SetState(menu);
+    Turn();
+    PushKey(SDL_SCANCODE_RETURN);
+    for (int i = 0; i < 3 && application->GetState() != Briefing::Instance(); ++i)
+        PushKey(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(application->GetState(), Briefing::Instance());
+    CampaignModel& campaign = CurrentCampaign();
+    CampaignScreen* screen = CampaignScreen::Instance();
+    application->SetState(screen);
+    ASSERT_EQ(application->GetState(), screen);
+    application->StopMusic();
+    // On the way, off the origin and off any resupply point.
+    const MapPoint2 origin = campaign.GetPlan().GetOriginPosition();
+    campaign.SetSquadPosition(origin.x + 7.0f, origin.y - 9.0f);
+    campaign.SetAtOrigin(false);
+    ASSERT_FALSE(campaign.CanReequip());
+    ASSERT_TRUE(campaign.GetSoldier(0).IsAvailable());
+    Turn();
+    struct Case {
+        const char* name;
+        Widget* button;
+        const char* text;
+    } cases[] = {
+        {"Swap", screen->GetSwapButton(0), "Can't swap squad members unless you are at the origin LZ or a resupply point"},
+        {"Equip", screen->GetEquipButton(0),
+         "Can't change equipment unless you are at the origin LZ or a resupply point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.button, nullptr);
+        ASSERT_TRUE(c.button->visible);
+        Mix(400);
+        ASSERT_LT(wavefixtures::ChannelRms(Mix(100), 0), 1.0) << "quiet before the click";
+        PushClick(c.button);
+        EXPECT_EQ(application->GetState(), screen);
+        EXPECT_STREQ(application->GetCenterMessage(), c.text);
+        EXPECT_GT(wavefixtures::ChannelRms(Mix(150), 0), 1000.0) << "the buzzer sounds";
+        application->ClearCenterMessage();
+    }
+}
+
+} // namespace
