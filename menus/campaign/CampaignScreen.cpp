@@ -297,6 +297,11 @@ void CampaignScreen::ReleaseParts()
 int CampaignScreen::Leave()
 {
     ReleaseParts();
+    // The hint names this screen's buttons: left standing it covers the fit-out's category tabs
+    // and the roster's portraits the player opens from here.
+    Application* application = Application::Instance();
+    if (std::strcmp(application->GetCenterMessage(), reequipText) == 0)
+        application->ClearCenterMessage();
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// Away from a re-equip point the campaign screen's Swap and Equip buttons take the click and
-// refuse it aloud: the screen's text and its buzzer, heard on the loopback output.
+// The campaign screen's Swap and Equip buttons: away from a re-equip point they take the click and
+// refuse it aloud (the screen's text and its buzzer, heard on the loopback output); at the origin
+// the hint that names them stays on the campaign screen and off the screens they open.
 #include "tests/menus/FrontEndFixture.h"
 
 #include "menus/Briefing.h"
@@ -14,24 +15,54 @@
 
 namespace {
 
-class CampaignRefusals : public FrontEndTest {};
+constexpr const char* reequipHint =
+    "You may use the Swap and Equip buttons under each\nsquad member photo to choose and outfit your team.";
+
+class CampaignRefusals : public FrontEndTest {
+protected:
+    // New Campaign from the main menu to its briefing, then the campaign screen, quiet.
+    CampaignScreen* OpenCampaignScreen()
+    {
+        Start(1024, 768);
+        OpenSound(Rate);
+        MainMenu* menu = MainMenu::Instance();
+        application->SetState(menu);
+        Turn();
+        PushKey(SDL_SCANCODE_RETURN);
+        for (int i = 0; i < 3 && application->GetState() != Briefing::Instance(); ++i)
+            PushKey(SDL_SCANCODE_RETURN);
+        EXPECT_EQ(application->GetState(), Briefing::Instance());
+        CampaignScreen* screen = CampaignScreen::Instance();
+        application->SetState(screen);
+        EXPECT_EQ(application->GetState(), screen);
+        application->StopMusic();
+        return screen;
+    }
+};
+
+TEST_F(CampaignRefusals, AtTheOriginTheHintStaysOnTheCampaignScreen)
+{
+    struct Case {
+        const char* name;
+        Widget* (CampaignScreen::*button)(int) const;
+    } cases[] = {{"Swap", &CampaignScreen::GetSwapButton}, {"Equip", &CampaignScreen::GetEquipButton}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CampaignScreen* screen = OpenCampaignScreen();
+        ASSERT_TRUE(CurrentCampaign().CanReequip());
+        EXPECT_STREQ(application->GetCenterMessage(), reequipHint);
+        PushClick((screen->*c.button)(0));
+        EXPECT_NE(application->GetState(), screen);
+        EXPECT_STREQ(application->GetCenterMessage(), "");
+        TearDown();
+    }
+}
 
 TEST_F(CampaignRefusals, SwapAndEquipAwayFromTheOriginSayWhyAndBuzz)
 {
-    Start(1024, 768);
-    OpenSound(Rate);
-    MainMenu* menu = MainMenu::Instance();
-    application->SetState(menu);
-    Turn();
-    PushKey(SDL_SCANCODE_RETURN);
-    for (int i = 0; i < 3 && application->GetState() != Briefing::Instance(); ++i)
-        PushKey(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(application->GetState(), Briefing::Instance());
-    CampaignModel& campaign = CurrentCampaign();
-    CampaignScreen* screen = CampaignScreen::Instance();
-    application->SetState(screen);
+    CampaignScreen* screen = OpenCampaignScreen();
     ASSERT_EQ(application->GetState(), screen);
-    application->StopMusic();
+    CampaignModel& campaign = CurrentCampaign();
     // On the way, off the origin and off any resupply point.
     const MapPoint2 origin = campaign.GetPlan().GetOriginPosition();
     campaign.SetSquadPosition(origin.x + 7.0f, origin.y - 9.0f);
