@@ -5,6 +5,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -31,13 +32,13 @@ struct DemoCampaign {
 constexpr DemoCampaign campaigns[] = {
     {"Campaign1", "Campaign2", "The Farm", {30, 220}, {128, 120}, {220, 40},
      "Land at Alpha, cross the fields to the farm, take it and fly out from Bravo.",
-     "A section of riflemen holds the farm; patrols walk the woods to the east."},
+     "A section of riflemen holds the farm; patrols walk the woods to the east. Riflemen watch Bravo."},
     {"Campaign2", "Campaign3", "The Crossing", {40, 40}, {150, 150}, {220, 220},
      "Land at Alpha, follow the road to the crossing, clear it and fly out from Bravo.",
-     "Sentries watch the road; the woods beside it are quieter."},
+     "Sentries watch the road; the woods beside it are quieter. Riflemen watch Bravo."},
     {"Campaign3", "None", "The Depot", {220, 200}, {90, 90}, {30, 30},
      "Land at Alpha, move on the depot by night, destroy it and fly out from Bravo.",
-     "The depot is guarded day and night; rain keeps the patrols in."},
+     "The depot is guarded day and night; rain keeps the patrols in. Riflemen watch Bravo."},
 };
 
 // Terrain types: 0 grass, 1 forest, 2 road.
@@ -66,7 +67,14 @@ std::vector<std::uint8_t> Raster(int index, int kind, int overlay, const DemoCam
             else { // enemy density: high near the objective, the second overlay higher
                 const double d = std::hypot(x - c.objective.x, y - c.objective.y);
                 const double near = std::max(0.0, 1.0 - d / 120.0);
-                value = std::uint8_t(std::min(255.0, 30.0 + near * (overlay == 1 ? 160.0 : 220.0)));
+                double density = 30.0 + near * (overlay == 1 ? 160.0 : 220.0);
+                // The enemy watches the pick-up LZ: the landing there is hot more often than not,
+                // so that an ordinary campaign meets a hot landing zone. The watch fades out over
+                // 30 pixels round a core of 10, where the squad stands when it lands.
+                const double fromExit = std::hypot(x - c.exit.x, y - c.exit.y);
+                const double watch = std::clamp((30.0 - fromExit) / 20.0, 0.0, 1.0);
+                density = std::max(density, 30.0 + watch * (overlay == 1 ? 120.0 : 150.0));
+                value = std::uint8_t(std::min(255.0, density));
             }
             bytes[std::size_t(y) * MapSide + x] = value;
         }
@@ -185,6 +193,7 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
         for (int overlay = 1; overlay <= 2; ++overlay) {
             TgaImage intelligence = MapPicture(index, c);
             intelligence.Fill(c.objective.x - 30, c.objective.y - 30, 60, 6, overlay == 1 ? 0xFFC03030u : 0xFFE06020u);
+            intelligence.Fill(c.exit.x - 12, c.exit.y - 14, 24, 4, overlay == 1 ? 0xFFC03030u : 0xFFE06020u);
             out.writeFile(map + "/Intelligence" + std::to_string(overlay) + ".tga", WriteTga(intelligence, 24));
             out.writeFile(map + "/EnemyDensity" + std::to_string(overlay) + ".raw", Raster(index, 2, overlay, c));
         }
