@@ -1,8 +1,9 @@
-// The demo campaign's landing zone won through the real program as a player wins it, with keys and
-// the mouse only: New Campaign, the route planned on the planning map, travel to the landing zone
-// at its end, and there the squad walked to the helicopter's beacon behind its leader. The
-// objective on the way is passed by with I (the farm's own test fights it out). Nothing decides the
-// mission but the play: no cheat word, no result, health or position set by the test.
+// The demo campaign's landing zone and a battle map won through the real program as a player
+// wins them, with keys and the mouse only: New Campaign, the route planned on the planning map,
+// travel, and there the squad walked to the helicopter's beacon behind its leader, or the patrol
+// met on the way shot down. The objective on the way is passed by with I (the farm's own test
+// fights it out). Nothing decides a mission but the play: no cheat word, no result, health or
+// position set by the test.
 #include "tests/menus/CampaignProgram.h"
 #include "tests/mission/ScriptedPlay.h"
 
@@ -69,9 +70,10 @@ protected:
         ASSERT_EQ(program.State(), CampaignScreen::Instance());
     }
 
-    // Travels fast along the route until the landing zone's mission runs: rests are taken, every
-    // other event and the objective are passed by with I.
-    void TravelToTheLandingZone()
+    // Travels fast along the route until a mission runs: rests are taken, the landing zone's
+    // prompt (and a patrol's, when battles are taken) begins its mission, every other event and
+    // the objective are passed by with I.
+    void TravelToAMission(bool battles)
     {
         CampaignScreen* screen = CampaignScreen::Instance();
         for (int leg = 0; leg < 40 && program.State() != Mission(); ++leg) {
@@ -87,7 +89,8 @@ protected:
             const int prompt = Campaign().screen.promptKind;
             if (prompt == CampaignModel::RestPrompt)
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
-            else if (prompt == CampaignModel::AtLZPrompt)
+            else if (prompt == CampaignModel::AtLZPrompt ||
+                     (battles && Campaign().GetPendingEventType() >= 6 && Campaign().GetPendingEventType() <= 8))
                 program.Key(SDL_SCANCODE_SPACE);
             else
                 program.Key(SDL_SCANCODE_I);
@@ -114,13 +117,61 @@ protected:
     void WalkTowards(const Vector3& to, int frames, float within)
     {
         play.PushKey(SDL_SCANCODE_W, true);
-        for (int i = 0; i < frames && Apart(Leader()->position, to) >= within && !Decided(); ++i)
+        for (int i = 0; i < frames && Leader()->health > 0 && Apart(Leader()->position, to) >= within && !Decided(); ++i)
             play.FrameTowards(to, false);
         play.PushKey(SDL_SCANCODE_W, false);
         play.Turn();
     }
 
     bool Decided() const { return Mission()->GetMissionResult() != MissionState::Running; }
+
+    std::vector<Character*> LivingEnemies() const
+    {
+        std::vector<Character*> enemies;
+        for (Character* character : Mission()->level.characters)
+            if (character->kind == Character::EnemyKind && character->health > 0 &&
+                !(character->roles & Character::Inactive))
+                enemies.push_back(character);
+        return enemies;
+    }
+
+    bool OutOfTime() const { return play.frame >= kMissionFrames || !Leader() || Leader()->health <= 0 || Decided(); }
+
+    // The weapon turned on the enemy, a round a click, three clicks a second, a fresh magazine now
+    // and then, until he falls or ten seconds have passed.
+    void Fight(Character* enemy)
+    {
+        for (int i = 0; i < 300 && enemy->health > 0 && !OutOfTime(); ++i) {
+            if (i > 6 && i % 10 < 2)
+                play.PushButton(SDL_BUTTON_LEFT, i % 10 == 0);
+            if (i % 150 == 149)
+                play.Tap(SDL_SCANCODE_RETURN);
+            play.FrameTowards(enemy->position + Vector3(0.0f, 1.5f, 0.0f), true);
+        }
+        play.PushButton(SDL_BUTTON_LEFT, false);
+        play.Turn();
+    }
+
+    // Every enemy on the field sought out and shot: the nearest first, walked to within rifle
+    // reach, fired on, closed in on when he still stands.
+    void ClearTheField()
+    {
+        for (int round = 0; round < 40 && !OutOfTime(); ++round) {
+            Character* nearest = nullptr;
+            for (Character* enemy : LivingEnemies())
+                if (!nearest || Apart(enemy->position, Leader()->position) < Apart(nearest->position, Leader()->position))
+                    nearest = enemy;
+            if (!nearest)
+                return;
+            const float reach = Apart(nearest->position, Leader()->position) > 90.0f
+                                    ? 85.0f
+                                    : Apart(nearest->position, Leader()->position) * 0.6f;
+            if (Apart(nearest->position, Leader()->position) > 90.0f || round % 2 == 1)
+                WalkTowards(nearest->position, 20 * Seconds, reach);
+            if (!OutOfTime())
+                Fight(nearest);
+        }
+    }
 
     std::string Where() const
     {
@@ -131,6 +182,8 @@ protected:
             text << "; leader at (" << leader->position.x << ", " << leader->position.z << ")";
         for (Player* mate : Mates())
             text << "; mate at (" << mate->position.x << ", " << mate->position.z << ") health " << mate->health;
+        for (Character* enemy : LivingEnemies())
+            text << "; enemy at (" << enemy->position.x << ", " << enemy->position.z << ")";
         return text.str();
     }
 
@@ -144,7 +197,7 @@ TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
 {
     ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
     PlanRoute();
-    TravelToTheLandingZone();
+    TravelToAMission(false);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(std::string(Mission()->session.missionFile), "Maps/coptermaps/LZclear_01.mis");
     ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::LZMap);
@@ -181,6 +234,31 @@ TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
     program.Key(SDL_SCANCODE_RETURN);
     EXPECT_TRUE(program.State() == CampaignScreen::Instance() || program.State() == CampaignDebriefing::Instance() ||
                 program.State() == PlanningScreen::Instance());
+}
+
+// The first patrol met on the way fought out on its battle map: every enemy on the field sought
+// out and shot by the leader, and the mission won once none stands.
+TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    TravelToAMission(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::BattleMap) << Mission()->session.missionFile;
+    ASSERT_NE(Leader(), nullptr);
+    ASSERT_FALSE(LivingEnemies().empty());
+    play.Turn(15);
+    play.Tap(SDL_SCANCODE_F);
+    ClearTheField();
+    for (int i = 0; i < 3 * Seconds && !Decided(); ++i)
+        play.Turn();
+    ASSERT_EQ(Mission()->GetMissionResult(), MissionState::Won) << Where();
+
+    program.Turn(3);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), CampaignScreen::Instance());
 }
 
 } // namespace
