@@ -117,7 +117,7 @@ protected:
     void WalkTowards(const Vector3& to, int frames, float within)
     {
         play.PushKey(SDL_SCANCODE_W, true);
-        for (int i = 0; i < frames && Leader()->health > 0 && Apart(Leader()->position, to) >= within && !Decided(); ++i)
+        for (int i = 0; i < frames && !OutOfTime() && Apart(Leader()->position, to) >= within; ++i)
             play.FrameTowards(to, false);
         play.PushKey(SDL_SCANCODE_W, false);
         play.Turn();
@@ -159,7 +159,8 @@ protected:
         for (int round = 0; round < 40 && !OutOfTime(); ++round) {
             Character* nearest = nullptr;
             for (Character* enemy : LivingEnemies())
-                if (!nearest || Apart(enemy->position, Leader()->position) < Apart(nearest->position, Leader()->position))
+                if (!nearest ||
+                    Apart(enemy->position, Leader()->position) < Apart(nearest->position, Leader()->position))
                     nearest = enemy;
             if (!nearest)
                 return;
@@ -216,7 +217,8 @@ TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
     // A first stretch: every mate has left the landing point behind his leader.
     WalkTowards(beacon->GetPosition(), 12 * Seconds, 5.0f);
     for (std::size_t i = 0; i < mates.size(); ++i)
-        EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f) << "mate " << i << " stays at the landing point; " << Where();
+        EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f)
+            << "mate " << i << " stays at the landing point; " << Where();
     // On to the beacon, where the leader waits for his men.
     WalkTowards(beacon->GetPosition(), kMissionFrames, 3.0f);
     for (int i = 0; i < 60 * Seconds && !Decided(); ++i)

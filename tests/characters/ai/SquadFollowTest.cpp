@@ -65,7 +65,10 @@ protected:
         mate.SceneNode::UpdateTransform(kFrame);
     }
 
-    float Behind() const { return std::hypot(leader.position.x - mate.position.x, leader.position.z - mate.position.z); }
+    float Behind() const
+    {
+        return std::hypot(leader.position.x - mate.position.x, leader.position.z - mate.position.z);
+    }
 
     WaypointGraph graph;
     LevelFake levelFake;
