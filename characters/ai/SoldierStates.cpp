@@ -22,6 +22,9 @@ namespace {
 // stops short of it by the second.
 constexpr float kDirectFollowSquared = 60.0f * 60.0f;
 constexpr float kStandingFollowSquared = 15.0f * 15.0f;
+// A follower making no headway gives up after this long, stands for the pause, then tries again.
+constexpr float kStuckGiveUp = 0.5f;
+constexpr float kStuckPause = 1.0f;
 // How far behind the back of the leader's vehicle its followers' slots begin.
 constexpr float kVehicleClearance = 4.0f;
 
@@ -462,8 +465,15 @@ void Soldier::FollowGoal(float elapsed, bool squad)
         reformFlag = 0;
         timerA = 0.0f;
     } else if (velocity.LengthSquared() < 0.25f * moveInput.LengthSquared()) {
+        // Held up: the follower stands a moment, then plans its way again and goes on. Standing
+        // still keeps its speed below the mark, so without the fresh start it would never move
+        // again, however far its leader went.
         timerA += elapsed;
-        if (timerA > 0.5f) {
+        if (timerA > kStuckGiveUp) {
+            if (timerA > kStuckGiveUp + kStuckPause) {
+                timerA = 0.0f;
+                destination.replan = 1;
+            }
             SeekTarget();
             Stop();
             return;
@@ -475,10 +485,15 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     // straight for its goal.
     const bool routeEnded = pathFollower.current != routePath || !pathFollower.nextNode ||
                             pathFollower.currentNode == pathFollower.nextNode;
-    if (routePath->IsEmpty() || toSlot || (squad && leaderMoving && routeEnded))
+    if (routePath->IsEmpty() || toSlot || (squad && leaderMoving && routeEnded)) {
+        // Straight for the goal: a route with no next waypoint (one planned inside the goal's own
+        // area, or walked to its end) would otherwise hold the follower where it stands.
+        if (IsFollowingRoute() && !pathFollower.nextNode)
+            pathFollower.Start(nullptr);
         steering.Seek(goal, leader->rotation, 0.0f);
-    else
+    } else {
         FollowRoute(elapsed);
+    }
 }
 
 void Soldier::UpdateIdle(float elapsed)

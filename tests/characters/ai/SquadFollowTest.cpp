@@ -1,0 +1,113 @@
+// A squad mate following his leader across open ground: one wide waypoint area holds the leader,
+// the mate and every slot, so each route the mate plans is a single waypoint. A stand-in body walks
+// the mate as far as his movement asks each frame, unless the test holds him.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "characters/ai/Soldier.h"
+#include "characters/ai/WaypointGraph.h"
+#include "tests/characters/LevelFake.h"
+#include "tests/characters/ai/AIFixture.h"
+#include "tools/demodata/writers/AIDataWriter.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class SquadFollowTest : public AIFixture {
+protected:
+    void SetUp() override
+    {
+        AIFixture::SetUp();
+        // One area 400 units across round the origin.
+        std::vector<WaypointFileNode> nodes(1);
+        nodes[0].radius = 200;
+        WriteFile("open.wps", WriteWaypointFile(nodes, {}));
+        ASSERT_TRUE(graph.Load("open.wps"));
+        levelFake.graph = &graph;
+        WriteFile("Formations/Wedge.for", WriteFormationText({{-5, -5, 0, 0, 0}, {5, -5, 0, 0, 0}}));
+        Formation::LoadDirectory("Formations");
+
+        leader.kind = mate.kind = Character::SquadKind;
+        leader.SetFormation("Wedge.for");
+        mate.JoinFormationOf(&leader);
+        levelFake.player = &leader;
+        squad = {&leader, &mate};
+        levelFake.currentSquad = &squad;
+        mate.position = Vector3(-5, 0, -5);
+        mate.SetState(StateFollow, Soldier::kNoLimit);
+    }
+
+    void TearDown() override
+    {
+        // The soldiers leave their formation before the fixture frees it.
+        soldiers.reset();
+        AIFixture::TearDown();
+    }
+
+    // One frame: the leader walks north at the speed (standing when 0), the mate decides, and his
+    // body carries out the move unless held.
+    void Frame(float leaderSpeed, bool held = false)
+    {
+        leader.velocity = Vector3(0, 0, leaderSpeed);
+        leader.position += leader.velocity * kFrame;
+        leader.UpdateFormationLeader();
+        mate.UpdateAI(kFrame);
+        Matrix3 turn;
+        turn.FromAxisAngle(mate.turnAngle, Vector3(0.0f, 1.0f, 0.0f));
+        mate.rotation = turn * mate.rotation;
+        mate.turnAngle = 0.0f;
+        const Vector3 move = held ? Vector3() : mate.rotation.Transform(mate.moveInput * kFrame);
+        mate.position += Vector3(move.x, 0.0f, move.z);
+        mate.velocity = move * (1.0f / kFrame);
+        mate.moveInput = Vector3();
+        mate.SceneNode::UpdateTransform(kFrame);
+    }
+
+    float Behind() const
+    {
+        return std::hypot(leader.position.x - mate.position.x, leader.position.z - mate.position.z);
+    }
+
+    WaypointGraph graph;
+    LevelFake levelFake;
+    struct Pair {
+        Soldier leader, mate;
+    };
+    std::unique_ptr<Pair> soldiers = std::make_unique<Pair>();
+    Soldier& leader = soldiers->leader;
+    Soldier& mate = soldiers->mate;
+    std::vector<Character*> squad;
+};
+
+} // namespace
+
+// The mate settles beside his standing leader (a route of one waypoint, walked to its end), then
+// the leader sets off: the mate goes with him rather than standing where he settled.
+TEST_F(SquadFollowTest, AMateWhoSettledInsideOneWaypointAreaSetsOffWithHisLeader)
+{
+    for (int i = 0; i < 3 * 30; ++i)
+        Frame(0.0f);
+    const Vector3 settled = mate.position;
+    // Under way as soon as the leader is past his slack, not after standing as if held up.
+    for (int i = 0; i < 2 * 30; ++i)
+        Frame(8.0f);
+    EXPECT_GT(mate.position.DistanceSquared(settled), 5.0f * 5.0f) << "two seconds after the leader set off";
+    for (int i = 0; i < 6 * 30; ++i)
+        Frame(8.0f);
+    EXPECT_GT(mate.position.DistanceSquared(settled), 40.0f * 40.0f) << "the leader walked 64 units";
+    EXPECT_LT(Behind(), 25.0f);
+}
+
+// Held where he stands (a body in the way) for longer than he waits on it, he stops; let go, he
+// catches up with his leader again instead of standing there for good.
+TEST_F(SquadFollowTest, AMateHeldUpForAMomentGoesOnOnceLetGo)
+{
+    for (int i = 0; i < 2 * 30; ++i)
+        Frame(8.0f, true);
+    EXPECT_LT(mate.position.DistanceSquared(Vector3(-5, 0, -5)), 0.01f) << "held";
+    for (int i = 0; i < 10 * 30; ++i)
+        Frame(8.0f);
+    EXPECT_LT(Behind(), 25.0f) << "the leader walked 96 units; mate at " << mate.position.x << ", " << mate.position.z;
+}

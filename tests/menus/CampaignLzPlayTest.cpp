@@ -1,0 +1,266 @@
+// The demo campaign's landing zone and a battle map won through the real program as a player
+// wins them, with keys and the mouse only: New Campaign, the route planned on the planning map,
+// travel, and there the squad walked to the helicopter's beacon behind its leader, or the patrol
+// met on the way shot down. The objective on the way is passed by with I (the farm's own test
+// fights it out). Nothing decides a mission but the play: no cheat word, no result, health or
+// position set by the test.
+#include "tests/menus/CampaignProgram.h"
+#include "tests/mission/ScriptedPlay.h"
+
+#include "campaign/model/CampaignModel.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
+#include "menus/Debrief.h"
+#include "menus/campaign/CampaignAccess.h"
+#include "menus/campaign/CampaignDebriefing.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
+#include "mission/rules/Squad.h"
+#include "world/map/MapObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Seconds = 30; // frames
+// A landing zone in game time, at most.
+constexpr int kMissionFrames = 3 * 60 * Seconds;
+
+float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+class CampaignLzPlayTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }
+    void TearDown() override { EXPECT_EQ(program.ShutDown(), 0); }
+
+    CampaignModel& Campaign() { return CurrentCampaign(); }
+    MissionState* Mission() const { return program.mission; }
+    Player* Leader() const { return play.Leader(); }
+
+    // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
+    void PlanRoute()
+    {
+        ASSERT_EQ(program.State(), PlanningScreen::Instance());
+        const PlanningMapView& view = PlanningScreen::Instance()->GetView();
+        const CampaignPlan& plan = Campaign().GetPlan();
+        const MapPoint2 origin = plan.GetOriginPosition();
+        const auto click = [&](int x, int y) {
+            const MapPoint2 at = view.MapToScreen(float(x), float(y));
+            program.Click(int(at.x + 0.5f), int(at.y + 0.5f));
+        };
+        int lastLZ = -1;
+        for (std::size_t i = 0; i < plan.GetEvents().size(); ++i) {
+            const ::MapPoint& event = plan.GetEvents()[i];
+            if (event.type == ::MapPoint::Objective)
+                click(event.x, event.y);
+            else if (event.type == ::MapPoint::LZ && (float(event.x) != origin.x || float(event.y) != origin.y))
+                lastLZ = int(i);
+        }
+        ASSERT_GE(lastLZ, 0);
+        while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints)
+            click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
+        click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
+        ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
+        ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
+        ASSERT_EQ(program.State(), CampaignScreen::Instance());
+    }
+
+    // Travels fast along the route until a mission runs: rests are taken, the landing zone's
+    // prompt (and a patrol's, when battles are taken) begins its mission, every other event and
+    // the objective are passed by with I.
+    void TravelToAMission(bool battles)
+    {
+        CampaignScreen* screen = CampaignScreen::Instance();
+        for (int leg = 0; leg < 40 && program.State() != Mission(); ++leg) {
+            ASSERT_EQ(program.State(), screen) << "leg " << leg;
+            if (Campaign().screen.travelMode != CampaignModel::Fast) {
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
+            }
+            ASSERT_TRUE(program.RunUntil([&] { return Campaign().screen.promptShown || program.State() != screen; },
+                                         120 * Seconds))
+                << "the squad meets something on its route";
+            if (program.State() != screen)
+                continue;
+            const int prompt = Campaign().screen.promptKind;
+            if (prompt == CampaignModel::RestPrompt)
+                ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
+            else if (prompt == CampaignModel::AtLZPrompt ||
+                     (battles && Campaign().GetPendingEventType() >= 6 && Campaign().GetPendingEventType() <= 8))
+                program.Key(SDL_SCANCODE_SPACE);
+            else
+                program.Key(SDL_SCANCODE_I);
+        }
+        ASSERT_EQ(program.State(), Mission());
+        ASSERT_TRUE(program.RunUntil([&] { return Mission()->IsLevelRunning(); }, 10 * Seconds));
+        play.mission = Mission();
+        play.window = program.window;
+        play.frame = 0;
+    }
+
+    std::vector<Player*> Mates() const
+    {
+        std::vector<Player*> mates;
+        const Squad* squad = Mission()->roster.localSquad;
+        for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
+            if (squad->GetMember(i) != Leader())
+                mates.push_back(squad->GetMember(i));
+        return mates;
+    }
+
+    // The leader walks towards the point, steering by the mouse, for the frames or until he is
+    // within the distance of it.
+    void WalkTowards(const Vector3& to, int frames, float within)
+    {
+        play.PushKey(SDL_SCANCODE_W, true);
+        for (int i = 0; i < frames && !OutOfTime() && Apart(Leader()->position, to) >= within; ++i)
+            play.FrameTowards(to, false);
+        play.PushKey(SDL_SCANCODE_W, false);
+        play.Turn();
+    }
+
+    bool Decided() const { return Mission()->GetMissionResult() != MissionState::Running; }
+
+    std::vector<Character*> LivingEnemies() const
+    {
+        std::vector<Character*> enemies;
+        for (Character* character : Mission()->level.characters)
+            if (character->kind == Character::EnemyKind && character->health > 0 &&
+                !(character->roles & Character::Inactive))
+                enemies.push_back(character);
+        return enemies;
+    }
+
+    bool OutOfTime() const { return play.frame >= kMissionFrames || !Leader() || Leader()->health <= 0 || Decided(); }
+
+    // The weapon turned on the enemy, a round a click, three clicks a second, a fresh magazine now
+    // and then, until he falls or ten seconds have passed.
+    void Fight(Character* enemy)
+    {
+        for (int i = 0; i < 300 && enemy->health > 0 && !OutOfTime(); ++i) {
+            if (i > 6 && i % 10 < 2)
+                play.PushButton(SDL_BUTTON_LEFT, i % 10 == 0);
+            if (i % 150 == 149)
+                play.Tap(SDL_SCANCODE_RETURN);
+            play.FrameTowards(enemy->position + Vector3(0.0f, 1.5f, 0.0f), true);
+        }
+        play.PushButton(SDL_BUTTON_LEFT, false);
+        play.Turn();
+    }
+
+    // Every enemy on the field sought out and shot: the nearest first, walked to within rifle
+    // reach, fired on, closed in on when he still stands.
+    void ClearTheField()
+    {
+        for (int round = 0; round < 40 && !OutOfTime(); ++round) {
+            Character* nearest = nullptr;
+            for (Character* enemy : LivingEnemies())
+                if (!nearest ||
+                    Apart(enemy->position, Leader()->position) < Apart(nearest->position, Leader()->position))
+                    nearest = enemy;
+            if (!nearest)
+                return;
+            const float reach = Apart(nearest->position, Leader()->position) > 90.0f
+                                    ? 85.0f
+                                    : Apart(nearest->position, Leader()->position) * 0.6f;
+            if (Apart(nearest->position, Leader()->position) > 90.0f || round % 2 == 1)
+                WalkTowards(nearest->position, 20 * Seconds, reach);
+            if (!OutOfTime())
+                Fight(nearest);
+        }
+    }
+
+    std::string Where() const
+    {
+        std::ostringstream text;
+        text << Mission()->session.missionFile << ": t=" << play.frame / Seconds << " s, result "
+             << Mission()->GetMissionResult();
+        if (Player* leader = Leader())
+            text << "; leader at (" << leader->position.x << ", " << leader->position.z << ")";
+        for (Player* mate : Mates())
+            text << "; mate at (" << mate->position.x << ", " << mate->position.z << ") health " << mate->health;
+        for (Character* enemy : LivingEnemies())
+            text << "; enemy at (" << enemy->position.x << ", " << enemy->position.z << ")";
+        return text.str();
+    }
+
+    CampaignProgram program;
+    ScriptedPlay play;
+};
+
+// The clear landing zone reached from New Campaign and won by walking the squad to the beacon:
+// the mates leave the landing point behind their leader and the helicopter takes all four.
+TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    TravelToAMission(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(std::string(Mission()->session.missionFile), "Maps/coptermaps/LZclear_01.mis");
+    ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::LZMap);
+    ASSERT_NE(Leader(), nullptr);
+    const std::vector<Player*> mates = Mates();
+    ASSERT_EQ(mates.size(), 3u);
+    std::vector<Vector3> landed;
+    for (Player* mate : mates)
+        landed.push_back(mate->position);
+
+    play.Turn(15);
+    play.Tap(SDL_SCANCODE_F); // the squad told to follow
+    MapObject* beacon = Mission()->level.exitZones[0];
+    ASSERT_NE(beacon, nullptr);
+    const Vector3 start = Leader()->position;
+    // A first stretch: every mate has left the landing point behind his leader.
+    WalkTowards(beacon->GetPosition(), 12 * Seconds, 5.0f);
+    for (std::size_t i = 0; i < mates.size(); ++i)
+        EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f)
+            << "mate " << i << " stays at the landing point; " << Where();
+    // On to the beacon, where the leader waits for his men.
+    WalkTowards(beacon->GetPosition(), kMissionFrames, 3.0f);
+    for (int i = 0; i < 60 * Seconds && !Decided(); ++i)
+        play.Turn();
+    EXPECT_GT(Apart(start, beacon->GetPosition()), 60.0f) << "the beacon is a walk away";
+    const int result = Mission()->GetMissionResult();
+    ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << Where();
+    for (Player* mate : mates)
+        EXPECT_GT(mate->health, 0) << Where();
+
+    // Escape leaves for the debriefing, whose Return goes back to the campaign.
+    program.Turn(3);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(program.State() == CampaignScreen::Instance() || program.State() == CampaignDebriefing::Instance() ||
+                program.State() == PlanningScreen::Instance());
+}
+
+// The first patrol met on the way fought out on its battle map: every enemy on the field sought
+// out and shot by the leader, and the mission won once none stands.
+TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    TravelToAMission(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::BattleMap) << Mission()->session.missionFile;
+    ASSERT_NE(Leader(), nullptr);
+    ASSERT_FALSE(LivingEnemies().empty());
+    play.Turn(15);
+    play.Tap(SDL_SCANCODE_F);
+    ClearTheField();
+    for (int i = 0; i < 3 * Seconds && !Decided(); ++i)
+        play.Turn();
+    ASSERT_EQ(Mission()->GetMissionResult(), MissionState::Won) << Where();
+
+    program.Turn(3);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), CampaignScreen::Instance());
+}
+
+} // namespace
