@@ -50,8 +50,8 @@ void MissionState::ConnectToServer()
     if (net.IsClientConnected() || net.IsServerActive())
         return;
 
-    JoinScreen screen(application->GetDevice(), application->GetFont(Application::Arial), JoinScreen::ConnectingBackdrop,
-                      [] { return platform::os::Milliseconds(); });
+    JoinScreen screen(application->GetDevice(), application->GetFont(Application::Arial),
+                      JoinScreen::ConnectingBackdrop, [] { return platform::os::Milliseconds(); });
     const JoinScreenScope drawn(waitScreen, &screen);
     screen.SetStatus(0, "Loading backdrop.");
     screen.Draw();
