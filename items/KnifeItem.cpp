@@ -33,6 +33,23 @@ KnifeItem::KnifeItem(const ItemDefinition& definition)
 
 KnifeItem::~KnifeItem() = default;
 
+Sound3D* KnifeItem::GetUseSound() const
+{
+    for (const std::unique_ptr<Sound3D>& sound : stabSounds)
+        if (sound)
+            return sound.get();
+    return nullptr;
+}
+
+void KnifeItem::PlayUseSound(const Vector3& at)
+{
+    Sound3D* sound = GetUseSound();
+    if (!sound)
+        return;
+    sound->SetPosition(at.x, at.y, at.z, Sound::NoPlay);
+    useHandle = sound->Play();
+}
+
 bool KnifeItem::BeginUse(bool forced)
 {
     if ((inUse || sinceStab < fireInterval) && !forced)

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "characters/objects/SoundingItem.h"
 #include "items/WeaponItem.h"
 
 class Sound3D;
@@ -9,8 +10,9 @@ class Sound3D;
 // The melee weapon ("Melee"): a stab plays one of three sounds and the owner's firing action, and
 // hits every living character in a narrow cone within reach in the same frame (KnifeStab). The
 // weapon block's reach is effectiveRange; damage and bulletValue2 bound the damage; resource
-// lines 3 to 5 are the stab sounds, line 7 the draw sound. It keeps the WeaponItem block.
-class KnifeItem : public WeaponItem {
+// lines 3 to 5 are the stab sounds, line 7 the draw sound. It keeps the WeaponItem block. Used on
+// a door, the blade working the lock sounds as its first stab sound.
+class KnifeItem : public WeaponItem, public SoundingItem {
 public:
     explicit KnifeItem(const ItemDefinition& definition);
     ~KnifeItem() override;
@@ -25,10 +27,14 @@ public:
         return targetKind == 3 ? 1.0f : -0.002f;
     }
     bool IsMelee() override { return true; }
+    void PlayUseSound(const Vector3& at) override;
+    // The sound of the knife used on something, null when its definition names no stab sound.
+    Sound3D* GetUseSound() const;
 
     bool stabbing = false;
     int stabHandle = -1;
     int stabSoundIndex = -1;
+    int useHandle = -1;
 
 private:
     // Seconds since the last stab: the next one waits the fire interval, whatever animation the

@@ -78,10 +78,15 @@ int Debrief::Enter()
         return 0;
     }
     // A network game that changes to a mission map goes on to its briefing and fit-out with the
-    // session kept: the change has named the mission already, and the main menu would leave the
-    // players connected to a game they can no longer enter.
+    // session kept, the map cycle's mission made the one to brief: the main menu would leave the
+    // players connected to a game they can no longer enter. (A mission file names no follow-up
+    // of its own, so only the cycle's choice counts.)
+    const std::string next = std::move(nextMapPath);
+    nextMapPath.clear();
     if (multiplayerLink && mission->IsNetworkGame() && briefing) {
         multiplayerLink = false;
+        if (!next.empty())
+            mission->SetMissionFile(next.c_str());
         application->SetState(briefing);
         return 0;
     }

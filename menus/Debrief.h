@@ -52,6 +52,8 @@ public:
 
     // Set by whoever switches here when the mission ended in a network game.
     bool multiplayerLink = false;
+    // The mission a network game's map cycle changes to; taken (and cleared) by the next entry.
+    std::string nextMapPath;
 
 private:
     friend Debrief* SingletonInstance<Debrief>();

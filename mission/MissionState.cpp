@@ -58,6 +58,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <strings.h>
 #include <thread>
 
@@ -1071,10 +1072,22 @@ void MissionState::StartServer()
     MissionNetwork& net = RequireNetwork(network);
     Application* application = Application::Instance();
     application->OpenMultiplayerLog();
-    if (!net.IsServerActive() && (session.serverRequested || session.server)) {
+    const bool starting = !net.IsServerActive() && (session.serverRequested || session.server);
+    // The host waits for its own server and its own client as a joining client waits for its
+    // host: on the connecting screen, with the step it stands at.
+    std::optional<JoinScreen> screen;
+    if (starting || (!net.IsClientConnected() && net.IsServerActive()))
+        screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
+                       JoinScreen::ConnectingBackdrop,
+                       [] { return platform::os::Milliseconds(); });
+    const JoinScreenScope drawn(waitScreen, screen ? &*screen : waitScreen);
+    if (starting) {
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
         application->ClearPlayerSlot(slot);
         ResetSession();
+        screen->SetStatus(1, "Starting server.");
+        LogToEngine("Starting server.");
+        screen->Draw();
         if (!net.StartServer(session.maxPlayers)) {
             net.Disconnect();
             net.StopServer();
@@ -1085,6 +1098,9 @@ void MissionState::StartServer()
     if (!net.IsClientConnected() && net.IsServerActive()) {
         session.clientRequested = true;
         session.cancelFlag = true;
+        screen->SetStatus(2, "Connecting local client to server on UDP port.  Hit ESC to cancel.");
+        LogToEngine("Connecting local client to server on UDP port.");
+        screen->Draw();
         net.Connect(LocalServerAddress);
         std::uint32_t lastTry = net.Time();
         while (!net.IsClientConnected() && net.IsServerActive() && session.cancelFlag) {

@@ -744,7 +744,7 @@ public:
     bool AllowsQuickSaves() const;
     // The screens Escape leads to; empty until they exist: Escape leaves the level.
     std::function<void()> openEscapeMenu;
-    std::function<void(bool networkGame)> openDebriefing;
+    std::function<void(bool networkGame, const std::string& nextMap)> openDebriefing;
     // Escape on the end screen of a lost, escaped or surrendered campaign mission: back to the
     // campaign, as its end screen says. Empty: the escape menu opens.
     std::function<void()> leaveDecidedCampaignMission;

@@ -105,7 +105,7 @@ public:
         std::function<void()> escapeMenu;
         // The campaign screen a saved game of a running campaign comes back to, by its kind.
         std::function<void(int kind)> campaignScreen;
-        std::function<void(bool networkGame)> debriefing;
+        std::function<void(bool networkGame, const std::string& nextMap)> debriefing;
         // Leaves a decided campaign mission for the campaign (Escape on its end screen).
         std::function<void()> leaveDecidedCampaignMission;
         // The host's playlist that the map cycle plays: its count and the map of an entry.

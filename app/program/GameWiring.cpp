@@ -5,7 +5,9 @@
 #include "app/program/Program.h"
 #include "campaign/CampaignState.h"
 #include "menus/Briefing.h"
+#include "menus/BriefingArt.h"
 #include "menus/Debrief.h"
+#include "menus/DebriefArt.h"
 #include "menus/EscMenu.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/input/ChatLine.h"
@@ -39,6 +41,8 @@ void InstallGameHooks()
     // The screens before and after a mission draw the line and keep it typing.
     Briefing::Instance()->SetChatLine(chat);
     Debrief::Instance()->SetChatLine(chat);
+    BriefingArt::Instance()->SetChatLine(chat);
+    DebriefArt::Instance()->SetChatLine(chat);
 
     // The item registry belongs to the campaign, above the mission; a saved game in the middle of
     // a campaign brings the campaign into being to load it into.

@@ -171,8 +171,9 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     screens.escapeMenu = [application, escMenu] { application->SetState(escMenu); };
     screens.leaveDecidedCampaignMission = [escMenu] { escMenu->ExitMission(); };
     screens.campaignScreen = [](int kind) { OpenCampaignScreen(kind); };
-    screens.debriefing = [](bool networkGame) {
+    screens.debriefing = [](bool networkGame, const std::string& nextMap) {
         Debrief::Instance()->multiplayerLink = networkGame;
+        Debrief::Instance()->nextMapPath = nextMap;
         Application::Instance()->SetState(Debrief::Instance());
     };
     // The host's map cycle plays the host screen's playlist.

@@ -4,6 +4,7 @@
 #include "app/framework/ImageButton.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/flow/TextLines.h"
+#include "mission/input/ChatLine.h"
 #include "renderer/Device.h"
 
 namespace {
@@ -71,4 +72,12 @@ void ArtScreen::Draw()
     DrawOverCrawl(seconds);
     top->CopyTo(origin.x, origin.y + TopStripY, target);
     bottom->CopyTo(origin.x, origin.y + BottomStripY, target);
+    if (chat)
+        chat->Draw();
+}
+
+void ArtScreen::Update()
+{
+    if (chat)
+        chat->Update();
 }

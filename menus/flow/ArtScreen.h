@@ -6,6 +6,7 @@
 
 #include <string>
 
+class ChatLine;
 class D3DBitmap;
 class ImageButton;
 
@@ -19,9 +20,12 @@ public:
     ~ArtScreen() override;
 
     int Leave() override;
-    void Update() override {}
+    void Update() override;
     void Draw() override;
     bool IsMenu() const override { return true; }
+
+    // The chat line of every screen, handed in by the program: typed and drawn over the art.
+    void SetChatLine(ChatLine* line) { chat = line; }
 
     const ArtCrawl& GetCrawl() const { return crawl; }
     D3DBitmap* GetPicture() const { return picture; }
@@ -50,4 +54,5 @@ private:
     D3DBitmap* picture = nullptr;
     D3DBitmap* top = nullptr;
     D3DBitmap* bottom = nullptr;
+    ChatLine* chat = nullptr;
 };

@@ -130,7 +130,7 @@ void MissionState::KeyDown(int code)
                 std::remove(startSave.c_str());
                 if (openDebriefing) {
                     UnloadLevel();
-                    openDebriefing(session.IsNetworkGame());
+                    openDebriefing(session.IsNetworkGame(), std::string());
                 } else {
                     LeaveLevel();
                 }

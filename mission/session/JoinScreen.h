@@ -16,6 +16,8 @@ class Device;
 class JoinScreen {
 public:
     static constexpr std::uint32_t FrameIntervalMs = 50;
+    // The backdrop of a join's waits and of a host's start-up.
+    static constexpr const char* ConnectingBackdrop = "GameData/Menus/Connecting.tga";
 
     // Loads the backdrop; throws q3DError "Can't load <path>" when it cannot be read. Without a
     // device (the mission alone, in tests) nothing is loaded or drawn.

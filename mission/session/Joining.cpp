@@ -20,7 +20,6 @@ namespace {
 
 // How long a joining client waits for the host to accept it, in ms of the networking clock.
 constexpr std::int32_t JoinWaitMs = 7000;
-constexpr const char* ConnectingBackdrop = "GameData/Menus/Connecting.tga";
 
 } // namespace
 
@@ -51,8 +50,8 @@ void MissionState::ConnectToServer()
     if (net.IsClientConnected() || net.IsServerActive())
         return;
 
-    JoinScreen screen(application->GetDevice(), application->GetFont(Application::Arial), ConnectingBackdrop,
-                      [] { return platform::os::Milliseconds(); });
+    JoinScreen screen(application->GetDevice(), application->GetFont(Application::Arial),
+                      JoinScreen::ConnectingBackdrop, [] { return platform::os::Milliseconds(); });
     const JoinScreenScope drawn(waitScreen, &screen);
     screen.SetStatus(0, "Loading backdrop.");
     screen.Draw();

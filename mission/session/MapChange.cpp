@@ -78,10 +78,10 @@ void MissionState::ClientChangeMap(const char* path)
     }
     UnloadLevel();
     level.definition.Reset();
-    // A mission goes through its debriefing and briefing on a client.
+    // A mission goes through its debriefing, which takes it as the mission to brief, and its
+    // briefing on a client.
     if (NamesMission(path) && session.IsNetworkGame() && openDebriefing) {
-        CopyPath(session.missionFile, path);
-        openDebriefing(true);
+        openDebriefing(true, path);
         return;
     }
     try {

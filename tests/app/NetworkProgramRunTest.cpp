@@ -70,6 +70,13 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     EXPECT_GE(FramesShown(joined.log, "GameData/Menus/Connecting.tga"), 1) << joined.log;
     for (const char* failure : {"Timed out", "Fatal error", "Missing weapon definition"})
         EXPECT_EQ(joined.log.find(failure), std::string::npos) << joined.log;
+    // The host waited for its own server and client on the same screen, saying which step it
+    // stood at.
+    EXPECT_GE(FramesShown(hosted.log, "GameData/Menus/Connecting.tga"), 1) << hosted.log;
+    const std::size_t starting = hosted.log.find("Starting server.");
+    EXPECT_NE(starting, std::string::npos) << hosted.log;
+    EXPECT_NE(hosted.log.find("Connecting local client to server on UDP port.", starting), std::string::npos)
+        << hosted.log;
     for (const RunResult* run : {&joined, &hosted}) {
         EXPECT_EQ(run->log.find("unknown packet error"), std::string::npos) << run->log;
         // The layer's own reports (refused or malformed traffic) would follow "Network: " too.

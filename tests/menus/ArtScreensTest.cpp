@@ -3,6 +3,7 @@
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ImageButton.h"
+#include "app/program/GameWiring.h"
 #include "menus/Briefing.h"
 #include "menus/BriefingArt.h"
 #include "menus/Debrief.h"
@@ -11,6 +12,7 @@
 #include "menus/UserMissions.h"
 #include "menus/flow/ArtCrawl.h"
 #include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
 
 #include <string>
 #include <vector>
@@ -205,6 +207,55 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
         EXPECT_EQ(application->GetState(), Debrief::Instance());
         EXPECT_NE(Debrief::Instance()->GetContinueButton(), nullptr);
         TearDown();
+    }
+}
+
+// The players of a network game chat on every screen around a mission: the line being typed is
+// drawn over the briefing's and the debriefing's art as over the briefing and the debriefing, in
+// its band above the screen's bottom, as the program wires them.
+TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
+{
+    ChooseDuskMission();
+    InstallGameHooks();
+    ChatLine& chat = ChatLine::Instance();
+    MissionState* mission = MissionState::Instance();
+    // The band's left end, where the typed text starts, left of the centred 800 x 600 layout.
+    auto band = [&] {
+        std::vector<std::uint32_t> pixels;
+        const int top = device->GetTargetHeight() - ChatLine::BottomOffset;
+        for (int y = top; y < top + ChatLine::BackgroundHeight; ++y)
+            for (int x = 0; x < 100; ++x)
+                pixels.push_back(BackBufferPixel(x, y));
+        return pixels;
+    };
+    const struct {
+        const char* name;
+        GameState* (*screen)();
+        void (*reach)(Application*, MissionState*);
+    } cases[] = {
+        {"briefing art", [] { return static_cast<GameState*>(BriefingArt::Instance()); },
+         [](Application*, MissionState*) {}},
+        {"briefing", [] { return static_cast<GameState*>(Briefing::Instance()); },
+         [](Application* application, MissionState*) { application->SetState(Briefing::Instance()); }},
+        {"debriefing art", [] { return static_cast<GameState*>(DebriefArt::Instance()); },
+         [](Application* application, MissionState* mission) {
+             mission->SetMissionResult(MissionState::Won);
+             application->SetState(Debrief::Instance());
+         }},
+        {"debriefing", [] { return static_cast<GameState*>(Debrief::Instance()); },
+         [](Application* application, MissionState*) { application->SetState(Debrief::Instance()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach(application, mission);
+        ASSERT_EQ(application->GetState(), c.screen());
+        chat.Clear();
+        Turn();
+        const std::vector<std::uint32_t> closed = band();
+        chat.SetText("WWWW");
+        Turn();
+        EXPECT_NE(band(), closed) << "no chat line drawn";
+        chat.Clear();
     }
 }
 

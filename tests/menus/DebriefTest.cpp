@@ -60,4 +60,34 @@ TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
     }
 }
 
+// A network game's map cycle that changes to a mission passes through the debriefing to that
+// mission's briefing: the debriefing makes the cycle's mission the one to brief, once, and keeps
+// the session.
+TEST_F(DebriefScreen, ANetworkChangeToAMissionBriefsTheCyclesMission)
+{
+    Start(1024, 768);
+    MissionState* mission = MissionState::Instance();
+    Debrief* debrief = Debrief::Instance();
+    debrief->SetBriefing(Briefing::Instance());
+    mission->session.SetRole(NetworkRole::Client);
+    mission->SetMissionFile("Maps/Dusk/mission.mis");
+    debrief->multiplayerLink = true;
+    debrief->nextMapPath = "Maps/Demo/mission.mis";
+    application->SetState(debrief);
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_STREQ(mission->MissionFile(), "Maps/Demo/mission.mis");
+    EXPECT_TRUE(mission->IsNetworkGame());
+    EXPECT_FALSE(debrief->multiplayerLink);
+    EXPECT_TRUE(debrief->nextMapPath.empty());
+    Turn();
+
+    // Without a map from the cycle the mission to brief stays the one there is.
+    mission->SetMissionFile("Maps/Demo/mission.mis");
+    debrief->multiplayerLink = true;
+    application->SetState(debrief);
+    EXPECT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_STREQ(mission->MissionFile(), "Maps/Demo/mission.mis");
+    mission->session.SetRole(NetworkRole::SinglePlayer);
+}
+
 } // namespace

@@ -401,7 +401,7 @@ TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscape
     // A lost mission offers the escape menu; a won one deletes its start save and goes on to
     // the debriefing.
     int debriefings = 0;
-    mission->openDebriefing = [&](bool networkGame) {
+    mission->openDebriefing = [&](bool networkGame, const std::string&) {
         EXPECT_FALSE(networkGame);
         ++debriefings;
     };

@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "characters/level/RunningLevel.h"
+#include "characters/objects/SoundingItem.h"
 #include "engine/core/RandomMT.h"
 #include "items/ItemFactory.h"
 #include "items/ItemServices.h"
 #include "items/KnifeItem.h"
 #include "items/NoLevelItems.h"
 #include "items/projectiles/KnifeStab.h"
+#include "media/Sound3D.h"
+#include "tests/characters/LoopbackVoices.h"
 #include "tests/items/body/ItemFixture.h"
+#include "tools/demodata/writers/WaveWriter.h"
 
 namespace {
 
@@ -137,4 +141,50 @@ TEST_F(KnifeTest, KnifeFromItsDefinitionStabsOnce)
     EXPECT_FALSE(knife->BeginUse(false)) << "the next stab waits the definition's 0.6 s fire interval";
     knife->UpdateTransform(0.6f);
     EXPECT_TRUE(knife->BeginUse(false));
+}
+
+// Used on a door (the door plays the sound of any item that has one), the knife sounds as its
+// first stab sound where the user stands; a knife without stab sounds stays silent.
+TEST_F(KnifeTest, UsedOnSomethingTheKnifeSoundsWhereItsUserStands)
+{
+    std::unique_ptr<SoundSystem> sound = OpenLoopbackSoundSystem();
+    ASSERT_NE(sound, nullptr);
+    Application::Instance()->SetSoundSystem(sound.get());
+    std::filesystem::create_directories("Sound/Knife");
+    WriteFile("Sound/Knife/stab.wav", WriteWave(std::vector<std::int16_t>(22050, 1000), 22050, 1));
+    std::filesystem::create_directories("Defs");
+    const struct {
+        const char* name;
+        const char* stabSounds; // resource lines 3 to 5
+        bool heard;
+    } cases[] = {
+        {"with stab sounds", "-\nSound/Knife/stab.wav\nSound/Knife/stab.wav\n", true},
+        {"without", "-\n-\n-\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("Knife\nA knife\n-\n0.5\n0\n0\n1\n0\nMelee\nUnarmed\n@\n@\n@\nN/A\n"
+                                             "1\n1\n0\n1\n0\n0\n5\n5\n50\n0.6\n1\n0\n0\nBip01 R Hand\nnone\n10\n20\n50\n"
+                                             "-\n-\n") +
+                                 c.stabSounds + "-\n-\n";
+        WriteFile("Defs/knife.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
+        ItemDefinition definition;
+        ASSERT_TRUE(LoadItemDefinition("Defs/knife.idf", definition));
+        std::unique_ptr<CarriedItem> item(CreateItemFromDefinition(&definition, "Knife"));
+        auto* knife = dynamic_cast<KnifeItem*>(item.get());
+        ASSERT_NE(knife, nullptr);
+        auto* sounding = dynamic_cast<SoundingItem*>(item.get());
+        ASSERT_NE(sounding, nullptr);
+        const Vector3 at(12.0f, 3.0f, -7.0f);
+        sounding->PlayUseSound(at);
+        Sound3D* use = knife->GetUseSound();
+        EXPECT_EQ(use != nullptr, c.heard);
+        if (!use)
+            continue;
+        ASSERT_NE(knife->useHandle, -1);
+        EXPECT_TRUE(use->IsPlaying(knife->useHandle));
+        EXPECT_LT((use->position - at).Length(), 1e-4f);
+        EXPECT_EQ(knife->stabHandle, -1) << "no stab: nobody is hurt";
+    }
+    Application::Instance()->SetSoundSystem(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "tests/multiplayer/program/ProgramCopies.h"
 #include "tests/mission/ScriptedInput.h"
 
+#include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
@@ -187,6 +188,18 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
     alpha.position = near;
     if (auto* soldier = dynamic_cast<Player*>(&alpha))
         soldier->sendNow = 1;
+
+    // A second strike is refused while this one runs (its bombs fall seconds later): the caller
+    // reads why, and the radio does not stay in his hands.
+    const auto refused = [] {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text == "Can't call another air strike while one is in progress.")
+                return true;
+        return false;
+    };
+    Press(ItemKey(alpha, radio));
+    EXPECT_TRUE(TurnMainLoopUntil(refused)) << ReadFile("q3D.log");
+    EXPECT_NE(alpha.GetHeldItem(), radio);
 
     // Every change of his health from here on: one report of one blast is one fall.
     const int before = alpha.health;
