@@ -191,7 +191,10 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
             soldier->sendNow = 1;
         for (int turn = 0; turn < 10; ++turn)
             TurnMainLoop();
-        TurnMainLoopUntil(standing);
+        // A while at most: one who lands on another soldier never counts as standing.
+        const auto landing = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!standing() && std::chrono::steady_clock::now() < landing)
+            TurnMainLoop();
     };
     for (int i = 0; i < 3; ++i)
         stepInFront(false);
