@@ -16,7 +16,8 @@ class AutoRifleItem : public WeaponItem {
 public:
     static constexpr std::uint32_t kBlockSize = 5;
     static constexpr int kReloadAction = 13;
-    static constexpr int kAutomaticReloadOption = 95;
+    // The options' "Automatic Reload" (on by default).
+    static constexpr int kAutomaticReloadOption = 4;
 
     // Reads the definition and loads the resources it names; throws q3DError.
     explicit AutoRifleItem(const ItemDefinition& definition);

@@ -30,7 +30,8 @@ namespace {
 
 constexpr int kEscapeKey = 27;
 constexpr int kSniperSkill = 6;
-constexpr int kAutomaticReloadOption = 95;
+// The options' "Automatic Reload" (on by default).
+constexpr int kAutomaticReloadOption = 4;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/MovementRecords.h"
 #include "multiplayer/protocol/SessionRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
 
@@ -96,12 +97,32 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& me
         return message.Refuse("the slot has a squad already");
     }
     LogToEngine("<Network/Server> Squad of player %u made with %d members", unsigned(slot), squad->GetMemberCount());
+    // Each squad's places follow its record in the same order, so the soldiers exist when their
+    // places come: the newcomer's soldiers stand where the host put them, clear of the squads it
+    // placed in the same moments, and every copy sees each squad where it stands from the first
+    // frame, not where its own spawn choice put it until the next movement record.
+    const protocol::MessageRow* placeRow = protocol::FindMessage(protocol::OwnSquadAdded);
+    const auto sendPlaces = [&](Squad& placed, bool allBut) {
+        if (!placeRow || (own && !allBut))
+            return;
+        for (const std::vector<std::uint8_t>& place : EncodeSquadPlaces(placed))
+            if (allBut)
+                server.SendToAllExcept(place.data(), place.size(), slot, placeRow->sendToClients.priority,
+                                       placeRow->sendToClients.reliability);
+            else
+                server.SendToPlayer(place.data(), place.size(), slot, placeRow->sendToClients.priority,
+                                    placeRow->sendToClients.reliability);
+    };
     for (const auto& other : mission->roster.squads)
-        if (other && other.get() != squad && other->playerSlot >= 0 && other->playerSlot < protocol::PlayerSlots)
+        if (other && other.get() != squad && other->playerSlot >= 0 && other->playerSlot < protocol::PlayerSlots) {
             SendSquad(server, DescribeSquad(*other), protocol::SquadAdded, slot, false);
+            sendPlaces(*other, false);
+        }
     const SquadData data = DescribeSquad(*squad);
     SendSquad(server, data, protocol::OwnSquadAdded, slot, false);
     SendSquad(server, data, protocol::SquadAdded, slot, true);
+    sendPlaces(*squad, false);
+    sendPlaces(*squad, true);
 }
 
 // A squad the host made, on a client that does not host (the host made it already).
@@ -258,6 +279,17 @@ void NameSquadObjects(Squad& squad, const SquadData& data)
         for (std::size_t k = 0; k < inventory.size(); ++k)
             inventory[k]->SetID(data.items[i][k]);
     }
+}
+
+std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad)
+{
+    std::vector<std::vector<std::uint8_t>> places;
+    for (int i = 0; i < squad.GetMemberCount(); ++i)
+        if (Player* member = squad.GetMember(i); member && member->HasID())
+            places.push_back(protocol::Encode(
+                protocol::PositionAnswerRecord{.object = std::uint16_t(member->GetID()), .position = member->position},
+                protocol::PositionAnswer));
+    return places;
 }
 
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient)

@@ -45,6 +45,11 @@ SquadData DescribeSquad(Squad& squad);
 // Gives the squad and its members' items the host's identifiers (a record that names no items
 // leaves them as they are; a member whose item count differs keeps his).
 void NameSquadObjects(Squad& squad, const SquadData& data);
+// Where the host put each member of the squad, as position answers (184), one record a member.
+// A machine that placed the squad itself chose without the squads the host placed in the same
+// moments (two players who join together stood in each other); the owner's soldiers take these
+// places, and his movement records then carry them to everybody.
+std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad);
 
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient);
 void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client);

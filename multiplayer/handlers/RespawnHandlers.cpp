@@ -48,6 +48,10 @@ Refusal RespawnSquad(const HandlerLinks& links, const protocol::SquadRespawnReco
     if (const protocol::MessageRow* squadRow = protocol::FindMessage(protocol::SquadAdded); squadRow && links.toClients) {
         const std::vector<std::uint8_t> named = EncodeSquadData(protocol::SquadAdded, DescribeSquad(*squad));
         links.toClients(named.data(), named.size(), protocol::NoPlayer, squadRow->sendToClients);
+        // They stand where the host put them, clear of the others: the owner's machine would
+        // otherwise bring them back where they first stood, on whoever stands there now.
+        for (const std::vector<std::uint8_t>& place : EncodeSquadPlaces(*squad))
+            links.toClients(place.data(), place.size(), protocol::NoPlayer, squadRow->sendToClients);
     }
     return {};
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/level/NoLevel.h"
 #include "characters/level/RunningLevel.h"
 #include "items/AutoRifleItem.h"
 #include "items/ItemFactory.h"
@@ -122,6 +124,33 @@ TEST_F(AutoRifleTest, FullAutomaticEmptiesTheMagazineAndAComputerOwnerReloads)
     rifle.cartridges = 0;
     rifle.timeSinceShot = 1.0f;
     EXPECT_FALSE(rifle.BeginUse(false));
+}
+
+// The player's own rifle reloads by itself when it runs dry only with the options' Automatic
+// Reload on (the default); off, it waits for the reload key.
+TEST_F(AutoRifleTest, ThePlayersEmptyRifleReloadsByItselfWithAutomaticReloadOn)
+{
+    struct PlayerScene : NoLevel {
+        Character* player = nullptr;
+        Character* CurrentPlayer() override { return player; }
+    } scene;
+    scene.player = soldier.get();
+    level.reset();
+    level.emplace(RunningLevel::Services{.items = &items, .scene = &scene});
+    Options* options = Options::Instance();
+    const std::int32_t saved = options->GetOption(AutoRifleItem::kAutomaticReloadOption);
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "on" : "off");
+        options->SetOption(AutoRifleItem::kAutomaticReloadOption, automatic ? 1 : 0);
+        AutoRifleItem& rifle = Arm(5, -1, 0.05f, 2);
+        ASSERT_TRUE(rifle.BeginUse(false));
+        Run(rifle, 120);
+        EXPECT_FALSE(rifle.IsInUse());
+        EXPECT_EQ(rifle.cartridges, automatic ? 5 : 0);
+        EXPECT_EQ(rifle.magazines, automatic ? 1 : 2);
+        soldier->DeleteInventory();
+    }
+    options->SetOption(AutoRifleItem::kAutomaticReloadOption, saved);
 }
 
 TEST_F(AutoRifleTest, ReloadRules)

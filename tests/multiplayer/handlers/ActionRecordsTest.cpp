@@ -297,7 +297,8 @@ TEST_F(ActionRecordsTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
 }
 
 // A defeated squad brought back by the host carries its set-up's items again, and every client
-// is told of each soldier that came back; a client brings a soldier back with his items too.
+// is told of each soldier that came back and where the host put him; a client brings a soldier
+// back with his items too, where the host put him, not where he first stood.
 TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
 {
     for (int i = 0; i < squad->GetMemberCount(); ++i)
@@ -311,7 +312,8 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
     for (CarriedItem* item : member->GetInventory())
         knives += std::string(item->name) == "Knife";
     EXPECT_EQ(knives, 1) << "the knife he kept is not made twice";
-    ASSERT_EQ(sent.size(), std::size_t(squad->GetMemberCount()) + 1);
+    const std::size_t members = std::size_t(squad->GetMemberCount());
+    ASSERT_EQ(sent.size(), 2 * members + 1);
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         EXPECT_EQ(sent[std::size_t(i)].bytes, Bytes(protocol::RespawnCharacterRecord{.character = IdOf(squad->GetMember(i))},
                                                     protocol::RespawnCharacter));
@@ -320,8 +322,9 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
     // Then the squad once more, naming the new items as the host named them.
     handlers::SquadData told;
     std::string reason;
-    ASSERT_TRUE(handlers::DecodeSquadData(sent.back().bytes.data(), sent.back().bytes.size(), told, reason)) << reason;
-    EXPECT_EQ(sent.back().bytes[0], protocol::SquadAdded);
+    const std::vector<std::uint8_t>& squadRecord = sent[members].bytes;
+    ASSERT_TRUE(handlers::DecodeSquadData(squadRecord.data(), squadRecord.size(), told, reason)) << reason;
+    EXPECT_EQ(squadRecord[0], protocol::SquadAdded);
     ASSERT_EQ(told.items.size(), std::size_t(squad->GetMemberCount()));
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         std::vector<std::uint16_t> carried;
@@ -330,11 +333,28 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
         EXPECT_EQ(told.items[std::size_t(i)], carried) << "member " << i;
     }
 
-    // The client's copy follows the host's word.
+    // Last, each soldier's place.
+    for (std::size_t i = 0; i < members; ++i) {
+        Player* soldier = squad->GetMember(int(i));
+        EXPECT_EQ(sent[members + 1 + i].bytes,
+                  Bytes(protocol::PositionAnswerRecord{.object = IdOf(soldier), .position = soldier->position},
+                        protocol::PositionAnswer))
+            << "member " << i;
+        EXPECT_EQ(sent[members + 1 + i].except, NoPlayer);
+    }
+
+    // The client's copy follows the host's word, to the place too: on its own it would bring the
+    // soldier back where he first stood, whoever stands there now.
+    const Vector3 placed = member->position;
+    const Vector3 first = placed + Vector3(20.0f, 0.0f, 20.0f);
+    member->SetPosition(first.x, first.y, first.z);
     Kill(member);
     EXPECT_EQ(ToClient(sent[1].bytes).outcome, Outcome::Handled) << Logged();
     EXPECT_EQ(member->health, 100);
     EXPECT_TRUE(Armed(member));
+    EXPECT_GT((member->position - placed).Length(), 10.0f);
+    EXPECT_EQ(ToClient(sent[members + 2].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_LT((member->position - placed).Length(), 0.01f);
 }
 
 // The two records of a vehicle's state go their own ways: a periodic one that arrives after a

@@ -115,7 +115,7 @@ void ExpectSameView(const std::string& hostView, const std::string& view, const 
 constexpr float kApart = 2.0f;
 
 // The soldiers of the players' squads on this copy that stand in each other, by slot and member.
-[[maybe_unused]] std::string OverlappingSoldiers()
+std::string OverlappingSoldiers()
 {
     std::vector<std::pair<std::string, const Player*>> soldiers;
     for (const auto& squad : MissionState::Instance()->roster.squads)
@@ -279,11 +279,9 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return platform::net::TimeDifference(platform::net::GetTime(), joined) > kStandingRecordMs + kLongestGlideMs;
     }));
-#ifndef __SANITIZE_ADDRESS__
-    // Under the sanitizers two clients that join together were once spawned 0.67 apart in the
-    // cooperative game: the cause is not found yet, so there only the plain build checks it.
+    // Two clients that join together each placed their own squad without the other's: the
+    // places are the host's.
     EXPECT_EQ(OverlappingSoldiers(), "") << ReadFile("q3D.log");
-#endif
 
     Walk();
     for (int i = 0; i < 30; ++i)

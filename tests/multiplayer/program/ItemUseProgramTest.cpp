@@ -171,7 +171,12 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
     // Alpha steps to where the middle of his view, 12 units ahead, is the host's soldier, and fires
     // until the host's word lays him down. Placed in the air he falls, and his hands are busy
     // while he lands (longer under the sanitizers): the bursts go on, each after a step that keeps
-    // the aim without lifting him again.
+    // the aim without lifting him again, once he stands (a burst fired as he falls sinks with his
+    // view; on a loaded machine a whole magazine went so). His rifle reloads by itself when it runs
+    // dry, as the options' Automatic Reload has it by default. The host brings its soldier back two
+    // seconds or more after his death, which on a loaded machine can pass between two looks here: the death
+    // this copy took counts on its score table.
+    const auto standing = [&] { return alpha.fallRate <= 1.0f; };
     const auto stepInFront = [&](bool keepHeight) {
         HitResult ray;
         if (!mission->GetCenterRay(ray))
@@ -186,17 +191,25 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
             soldier->sendNow = 1;
         for (int turn = 0; turn < 10; ++turn)
             TurnMainLoop();
+        // A while at most: one who lands on another soldier never counts as standing.
+        const auto landing = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!standing() && std::chrono::steady_clock::now() < landing)
+            TurnMainLoop();
     };
     for (int i = 0; i < 3; ++i)
         stepInFront(false);
     ASSERT_GT(target->health, 0);
+    const int deaths = mission->GetDeaths(0);
+    const auto laidDown = [&] { return target->health <= 0 || mission->GetDeaths(0) > deaths; };
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (target->health > 0 && std::chrono::steady_clock::now() < giveUp) {
+    while (!laidDown() && std::chrono::steady_clock::now() < giveUp) {
         Fire(std::chrono::milliseconds(700));
         stepInFront(true);
     }
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return target->health <= 0; }))
-        << "the host's soldier still has " << target->health << "\n" << host->Log();
+    ASSERT_TRUE(TurnMainLoopUntil(laidDown))
+        << "the host's soldier still has " << target->health << "; the rifle has " << rifle->GetCartridges()
+        << " cartridges and " << rifle->GetMagazines() << " magazines\n"
+        << host->Log();
 
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();

@@ -12,6 +12,8 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
 #include "menus/host/HostConfig.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
@@ -89,6 +91,19 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && join.CountInLog("arrived with 1 members") == 2; }))
         << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join.Log();
 
+    // Alpha's soldier dies and the host brings him back with new items: what he held before lies
+    // on the ground of the old map on both copies.
+    Character* fallen = nullptr;
+    for (const auto& squad : mission->roster.squads)
+        if (squad && squad->playerSlot >= 0 && squad.get() != mission->roster.localSquad)
+            fallen = squad->GetLeader();
+    ASSERT_NE(fallen, nullptr);
+    fallen->Die(true, -1, -1, "");
+    for (int i = 0; i < 30; ++i)
+        TurnMainLoop();
+    ASSERT_TRUE(mission->RespawnCharacter(fallen, true, true));
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("arrived with 1 members") >= 3; })) << join.Log();
+
     // A quarter second a frame: the host's minute runs out in some 240 frames.
     injectedclock::Inject(mission, [] { return 0.25f; });
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->IsIntermission(); })) << ReadFile("q3D.log");
@@ -136,7 +151,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     })) << ReadFile("q3D.log");
     EXPECT_EQ(join.Log().find("Connection Lost"), std::string::npos) << join.Log();
     // Every object of the new map has one identifier, the host's, on both copies.
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("arrived with 1 members") >= 4; })) << join.Log();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("arrived with 1 members") >= 5; })) << join.Log();
     for (int i = 0; i < 60; ++i)
         TurnMainLoop();
     EXPECT_EQ(join.CountInLog("which has an existing node"), 0) << join.Log();
