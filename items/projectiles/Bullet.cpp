@@ -339,7 +339,7 @@ void Bullet::HitCharacter(Character* victim, int amount, const HitResult& hit, c
             if (options && options->GetOption(Options::DamageRealism) == 0 && victim->kind == Character::SquadKind)
                 react = false;
             const int controller = shooter ? shooter->GetController() : 2;
-            if (IsNetworkClientConnected() || IsNetworkServerActive()) {
+            if (IsNetworkGame()) {
                 if (controller != 0)
                     react = false;
             } else if (controller != 0 && amount >= victim->health) {

@@ -734,7 +734,7 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     if (controls.pendingItemDelay > 0)
         return shown;
     // The others are told first, so that what selecting it sends reaches them after it.
-    if (IsNetworkClientConnected())
+    if (IsNetworkGame())
         RunningLevel::Network().ClientSendSelectItem(controlled->GetID(), controls.pendingItem->GetID());
     controlled->SelectItem(controls.pendingItem);
     controls.pendingItem = nullptr;
