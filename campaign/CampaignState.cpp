@@ -97,7 +97,7 @@ void CampaignState::AddItemDefinition(std::unique_ptr<ItemDefinition> definition
 
 void CampaignState::StripWeaponsFromLoadout(char (&names)[SoldierRecord::SlotCount][SoldierRecord::ItemNameSize])
 {
-    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
+    if (!IsNetworkGame())
         return;
     for (auto& name : names) {
         const ItemDefinition* definition = FindItemDefinitionByName(name);

@@ -175,7 +175,7 @@ void Item::SetOwner(Character* newOwner)
 
 void Item::SetDeleteTime(std::uint32_t time)
 {
-    if (IsNetworkGameRunning())
+    if (IsNetworkGame())
         deleteTime = time;
 }
 

@@ -132,7 +132,7 @@ bool BinocularsItem::OnKeyDown(int key)
     if (key == kEscapeKey || action == 10 || action == 11 || action == 14 || action == 46) {
         if (owner) {
             ItemServices& services = LevelItemServices();
-            if (IsNetworkClientConnected())
+            if (IsNetworkGame())
                 services.SendSelectItem(owner->GetID(), previousItemID);
             owner->SelectItemByID(previousItemID);
         }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/framework/Application.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/filesystem/PackFile.h"
 #include "media/Sound2D.h"
 
@@ -51,7 +52,7 @@ void TileSounds::PlayRandom(int set, float volume)
 {
     if ((set != 0 && set != 1) || counts[set] <= 0)
         return;
-    if (Sound2D* sound = sounds[set][std::rand() % counts[set]])
+    if (Sound2D* sound = sounds[set][int(LocalRandom()) % counts[set]])
         sound->Play(volume, Sound::KeepLoops);
 }
 

@@ -123,7 +123,7 @@ void WeaponItem::Reload()
         return;
     --magazines;
     cartridges = magazineCapacity;
-    if (IsNetworkGameRunning() && owner && owner == RunningLevel::Scene().CurrentPlayer() && IsNetworkClientConnected()) {
+    if (IsNetworkGame() && owner && owner == RunningLevel::Scene().CurrentPlayer()) {
         ItemServices& services = LevelItemServices();
         services.SendAmmunition(owner->GetID(), GetID(), cartridges, magazines);
     }

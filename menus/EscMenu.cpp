@@ -30,11 +30,6 @@ constexpr int Gap = 5;
 constexpr int RowY = 5;
 constexpr const char* savingDisabledText = "Saving disabled when mission failed";
 
-bool NetworkGame()
-{
-    return MissionState::Instance()->IsNetworkGame();
-}
-
 } // namespace
 
 EscMenu* EscMenu::Instance()
@@ -55,7 +50,7 @@ std::string EscMenu::StartSavePath()
 bool EscMenu::IsShown(int button) const
 {
     MissionState* mission = MissionState::Instance();
-    const bool single = !NetworkGame();
+    const bool single = !mission->IsNetworkGame();
     switch (button) {
     case Resume:
     case OptionsButton:

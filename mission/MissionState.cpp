@@ -16,6 +16,7 @@
 #include "engine/camera/Camera.h"
 #include "mission/drawing/Hud.h"
 #include "engine/core/FormatText.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
@@ -829,7 +830,7 @@ void MissionState::UpdateMusic(float step)
     if (level.combatFlag) {
         if (!level.previousCombatFlag) {
             char track[64];
-            std::snprintf(track, sizeof track, "Sound/Music/Battle%02d.ogg", std::rand() % 5 + 1);
+            std::snprintf(track, sizeof track, "Sound/Music/Battle%02d.ogg", int(LocalRandom()) % 5 + 1);
             application->PlayMusic(track);
             audio.battleMusic = true;
         }
@@ -843,7 +844,7 @@ void MissionState::UpdateMusic(float step)
             application->StopMusic();
     }
     if (audio.musicTimer < 0.0f) {
-        audio.musicTimer = 120.0f + 30.0f * float(std::rand()) / float(RAND_MAX);
+        audio.musicTimer = 120.0f + 30.0f * float(LocalRandom()) / float(RAND_MAX);
         const int previous = audio.ambientToggle;
         audio.ambientToggle ^= 1;
         const char* path = audio.musicNames[previous][0] ? audio.musicNames[previous] : audio.musicNames[audio.ambientToggle];

@@ -9,6 +9,7 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/protocol/CombatRecords.h"
 #include "platform/net/BitStream.h"
 
 #include <cstdio>
@@ -25,7 +26,6 @@ constexpr std::uint8_t kKicked = 200;
 constexpr std::uint8_t kOtherKicked = 147;
 constexpr std::uint8_t kOtherBanned = 148;
 constexpr std::uint8_t kOtherSubnetBanned = 149;
-constexpr std::size_t kHealthLength = 7;
 bool ValidSlot(int slot) { return slot >= 0 && slot < PlayerSlots::Count; }
 
 // The host's own player is the slot of this machine's client. Its address, 127.0.0.1, does not
@@ -142,15 +142,12 @@ void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot)
     ServerKickPlayer(server, slots, slot);
 }
 
-std::string ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
-                                 std::size_t length, const char* path)
+std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, int slot,
+                                 const protocol::HealthRecord& record, const char* path)
 {
-    if (length != kHealthLength || !ValidSlot(slot))
-        return "health record of " + std::to_string(length) + " bytes from slot " + std::to_string(slot);
-    const std::uint16_t object = std::uint16_t(data[1] | (data[2] << 8));
-    std::int32_t health = 0;
-    std::memcpy(&health, data + 3, 4);
-    if (health > 100) {
+    if (!ValidSlot(slot))
+        return "health record from slot " + std::to_string(slot);
+    if (record.health > 100) {
         const std::string line = "<Network/Server> Health set to > 100 packet from " +
                                  std::string(Application::Instance()->GetPlayerName(slot)) + "(" +
                                  PlayerAddress(slots, slot) + "), autoban effected.";
@@ -160,16 +157,17 @@ std::string ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int 
     }
     // A player heals only his own living soldiers, and never below nothing: otherwise any player
     // could set anybody's health, the others' soldiers' included, and everyone would take it.
-    if (health < 0)
-        return "health " + std::to_string(health) + " below 0";
-    Character* target = handlers::LivingCharacter(object);
+    if (record.health < 0)
+        return "health " + std::to_string(record.health) + " below 0";
+    Character* target = handlers::LivingCharacter(record.object);
     if (!target)
-        return "object " + std::to_string(object) + " is missing, dead or not a character";
+        return "object " + std::to_string(record.object) + " is missing, dead or not a character";
     const std::uint16_t actor = IsOwnPlayer(slot) ? protocol::NoPlayer : std::uint16_t(slot);
     if (!handlers::MayAct(target, actor))
-        return "soldier " + std::to_string(object) + " is not player " + std::to_string(slot) + "'s";
-    target->health = health;
-    server.SendToAllExcept(data, length, platform::net::kNoPlayerIndex, PacketPriority::High,
+        return "soldier " + std::to_string(record.object) + " is not player " + std::to_string(slot) + "'s";
+    target->health = record.health;
+    const std::vector<std::uint8_t> relayed = protocol::Encode(record, protocol::Health);
+    server.SendToAllExcept(relayed.data(), relayed.size(), platform::net::kNoPlayerIndex, PacketPriority::High,
                            PacketReliability::ReliableOrdered);
     return {};
 }

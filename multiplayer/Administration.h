@@ -9,6 +9,10 @@
 class NetworkServer;
 class PlayerSlots;
 
+namespace protocol {
+struct HealthRecord;
+}
+
 // The host's administration of players: kicks, bans of an address or its subnet, the ban list
 // file, and the automatic kick and ban that answer tampered records.
 namespace administration {
@@ -30,11 +34,11 @@ bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot);
 void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool exactAddress, const char* path = kBanFile);
 // Event 26 from a player: the player is kicked.
 void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot);
-// Record 71 (identifier, uint16 object, int32 health) from a player: a health over 100 bans the
-// sender's subnet; a health of 0 to 100 for a living soldier of the sender's own squads (any
-// character for the host's own client) is taken and every player hears of it. Returns why any
-// other record was refused (empty when it was taken or answered with the ban).
-std::string ServerOnHealthPacket(NetworkServer& server, PlayerSlots& slots, int slot, const std::uint8_t* data,
-                          std::size_t length, const char* path = kBanFile);
+// Record 71 from a player, read and checked: a health over 100 bans the sender's subnet; a health
+// of 0 to 100 for a living soldier of the sender's own squads (any character for the host's own
+// client) is taken and every player hears of it. Returns why any other record was refused (empty
+// when it was taken or answered with the ban).
+std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, int slot,
+                                 const protocol::HealthRecord& record, const char* path = kBanFile);
 
 } // namespace administration

@@ -10,6 +10,7 @@
 #include "engine/binding/RendererBinding.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -441,7 +442,7 @@ int StartProgram(const char* commandLine)
     LoadingBackdrop = nullptr;
 
     const unsigned seed = unsigned(device->GetTime());
-    std::srand(seed);
+    SeedLocalRandom(seed);
     seedMT(seed);
     PackFileSetArchiveExtension(".qa");
 

@@ -228,9 +228,9 @@ void AI::FollowPatrol(float elapsed)
             follower.Advance();
             const auto* reached = static_cast<const Waypoint*>(follower.currentNode->item);
             if ((reached->waitMin > 0.0f || reached->waitMax > 0.0f) &&
-                (IsNetworkServerActive() || !IsNetworkClientConnected())) {
+                (IsNetworkServerActive() || !IsNetworkGame())) {
                 waitTimer = reached->waitMin;
-                if (IsNetworkGameRunning())
+                if (IsNetworkGame())
                     RunningLevel::Network().SyncRandomSeed();
                 if (reached->waitMax != reached->waitMin)
                     waitTimer = reached->waitMin + frandomMT() * (reached->waitMax - reached->waitMin);

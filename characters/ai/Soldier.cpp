@@ -200,14 +200,14 @@ bool Soldier::HoldsVehicle() const
 
 float Soldier::Draw()
 {
-    if (IsNetworkGameRunning())
+    if (IsNetworkGame())
         RunningLevel::Network().SyncRandomSeed();
     return frandomMT();
 }
 
 std::uint32_t Soldier::DrawInteger()
 {
-    if (IsNetworkGameRunning())
+    if (IsNetworkGame())
         RunningLevel::Network().SyncRandomSeed();
     return randomMT();
 }

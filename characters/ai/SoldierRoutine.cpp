@@ -78,7 +78,7 @@ void Soldier::LeaveWreckedVehicle(const Vector3& where)
 
 void Soldier::ResetComputerLives()
 {
-    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
+    if (!IsNetworkGame())
         lives = 255;
     else
         lives = GetCharacterServerSettings().enemyLives;

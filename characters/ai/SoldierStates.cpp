@@ -366,7 +366,7 @@ void Soldier::FollowGoal(float elapsed, bool squad)
                                    followDelay >= 0.0f ? formation->previousOrientation : formation->orientation,
                                    formationLink);
     } else if (!formation->holdPositions &&
-               (!IsNetworkGameRunning() || kind != SquadKind || reanchor ||
+               (!IsNetworkGame() || kind != SquadKind || reanchor ||
                 (RunningLevel::AI().CurrentSquad() &&
                  std::find(RunningLevel::AI().CurrentSquad()->begin(), RunningLevel::AI().CurrentSquad()->end(), this) !=
                      RunningLevel::AI().CurrentSquad()->end()))) {

@@ -94,11 +94,6 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name, 
     extension = dot == std::string::npos ? std::string() : file.substr(dot);
 }
 
-bool IsNetworked()
-{
-    return IsNetworkServerActive() || IsNetworkClientConnected();
-}
-
 } // namespace
 
 Character::Character()
@@ -267,7 +262,7 @@ void Character::LoadModel(Device* newDevice, const char* modelPath)
         animation->CopyChannels(*templateCharacter->animation, true);
     }
 
-    if (!IsNetworkGameRunning())
+    if (!IsNetworkGame())
         LoadFaceSkins(device);
     CreateFootShadow(device);
 
@@ -313,7 +308,7 @@ void Character::TakeLevelOptionFiles()
 
 void Character::LoadMoveSpeeds()
 {
-    const bool clientCopy = IsNetworkClientConnected() && !IsNetworkServerActive();
+    const bool clientCopy = IsNetworkRemoteClient();
     const char* path = clientCopy ? "MultiTXT/GameData/Models/movespeeds.txt" : "GameData/Models/movespeeds.txt";
     std::vector<std::uint8_t> bytes;
     if (!PackFileReadAll(path, bytes))
@@ -479,7 +474,7 @@ void Character::UseLife()
 
 void Character::ResetLives()
 {
-    if (!IsNetworked()) {
+    if (!IsNetworkGame()) {
         lives = 255;
         return;
     }

@@ -226,7 +226,7 @@ void Character::PostureNext(bool send)
     const int target = (posture + 1) % 3;
     if (!CanChangePosture(target))
         return;
-    if (IsNetworkClientConnected() && send)
+    if (IsNetworkGame() && send)
         ClientSendPosture(GetID(), posture, true);
     StartAction(posture == Prone ? 19 : 17, false);
     posture = target;
@@ -240,7 +240,7 @@ void Character::PosturePrevious(bool send)
     const int target = (posture + 2) % 3;
     if (!CanChangePosture(target))
         return;
-    if (IsNetworkClientConnected() && send)
+    if (IsNetworkGame() && send)
         ClientSendPosture(GetID(), posture, false);
     StartAction(posture == Standing ? 20 : 18, false);
     posture = target;
@@ -716,7 +716,7 @@ void Character::DropItem(CarriedItem* item, const Vector3& point)
         return;
     inventory.erase(std::remove(inventory.begin(), inventory.end(), item), inventory.end());
     RunningLevel::Scene().AddLooseItem(item);
-    if (item->ExpiresWhenDropped() && (IsNetworkServerActive() || IsNetworkClientConnected()) &&
+    if (item->ExpiresWhenDropped() && IsNetworkGame() &&
         GetCharacterServerSettings().looseItemDelay != 0)
         item->StartLooseItemTimer();
     if (item == heldItem)

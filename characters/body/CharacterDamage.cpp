@@ -33,11 +33,6 @@ namespace {
 
 constexpr float kNoHeight = 3.4e38f;
 
-bool IsNetworked()
-{
-    return IsNetworkServerActive() || IsNetworkClientConnected();
-}
-
 bool Finite(const Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -173,7 +168,7 @@ void Character::TakeDamage(int amount, const Vector3& point, const Vector3& dire
         if (weapon && weapon->objectType == ItemType)
             weaponName = static_cast<CarriedItem*>(weapon)->name;
     }
-    if (!IsNetworked()) {
+    if (!IsNetworkGame()) {
         OnHit(amount, point, direction, record, attackerID, 0, weaponName);
         return;
     }
@@ -192,7 +187,7 @@ void Character::TakeDamage(int amount, const Vector3& point, const Vector3& dire
     const bool victimIsLocal = this == localPlayer;
     const bool victimIsHuman = GetController() != 2;
     bool fromServer = false;
-    if (IsNetworkClientConnected() && (attackerIsLocal || (victimIsLocal && !attackerIsOtherHuman)))
+    if (IsNetworkGame() && (attackerIsLocal || (victimIsLocal && !attackerIsOtherHuman)))
         fromServer = false;
     else if (IsNetworkServerActive() && !victimIsHuman && !attackerIsOtherHuman)
         fromServer = true;
@@ -216,11 +211,11 @@ void Character::TakeDamage(int amount, const Vector3& point, const Vector3& dire
 
 bool Character::Die(bool notify, int killerID, int weapon, const char* weaponName)
 {
-    if (notify && IsNetworked()) {
+    if (notify && IsNetworkGame()) {
         health = 1;
         if (kind == SquadKind && GetController() != 2) {
             // The human's own machine reports it; the others wait for that report.
-            if (this == RunningLevel::Scene().CurrentPlayer() && IsNetworkClientConnected())
+            if (this == RunningLevel::Scene().CurrentPlayer() && IsNetworkGame())
                 SendDeathReport(GetID(), killerID, weapon, weaponName, false);
             return true;
         }
@@ -230,7 +225,7 @@ bool Character::Die(bool notify, int killerID, int weapon, const char* weaponNam
     }
     if (health > 0)
         health = 0;
-    if (IsNetworked()) {
+    if (IsNetworkGame()) {
         const std::uint32_t delay = std::max<std::uint32_t>(GetCharacterServerSettings().respawnDelay, 2000u);
         respawnTime = int(GetNetworkTime() + delay);
     }
@@ -317,7 +312,7 @@ void Character::UpdateBurning(float t)
         while (burnTick > 1.0f && burnTime > 0.0f) {
             burnTick -= 1.0f;
             if (health >= 1 && OnHit(2, position, Vector3(), nullptr, burnerID, 0, "Fire")) {
-                if (!IsNetworkGameRunning())
+                if (!IsNetworkGame())
                     RunningLevel::Statistics().CountFireKill(burnerID);
                 StartAction(22, true);
             }

@@ -43,8 +43,6 @@ namespace {
 constexpr float kMaxDamageFactor = 1000.0f;
 constexpr float kMaxScaledDamage = 1.0e9f;
 
-bool IsClientOnly() { return IsNetworkClientConnected() && !IsNetworkServerActive(); }
-
 // The folder of each set the constructor loads, after the mission's voice folder.
 constexpr struct {
     Enemy::VoiceSet set;
@@ -72,7 +70,7 @@ Enemy::Enemy(const char* modelName, const char* sensorFile, const char* const* l
     if (loadoutNames && loadoutCount > 0)
         SetLoadoutNames(loadoutNames, std::min(loadoutCount, int(kLoadoutCount)));
     const std::string sensor = sensorFile ? sensorFile : "";
-    LoadSensor((IsClientOnly() ? "MultiTXT/" + sensor : sensor).c_str());
+    LoadSensor((IsNetworkRemoteClient() ? "MultiTXT/" + sensor : sensor).c_str());
     const char* folder = RunningLevel::Enemies().VoiceFolder();
     for (const auto& voice : kMissionVoices) {
         char prefix[512];
@@ -149,7 +147,7 @@ void Enemy::SetPosture(int newPosture)
     if (IsNetworkServerActive()) {
         ServerSendPosture(GetID(), newPosture);
         Character::SetPosture(newPosture);
-    } else if (!IsNetworkClientConnected()) {
+    } else if (!IsNetworkGame()) {
         Character::SetPosture(newPosture);
     }
 }

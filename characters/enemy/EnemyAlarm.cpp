@@ -14,7 +14,7 @@ void TriggerAlarm(GameObject* alarm, bool notify)
     if (notify) {
         if (IsNetworkServerActive()) {
             SendAlarm(alarm->GetID(), true);
-        } else if (IsNetworkClientConnected()) {
+        } else if (IsNetworkGame()) {
             SendAlarm(alarm->GetID(), false);
             return;
         }

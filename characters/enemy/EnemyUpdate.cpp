@@ -264,7 +264,7 @@ void Enemy::DropInventory()
         if (!item || std::strncmp(item->name, "Knife", 5) == 0)
             continue;
         if (item->category == CarriedItem::Weapon) {
-            if (IsNetworkGameRunning())
+            if (IsNetworkGame())
                 RunningLevel::Network().SyncRandomSeed();
             item->SetMagazines(WeaponDropMagazines(item));
         }

@@ -10,8 +10,7 @@ NetworkRole Role() { return RunningLevel::Role().Role(); }
 } // namespace
 
 bool IsNetworkServerActive() { return IsHost(Role()); }
-bool IsNetworkClientConnected() { return IsNetworkGame(Role()); }
-bool IsNetworkGameRunning() { return IsNetworkGame(Role()); }
+bool IsNetworkGame() { return IsNetworkGame(Role()); }
 bool IsNetworkRemoteClient() { return IsRemoteClient(Role()); }
 void ClientSendHealth(std::int16_t object, int health) { Session().ClientSendHealth(object, health); }
 CharacterServerSettings GetCharacterServerSettings() { return Session().ServerSettings(); }

@@ -189,10 +189,8 @@ public:
 // The running level's session answers each of these; the first three read its one role.
 // This machine hosts (NetworkServer::IsActive).
 bool IsNetworkServerActive();
-// This machine's client plays in a network game, a host's own client too (the connected test).
-bool IsNetworkClientConnected();
-// A network game runs: this machine hosts or is a client.
-bool IsNetworkGameRunning();
+// A network game runs: this machine hosts or is a client. The one way the game asks it.
+bool IsNetworkGame();
 // This machine is a client of another machine's server: the host decides for it.
 bool IsNetworkRemoteClient();
 // The new health of an object, from a connected client to the server.

@@ -31,7 +31,7 @@ constexpr int kBiteAction = 16;
 void Animal::UpdateChargeAttack(float elapsed)
 {
     if (phase == Entering) {
-        if (IsNetworkGameRunning())
+        if (IsNetworkGame())
             RunningLevel::Network().SyncRandomSeed();
         timerA = 1.0f + 0.5f * Soldier::Draw();
         timerB = WeaponIsAutomatic(heldItem) ? GetAimDelay() : 0.7f + 0.2f * Soldier::Draw();

@@ -44,7 +44,7 @@ void Companion::LoadVoices(const char* folder)
 void Companion::LoadSensorAndVoices(const char* sensorFile, const char* voiceFolder)
 {
     const std::string sensor = sensorFile ? sensorFile : "";
-    const bool clientOnly = IsNetworkClientConnected() && !IsNetworkServerActive();
+    const bool clientOnly = IsNetworkRemoteClient();
     LoadSensor((clientOnly ? "MultiTXT/" + sensor : sensor).c_str());
     LoadCompanionVoices(voices, voiceFolder);
     loadCountdown = 0.4f;

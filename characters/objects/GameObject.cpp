@@ -17,7 +17,7 @@ GameObject::SavedIDScope* savedIDs = nullptr;
 // every object.
 bool IsClientCopy()
 {
-    return !IsNetworkServerActive() && IsNetworkClientConnected();
+    return IsNetworkRemoteClient();
 }
 
 } // namespace
@@ -157,7 +157,7 @@ void GameObject::AddHealth(int amount)
     if (sum < INT_MIN)
         sum = INT_MIN;
     health = static_cast<int>(sum);
-    if (IsNetworkClientConnected())
+    if (IsNetworkGame())
         ClientSendHealth(GetID(), health);
 }
 

@@ -28,8 +28,6 @@
 
 namespace {
 
-bool IsClientOnly() { return IsNetworkClientConnected() && !IsNetworkServerActive(); }
-
 std::unique_ptr<Sound3D> LoadLoopSound(const char* path, float maximum, float minimum, bool loop)
 {
     SoundSystem* system = Application::Instance()->GetSoundSystem();
@@ -95,7 +93,7 @@ Player::Player(int slot, int controllerValue, SquadRoster* squadRoster, const ch
     gravity = true;
     noCulling = true;
 
-    LoadSensor(IsClientOnly() ? "MultiTXT/GameData/AI/playerAI.sns" : "GameData/AI/playerAI.sns");
+    LoadSensor(IsNetworkRemoteClient() ? "MultiTXT/GameData/AI/playerAI.sns" : "GameData/AI/playerAI.sns");
 
     wadingSound = LoadLoopSound("Sound/wadingLP.wav", 300.0f, 35.0f, true);
     swimmingSound = LoadLoopSound("Sound/swimmingLP.wav", 300.0f, 35.0f, true);
@@ -152,7 +150,7 @@ bool Player::StartAction(int action, bool force)
 
 void Player::ResetLives()
 {
-    if (!IsNetworkClientConnected() && !IsNetworkServerActive())
+    if (!IsNetworkGame())
         lives = 255;
     else
         lives = GetCharacterServerSettings().lives;
@@ -199,7 +197,7 @@ int Player::ScaleDamage(int amount)
 void Player::TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
                         int attackerID, bool shortForm)
 {
-    if (!IsNetworkClientConnected())
+    if (!IsNetworkGame())
         underFire = 1;
     if (RunningLevel::Scene().IsTutorial() || health <= 0)
         return;
@@ -207,7 +205,7 @@ void Player::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     const int oldHealth = health;
     Character::TakeDamage(amount, point, direction, record, weaponID, attackerID, shortForm);
 
-    bool voiced = !IsNetworkClientConnected();
+    bool voiced = !IsNetworkGame();
     if (!voiced) {
         auto* source = dynamic_cast<CarriedItem*>(GameObject::GetByID(std::int16_t(weaponID)));
         voiced = source && source->owner && source->owner->GetController() == 0;
@@ -259,7 +257,7 @@ bool Player::Die(bool notify, int killerID, int weapon, const char* weaponName)
     // A soldier killed by a hit or by fire comes here with his health already spent, so the
     // campaign counts every death that takes effect on this machine, once, whatever the health.
     // A networked death that waits for its report is counted when the report arrives.
-    const bool deferred = notify && (IsNetworkServerActive() || IsNetworkClientConnected());
+    const bool deferred = notify && IsNetworkGame();
     if (!deferred && !deathCounted) {
         deathCounted = true;
         if (RunningLevel::Statistics().CampaignActive()) {

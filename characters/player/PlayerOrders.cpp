@@ -159,7 +159,7 @@ bool Player::HandleAction(int action)
                 current->formationLink->formation->holdPositions = 0;
         }
         NetworkSession& network = RunningLevel::Network();
-        const bool tell = IsNetworkClientConnected();
+        const bool tell = IsNetworkGame();
         for (Player* member : ChooseMembers(action)) {
             const std::int16_t id = std::int16_t(member->GetID());
             if (action == 21) {
@@ -201,7 +201,7 @@ bool Player::HandleAction(int action)
                 Player* member = AsPlayer(roster->GetMember(i));
                 if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared) {
                     OrderAttack(member, picked, 3000, true);
-                    if (IsNetworkClientConnected())
+                    if (IsNetworkGame())
                         RunningLevel::Network().ClientSendAttackOrder(std::int16_t(member->GetID()), std::int16_t(picked->GetID()));
                 }
             }
@@ -253,14 +253,14 @@ bool Player::HandleAction(int action)
                     continue;
                 const std::int16_t id = std::int16_t(member->GetID());
                 if (cancel) {
-                    if (IsNetworkClientConnected())
+                    if (IsNetworkGame())
                         RunningLevel::Network().ClientSendCancelMove(id);
                     member->SetOrder(OrderFollow);
                     Application::Instance()->ShowMessageText(1000, "Cancelling move to");
                 } else if (member->order != OrderHoldPosition &&
                            DistanceSquared(member->position, point) < kAttackReachSquared) {
                     // The others plan the same route: the member runs there everywhere.
-                    if (IsNetworkClientConnected())
+                    if (IsNetworkGame())
                         RunningLevel::Network().ClientSendSquadMoveOrder(id, point, true);
                     member->OrderMoveTo(point);
                 }
@@ -287,7 +287,7 @@ bool Player::SendSwitch(SquadRoster* roster, int member)
     Character* left = RunningLevel::Scene().CurrentPlayer();
     if (!SwitchToSquadMember(member, roster, false))
         return false;
-    if (IsNetworkClientConnected() && left)
+    if (IsNetworkGame() && left)
         if (Character* taken = roster->GetMember(member))
             RunningLevel::Network().ClientSendSwitchMember(std::int16_t(left->GetID()), std::int16_t(taken->GetID()));
     return true;

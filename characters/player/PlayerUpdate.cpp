@@ -80,7 +80,7 @@ void Player::RecoverStamina(bool notify)
     if (previousAction != 38)
         return;
     // The others learn it only of the local player's own squad: everyone else's recovers there too.
-    if (notify && IsNetworkClientConnected() && squad && squad == RunningLevel::Command().CurrentSquadRoster())
+    if (notify && IsNetworkGame() && squad && squad == RunningLevel::Command().CurrentSquadRoster())
         RunningLevel::Network().ClientSendStaminaRestored(std::int16_t(GetID()));
     stamina = 100.0f;
 }
@@ -110,7 +110,7 @@ PlayerMovementReport Player::MovementReport()
 
 void Player::SendMovement()
 {
-    if (RunningLevel::Scene().CurrentPlayer() != this || !IsNetworkClientConnected() || !squad || sendPause > 0.0f)
+    if (RunningLevel::Scene().CurrentPlayer() != this || !IsNetworkGame() || !squad || sendPause > 0.0f)
         return;
     PlayerMovementReport report = MovementReport();
     const std::uint32_t now = GetNetworkTime();
@@ -544,7 +544,7 @@ void Player::UpdateJoining()
         return;
     fireMode = HoldFire;
     joinTrigger = -1;
-    if (IsNetworkClientConnected() && !IsNetworkServerActive())
+    if (IsNetworkRemoteClient())
         return;
     Player* nearest = nullptr;
     float best = joinNearestSquad ? 625.0f : 3.4e38f;

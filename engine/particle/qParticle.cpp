@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/LocalRandom.h"
 #include "engine/core/MathConstants.h"
 #include "engine/mesh/qMesh.h"
 
@@ -63,7 +64,7 @@ qParticle::qParticle()
     pool.resize(25);
     // Particles light themselves (ambientLit), so their materials take no device lighting.
     quadMaterial.lightingMode = 0;
-    random = [] { return std::rand(); };
+    random = [] { return int(LocalRandom()); };
 }
 
 qParticle::~qParticle()
@@ -73,7 +74,7 @@ qParticle::~qParticle()
 
 void qParticle::SetRandomSource(RandomSource source)
 {
-    random = source ? std::move(source) : RandomSource([] { return std::rand(); });
+    random = source ? std::move(source) : RandomSource([] { return int(LocalRandom()); });
 }
 
 float qParticle::Random()

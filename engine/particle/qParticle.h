@@ -95,7 +95,7 @@ public:
 
     // Particles alive at the last update plus the emission carry.
     float GetActivity() const { return float(liveCount) + emissionRemainder; }
-    // Tests inject their own numbers; the default is the C runtime's rand().
+    // Tests inject their own numbers; the default is this machine's own generator (LocalRandom).
     void SetRandomSource(RandomSource source);
 
     int GetLiveCount() const { return liveCount; }

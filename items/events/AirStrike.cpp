@@ -10,6 +10,7 @@
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/MathConstants.h"
 #include "engine/core/Matrix.h"
 #include "engine/core/q3DError.h"
@@ -158,8 +159,8 @@ int AirStrike::Advance(float time)
 
 void AirStrike::DropBomb(int bomb)
 {
-    const float f = float(std::rand() % 32000) / 32000.0f;
-    const float f2 = float(std::rand() % 32000) / 32000.0f;
+    const float f = float(LocalRandom() % 32000) / 32000.0f;
+    const float f2 = float(LocalRandom() % 32000) / 32000.0f;
     Vector3 at = ImpactPoint(order, Progress(), f, f2);
     const float ground = RunningLevel::Scene().GroundHeight(at + Vector3(0.0f, 10.0f, 0.0f));
     if (std::isfinite(ground) && ground < 1.0e30f)

@@ -52,7 +52,7 @@ void CopyName(char (&field)[AirStrikeOrder::kNameSize], const std::string& text)
 
 // A campaign outside multiplayer keeps the allowance of strikes; otherwise each radio's own count
 // is it.
-bool CampaignCounts(ExplosivesLevel& level) { return !IsNetworkGameRunning() && level.IsCampaignActive(); }
+bool CampaignCounts(ExplosivesLevel& level) { return !IsNetworkGame() && level.IsCampaignActive(); }
 
 } // namespace
 
@@ -232,7 +232,7 @@ bool AirStrikeItem::CallStrike()
 {
     if (!owner)
         return false;
-    const bool multiplayer = IsNetworkGameRunning();
+    const bool multiplayer = IsNetworkGame();
     ExplosivesLevel& level = LevelItemServices().Explosives();
     const bool campaign = CampaignCounts(level);
     if ((campaign ? level.CampaignAirstrikesRemaining() : strikesLeft) < 1) {
@@ -259,7 +259,7 @@ bool AirStrikeItem::CallStrike()
     AirStrike::Create(order);
     SendOrder(order);
 
-    if (IsNetworkClientConnected())
+    if (IsNetworkGame())
         LevelItemServices().SendSelectItem(owner->GetID(), previousItemID);
     owner->SelectItemByID(previousItemID);
     return true;
@@ -267,7 +267,7 @@ bool AirStrikeItem::CallStrike()
 
 void AirStrikeItem::SendOrder(const AirStrikeOrder& order)
 {
-    if (IsNetworkGameRunning())
+    if (IsNetworkGame())
         RunningLevel::Network().SendAirStrikeOrder(order);
 }
 

@@ -51,7 +51,7 @@ void RemoteExplosiveItem::Select()
     chargeDirection = forward;
     // Only the machine of the player who lays it knows where he looks; the others take it from
     // there.
-    if (local && IsNetworkClientConnected())
+    if (local && IsNetworkGame())
         RunningLevel::Network().ClientSendChargeDirection(std::uint16_t(GetID()), chargeDirection);
     if (local)
         if (Application* application = Application::Instance())
@@ -188,7 +188,7 @@ void TimedChargeItem::Place()
         return;
     // In a network game every machine waits for the host's word, the host's own too: its server
     // places the bomb and tells everybody.
-    if (IsNetworkGameRunning()) {
+    if (IsNetworkGame()) {
         RunningLevel::Network().ClientSendPlaceTimedExplosive(std::uint16_t(placer->GetID()), std::uint16_t(previousItemID),
                                                              std::uint16_t(GetID()), float(timer));
         return;

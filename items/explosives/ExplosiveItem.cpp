@@ -96,7 +96,7 @@ bool ExplosiveItem::Detonate(bool notify)
         return false;
     // The other machines are told; a client's own trigger only asks the host, and the explosion
     // comes when the host's word comes back.
-    if (notify && IsNetworkGameRunning())
+    if (notify && IsNetworkGame())
         RunningLevel::Network().SendExplosiveDetonated(std::uint16_t(GetID()), IsNetworkServerActive());
     if (notify && IsNetworkRemoteClient())
         return false;
@@ -107,7 +107,7 @@ bool ExplosiveItem::Detonate(bool notify)
 bool ExplosiveItem::RefusedNearStartPoint()
 {
     NetworkSession& network = RunningLevel::Network();
-    if (!owner || !IsNetworkGameRunning())
+    if (!owner || !IsNetworkGame())
         return false;
     const float radius = float(network.ServerSettings().mineSpawnRadius);
     if (!LevelItemServices().Explosives().IsNearStartPoint(owner->position, radius))

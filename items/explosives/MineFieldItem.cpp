@@ -178,7 +178,7 @@ void MineFieldItem::Blast()
         const bool wasAlive = character->health > 0;
         character->TakeDamage(MineFieldDamage(distance), aim, direction, &hit, GetID(), -1, false);
         if (character->health > 0) {
-            if (!IsNetworkGameRunning())
+            if (!IsNetworkGame())
                 character->StartAction(21, true);
         } else if (wasAlive) {
             character->StartAction(22, true);

@@ -51,13 +51,13 @@ void ATMineItem::SetOwner(Character* newOwner)
 void ATMineItem::Place()
 {
     ExplosiveItem::Place();
-    armingDelay = IsNetworkGameRunning() ? 5.0f : 1.0f;
+    armingDelay = IsNetworkGame() ? 5.0f : 1.0f;
 }
 
 bool APMineItem::TriggeredBy(Character* character, Character* placer)
 {
     LevelScene& scene = RunningLevel::Scene();
-    const bool network = IsNetworkGameRunning();
+    const bool network = IsNetworkGame();
     MineTriggerCase c;
     c.isPlacer = character == placer;
     c.networkGame = network;

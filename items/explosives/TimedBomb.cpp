@@ -80,7 +80,7 @@ void TimedBomb::UpdateTransform(float elapsed)
         return;
     }
     if (charge->owner) {
-        if (!IsNetworkGameRunning())
+        if (!IsNetworkGame())
             if (Application* application = Application::Instance())
                 application->ShowMessage(2000, "You deffused the bomb");
         active = false;

@@ -349,9 +349,9 @@ bool TruckLauncherItem::BeginUse(bool forced)
 void TruckLauncherItem::LeaveLauncher()
 {
     Character* gunner = owner;
-    if (IsNetworkClientConnected())
+    if (IsNetworkGame())
         RunningLevel::Network().ClientSendLeaveLauncher(GetID(), gunner ? gunner->GetID() : std::int16_t(-1));
-    if (!(IsNetworkServerActive() && IsNetworkClientConnected()))
+    if (!IsNetworkServerActive())
         AttachToVehicle(gunner);
 }
 

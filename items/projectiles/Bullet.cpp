@@ -14,6 +14,7 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
@@ -324,7 +325,7 @@ void Bullet::HitCharacter(Character* victim, int amount, const HitResult& hit, c
         if (victim->health < 1) {
             ItemsCount(2, squadIndex);
             // A squad member's kill: now and then the shooter says so.
-            if (squadIndex >= 0 && squadIndex <= 3 && std::rand() % 100 < 30)
+            if (squadIndex >= 0 && squadIndex <= 3 && LocalRandom() % 100 < 30)
                 if (Player* speaker = AsPlayer(shooter))
                     speaker->SayVoiceLine();
             if (region == 0)
@@ -338,7 +339,7 @@ void Bullet::HitCharacter(Character* victim, int amount, const HitResult& hit, c
             if (options && options->GetOption(Options::DamageRealism) == 0 && victim->kind == Character::SquadKind)
                 react = false;
             const int controller = shooter ? shooter->GetController() : 2;
-            if (IsNetworkClientConnected() || IsNetworkServerActive()) {
+            if (IsNetworkGame()) {
                 if (controller != 0)
                     react = false;
             } else if (controller != 0 && amount >= victim->health) {

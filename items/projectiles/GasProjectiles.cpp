@@ -29,11 +29,6 @@ std::vector<SmokeProjectile*>& SmokeClouds()
     return clouds;
 }
 
-bool InNetworkGame()
-{
-    return IsNetworkClientConnected() || IsNetworkServerActive();
-}
-
 } // namespace
 
 const std::vector<SmokeProjectile*>& GetSmokeClouds()
@@ -71,7 +66,7 @@ GasProjectile::GasProjectile(int type, const char* file, const Vector3& start, c
 void GasProjectile::SyncRandom()
 {
     ItemServices& services = LevelItemServices();
-    if (InNetworkGame())
+    if (IsNetworkGame())
         services.SyncRandomSeed();
 }
 
@@ -179,7 +174,7 @@ TeargasProjectile::TeargasProjectile(const Vector3& start, const Vector3& direct
                     prefix, model)
 {
     SyncRandom();
-    fuse = InNetworkGame() ? 7.0f + 3.0f * frandomMT() : 30.0f + 20.0f * frandomMT();
+    fuse = IsNetworkGame() ? 7.0f + 3.0f * frandomMT() : 30.0f + 20.0f * frandomMT();
 }
 
 void TeargasProjectile::UpdateTransform(float elapsed)

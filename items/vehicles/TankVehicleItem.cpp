@@ -433,7 +433,7 @@ void TankVehicleItem::UpdateCrosshairLabel()
         return;
     LevelScene& scene = RunningLevel::Scene();
     const bool hostile = scene.AreHostile(owner, character);
-    if (IsNetworkGameRunning()) {
+    if (IsNetworkGame()) {
         if (auto* player = dynamic_cast<Player*>(character))
             crosshairLabel = NetworkPlayerLabel(*player, RunningLevel::Records().PlayerName(player->GetSquadSlot()), hostile);
     } else if (!hostile && characterRay.distance <= kLabelReach) {

@@ -8,6 +8,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -1075,7 +1076,7 @@ void VehicleItem::CollideWithWorld(float dt)
     model.Step(0.0);
     PlaceBodyAtModel();
     if (impact > 1.0) {
-        Sound3D* sound = collisionSounds[std::rand() & 3].get();
+        Sound3D* sound = collisionSounds[LocalRandom() & 3].get();
         if (sound != nullptr) {
             sound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
             sound->Play(impact < 50.0 ? static_cast<float>(impact * 0.02) : 1.0f);

@@ -733,8 +733,9 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     controls.pendingItemDelay = std::max(0, controls.pendingItemDelay - elapsedMilliseconds);
     if (controls.pendingItemDelay > 0)
         return shown;
-    // The others are told first, so that what selecting it sends reaches them after it.
-    if (IsNetworkClientConnected())
+    // The others are told first, so that what selecting it sends reaches them after it. Asked of
+    // the running level, as the send goes through it.
+    if (::IsNetworkGame())
         RunningLevel::Network().ClientSendSelectItem(controlled->GetID(), controls.pendingItem->GetID());
     controlled->SelectItem(controls.pendingItem);
     controls.pendingItem = nullptr;

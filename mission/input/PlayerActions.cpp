@@ -162,7 +162,7 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
 // selecting it sends (a laid charge's direction) reaches them after it.
 void SelectAndTell(Character& player, CarriedItem* item)
 {
-    if (IsNetworkClientConnected())
+    if (IsNetworkGame())
         RunningLevel::Network().ClientSendSelectItem(player.GetID(), item ? item->GetID() : std::int16_t(-1));
     player.SelectItem(item);
 }
@@ -230,7 +230,7 @@ struct ShotWatch {
 // shot, then the throw of a grenade in hand or the end of another item's use.
 void UseOrSelectPending(MissionControls& controls, Character& player, bool pressed)
 {
-    const bool networked = IsNetworkClientConnected();
+    const bool networked = IsNetworkGame();
     CarriedItem* held = player.GetHeldItem();
     if (!pressed) {
         if (networked && held) {
@@ -272,7 +272,7 @@ void UseSecondary(Character& player)
     if (!held)
         return;
     const ShotWatch shot;
-    if (held->UseSecondary() && IsNetworkClientConnected() && held->IsSecondaryUseNetworked() &&
+    if (held->UseSecondary() && IsNetworkGame() && held->IsSecondaryUseNetworked() &&
         player.GetHeldItem() == held)
         SendUse(player, *held, ItemSettings(*held), true, GetLastLocalShot(), shot.Fired());
 }
@@ -284,7 +284,7 @@ void EndSecondaryUse(Character& player)
     auto* held = dynamic_cast<Item*>(player.GetHeldItem());
     if (!held)
         return;
-    if (auto* weapon = dynamic_cast<WeaponItem*>(held); weapon && IsNetworkClientConnected())
+    if (auto* weapon = dynamic_cast<WeaponItem*>(held); weapon && IsNetworkGame())
         RunningLevel::Network().ClientSendAmmunition(std::int16_t(player.GetID()), std::int16_t(held->GetID()),
                                                      weapon->GetCartridges(), weapon->GetMagazines());
     held->EndSecondaryUse();

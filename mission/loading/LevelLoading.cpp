@@ -3,6 +3,7 @@
 #include "media/SoundStream.h"
 #include "mission/loading/MapPopulation.h"
 #include "mission/services/MissionLevelServices.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
 #include "mission/props/MissionProps.h"
@@ -367,7 +368,7 @@ void MissionState::LoadTileProperties()
 
 void MissionState::LoadFactoids()
 {
-    const int draw = std::rand();
+    const int draw = int(LocalRandom());
     PackFileHandle file(PackFileOpen("GameData/factoids.txt", "rt"));
     if (!file)
         return;

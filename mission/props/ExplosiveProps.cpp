@@ -199,7 +199,7 @@ std::uint32_t ExplosionProp::Parse(MapObject* object, const char* line)
 
 void ExplosionProp::DrawCountdown()
 {
-    if (IsNetworkGameRunning())
+    if (IsNetworkGame())
         RunningLevel::Network().SyncRandomSeed();
     const int span = maximumDelay - minimumDelay;
     countdown = float(span > 0 ? minimumDelay + int(std::uint32_t(randomMT()) % std::uint32_t(span)) : maximumDelay);

@@ -2,6 +2,7 @@
 #include "mission/MissionState.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/core/LocalRandom.h"
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 
@@ -34,13 +35,13 @@ void MissionState::PlayBulletHitSound(int kind, const Vector3& position)
     const float volume = BulletHitVolume((position - level.camera->world.GetTranslation()).LengthSquared());
     if (volume < 0.0f)
         return;
-    if (Sound2D* sound = audio.hitSounds[kind][std::size_t(std::rand()) % audio.hitSounds[kind].size()].get())
+    if (Sound2D* sound = audio.hitSounds[kind][std::size_t(LocalRandom()) % audio.hitSounds[kind].size()].get())
         sound->Play(volume);
 }
 
 void MissionState::PlayHitGroundSound(const Vector3& position)
 {
-    Sound3D* sound = audio.hitGround[std::rand() % 3].get();
+    Sound3D* sound = audio.hitGround[LocalRandom() % 3].get();
     if (!sound)
         return;
     sound->SetPosition(position.x, position.y, position.z, -1000);
@@ -61,7 +62,7 @@ int MissionState::PlayChitChat(const Vector3& position)
         return -1;
     if (!((position - level.camera->world.GetTranslation()).LengthSquared() < ChitChatReachSquared))
         return -1;
-    Sound3D* voice = audio.chitChat[std::rand() % audio.chitChatCount].get();
+    Sound3D* voice = audio.chitChat[int(LocalRandom()) % audio.chitChatCount].get();
     if (!voice)
         return -1;
     const int handle = voice->Play();

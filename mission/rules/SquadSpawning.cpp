@@ -1,5 +1,6 @@
 // Squads of the running mission: building them from their set-up, placing, removing and
 // respawning them, and the queries the rest of the game asks about them.
+#include "engine/core/LocalRandom.h"
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
 #include "mission/modes/GameMode.h"
@@ -512,7 +513,7 @@ void MissionState::SpreadSpawn(Character* character)
 {
     if (!character)
         return;
-    const auto random = [this] { return roster.spawnRandom ? roster.spawnRandom() : float(std::rand()) / float(RAND_MAX) * 2.0f - 1.0f; };
+    const auto random = [this] { return roster.spawnRandom ? roster.spawnRandom() : float(LocalRandom()) / float(RAND_MAX) * 2.0f - 1.0f; };
     // Bounded: a crowd that never clears must not hang the spawn.
     for (int attempt = 0; attempt < 50; ++attempt) {
         // Across the ground: one put on another's head is as crowded as one put inside him.

@@ -14,6 +14,7 @@
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "multiplayer/protocol/Dispatcher.h"
+#include "multiplayer/protocol/SessionRecords.h"
 
 #include <cstring>
 
@@ -25,8 +26,6 @@ using platform::net::PacketReliability;
 namespace handlers {
 
 namespace {
-
-constexpr std::size_t kScoreTableRecord = 1 + MissionState::ScoreTableSize;
 
 std::string SlotName(int slot) { return Application::Instance()->GetPlayerName(slot); }
 
@@ -148,30 +147,35 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
     }
 }
 
-void OnClientOtherKicked(const PlayerSlots& slots, const Packet& packet)
+namespace {
+
+// 147: another player was kicked.
+void OnClientOtherKicked(const PlayerSlots& slots, const protocol::PlayerKickedRecord& record)
 {
-    if (packet.length != 3)
-        return;
-    const unsigned slot = unsigned(packet.data[1] | (packet.data[2] << 8));
-    if (!ValidSlot(slot))
-        return;
-    NetworkNotice("<Network/Client> " + LeaverName(slots, int(slot)) + " has been kicked out of the server.", 10000);
+    NetworkNotice("<Network/Client> " + LeaverName(slots, int(record.slot)) + " has been kicked out of the server.",
+                  10000);
 }
 
+// 200: this client was kicked.
 void OnClientKicked(ClientSessionEnd& end)
 {
     NetworkNotice("<Network/Client> You have been kicked out of the server.", 0);
     end.Request("You have been kicked out of the server.");
 }
 
-void OnClientScoreTable(const Packet& packet)
+// 99: the host's score table.
+void OnClientScoreTable(const protocol::ScoreTableRecord& record)
 {
     // The host's own client shares the host's table: an older copy must not undo a newer count.
-    if (packet.length != kScoreTableRecord || NetworkServer::IsActive())
+    if (NetworkServer::IsActive())
         return;
-    MissionState* mission = MissionState::Instance();
-    std::memcpy(mission->roster.scoreTable, packet.data + 1, MissionState::ScoreTableSize);
+    // The mission keeps the table as the record lays it out: the record written again is the table.
+    static_assert(sizeof(MissionRoster::scoreTable) == 2 * (3 * protocol::PlayerSlots + protocol::LastTeam));
+    const std::vector<std::uint8_t> bytes = protocol::Encode(record, protocol::ScoreTable);
+    std::memcpy(MissionState::Instance()->roster.scoreTable, bytes.data() + 1, sizeof(MissionRoster::scoreTable));
 }
+
+} // namespace
 
 void EndClientSession(const ClientSessionEnd& end)
 {
@@ -278,10 +282,14 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
             if (message.id != protocol::FileRequest && !client.Files().DownloadsRemain())
                 MissionState::Instance()->session.downloadFinished = true;
         });
-    dispatcher.On(protocol::ScoreTable, [](protocol::Message& message) { OnClientScoreTable(*message.packet); });
-    dispatcher.On(protocol::PlayerKicked,
-                  [&slots](protocol::Message& message) { OnClientOtherKicked(slots, *message.packet); });
-    dispatcher.On(protocol::Kicked, [&end](protocol::Message&) { OnClientKicked(end); });
+    dispatcher.OnRecord<protocol::ScoreTableRecord>(
+        protocol::ScoreTable,
+        [](protocol::Message&, const protocol::ScoreTableRecord& record) { OnClientScoreTable(record); });
+    dispatcher.OnRecord<protocol::PlayerKickedRecord>(
+        protocol::PlayerKicked,
+        [&slots](protocol::Message&, const protocol::PlayerKickedRecord& record) { OnClientOtherKicked(slots, record); });
+    dispatcher.OnRecord<protocol::IdOnlyRecord<protocol::Kicked>>(
+        protocol::Kicked, [&end](protocol::Message&, const auto&) { OnClientKicked(end); });
 }
 
 void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots)
@@ -300,12 +308,12 @@ void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& ser
             if (!server.Files().HandlePacket(message.sender, message.data, message.length))
                 message.Refuse(server.Files().GetLastError());
         });
-    dispatcher.On(protocol::Health, [&server, &slots](protocol::Message& message) {
-        if (std::string why = administration::ServerOnHealthPacket(server, slots, message.sender, message.data,
-                                                                    message.length);
-            !why.empty())
-            message.Refuse(std::move(why));
-    });
+    dispatcher.OnRecord<protocol::HealthRecord>(
+        protocol::Health, [&server, &slots](protocol::Message& message, const protocol::HealthRecord& record) {
+            if (std::string why = administration::ServerOnHealthRecord(server, slots, message.sender, record);
+                !why.empty())
+                message.Refuse(std::move(why));
+        });
 }
 
 } // namespace handlers

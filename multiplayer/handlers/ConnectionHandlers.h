@@ -47,14 +47,8 @@ struct ClientSessionEnd {
 // The client's side of the layer's events (12-26); false for an identifier that is none of them.
 bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const platform::net::Packet& packet, int id,
                    ClientSessionEnd& end);
-// 147: another player was kicked.
-void OnClientOtherKicked(const PlayerSlots& slots, const platform::net::Packet& packet);
-// 200: this client was kicked.
-void OnClientKicked(ClientSessionEnd& end);
-// 99: the host's score table.
 // The held arrivals of the slots whose names have come.
 void AnnounceNamedConnections(PlayerSlots& slots);
-void OnClientScoreTable(const platform::net::Packet& packet);
 // Ends the session as a handler asked: the level unloaded, the main menu, the notice.
 void EndClientSession(const ClientSessionEnd& end);
 

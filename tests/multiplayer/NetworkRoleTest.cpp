@@ -91,7 +91,7 @@ private:
 
 struct Answers {
     NetworkRole role;
-    bool serverActive, clientConnected, gameRunning, remoteClient, levelRole, sessionFlag;
+    bool serverActive, networkGame, remoteClient, levelRole, sessionFlag;
 };
 
 class NetworkRoleTest : public ::testing::Test {
@@ -113,9 +113,8 @@ protected:
     {
         MissionLevelServices level(*mission);
         const NetworkRole role = mission->session.Role();
-        samples.push_back({role, IsNetworkServerActive(), IsNetworkClientConnected(), IsNetworkGameRunning(),
-                           IsNetworkRemoteClient(), RunningLevel::Role().Role() == role,
-                           mission->session.IsNetworkGame()});
+        samples.push_back({role, IsNetworkServerActive(), IsNetworkGame(), IsNetworkRemoteClient(),
+                           RunningLevel::Role().Role() == role, mission->session.IsNetworkGame()});
     }
 
     void ExpectAgreement(const std::string& what)
@@ -124,8 +123,7 @@ protected:
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Answers& a = samples[i];
             EXPECT_EQ(a.serverActive, IsHost(a.role)) << what << " turn " << i;
-            EXPECT_EQ(a.clientConnected, IsNetworkGame(a.role)) << what << " turn " << i;
-            EXPECT_EQ(a.gameRunning, IsNetworkGame(a.role)) << what << " turn " << i;
+            EXPECT_EQ(a.networkGame, IsNetworkGame(a.role)) << what << " turn " << i;
             EXPECT_EQ(a.remoteClient, IsRemoteClient(a.role)) << what << " turn " << i;
             EXPECT_TRUE(a.levelRole) << what << " turn " << i;
             EXPECT_EQ(a.sessionFlag, IsNetworkGame(a.role)) << what << " turn " << i;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "engine/camera/Camera.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
 #include "engine/mesh/MeshVertices.h"
@@ -501,7 +502,7 @@ std::uint32_t LightProp::Parse(MapObject* object, const char* line)
             log("FLICKER phases are clamped to 0 to 3600000 ms and intensities to -1000 to 1000 percent");
         phaseStart = world->device->GetTime();
         phase = 0;
-        phaseLength = minPhase + std::rand() % (maxPhase - minPhase);
+        phaseLength = minPhase + int(LocalRandom()) % (maxPhase - minPhase);
     }
     world->device->CreateLight(&light);
     if (!light)
@@ -539,7 +540,7 @@ void LightProp::UpdateNearCamera(MapObject* object, float)
         } else {
             phase ^= 1;
             phaseStart = now;
-            phaseLength = minPhase + std::rand() % (maxPhase - minPhase);
+            phaseLength = minPhase + int(LocalRandom()) % (maxPhase - minPhase);
         }
     }
     if (changed)
