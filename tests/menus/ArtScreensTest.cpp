@@ -218,6 +218,11 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
     ChooseDuskMission();
     InstallGameHooks();
     ChatLine& chat = ChatLine::Instance();
+    // The line's background belongs to this test's device: freed before the device goes, as the
+    // program frees it at exit.
+    struct FreeBackground {
+        ~FreeBackground() { ChatLine::ReleaseTexture(); }
+    } freeBackground;
     MissionState* mission = MissionState::Instance();
     // The band's left end, where the typed text starts, left of the centred 800 x 600 layout.
     auto band = [&] {

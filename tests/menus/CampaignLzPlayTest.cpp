@@ -192,15 +192,18 @@ protected:
     ScriptedPlay play;
 };
 
-// The clear landing zone reached from New Campaign and won by walking the squad to the beacon:
-// the mates leave the landing point behind their leader and the helicopter takes all four.
-TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
+// The pick-up's landing zone reached from New Campaign and won as a player wins it: the mates
+// leave the landing point behind their leader; on a hot landing zone the riflemen there are
+// fought out first; then the squad walks to the beacon and the helicopter takes the living.
+TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
 {
     ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
     PlanRoute();
     TravelToAMission(false);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(std::string(Mission()->session.missionFile), "Maps/coptermaps/LZclear_01.mis");
+    const std::string file = Mission()->session.missionFile;
+    const bool hot = file == "Maps/coptermaps/LZhot_01.mis";
+    ASSERT_TRUE(hot || file == "Maps/coptermaps/LZclear_01.mis") << file;
     ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::LZMap);
     ASSERT_NE(Leader(), nullptr);
     const std::vector<Player*> mates = Mates();
@@ -217,8 +220,13 @@ TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
     // A first stretch: every mate has left the landing point behind his leader.
     WalkTowards(beacon->GetPosition(), 12 * Seconds, 5.0f);
     for (std::size_t i = 0; i < mates.size(); ++i)
-        EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f)
-            << "mate " << i << " stays at the landing point; " << Where();
+        if (mates[i]->health > 0)
+            EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f)
+                << "mate " << i << " stays at the landing point; " << Where();
+    if (hot) {
+        ASSERT_FALSE(LivingEnemies().empty()) << "a hot landing zone is held by the enemy";
+        ClearTheField();
+    }
     // On to the beacon, where the leader waits for his men.
     WalkTowards(beacon->GetPosition(), kMissionFrames, 3.0f);
     for (int i = 0; i < 60 * Seconds && !Decided(); ++i)
@@ -226,8 +234,9 @@ TEST_F(CampaignLzPlayTest, TheClearLandingZoneIsWonAsPlayedFromNewCampaign)
     EXPECT_GT(Apart(start, beacon->GetPosition()), 60.0f) << "the beacon is a walk away";
     const int result = Mission()->GetMissionResult();
     ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << Where();
-    for (Player* mate : mates)
-        EXPECT_GT(mate->health, 0) << Where();
+    if (!hot)
+        for (Player* mate : mates)
+            EXPECT_GT(mate->health, 0) << Where();
 
     // Escape leaves for the debriefing, whose Return goes back to the campaign.
     program.Turn(3);
