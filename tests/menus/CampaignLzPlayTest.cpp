@@ -4,7 +4,7 @@
 // met on the way shot down. The objective on the way is passed by with I (the farm's own test
 // fights it out). Nothing decides a mission but the play: no cheat word, no result, health or
 // position set by the test.
-#include "tests/menus/CampaignProgram.h"
+#include "tests/menus/CampaignRoute.h"
 #include "tests/mission/ScriptedPlay.h"
 
 #include "campaign/model/CampaignModel.h"
@@ -31,7 +31,7 @@ constexpr int Seconds = 30; // frames
 // A landing zone in game time, at most.
 constexpr int kMissionFrames = 3 * 60 * Seconds;
 
-float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+using campaignplay::Apart;
 
 class CampaignLzPlayTest : public testing::Test {
 protected:
@@ -42,33 +42,7 @@ protected:
     MissionState* Mission() const { return program.mission; }
     Player* Leader() const { return play.Leader(); }
 
-    // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
-    void PlanRoute()
-    {
-        ASSERT_EQ(program.State(), PlanningScreen::Instance());
-        const PlanningMapView& view = PlanningScreen::Instance()->GetView();
-        const CampaignPlan& plan = Campaign().GetPlan();
-        const MapPoint2 origin = plan.GetOriginPosition();
-        const auto click = [&](int x, int y) {
-            const MapPoint2 at = view.MapToScreen(float(x), float(y));
-            program.Click(int(at.x + 0.5f), int(at.y + 0.5f));
-        };
-        int lastLZ = -1;
-        for (std::size_t i = 0; i < plan.GetEvents().size(); ++i) {
-            const ::MapPoint& event = plan.GetEvents()[i];
-            if (event.type == ::MapPoint::Objective)
-                click(event.x, event.y);
-            else if (event.type == ::MapPoint::LZ && (float(event.x) != origin.x || float(event.y) != origin.y))
-                lastLZ = int(i);
-        }
-        ASSERT_GE(lastLZ, 0);
-        while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints)
-            click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
-        click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
-        ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
-        ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
-        ASSERT_EQ(program.State(), CampaignScreen::Instance());
-    }
+    void PlanRoute() { campaignplay::PlanRoute(program, Campaign()); }
 
     // Travels fast along the route until a mission runs: rests are taken, the landing zone's
     // prompt (and a patrol's, when battles are taken) begins its mission, every other event and
@@ -125,15 +99,7 @@ protected:
 
     bool Decided() const { return Mission()->GetMissionResult() != MissionState::Running; }
 
-    std::vector<Character*> LivingEnemies() const
-    {
-        std::vector<Character*> enemies;
-        for (Character* character : Mission()->level.characters)
-            if (character->kind == Character::EnemyKind && character->health > 0 &&
-                !(character->roles & Character::Inactive))
-                enemies.push_back(character);
-        return enemies;
-    }
+    std::vector<Character*> LivingEnemies() const { return campaignplay::LivingEnemies(*Mission()); }
 
     bool OutOfTime() const { return play.frame >= kMissionFrames || !Leader() || Leader()->health <= 0 || Decided(); }
 
@@ -219,10 +185,12 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
     const Vector3 start = Leader()->position;
     // A first stretch: every mate has left the landing point behind his leader.
     WalkTowards(beacon->GetPosition(), 12 * Seconds, 5.0f);
-    for (std::size_t i = 0; i < mates.size(); ++i)
-        if (mates[i]->health > 0)
+    for (std::size_t i = 0; i < mates.size(); ++i) {
+        if (mates[i]->health > 0) {
             EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f)
                 << "mate " << i << " stays at the landing point; " << Where();
+        }
+    }
     if (hot) {
         ASSERT_FALSE(LivingEnemies().empty()) << "a hot landing zone is held by the enemy";
         ClearTheField();
@@ -234,9 +202,10 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
     EXPECT_GT(Apart(start, beacon->GetPosition()), 60.0f) << "the beacon is a walk away";
     const int result = Mission()->GetMissionResult();
     ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << Where();
-    if (!hot)
+    if (!hot) {
         for (Player* mate : mates)
             EXPECT_GT(mate->health, 0) << Where();
+    }
 
     // Escape leaves for the debriefing, whose Return goes back to the campaign.
     program.Turn(3);

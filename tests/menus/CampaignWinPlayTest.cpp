@@ -4,7 +4,7 @@
 // squad walked to the pick-up beacon). Nothing decides a mission but the play: no cheat word, no
 // result and no health set by the test. The script reads where everybody stands to choose its
 // next key, as a player looks.
-#include "tests/menus/CampaignProgram.h"
+#include "tests/menus/CampaignRoute.h"
 #include "tests/mission/ScriptedPlay.h"
 
 #include "campaign/model/CampaignModel.h"
@@ -43,7 +43,7 @@ constexpr int kMissionFrames = 4 * 60 * Seconds;
 // Enemies nearer than this that have noticed the squad are fought before the leader goes on.
 constexpr float kThreatReach = 130.0f;
 
-float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+using campaignplay::Apart;
 
 class CampaignWinPlayTest : public testing::Test {
 protected:
@@ -53,33 +53,7 @@ protected:
     CampaignModel& Campaign() { return CurrentCampaign(); }
     MissionState* Mission() const { return program.mission; }
 
-    // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
-    void PlanRoute()
-    {
-        ASSERT_EQ(program.State(), PlanningScreen::Instance());
-        const PlanningMapView& view = PlanningScreen::Instance()->GetView();
-        const CampaignPlan& plan = Campaign().GetPlan();
-        const MapPoint2 origin = plan.GetOriginPosition();
-        const auto click = [&](int x, int y) {
-            const MapPoint2 at = view.MapToScreen(float(x), float(y));
-            program.Click(int(at.x + 0.5f), int(at.y + 0.5f));
-        };
-        int lastLZ = -1;
-        for (std::size_t i = 0; i < plan.GetEvents().size(); ++i) {
-            const ::MapPoint& event = plan.GetEvents()[i];
-            if (event.type == ::MapPoint::Objective)
-                click(event.x, event.y);
-            else if (event.type == ::MapPoint::LZ && (float(event.x) != origin.x || float(event.y) != origin.y))
-                lastLZ = int(i);
-        }
-        ASSERT_GE(lastLZ, 0);
-        while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints)
-            click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
-        click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
-        ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
-        ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
-        ASSERT_EQ(program.State(), CampaignScreen::Instance());
-    }
+    void PlanRoute() { campaignplay::PlanRoute(program, Campaign()); }
 
     // Travels fast along the route and fights out every mission met, until the campaign's
     // debriefing, or until the stop condition holds between two legs.
@@ -124,15 +98,7 @@ protected:
                Mission()->GetMissionResult() != MissionState::Running;
     }
 
-    std::vector<Character*> LivingEnemies() const
-    {
-        std::vector<Character*> enemies;
-        for (Character* character : Mission()->level.characters)
-            if (character->kind == Character::EnemyKind && character->health > 0 &&
-                !(character->roles & Character::Inactive))
-                enemies.push_back(character);
-        return enemies;
-    }
+    std::vector<Character*> LivingEnemies() const { return campaignplay::LivingEnemies(*Mission()); }
 
     // The nearest living enemy that has noticed the squad, within the reach; null without one.
     Character* Threat() const

@@ -1,0 +1,59 @@
+#pragma once
+// What the campaign's play tests share: the route each of them plans on the planning map, and the
+// enemies still standing on a mission's field.
+#include "tests/menus/CampaignProgram.h"
+
+#include "campaign/model/CampaignModel.h"
+#include "characters/body/Character.h"
+#include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
+#include "mission/MissionState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace campaignplay {
+
+inline float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// The objective clicked on the planning map, then the far landing zone, and the route confirmed.
+inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
+{
+    ASSERT_EQ(program.State(), PlanningScreen::Instance());
+    const PlanningMapView& view = PlanningScreen::Instance()->GetView();
+    const CampaignPlan& plan = campaign.GetPlan();
+    const MapPoint2 origin = plan.GetOriginPosition();
+    const auto click = [&](int x, int y) {
+        const MapPoint2 at = view.MapToScreen(float(x), float(y));
+        program.Click(int(at.x + 0.5f), int(at.y + 0.5f));
+    };
+    int lastLZ = -1;
+    for (std::size_t i = 0; i < plan.GetEvents().size(); ++i) {
+        const ::MapPoint& event = plan.GetEvents()[i];
+        if (event.type == ::MapPoint::Objective)
+            click(event.x, event.y);
+        else if (event.type == ::MapPoint::LZ && (float(event.x) != origin.x || float(event.y) != origin.y))
+            lastLZ = int(i);
+    }
+    ASSERT_GE(lastLZ, 0);
+    while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints)
+        click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
+    click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
+    ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
+    ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
+    ASSERT_EQ(program.State(), CampaignScreen::Instance());
+}
+
+inline std::vector<Character*> LivingEnemies(const MissionState& mission)
+{
+    std::vector<Character*> enemies;
+    for (Character* character : mission.level.characters)
+        if (character->kind == Character::EnemyKind && character->health > 0 &&
+            !(character->roles & Character::Inactive))
+            enemies.push_back(character);
+    return enemies;
+}
+
+} // namespace campaignplay
