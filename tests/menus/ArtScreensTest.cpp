@@ -233,27 +233,27 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
                 pixels.push_back(BackBufferPixel(x, y));
         return pixels;
     };
+    Debrief* debrief = Debrief::Instance();
+    Briefing* briefing = Briefing::Instance();
+    // Each screen with what brings it up from the one before: the debriefing shows its art first.
     const struct {
         const char* name;
-        GameState* (*screen)();
-        void (*reach)(Application*, MissionState*);
+        GameState* screen;
+        GameState* set;
+        bool won;
     } cases[] = {
-        {"briefing art", [] { return static_cast<GameState*>(BriefingArt::Instance()); },
-         [](Application*, MissionState*) {}},
-        {"briefing", [] { return static_cast<GameState*>(Briefing::Instance()); },
-         [](Application* application, MissionState*) { application->SetState(Briefing::Instance()); }},
-        {"debriefing art", [] { return static_cast<GameState*>(DebriefArt::Instance()); },
-         [](Application* application, MissionState* mission) {
-             mission->SetMissionResult(MissionState::Won);
-             application->SetState(Debrief::Instance());
-         }},
-        {"debriefing", [] { return static_cast<GameState*>(Debrief::Instance()); },
-         [](Application* application, MissionState*) { application->SetState(Debrief::Instance()); }},
+        {"briefing art", BriefingArt::Instance(), nullptr, false},
+        {"briefing", briefing, briefing, false},
+        {"debriefing art", DebriefArt::Instance(), debrief, true},
+        {"debriefing", debrief, debrief, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.reach(application, mission);
-        ASSERT_EQ(application->GetState(), c.screen());
+        if (c.won)
+            mission->SetMissionResult(MissionState::Won);
+        if (c.set)
+            application->SetState(c.set);
+        ASSERT_EQ(application->GetState(), c.screen);
         chat.Clear();
         Turn();
         const std::vector<std::uint32_t> closed = band();

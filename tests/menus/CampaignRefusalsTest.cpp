@@ -29,9 +29,10 @@ protected:
         application->SetState(menu);
         Turn();
         PushKey(SDL_SCANCODE_RETURN);
-        for (int i = 0; i < 3 && application->GetState() != Briefing::Instance(); ++i)
+        Briefing* briefing = Briefing::Instance();
+        for (int i = 0; i < 3 && application->GetState() != briefing; ++i)
             PushKey(SDL_SCANCODE_RETURN);
-        EXPECT_EQ(application->GetState(), Briefing::Instance());
+        EXPECT_EQ(application->GetState(), briefing);
         CampaignScreen* screen = CampaignScreen::Instance();
         application->SetState(screen);
         EXPECT_EQ(application->GetState(), screen);

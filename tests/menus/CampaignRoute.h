@@ -21,8 +21,9 @@ inline float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x -
 // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
 inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
 {
-    ASSERT_EQ(program.State(), PlanningScreen::Instance());
-    const PlanningMapView& view = PlanningScreen::Instance()->GetView();
+    PlanningScreen* planning = PlanningScreen::Instance();
+    ASSERT_EQ(program.State(), planning);
+    const PlanningMapView& view = planning->GetView();
     const CampaignPlan& plan = campaign.GetPlan();
     const MapPoint2 origin = plan.GetOriginPosition();
     const auto click = [&](int x, int y) {
@@ -42,7 +43,7 @@ inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
         click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
     click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
     ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
-    ASSERT_TRUE(program.ClickWidget(PlanningScreen::Instance()->GetConfirmButton()));
+    ASSERT_TRUE(program.ClickWidget(planning->GetConfirmButton()));
     ASSERT_EQ(program.State(), CampaignScreen::Instance());
 }
 

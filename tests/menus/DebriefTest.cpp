@@ -68,13 +68,14 @@ TEST_F(DebriefScreen, ANetworkChangeToAMissionBriefsTheCyclesMission)
     Start(1024, 768);
     MissionState* mission = MissionState::Instance();
     Debrief* debrief = Debrief::Instance();
-    debrief->SetBriefing(Briefing::Instance());
+    Briefing* briefing = Briefing::Instance();
+    debrief->SetBriefing(briefing);
     mission->session.SetRole(NetworkRole::Client);
     mission->SetMissionFile("Maps/Dusk/mission.mis");
     debrief->multiplayerLink = true;
     debrief->nextMapPath = "Maps/Demo/mission.mis";
     application->SetState(debrief);
-    EXPECT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_EQ(application->GetState(), briefing);
     EXPECT_STREQ(mission->MissionFile(), "Maps/Demo/mission.mis");
     EXPECT_TRUE(mission->IsNetworkGame());
     EXPECT_FALSE(debrief->multiplayerLink);
@@ -85,7 +86,7 @@ TEST_F(DebriefScreen, ANetworkChangeToAMissionBriefsTheCyclesMission)
     mission->SetMissionFile("Maps/Demo/mission.mis");
     debrief->multiplayerLink = true;
     application->SetState(debrief);
-    EXPECT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_EQ(application->GetState(), briefing);
     EXPECT_STREQ(mission->MissionFile(), "Maps/Demo/mission.mis");
     mission->session.SetRole(NetworkRole::SinglePlayer);
 }

@@ -30,7 +30,8 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     Start(800, 600);
     application->SetWindowed(false);
     MissionState* mission = MissionState::Instance();
-    mission->returnToMainMenu = [this] { application->SetState(MainMenu::Instance()); };
+    MainMenu* menu = MainMenu::Instance();
+    mission->returnToMainMenu = [this, menu] { application->SetState(menu); };
     MissionNetwork* real = mission->GetNetwork();
     SilentHost silent;
     mission->SetNetwork(&silent);
@@ -44,7 +45,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     mission->SetNetwork(real);
     mission->returnToMainMenu = nullptr;
     EXPECT_FALSE(silent.connected);
-    EXPECT_EQ(application->GetState(), MainMenu::Instance());
+    EXPECT_EQ(application->GetState(), menu);
     EXPECT_EQ(device->GetTargetWidth(), 800);
     EXPECT_EQ(device->GetTargetHeight(), 600);
     ModeInfo mode{};
@@ -52,7 +53,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     EXPECT_EQ(mode.bitsPerPixel, 16);
     // The menu draws on the display it now has.
     Turn();
-    EXPECT_EQ(application->GetState(), MainMenu::Instance());
+    EXPECT_EQ(application->GetState(), menu);
 }
 
 } // namespace

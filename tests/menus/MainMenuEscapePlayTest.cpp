@@ -24,11 +24,12 @@ protected:
 TEST_F(MainMenuEscapePlayTest, AnEscMeantForTheOpeningMovieDoesNotEndTheProgram)
 {
     // No key while the movie plays.
-    ASSERT_TRUE(program.RunUntilWithin([&] { return program.State() == MainMenu::Instance(); }, 120.0));
+    MainMenu* menu = MainMenu::Instance();
+    ASSERT_TRUE(program.RunUntilWithin([&] { return program.State() == menu; }, 120.0));
     program.Key(SDL_SCANCODE_ESCAPE);
     program.Key(SDL_SCANCODE_BACKSPACE);
     EXPECT_FALSE(Quit());
-    EXPECT_EQ(program.State(), MainMenu::Instance());
+    EXPECT_EQ(program.State(), menu);
     // Once the menu has stood a moment, Esc ends the program as it always did.
     program.Turn(GraceFrames);
     ASSERT_FALSE(Quit());
@@ -43,8 +44,9 @@ TEST_F(MainMenuEscapePlayTest, EscSkipsTheMovieAndTheNextEscLeavesTheMenuStandin
     ASSERT_TRUE(program.ReachMainMenu());
     program.Key(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(Quit());
-    ASSERT_EQ(program.State(), MainMenu::Instance());
-    ASSERT_TRUE(program.ClickWidget(MainMenu::Instance()->GetButton(MainMenu::ExitButton)));
+    MainMenu* menu = MainMenu::Instance();
+    ASSERT_EQ(program.State(), menu);
+    ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::ExitButton)));
     EXPECT_TRUE(Quit());
     EXPECT_FALSE(program.application->EndsOnError());
 }

@@ -94,16 +94,17 @@ TEST_P(FlagRefusalProgramTest, HisOwnFlagAtHomeIsRefusedInWordsOnHisScreen)
         scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_E, down);
         TurnMainLoop();
     }
-    EXPECT_EQ(std::string(Application::Instance()->GetCenterMessage()), "You cannot pick up your own team's flags.");
-    EXPECT_GT(Application::Instance()->GetCenterMessageTime(), 0);
+    const Application* application = Application::Instance();
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "You cannot pick up your own team's flags.");
+    EXPECT_GT(application->GetCenterMessageTime(), 0);
     EXPECT_EQ(own->Carrier(), nullptr);
     EXPECT_TRUE(own->IsAtHome());
     EXPECT_EQ(walker->FindFlag(), nullptr);
     // Nothing in the frames that follow takes its place before its time is up.
     for (int i = 0; i < 10; ++i)
         TurnMainLoop();
-    EXPECT_EQ(std::string(Application::Instance()->GetCenterMessage()), "You cannot pick up your own team's flags.");
-    EXPECT_GT(Application::Instance()->GetCenterMessageTime(), 0);
+    EXPECT_EQ(std::string(application->GetCenterMessage()), "You cannot pick up your own team's flags.");
+    EXPECT_GT(application->GetCenterMessageTime(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, FlagRefusalProgramTest, testing::Values(true, false),
