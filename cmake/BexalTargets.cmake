@@ -104,29 +104,29 @@ function(bexal_test name)
     PROPERTIES TIMEOUT 1800)
 endfunction()
 
-# Test cases that use one fixed resource of this machine (the master server's port, where every
-# listed host announces itself) run one at a time, whichever test programs they are in: a listed
-# host of one case would show in another case's server list. Applied after the cases are found.
-function(bexal_test_resource_lock lock)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${lock}-lock.cmake)
+# Sets properties on test cases that exist only once their program has listed them: written to a
+# file of the build folder that ctest reads after the cases are found.
+function(bexal_found_tests_property file_name properties)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${file_name}.cmake)
   set(content "")
   foreach(test ${ARGN})
-    string(APPEND content "set_tests_properties([=[${test}]=] PROPERTIES RESOURCE_LOCK ${lock})\n")
+    string(APPEND content "set_tests_properties([=[${test}]=] PROPERTIES ${properties})\n")
   endforeach()
   file(WRITE ${file} "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
+# Test cases that use one fixed resource of this machine (the master server's port, where every
+# listed host announces itself) run one at a time, whichever test programs they are in: a listed
+# host of one case would show in another case's server list.
+function(bexal_test_resource_lock lock)
+  bexal_found_tests_property(${lock}-lock "RESOURCE_LOCK ${lock}" ${ARGN})
+endfunction()
+
 # Test cases that play a long stretch of the real program whose outcome a fully loaded machine
-# was once seen to change run with nothing else beside them. Applied after the cases are found.
+# was once seen to change run with nothing else beside them.
 function(bexal_test_run_alone)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/run-alone.cmake)
-  set(content "")
-  foreach(test ${ARGN})
-    string(APPEND content "set_tests_properties([=[${test}]=] PROPERTIES RUN_SERIAL TRUE)\n")
-  endforeach()
-  file(WRITE ${file} "${content}")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  bexal_found_tests_property(run-alone "RUN_SERIAL TRUE" ${ARGN})
 endfunction()
 
 # Every benchmark program is listed in benchmarks.txt of the build folder, for the smoke run
