@@ -100,8 +100,10 @@ TEST_P(FlagRefusalProgramTest, HisOwnFlagAtHomeIsRefusedInWordsOnHisScreen)
     EXPECT_EQ(own->Carrier(), nullptr);
     EXPECT_TRUE(own->IsAtHome());
     EXPECT_EQ(walker->FindFlag(), nullptr);
-    // Nothing in the frames that follow takes its place before its time is up.
-    for (int i = 0; i < 10; ++i)
+    // Nothing in the frames that follow takes its place before its time is up. The frames are
+    // bounded by a second of the clock too: under the sanitizers ten frames can outlast its three.
+    const std::uint32_t refused = platform::net::GetTime();
+    for (int i = 0; i < 10 && platform::net::TimeDifference(platform::net::GetTime(), refused) < 1000; ++i)
         TurnMainLoop();
     EXPECT_EQ(std::string(application->GetCenterMessage()), "You cannot pick up your own team's flags.");
     EXPECT_GT(application->GetCenterMessageTime(), 0);
