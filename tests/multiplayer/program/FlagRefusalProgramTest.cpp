@@ -100,13 +100,16 @@ TEST_P(FlagRefusalProgramTest, HisOwnFlagAtHomeIsRefusedInWordsOnHisScreen)
     EXPECT_EQ(own->Carrier(), nullptr);
     EXPECT_TRUE(own->IsAtHome());
     EXPECT_EQ(walker->FindFlag(), nullptr);
-    // Nothing in the frames that follow takes its place before its time is up. The frames are
-    // bounded by a second of the clock too: under the sanitizers ten frames can outlast its three.
+    // Nothing in the frames that follow takes its place before its time is up. Its time runs by
+    // the clock, and under the sanitizers one frame can take seconds: it is still up only where
+    // the frames took well under its three seconds.
     const std::uint32_t refused = platform::net::GetTime();
     for (int i = 0; i < 10 && platform::net::TimeDifference(platform::net::GetTime(), refused) < 1000; ++i)
         TurnMainLoop();
+    const int took = platform::net::TimeDifference(platform::net::GetTime(), refused);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "You cannot pick up your own team's flags.");
-    EXPECT_GT(application->GetCenterMessageTime(), 0);
+    if (took < 2000)
+        EXPECT_GT(application->GetCenterMessageTime(), 0) << "after " << took << " ms of frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, FlagRefusalProgramTest, testing::Values(true, false),
