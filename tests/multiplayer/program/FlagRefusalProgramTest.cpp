@@ -108,8 +108,9 @@ TEST_P(FlagRefusalProgramTest, HisOwnFlagAtHomeIsRefusedInWordsOnHisScreen)
         TurnMainLoop();
     const int took = platform::net::TimeDifference(platform::net::GetTime(), refused);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "You cannot pick up your own team's flags.");
-    if (took < 2000)
+    if (took < 2000) {
         EXPECT_GT(application->GetCenterMessageTime(), 0) << "after " << took << " ms of frames";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, FlagRefusalProgramTest, testing::Values(true, false),
