@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/MenuDisplay.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/DebriefArt.h"
 #include "menus/MainMenu.h"
@@ -53,6 +54,8 @@ int Debrief::Enter()
     MissionState* mission = MissionState::Instance();
     if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
         mission->SetMissionResult(MissionState::Won);
+    // The level may have run the display in its own mode; the debriefing is made for 800 x 600.
+    SwitchToMenuDisplay(*application);
     if (!mission->IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
