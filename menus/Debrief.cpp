@@ -6,6 +6,8 @@
 #include "engine/font/BitmapFont.h"
 #include "menus/DebriefArt.h"
 #include "menus/MainMenu.h"
+#include "menus/PlayerConfig.h"
+#include "menus/common/NetworkMapEntry.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
@@ -90,6 +92,12 @@ int Debrief::Enter()
         multiplayerLink = false;
         if (!next.empty())
             mission->SetMissionFile(next.c_str());
+        if (enterMapAtOnce && IsRemoteClient(mission->Role())) {
+            statistics = {};
+            outcomeLines.clear();
+            enteringMap = true;
+            return 0;
+        }
         application->SetState(briefing);
         return 0;
     }
@@ -116,6 +124,7 @@ int Debrief::Enter()
 
 void Debrief::Free()
 {
+    enteringMap = false;
     players.Forget();
     voiceOver.Stop();
     parts.Release();
@@ -131,6 +140,12 @@ int Debrief::Leave()
 
 void Debrief::Update()
 {
+    if (enteringMap) {
+        enteringMap = false;
+        PlayerConfig::TakeDefaultLoadout();
+        EnterNetworkMap();
+        return;
+    }
     if (chat)
         chat->Update();
 }
