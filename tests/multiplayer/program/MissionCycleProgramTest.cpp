@@ -3,7 +3,7 @@
 // skipped runs as a child process in a folder of its own. The host's mission is won; at the
 // intermission's end the host's playlist names the next mission, and both copies load it: the
 // host through that mission's briefing and fit-out, the join at once with its default fit-out, and
-// before the host has begun it. The host does not order the join to the map a second time as it
+// so (as a rule) asking for the running game before the host has begun it. The host does not order the join to the map a second time as it
 // enters, which would have sent the join, already playing it, back through the debriefing.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
