@@ -2,9 +2,12 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/MenuDisplay.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/DebriefArt.h"
 #include "menus/MainMenu.h"
+#include "menus/PlayerConfig.h"
+#include "menus/common/NetworkMapEntry.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
@@ -53,6 +56,8 @@ int Debrief::Enter()
     MissionState* mission = MissionState::Instance();
     if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
         mission->SetMissionResult(MissionState::Won);
+    // The level may have run the display in its own mode; the debriefing is made for 800 x 600.
+    SwitchToMenuDisplay(*application);
     if (!mission->IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
@@ -87,6 +92,12 @@ int Debrief::Enter()
         multiplayerLink = false;
         if (!next.empty())
             mission->SetMissionFile(next.c_str());
+        if (enterMapAtOnce && IsRemoteClient(mission->Role())) {
+            statistics = {};
+            outcomeLines.clear();
+            enteringMap = true;
+            return 0;
+        }
         application->SetState(briefing);
         return 0;
     }
@@ -113,6 +124,7 @@ int Debrief::Enter()
 
 void Debrief::Free()
 {
+    enteringMap = false;
     players.Forget();
     voiceOver.Stop();
     parts.Release();
@@ -128,6 +140,12 @@ int Debrief::Leave()
 
 void Debrief::Update()
 {
+    if (enteringMap) {
+        enteringMap = false;
+        PlayerConfig::TakeDefaultLoadout();
+        EnterNetworkMap();
+        return;
+    }
     if (chat)
         chat->Update();
 }

@@ -54,6 +54,9 @@ public:
     bool multiplayerLink = false;
     // The mission a network game's map cycle changes to; taken (and cleared) by the next entry.
     std::string nextMapPath;
+    // A client started with its menus skipped goes into the cycle's next mission as it went into
+    // the first, with the default fit-out, instead of waiting on a briefing nobody reads.
+    bool enterMapAtOnce = false;
 
 private:
     friend Debrief* SingletonInstance<Debrief>();
@@ -72,4 +75,6 @@ private:
     ConnectedPlayersShown players;
     ChatLine* chat = nullptr;
     GameState* briefing = nullptr;
+    // Set by an entry that goes into the next map from its first frame, not from inside the entry.
+    bool enteringMap = false;
 };

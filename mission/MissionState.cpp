@@ -388,6 +388,7 @@ void MissionState::EndSession()
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
     session.match.Reset();
+    session.announcedMap.clear();
     levelRunning = false;
     session.cancelFlag = false;
     level.definition.Reset();
@@ -536,6 +537,8 @@ void MissionState::UnloadLevel()
     levelRunning = false;
     session.missionRunning = false;
     session.downloadFinished = false;
+    // The next level's running game is asked for afresh.
+    networkSaves.runningGameLoaded = false;
     std::remove("multiQuickSave.sav");
 
     Application* application = Application::Instance();

@@ -313,6 +313,8 @@ public:
     bool SaveServerState(const char* savedGamePath, std::string* reason = nullptr);
     // The host's order to change map: the clients are told, then the host changes itself.
     void ServerSendChangeMap(const char* path);
+    // Hosting, and the players were already ordered to the map at path.
+    bool HasAnnouncedMap(const char* path) const;
     // The change to a map the server ordered (the host's own change too): without a level the
     // path only becomes the mission file; otherwise the level is unloaded and the new one begun.
     void ClientChangeMap(const char* path);

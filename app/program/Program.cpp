@@ -208,6 +208,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         }
         // With the menus skipped the client goes into the host's map as soon as it is named.
         WaitingForHost::Instance()->enterAtOnce = arguments.skipMenu;
+        Debrief::Instance()->enterMapAtOnce = arguments.skipMenu;
         application->SetState(WaitingForHost::Instance());
     } else if (arguments.startServer) {
         mission->StartServer();

@@ -23,7 +23,8 @@ bool EnterNetworkMap()
     if (map.empty())
         return false;
     try {
-        if (IsHost(mission->Role()))
+        // The map cycle ordered the players to it already; a start from the host screen has not.
+        if (IsHost(mission->Role()) && !mission->HasAnnouncedMap(map.c_str()))
             mission->ServerSendChangeMap(map.c_str());
         if (mission->EnterMap(map.c_str())) {
             application->SetState(mission);

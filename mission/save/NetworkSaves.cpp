@@ -236,10 +236,17 @@ bool MissionState::RequestRunningGame()
     if (network && network->IsClientConnected() && network->RequestRunningGame()) {
         LogToEngine("<Network/Client> Asked the server for the running game");
         const std::uint32_t start = network->Time();
+        std::uint32_t asked = start;
         while (!networkSaves.runningGameLoaded && network->IsClientConnected() && session.IsNetworkGame() &&
-               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs))
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
+            if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
+                asked = network->Time();
+                network->RequestRunningGame();
+                LogToEngine("<Network/Client> No running game from the server yet: asking once more");
+            }
             if (!WaitForNetworkTurn())
                 break;
+        }
         if (networkSaves.runningGameLoaded && network->IsClientConnected())
             return true;
     }
@@ -251,6 +258,10 @@ bool MissionState::RequestRunningGame()
 
 bool MissionState::LoadRunningGame(std::vector<std::uint8_t>& bytes)
 {
+    if (networkSaves.runningGameLoaded) {
+        LogToEngine("<Network/Client> A second answer with the running game: the game it brought runs already");
+        return false;
+    }
     try {
         if (bytes.size() > NetworkSaves::MaximumNetworkSaveBytes)
             throw q3DError("Saved game: %zu bytes is more than a saved game holds", bytes.size());

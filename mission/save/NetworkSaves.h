@@ -16,6 +16,9 @@ inline constexpr std::uint8_t CompanionVersion = 16;
 // The client's waits for the automatic save and for the running game, in the networking clock.
 inline constexpr std::uint32_t AutoSaveWaitMs = 10000;
 inline constexpr std::uint32_t RunningGameWaitMs = 30000;
+// A host that has not begun the map yet (its player still reads the briefing) answers no request
+// for the running game: the client asks again this often while it waits.
+inline constexpr std::uint32_t RunningGameAskAgainMs = 2000;
 // A saved game sent over the network is refused beyond this size.
 inline constexpr std::size_t MaximumNetworkSaveBytes = 64u << 20;
 
@@ -49,6 +52,7 @@ void RunPendingAutoSaveRestart(MissionState& mission);
 // What a client keeps of the host's saves between the records that bring them.
 struct NetworkSaveState {
     // The running game the host sent has been loaded since the client asked for it.
+    // A second answer (to a request asked again) is not loaded over the game it brought.
     bool runningGameLoaded = false;
     // The host cycled to the same map: the client fetches its automatic save on its next frame
     // and restarts the match from it. Not inside the network's loop, whose records the wait turns.

@@ -44,6 +44,7 @@ void MissionState::ServerSendChangeMap(const char* path)
     if (!path || !network || !IsHost(session.Role()))
         return;
     network->SendChangeMap(path);
+    session.announcedMap = path;
     ClientChangeMap(path);
     // The players get the countdown's time to load the map before the match starts.
     if (!IsLevelRunning())
@@ -51,6 +52,12 @@ void MissionState::ServerSendChangeMap(const char* path)
     SetStartCountdown(MatchStart::EndAfter(SessionNow(), MatchStart::ChangeMapCountdownMs));
     if (SessionSends* sends = network->Sessions())
         sends->ServerSendStartCountdown(MatchStart::ChangeMapCountdownMs);
+}
+
+bool MissionState::HasAnnouncedMap(const char* path) const
+{
+    return path && IsHost(session.Role()) && !session.announcedMap.empty() &&
+           SameMapPath(path, session.announcedMap.c_str());
 }
 
 void MissionState::ClientChangeMap(const char* path)

@@ -71,6 +71,10 @@ public:
     float serverVersion = 0.0f;
     int playlistIndex = 0;
     bool ready[32] = {};
+    // The map the host last ordered every player to: a host that reaches it through its own
+    // briefing and fit-out does not order the players there again (a second order would send a
+    // player who is already in it back through his own).
+    std::string announcedMap;
     std::function<int()> playlistCount;
     std::function<std::string(int index)> playlistMap;
     // The networking library's millisecond clock that times the intermission; empty: the

@@ -8,6 +8,8 @@
 #include "menus/MainMenu.h"
 #include "mission/MissionState.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr std::uint32_t Olive = 0x2B3A22;
@@ -15,6 +17,30 @@ constexpr std::uint32_t Paper = 0xE6DEC2;
 
 class DebriefScreen : public FrontEndTest {
 protected:
+    // A colour as a back buffer of the depth holds it: 16 bits keep 5, 6 and 5 of red, green and
+    // blue, read back with the low bits clear.
+    static std::uint32_t Reduced(std::uint32_t colour, int bits)
+    {
+        return bits == 16 ? colour & 0xF8FCF8u : colour;
+    }
+
+    // The colour of one back-buffer pixel at either depth, without alpha.
+    std::uint32_t BackBufferColour(int x, int y)
+    {
+        D3DBitmap* bitmap = device->GetBackBuffer();
+        if (bitmap->GetBitsPerPixel() != 16)
+            return BackBufferPixel(x, y);
+        const auto* bytes = static_cast<const std::uint8_t*>(bitmap->Lock(false));
+        EXPECT_NE(bytes, nullptr) << bitmap->GetLastError();
+        if (!bytes)
+            return 0;
+        const std::uint8_t* p = bytes + y * bitmap->GetPitch() + x * 2;
+        const std::uint32_t value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+        bitmap->Unlock();
+        const std::uint32_t red = (value >> 11) & 0x1F, green = (value >> 5) & 0x3F, blue = value & 0x1F;
+        return red << 19 | green << 10 | blue << 3;
+    }
+
     // The demo mission chosen and briefed through the program, then ended with the result.
     Debrief* EndDemoMission(int width, int height, int result)
     {
@@ -55,6 +81,47 @@ TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
         EXPECT_EQ(continueButton->y, c.y0 + 561);
         // A click on the layout's Continue, where the player sees it, leads to the main menu.
         PushClickAt(c.x0 + 362 + 5, c.y0 + 561 + 5);
+        EXPECT_EQ(application->GetState(), MainMenu::Instance());
+        TearDown();
+    }
+}
+
+// A level may leave a full-screen display in its own mode: the debriefing puts it back to the
+// 800 x 600 at 16 bits it is laid out for, and stands at the corner. A window keeps its size.
+TEST_F(DebriefScreen, AFullScreenDisplayGoesBackTo800By600)
+{
+    const struct {
+        bool windowed;
+        int width, height, bits, x0, y0;
+    } cases[] = {
+        {false, 800, 600, 16, 0, 0},
+        {true, 1024, 768, 32, 112, 84},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowed ? "windowed" : "full screen");
+        ChooseUserMission(1024, 768, "Maps/Demo/mission.mis");
+        ASSERT_EQ(application->GetState(), Briefing::Instance());
+        application->SetWindowed(c.windowed);
+        // The level's own mode.
+        ASSERT_GE(device->ChangeResolution(1024, 768, 32, -1), 0) << device->GetLastError();
+        MissionState::Instance()->SetMissionResult(MissionState::Won);
+        application->SetState(Debrief::Instance());
+        Turn();
+        ASSERT_EQ(application->GetState(), Debrief::Instance());
+        EXPECT_EQ(device->GetTargetWidth(), c.width);
+        EXPECT_EQ(device->GetTargetHeight(), c.height);
+        ModeInfo mode{};
+        device->GetCurrentMode(&mode);
+        EXPECT_EQ(mode.bitsPerPixel, c.bits);
+        // Drawn into the new back buffer, and the fonts and cursor made again for it.
+        EXPECT_EQ(BackBufferColour(c.x0 + 797, c.y0 + 597), Reduced(Olive, c.bits));
+        EXPECT_NE(application->GetFont(Application::CourierMedium), nullptr);
+        EXPECT_NE(application->GetCursorSprite(), nullptr);
+        const ImageButton* continueButton = Debrief::Instance()->GetContinueButton();
+        ASSERT_NE(continueButton, nullptr);
+        EXPECT_EQ(continueButton->x, c.x0 + 362);
+        EXPECT_EQ(continueButton->y, c.y0 + 561);
+        PushKey(SDL_SCANCODE_RETURN);
         EXPECT_EQ(application->GetState(), MainMenu::Instance());
         TearDown();
     }

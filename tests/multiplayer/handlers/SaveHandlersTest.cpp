@@ -265,6 +265,31 @@ TEST_F(SaveHandlersTest, TheRunningGameTravelsThroughMemory)
     EXPECT_EQ(mission->roster.localSquad, nullptr);
 }
 
+// A client that asked again for the running game, its host slow to begin the map, may get two
+// answers: the second is not loaded over the game the first brought. A new level is asked for
+// afresh.
+TEST_F(SaveHandlersTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
+{
+    mission->session.SetRole(NetworkRole::Client);
+    std::vector<std::uint8_t> save = mission->SaveToMemory(SaveGameLayout::MissionKind);
+    std::vector<std::uint8_t> again = save;
+    ASSERT_TRUE(mission->LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
+    ASSERT_FALSE(mission->roster.squads.empty());
+    Player* leader = mission->roster.squads[0]->GetLeader();
+    ASSERT_NE(leader, nullptr);
+    leader->health = 17;
+
+    EXPECT_FALSE(mission->LoadRunningGame(again));
+    EXPECT_EQ(mission->roster.squads[0]->GetLeader(), leader);
+    EXPECT_EQ(leader->health, 17);
+    EXPECT_TRUE(mission->session.IsNetworkGame());
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("A second answer with the running game"), std::string::npos);
+
+    mission->UnloadLevel();
+    EXPECT_FALSE(mission->networkSaves.runningGameLoaded);
+    mission->session.SetRole(NetworkRole::SinglePlayer);
+}
+
 // A hostile saved game sent to a client is refused where it is read: the client leaves the game
 // cleanly for the main menu with the reason logged, and plays again afterwards.
 TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
