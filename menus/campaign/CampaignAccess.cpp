@@ -3,10 +3,10 @@
 #include "app/framework/Application.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
-#include "menus/MainMenu.h"
-#include "menus/ShowImageState.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
+#include "menus/common/ShowImageState.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "platform/os/Path.h"
 

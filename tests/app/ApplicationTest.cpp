@@ -8,7 +8,7 @@
 #include "campaign/WaypointSelectionState.h"
 #include "engine/core/q3DError.h"
 #include "media/InputSystem.h"
-#include "menus/EscMenu.h"
+#include "menus/flow/EscMenu.h"
 #include "mission/MissionState.h"
 #include "multiplayer/PlayerSlot.h"
 #include "tests/platform/input/InputEvents.h"

@@ -15,7 +15,7 @@
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
-#include "menus/PlayerConfig.h"
+#include "menus/flow/PlayerConfig.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
