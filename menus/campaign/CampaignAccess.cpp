@@ -164,7 +164,7 @@ float LoadoutWeight(const SoldierRecord& soldier)
     CampaignState* state = CampaignState::Instance();
     float pounds = 0.5f;
     for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
-        if (const ItemDefinition* item = state->FindItemDefinition(soldier.itemNames[slot]))
+        if (const ItemDefinition* item = state->Items().Find(soldier.itemNames[slot]))
             pounds += item->totalWeight;
     return pounds;
 }

@@ -177,7 +177,7 @@ int CampaignScreen::Enter()
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign();
-    CampaignState::Instance()->LoadItemDefinitions();
+    CampaignState::Instance()->Items().Load();
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     view.SetOrigin(X0(), Y0());
     if (const std::string error = view.Load(campaign); !error.empty()) {
@@ -781,7 +781,7 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
         return;
     SoldierRecord& from = campaign.GetSoldier(fromPlace);
     SoldierRecord& to = campaign.GetSoldier(place);
-    const ItemDefinition* item = CampaignState::Instance()->FindItemDefinition(from.itemNames[fromSlot]);
+    const ItemDefinition* item = CampaignState::Instance()->Items().Find(from.itemNames[fromSlot]);
     const int kind = item ? item->kind : 2;
     const bool fits = kind == 0 ? slot == 1 : kind == 1 ? slot == 2 : kind == 2 ? slot >= 3 : true;
     if (!fits || !to.IsUsed()) {
