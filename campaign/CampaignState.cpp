@@ -28,7 +28,11 @@ CampaignState* CampaignState::Instance()
     return SingletonInstance<CampaignState>();
 }
 
-CampaignState::CampaignState() : errorSound(std::make_unique<Sound2D>())
+// A client that does not host reads the definitions the server sent. The session's role, not the
+// running level's: the definitions may load before a level hands its services over.
+CampaignState::CampaignState()
+    : errorSound(std::make_unique<Sound2D>()),
+      items([] { return IsRemoteClient(MissionState::Instance()->session.Role()); })
 {
     if (errorSound->Create(Application::Instance()->GetSoundSystem(), errorSoundPath) < 0)
         throw q3DError("Error loading %s", errorSoundPath);
@@ -44,66 +48,11 @@ CampaignState::~CampaignState()
         mission->campaign = nullptr;
 }
 
-void CampaignState::LoadItemDefinitions()
-{
-    if (itemDefinitionsLoaded)
-        return;
-    // A client that does not host reads the definitions the server sent. The session's role, not
-    // the running level's: the definitions may load before a level hands its services over.
-    const bool remote = IsRemoteClient(MissionState::Instance()->session.Role());
-    LoadItemDefinitionFolder(itemDefinitions, remote);
-    // Before the server's files have arrived a client finds none: it reads them again when next asked.
-    itemDefinitionsLoaded = !remote || itemDefinitions.Count() > 0;
-}
-
-void CampaignState::FreeItemDefinitions()
-{
-    itemDefinitions = ItemDefinitionList{};
-    itemDefinitionsLoaded = false;
-}
-
-const ItemDefinition* CampaignState::FindItemDefinition(const char* name) const
-{
-    return name ? itemDefinitions.Find(name) : nullptr;
-}
-
-const ItemDefinition* CampaignState::FindItemDefinitionByName(const char* name)
-{
-    if (!name || !*name)
-        return nullptr;
-    LoadItemDefinitions();
-    return FindItemDefinition(name);
-}
-
 const ItemDefinition* CampaignState::LookUpItemDefinition(const char* name)
 {
-    CampaignState* campaign = Instance();
-    campaign->LoadItemDefinitions();
-    return campaign->FindItemDefinition(name);
-}
-
-const ItemDefinition* CampaignState::GetItemDefinition(int index) const
-{
-    if (index < 0 || index >= GetItemDefinitionCount())
-        return nullptr;
-    return &itemDefinitions.At(std::size_t(index));
-}
-
-void CampaignState::AddItemDefinition(std::unique_ptr<ItemDefinition> definition)
-{
-    if (definition)
-        itemDefinitions.Insert(std::move(definition));
-}
-
-void CampaignState::StripWeaponsFromLoadout(char (&names)[SoldierRecord::SlotCount][SoldierRecord::ItemNameSize])
-{
-    if (!IsNetworkGame())
-        return;
-    for (auto& name : names) {
-        const ItemDefinition* definition = FindItemDefinitionByName(name);
-        if (definition && (definition->kind == 0 || definition->kind == 1))
-            name[0] = '\0';
-    }
+    ItemRegistry& items = Instance()->items;
+    items.Load();
+    return items.Find(name);
 }
 
 void CampaignState::LoadCampaignData()
@@ -118,7 +67,7 @@ SoldierFileContext CampaignState::GetSoldierFileContext()
 {
     SoldierFileContext context;
     context.findModel = [this](const char* name) { return model.FindModelExact(name); };
-    context.findItem = [this](const char* name) { return FindItemDefinitionByName(name); };
+    context.findItem = [this](const char* name) { return items.LoadAndFind(name); };
     return context;
 }
 
@@ -134,7 +83,7 @@ void ShowSoldierError(const char* text)
 void CampaignState::LoadRoster()
 {
     LoadCampaignData();
-    FreeItemDefinitions();
+    items.Free();
     model.LoadRoster(GetSoldierFileContext(), ShowSoldierError);
     RestartMission();
 }
@@ -147,13 +96,13 @@ bool CampaignState::ReadSoldierFile(const char* path, int i)
 
 void CampaignState::RefillSquad(bool all)
 {
-    const ItemDefinition* kit = FindItemDefinitionByName(firstAidKit);
+    const ItemDefinition* kit = items.LoadAndFind(firstAidKit);
     model.RefillSquad(all, kit ? kit->name : "");
 }
 
 void CampaignState::RestartMission()
 {
-    const ItemDefinition* kit = FindItemDefinitionByName(firstAidKit);
+    const ItemDefinition* kit = items.LoadAndFind(firstAidKit);
     model.RestartMission(kit ? kit->name : "");
 }
 
@@ -234,7 +183,7 @@ void CampaignState::StoreCarriedItems(const Character& soldier, int place)
         if (!item || std::strcmp(item->name, knife) == 0)
             continue;
         // What the level itself lent (its vehicles, its mission objects) stays with the level.
-        const ItemDefinition* definition = FindItemDefinition(item->name);
+        const ItemDefinition* definition = items.Find(item->name);
         if (!definition || definition->kind == 4)
             continue;
         CampaignModel::ItemBrought back;

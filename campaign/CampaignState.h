@@ -7,13 +7,13 @@
 #include "app/framework/Singletons.h"
 #include "campaign/mission/CampaignMissionLink.h"
 #include "campaign/model/CampaignModel.h"
-#include "items/ItemDefinition.h"
+#include "items/ItemRegistry.h"
 
 class Character;
 class Sound2D;
 
 // The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
-// plan, clock, counters, files) and of the item-definition registry of the whole program. The
+// plan, clock, counters, files) and of the item registry of the whole program. The
 // running level and the saved games reach the model through the link it installs in the
 // in-game state; the screens through GetModel.
 class CampaignState : public GameState {
@@ -28,25 +28,10 @@ public:
     // The buzzer that refuses a key on the options screen.
     std::unique_ptr<Sound2D> errorSound;
 
-    // --- item definitions, sorted by name ---
-    // Reads every ".idf" file once; throws q3DError on a duplicate item name.
-    void LoadItemDefinitions();
-    // Item names compare exactly; null when absent.
-    const ItemDefinition* FindItemDefinition(const char* name) const;
+    // --- the program's item definitions ---
+    ItemRegistry& Items() { return items; }
     // The registry as the mission asks it: read on first use, then searched.
     static const ItemDefinition* LookUpItemDefinition(const char* name);
-    int GetItemDefinitionCount() const { return int(itemDefinitions.Count()); }
-    // Null outside 0 .. count - 1.
-    const ItemDefinition* GetItemDefinition(int index) const;
-    void AddItemDefinition(std::unique_ptr<ItemDefinition> definition);
-    // Deletes the definitions that a level added (kind 4) when it is unloaded.
-    void RemoveLevelItemDefinitions() { itemDefinitions.RemoveKind(4); }
-    // Loads the registry first; null for an empty name.
-    const ItemDefinition* FindItemDefinitionByName(const char* name);
-    // Frees the definitions so that the next use reads them again.
-    void FreeItemDefinitions();
-    // In a networked game, empties each name of a kind 0 or 1 definition.
-    void StripWeaponsFromLoadout(char (&names)[SoldierRecord::SlotCount][SoldierRecord::ItemNameSize]);
 
     // --- the campaign's model ---
     CampaignModel& GetModel() { return model; }
@@ -96,8 +81,7 @@ private:
     // cannot be loaded.
     CampaignState();
 
-    ItemDefinitionList itemDefinitions;
-    bool itemDefinitionsLoaded = false;
+    ItemRegistry items;
     CampaignModel model;
     CampaignMissionLink link{model};
     bool campaignDataLoaded = false;

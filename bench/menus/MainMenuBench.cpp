@@ -4,7 +4,7 @@
 // run. The ratio of the two rates is printed at the end.
 #include "bench/support/ScreenFrameBench.h"
 #include "engine/core/RandomMT.h"
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 
 int main(int argc, char** argv)
 {

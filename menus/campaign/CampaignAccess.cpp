@@ -3,10 +3,10 @@
 #include "app/framework/Application.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
-#include "menus/MainMenu.h"
-#include "menus/ShowImageState.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
+#include "menus/common/ShowImageState.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "platform/os/Path.h"
 
@@ -164,7 +164,7 @@ float LoadoutWeight(const SoldierRecord& soldier)
     CampaignState* state = CampaignState::Instance();
     float pounds = 0.5f;
     for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
-        if (const ItemDefinition* item = state->FindItemDefinition(soldier.itemNames[slot]))
+        if (const ItemDefinition* item = state->Items().Find(soldier.itemNames[slot]))
             pounds += item->totalWeight;
     return pounds;
 }

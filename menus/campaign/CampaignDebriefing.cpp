@@ -2,16 +2,16 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ScrollBar.h"
+#include "campaign/medals/MedalTable.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
-#include "campaign/medals/MedalTable.h"
 #include "media/Sound2D.h"
-#include "menus/HighScores.h"
-#include "menus/MainMenu.h"
-#include "menus/ShowMovieState.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/RosterTraining.h"
 #include "menus/campaign/SoundCache.h"
+#include "menus/common/ShowMovieState.h"
+#include "menus/front/HighScores.h"
+#include "menus/front/MainMenu.h"
 #include "renderer/Device.h"
 
 #include <algorithm>

@@ -4,21 +4,21 @@
 #include "app/framework/ImageButton.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
-#include "engine/filesystem/PackFile.h"
-#include "menus/Bio.h"
-#include "menus/LoadGame.h"
-#include "menus/MainMenu.h"
-#include "menus/PlayerConfig.h"
-#include "menus/Save.h"
-#include "menus/ShowImageState.h"
 #include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/campaign/RosterSelection.h"
+#include "menus/common/ShowImageState.h"
+#include "menus/flow/PlayerConfig.h"
 #include "menus/flow/ScrollText.h"
+#include "menus/front/Bio.h"
+#include "menus/front/MainMenu.h"
+#include "menus/saves/LoadGame.h"
+#include "menus/saves/Save.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -177,7 +177,7 @@ int CampaignScreen::Enter()
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign();
-    CampaignState::Instance()->LoadItemDefinitions();
+    CampaignState::Instance()->Items().Load();
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     view.SetOrigin(X0(), Y0());
     if (const std::string error = view.Load(campaign); !error.empty()) {
@@ -781,7 +781,7 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
         return;
     SoldierRecord& from = campaign.GetSoldier(fromPlace);
     SoldierRecord& to = campaign.GetSoldier(place);
-    const ItemDefinition* item = CampaignState::Instance()->FindItemDefinition(from.itemNames[fromSlot]);
+    const ItemDefinition* item = CampaignState::Instance()->Items().Find(from.itemNames[fromSlot]);
     const int kind = item ? item->kind : 2;
     const bool fits = kind == 0 ? slot == 1 : kind == 1 ? slot == 2 : kind == 2 ? slot >= 3 : true;
     if (!fits || !to.IsUsed()) {

@@ -2,10 +2,10 @@
 
 #include "app/framework/Application.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/Briefing.h"
-#include "menus/MainMenu.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/RosterSelection.h"
+#include "menus/flow/Briefing.h"
+#include "menus/front/MainMenu.h"
 #include "renderer/Device.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "app/framework/Application.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/Briefing.h"
-#include "menus/MainMenu.h"
-#include "mission/files/MissionDefinition.h"
+#include "menus/flow/Briefing.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
+#include "mission/files/MissionDefinition.h"
 #include "renderer/Device.h"
 
 #include <algorithm>

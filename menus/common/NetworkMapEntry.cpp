@@ -3,7 +3,7 @@
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
 

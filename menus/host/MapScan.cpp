@@ -3,7 +3,7 @@
 #include "engine/core/FolderPath.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
-#include "menus/UserMissions.h"
+#include "menus/front/UserMissions.h"
 #include "world/map/MapDescription.h"
 
 #include <cstring>

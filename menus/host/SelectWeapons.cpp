@@ -31,9 +31,9 @@ AllowedItems& SelectWeapons::Items() const
 void SelectWeapons::FillFromItemDefinitions(AllowedItems& items)
 {
     CampaignState* campaign = CampaignState::Instance();
-    campaign->LoadItemDefinitions();
-    for (int i = 0; i < campaign->GetItemDefinitionCount(); ++i) {
-        const ItemDefinition* definition = campaign->GetItemDefinition(i);
+    campaign->Items().Load();
+    for (int i = 0; i < campaign->Items().Count(); ++i) {
+        const ItemDefinition* definition = campaign->Items().At(i);
         if (definition && definition->kind != -1 && definition->kind != 3)
             items.Add(std::string(definition->name, strnlen(definition->name, sizeof definition->name)), true);
     }

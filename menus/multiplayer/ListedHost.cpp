@@ -1,7 +1,7 @@
 #include "menus/multiplayer/ListedHost.h"
 
-#include "menus/ServerInfoDisplay.h"
 #include "menus/multiplayer/AddressField.h"
+#include "menus/multiplayer/ServerInfoDisplay.h"
 
 #include <algorithm>
 

@@ -5,10 +5,9 @@
 #include "app/framework/Options.h"
 #include "app/program/InputStartup.h"
 #include "campaign/CampaignState.h"
-#include "campaign/WaypointSelectionState.h"
 #include "engine/core/q3DError.h"
 #include "media/InputSystem.h"
-#include "menus/EscMenu.h"
+#include "menus/flow/EscMenu.h"
 #include "mission/MissionState.h"
 #include "multiplayer/PlayerSlot.h"
 #include "tests/platform/input/InputEvents.h"
@@ -43,6 +42,7 @@ public:
     }
     void Update() override { journal.push_back(name + " update"); }
     void Draw() override { journal.push_back(name + " draw"); }
+    int GetSaveKind() const override { return saveKind; }
     void KeyDown(int code) override { journal.push_back(name + " down " + std::to_string(code)); }
     void KeyUp(int code) override { journal.push_back(name + " up " + std::to_string(code)); }
     void MouseDown(int button, int x, int y, bool twice) override
@@ -62,6 +62,7 @@ public:
 
     std::string name;
     int enterResult = 0;
+    int saveKind = -1;
     bool failEnter = false;
     bool failLeave = false;
 
@@ -154,7 +155,10 @@ TEST_F(ApplicationTest, StateKindFollowsTheCampaignScreensAndIsSavedAsFourBytes)
     EXPECT_EQ(application->GetStateKind(), 1);
     application->SetState(&first);
     EXPECT_EQ(application->GetStateKind(), 1);
-    application->SetState(WaypointSelectionState::Instance());
+    // A screen of the kind the campaign's planning screen saves.
+    Screen planning{"planning"};
+    planning.saveKind = Application::WaypointSelectionKind;
+    application->SetState(&planning);
     EXPECT_EQ(application->GetStateKind(), 0);
     application->SetState(MissionState::Instance());
     EXPECT_EQ(application->GetStateKind(), 2);

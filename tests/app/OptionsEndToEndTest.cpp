@@ -13,7 +13,7 @@
 #include "app/options/OptionsScreen.h"
 #include "app/program/Program.h"
 #include "media/SoundSystem.h"
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 #include "platform/os/Window.h"
 
 #include <SDL.h>

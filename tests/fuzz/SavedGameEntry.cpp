@@ -8,7 +8,7 @@
 #include "app/framework/Application.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
-#include "menus/Briefing.h"
+#include "menus/flow/Briefing.h"
 #include "mission/MissionState.h"
 #include "mission/save/SaveGameLayout.h"
 #include "tests/fuzz/HeadlessDevice.h"

@@ -1,7 +1,7 @@
 #include "tests/menus/FrontEndFixture.h"
 
 #include "engine/core/q3DError.h"
-#include "menus/Bio.h"
+#include "menus/front/Bio.h"
 
 #include <filesystem>
 #include <string>

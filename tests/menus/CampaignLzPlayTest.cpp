@@ -10,11 +10,11 @@
 #include "campaign/model/CampaignModel.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
-#include "menus/Debrief.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
+#include "menus/flow/Debrief.h"
 #include "mission/rules/Squad.h"
 #include "world/map/MapObject.h"
 

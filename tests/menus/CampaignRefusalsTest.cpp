@@ -3,10 +3,10 @@
 // the hint that names them stays on the campaign screen and off the screens they open.
 #include "tests/menus/FrontEndFixture.h"
 
-#include "menus/Briefing.h"
-#include "menus/MainMenu.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
+#include "menus/flow/Briefing.h"
+#include "menus/front/MainMenu.h"
 #include "tests/platform/audio/WaveFixtures.h"
 
 #include <gtest/gtest.h>

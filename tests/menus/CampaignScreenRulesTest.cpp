@@ -1,11 +1,11 @@
 // The rules the campaign's screens apply themselves: training gains, the fit-out's slots and
 // weight notes, the campaign screen's night shade, item captions and weather icons, and the
 // medals' captions and tooltips.
-#include "menus/PlayerConfig.h"
-#include "menus/campaign/CampaignScreen.h"
 #include "campaign/medals/MedalTable.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/RosterTraining.h"
+#include "menus/flow/PlayerConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // the training screen's places and the fit-out's refusals.
 #include "tests/menus/FrontEndFixture.h"
 
-#include "menus/Briefing.h"
-#include "menus/PlayerConfig.h"
+#include "campaign/medals/MedalTable.h"
+#include "campaign/roster/SoldierRecord.h"
+#include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
-#include "campaign/medals/MedalTable.h"
-#include "campaign/roster/SoldierRecord.h"
-#include "engine/font/BitmapFont.h"
-#include "renderer/Device.h"
 #include "menus/campaign/RosterSelection.h"
 #include "menus/campaign/RosterTraining.h"
+#include "menus/flow/Briefing.h"
+#include "menus/flow/PlayerConfig.h"
+#include "renderer/Device.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ImageButton.h"
-#include "menus/Briefing.h"
-#include "menus/Debrief.h"
-#include "menus/MainMenu.h"
+#include "menus/flow/Briefing.h"
+#include "menus/flow/Debrief.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "tests/menus/FrontEndFixture.h"
 #include "tests/mission/QuietNetwork.h"
 
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "renderer/Device.h"
 

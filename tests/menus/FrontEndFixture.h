@@ -7,10 +7,10 @@
 #include "app/framework/Options.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
-#include "menus/MainMenu.h"
-#include "menus/UserMissions.h"
 #include "engine/core/RandomMT.h"
 #include "media/SoundSystem.h"
+#include "menus/front/MainMenu.h"
+#include "menus/front/UserMissions.h"
 #include "platform/os/Window.h"
 #include "tests/menus/ScreenFixture.h"
 

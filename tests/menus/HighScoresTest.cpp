@@ -1,6 +1,6 @@
 #include "tests/app/AppFixture.h"
 
-#include "menus/HighScores.h"
+#include "menus/front/HighScores.h"
 
 #include <cstdio>
 #include <filesystem>

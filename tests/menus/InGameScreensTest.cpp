@@ -7,9 +7,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
-#include "menus/EscMenu.h"
-#include "menus/Save.h"
 #include "engine/font/BitmapFont.h"
+#include "menus/flow/EscMenu.h"
+#include "menus/saves/Save.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/Hud.h"
 #include "mission/drawing/OverheadMap.h"

@@ -2,7 +2,7 @@
 #include "tests/menus/CampaignProgram.h"
 
 #include "app/framework/KeyStates.h"
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 
 #include <gtest/gtest.h>
 

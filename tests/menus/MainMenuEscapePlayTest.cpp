@@ -2,7 +2,7 @@
 // program on the main menu that follows, while Esc later, and Exit at any time, still do.
 #include "tests/menus/CampaignProgram.h"
 
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 
 #include <gtest/gtest.h>
 

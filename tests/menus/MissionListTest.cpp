@@ -1,7 +1,7 @@
 #include "tests/menus/ScreenFixture.h"
 
-#include "menus/Tutorials.h"
-#include "menus/UserMissions.h"
+#include "menus/front/Tutorials.h"
+#include "menus/front/UserMissions.h"
 
 #include <filesystem>
 #include <string>

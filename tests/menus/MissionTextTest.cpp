@@ -1,8 +1,8 @@
 // How the briefing, debriefing and art screens lay out the mission's texts and statistics, and
 // which keys the save screen's name takes.
-#include "menus/Save.h"
 #include "menus/flow/DebriefStatistics.h"
 #include "menus/flow/TextLines.h"
+#include "menus/saves/Save.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The saved-game list of the load and save screens, read from files the test writes: the order
 // by the time in each file's header, the greying of saves of another format or unreadable, the
 // multiplayer companions left out, the bound on the count, and whole names for load and delete.
-#include "menus/MainMenu.h"
-#include "menus/Save.h"
 #include "menus/flow/SaveList.h"
 #include "menus/flow/SaveListPanel.h"
+#include "menus/front/MainMenu.h"
+#include "menus/saves/Save.h"
 #include "tests/app/AppFixture.h"
 #include "tests/menus/SaveFiles.h"
 

@@ -1,6 +1,6 @@
 // The server settings text: the rule lines for the values a server gives (9999: it did not say)
 // and the rules text built from them.
-#include "menus/ServerInfoDisplay.h"
+#include "menus/multiplayer/ServerInfoDisplay.h"
 
 #include "app/framework/Singletons.h"
 #include "app/framework/TextLabel.h"

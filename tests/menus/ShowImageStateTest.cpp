@@ -1,7 +1,7 @@
 #include "tests/menus/ScreenFixture.h"
 
 #include "media/SoundStream.h"
-#include "menus/ShowImageState.h"
+#include "menus/common/ShowImageState.h"
 #include "tests/platform/audio/WaveFixtures.h"
 #include "tools/demodata/writers/TgaWriter.h"
 

@@ -1,7 +1,7 @@
 #include "tests/menus/ScreenFixture.h"
 
 #include "media/AVIPlayer.h"
-#include "menus/ShowMovieState.h"
+#include "menus/common/ShowMovieState.h"
 #include "tests/platform/video/MovieFixtures.h"
 
 #include <cstdio>

@@ -2,11 +2,11 @@
 // User Missions screen are the light and weather the mission starts in.
 #include "tests/menus/CampaignProgram.h"
 
-#include "app/framework/TextLabel.h"
 #include "app/framework/ImageButton.h"
-#include "menus/Briefing.h"
-#include "menus/MainMenu.h"
-#include "menus/UserMissions.h"
+#include "app/framework/TextLabel.h"
+#include "menus/flow/Briefing.h"
+#include "menus/front/MainMenu.h"
+#include "menus/front/UserMissions.h"
 #include "mission/MissionState.h"
 #include "world/World.h"
 

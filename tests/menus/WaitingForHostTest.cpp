@@ -3,8 +3,8 @@
 // host that has not said which maps it plays.
 #include "app/framework/TextLabel.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/ServerInfoDisplay.h"
-#include "menus/WaitingForHost.h"
+#include "menus/multiplayer/ServerInfoDisplay.h"
+#include "menus/multiplayer/WaitingForHost.h"
 #include "tests/menus/FrontEndFixture.h"
 
 TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowAndMessageAndSaysTheMapsAreUnknown)

@@ -8,7 +8,7 @@
 
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
-#include "menus/Debrief.h"
+#include "menus/flow/Debrief.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"

@@ -7,7 +7,7 @@
 
 #include "app/framework/Application.h"
 #include "campaign/CampaignState.h"
-#include "menus/Briefing.h"
+#include "menus/flow/Briefing.h"
 #include "mission/MissionState.h"
 
 #include <cstdio>

@@ -10,16 +10,16 @@
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameLayout.h"
-#include "tests/mission/QuietNetwork.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/protocol/SessionRecords.h"
+#include "tests/mission/QuietNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "tests/multiplayer/program/ProgramCopies.h"
 
 #include "app/program/Program.h"
-#include "menus/Briefing.h"
-#include "menus/PlayerConfig.h"
+#include "menus/flow/Briefing.h"
+#include "menus/flow/PlayerConfig.h"
 #include "menus/host/HostConfig.h"
 #include "mission/MissionState.h"
 #include "multiplayer/GameNetwork.h"

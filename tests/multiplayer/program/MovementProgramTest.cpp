@@ -15,7 +15,7 @@
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
-#include "menus/PlayerConfig.h"
+#include "menus/flow/PlayerConfig.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
@@ -190,7 +190,7 @@ TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha");
     Application* application = Application::Instance();
     ASSERT_TRUE(TurnUntil([&] { return application->GetState() == PlayerConfig::Instance(); })) << ReadFile("q3D.log");
-    EXPECT_GT(CampaignState::Instance()->GetItemDefinitionCount(), 0) << "the fit-out offers no items";
+    EXPECT_GT(CampaignState::Instance()->Items().Count(), 0) << "the fit-out offers no items";
 
     scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, true);
     scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, false);

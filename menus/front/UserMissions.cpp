@@ -1,4 +1,4 @@
-#include "menus/UserMissions.h"
+#include "menus/front/UserMissions.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
@@ -9,8 +9,8 @@
 #include "campaign/route/CampaignPlan.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
-#include "menus/Briefing.h"
 #include "menus/campaign/CampaignAccess.h"
+#include "menus/flow/Briefing.h"
 #include "mission/MissionState.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"

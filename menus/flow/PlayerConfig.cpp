@@ -1,4 +1,4 @@
-#include "menus/PlayerConfig.h"
+#include "menus/flow/PlayerConfig.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -6,16 +6,16 @@
 #include "app/framework/TextLabel.h"
 #include "campaign/CampaignState.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/Briefing.h"
-#include "menus/MainMenu.h"
-#include "menus/TrimSpaces.h"
+#include "items/Item.h"
 #include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/SkillLabels.h"
 #include "menus/common/NetworkMapEntry.h"
+#include "menus/common/TrimSpaces.h"
 #include "menus/common/TypedCharacter.h"
+#include "menus/flow/Briefing.h"
+#include "menus/front/MainMenu.h"
 #include "menus/host/AllowedItems.h"
-#include "items/Item.h"
 #include "mission/MissionState.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/ServerSettings.h"
@@ -135,7 +135,7 @@ int PlayerConfig::Enter()
     // The soldier models, the default loadout and the items, which a player fitting out for a single
     // mission or a network game needs as a campaign's soldier does.
     state->LoadCampaignData();
-    state->LoadItemDefinitions();
+    state->Items().Load();
     campaignMode = campaign.IsActive();
     overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && runningMission &&
                       runningMission->IsNetworkGame() && runningMission->IsLevelLoaded();
@@ -286,8 +286,8 @@ void PlayerConfig::FillGrid()
     CampaignState* campaign = CampaignState::Instance();
     const bool restricted = IsLoadoutRestricted(campaignMode);
     std::vector<const ItemDefinition*> shown;
-    for (int i = 0; i < campaign->GetItemDefinitionCount() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
-        const ItemDefinition* item = campaign->GetItemDefinition(i);
+    for (int i = 0; i < campaign->Items().Count() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
+        const ItemDefinition* item = campaign->Items().At(i);
         if (item && IsOfferedInLoadout(*item, category, restricted) && IsItemAllowed(item->name))
             shown.push_back(item);
     }
@@ -326,7 +326,7 @@ void PlayerConfig::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
     for (int slot = 0; slot < LoadoutSlots; ++slot) {
-        const ItemDefinition* item = campaign->FindItemDefinition(record.itemNames[slot + 1]);
+        const ItemDefinition* item = campaign->Items().Find(record.itemNames[slot + 1]);
         char tooltip[Widget::TooltipSize] = {};
         if (item) {
             DrawPictureInCell(device, icons.Get(item->iconPath), ox + 252, oy + 127 + 32 * slot, IconCellWidth - 17,

@@ -1,8 +1,8 @@
-#include "menus/DebriefArt.h"
+#include "menus/flow/DebriefArt.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "menus/Debrief.h"
+#include "menus/flow/Debrief.h"
 #include "mission/MissionState.h"
 #include "platform/os/VirtualKeys.h"
 

@@ -1,4 +1,4 @@
-#include "menus/TrimSpaces.h"
+#include "menus/common/TrimSpaces.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "menus/ShowImageState.h"
+#include "menus/common/ShowImageState.h"
 
 #include <algorithm>
 #include <string>

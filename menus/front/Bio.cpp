@@ -1,4 +1,4 @@
-#include "menus/Bio.h"
+#include "menus/front/Bio.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/ScrollBar.h"

@@ -1,4 +1,4 @@
-#include "menus/ShowMovieState.h"
+#include "menus/common/ShowMovieState.h"
 
 #include <cstdio>
 

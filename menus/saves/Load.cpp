@@ -1,4 +1,4 @@
-#include "menus/Load.h"
+#include "menus/saves/Load.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"

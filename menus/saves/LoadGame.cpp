@@ -1,8 +1,8 @@
-#include "menus/LoadGame.h"
+#include "menus/saves/LoadGame.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "menus/MainMenu.h"
+#include "menus/front/MainMenu.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 

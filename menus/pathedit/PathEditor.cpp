@@ -1,4 +1,4 @@
-#include "menus/PathEditor.h"
+#include "menus/pathedit/PathEditor.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"

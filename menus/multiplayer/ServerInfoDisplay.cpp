@@ -1,4 +1,4 @@
-#include "menus/ServerInfoDisplay.h"
+#include "menus/multiplayer/ServerInfoDisplay.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/TextLabel.h"

@@ -1,4 +1,4 @@
-#include "menus/Tutorials.h"
+#include "menus/front/Tutorials.h"
 
 #include "app/framework/Application.h"
 

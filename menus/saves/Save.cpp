@@ -1,4 +1,4 @@
-#include "menus/Save.h"
+#include "menus/saves/Save.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"

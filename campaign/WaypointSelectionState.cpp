@@ -1,6 +1,0 @@
-#include "campaign/WaypointSelectionState.h"
-
-WaypointSelectionState* WaypointSelectionState::Instance()
-{
-    return SingletonInstance<WaypointSelectionState>();
-}
