@@ -345,6 +345,9 @@ void Character::RescueBelowWorld(float water, float ground)
 {
     (void)water;
     (void)ground;
+    // Being put back is no fall: the speed gathered falling through the world would hurt him as
+    // he lands, the more the longer the frames.
+    fallRate = 1.0f;
     float height = RunningLevel::Scene().GroundHeight(position);
     if (height >= kNoHeight) {
         // Walk along the facing at the top of the world until a surface is found; bounded, and

@@ -420,3 +420,23 @@ TEST_F(CharacterWorldTest, AnimationsRunNearTheCameraOrForActionsThatMustBeSeen)
     Run(c, 0.1f);
     EXPECT_EQ(c.GetAnimation()->GetChannelAnimation(0), 83);
 }
+
+TEST_F(CharacterWorldTest, ASoldierPutBackFromBelowTheWorldLandsUnhurt)
+{
+    // Fallen through the ground with the speed of a long fall: put back above it, he lands
+    // unhurt, at the mission's longest frame step as at a quick one.
+    struct Case {
+        float step;
+        float belowGround; // of the body's centre
+        float fallRate;
+    };
+    for (const Case& k : {Case{0.25f, 30.0f, 105.0f}, Case{0.02f, 12.0f, 100.0f}}) {
+        Character& c = Place(30, 34);
+        const float ground = GroundUnder(c);
+        c.SetPosition(c.position.x, ground - k.belowGround, c.position.z);
+        c.fallRate = k.fallRate;
+        Run(c, 4.0f, k.step);
+        EXPECT_EQ(c.health, 100) << "frame step " << k.step;
+        EXPECT_NEAR(c.position.y - c.radii.y, GroundUnder(c), 1.0f) << "frame step " << k.step << ": on the ground";
+    }
+}

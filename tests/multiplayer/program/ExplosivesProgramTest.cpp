@@ -165,12 +165,6 @@ TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHostAndTheOth
 
 TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsItsCallerOnce)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // Under the sanitizers the caller is hurt again after the first fall (to 1, then 0) in about
-    // one run in three, alone as in the suite; the plain build never shows it. The cause is not
-    // found yet; the plain suite runs the test.
-    GTEST_SKIP() << "the caller is sometimes hurt more than once under the sanitizers; cause not found";
-#endif
     ASSERT_NO_FATAL_FAILURE(JoinHostWithBravo());
     Character& alpha = *mission->roster.controlledCharacter;
     auto* radio = Carried<AirStrikeItem>(alpha);
@@ -184,28 +178,17 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
     ASSERT_NE(strike, nullptr);
     const Vector3 target = strike->GetOrder().target;
 
-    // The caller stands near the edge of the blast (60 units) when the bombs fall: it reaches
+    // The caller stands near the edge of the blast (50 units off) when the bombs fall: it reaches
     // him, weakened enough to leave him alive. He goes there at once, before the bombs can fall
-    // on a slow machine.
+    // on a slow machine, and stands on the ground: his position is his body's centre, which set
+    // at the ground's height would sink him into it.
     Vector3 near = target + Vector3(50.0f, 0.0f, 0.0f);
     const float ground = mission->GetGroundHeight(near + Vector3(0.0f, 50.0f, 0.0f));
     if (ground < 1.0e30f)
-        near.y = ground;
+        near.y = ground + alpha.radii.y;
     alpha.position = near;
     if (auto* soldier = dynamic_cast<Player*>(&alpha))
         soldier->sendNow = 1;
-
-    // A second strike is refused while this one runs (its bombs fall seconds later): the caller
-    // reads why, and the radio does not stay in his hands.
-    const auto refused = [] {
-        for (const Application::Notice& notice : Application::Instance()->GetNotices())
-            if (notice.text == "Can't call another air strike while one is in progress.")
-                return true;
-        return false;
-    };
-    Press(ItemKey(alpha, radio));
-    EXPECT_TRUE(TurnMainLoopUntil(refused)) << ReadFile("q3D.log");
-    EXPECT_NE(alpha.GetHeldItem(), radio);
 
     // Every change of his health from here on: one report of one blast is one fall.
     const int before = alpha.health;
@@ -214,6 +197,24 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
         if (alpha.health != seen.back())
             seen.push_back(alpha.health);
     };
+
+    // A second strike is refused while this one runs (its bombs fall seconds later): the caller
+    // reads why, and the radio does not stay in his hands. On a loaded machine the whole strike
+    // can be over before the choice is taken, and there is nothing left to refuse.
+    const auto refused = [] {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text == "Can't call another air strike while one is in progress.")
+                return true;
+        return false;
+    };
+    Press(ItemKey(alpha, radio));
+    EXPECT_TRUE(TurnMainLoopUntil([&] {
+        watch();
+        return refused() || ScheduledEventList::Count() == 0;
+    })) << ReadFile("q3D.log");
+    if (refused())
+        EXPECT_NE(alpha.GetHeldItem(), radio);
+
     char called[160];
     std::snprintf(called, sizeof called, "<Network> Airstrike of soldier %u on (%.1f, %.1f, %.1f)",
                   unsigned(std::uint16_t(alpha.GetID())), double(target.x), double(target.y), double(target.z));
@@ -235,7 +236,7 @@ TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsIt
     EXPECT_GT(seen[1], 1) << "the blast was meant to leave him alive";
     // After the one fall his health only comes back (a respawn), never falls again.
     for (std::size_t i = 2; i < seen.size(); ++i)
-        EXPECT_GT(seen[i], seen[i - 1]) << "the blast hurt him twice: " << seen[i - 1] << " then " << seen[i];
+        EXPECT_GT(seen[i], seen[i - 1]) << "the blast hurt him twice: " << seen[i - 1] << " then " << seen[i] << Logs();
 
     // Each machine flew it once, and none but the host and Bravo heard of it.
     EXPECT_EQ(host->CountInLog(fell), 1) << host->Log();

@@ -12,6 +12,7 @@
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "engine/core/HitResult.h"
+#include "engine/core/Matrix.h"
 #include "characters/objects/CarriedItem.h"
 #include "items/GrenadeItem.h"
 #include "items/WeaponItem.h"
@@ -198,6 +199,16 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
     };
     for (int i = 0; i < 3; ++i)
         stepInFront(false);
+    // The host's soldier may spawn at the water's edge with the water in front of Alpha's view:
+    // a swimmer cannot fire, so Alpha turns a quarter and comes from another side.
+    for (int turns = 0; turns < 3 && alpha.swimming; ++turns) {
+        Matrix3 quarter;
+        quarter.FromAxisAngle(1.5707964f, Vector3(0.0f, 1.0f, 0.0f));
+        alpha.rotation = quarter * alpha.rotation;
+        for (int i = 0; i < 3; ++i)
+            stepInFront(false);
+    }
+    ASSERT_FALSE(alpha.swimming) << "Alpha found no dry ground in front of the host's soldier";
     ASSERT_GT(target->health, 0);
     const int deaths = mission->GetDeaths(0);
     const auto laidDown = [&] { return target->health <= 0 || mission->GetDeaths(0) > deaths; };
@@ -207,9 +218,12 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
         stepInFront(true);
     }
     ASSERT_TRUE(TurnMainLoopUntil(laidDown))
-        << "the host's soldier still has " << target->health << "; the rifle has " << rifle->GetCartridges()
-        << " cartridges and " << rifle->GetMagazines() << " magazines\n"
-        << host->Log();
+        << "the host's soldier still has " << target->health << " at " << target->position.x << " "
+        << target->position.y << " " << target->position.z << "; the rifle has " << rifle->GetCartridges()
+        << " cartridges and " << rifle->GetMagazines() << " magazines; Alpha at " << alpha.position.x << " "
+        << alpha.position.y << " " << alpha.position.z << ", action " << alpha.currentAction << ", fall rate "
+        << alpha.fallRate << (alpha.swimming ? ", swimming" : "") << "\nAlpha:\n"
+        << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
 
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();
