@@ -9,7 +9,37 @@ endfunction()
 function(bexal_library name)
   add_library(${name} STATIC ${ARGN})
   bexal_target_defaults(${name})
+  bexal_product_pch(${name})
   set_property(GLOBAL APPEND PROPERTY BEXAL_LIBRARIES ${name})
+endfunction()
+
+# The standard headers most product files include, parsed once per build into one precompiled
+# header that every subsystem library reuses, instead of once per file. Only standard headers go
+# in, so that no library sees a project header of a layer above it. The header is built with the
+# libraries' own options (bexal_target_defaults, position-independent code); a target compiled
+# otherwise (the renderer library hides its symbols, the data generator is a program) builds its
+# own (bexal_product_pch_headers).
+function(bexal_product_pch_support)
+  set(source ${PROJECT_BINARY_DIR}/ProductPch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled standard headers of the product libraries; no code of its own.\n")
+  endif()
+  add_library(bexal_product_pch STATIC ${source})
+  bexal_target_defaults(bexal_product_pch)
+  bexal_product_pch_headers(bexal_product_pch)
+endfunction()
+
+function(bexal_product_pch_headers target)
+  # A precompiled header the compiler cannot use would silently cost the whole saving: an error.
+  target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+  target_precompile_headers(${target} PRIVATE
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring> <functional> <memory> <string> <string_view>
+    <utility> <vector>)
+endfunction()
+
+function(bexal_product_pch target)
+  target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+  target_precompile_headers(${target} REUSE_FROM bexal_product_pch)
 endfunction()
 
 # The library of a subsystem folder, linked to the libraries below it that it uses. While the
@@ -129,12 +159,30 @@ function(bexal_test_run_alone)
   bexal_found_tests_property(run-alone "RUN_SERIAL TRUE" ${ARGN})
 endfunction()
 
+# The one precompiled header of the benchmark programs: the benchmark library and the standard
+# headers most benchmarks include, parsed once per build. Built as the programs are compiled
+# (position-independent executable code), or the compiler refuses it for them.
+function(bexal_benchmark_support)
+  set(source ${PROJECT_BINARY_DIR}/BenchmarkPch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled headers of the benchmark programs; no code of its own.\n")
+  endif()
+  add_library(bexal_benchmark_pch STATIC ${source})
+  bexal_target_defaults(bexal_benchmark_pch)
+  target_link_libraries(bexal_benchmark_pch PUBLIC benchmark::benchmark)
+  target_compile_options(bexal_benchmark_pch PRIVATE -fPIE -Werror=invalid-pch)
+  target_precompile_headers(bexal_benchmark_pch PRIVATE
+    <benchmark/benchmark.h> <algorithm> <cmath> <cstdio> <cstdlib> <filesystem> <memory> <string> <vector>)
+endfunction()
+
 # Every benchmark program is listed in benchmarks.txt of the build folder, for the smoke run
 # (scripts/bench-smoke.sh).
 function(bexal_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   bexal_target_defaults(${name})
+  target_compile_options(${name} PRIVATE -Werror=invalid-pch)
+  target_precompile_headers(${name} REUSE_FROM bexal_benchmark_pch)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY BEXAL_BENCHMARKS ${name})
 endfunction()
@@ -164,15 +212,33 @@ endfunction()
 # Compiles the sources of one folder of a library as a single file (CMake's unity build, by group):
 # files of a folder share most of their headers, which are then parsed once instead of once per
 # file. The rest of the library compiles file by file. A file that cannot join (a name of its own
-# file scope that another file of the folder also has, a macro it leaves defined) is named in
-# EXCLUDE with the reason beside it.
+# file scope that another file of the folder also has, a macro it leaves defined, a using-directive
+# that would reach the files after it) is named in EXCLUDE with the reason beside it. BATCH n
+# splits a large folder into groups of at most n files, so that one group does not hold up a
+# parallel build as a single long step.
 function(bexal_unity_folder target dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(ex ${ARG_EXCLUDE})
+    if(NOT EXISTS ${dir}/${ex})
+      message(FATAL_ERROR "bexal_unity_folder: ${dir}/${ex} does not exist")
+    endif()
     list(REMOVE_ITEM sources ${dir}/${ex})
   endforeach()
+  list(SORT sources)
   get_filename_component(group ${dir} NAME)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${target}_${group})
+  if(NOT ARG_BATCH)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${target}_${group})
+    return()
+  endif()
+  list(LENGTH sources count)
+  set(index 0)
+  set(batch 0)
+  while(index LESS count)
+    list(SUBLIST sources ${index} ${ARG_BATCH} part)
+    set_source_files_properties(${part} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${target}_${group}_${batch})
+    math(EXPR index "${index} + ${ARG_BATCH}")
+    math(EXPR batch "${batch} + 1")
+  endwhile()
 endfunction()
