@@ -136,5 +136,8 @@ std::int32_t TransitTime(std::uint32_t sent, std::uint32_t now);
 // Writes a new identifier where RecordId found it (the host's rewrite of a pair's host identifier
 // to its remote one before relaying). False when the record has no identifier byte.
 bool RewriteRecordId(std::uint8_t* data, std::size_t length, std::uint8_t id);
+// Writes the sender's time into a time-stamped record (bytes 1 to 4, as RecordTime reads them).
+// False for a record without a time stamp.
+bool WriteRecordTime(std::uint8_t* data, std::size_t length, std::uint32_t time);
 
 } // namespace protocol
