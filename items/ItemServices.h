@@ -81,16 +81,12 @@ public:
     virtual int MissionResult() = 0;
     // A mission item with the identifier was loaded: its level record counts as taken.
     virtual void MarkLevelItemTaken(int objectiveID) = 0;
-    // A connected client tells the server which item a character now holds.
-    virtual void SendSelectItem(std::int16_t character, std::int16_t item) = 0;
     virtual bool UnlimitedAmmunition() = 0;
     // The camera's far distance (the farthest a shot is resolved); 0 without a camera.
     virtual float CameraFar() = 0;
     // The ray from the mission camera through the screen centre (the local player's aim); false
     // without a camera.
     virtual bool CenterRay(Vector3& origin, Vector3& direction) = 0;
-    // The ammunition state of the local player's weapon, to the server.
-    virtual void SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) = 0;
     // What the explosives and the airstrike radio ask of the level besides.
     virtual ExplosivesLevel& Explosives() = 0;
 };

@@ -38,11 +38,9 @@ bool NoLevelItems::NightVision() { return false; }
 void NoLevelItems::SetNightVision(bool) {}
 int NoLevelItems::MissionResult() { return 0; }
 void NoLevelItems::MarkLevelItemTaken(int) {}
-void NoLevelItems::SendSelectItem(std::int16_t, std::int16_t) {}
 bool NoLevelItems::UnlimitedAmmunition() { return false; }
 float NoLevelItems::CameraFar() { return 0.0f; }
 bool NoLevelItems::CenterRay(Vector3&, Vector3&) { return false; }
-void NoLevelItems::SendAmmunition(std::int16_t, std::int16_t, int, int) {}
 ExplosivesLevel& NoLevelItems::Explosives() { return *this; }
 bool NoLevelItems::IsNearStartPoint(const Vector3&, float) { return false; }
 bool NoLevelItems::IsCampaignActive() { return false; }

@@ -45,11 +45,9 @@ public:
     void SetNightVision(bool on) override;
     int MissionResult() override;
     void MarkLevelItemTaken(int objectiveID) override;
-    void SendSelectItem(std::int16_t character, std::int16_t item) override;
     bool UnlimitedAmmunition() override;
     float CameraFar() override;
     bool CenterRay(Vector3& origin, Vector3& direction) override;
-    void SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
     ExplosivesLevel& Explosives() override;
 
     bool IsNearStartPoint(const Vector3& position, float radius) override;

@@ -131,9 +131,10 @@ bool BinocularsItem::OnKeyDown(int key)
     const int action = options && key >= 0 && key < 512 ? options->GetActionForKey(key) : -1;
     if (key == kEscapeKey || action == 10 || action == 11 || action == 14 || action == 46) {
         if (owner) {
-            ItemServices& services = LevelItemServices();
             if (IsNetworkGame())
-                services.SendSelectItem(owner->GetID(), previousItemID);
+                LevelSession().Send(protocol::SelectItemRecord{.character = std::uint16_t(owner->GetID()),
+                                                               .item = std::uint16_t(previousItemID)},
+                                    protocol::Direction::Server());
             owner->SelectItemByID(previousItemID);
         }
         return false;

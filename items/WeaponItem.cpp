@@ -124,8 +124,12 @@ void WeaponItem::Reload()
     --magazines;
     cartridges = magazineCapacity;
     if (IsNetworkGame() && owner && owner == RunningLevel::Scene().CurrentPlayer()) {
-        ItemServices& services = LevelItemServices();
-        services.SendAmmunition(owner->GetID(), GetID(), cartridges, magazines);
+        using protocol::WeaponModeRecord;
+        LevelSession().Send(
+            WeaponModeRecord{.character = std::uint16_t(owner->GetID()),
+                             .item = std::uint16_t(GetID()),
+                             .mode = {WeaponModeRecord::CountOf(cartridges), WeaponModeRecord::CountOf(magazines)}},
+            protocol::Direction::Server());
     }
 }
 

@@ -51,7 +51,6 @@ public:
     SceneNode* SceneRoot() override { return &root; }
     void AddParticleEffect(qParticle*) override {}
     void RemoveParticleEffect(qParticle*) override {}
-    void SendVehicleDestroyed(std::uint16_t) override {}
     Character* LocalPlayer() override { return nullptr; }
     void ShowMessage(const char*, int) override {}
     MapObject* FindVehicleObject(int) override { return nullptr; }

@@ -196,7 +196,13 @@ void AI::BroadcastMoveIfMoved()
 {
     if (!IsNetworkServerActive() || position.DistanceSquared(lastSentPosition) <= 1.0f)
         return;
-    RunningLevel::Network().BroadcastCharacterMove(GetID(), QuantisePitch(GetPitch()), QuantiseYaw(GetYaw()), position, waitTimer);
+    // To the clients near the character, as its row relays it.
+    RunningLevel::Network().Send(protocol::AIPositionRecord{.soldier = std::uint16_t(GetID()),
+                                                            .pitch = QuantisePitch(GetPitch()),
+                                                            .yaw = QuantiseYaw(GetYaw()),
+                                                            .position = position,
+                                                            .wait = waitTimer},
+                                 protocol::Direction::ClientsNear(position));
     lastSentPosition = position;
     lastSendTime = GetNetworkTime();
 }

@@ -227,7 +227,8 @@ void Character::PostureNext(bool send)
     if (!CanChangePosture(target))
         return;
     if (IsNetworkGame() && send)
-        ClientSendPosture(GetID(), posture, true);
+        LevelSession().Send(protocol::PostureNextRecord{.character = std::uint16_t(GetID()), .value = std::uint8_t(posture)},
+                            protocol::Direction::Server());
     StartAction(posture == Prone ? 19 : 17, false);
     posture = target;
     SetRadiiForPosture();
@@ -241,7 +242,9 @@ void Character::PosturePrevious(bool send)
     if (!CanChangePosture(target))
         return;
     if (IsNetworkGame() && send)
-        ClientSendPosture(GetID(), posture, false);
+        LevelSession().Send(
+            protocol::PosturePreviousRecord{.character = std::uint16_t(GetID()), .value = std::uint8_t(posture)},
+            protocol::Direction::Server());
     StartAction(posture == Standing ? 20 : 18, false);
     posture = target;
     SetRadiiForPosture();

@@ -87,6 +87,17 @@ Vector3 FallThenStep(const Vector3& from, const float orientation[9], const Vect
     return down.y > stepped.y - drop + 0.0001f ? down : stepped;
 }
 
+// A death as its record carries it, the weapon's name cut to the record's field.
+protocol::DeathRecord DeathRecordOf(int victim, int killer, int weapon, const char* weaponName)
+{
+    protocol::DeathRecord record;
+    record.victim = std::uint16_t(victim);
+    record.killer = std::uint16_t(killer);
+    record.weaponKind = std::uint8_t(weapon);
+    record.weaponName = record.weaponName.Of(weaponName);
+    return record;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------------------------------
@@ -194,19 +205,22 @@ void Character::TakeDamage(int amount, const Vector3& point, const Vector3& dire
     else
         return;
     if (shortForm) {
-        SendDamageReport(amount, GetID(), std::int16_t(attackerID), fromServer);
+        LevelSession().Send(protocol::DamageRecord{.amount = std::uint16_t(amount),
+                                                   .victim = std::uint16_t(GetID()),
+                                                   .attacker = std::uint16_t(attackerID)},
+                            protocol::Direction::From(fromServer));
         return;
     }
-    HitDamageReport report;
-    report.amount = amount;
-    report.point = point;
-    report.direction = direction;
-    report.victim = GetID();
-    report.weapon = std::int16_t(weaponID);
-    report.attacker = std::int16_t(attackerID);
-    report.weaponName = weaponName;
-    report.vehicle = weapon && weapon->category == CarriedItem::Vehicle;
-    SendHitDamageReport(report, fromServer);
+    protocol::DamageReportRecord report;
+    report.victim = std::uint16_t(GetID());
+    report.hitPosition = point;
+    report.hitDirection = direction;
+    report.amount = std::uint16_t(amount);
+    report.attacker = std::uint16_t(attackerID);
+    report.weapon = std::uint16_t(weaponID);
+    report.flags = weapon && weapon->category == CarriedItem::Vehicle ? 1 : 0;
+    report.weaponName = report.weaponName.Of(weaponName);
+    LevelSession().Send(report, protocol::Direction::From(fromServer));
 }
 
 bool Character::Die(bool notify, int killerID, int weapon, const char* weaponName)
@@ -216,11 +230,11 @@ bool Character::Die(bool notify, int killerID, int weapon, const char* weaponNam
         if (kind == SquadKind && GetController() != 2) {
             // The human's own machine reports it; the others wait for that report.
             if (this == RunningLevel::Scene().CurrentPlayer() && IsNetworkGame())
-                SendDeathReport(GetID(), killerID, weapon, weaponName, false);
+                LevelSession().Send(DeathRecordOf(GetID(), killerID, weapon, weaponName), protocol::Direction::Server());
             return true;
         }
         if (IsNetworkServerActive())
-            SendDeathReport(GetID(), killerID, weapon, weaponName, true);
+            LevelSession().Send(DeathRecordOf(GetID(), killerID, weapon, weaponName), protocol::Direction::Clients());
         return true;
     }
     if (health > 0)

@@ -145,7 +145,9 @@ void Enemy::SetPosture(int newPosture)
         return;
     // The host decides every enemy's posture; a client waits for the host's message.
     if (IsNetworkServerActive()) {
-        ServerSendPosture(GetID(), newPosture);
+        LevelSession().Send(
+            protocol::SetPostureRecord{.character = std::uint16_t(GetID()), .posture = std::uint8_t(newPosture)},
+            protocol::Direction::Clients());
         Character::SetPosture(newPosture);
     } else if (!IsNetworkGame()) {
         Character::SetPosture(newPosture);

@@ -7,15 +7,25 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 
+namespace {
+
+// An alarm pulled, stamped with the session's clock.
+protocol::AlarmRecord AlarmRecordOf(GameObject* alarm)
+{
+    return {.alarm = std::uint16_t(alarm->GetID()), .value = 1, .time = LevelSession().Time()};
+}
+
+} // namespace
+
 void TriggerAlarm(GameObject* alarm, bool notify)
 {
     if (!alarm)
         return;
     if (notify) {
         if (IsNetworkServerActive()) {
-            SendAlarm(alarm->GetID(), true);
+            LevelSession().Send(AlarmRecordOf(alarm), protocol::Direction::Clients());
         } else if (IsNetworkGame()) {
-            SendAlarm(alarm->GetID(), false);
+            LevelSession().Send(AlarmRecordOf(alarm), protocol::Direction::Server());
             return;
         }
     }

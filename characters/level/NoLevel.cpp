@@ -39,57 +39,10 @@ float NoLevel::VehicleHalfLength(CarriedItem&) { return 0.0f; }
 void NoLevel::AimVehicleAt(CarriedItem&, const Vector3&) {}
 
 NetworkRole NoLevel::Role() const { return NetworkRole::SinglePlayer; }
-void NoLevel::ClientSendHealth(std::int16_t, int) {}
 CharacterServerSettings NoLevel::ServerSettings() { return {}; }
 std::uint32_t NoLevel::Time() { return 0; }
-void NoLevel::ClientSendPosture(std::int16_t, int, bool) {}
-void NoLevel::SendDamage(int, std::int16_t, std::int16_t, bool) {}
-void NoLevel::SendHitDamage(const HitDamageReport&, bool) {}
-void NoLevel::SendDeath(std::int16_t, int, int, const char*, bool) {}
-void NoLevel::ServerSendPosture(std::int16_t, int) {}
-void NoLevel::SendAlarm(std::int16_t, bool) {}
-void NoLevel::ClientSendTriggerState(std::int32_t, bool) {}
-void NoLevel::ClientSendSelectItem(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendAmmunition(std::int16_t, std::int16_t, int, int) {}
-void NoLevel::ServerSendVehicleDestroyed(std::uint16_t) {}
-void NoLevel::SendExplosiveDetonated(std::uint16_t, bool) {}
-void NoLevel::ClientSendPlaceTimedExplosive(std::uint16_t, std::uint16_t, std::uint16_t, float) {}
-void NoLevel::ClientSendHoldPosition(std::int16_t) {}
-void NoLevel::ClientSendFollow(std::int16_t, std::int16_t, bool) {}
-void NoLevel::ClientSendHoldFire(std::int16_t) {}
-void NoLevel::ClientSendSquadRespawn(std::uint16_t) {}
-void NoLevel::ServerSendRespawnCharacter(std::uint16_t) {}
-void NoLevel::ServerSendJoinSquad(std::int16_t, std::int16_t) {}
-void NoLevel::ServerSendTarget(std::int16_t, std::int16_t, const Vector3&, float, bool) {}
-void NoLevel::ServerSendCharacterPosition(std::int16_t, std::uint8_t, std::uint8_t, const Vector3&, float) {}
-void NoLevel::ClientSendPositionRequest(std::int16_t) {}
-void NoLevel::ClientSendFormation(std::int16_t, int) {}
-void NoLevel::ClientSendFireAtWill(std::int16_t) {}
-void NoLevel::ClientSendAttackOrder(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendSquadMemberUpdate(std::int16_t, const Vector3&, std::uint8_t, std::uint8_t, const Vector3&, bool) {}
-void NoLevel::ClientSendSquadMemberMove(std::int16_t, const Vector3&, std::uint8_t, std::uint8_t) {}
-void NoLevel::ClientSendVehicleUpdate(const VehicleUpdateReport&) {}
-void NoLevel::ClientSendTankUpdate(std::int16_t, const Vector3&, const Vector3&, bool) {}
-void NoLevel::ClientSendLauncherAim(std::int16_t, float, float) {}
-void NoLevel::ClientSendLeaveLauncher(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendObjectDestroyed(std::uint16_t, const Vector3&, std::int16_t) {}
-void NoLevel::ClientSendChargeDirection(std::uint16_t, const Vector3&) {}
-void NoLevel::SendAirStrikeOrder(const AirStrikeOrder&) {}
+void NoLevel::SendEncoded(const protocol::EncodedRecord&, protocol::Direction) {}
 void NoLevel::SendPendingRecords() {}
-void NoLevel::ClientSendPlayerMovement(const PlayerMovementReport&) {}
-void NoLevel::ClientSendDoorState(std::int16_t, bool, bool, bool, float) {}
-void NoLevel::ClientSendEnterVehicle(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendExitVehicle(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendPassengerLeaves(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendPickUpFlag(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendFlagCaptured(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendUseItem(const ItemUseReport&, bool) {}
-void NoLevel::ClientSendEndUseItem(std::int16_t, std::int16_t, std::uint8_t, std::uint8_t) {}
-void NoLevel::ClientSendGrenadeThrow(std::int16_t, std::int16_t, float) {}
-void NoLevel::ClientSendSwitchMember(std::int16_t, std::int16_t) {}
-void NoLevel::ClientSendSquadMoveOrder(std::int16_t, const Vector3&, bool) {}
-void NoLevel::ClientSendStaminaRestored(std::int16_t) {}
-void NoLevel::ClientSendCancelMove(std::int16_t) {}
 
 SquadRoster* NoLevel::CurrentSquadRoster() { return nullptr; }
 void NoLevel::TakeControl(Character*) {}
@@ -129,7 +82,6 @@ void NoLevel::PlayerDamaged(Character*) {}
 void NoLevel::StealFlag(CarriedItem*, Character*) {}
 void NoLevel::MissionItemDropped(Character*, CarriedItem*, int, int) {}
 void NoLevel::SyncRandomSeed() {}
-void NoLevel::BroadcastCharacterMove(std::int16_t, std::uint8_t, std::uint8_t, const Vector3&, float) {}
 
 Vector3 NoLevel::CameraPosition()
 {

@@ -66,63 +66,10 @@ public:
     void AimVehicleAt(CarriedItem& item, const Vector3& point) override;
 
     NetworkRole Role() const override;
-    void ClientSendHealth(std::int16_t object, int health) override;
     CharacterServerSettings ServerSettings() override;
     std::uint32_t Time() override;
-    void ClientSendPosture(std::int16_t character, int oldPosture, bool next) override;
-    void SendDamage(int amount, std::int16_t victim, std::int16_t attacker, bool fromServer) override;
-    void SendHitDamage(const HitDamageReport& report, bool fromServer) override;
-    void SendDeath(std::int16_t character, int killer, int weapon, const char* weaponName, bool fromServer) override;
-    void ServerSendPosture(std::int16_t character, int posture) override;
-    void SendAlarm(std::int16_t alarm, bool fromServer) override;
-    void ClientSendTriggerState(std::int32_t trigger, bool triggered) override;
-    void ClientSendSelectItem(std::int16_t character, std::int16_t item) override;
-    void ClientSendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines) override;
-    void ClientSendUseItem(const ItemUseReport& use, bool secondary) override;
-    void ClientSendEndUseItem(std::int16_t character, std::int16_t item, std::uint8_t first, std::uint8_t second) override;
-    void ClientSendGrenadeThrow(std::int16_t thrower, std::int16_t grenade, float holdTime) override;
-    void ServerSendVehicleDestroyed(std::uint16_t vehicle) override;
-    void SendExplosiveDetonated(std::uint16_t explosive, bool fromServer) override;
-    void ClientSendPlaceTimedExplosive(std::uint16_t owner, std::uint16_t previousItem, std::uint16_t charge,
-                                       float timer) override;
-    void ClientSendHoldPosition(std::int16_t member) override;
-    void ClientSendFollow(std::int16_t member, std::int16_t followed, bool joined) override;
-    void ClientSendHoldFire(std::int16_t member) override;
-    void ClientSendFireAtWill(std::int16_t member) override;
-    void ClientSendAttackOrder(std::int16_t member, std::int16_t target) override;
-    void ClientSendSquadRespawn(std::uint16_t squad) override;
-    void ClientSendSwitchMember(std::int16_t soldier, std::int16_t member) override;
-    void ClientSendSquadMoveOrder(std::int16_t member, const Vector3& point, bool run) override;
-    void ClientSendCancelMove(std::int16_t member) override;
-    void ClientSendStaminaRestored(std::int16_t soldier) override;
-    void ServerSendRespawnCharacter(std::uint16_t character) override;
-    void ServerSendJoinSquad(std::int16_t soldier, std::int16_t leader) override;
-    void ServerSendTarget(std::int16_t soldier, std::int16_t target, const Vector3& position, float rating,
-                          bool hostile) override;
-    void ServerSendCharacterPosition(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
-                                     float wait) override;
-    void ClientSendPositionRequest(std::int16_t object) override;
-    void ClientSendFormation(std::int16_t leader, int formation) override;
-    void ClientSendSquadMemberUpdate(std::int16_t member, const Vector3& position, std::uint8_t pitch, std::uint8_t yaw,
-                                     const Vector3& second, bool sequenced) override;
-    void ClientSendSquadMemberMove(std::int16_t member, const Vector3& position, std::uint8_t pitch,
-                                   std::uint8_t yaw) override;
-    void ClientSendVehicleUpdate(const VehicleUpdateReport& update) override;
-    void ClientSendTankUpdate(std::int16_t tank, const Vector3& targetDirection, const Vector3& targetPoint,
-                              bool tracking) override;
-    void ClientSendLauncherAim(std::int16_t launcher, float pitch, float yaw) override;
-    void ClientSendLeaveLauncher(std::int16_t launcher, std::int16_t gunner) override;
-    void ClientSendObjectDestroyed(std::uint16_t number, const Vector3& position, std::int16_t source) override;
-    void ClientSendChargeDirection(std::uint16_t charge, const Vector3& direction) override;
-    void SendAirStrikeOrder(const AirStrikeOrder& order) override;
+    void SendEncoded(const protocol::EncodedRecord& record, protocol::Direction direction) override;
     void SendPendingRecords() override;
-    void ClientSendPlayerMovement(const PlayerMovementReport& report) override;
-    void ClientSendDoorState(std::int16_t door, bool open, bool moving, bool locked, float angle) override;
-    void ClientSendEnterVehicle(std::int16_t vehicle, std::int16_t character) override;
-    void ClientSendExitVehicle(std::int16_t character, std::int16_t vehicle) override;
-    void ClientSendPassengerLeaves(std::int16_t character, std::int16_t vehicle) override;
-    void ClientSendPickUpFlag(std::int16_t character, std::int16_t item) override;
-    void ClientSendFlagCaptured(std::int16_t character, std::int16_t flag) override;
 
     SquadRoster* CurrentSquadRoster() override;
     void TakeControl(Character* member) override;
@@ -164,8 +111,6 @@ public:
     void MissionItemDropped(Character* soldier, CarriedItem* item, int squadNumber, int team) override;
 
     void SyncRandomSeed() override;
-    void BroadcastCharacterMove(std::int16_t id, std::uint8_t pitch, std::uint8_t yaw, const Vector3& position,
-                                float wait) override;
 
     Vector3 CameraPosition() override;
     Character* CurrentPlayer() override;

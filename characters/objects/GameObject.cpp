@@ -158,7 +158,8 @@ void GameObject::AddHealth(int amount)
         sum = INT_MIN;
     health = static_cast<int>(sum);
     if (IsNetworkGame())
-        ClientSendHealth(GetID(), health);
+        LevelSession().Send(protocol::HealthRecord{.object = std::uint16_t(GetID()), .health = health},
+                            protocol::Direction::Server());
 }
 
 void GameObject::LoadID(SaveStream* stream)

@@ -159,29 +159,33 @@ bool Player::HandleAction(int action)
                 current->formationLink->formation->holdPositions = 0;
         }
         NetworkSession& network = RunningLevel::Network();
+        const protocol::Direction toHost = protocol::Direction::Server();
         const bool tell = IsNetworkGame();
         for (Player* member : ChooseMembers(action)) {
             const std::int16_t id = std::int16_t(member->GetID());
             if (action == 21) {
                 OrderHold(member, true);
                 if (tell)
-                    network.ClientSendHoldPosition(id);
+                    network.Send(protocol::HoldPositionRecord{.soldier = std::uint16_t(id)}, toHost);
             } else if (action == 22) {
                 OrderFollowMe(member, true);
                 if (tell) {
                     Character* leader = RunningLevel::Scene().CurrentPlayer();
-                    network.ClientSendFollow(id, std::int16_t(leader ? leader->GetID() : -1), member->formationLink != nullptr);
+                    network.Send(protocol::FollowRecord{.soldier = std::uint16_t(id),
+                                                        .leader = std::uint16_t(leader ? leader->GetID() : -1),
+                                                        .value = std::uint8_t(member->formationLink != nullptr ? 1 : 0)},
+                                 toHost);
                 }
             } else if (action == 23) {
                 member->fireMode = HoldFire;
                 Message(2000, "%s: Holding fire", RunningLevel::Records().PlayerName(member->squadSlot));
                 if (tell)
-                    network.ClientSendHoldFire(id);
+                    network.Send(protocol::HoldFireRecord{.soldier = std::uint16_t(id)}, toHost);
             } else {
                 member->fireMode = FireAtWill;
                 Message(2000, "%s: Firing at will", RunningLevel::Records().PlayerName(member->squadSlot));
                 if (tell)
-                    network.ClientSendFireAtWill(id);
+                    network.Send(protocol::FireAtWillRecord{.soldier = std::uint16_t(id)}, toHost);
             }
         }
         PlayOrderVoice(voice);
@@ -202,7 +206,10 @@ bool Player::HandleAction(int action)
                 if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared) {
                     OrderAttack(member, picked, 3000, true);
                     if (IsNetworkGame())
-                        RunningLevel::Network().ClientSendAttackOrder(std::int16_t(member->GetID()), std::int16_t(picked->GetID()));
+                        RunningLevel::Network().Send(
+                            protocol::SquadTargetRecord{.soldier = std::uint16_t(member->GetID()),
+                                                        .target = std::uint16_t(picked->GetID())},
+                            protocol::Direction::Server());
                 }
             }
         }
@@ -254,14 +261,17 @@ bool Player::HandleAction(int action)
                 const std::int16_t id = std::int16_t(member->GetID());
                 if (cancel) {
                     if (IsNetworkGame())
-                        RunningLevel::Network().ClientSendCancelMove(id);
+                        RunningLevel::Network().Send(protocol::CancelMoveCall{.member = std::uint16_t(id)},
+                                                     protocol::Direction::Server());
                     member->SetOrder(OrderFollow);
                     Application::Instance()->ShowMessageText(1000, "Cancelling move to");
                 } else if (member->order != OrderHoldPosition &&
                            DistanceSquared(member->position, point) < kAttackReachSquared) {
                     // The others plan the same route: the member runs there everywhere.
                     if (IsNetworkGame())
-                        RunningLevel::Network().ClientSendSquadMoveOrder(id, point, true);
+                        RunningLevel::Network().Send(
+                            protocol::SquadMoveOrderRecord{.soldier = std::uint16_t(id), .position = point, .value = 1},
+                            protocol::Direction::Server());
                     member->OrderMoveTo(point);
                 }
             }
@@ -289,7 +299,12 @@ bool Player::SendSwitch(SquadRoster* roster, int member)
         return false;
     if (IsNetworkGame() && left)
         if (Character* taken = roster->GetMember(member))
-            RunningLevel::Network().ClientSendSwitchMember(std::int16_t(left->GetID()), std::int16_t(taken->GetID()));
+            // Its flag byte says the switch is not forced.
+            RunningLevel::Network().Send(protocol::SwitchMemberRecord{.time = RunningLevel::Network().Time(),
+                                                                      .character = std::uint16_t(left->GetID()),
+                                                                      .value = 0,
+                                                                      .member = std::uint16_t(taken->GetID())},
+                                         protocol::Direction::Server());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "characters/objects/CarriedItem.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
+#include "multiplayer/protocol/Angles.h"
 #include "characters/player/Player.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/PlayerVoices.h"
@@ -81,7 +82,8 @@ void Player::RecoverStamina(bool notify)
         return;
     // The others learn it only of the local player's own squad: everyone else's recovers there too.
     if (notify && IsNetworkGame() && squad && squad == RunningLevel::Command().CurrentSquadRoster())
-        RunningLevel::Network().ClientSendStaminaRestored(std::int16_t(GetID()));
+        RunningLevel::Network().Send(protocol::PlayerViewRecord{.character = std::uint16_t(GetID()), .flag = 0},
+                                     protocol::Direction::Server());
     stamina = 100.0f;
 }
 
@@ -130,7 +132,21 @@ void Player::SendMovement()
         report.yawRate = report.pitchRate = 0.0f;
     sendNow = 0;
     RecordSentView(report.pitch, report.yaw, report.yawRate, report.pitchRate, now);
-    ClientSendPlayerMovement(report);
+    // Standing when both turn rates are nought, moving with them otherwise.
+    const std::uint8_t pitchByte = protocol::PitchToByte(report.pitch);
+    const std::uint8_t yawByte = protocol::YawToByte(report.yaw);
+    NetworkSession& network = RunningLevel::Network();
+    if (std::abs(report.yawRate) <= 0.0001f && std::abs(report.pitchRate) <= 0.0001f)
+        network.Send(protocol::PlayerStandingRecord{.time = network.Time(), .keys = report.keys,
+                                                    .position = report.position, .pitch = pitchByte, .yaw = yawByte,
+                                                    .character = std::uint16_t(report.character)},
+                     protocol::Direction::Server());
+    else
+        network.Send(protocol::PlayerMovingRecord{.time = network.Time(), .keys = report.keys,
+                                                  .position = report.position, .pitch = pitchByte, .yaw = yawByte,
+                                                  .movement = {report.yawRate, report.pitchRate},
+                                                  .character = std::uint16_t(report.character)},
+                     protocol::Direction::Server());
 }
 
 void Player::ApplyRemoteAim(float newPitch, float newYaw, float remoteYawRate, float remotePitchRate,
@@ -562,7 +578,9 @@ void Player::UpdateJoining()
     if (nearest) {
         // The clients hear of it first: none of them joins by itself.
         if (IsNetworkServerActive())
-            RunningLevel::Network().ServerSendJoinSquad(std::int16_t(GetID()), std::int16_t(nearest->GetID()));
+            RunningLevel::Network().Send(protocol::PlayerCommandRecord{.character = std::uint16_t(GetID()),
+                                                                       .object = std::uint16_t(nearest->GetID())},
+                                         protocol::Direction::Clients());
         JoinSquad(nearest);
     }
 }
@@ -579,8 +597,12 @@ void Player::TellTargetChange()
     toldTarget = now;
     toldEngaged = engaged;
     const Vector3 at = now != GameObject::NoID ? target.target->position : goalPosition;
-    RunningLevel::Network().ServerSendTarget(std::int16_t(GetID()), std::int16_t(now), at,
-                                             now != GameObject::NoID ? target.rating : 0.0f, target.hostile != 0);
+    const float rating = now != GameObject::NoID ? target.rating : 0.0f;
+    RunningLevel::Network().Send(protocol::AITargetRecord{.soldier = std::uint16_t(GetID()), .target = now,
+                                                          .position = at,
+                                                          .value = protocol::AITargetRecord::RatingOf(rating),
+                                                          .mode = std::uint8_t(target.hostile != 0 ? 1 : 0)},
+                                 protocol::Direction::Clients());
 }
 
 void Player::TellAllyPosition(float elapsed)
@@ -591,8 +613,12 @@ void Player::TellAllyPosition(float elapsed)
     if (allyReportTimer > 0.0f)
         return;
     allyReportTimer = kAllyReportSeconds;
-    RunningLevel::Network().ServerSendCharacterPosition(std::int16_t(GetID()), QuantisePitch(GetPitch()),
-                                                        QuantiseYaw(GetYaw()), position, std::max(waitTimer, 0.0f));
+    RunningLevel::Network().Send(protocol::AIPositionRecord{.soldier = std::uint16_t(GetID()),
+                                                            .pitch = QuantisePitch(GetPitch()),
+                                                            .yaw = QuantiseYaw(GetYaw()),
+                                                            .position = position,
+                                                            .wait = std::max(waitTimer, 0.0f)},
+                                 protocol::Direction::Clients());
 }
 
 void Player::AskFarPosition()
@@ -609,7 +635,8 @@ void Player::AskFarPosition()
         return;
     positionAsked = true;
     positionAskedAt = now;
-    RunningLevel::Network().ClientSendPositionRequest(std::int16_t(GetID()));
+    RunningLevel::Network().Send(protocol::PositionRequestRecord{.object = std::uint16_t(GetID())},
+                                 protocol::Direction::Server());
     moveCorrectionTime = 0.0f;
 }
 

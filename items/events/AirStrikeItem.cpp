@@ -260,15 +260,20 @@ bool AirStrikeItem::CallStrike()
     SendOrder(order);
 
     if (IsNetworkGame())
-        LevelItemServices().SendSelectItem(owner->GetID(), previousItemID);
+        LevelSession().Send(
+            protocol::SelectItemRecord{.character = std::uint16_t(owner->GetID()), .item = std::uint16_t(previousItemID)},
+            protocol::Direction::Server());
     owner->SelectItemByID(previousItemID);
     return true;
 }
 
 void AirStrikeItem::SendOrder(const AirStrikeOrder& order)
 {
+    // The host flies its own strike already: through its own client the order would come back to
+    // its server and fly twice there, so it goes from its server to the clients.
     if (IsNetworkGame())
-        RunningLevel::Network().SendAirStrikeOrder(order);
+        RunningLevel::Network().Send(AirStrikeCall{order}, IsNetworkServerActive() ? protocol::Direction::Clients()
+                                                                                   : protocol::Direction::Server());
 }
 
 void AirStrikeItem::Save(SaveStream* stream) { stream->WriteInt32(strikesLeft); }

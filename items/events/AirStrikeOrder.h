@@ -57,5 +57,12 @@ struct AirStrikeOrder {
     bool Read(platform::net::BitStream& stream);
 };
 
+// An order on its way to the other machines as the named remote procedure "AS".
+struct AirStrikeCall {
+    static constexpr const char* Procedure = "AS";
+    const AirStrikeOrder& order;
+    bool Write(platform::net::BitStream& stream) const { return order.Write(stream); }
+};
+
 // A name an order may carry: relative, without a ".." step, terminated within its field.
 bool IsSafeOrderPath(const char* name);

@@ -52,7 +52,9 @@ void RemoteExplosiveItem::Select()
     // Only the machine of the player who lays it knows where he looks; the others take it from
     // there.
     if (local && IsNetworkGame())
-        RunningLevel::Network().ClientSendChargeDirection(std::uint16_t(GetID()), chargeDirection);
+        RunningLevel::Network().Send(
+            protocol::ChargeDirectionCall{.charge = std::uint16_t(GetID()), .direction = chargeDirection},
+            protocol::Direction::Server());
     if (local)
         if (Application* application = Application::Instance())
             application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Press secondary fire to detonate placed explosive.",
@@ -189,8 +191,11 @@ void TimedChargeItem::Place()
     // In a network game every machine waits for the host's word, the host's own too: its server
     // places the bomb and tells everybody.
     if (IsNetworkGame()) {
-        RunningLevel::Network().ClientSendPlaceTimedExplosive(std::uint16_t(placer->GetID()), std::uint16_t(previousItemID),
-                                                             std::uint16_t(GetID()), float(timer));
+        RunningLevel::Network().Send(protocol::PlaceTimedExplosiveRecord{.placer = std::uint16_t(placer->GetID()),
+                                                                         .value = std::uint16_t(previousItemID),
+                                                                         .explosive = std::uint16_t(GetID()),
+                                                                         .timer = float(timer)},
+                                     protocol::Direction::Server());
         return;
     }
     PlaceBomb(float(timer));

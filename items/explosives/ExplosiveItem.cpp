@@ -97,7 +97,8 @@ bool ExplosiveItem::Detonate(bool notify)
     // The other machines are told; a client's own trigger only asks the host, and the explosion
     // comes when the host's word comes back.
     if (notify && IsNetworkGame())
-        RunningLevel::Network().SendExplosiveDetonated(std::uint16_t(GetID()), IsNetworkServerActive());
+        RunningLevel::Network().Send(protocol::ExplosiveRemovedRecord{.object = std::uint16_t(GetID())},
+                                     protocol::Direction::From(IsNetworkServerActive()));
     if (notify && IsNetworkRemoteClient())
         return false;
     block.goneOff = true;

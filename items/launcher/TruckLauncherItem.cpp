@@ -287,7 +287,9 @@ void TruckLauncherItem::UpdateTransform(float elapsed)
         gunner->torsoYaw = 0.0f;
         StepAim(pitch, yaw, pitchChange, yawChange);
         if (std::fabs(pitch - sentPitch) > kSendThreshold || std::fabs(yaw - sentYaw) > kSendThreshold) {
-            RunningLevel::Network().ClientSendLauncherAim(GetID(), pitch, yaw);
+            RunningLevel::Network().Send(
+                protocol::LauncherAimCall{.launcher = std::uint16_t(GetID()), .pitch = pitch, .yaw = yaw},
+                protocol::Direction::Server());
             sentPitch = pitch;
             sentYaw = yaw;
         }
@@ -350,7 +352,10 @@ void TruckLauncherItem::LeaveLauncher()
 {
     Character* gunner = owner;
     if (IsNetworkGame())
-        RunningLevel::Network().ClientSendLeaveLauncher(GetID(), gunner ? gunner->GetID() : std::int16_t(-1));
+        RunningLevel::Network().Send(
+            protocol::LeaveLauncherCall{.launcher = std::uint16_t(GetID()),
+                                        .gunner = std::uint16_t(gunner ? gunner->GetID() : std::int16_t(-1))},
+            protocol::Direction::Server());
     if (!IsNetworkServerActive())
         AttachToVehicle(gunner);
 }

@@ -1,6 +1,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -247,26 +248,39 @@ void PassengerVehicleItem::SendDriverUpdate(Character& driver)
     if (body == nullptr) {
         return;
     }
-    VehicleUpdateReport update;
-    update.driver = driver.GetID();
-    update.vehicle = GetID();
-    update.bodyPosition = body->position;
-    std::copy(std::begin(body->rotation.m), std::end(body->rotation.m), std::begin(update.bodyRotation));
-    update.steerAngle = static_cast<float>(GetSteerAngle());
+    // The driven record at once, with the physics body in its own doubles.
+    protocol::DrivenVehicleRecord driven;
+    driven.driver = std::uint16_t(driver.GetID());
+    driven.vehicle = std::uint16_t(GetID());
+    driven.bodyPosition = body->position;
+    std::copy(std::begin(body->rotation.m), std::end(body->rotation.m), driven.orientation.begin());
+    driven.steerAngle = static_cast<float>(GetSteerAngle());
     RigidBodyState state;
     model.GetState(state);
     const Vector3d* vectors[] = {&state.position, &state.linearVelocity, &state.angularVelocity};
-    double* out[] = {update.position, update.velocity, update.angularVelocity};
-    for (int i = 0; i < 3; ++i) {
-        out[i][0] = vectors[i]->x;
-        out[i][1] = vectors[i]->y;
-        out[i][2] = vectors[i]->z;
-    }
-    update.controls = static_cast<std::uint8_t>((controls.forward ? kControlForward : 0) |
+    std::array<double, 3>* out[] = {&driven.position, &driven.velocity, &driven.angularVelocity};
+    for (int i = 0; i < 3; ++i)
+        *out[i] = {vectors[i]->x, vectors[i]->y, vectors[i]->z};
+    const auto keys = static_cast<std::uint8_t>((controls.forward ? kControlForward : 0) |
                                                 (controls.backward ? kControlBackward : 0) |
                                                 (controls.left ? kControlLeft : 0) | (controls.right ? kControlRight : 0) |
                                                 (controls.handbrake ? kControlHandbrake : 0));
-    RunningLevel::Network().ClientSendVehicleUpdate(update);
+    driven.controls = keys;
+    NetworkSession& network = RunningLevel::Network();
+    network.Send(driven, protocol::Direction::Server());
+
+    // The periodic state follows, paced; the last values win.
+    const auto single = [](const std::array<double, 3>& v) { return Vector3(float(v[0]), float(v[1]), float(v[2])); };
+    network.Send(protocol::PassengerVehicleRecord{.vehicle = driven.vehicle,
+                                                  .keys = keys,
+                                                  .position = single(driven.position),
+                                                  .velocity = single(driven.velocity),
+                                                  .angularVelocity = single(driven.angularVelocity),
+                                                  .orientation = driven.orientation,
+                                                  .steerAngle = driven.steerAngle,
+                                                  .driver = driven.driver,
+                                                  .bodyPosition = driven.bodyPosition},
+                 protocol::Direction::ServerPaced(protocol::PassengerVehicleRecord::PacedEveryMs));
 }
 
 void PassengerVehicleItem::Update(float elapsed)
@@ -591,9 +605,14 @@ bool PassengerVehicleItem::OnKeyDown(int key)
     Character* character = exiting != nullptr ? exiting : owner;
     // The other machines let the character out as well.
     if (character != nullptr && character == owner) {
-        RunningLevel::Network().ClientSendExitVehicle(character->GetID(), GetID());
+        RunningLevel::Network().Send(protocol::ExitVehicleRecord{.character = std::uint16_t(character->GetID()),
+                                                                 .vehicle = std::uint16_t(GetID()),
+                                                                 .seat = 0},
+                                     protocol::Direction::Server());
     } else if (character != nullptr) {
-        RunningLevel::Network().ClientSendPassengerLeaves(character->GetID(), GetID());
+        RunningLevel::Network().Send(protocol::PassengerLeavesRecord{.character = std::uint16_t(character->GetID()),
+                                                                     .vehicleItem = std::uint16_t(GetID())},
+                                     protocol::Direction::Server());
     }
     if (character != nullptr && character == owner) {
         const std::int16_t previous = previousItemID;

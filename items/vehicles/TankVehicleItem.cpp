@@ -274,7 +274,11 @@ void TankVehicleItem::SetNetworkTurretState(const Vector3& targetDirection, cons
 // The other machines' copies turn the turret the way this one's gunner aims.
 void TankVehicleItem::SendAim()
 {
-    RunningLevel::Network().ClientSendTankUpdate(GetID(), gun.targetDirection, targetPoint, tracking);
+    RunningLevel::Network().Send(protocol::TankTurretRecord{.tank = std::uint16_t(GetID()),
+                                                            .targetDirection = gun.targetDirection,
+                                                            .targetPoint = targetPoint,
+                                                            .tracking = std::uint8_t(tracking ? 1 : 0)},
+                                 protocol::Direction::Server());
 }
 
 bool TankVehicleItem::OnMouseDown(int button, int x, int y, int flags)

@@ -536,7 +536,8 @@ bool VehicleItem::ApplyDamage(int amount, const Vector3& point, const Vector3& d
     if (armor <= 0.0f) {
         if (IsNetworkServerActive()) {
             StartLooseItemTimer();
-            services.SendVehicleDestroyed(static_cast<std::uint16_t>(GetID()));
+            LevelSession().Send(protocol::DropItemRecord{.object = static_cast<std::uint16_t>(GetID())},
+                                protocol::Direction::Clients());
             armor = 0.0f;
         } else if (IsNetworkRemoteClient()) {
             // The host decides the destruction.

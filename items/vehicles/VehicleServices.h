@@ -37,8 +37,6 @@ public:
     // The mission's running particle effects: added ones are drawn and owned by the list.
     virtual void AddParticleEffect(qParticle* effect) = 0;
     virtual void RemoveParticleEffect(qParticle* effect) = 0;
-    // The host tells the clients that the vehicle was destroyed.
-    virtual void SendVehicleDestroyed(std::uint16_t vehicleID) = 0;
     // The character this machine's player steers, null without one.
     virtual Character* LocalPlayer() = 0;
     // A notice on the screen for the time in ms.

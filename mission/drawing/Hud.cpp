@@ -708,8 +708,10 @@ bool MissionState::RunFormationChooser(float elapsed)
     if (AI* leader = roster.localSquad ? dynamic_cast<AI*>(roster.localSquad->GetLeader()) : nullptr) {
         leader->ChangeFormation(file);
         // The other machines' copies of the squad take it up too.
-        if (session.IsNetworkGame())
-            RunningLevel::Network().ClientSendFormation(std::int16_t(leader->GetID()), hud.currentFormation);
+        if (session.IsNetworkGame() && hud.currentFormation >= 0 && hud.currentFormation <= 0xFFFF)
+            RunningLevel::Network().Send(protocol::FormationRecord{.soldier = std::uint16_t(leader->GetID()),
+                                                                   .formation = std::uint16_t(hud.currentFormation)},
+                                         protocol::Direction::Server());
     }
     Application* application = Application::Instance();
     application->ShowMessage(2000, "%s formation!", name);
@@ -736,7 +738,9 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     // The others are told first, so that what selecting it sends reaches them after it. Asked of
     // the running level, as the send goes through it.
     if (::IsNetworkGame())
-        RunningLevel::Network().ClientSendSelectItem(controlled->GetID(), controls.pendingItem->GetID());
+        RunningLevel::Network().Send(protocol::SelectItemRecord{.character = std::uint16_t(controlled->GetID()),
+                                                                .item = std::uint16_t(controls.pendingItem->GetID())},
+                                     protocol::Direction::Server());
     controlled->SelectItem(controls.pendingItem);
     controls.pendingItem = nullptr;
     controls.pendingItemDisplayTime = 0;

@@ -6,6 +6,7 @@
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
+#include "multiplayer/protocol/Angles.h"
 #include "engine/core/EngineLog.h"
 #include "characters/player/Player.h"
 #include "characters/player/SquadRoster.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <exception>
 #include <string>
 #include <vector>
@@ -91,8 +93,9 @@ bool UseMapObject(MissionState& mission, Character& player, MapObject& object)
     if (auto* door = static_cast<DoorProp*>(object.FindProp(DoorPropFactory))) {
         if (door->Toggle()) {
             // The other machines take the door's state as it starts to swing.
-            RunningLevel::Network().ClientSendDoorState(door->GetID(), door->open, door->moving, door->locked,
-                                                        door->angle);
+            RunningLevel::Network().Send(protocol::DoorStateRecord::Of(std::uint16_t(door->GetID()), door->open,
+                                                                       door->moving, door->locked, door->angle),
+                                         protocol::Direction::Server());
         } else if (door->locked && mission.audio.doorLocked) {
             const Vector3 at = object.GetPosition();
             mission.audio.doorLocked->SetPosition(at.x, at.y, at.z, Sound::NoPlay);
@@ -138,7 +141,10 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
         return;
     if (target.vehicle) {
         if (mission.level.vehicles && mission.level.vehicles->Enter(*target.vehicle, player))
-            RunningLevel::Network().ClientSendEnterVehicle(target.vehicle->GetID(), player.GetID());
+            // Its seat state left blank: the receivers seat the character as their own use would.
+            RunningLevel::Network().Send(protocol::EnterVehicleRecord{.vehicle = std::uint16_t(target.vehicle->GetID()),
+                                                                      .character = std::uint16_t(player.GetID())},
+                                         protocol::Direction::Server());
         return;
     }
     if (target.object) {
@@ -149,7 +155,9 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
         // A weapon whose magazines are taken goes from the level: its id is read first.
         const std::int16_t item = target.item->GetID();
         if (mission.PickUpFlag(target.item, &player, false))
-            RunningLevel::Network().ClientSendPickUpFlag(player.GetID(), item);
+            RunningLevel::Network().Send(
+                protocol::PickUpFlagRecord{.character = std::uint16_t(player.GetID()), .flag = std::uint16_t(item)},
+                protocol::Direction::Server());
         return;
     }
     const auto at = std::find(mission.level.characters.begin(), mission.level.characters.end(), target.character);
@@ -163,7 +171,10 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
 void SelectAndTell(Character& player, CarriedItem* item)
 {
     if (IsNetworkGame())
-        RunningLevel::Network().ClientSendSelectItem(player.GetID(), item ? item->GetID() : std::int16_t(-1));
+        RunningLevel::Network().Send(
+            protocol::SelectItemRecord{.character = std::uint16_t(player.GetID()),
+                                       .item = std::uint16_t(item ? item->GetID() : std::int16_t(-1))},
+            protocol::Direction::Server());
     player.SelectItem(item);
 }
 
@@ -211,7 +222,24 @@ void SendUse(Character& player, CarriedItem& item, const std::array<std::uint8_t
         use.shotOrigin = shot.origin;
         use.shotDirection = shot.direction;
     }
-    RunningLevel::Network().ClientSendUseItem(use, secondary);
+    const std::array<float, 6> ray{use.shotOrigin.x,    use.shotOrigin.y,    use.shotOrigin.z,
+                                   use.shotDirection.x, use.shotDirection.y, use.shotDirection.z};
+    NetworkSession& network = RunningLevel::Network();
+    const std::uint8_t pitch = protocol::PitchToByte(use.view.pitch);
+    const std::uint8_t yaw = protocol::YawToByte(use.view.yaw);
+    if (secondary)
+        network.Send(protocol::SecondaryUseRecord{.time = network.Time(), .character = std::uint16_t(use.view.character),
+                                                  .item = std::uint16_t(use.item), .pitch = pitch, .yaw = yaw,
+                                                  .pitchRate = use.view.pitchRate, .yawRate = use.view.yawRate,
+                                                  .position = use.view.position, .shot = ray},
+                     protocol::Direction::Server());
+    else
+        network.Send(protocol::UseItemRecord{.time = network.Time(), .character = std::uint16_t(use.view.character),
+                                             .item = std::uint16_t(use.item), .pitch = pitch, .yaw = yaw,
+                                             .pitchRate = use.view.pitchRate, .yawRate = use.view.yawRate,
+                                             .position = use.view.position,
+                                             .settings = {use.settings[0], use.settings[1]}, .shot = ray},
+                     protocol::Direction::Server());
 }
 
 // Whether a use fired a shot here: the last local shot changed while it ran.
@@ -236,8 +264,12 @@ void UseOrSelectPending(MissionControls& controls, Character& player, bool press
         if (networked && held) {
             auto* grenade = dynamic_cast<GrenadeItem*>(held);
             if (grenade && grenade->IsInUse() && grenade->holdTime < GrenadeItem::kThrown) {
-                RunningLevel::Network().ClientSendGrenadeThrow(std::int16_t(player.GetID()),
-                                                               std::int16_t(grenade->GetID()), grenade->holdTime);
+                // The hold time goes as the bits of its float.
+                RunningLevel::Network().Send(
+                    protocol::GrenadeThrownRecord{.thrower = std::uint16_t(player.GetID()),
+                                                  .grenade = std::uint16_t(grenade->GetID()),
+                                                  .value = std::bit_cast<std::uint32_t>(float(grenade->holdTime))},
+                    protocol::Direction::Server());
                 player.StopUsingHeldItem();
                 return;
             }
@@ -245,8 +277,10 @@ void UseOrSelectPending(MissionControls& controls, Character& player, bool press
         player.StopUsingHeldItem();
         if (networked && held && player.GetHeldItem() == held) {
             const std::array<std::uint8_t, 2> after = ItemSettings(*held);
-            RunningLevel::Network().ClientSendEndUseItem(std::int16_t(player.GetID()), std::int16_t(held->GetID()),
-                                                         after[0], after[1]);
+            RunningLevel::Network().Send(protocol::EndUseItemRecord{.character = std::uint16_t(player.GetID()),
+                                                                    .item = std::uint16_t(held->GetID()),
+                                                                    .settings = {after[0], after[1]}},
+                                         protocol::Direction::Server());
         }
         return;
     }
@@ -285,8 +319,11 @@ void EndSecondaryUse(Character& player)
     if (!held)
         return;
     if (auto* weapon = dynamic_cast<WeaponItem*>(held); weapon && IsNetworkGame())
-        RunningLevel::Network().ClientSendAmmunition(std::int16_t(player.GetID()), std::int16_t(held->GetID()),
-                                                     weapon->GetCartridges(), weapon->GetMagazines());
+        RunningLevel::Network().Send(
+            protocol::WeaponModeRecord{.character = std::uint16_t(player.GetID()),
+                                       .item = std::uint16_t(held->GetID()),
+                                       .mode = {CountByte(weapon->GetCartridges()), CountByte(weapon->GetMagazines())}},
+            protocol::Direction::Server());
     held->EndSecondaryUse();
 }
 

@@ -208,7 +208,9 @@ void CaptureFlagGameMode::Update()
     for (const std::unique_ptr<CaptureFlag>& flag : flags)
         if (flag->Carrier() && flag->Carrier()->team != flag->Team() && IsAtBase(*flag)) {
             // The clients capture on the host's word, while their copy still names the carrier.
-            RunningLevel::Network().ClientSendFlagCaptured(flag->Carrier()->GetID(), flag->Item()->GetID());
+            RunningLevel::Network().Send(protocol::FlagCapturedRecord{.character = std::uint16_t(flag->Carrier()->GetID()),
+                                                                      .flag = std::uint16_t(flag->Item()->GetID())},
+                                         protocol::Direction::Server());
             flag->Capture();
         }
 }

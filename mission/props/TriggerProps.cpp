@@ -145,7 +145,9 @@ bool TriggerProp::SetTriggered(bool state, bool tellNetwork)
     if ((triggered != 0) == state)
         return false;
     if (tellNetwork)
-        RunningLevel::Network().ClientSendTriggerState(triggerID, state);
+        RunningLevel::Network().Send(
+            protocol::TriggerStateRecord{.state = std::uint8_t(state ? 1 : 0), .trigger = std::uint32_t(triggerID)},
+            protocol::Direction::Server());
     triggered = state ? 1 : 0;
     if (record)
         record->fired = triggered;

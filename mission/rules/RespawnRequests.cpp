@@ -63,7 +63,7 @@ void MissionState::ProcessRespawnRequests()
         Application* application = Application::Instance();
         if (IsSquadReadyToRespawn(squad)) {
             application->ShowMessageText(MessageTime, "Respawning");
-            RunningLevel::Network().ClientSendSquadRespawn(id);
+            RunningLevel::Network().Send(protocol::SquadRespawnRecord{.squad = id}, protocol::Direction::Server());
         } else if (squad->GetMemberCount() < 2 || squad->GetMember(squad->GetMemberCount() - 1)->health <= 0) {
             application->ShowMessageText(MessageTime, "Unable to respawn.");
         } else {

@@ -630,7 +630,9 @@ bool MissionState::RespawnCharacter(Character* character, bool tellNetwork, bool
         auto* soldier = dynamic_cast<Player*>(character);
         if (const Squad* squad = soldier ? FindSquadOf(soldier) : nullptr)
             EquipFromSetup(soldier, squad->setup, soldier->GetSquadSlot());
-        RunningLevel::Network().ServerSendRespawnCharacter(std::uint16_t(character->GetID()));
+        // Every client does the same; the session tells his squad again after it.
+        RunningLevel::Network().Send(protocol::RespawnCharacterRecord{.character = std::uint16_t(character->GetID())},
+                                     protocol::Direction::Clients());
     }
     return true;
 }

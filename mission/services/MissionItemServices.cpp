@@ -107,10 +107,6 @@ bool MissionItemServices::NightVision() { return mission.hud.nightVision; }
 void MissionItemServices::SetNightVision(bool on) { mission.hud.nightVision = on; }
 int MissionItemServices::MissionResult() { return mission.GetMissionResult(); }
 void MissionItemServices::MarkLevelItemTaken(int objectiveID) { mission.saveFields.MarkLevelItemTaken(objectiveID); }
-void MissionItemServices::SendSelectItem(std::int16_t character, std::int16_t item)
-{
-    RunningLevel::Network().ClientSendSelectItem(character, item);
-}
 bool MissionItemServices::UnlimitedAmmunition() { return mission.commands.cheats.unlimitedAmmunition; }
 float MissionItemServices::CameraFar() { return mission.level.camera->GetFar(); }
 
@@ -122,11 +118,6 @@ bool MissionItemServices::CenterRay(Vector3& origin, Vector3& direction)
     origin = ray.origin;
     direction = ray.direction;
     return true;
-}
-
-void MissionItemServices::SendAmmunition(std::int16_t owner, std::int16_t weapon, int cartridges, int magazines)
-{
-    RunningLevel::Network().ClientSendAmmunition(owner, weapon, cartridges, magazines);
 }
 
 ExplosivesLevel& MissionItemServices::Explosives() { return explosives; }

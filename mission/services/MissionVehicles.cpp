@@ -350,11 +350,6 @@ void MissionVehicles::AddParticleEffect(qParticle* effect)
 
 void MissionVehicles::RemoveParticleEffect(qParticle* effect) { mission.level.particleEffects.Remove(effect); }
 
-void MissionVehicles::SendVehicleDestroyed(std::uint16_t vehicleID)
-{
-    RunningLevel::Network().ServerSendVehicleDestroyed(vehicleID);
-}
-
 Character* MissionVehicles::LocalPlayer() { return mission.roster.controlledCharacter; }
 
 void MissionVehicles::ShowMessage(const char* text, int milliseconds)

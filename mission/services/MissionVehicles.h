@@ -72,7 +72,6 @@ public:
     SceneNode* SceneRoot() override;
     void AddParticleEffect(qParticle* effect) override;
     void RemoveParticleEffect(qParticle* effect) override;
-    void SendVehicleDestroyed(std::uint16_t vehicleID) override;
     Character* LocalPlayer() override;
     void ShowMessage(const char* text, int milliseconds) override;
     MapObject* FindVehicleObject(int linkID) override;

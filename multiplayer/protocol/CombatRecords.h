@@ -2,6 +2,9 @@
 
 #include "multiplayer/protocol/Record.h"
 
+#include <algorithm>
+#include <cmath>
+
 // Health, damage, death, AI targets and the things that blow up.
 namespace protocol {
 
@@ -127,6 +130,13 @@ struct AITargetRecord {
     static void Fields(S& r, F& f)
     {
         f(r.soldier), f(r.target), f(r.position), f(r.value), f(r.mode);
+    }
+
+    // The rating as the record carries it, a whole number: below nothing is no rating at all, and
+    // the engaging ratings (above 10000) fit well inside its range.
+    static std::uint16_t RatingOf(float rating)
+    {
+        return std::uint16_t(std::isfinite(rating) ? std::clamp(rating, 0.0f, 65535.0f) : 0.0f);
     }
 };
 

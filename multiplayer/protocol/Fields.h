@@ -23,6 +23,15 @@ namespace protocol {
 template <std::size_t Limit>
 struct Text {
     std::string value;
+
+    // A sender's text, cut to what the field carries; none reads as empty.
+    static Text Of(const char* text)
+    {
+        Text cut{text ? text : ""};
+        if (cut.value.size() >= Limit)
+            cut.value.resize(Limit - 1);
+        return cut;
+    }
 };
 
 // A text in a field of Width bytes, zero-terminated within it and padded with zeros.

@@ -66,6 +66,9 @@ struct WeaponModeRecord {
     {
         f(r.character), f(r.item), f(r.mode);
     }
+
+    // A count sent as a byte: clamped into it (an unlimited supply, -1, goes as 0).
+    static std::uint8_t CountOf(int count) { return std::uint8_t(count < 0 ? 0 : count > 255 ? 255 : count); }
 };
 
 // 167/168: an item used on a door.

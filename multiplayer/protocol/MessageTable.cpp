@@ -360,6 +360,15 @@ bool RewriteRecordId(std::uint8_t* data, std::size_t length, std::uint8_t id)
     return true;
 }
 
+bool WriteRecordTime(std::uint8_t* data, std::size_t length, std::uint32_t time)
+{
+    if (!data || length < 6 || data[0] != Timestamp)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        data[1 + i] = std::uint8_t(time >> (8 * i));
+    return true;
+}
+
 namespace detail {
 
 bool CheckFrame(const MessageRow* row, const std::uint8_t* data, std::size_t length, Length expected,

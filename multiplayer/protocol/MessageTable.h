@@ -13,6 +13,28 @@
 // and length on the way to the host and to the clients, its send parameters, what the host does
 // with it besides applying it, and the record type that reads and writes it. Both receive loops,
 // every sender and the tests work from these rows; a new identifier is one more row.
+//
+// A new message costs five steps, each in one place (the health of an object is the example):
+//  1. Its identifier, or the two of a pair (a client's and the host's own client's), in
+//     MessageId.h:                                      `Health = 71,`
+//  2. Its record, the fields in wire order, beside the records of its concern (CombatRecords.h):
+//         struct HealthRecord {
+//             static constexpr MessageId Id = Health;
+//             static constexpr const char* Name = "health";
+//             std::uint16_t object = 0;
+//             std::int32_t health = 0;
+//             template <class S, class F> static void Fields(S& r, F& f) { f(r.object), f(r.health); }
+//         };
+//  3. One row in MessageTable.cpp: who sends it, its length, its send parameters and what the
+//     host relays:                                      `FromClient<HealthRecord>(Health, Health, 7).RelayTo(All),`
+//  4. One handler in the handler group of its concern (multiplayer/handlers/), which gets the
+//     record read and checked:                          `dispatcher.OnRecord<protocol::HealthRecord>(protocol::Health, ...)`
+//  5. Its call site, where the game decides to tell the others, through the running level's
+//     session and in its direction (Outgoing.h):
+//         LevelSession().Send(protocol::HealthRecord{.object = id, .health = health}, protocol::Direction::Server());
+// The session picks the identifier of the pair, writes the time stamp and sends with the row's
+// parameters; nothing else names the message. A named remote procedure is a record with
+// `Procedure` and `Write` instead of a row (ProcedureRecords.h).
 namespace protocol {
 
 // Who builds a record.
@@ -136,5 +158,8 @@ std::int32_t TransitTime(std::uint32_t sent, std::uint32_t now);
 // Writes a new identifier where RecordId found it (the host's rewrite of a pair's host identifier
 // to its remote one before relaying). False when the record has no identifier byte.
 bool RewriteRecordId(std::uint8_t* data, std::size_t length, std::uint8_t id);
+// Writes the sender's time into a time-stamped record (bytes 1 to 4, as RecordTime reads them).
+// False for a record without a time stamp.
+bool WriteRecordTime(std::uint8_t* data, std::size_t length, std::uint32_t time);
 
 } // namespace protocol

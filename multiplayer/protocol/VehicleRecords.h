@@ -41,6 +41,8 @@ struct ExitVehicleRecord {
 struct PassengerVehicleRecord {
     static constexpr MessageId Id = PassengerVehicle;
     static constexpr const char* Name = "passenger vehicle";
+    // While the driver's controls change, the state goes at most this often (the last one wins).
+    static constexpr std::uint32_t PacedEveryMs = 35;
     std::uint16_t vehicle = 0;
     std::uint8_t keys = 0; // the driver's control bits
     Vector3 position;

@@ -2,6 +2,8 @@
 
 #include "multiplayer/protocol/Record.h"
 
+#include <bit>
+
 // Triggers, doors, alarms, flags and destroyable objects.
 namespace protocol {
 
@@ -19,6 +21,14 @@ struct DoorStateRecord {
     static void Fields(S& r, F& f)
     {
         f(r.door), f(r.state), f(r.value);
+    }
+
+    // A door's flags as bytes and its angle (radians) as the bits of a float.
+    static DoorStateRecord Of(std::uint16_t door, bool open, bool moving, bool locked, float angle)
+    {
+        return {.door = door,
+                .state = {std::uint8_t(open), std::uint8_t(moving), std::uint8_t(locked)},
+                .value = std::bit_cast<std::uint32_t>(angle)};
     }
 };
 

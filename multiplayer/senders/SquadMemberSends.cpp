@@ -15,11 +15,23 @@ void SquadMemberSends::Send(NetworkSession& session, const std::vector<Member>& 
                          platform::net::TimeDifference(now, last.time) >= std::int32_t(ResendAfterMs);
         if (due) {
             if (member.speed > MovingSpeed) {
-                session.ClientSendSquadMemberMove(member.id, member.position, member.pitch, member.yaw);
+                session.Send(protocol::SquadMemberMoveRecord{.time = session.Time(),
+                                                             .position = member.position,
+                                                             .pitch = member.pitch,
+                                                             .yaw = member.yaw,
+                                                             .soldier = std::uint16_t(member.id)},
+                             protocol::Direction::Server());
             } else {
                 const bool sequenced = last.standingCount == 3;
-                session.ClientSendSquadMemberUpdate(member.id, member.position, member.pitch, member.yaw, member.second,
-                                                    sequenced);
+                // Every fourth standing update goes so that it cannot be lost, still never behind a
+                // newer one.
+                session.Send(protocol::SquadMemberUpdateRecord{.time = session.Time(),
+                                                               .position = member.position,
+                                                               .pitch = member.pitch,
+                                                               .yaw = member.yaw,
+                                                               .soldier = std::uint16_t(member.id),
+                                                               .second = member.second},
+                             protocol::Direction::Server(sequenced));
                 last.standingCount = sequenced ? 0 : last.standingCount + 1;
             }
             last.position = member.position;

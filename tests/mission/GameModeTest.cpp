@@ -684,9 +684,11 @@ public:
         std::int16_t character, flag;
         const Character* carrierThen;
     };
-    void ClientSendFlagCaptured(std::int16_t character, std::int16_t flag) override
+    void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
     {
-        sent.push_back({character, flag, watched ? watched->Carrier() : nullptr});
+        if (auto record = protocol::DecodeOutgoing<protocol::FlagCapturedRecord>(encoded))
+            sent.push_back({std::int16_t(record->character), std::int16_t(record->flag),
+                            watched ? watched->Carrier() : nullptr});
     }
     const CaptureFlag* watched = nullptr;
     std::vector<Sent> sent;

@@ -55,7 +55,11 @@ namespace {
 // The formations the level sends to the host.
 class FormationSends : public NoLevel {
 public:
-    void ClientSendFormation(std::int16_t leader, int formation) override { sent.emplace_back(leader, formation); }
+    void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
+    {
+        if (auto record = protocol::DecodeOutgoing<protocol::FormationRecord>(encoded))
+            sent.emplace_back(std::int16_t(record->soldier), record->formation);
+    }
     std::vector<std::pair<int, int>> sent;
 };
 
@@ -64,9 +68,10 @@ public:
 class SelectSends : public NoLevel {
 public:
     explicit SelectSends(const Character& character) : character(character) {}
-    void ClientSendSelectItem(std::int16_t who, std::int16_t item) override
+    void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
     {
-        sent.push_back({who, item, character.GetHeldItem()});
+        if (auto record = protocol::DecodeOutgoing<protocol::SelectItemRecord>(encoded))
+            sent.push_back({std::int16_t(record->character), std::int16_t(record->item), character.GetHeldItem()});
     }
     struct Sent {
         int character, item;

@@ -39,8 +39,13 @@ public:
 // What the level sends to the host: only the respawn requests are kept.
 class RecordingSession : public NoLevel {
 public:
-    void ClientSendSquadRespawn(std::uint16_t squad) override { asked.push_back(squad); }
-    void ServerSendRespawnCharacter(std::uint16_t character) override { told.push_back(character); }
+    void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
+    {
+        if (auto request = protocol::DecodeOutgoing<protocol::SquadRespawnRecord>(encoded))
+            asked.push_back(request->squad);
+        if (auto respawn = protocol::DecodeOutgoing<protocol::RespawnCharacterRecord>(encoded))
+            told.push_back(respawn->character);
+    }
     std::vector<std::uint16_t> asked;
     std::vector<std::uint16_t> told;
 };

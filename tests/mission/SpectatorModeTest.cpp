@@ -42,7 +42,11 @@ public:
 // What the level sends: the respawn requests, and the settings' respawn delay.
 class RecordingSession : public NoLevel {
 public:
-    void ClientSendSquadRespawn(std::uint16_t squad) override { asked.push_back(squad); }
+    void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
+    {
+        if (auto request = protocol::DecodeOutgoing<protocol::SquadRespawnRecord>(encoded))
+            asked.push_back(request->squad);
+    }
     CharacterServerSettings ServerSettings() override
     {
         CharacterServerSettings settings;

@@ -7,12 +7,14 @@
 #include "items/events/AirStrikeOrder.h"
 #include "mission/props/SoundProps.h"
 #include "multiplayer/ServerSettings.h"
+#include "multiplayer/protocol/Angles.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/StringCompressor.h"
 #include "tests/multiplayer/RecordingTransport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <functional>
@@ -148,6 +150,15 @@ struct SenderCase {
     Bytes bytes; // empty: nothing may go out
 };
 
+// A sender that sends one record the way it goes.
+template <class R>
+std::function<void(GameSession&)> Sends(R record, protocol::Direction direction)
+{
+    return [record, direction](GameSession& s) { s.Send(record, direction); };
+}
+
+const protocol::Direction ToServer = protocol::Direction::Server(), ToClients = protocol::Direction::Clients();
+
 Bytes WithName(Bytes head, const char* name, std::uint8_t limit)
 {
     // Names go through the string compressor as the protocol writes them.
@@ -160,15 +171,19 @@ Bytes WithName(Bytes head, const char* name, std::uint8_t limit)
 TEST_F(GameSessionTest, EverySenderBuildsItsRecordAndSendsItWithItsParameters)
 {
     const NetworkRole alone = NetworkRole::SinglePlayer, host = NetworkRole::Host, client = NetworkRole::Client;
-    HitDamageReport hit;
+    protocol::DamageReportRecord hit;
     hit.amount = 40;
-    hit.point = Vector3(1.0f, 2.0f, 3.0f);
-    hit.direction = Vector3(0.0f, 0.0f, -1.0f);
+    hit.hitPosition = Vector3(1.0f, 2.0f, 3.0f);
+    hit.hitDirection = Vector3(0.0f, 0.0f, -1.0f);
     hit.victim = 0x0105;
     hit.weapon = 0x0203;
     hit.attacker = 0x0304;
-    hit.weaponName = "AK";
-    hit.vehicle = true;
+    hit.weaponName = hit.weaponName.Of("AK");
+    hit.flags = 1; // a vehicle's
+    const protocol::HealthRecord health{.object = 0x0102, .health = 75};
+    protocol::DeathRecord death{.victim = 7, .killer = 8, .weaponKind = 2};
+    death.weaponName = death.weaponName.Of("M16");
+    const protocol::AlarmRecord alarm{.alarm = 0x0A0B, .value = 1, .time = 5000};
     const Bytes hitFields = {0x05, 0x01,                                                 // victim
                              0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40, // point
                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBF, // direction
@@ -180,100 +195,109 @@ TEST_F(GameSessionTest, EverySenderBuildsItsRecordAndSendsItWithItsParameters)
         return WithName(head, "AK", 40);
     };
     const SenderCase cases[] = {
-        {"health", client, [](GameSession& s) { s.ClientSendHealth(0x0102, 75); }, true, {71, 0x02, 0x01, 75, 0, 0, 0}},
-        {"health from the host's client", host, [](GameSession& s) { s.ClientSendHealth(0x0102, 75); }, true,
+        {"health", client, Sends(health, ToServer), true, {71, 0x02, 0x01, 75, 0, 0, 0}},
+        {"health from the host's client", host, Sends(health, ToServer), true,
          {71, 0x02, 0x01, 75, 0, 0, 0}},
-        {"health alone", alone, [](GameSession& s) { s.ClientSendHealth(0x0102, 75); }, true, {}},
-        {"posture next", client, [](GameSession& s) { s.ClientSendPosture(0x0203, 2, true); }, true, {23, 0x88, 0x13, 0, 0, 92, 0x03, 0x02, 2}},
-        {"posture next, hosting", host, [](GameSession& s) { s.ClientSendPosture(0x0203, 2, true); }, true,
+        {"health alone", alone, Sends(health, ToServer), true, {}},
+        {"posture next", client, Sends(protocol::PostureNextRecord{.character = 0x0203, .value = 2}, ToServer), true, {23, 0x88, 0x13, 0, 0, 92, 0x03, 0x02, 2}},
+        {"posture next, hosting", host, Sends(protocol::PostureNextRecord{.character = 0x0203, .value = 2}, ToServer), true,
          {23, 0x88, 0x13, 0, 0, 93, 0x03, 0x02, 2}},
-        {"posture previous", client, [](GameSession& s) { s.ClientSendPosture(0x0203, 1, false); }, true,
+        {"posture previous", client, Sends(protocol::PosturePreviousRecord{.character = 0x0203, .value = 1}, ToServer), true,
          {23, 0x88, 0x13, 0, 0, 90, 0x03, 0x02, 1}},
-        {"posture previous, hosting", host, [](GameSession& s) { s.ClientSendPosture(0x0203, 1, false); }, true,
+        {"posture previous, hosting", host, Sends(protocol::PosturePreviousRecord{.character = 0x0203, .value = 1}, ToServer), true,
          {23, 0x88, 0x13, 0, 0, 91, 0x03, 0x02, 1}},
-        {"the host's posture", host, [](GameSession& s) { s.ServerSendPosture(0x0405, 3); }, false, {189, 0x05, 0x04, 3}},
-        {"the host's posture, not hosting", client, [](GameSession& s) { s.ServerSendPosture(0x0405, 3); }, false, {}},
-        {"damage", client, [](GameSession& s) { s.SendDamage(30, 5, 6, false); }, true, {134, 30, 0, 5, 0, 6, 0}},
-        {"damage, hosting", host, [](GameSession& s) { s.SendDamage(30, 5, 6, false); }, true, {135, 30, 0, 5, 0, 6, 0}},
-        {"the host's damage", host, [](GameSession& s) { s.SendDamage(30, 5, 6, true); }, false, {134, 30, 0, 5, 0, 6, 0}},
-        {"hit damage", client, [&](GameSession& s) { s.SendHitDamage(hit, false); }, true, hitBytes(79)},
-        {"hit damage, hosting", host, [&](GameSession& s) { s.SendHitDamage(hit, false); }, true, hitBytes(80)},
-        {"the host's hit damage", host, [&](GameSession& s) { s.SendHitDamage(hit, true); }, false, hitBytes(79)},
-        {"death", client, [](GameSession& s) { s.SendDeath(7, 8, 2, "M16", false); }, true,
+        {"the host's posture", host, Sends(protocol::SetPostureRecord{.character = 0x0405, .posture = 3}, ToClients), false, {189, 0x05, 0x04, 3}},
+        {"the host's posture, not hosting", client, Sends(protocol::SetPostureRecord{.character = 0x0405, .posture = 3}, ToClients), false, {}},
+        {"damage", client, Sends(protocol::DamageRecord{.amount = 30, .victim = 5, .attacker = 6}, ToServer), true, {134, 30, 0, 5, 0, 6, 0}},
+        {"damage, hosting", host, Sends(protocol::DamageRecord{.amount = 30, .victim = 5, .attacker = 6}, ToServer), true, {135, 30, 0, 5, 0, 6, 0}},
+        {"the host's damage", host, Sends(protocol::DamageRecord{.amount = 30, .victim = 5, .attacker = 6}, ToClients), false, {134, 30, 0, 5, 0, 6, 0}},
+        {"hit damage", client, Sends(hit, ToServer), true, hitBytes(79)},
+        {"hit damage, hosting", host, Sends(hit, ToServer), true, hitBytes(80)},
+        {"the host's hit damage", host, Sends(hit, ToClients), false, hitBytes(79)},
+        {"death", client, Sends(death, ToServer), true,
          WithName({178, 7, 0, 8, 0, 2}, "M16", 40)},
-        {"death, hosting", host, [](GameSession& s) { s.SendDeath(7, 8, 2, "M16", false); }, true,
+        {"death, hosting", host, Sends(death, ToServer), true,
          WithName({177, 7, 0, 8, 0, 2}, "M16", 40)},
-        {"the host's death", host, [](GameSession& s) { s.SendDeath(7, 8, 2, "M16", true); }, false,
+        {"the host's death", host, Sends(death, ToClients), false,
          WithName({178, 7, 0, 8, 0, 2}, "M16", 40)},
-        {"alarm", client, [](GameSession& s) { s.SendAlarm(0x0A0B, false); }, true,
+        {"alarm", client, Sends(alarm, ToServer), true,
          {188, 0x0B, 0x0A, 1, 0x88, 0x13, 0, 0}},
-        {"alarm, hosting", host, [](GameSession& s) { s.SendAlarm(0x0A0B, false); }, true,
+        {"alarm, hosting", host, Sends(alarm, ToServer), true,
          {187, 0x0B, 0x0A, 1, 0x88, 0x13, 0, 0}},
-        {"the host's alarm", host, [](GameSession& s) { s.SendAlarm(0x0A0B, true); }, false,
+        {"the host's alarm", host, Sends(alarm, ToClients), false,
          {188, 0x0B, 0x0A, 1, 0x88, 0x13, 0, 0}},
-        {"trigger state", client, [](GameSession& s) { s.ClientSendTriggerState(0x01020304, true); }, true,
+        {"trigger state", client, Sends(protocol::TriggerStateRecord{.state = 1, .trigger = 0x01020304}, ToServer), true,
          {153, 1, 0x04, 0x03, 0x02, 0x01}},
-        {"trigger state, hosting", host, [](GameSession& s) { s.ClientSendTriggerState(9, false); }, true,
+        {"trigger state, hosting", host, Sends(protocol::TriggerStateRecord{.state = 0, .trigger = 9}, ToServer), true,
          {152, 0, 9, 0, 0, 0}},
-        {"select item", client, [](GameSession& s) { s.ClientSendSelectItem(0x0102, 0x0304); }, true,
+        {"select item", client, Sends(protocol::SelectItemRecord{.character = 0x0102, .item = 0x0304}, ToServer), true,
          {23, 0x88, 0x13, 0, 0, 72, 0x02, 0x01, 0x04, 0x03}},
-        {"select item, hosting", host, [](GameSession& s) { s.ClientSendSelectItem(0x0102, 0x0304); }, true,
+        {"select item, hosting", host, Sends(protocol::SelectItemRecord{.character = 0x0102, .item = 0x0304}, ToServer), true,
          {23, 0x88, 0x13, 0, 0, 73, 0x02, 0x01, 0x04, 0x03}},
-        {"ammunition", client, [](GameSession& s) { s.ClientSendAmmunition(3, 4, 30, 2); }, true,
+        {"ammunition", client, Sends(protocol::WeaponModeRecord{.character = 3, .item = 4, .mode = {protocol::WeaponModeRecord::CountOf(30), protocol::WeaponModeRecord::CountOf(2)}},
+               ToServer), true,
          {23, 0x88, 0x13, 0, 0, 96, 3, 0, 4, 0, 30, 2}},
-        {"ammunition, unlimited magazines", host, [](GameSession& s) { s.ClientSendAmmunition(3, 4, 300, -1); }, true,
+        {"ammunition, unlimited magazines", host, Sends(protocol::WeaponModeRecord{.character = 3, .item = 4, .mode = {protocol::WeaponModeRecord::CountOf(300), protocol::WeaponModeRecord::CountOf(-1)}},
+               ToServer), true,
          {23, 0x88, 0x13, 0, 0, 97, 3, 0, 4, 0, 255, 0}},
-        {"vehicle destroyed", host, [](GameSession& s) { s.ServerSendVehicleDestroyed(0x0C0D); }, false,
+        {"vehicle destroyed", host, Sends(protocol::DropItemRecord{.object = 0x0C0D}, ToClients), false,
          {185, 0x0D, 0x0C}},
-        {"vehicle destroyed, not hosting", client, [](GameSession& s) { s.ServerSendVehicleDestroyed(0x0C0D); }, false,
+        {"vehicle destroyed, not hosting", client, Sends(protocol::DropItemRecord{.object = 0x0C0D}, ToClients), false,
          {}},
-        {"explosive set off", client, [](GameSession& s) { s.SendExplosiveDetonated(0x0E0F, false); }, true,
+        {"explosive set off", client, Sends(protocol::ExplosiveRemovedRecord{.object = 0x0E0F}, ToServer), true,
          {100, 0x0F, 0x0E}},
-        {"the host's explosive", host, [](GameSession& s) { s.SendExplosiveDetonated(0x0E0F, true); }, false,
+        {"the host's explosive", host, Sends(protocol::ExplosiveRemovedRecord{.object = 0x0E0F}, ToClients), false,
          {100, 0x0F, 0x0E}},
-        {"timed charge", client, [](GameSession& s) { s.ClientSendPlaceTimedExplosive(1, 2, 3, 10.0f); }, true,
+        {"timed charge", client, Sends(protocol::PlaceTimedExplosiveRecord{.placer = 1, .value = 2, .explosive = 3, .timer = 10.0f}, ToServer), true,
          {23, 0x88, 0x13, 0, 0, 145, 1, 0, 2, 0, 3, 0, 0x00, 0x00, 0x20, 0x41}},
-        {"hold position", client, [](GameSession& s) { s.ClientSendHoldPosition(0x0102); }, true, {105, 0x02, 0x01}},
-        {"hold position, hosting", host, [](GameSession& s) { s.ClientSendHoldPosition(0x0102); }, true,
+        {"hold position", client, Sends(protocol::HoldPositionRecord{.soldier = 0x0102}, ToServer), true, {105, 0x02, 0x01}},
+        {"hold position, hosting", host, Sends(protocol::HoldPositionRecord{.soldier = 0x0102}, ToServer), true,
          {104, 0x02, 0x01}},
-        {"follow", client, [](GameSession& s) { s.ClientSendFollow(0x0102, 0x0304, true); }, true,
+        {"follow", client, Sends(protocol::FollowRecord{.soldier = 0x0102, .leader = 0x0304, .value = 1}, ToServer), true,
          {111, 0x02, 0x01, 0x04, 0x03, 1}},
-        {"follow, hosting", host, [](GameSession& s) { s.ClientSendFollow(0x0102, 0x0304, false); }, true,
+        {"follow, hosting", host, Sends(protocol::FollowRecord{.soldier = 0x0102, .leader = 0x0304, .value = 0}, ToServer), true,
          {110, 0x02, 0x01, 0x04, 0x03, 0}},
-        {"hold fire", client, [](GameSession& s) { s.ClientSendHoldFire(7); }, true, {107, 7, 0}},
-        {"hold fire, hosting", host, [](GameSession& s) { s.ClientSendHoldFire(7); }, true, {106, 7, 0}},
-        {"fire at will", client, [](GameSession& s) { s.ClientSendFireAtWill(7); }, true, {109, 7, 0}},
-        {"fire at will, hosting", host, [](GameSession& s) { s.ClientSendFireAtWill(7); }, true, {108, 7, 0}},
-        {"attack", client, [](GameSession& s) { s.ClientSendAttackOrder(7, 9); }, true, {48, 7, 0, 9, 0}},
-        {"attack, hosting", host, [](GameSession& s) { s.ClientSendAttackOrder(7, 9); }, true, {128, 7, 0, 9, 0}},
-        {"attack alone", alone, [](GameSession& s) { s.ClientSendAttackOrder(7, 9); }, true, {}},
+        {"hold fire", client, Sends(protocol::HoldFireRecord{.soldier = 7}, ToServer), true, {107, 7, 0}},
+        {"hold fire, hosting", host, Sends(protocol::HoldFireRecord{.soldier = 7}, ToServer), true, {106, 7, 0}},
+        {"fire at will", client, Sends(protocol::FireAtWillRecord{.soldier = 7}, ToServer), true, {109, 7, 0}},
+        {"fire at will, hosting", host, Sends(protocol::FireAtWillRecord{.soldier = 7}, ToServer), true, {108, 7, 0}},
+        {"attack", client, Sends(protocol::SquadTargetRecord{.soldier = 7, .target = 9}, ToServer), true, {48, 7, 0, 9, 0}},
+        {"attack, hosting", host, Sends(protocol::SquadTargetRecord{.soldier = 7, .target = 9}, ToServer), true, {128, 7, 0, 9, 0}},
+        {"attack alone", alone, Sends(protocol::SquadTargetRecord{.soldier = 7, .target = 9}, ToServer), true, {}},
         // The host's word on its squad soldiers: a join, a target (the rating whole, no rating as
         // 0, six zero bytes after the hostile flag) and a soldier's place to every client.
-        {"the host's join", host, [](GameSession& s) { s.ServerSendJoinSquad(0x0102, 0x0304); }, false,
+        {"the host's join", host, Sends(protocol::PlayerCommandRecord{.character = 0x0102, .object = 0x0304}, ToClients), false,
          {47, 0x02, 0x01, 0x04, 0x03}},
-        {"the host's join, not hosting", client, [](GameSession& s) { s.ServerSendJoinSquad(0x0102, 0x0304); }, false, {}},
+        {"the host's join, not hosting", client, Sends(protocol::PlayerCommandRecord{.character = 0x0102, .object = 0x0304}, ToClients), false, {}},
         {"the host's target", host,
-         [](GameSession& s) { s.ServerSendTarget(0x0102, 0x0304, Vector3(1.0f, 2.0f, 3.0f), 20000.7f, true); }, false,
+         Sends(protocol::AITargetRecord{.soldier = 0x0102, .target = 0x0304, .position = Vector3(1.0f, 2.0f, 3.0f),
+                                       .value = protocol::AITargetRecord::RatingOf(20000.7f), .mode = 1},
+               ToClients), false,
          {23, 0x88, 0x13, 0, 0, 103, 0x02, 0x01, 0x04, 0x03, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
           0x40, 0x40, 0x20, 0x4E, 1, 0, 0, 0, 0, 0, 0}},
         {"the host's dropped target", host,
-         [](GameSession& s) { s.ServerSendTarget(0x0102, -1, Vector3(1.0f, 2.0f, 3.0f), -3.4e38f, false); }, false,
+         Sends(protocol::AITargetRecord{.soldier = 0x0102, .target = 0xFFFF, .position = Vector3(1.0f, 2.0f, 3.0f),
+                                       .value = protocol::AITargetRecord::RatingOf(-3.4e38f), .mode = 0},
+               ToClients), false,
          {23, 0x88, 0x13, 0, 0, 103, 0x02, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
           0x40, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"the host's target beyond the record", host,
-         [](GameSession& s) { s.ServerSendTarget(0x0102, 0x0304, Vector3(1.0f, 2.0f, 3.0f), 1.0e9f, false); }, false,
+         Sends(protocol::AITargetRecord{.soldier = 0x0102, .target = 0x0304, .position = Vector3(1.0f, 2.0f, 3.0f),
+                                       .value = protocol::AITargetRecord::RatingOf(1.0e9f), .mode = 0},
+               ToClients), false,
          {23, 0x88, 0x13, 0, 0, 103, 0x02, 0x01, 0x04, 0x03, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
           0x40, 0x40, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
         {"the host's target, not hosting", client,
-         [](GameSession& s) { s.ServerSendTarget(0x0102, 0x0304, Vector3(), 5.0f, true); }, false, {}},
+         Sends(protocol::AITargetRecord{.soldier = 0x0102, .target = 0x0304, .value = 5, .mode = 1}, ToClients), false, {}},
         {"a soldier's place to everybody", host,
-         [](GameSession& s) { s.ServerSendCharacterPosition(0x0102, 40, 50, Vector3(1.0f, 2.0f, 3.0f), 2.5f); }, false,
+         Sends(protocol::AIPositionRecord{.soldier = 0x0102, .pitch = 40, .yaw = 50, .position = Vector3(1.0f, 2.0f, 3.0f),
+                                         .wait = 2.5f},
+               ToClients), false,
          {23, 0x88, 0x13, 0, 0, 140, 0x02, 0x01, 40, 50, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40,
           0x40, 0x00, 0x00, 0x20, 0x40, 0, 0, 0, 0}},
         {"a soldier's place, not hosting", client,
-         [](GameSession& s) { s.ServerSendCharacterPosition(0x0102, 40, 50, Vector3(), 0.0f); }, false, {}},
-        {"a position question from the host", host, [](GameSession& s) { s.ClientSendPositionRequest(0x0102); }, true, {}},
-        {"a position question alone", alone, [](GameSession& s) { s.ClientSendPositionRequest(0x0102); }, true, {}},
+         Sends(protocol::AIPositionRecord{.soldier = 0x0102, .pitch = 40, .yaw = 50}, ToClients), false, {}},
+        {"a position question alone", alone, Sends(protocol::PositionRequestRecord{.object = 0x0102}, ToServer), true, {}},
     };
     for (const SenderCase& c : cases) {
         transport.sent.clear();
@@ -321,23 +345,41 @@ struct Builder {
     Builder& Stamp(unsigned id) { return U8(23).U32(5000).U8(id); }
 };
 
-VehicleUpdateReport SampleVehicle()
+// A driven vehicle as its driver's machine sends it when the controls change.
+protocol::DrivenVehicleRecord SampleVehicle()
 {
-    VehicleUpdateReport update;
-    update.driver = 0x0102;
-    update.vehicle = 0x0304;
-    update.bodyPosition = Vector3(1.0f, 2.0f, 3.0f);
+    protocol::DrivenVehicleRecord driven;
+    driven.driver = 0x0102;
+    driven.vehicle = 0x0304;
+    driven.bodyPosition = Vector3(1.0f, 2.0f, 3.0f);
     for (int i = 0; i < 9; ++i)
-        update.bodyRotation[i] = float(i) + 0.5f;
-    update.steerAngle = -0.25f;
+        driven.orientation[i] = float(i) + 0.5f;
+    driven.steerAngle = -0.25f;
     for (int i = 0; i < 3; ++i) {
-        update.position[i] = 10.0 + i;
-        update.velocity[i] = 20.0 + i;
-        update.angularVelocity[i] = 30.0 + i;
+        driven.position[i] = 10.0 + i;
+        driven.velocity[i] = 20.0 + i;
+        driven.angularVelocity[i] = 30.0 + i;
     }
-    update.controls = 0x01 | 0x14;
-    return update;
+    driven.controls = 0x01 | 0x14;
+    return driven;
 }
+
+// Its periodic state, with the same values in single floats.
+protocol::PassengerVehicleRecord StateOf(const protocol::DrivenVehicleRecord& driven)
+{
+    const auto single = [](const std::array<double, 3>& v) { return Vector3(float(v[0]), float(v[1]), float(v[2])); };
+    return {.vehicle = driven.vehicle,
+            .keys = std::uint8_t(driven.controls),
+            .position = single(driven.position),
+            .velocity = single(driven.velocity),
+            .angularVelocity = single(driven.angularVelocity),
+            .orientation = driven.orientation,
+            .steerAngle = driven.steerAngle,
+            .driver = driven.driver,
+            .bodyPosition = driven.bodyPosition};
+}
+
+const protocol::Direction Paced = protocol::Direction::ServerPaced(protocol::PassengerVehicleRecord::PacedEveryMs);
 
 AirStrikeOrder SampleStrike()
 {
@@ -373,17 +415,18 @@ TEST_F(GameSessionTest, SquadItemVehicleLauncherAndObjectSendersFollowTheirRows)
         return Builder().Stamp(id).U32(5000).F32(1).F32(2).F32(3).U8(40).U8(50).U16(9).F32(4).F32(5).F32(6).bytes;
     };
     auto memberMove = [&](unsigned id) { return Builder().Stamp(id).U32(5000).F32(1).F32(2).F32(3).U8(40).U8(50).U16(9).bytes; };
-    const VehicleUpdateReport vehicle = SampleVehicle();
-    ItemUseReport use;
-    use.view.character = 0x0102;
-    use.view.position = at;
-    use.view.pitchRate = 0.5f;
-    use.view.yawRate = -1.0f;
-    use.item = 0x0304;
-    use.settings[0] = 30;
-    use.settings[1] = 2;
-    use.shotOrigin = second;
-    use.shotDirection = Vector3(0.0f, 0.0f, 1.0f);
+    const protocol::DrivenVehicleRecord vehicle = SampleVehicle();
+    const std::array<float, 6> shot{4.0f, 5.0f, 6.0f, 0.0f, 0.0f, 1.0f};
+    const std::uint8_t level = protocol::PitchToByte(0.0f), ahead = protocol::YawToByte(0.0f);
+    const protocol::UseItemRecord use{.time = 5000, .character = 0x0102, .item = 0x0304, .pitch = level, .yaw = ahead,
+                                      .pitchRate = 0.5f, .yawRate = -1.0f, .position = at, .settings = {30, 2},
+                                      .shot = shot};
+    const protocol::SecondaryUseRecord secondaryUse{.time = 5000, .character = 0x0102, .item = 0x0304, .pitch = level,
+                                                    .yaw = ahead, .pitchRate = 0.5f, .yawRate = -1.0f,
+                                                    .position = at, .shot = shot};
+    const protocol::SquadMemberUpdateRecord memberStanding{
+        .time = 5000, .position = at, .pitch = 40, .yaw = 50, .soldier = 9, .second = second};
+    const protocol::SquadMemberMoveRecord memberMoving{.time = 5000, .position = at, .pitch = 40, .yaw = 50, .soldier = 9};
     Builder driven;
     driven.Stamp(122).U16(0x0304).U16(0x0102).F32(1).F32(2).F32(3);
     for (int i = 0; i < 9; ++i)
@@ -403,96 +446,99 @@ TEST_F(GameSessionTest, SquadItemVehicleLauncherAndObjectSendersFollowTheirRows)
     tank.U8(124).U16(0x0506).F32(0).F32(0).F32(1).F32(7).F32(8).F32(9).U8(1);
     const ParameterCase cases[] = {
         {"standing squad member", client,
-         [&](GameSession& s) { s.ClientSendSquadMemberUpdate(9, at, 40, 50, second, false); }, memberUpdate(190),
+         Sends(memberStanding, ToServer), memberUpdate(190),
          PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
         {"standing squad member, every fourth", client,
-         [&](GameSession& s) { s.ClientSendSquadMemberUpdate(9, at, 40, 50, second, true); }, memberUpdate(190),
+         Sends(memberStanding, protocol::Direction::Server(true)), memberUpdate(190),
          PacketPriority::High, PacketReliability::ReliableSequenced, 2},
         {"standing squad member, hosting", host,
-         [&](GameSession& s) { s.ClientSendSquadMemberUpdate(9, at, 40, 50, second, false); }, memberUpdate(139),
+         Sends(memberStanding, ToServer), memberUpdate(139),
          PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
-        {"moving squad member", client, [&](GameSession& s) { s.ClientSendSquadMemberMove(9, at, 40, 50); },
+        {"moving squad member", client, Sends(memberMoving, ToServer),
          memberMove(192), PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
-        {"moving squad member, hosting", host, [&](GameSession& s) { s.ClientSendSquadMemberMove(9, at, 40, 50); },
+        {"moving squad member, hosting", host, Sends(memberMoving, ToServer),
          memberMove(191), PacketPriority::High, PacketReliability::UnreliableSequenced, 2},
-        {"driven vehicle", client, [&](GameSession& s) { s.ClientSendVehicleUpdate(vehicle); }, driven.bytes,
+        {"driven vehicle", client, Sends(vehicle, ToServer), driven.bytes,
          PacketPriority::High, PacketReliability::ReliableOrdered, 0},
         {"tank turret", client,
-         [](GameSession& s) { s.ClientSendTankUpdate(0x0506, Vector3(0, 0, 1), Vector3(7, 8, 9), true); }, tank.bytes,
+         Sends(protocol::TankTurretRecord{.tank = 0x0506, .targetDirection = Vector3(0, 0, 1), .targetPoint = Vector3(7, 8, 9),
+                                         .tracking = 1},
+               ToServer), tank.bytes,
          PacketPriority::High, PacketReliability::ReliableOrdered, 0},
         {"object destroyed", client,
-         [](GameSession& s) { s.ClientSendObjectDestroyed(12, Vector3(1, 2, 3), 0x0708); },
+         Sends(protocol::ObjectDestroyedRecord{.object = 12, .position = Vector3(1, 2, 3), .value = 1, .other = 0x0708}, ToServer),
          Builder().U8(117).U16(12).F32(1).F32(2).F32(3).U8(1).U16(0x0708).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
         {"object destroyed, hosting", host,
-         [](GameSession& s) { s.ClientSendObjectDestroyed(12, Vector3(1, 2, 3), -1); },
+         Sends(protocol::ObjectDestroyedRecord{.object = 12, .position = Vector3(1, 2, 3), .value = 1, .other = 0xFFFF}, ToServer),
          Builder().U8(116).U16(12).F32(1).F32(2).F32(3).U8(1).U16(0xFFFF).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
         // Doors, vehicles entered and left, flags taken and captured.
-        {"door opens", client, [](GameSession& s) { s.ClientSendDoorState(0x0506, true, true, false, 0.25f); },
+        {"door opens", client, Sends(protocol::DoorStateRecord::Of(0x0506, true, true, false, 0.25f), ToServer),
          Builder().Stamp(82).U16(0x0506).U8(1).U8(1).U8(0).F32(0.25f).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"door closes, hosting", host, [](GameSession& s) { s.ClientSendDoorState(0x0506, false, true, true, -1.5f); },
+        {"door closes, hosting", host, Sends(protocol::DoorStateRecord::Of(0x0506, false, true, true, -1.5f), ToServer),
          Builder().Stamp(83).U16(0x0506).U8(0).U8(1).U8(1).F32(-1.5f).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"enters a vehicle", client, [](GameSession& s) { s.ClientSendEnterVehicle(0x0304, 0x0102); }, enter(84),
+        {"enters a vehicle", client, Sends(protocol::EnterVehicleRecord{.vehicle = 0x0304, .character = 0x0102}, ToServer), enter(84),
          PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"enters a vehicle, hosting", host, [](GameSession& s) { s.ClientSendEnterVehicle(0x0304, 0x0102); }, enter(85),
+        {"enters a vehicle, hosting", host, Sends(protocol::EnterVehicleRecord{.vehicle = 0x0304, .character = 0x0102}, ToServer), enter(85),
          PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"the driver leaves", client, [](GameSession& s) { s.ClientSendExitVehicle(0x0102, 0x0304); },
+        {"the driver leaves", client, Sends(protocol::ExitVehicleRecord{.character = 0x0102, .vehicle = 0x0304, .seat = 0}, ToServer),
          Builder().Stamp(88).U16(0x0102).U16(0x0304).U8(0).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"the driver leaves, hosting", host, [](GameSession& s) { s.ClientSendExitVehicle(0x0102, 0x0304); },
+        {"the driver leaves, hosting", host, Sends(protocol::ExitVehicleRecord{.character = 0x0102, .vehicle = 0x0304, .seat = 0}, ToServer),
          Builder().Stamp(89).U16(0x0102).U16(0x0304).U8(0).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"a rider leaves", client, [](GameSession& s) { s.ClientSendPassengerLeaves(0x0102, 0x0304); },
+        {"a rider leaves", client, Sends(protocol::PassengerLeavesRecord{.character = 0x0102, .vehicleItem = 0x0304}, ToServer),
          Builder().U8(142).U16(0x0102).U16(0x0304).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"a rider leaves, hosting", host, [](GameSession& s) { s.ClientSendPassengerLeaves(0x0102, 0x0304); },
+        {"a rider leaves, hosting", host, Sends(protocol::PassengerLeavesRecord{.character = 0x0102, .vehicleItem = 0x0304}, ToServer),
          Builder().U8(143).U16(0x0102).U16(0x0304).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"flag taken", client, [](GameSession& s) { s.ClientSendPickUpFlag(0x0102, 0x0708); },
+        {"flag taken", client, Sends(protocol::PickUpFlagRecord{.character = 0x0102, .flag = 0x0708}, ToServer),
          Builder().Stamp(86).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"flag taken, hosting", host, [](GameSession& s) { s.ClientSendPickUpFlag(0x0102, 0x0708); },
+        {"flag taken, hosting", host, Sends(protocol::PickUpFlagRecord{.character = 0x0102, .flag = 0x0708}, ToServer),
          Builder().Stamp(87).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"flag captured, hosting", host, [](GameSession& s) { s.ClientSendFlagCaptured(0x0102, 0x0708); },
+        {"flag captured, hosting", host, Sends(protocol::FlagCapturedRecord{.character = 0x0102, .flag = 0x0708}, ToServer),
          Builder().U8(171).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"flag captured", client, [](GameSession& s) { s.ClientSendFlagCaptured(0x0102, 0x0708); },
+        {"flag captured", client, Sends(protocol::FlagCapturedRecord{.character = 0x0102, .flag = 0x0708}, ToServer),
          Builder().U8(172).U16(0x0102).U16(0x0708).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"item used", client, [&](GameSession& s) { s.ClientSendUseItem(use, false); },
+        {"item used", client, Sends(use, ToServer),
          Builder().Stamp(74).U32(5000).U16(0x0102).U16(0x0304).U8(128).U8(128).F32(0.5f).F32(-1.0f).F32(1.0f)
              .F32(2.0f).F32(3.0f).U8(30).U8(2).F32(4.0f).F32(5.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(1.0f).bytes,
          PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"secondary use, hosting", host, [&](GameSession& s) { s.ClientSendUseItem(use, true); },
+        {"secondary use, hosting", host, Sends(secondaryUse, ToServer),
          Builder().Stamp(193).U32(5000).U16(0x0102).U16(0x0304).U8(128).U8(128).F32(0.5f).F32(-1.0f).F32(1.0f)
              .F32(2.0f).F32(3.0f).F32(4.0f).F32(5.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(1.0f).bytes,
          PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"use ended", client, [](GameSession& s) { s.ClientSendEndUseItem(0x0102, 0x0304, 29, 2); },
+        {"use ended", client, Sends(protocol::EndUseItemRecord{.character = 0x0102, .item = 0x0304, .settings = {29, 2}}, ToServer),
          Builder().Stamp(76).U16(0x0102).U16(0x0304).U8(29).U8(2).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"grenade thrown, hosting", host, [](GameSession& s) { s.ClientSendGrenadeThrow(0x0102, 0x0506, 0.5f); },
+        {"grenade thrown, hosting", host, Sends(protocol::GrenadeThrownRecord{.thrower = 0x0102, .grenade = 0x0506, .value = std::bit_cast<std::uint32_t>(0.5f)},
+               ToServer),
          Builder().Stamp(137).U16(0x0102).U16(0x0506).F32(0.5f).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"member switch", client, [](GameSession& s) { s.ClientSendSwitchMember(0x0102, 0x0103); },
+        {"member switch", client, Sends(protocol::SwitchMemberRecord{.time = 5000, .character = 0x0102, .value = 0, .member = 0x0103}, ToServer),
          Builder().U8(113).U32(5000).U16(0x0102).U8(0).U16(0x0103).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"move order, hosting", host, [](GameSession& s) { s.ClientSendSquadMoveOrder(0x0103, Vector3(1, 2, 3), true); },
+        {"move order, hosting", host, Sends(protocol::SquadMoveOrderRecord{.soldier = 0x0103, .position = Vector3(1, 2, 3), .value = 1}, ToServer),
          Builder().U8(198).U16(0x0103).F32(1.0f).F32(2.0f).F32(3.0f).U8(1).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0},
-        {"stamina restored", client, [](GameSession& s) { s.ClientSendStaminaRestored(0x0102); },
+        {"stamina restored", client, Sends(protocol::PlayerViewRecord{.character = 0x0102, .flag = 0}, ToServer),
          Builder().U8(176).U16(0x0102).U8(0).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0},
-        {"position question", client, [](GameSession& s) { s.ClientSendPositionRequest(0x0102); },
+        {"position question", client, Sends(protocol::PositionRequestRecord{.object = 0x0102}, ToServer),
          Builder().U8(183).U16(0x0102).bytes, PacketPriority::Medium, PacketReliability::Unreliable, 0},
-        {"move called off", client, [](GameSession& s) { s.ClientSendCancelMove(0x0103); }, Builder().U16(0x0103).bytes,
+        {"move called off", client, Sends(protocol::CancelMoveCall{.member = 0x0103}, ToServer), Builder().U16(0x0103).bytes,
          PacketPriority::High, PacketReliability::ReliableOrdered, 0, "CMTP"},
-        {"launcher aim", client, [](GameSession& s) { s.ClientSendLauncherAim(0x0A0B, 0.5f, -1.0f); },
+        {"launcher aim", client, Sends(protocol::LauncherAimCall{.launcher = 0x0A0B, .pitch = 0.5f, .yaw = -1.0f}, ToServer),
          Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).bytes, PacketPriority::High, PacketReliability::ReliableSequenced, 4,
          "TI"},
-        {"leaving the launcher", host, [](GameSession& s) { s.ClientSendLeaveLauncher(0x0A0B, 0x0C0D); },
+        {"leaving the launcher", host, Sends(protocol::LeaveLauncherCall{.launcher = 0x0A0B, .gunner = 0x0C0D}, ToServer),
          Builder().U16(0x0A0B).U16(0x0C0D).bytes, PacketPriority::High, PacketReliability::ReliableOrdered, 0, "GOT"},
-        {"charge direction", client, [](GameSession& s) { s.ClientSendChargeDirection(0x0A0B, Vector3(0.5f, -1.0f, 2.0f)); },
+        {"charge direction", client, Sends(protocol::ChargeDirectionCall{.charge = 0x0A0B, .direction = Vector3(0.5f, -1.0f, 2.0f)}, ToServer),
          Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).F32(2.0f).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0, "SCMD"},
         {"charge direction, hosting", host,
-         [](GameSession& s) { s.ClientSendChargeDirection(0x0A0B, Vector3(0.5f, -1.0f, 2.0f)); },
+         Sends(protocol::ChargeDirectionCall{.charge = 0x0A0B, .direction = Vector3(0.5f, -1.0f, 2.0f)}, ToServer),
          Builder().U16(0x0A0B).F32(0.5f).F32(-1.0f).F32(2.0f).bytes, PacketPriority::High,
          PacketReliability::ReliableOrdered, 0, "SCMD"},
     };
@@ -534,7 +580,8 @@ TEST_F(GameSessionTest, AHostsAirstrikeGoesToTheClientsOnlyAndAClientsToTheServe
         SCOPED_TRACE(int(c.role));
         transport.sent.clear();
         role.role = c.role;
-        session.SendAirStrikeOrder(strike);
+        // The radio sends it to the clients while hosting, to the server otherwise.
+        session.Send(AirStrikeCall{strike}, c.toServer ? ToServer : ToClients);
         ASSERT_EQ(transport.sent.size(), 1u);
         const RecordingTransport::Sent& sent = transport.sent[0];
         EXPECT_EQ(sent.toServer, c.toServer);
@@ -557,7 +604,12 @@ TEST_F(GameSessionTest, AHostsAirstrikeGoesToTheClientsOnlyAndAClientsToTheServe
     }
     role.role = NetworkRole::SinglePlayer;
     transport.sent.clear();
-    session.SendAirStrikeOrder(strike);
+    session.Send(AirStrikeCall{strike}, ToServer);
+    session.Send(AirStrikeCall{strike}, ToClients);
+    EXPECT_TRUE(transport.sent.empty());
+    // A client never calls the procedure on the other clients.
+    role.role = NetworkRole::Client;
+    session.Send(AirStrikeCall{strike}, ToClients);
     EXPECT_TRUE(transport.sent.empty());
 }
 
@@ -577,7 +629,8 @@ TEST_F(GameSessionTest, TheHostsAIPositionGoesToThePlayersNearItInItsLayout)
         SCOPED_TRACE(int(c.role));
         transport.sent.clear();
         role.role = c.role;
-        session.BroadcastCharacterMove(0x0A0B, 64, 200, at, 2.5f);
+        session.Send(protocol::AIPositionRecord{.soldier = 0x0A0B, .pitch = 64, .yaw = 200, .position = at, .wait = 2.5f},
+                     protocol::Direction::ClientsNear(at));
         if (!c.sent) {
             EXPECT_TRUE(transport.sent.empty()) << "only the host decides where its AI walks";
             continue;
@@ -596,15 +649,17 @@ TEST_F(GameSessionTest, TheHostsAIPositionGoesToThePlayersNearItInItsLayout)
 TEST_F(GameSessionTest, ThePeriodicVehicleStateGoesOncePerPeriodWithTheLastValues)
 {
     role.role = NetworkRole::Client;
-    VehicleUpdateReport update = SampleVehicle();
-    session.ClientSendVehicleUpdate(update);
+    protocol::DrivenVehicleRecord update = SampleVehicle();
+    session.Send(update, ToServer);
+    session.Send(StateOf(update), Paced);
     transport.now += 10;
     update.controls = 0x40;
     update.steerAngle = 0.75f;
-    session.ClientSendVehicleUpdate(update);
+    session.Send(update, ToServer);
+    session.Send(StateOf(update), Paced);
     ASSERT_EQ(transport.sent.size(), 2u) << "each change of the controls goes at once";
     transport.sent.clear();
-    transport.now = 5000 + GameSession::VehicleUpdatePeriodMs - 1;
+    transport.now = 5000 + protocol::PassengerVehicleRecord::PacedEveryMs - 1;
     session.SendPendingRecords();
     EXPECT_TRUE(transport.sent.empty()) << "not before its period";
     transport.now += 1;

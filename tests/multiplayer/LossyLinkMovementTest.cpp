@@ -7,6 +7,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
+#include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
 #include "multiplayer/protocol/MovementRecords.h"
@@ -99,14 +100,16 @@ protected:
         }
     }
 
-    static PlayerMovementReport Step(int i)
+    // A moving player's step, as the player's movement sends it.
+    static protocol::PlayerMovingRecord Step(int i, std::uint32_t time)
     {
-        PlayerMovementReport report;
-        report.character = 7;
-        report.keys = 1;
-        report.position = Vector3(float(i), 0.0f, 0.0f);
-        report.yawRate = 0.5f;
-        return report;
+        return {.time = time,
+                .keys = 1,
+                .position = Vector3(float(i), 0.0f, 0.0f),
+                .pitch = protocol::PitchToByte(0.0f),
+                .yaw = protocol::YawToByte(0.0f),
+                .movement = {0.5f, 0.0f},
+                .character = 7};
     }
 
     LogLines log;
@@ -142,14 +145,15 @@ TEST_F(LossyLinkMovementTest, TheHostsMovementIsRelayedAndItsReliableRecordsArri
     Arrivals atJoin;
     for (int i = 0; i < Steps; ++i) {
         // The host's own player sends through its client like everybody; its server relays.
-        hostSession.ClientSendPlayerMovement(Step(i));
+        hostSession.Send(Step(i, hostSession.Time()), protocol::Direction::Server());
         if (i < Records)
-            hostSession.ServerSendPosture(std::int16_t(i), 1);
+            hostSession.Send(protocol::SetPostureRecord{.character = std::uint16_t(i), .posture = 1},
+                             protocol::Direction::Clients());
         PumpReading(atJoin);
     }
     ASSERT_TRUE(WaitUntil(
         [&] {
-            hostSession.ClientSendPlayerMovement(Step(Steps - 1));
+            hostSession.Send(Step(Steps - 1, hostSession.Time()), protocol::Direction::Server());
             PumpReading(atJoin);
         },
         [&] { return !atJoin.moves.empty() && atJoin.moves.back() == float(Steps - 1) && atJoin.reliable.size() >= Records; }))
@@ -169,14 +173,15 @@ TEST_F(LossyLinkMovementTest, AClientsMovementAndReliableRecordsReachTheHost)
     host.ServerDispatcher().OnRecord<protocol::SelectItemRecord>(
         protocol::SelectItem, [&](protocol::Message&, const auto& record) { reliable.push_back(record.item); });
     for (int i = 0; i < Steps; ++i) {
-        joinSession.ClientSendPlayerMovement(Step(i));
+        joinSession.Send(Step(i, joinSession.Time()), protocol::Direction::Server());
         if (i < Records)
-            joinSession.ClientSendSelectItem(7, std::int16_t(i));
+            joinSession.Send(protocol::SelectItemRecord{.character = 7, .item = std::uint16_t(i)},
+                             protocol::Direction::Server());
         Pump()();
     }
     ASSERT_TRUE(WaitUntil(
         [&] {
-            joinSession.ClientSendPlayerMovement(Step(Steps - 1));
+            joinSession.Send(Step(Steps - 1, joinSession.Time()), protocol::Direction::Server());
             Pump()();
         },
         [&] { return !moves.empty() && moves.back() == float(Steps - 1) && reliable.size() >= Records; }))

@@ -173,7 +173,14 @@ TEST_F(NetworkRoleTest, TheRunningLevelHandsItsObjectsTheGamesSession)
 {
     struct Recorder : NoLevel {
         std::vector<std::pair<std::int16_t, int>> health;
-        void ClientSendHealth(std::int16_t object, int value) override { health.emplace_back(object, value); }
+        void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
+        {
+            protocol::HealthRecord record;
+            std::string reason;
+            if (encoded.id == protocol::Health &&
+                protocol::Decode(encoded.bytes.data(), encoded.bytes.size(), record, reason))
+                health.emplace_back(std::int16_t(record.object), record.health);
+        }
     } recorder;
     mission->SetNetworkSession(&recorder);
     {

@@ -184,7 +184,12 @@ void DestroyableProp::Destroy(const Vector3& position, std::int16_t source, bool
     health = 0;
     pendingDamage = 0;
     if (!silent && number >= 0)
-        RunningLevel::Network().ClientSendObjectDestroyed(std::uint16_t(number), position, source);
+        // The receivers destroy it silently (the flag), so that it is not reported back.
+        RunningLevel::Network().Send(protocol::ObjectDestroyedRecord{.object = std::uint16_t(number),
+                                                                     .position = position,
+                                                                     .value = 1,
+                                                                     .other = std::uint16_t(source)},
+                                     protocol::Direction::Server());
     if (!soundFile.empty()) {
         auto made = std::make_unique<Sound3D>();
         if (made->Create(Application::Instance()->GetSoundSystem(), soundFile.c_str()) < 0) {

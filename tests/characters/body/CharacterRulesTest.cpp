@@ -544,7 +544,7 @@ TEST_F(CharacterRulesTest, EachHitIsReportedByOneMachineInItsLongOrShortForm)
         SessionFake session;
         session.hosting = k.hosting;
         session.connected = true;
-        std::vector<std::pair<HitDamageReport, bool>>& hits = session.hitReports;
+        std::vector<std::pair<protocol::DamageReportRecord, bool>>& hits = session.hitReports;
         const int& shortReports = session.shortDamageReports;
         LevelFake level;
         level.player = &local;
@@ -571,10 +571,10 @@ TEST_F(CharacterRulesTest, EachHitIsReportedByOneMachineInItsLongOrShortForm)
             ASSERT_EQ(hits.size(), 1u) << label;
             EXPECT_EQ(hits[0].second, k.expected == FromServer) << label;
             EXPECT_EQ(hits[0].first.amount, 30);
-            EXPECT_EQ(hits[0].first.victim, victim->GetID());
-            EXPECT_EQ(hits[0].first.point, Vector3(1, 2, 3));
-            EXPECT_STREQ(hits[0].first.weaponName, attacker ? "Rifle" : "Unknown");
-            EXPECT_FALSE(hits[0].first.vehicle);
+            EXPECT_EQ(hits[0].first.victim, std::uint16_t(victim->GetID()));
+            EXPECT_EQ(hits[0].first.hitPosition, Vector3(1, 2, 3));
+            EXPECT_EQ(hits[0].first.weaponName.value, attacker ? "Rifle" : "Unknown");
+            EXPECT_EQ(hits[0].first.flags, 0) << "not a vehicle's hit";
         }
         // The short form carries only the amount and the two identifiers.
         hits.clear();

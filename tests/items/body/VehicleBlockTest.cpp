@@ -116,7 +116,6 @@ TEST_F(VehicleTest, DamageCountsOnlyWithADriverAndTheHostDecidesDestruction)
         SessionFake session;
         session.hosting = c.host;
         session.connected = c.host || c.client;
-        ground.destroyedMessages = 0;
         EXPECT_FALSE(car->ApplyDamage(100, Vector3(), Vector3())); // nobody drives it
         EXPECT_EQ(car->armor, 1000.0f);
         Character driver;
@@ -126,7 +125,12 @@ TEST_F(VehicleTest, DamageCountsOnlyWithADriverAndTheHostDecidesDestruction)
         EXPECT_EQ(car->armor, 600.0f);
         car->ApplyDamage(900, Vector3(), Vector3());
         EXPECT_EQ(car->armor, c.armourAfter);
-        EXPECT_EQ(ground.destroyedMessages, c.messages);
+        const auto destroyed = session.SentOf<protocol::DropItemRecord>();
+        ASSERT_EQ(int(destroyed.size()), c.messages);
+        for (const auto& [record, direction] : destroyed) {
+            EXPECT_EQ(record.object, std::uint16_t(car->GetID()));
+            EXPECT_EQ(direction.way, protocol::Direction::ToClients) << "the host's word";
+        }
         car->owner = nullptr;
     }
 }

@@ -24,7 +24,6 @@ public:
     // A wall on the plane x = wallX facing -x, when set.
     bool wall = false;
     float wallX = 0.0f;
-    int destroyedMessages = 0;
     std::string lastMessage;
     SceneNode root;
 
@@ -60,7 +59,6 @@ public:
     SceneNode* SceneRoot() override { return &root; }
     void AddParticleEffect(qParticle*) override {}
     void RemoveParticleEffect(qParticle*) override {}
-    void SendVehicleDestroyed(std::uint16_t) override { ++destroyedMessages; }
     Character* LocalPlayer() override { return localPlayer; }
     void ShowMessage(const char* text, int) override { lastMessage = text; }
     MapObject* FindVehicleObject(int) override { return nullptr; }

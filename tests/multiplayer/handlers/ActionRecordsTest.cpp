@@ -641,9 +641,12 @@ TEST_F(ActionRecordsTest, TheHostsSessionPlacesItsAISoldierOnAClient)
     GameSession host(transport, hosting);
     const Vector3 there = enemy->position + Vector3(30.0f, 0.0f, 0.0f);
     transport.now = kNow - 100;
-    host.BroadcastCharacterMove(std::int16_t(IdOf(enemy)), 64, 96, there, 2.5f);
+    host.Send(protocol::AIPositionRecord{.soldier = std::uint16_t(IdOf(enemy)), .pitch = 64, .yaw = 96, .position = there,
+                                         .wait = 2.5f},
+              protocol::Direction::ClientsNear(there));
     transport.now = kNow - 200;
-    host.BroadcastCharacterMove(std::int16_t(IdOf(enemy)), 0, 0, enemy->position, 0.0f);
+    host.Send(protocol::AIPositionRecord{.soldier = std::uint16_t(IdOf(enemy)), .position = enemy->position},
+              protocol::Direction::ClientsNear(enemy->position));
     ASSERT_EQ(transport.sent.size(), 2u);
 
     const DispatchResult result = ToClient(transport.sent[0].bytes);

@@ -176,7 +176,8 @@ TEST_F(WorldSendsTest, ADoorsStateAsSentIsTheStateTheOtherSideTakes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        session.ClientSendDoorState(door.GetID(), c.open, c.moving, c.locked, c.angle);
+        session.Send(protocol::DoorStateRecord::Of(std::uint16_t(door.GetID()), c.open, c.moving, c.locked, c.angle),
+                     protocol::Direction::Server());
         const auto records = Taken();
         ASSERT_EQ(records.size(), 1u);
         door.SetState(!c.open, !c.moving, !c.locked, 0.5f);
