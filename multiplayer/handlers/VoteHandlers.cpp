@@ -172,13 +172,13 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         const std::uint32_t duration = std::uint32_t(std::max(record.duration, 0));
         // The host started this vote: a record of the type still open here (its end was never
         // told, as with kick votes) gives way.
-        mission->CancelVote(record.type);
-        mission->StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
+        mission->voting.CancelVote(record.type);
+        mission->voting.StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
         LogToEngine("<Network/Client> Vote %s started", VoteName(record.type, record.target).c_str());
         return Refusal();
     }));
     dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>([](Message&, const auto& record) {
-        if (!MissionState::Instance()->CastVote(record.voter, record.type, record.choice))
+        if (!MissionState::Instance()->voting.CastVote(record.voter, record.type, record.choice))
             return Refusal("no vote of its type runs, or its voter is no player");
         LogToEngine("<Network/Client> Player %d votes %s in the vote %s", int(record.voter), record.choice ? "yes" : "no",
                     VoteName(record.type, MissionState::Instance()->commands.votes.Target(record.type)).c_str());
@@ -188,8 +188,8 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         MissionState* mission = MissionState::Instance();
         const bool passed = record.result != 0;
         switch (record.type) {
-        case VoteBox::Kick: mission->KickVoteResult(record.target, passed); break;
-        case VoteBox::KickBan: mission->KickBanVoteResult(record.target, passed); break;
+        case VoteBox::Kick: mission->voting.KickVoteResult(record.target, passed); break;
+        case VoteBox::KickBan: mission->voting.KickBanVoteResult(record.target, passed); break;
         case VoteBox::NextMap:
             Application::Instance()->ShowMessageText(5000, passed ? "Map change vote succeeded." : "Map change vote failed.");
             LogToEngine("<Network/Client> %s", passed ? "Map change vote succeeded." : "Map change vote failed.");
@@ -199,7 +199,7 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
             LogToEngine("Unknown vote type %i.", int(record.type));
             return Refusal();
         }
-        mission->CancelVote(record.type);
+        mission->voting.CancelVote(record.type);
         return Refusal();
     }));
     dispatcher.On(VoteInProgress, [](Message&) {
@@ -274,7 +274,7 @@ void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
             team = teams[sender];
         Put32(message.data + VoteDurationAt, VoteBox::RequestDuration);
         Put32(message.data + VoteTeamAt, std::uint32_t(team));
-        if (!mission->StartVote(target, record.type, remaining, team)) {
+        if (!mission->voting.StartVote(target, record.type, remaining, team)) {
             if (toPlayer) {
                 const std::uint8_t running = VoteInProgress;
                 toPlayer(&running, 1, std::uint16_t(sender));
@@ -290,7 +290,7 @@ void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
         const std::uint16_t voter = message.sender;
         message.data[VoterAt] = std::uint8_t(voter);
         message.data[VoterAt + 1] = std::uint8_t(voter >> 8);
-        if (!MissionState::Instance()->CastVote(voter, record.type, record.choice))
+        if (!MissionState::Instance()->voting.CastVote(voter, record.type, record.choice))
             return message.Refuse("no vote of its type runs, or its voter is no player");
         if (links.toClients)
             links.toClients(message.data, message.length, NoPlayer, message.row->RelayParameters());
