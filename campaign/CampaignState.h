@@ -10,6 +10,7 @@
 #include "items/ItemDefinition.h"
 
 class Character;
+class MissionState;
 class Sound2D;
 
 // The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
@@ -96,6 +97,8 @@ private:
     // cannot be loaded.
     CampaignState();
 
+    // The in-game state the campaign runs its missions in, taken once when the campaign is made.
+    MissionState& mission;
     ItemDefinitionList itemDefinitions;
     bool itemDefinitionsLoaded = false;
     CampaignModel model;

@@ -43,10 +43,10 @@ protected:
                                  const protocol::SendParameters&) { sent.push_back({{data, data + length}, except, false}); };
         links.ownSlot = [] { return kOwnSlot; };
         links.now = [] { return kNow; };
-        handlers::RegisterClientVotes(client, links);
+        handlers::RegisterClientVotes(client, links, MissionState::Instance()->SessionParts());
         handlers::RegisterHostVotes(host, links, [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
             sent.push_back({{data, data + length}, slot, true});
-        });
+        }, MissionState::Instance()->SessionParts());
     }
     void TearDown() override
     {
