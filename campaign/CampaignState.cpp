@@ -31,21 +31,20 @@ CampaignState* CampaignState::Instance()
 // A client that does not host reads the definitions the server sent. The session's role, not the
 // running level's: the definitions may load before a level hands its services over.
 CampaignState::CampaignState()
-    : errorSound(std::make_unique<Sound2D>()),
-      items([] { return IsRemoteClient(MissionState::Instance()->session.Role()); })
+    : errorSound(std::make_unique<Sound2D>()), mission(*MissionState::Instance()),
+      items([this] { return IsRemoteClient(mission.session.Role()); })
 {
     if (errorSound->Create(Application::Instance()->GetSoundSystem(), errorSoundPath) < 0)
         throw q3DError("Error loading %s", errorSoundPath);
     // Made first, the in-game state is listed before this object and so outlives it: the link is
     // taken back from a living object.
-    MissionState::Instance()->campaign = &link;
+    mission.campaign = &link;
 }
 
 CampaignState::~CampaignState()
 {
-    MissionState* mission = MissionState::Instance();
-    if (mission->campaign == &link)
-        mission->campaign = nullptr;
+    if (mission.campaign == &link)
+        mission.campaign = nullptr;
 }
 
 const ItemDefinition* CampaignState::LookUpItemDefinition(const char* name)
@@ -125,7 +124,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
         CopySquadToMission();
         return;
     }
-    SquadSetup& setup = MissionState::Instance()->roster.localSetup;
+    SquadSetup& setup = mission.roster.localSetup;
     const SoldierRecord& placed = model.GetSoldier(place);
     setup.members[0] = std::uint8_t(place);
     setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
@@ -135,8 +134,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
 
 void CampaignState::CopySquadToMission()
 {
-    MissionState* mission = MissionState::Instance();
-    SquadSetup& setup = mission->roster.localSetup;
+    SquadSetup& setup = mission.roster.localSetup;
     int next = 0;
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
         const SoldierRecord& record = model.GetSoldier(i);
@@ -147,8 +145,8 @@ void CampaignState::CopySquadToMission()
         setup.health[next] = std::uint8_t(record.health > 100 ? 100 : record.health);
         // The soldier's name goes with him; the model stays the mission's, whose files the
         // level knows how to load.
-        CopyToField(mission->level.nameEntries[next], record.name);
-        CopyToField(mission->level.definition.soldierNames[next], record.name);
+        CopyToField(mission.level.nameEntries[next], record.name);
+        CopyToField(mission.level.definition.soldierNames[next], record.name);
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             CopyToField(setup.itemNames[next][slot], record.itemNames[slot]);
         tookPart[i] = true;
@@ -160,8 +158,7 @@ void CampaignState::CopySquadToMission()
 
 void CampaignState::StoreSquadFromMission()
 {
-    MissionState* mission = MissionState::Instance();
-    Squad* squad = mission->roster.localSquad;
+    Squad* squad = mission.roster.localSquad;
     int member = 0;
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
         if (!tookPart[i])
@@ -201,16 +198,15 @@ void CampaignState::StoreCarriedItems(const Character& soldier, int place)
 void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 {
     Application* application = Application::Instance();
-    MissionState* mission = MissionState::Instance();
     missionRaining = raining;
-    mission->weatherRequested = [this] { return missionRaining; };
-    mission->campaignMissionFinished = [this] { OnMissionFinished(); };
-    mission->session.campaignMissionKind = kind;
-    application->SetState(mission);
+    mission.weatherRequested = [this] { return missionRaining; };
+    mission.campaignMissionFinished = [this] { OnMissionFinished(); };
+    mission.session.campaignMissionKind = kind;
+    application->SetState(&mission);
     try {
-        mission->BeginLevel();
-        if (mission->IsLevelLoaded() && mission->level.world)
-            mission->level.world->SetTimeOfDay(timeOfDay);
+        mission.BeginLevel();
+        if (mission.IsLevelLoaded() && mission.level.world)
+            mission.level.world->SetTimeOfDay(timeOfDay);
     } catch (const q3DError& error) {
         LogToEngine("%s\n", error.GetText());
         application->Quit(error.GetText());
@@ -239,15 +235,14 @@ bool CampaignState::BeginPendingEvent()
     } else {
         return false;
     }
-    MissionState* mission = MissionState::Instance();
-    mission->ResetForNewGame();
-    mission->level.definition.Reset();
+    mission.ResetForNewGame();
+    mission.level.definition.Reset();
     // A mission file ends in 's' (".mis"); a battle map is a map path of its own.
     if (!path.empty() && (path.back() == 's' || path.back() == 'S')) {
-        if (!mission->LoadMission(path.c_str()))
+        if (!mission.LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
     } else {
-        CopyToField(mission->session.missionFile, path);
+        CopyToField(mission.session.missionFile, path);
     }
     CopySquadToMission();
     screen.pendingMission.clear();
@@ -262,8 +257,7 @@ void CampaignState::OnMissionFinished()
     if (!model.IsActive())
         return;
     StoreSquadFromMission();
-    MissionState* mission = MissionState::Instance();
-    model.OnMissionEnded(mission->GetMissionResult(), mission->session.campaignMissionKind, tookPart);
+    model.OnMissionEnded(mission.GetMissionResult(), mission.session.campaignMissionKind, tookPart);
     const int pending = model.GetPendingEventType();
     if (pending >= 6 && pending <= 9)
         model.ClearPendingEvent();

@@ -10,6 +10,7 @@
 #include "items/ItemRegistry.h"
 
 class Character;
+class MissionState;
 class Sound2D;
 
 // The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
@@ -81,6 +82,8 @@ private:
     // cannot be loaded.
     CampaignState();
 
+    // The in-game state the campaign runs its missions in, taken once when the campaign is made.
+    MissionState& mission;
     ItemRegistry items;
     CampaignModel model;
     CampaignMissionLink link{model};

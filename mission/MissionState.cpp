@@ -1,5 +1,7 @@
 #include "mission/MissionState.h"
 #include "mission/spectators/SpectatorCamera.h"
+#include "mission/spectators/Spectators.h"
+#include "mission/save/NetworkSaves.h"
 #include "media/SoundStream.h"
 
 #include "app/framework/Application.h"
@@ -38,6 +40,7 @@
 #include "mission/modes/GameMode.h"
 #include "mission/session/JoinScreen.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/MissionResult.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
 #include "platform/net/NetClock.h"
@@ -117,12 +120,22 @@ std::unique_ptr<Sound2D> MakeSound2D(const char* path)
 
 } // namespace
 
+static_assert(MissionState::Running == MissionResult::Running && MissionState::Lost == MissionResult::Lost &&
+              MissionState::Won == MissionResult::Won && MissionState::Escaped == MissionResult::Escaped &&
+              MissionState::Surrendered == MissionResult::Surrendered);
+
 MissionState* MissionState::Instance()
 {
     return SingletonInstance<MissionState>();
 }
 
 MissionState::MissionState()
+    : voting(commands.votes, roster.teams, session,
+             {.commands = [this] { return network ? network->Commands() : nullptr; },
+              .nextMap = [this] { ExecuteCommand("nextmap"); },
+              .show = [](std::uint32_t milliseconds, const std::string& text) {
+                  Application::Instance()->ShowMessageText(int(milliseconds), text.c_str());
+              }})
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)
@@ -782,7 +795,7 @@ void MissionState::Update()
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         level.gameClock += step;
-    UpdateVotes();
+    voting.UpdateVotes();
     commands.ApplyCheats(*this);
     if (gameMode) {
         gameMode->Update();
@@ -1140,4 +1153,74 @@ void MissionState::FillServerSettingsFromOptions(ServerSettings* settings)
     chosen.namesOverHeads = options->GetOption(Options::ShowNamesOverHeads) != 0;
     chosen.enemyDirectionArrows = options->GetOption(Options::ShowFiringEnemyDirection) != 0;
     gameRules->WriteOptionRules(chosen, settings);
+}
+
+bool MissionState::IsCurrentScreen() const
+{
+    return Application::Instance()->GetState() == this;
+}
+
+void MissionState::SetGameClock(float seconds)
+{
+    level.gameClock = seconds;
+}
+
+void MissionState::LeaveEndedSession()
+{
+    const bool loaded = IsLevelLoaded();
+    EndSession();
+    if (loaded)
+        UnloadLevel();
+    if (returnToMainMenu)
+        returnToMainMenu();
+}
+
+void MissionState::PlayChatBeep()
+{
+    audio.PlayBeep();
+}
+
+void MissionState::ShowMission()
+{
+    Application::Instance()->SetState(this);
+}
+
+float MissionState::GameClock() const
+{
+    return level.gameClock;
+}
+
+void MissionState::LogSquads(const char* prefix) const
+{
+    NetworkSaves::LogSquads(*this, prefix);
+}
+
+bool MissionState::IsForcedSpectator(int slot) const
+{
+    return spectators::IsForcedSpectator(*this, slot);
+}
+
+void MissionState::ApplyForcedSpectator(int slot, bool local)
+{
+    spectators::ApplyForcedSpectator(*this, slot, local);
+}
+
+Camera* MissionState::LevelCamera() const
+{
+    return level.camera;
+}
+
+MissionVehicles* MissionState::Vehicles() const
+{
+    return level.vehicles.get();
+}
+
+const ItemDefinition* MissionState::FindItemDefinition(const char* name) const
+{
+    return findItemDefinition && name ? findItemDefinition(name) : nullptr;
+}
+
+bool MissionState::FindStartPoint(Vector3& position)
+{
+    return FindSpawnPoint(position, SpawnAtStart);
 }

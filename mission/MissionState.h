@@ -17,6 +17,8 @@
 #include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameRules.h"
 #include "mission/session/MissionSession.h"
+#include "mission/session/MissionVotes.h"
+#include "mission/session/SessionAccess.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
@@ -61,6 +63,7 @@ class CoverPoints;
 class Weather;
 class WorldCollisionScene;
 class MissionNetwork;
+class MissionVehicles;
 class JoinScreen;
 class GameMode;
 class NetworkSession;
@@ -74,7 +77,13 @@ extern D3DBitmap* LoadingBackdrop;
 // owned parts by concern: the running level's content, the squads and scores, the HUD and
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
-class MissionState : public GameState, public RunningMission {
+class MissionState : public GameState,
+                     public RunningMission,
+                     public SessionMatch,
+                     public SessionRoster,
+                     public SessionSaves,
+                     public SessionChat,
+                     public SessionLevel {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -101,6 +110,30 @@ public:
     MissionSession session;
     MissionAudio audio;
     MissionCommands commands; // the "/" commands, the votes, the ignored players and the cheats
+    MissionVotes voting;      // the network game's votes, kept in the commands' vote box
+
+    // --- What the network's handlers reach, by concern (mission/session/) ---
+    SessionAccess SessionParts() { return {*this, *this, voting, *this, *this, *this}; }
+    MissionSession& Session() override { return session; }
+    bool IsCurrentScreen() const override;
+    void ShowMission() override;
+    float GameClock() const override;
+    void SetGameClock(float seconds) override;
+    GameMode* Mode() const override { return gameMode.get(); }
+    void LeaveEndedSession() override;
+    MissionRoster& Roster() override { return roster; }
+    NetworkSaveState& SaveState() override { return networkSaves; }
+    void LogSquads(const char* prefix) const override;
+    bool IsForcedSpectator(int slot) const override;
+    void ApplyForcedSpectator(int slot, bool local) override;
+    Camera* LevelCamera() const override;
+    MissionVehicles* Vehicles() const override;
+    const MissionHud& Hud() const override { return hud; }
+    const ItemDefinition* FindItemDefinition(const char* name) const override;
+    bool FindStartPoint(Vector3& position) override;
+    ChatAudience& Audience() override { return chat; }
+    int LocalTeam() const override { return roster.localTeam; }
+    void PlayChatBeep() override;
 
     // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
     bool IsNetworkGame() const override;
@@ -159,10 +192,10 @@ public:
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
-    void ApplyServerSettings();
+    void ApplyServerSettings() override;
 
-    void SetMissionResult(int code);
-    int GetMissionResult() const { return missionResult; }
+    void SetMissionResult(int code) override;
+    int GetMissionResult() const override { return missionResult; }
 
     // A kind-4 event at the point that removes itself when its countdown runs out; returns its
     // node of the event list.
@@ -179,7 +212,7 @@ public:
     int GetLastProgress() const { return lastProgress; }
 
     // Level loading.
-    void BeginLevel();
+    void BeginLevel() override;
     void LoadLevel();
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
     bool LoadMission(const char* path);
@@ -188,7 +221,7 @@ public:
     void SwitchResolution();
     void LoadTileProperties();
     void LoadFactoids();
-    void UnloadLevel();
+    void UnloadLevel() override;
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
@@ -231,13 +264,13 @@ public:
     int GetNumTeams() const;
     int GetTopScore() const;
     int CanJoinTeamBalanced(int team) const;
-    bool CanSelectTeam(int team) const;
+    bool CanSelectTeam(int team) const override;
 
     // --- The game mode: the rules of the network game, made at level load, gone with the level ---
     std::unique_ptr<GameMode> gameMode;
     // The team for a joining player (0 without a game mode); the team with the fewest players by
     // the deathmatch rule (255 without a game mode).
-    int ChooseTeam() const;
+    int ChooseTeam() const override;
     int GetFewestPlayersTeam() const;
     // The game runs: always outside a network game; in one, while no map change is set and the
     // mission is the current screen.
@@ -254,7 +287,7 @@ public:
     // that fights again keeps waiting.
     void ProcessRespawnRequests();
     // Every member's respawn time (milliseconds of the mode's clock) has come.
-    bool IsRespawnWaitOver(const Squad* squad) const;
+    bool IsRespawnWaitOver(const Squad* squad) const override;
 
     // --- Scores: the score table holds per slot (32) score, deaths and kills, then team 1 to 8 ---
     int GetScore(int slot) const;
@@ -263,9 +296,9 @@ public:
     int GetTeamScore(int team) const;
     int CountPlayersNotInTeam(int team) const;
     void AddCaptureScore(int slot, int team);
-    int AddPointsPerOpponent(int slot, int team);
+    int AddPointsPerOpponent(int slot, int team) override;
     void SubtractPointsPerOpponent(int slot, int team);
-    void ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal);
+    void ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal) override;
 
     // --- Items ---
     // Null for an empty name, a name without definition or a type keyword without class.
@@ -300,7 +333,7 @@ public:
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const { return network; }
+    MissionNetwork* GetNetwork() const override { return network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
@@ -317,7 +350,7 @@ public:
     bool HasAnnouncedMap(const char* path) const;
     // The change to a map the server ordered (the host's own change too): without a level the
     // path only becomes the mission file; otherwise the level is unloaded and the new one begun.
-    void ClientChangeMap(const char* path);
+    void ClientChangeMap(const char* path) override;
     // Reads the path as the mission when it is one (it ends in "s"), makes it the mission file and
     // begins the level; whether a level now runs. Throws the definition's q3DError.
     bool EnterMap(const char* path);
@@ -327,7 +360,8 @@ public:
     bool WaitForDownload();
     // A squad of a player slot made from its network description; member i takes identifier
     // ids[i] (none given: the members keep their own). A local squad comes under control.
-    Squad* AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids, int idCount);
+    Squad* AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids,
+                          int idCount) override;
     // Once per frame, and inside the waits for a connection: the receive loops of the client and,
     // while hosting, of the server.
     void PumpNetwork();
@@ -335,20 +369,20 @@ public:
     // --- The map cycle and its intermission (mission/session/MapCycle.cpp) ---
     // The end of a network map: the result decided, the intermission started (due at once when
     // one runs already); the host tells the clients.
-    void OnMapCycle();
-    bool IsIntermission() const { return saveFields.mapChangeTime != 0; }
+    void OnMapCycle() override;
+    bool IsIntermission() const override { return saveFields.mapChangeTime != 0; }
     // More than half of the player slots in use are ready (true when none is in use).
     bool HasVoteMajority() const;
     // Flips the slot's ready flag, only during the intermission.
-    void ToggleReady(int slot);
+    void ToggleReady(int slot) override;
     // The session's part of the frame: a lost connection, the host's end of map and the next map
     // when the intermission is over; true when the frame ends there.
     bool UpdateSession();
-    std::uint32_t SessionNow() const;
+    std::uint32_t SessionNow() const override;
     // --- The match's start (mission/session/MatchFlow.cpp) ---
     // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
     // leaves spectating while it runs, and the game mode hears when none is left.
-    void SetStartCountdown(std::uint32_t end);
+    void SetStartCountdown(std::uint32_t end) override;
     // A level load has ended: the level and the mission run; the host tells its players, and
     // that its own player has loaded the level.
     void MarkLevelRunning();
@@ -362,19 +396,7 @@ public:
     // cancelled or the link drops; false (the failure shown and logged) unless it plays this one.
     bool CheckServerVersion();
 
-    // --- Votes (kick 0, kick and ban 1, next map 2): the host starts them, everybody counts them ---
-    // False when a vote of the type runs; a team filter outside 0-8 lets every player vote.
-    bool StartVote(int target, int type, std::uint32_t duration, int teamFilter);
-    bool CastVote(int slot, int type, int vote);
-    void CancelVote(int type);
-    // The host, once a frame: a running vote that passed or failed is carried out.
-    void UpdateVotes();
-    // A kick (ban) vote's outcome: carried out when passed on the host, and shown.
-    void KickVoteResult(int slot, bool passed);
-    void KickBanVoteResult(int slot, bool passed);
-    // The HUD's status of each running vote (three lines each): what is voted on, how to answer,
-    // the answers against the yes votes needed and the seconds left.
-    std::vector<std::string> VoteStatusLines() const;
+    // The running votes' status (MissionVotes) over the picture.
     void DrawVoteStatus();
 
     // --- Other ---
@@ -462,7 +484,7 @@ public:
     // Null when a squad already has a member of that slot; else the squad of that slot and team.
     Squad* CreatePlayerSquad(bool local, const SquadSetup& setup, int slot);
     // Removes and deletes the squads whose leader belongs to the slot (-1: the single-player squad).
-    void RemovePlayerSquads(int slot);
+    void RemovePlayerSquads(int slot) override;
     void RemoveLocalSquad();
     // --- Spectators (mission/spectators) ---
     // Escape of a dead player in a network game: the squad leaves and he watches; refused while a
@@ -478,13 +500,13 @@ public:
     int GetSquadSize(const Squad* squad = nullptr) const;
     Player* GetSquadMember(int index, const Squad* squad = nullptr) const;
     int CountLivingMembers(const Squad* squad) const;
-    bool IsSquadDefeated(const Squad* squad) const;
+    bool IsSquadDefeated(const Squad* squad) const override;
     bool IsSquadReadyToRespawn(const Squad* squad = nullptr) const;
     int GetSquadLives(int slot) const;
     Player* FindNearestSquadMember(const Vector3& point, float* distanceSquared) const;
-    void SetTeam(int team, Squad* squad, bool alsoLocal, int slot);
+    void SetTeam(int team, Squad* squad, bool alsoLocal, int slot) override;
     // The squad the character is in, null when none.
-    Squad* FindSquadOf(const Character* character) const;
+    Squad* FindSquadOf(const Character* character) const override;
 
     // Spawn type: 11 the start point, 12 any multistart point, 13 near the last completed primary
     // objective, else a team code. A single game always starts at the map's start point. False
@@ -498,10 +520,10 @@ public:
     // The team code of a "multistart" line: "team1" to "team8" 1 to 8, "mis1" 9, "mis2" 10, else 0.
     static int MultistartTeamCode(const char* line);
     bool GetSpawnPoint(Vector3& position, int team);
-    bool RespawnCharacter(Character* character, bool tellNetwork, bool force);
-    void RespawnSquad(Squad* squad);
+    bool RespawnCharacter(Character* character, bool tellNetwork, bool force) override;
+    void RespawnSquad(Squad* squad) override;
     // The items of the set-up's member (and a knife) that the soldier does not carry yet.
-    void EquipFromSetup(Player* soldier, const SquadSetup& setup, int member);
+    void EquipFromSetup(Player* soldier, const SquadSetup& setup, int member) override;
     // Moves the character off others standing within 3 units (at most 50 tries), then fits it to
     // the level.
     void SpreadSpawn(Character* character);
@@ -521,15 +543,15 @@ public:
     void DeleteItem(CarriedItem* item);
     // Whether the character may take the item, and the taking: magazines from a weapon it already
     // carries, at most eight items, a first or second weapon in place of the one in its slot.
-    bool PickUpFlag(CarriedItem* item, Character* character, bool testOnly);
+    bool PickUpFlag(CarriedItem* item, Character* character, bool testOnly) override;
 
     // Score counters of 9.124 (slot -1 changes nothing).
-    void AddKill(int slot, int team);
-    void AddScore(int slot, int team);
-    void AddDeath(int slot);
-    void PenalizeScore(int slot);
-    void DecrementScore(int slot);
-    void ResetPlayerScore(int slot);
+    void AddKill(int slot, int team) override;
+    void AddScore(int slot, int team) override;
+    void AddDeath(int slot) override;
+    void PenalizeScore(int slot) override;
+    void DecrementScore(int slot) override;
+    void ResetPlayerScore(int slot) override;
 
     // The title the draw shows over the picture for the result ("" while running).
     const char* EndTitle() const;
@@ -638,10 +660,10 @@ public:
     void StartServer();
     void FillServerSettingsFromOptions(ServerSettings* settings);
 
-    bool IsLevelLoaded() const { return level.world != nullptr; }
-    bool IsLevelPresent() const { return levelPresent; }
+    bool IsLevelLoaded() const override { return level.world != nullptr; }
+    bool IsLevelPresent() const override { return levelPresent; }
     bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const { return levelRunning; }
+    bool IsLevelRunning() const override { return levelRunning; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.
@@ -662,7 +684,7 @@ public:
     bool Save(const char* path);
     // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
     void WriteSaveGame(SaveStream* stream, int stateKind);
-    std::vector<std::uint8_t> SaveToMemory(int stateKind);
+    std::vector<std::uint8_t> SaveToMemory(int stateKind) override;
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
@@ -678,19 +700,19 @@ public:
     void WriteMultiplayerAutoSave();
     // Restarts the match: scores, ready flags and triggers cleared and, with reload, the automatic
     // save loaded; a save that cannot be loaded ends the session.
-    void LoadMultiplayerAutoSave(bool reload);
+    void LoadMultiplayerAutoSave(bool reload) override;
     // A client asks for the host's automatic save and waits for it; false (logged and shown) when
     // it does not come in time or the connection ends.
-    bool WaitForAutoSave();
+    bool WaitForAutoSave() override;
     // A remote client whose level has loaded asks for the running game and waits until it is
     // loaded; false when it did not come in time or was refused (the session has then ended).
     bool RequestRunningGame();
     // Loads the running game the host sent (the session's team bytes not taken). A saved game that
     // is refused ends the session and leaves for the main menu; false then.
-    bool LoadRunningGame(std::vector<std::uint8_t>& bytes);
+    bool LoadRunningGame(std::vector<std::uint8_t>& bytes) override;
     // Ends the session after a network save failed: the text logged and shown, the level unloaded
     // and the main menu shown.
-    void LeaveNetworkGame(const char* text);
+    void LeaveNetworkGame(const char* text) override;
 
     // Cleared while the command view works with the pointer: the mouse then no longer turns the view.
     bool inputCaptured = true;

@@ -3,7 +3,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/session/SessionRoster.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
@@ -68,7 +68,7 @@ std::string PlayerAddress(const PlayerSlots& slots, int slot)
     return platform::net::AddressText(entry->id.binaryAddress);
 }
 
-bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot)
+bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot)
 {
     if (!ValidSlot(slot))
         return false;
@@ -80,10 +80,9 @@ bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot)
     }
     const std::string name = application->GetPlayerName(slot);
     NetworkNotice("<Network/Server> " + name + " (" + address + ") has been kicked.", 0);
-    MissionState* mission = MissionState::Instance();
-    mission->ResetPlayerScore(slot);
+    roster.ResetPlayerScore(slot);
     slots.Clear(slot);
-    mission->RemovePlayerSquads(slot);
+    roster.RemovePlayerSquads(slot);
 
     const std::uint16_t index = std::uint16_t(slot);
     const std::uint8_t kicked = kKicked;
@@ -94,7 +93,8 @@ bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot)
     return true;
 }
 
-void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool exactAddress, const char* path)
+void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot, bool exactAddress,
+                     const char* path)
 {
     if (!ValidSlot(slot))
         return;
@@ -128,10 +128,10 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool e
             server.SendToAllExcept(notice.GetData(), notice.GetNumberOfBytesUsed(), std::uint16_t(slot),
                                    PacketPriority::High, PacketReliability::ReliableOrdered);
     }
-    ServerKickPlayer(server, slots, slot);
+    ServerKickPlayer(server, slots, roster, slot);
 }
 
-void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot)
+void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot)
 {
     if (!ValidSlot(slot))
         return;
@@ -139,10 +139,10 @@ void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot)
                              std::string(Application::Instance()->GetPlayerName(slot)) + "(" + PlayerAddress(slots, slot) +
                              "), autokick effected.";
     NetworkNotice(line, 10000);
-    ServerKickPlayer(server, slots, slot);
+    ServerKickPlayer(server, slots, roster, slot);
 }
 
-std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, int slot,
+std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot,
                                  const protocol::HealthRecord& record, const char* path)
 {
     if (!ValidSlot(slot))
@@ -152,7 +152,7 @@ std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, int 
                                  std::string(Application::Instance()->GetPlayerName(slot)) + "(" +
                                  PlayerAddress(slots, slot) + "), autoban effected.";
         NetworkNotice(line, 10000);
-        ServerBanPlayer(server, slots, slot, false, path);
+        ServerBanPlayer(server, slots, roster, slot, false, path);
         return {};
     }
     // A player heals only his own living soldiers, and never below nothing: otherwise any player

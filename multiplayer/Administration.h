@@ -8,6 +8,7 @@
 
 class NetworkServer;
 class PlayerSlots;
+class SessionRoster;
 
 namespace protocol {
 struct HealthRecord;
@@ -29,16 +30,17 @@ std::string PlayerAddress(const PlayerSlots& slots, int slot);
 
 // True when the player was kicked: told (200), the others told (147), the connection closed.
 // The host's own player (127.0.0.1) is refused with a notice.
-bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, int slot);
+bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot);
 // Bans the exact address or its subnet, writes the entry to the ban list file and kicks.
-void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, int slot, bool exactAddress, const char* path = kBanFile);
+void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot, bool exactAddress,
+                     const char* path = kBanFile);
 // Event 26 from a player: the player is kicked.
-void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, int slot);
+void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot);
 // Record 71 from a player, read and checked: a health over 100 bans the sender's subnet; a health
 // of 0 to 100 for a living soldier of the sender's own squads (any character for the host's own
 // client) is taken and every player hears of it. Returns why any other record was refused (empty
 // when it was taken or answered with the ban).
-std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, int slot,
+std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot,
                                  const protocol::HealthRecord& record, const char* path = kBanFile);
 
 } // namespace administration

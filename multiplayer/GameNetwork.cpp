@@ -2,7 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
@@ -36,11 +36,11 @@ void LogLine(const std::string& line)
 
 } // namespace
 
-GameNetwork::GameNetwork(const platform::net::PeerConfig& config)
-    : client(config), server(config), clientDispatch(protocol::Side::Client, LogLine,
-                                                     [] { return MissionState::Instance()->IsLevelRunning(); }),
+GameNetwork::GameNetwork(const SessionAccess& mission, const platform::net::PeerConfig& config)
+    : mission(mission), client(config), server(config),
+      clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.match.IsLevelRunning(); }),
       serverDispatch(protocol::Side::Host, LogLine),
-      commandSends(commandTransport, {.kick = [this](int slot) { return KickPlayer(slot); },
+      commandSends(commandTransport, mission.match, {.kick = [this](int slot) { return KickPlayer(slot); },
                                       .ban = [this](int slot, bool exact) { BanPlayer(slot, exact); },
                                       .publish = [this](const ServerSettings& settings) {
                                           server.SetServerSettings(&settings);
@@ -52,15 +52,15 @@ GameNetwork::GameNetwork(const platform::net::PeerConfig& config)
 
 void GameNetwork::RegisterHandlers()
 {
-    handlers::RegisterClientConnection(clientDispatch, client, *slots, sessionEnd);
-    handlers::RegisterHostConnection(serverDispatch, server, *slots);
-    handlers::RegisterClientMovement(clientDispatch);
-    handlers::RegisterHostMovement(serverDispatch, server);
+    handlers::RegisterClientConnection(clientDispatch, client, *slots, sessionEnd, mission);
+    handlers::RegisterHostConnection(serverDispatch, server, *slots, mission);
+    handlers::RegisterClientMovement(clientDispatch, mission);
+    handlers::RegisterHostMovement(serverDispatch, server, mission);
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
-    handlers::RegisterClientSquads(clientDispatch, client);
-    handlers::RegisterHostSquads(serverDispatch, server, client);
-    handlers::RegisterClientSaves(clientDispatch, client, saveDownloads);
-    handlers::RegisterHostSaves(serverDispatch, server);
+    handlers::RegisterClientSquads(clientDispatch, client, mission);
+    handlers::RegisterHostSquads(serverDispatch, server, client, mission);
+    handlers::RegisterClientSaves(clientDispatch, client, saveDownloads, mission);
+    handlers::RegisterHostSaves(serverDispatch, server, mission);
 
     handlers::HandlerLinks links;
     links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
@@ -76,39 +76,40 @@ void GameNetwork::RegisterHandlers()
         return client.Interface().IsConnected() ? client.GetPlayerIndex() : protocol::NoPlayer;
     };
     links.now = [] { return platform::net::GetTime(); };
-    handlers::RegisterGameRecords(clientDispatch, serverDispatch, links);
-    handlers::RegisterClientVotes(clientDispatch, links);
+    handlers::RegisterGameRecords(clientDispatch, serverDispatch, links, mission);
+    handlers::RegisterClientVotes(clientDispatch, links, mission);
     handlers::RegisterHostVotes(serverDispatch, links, [this](const std::uint8_t* data, std::size_t length,
                                                               std::uint16_t slot) {
         const protocol::SendParameters parameters;
         server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability);
-    });
+    }, mission);
 
     chatLinks.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
                                 const protocol::SendParameters& parameters) {
         server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability, parameters.channel);
     };
     chatLinks.slotInUse = [this](int slot) { return slots->InUse(slot); };
-    chatLinks.slotTeam = [](int slot) { return int(MissionState::Instance()->roster.teams[slot]); };
+    chatLinks.slotTeam = [this](int slot) { return int(mission.roster.Roster().teams[slot]); };
     chatLinks.ownSlot = links.ownSlot;
-    handlers::RegisterClientChat(clientDispatch);
-    handlers::RegisterHostChat(serverDispatch, chatLinks, links);
+    handlers::RegisterClientChat(clientDispatch, mission);
+    handlers::RegisterHostChat(serverDispatch, chatLinks, links, mission);
 
-    handlers::RegisterClientMatch(clientDispatch, links);
-    handlers::RegisterHostMatch(serverDispatch, links);
+    handlers::RegisterClientMatch(clientDispatch, links, mission);
+    handlers::RegisterHostMatch(serverDispatch, links, mission);
     matchSends = handlers::MatchSends(links, [this](const std::uint8_t* data, std::size_t length,
                                                     const protocol::SendParameters& parameters) {
         if (client.Interface().IsConnected())
             client.Send(data, length, parameters.priority, parameters.reliability, parameters.channel);
-    });
-    handlers::RegisterClientSession(clientDispatch);
-    handlers::RegisterClientSpectators(clientDispatch, links);
+    }, mission.match);
+    handlers::RegisterClientSession(clientDispatch, mission);
+    handlers::RegisterClientSpectators(clientDispatch, links, mission);
     handlers::RegisterHostSession(serverDispatch, links,
                                   [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
                                       const protocol::MessageRow* row = protocol::FindMessage(data[0]);
                                       server.SendToPlayer(data, length, slot, row->sendToClients.priority,
                                                           row->sendToClients.reliability);
-                                  });
+                                  },
+                                  mission);
 }
 
 GameNetwork::~GameNetwork()
@@ -193,13 +194,13 @@ void GameNetwork::ReceivePackets()
 
 bool GameNetwork::KickPlayer(int slot)
 {
-    return server.Interface().IsActive() && administration::ServerKickPlayer(server, *slots, slot);
+    return server.Interface().IsActive() && administration::ServerKickPlayer(server, *slots, mission.roster, slot);
 }
 
 void GameNetwork::BanPlayer(int slot, bool exactAddress)
 {
     if (server.Interface().IsActive())
-        administration::ServerBanPlayer(server, *slots, slot, exactAddress);
+        administration::ServerBanPlayer(server, *slots, mission.roster, slot, exactAddress);
 }
 
 void GameNetwork::ClientReceivePackets()
@@ -219,12 +220,12 @@ void GameNetwork::ClientReceivePackets()
         client.Disconnect();
     if (sessionEnd.requested && sessionEnd.attemptOnly && sessionEnd.refusal)
         attemptRefused = true;
-    handlers::EndClientSession(sessionEnd);
+    handlers::EndClientSession(sessionEnd, mission.match);
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
-    handlers::ApplyPendingMapChange(mapChanges);
-    handlers::ApplyPendingSaves(saveDownloads, &matchSends);
-    periodicSends.Run(client, *MissionState::Instance(), server.Interface().IsActive());
+    handlers::ApplyPendingMapChange(mapChanges, mission.match);
+    handlers::ApplyPendingSaves(saveDownloads, mission, &matchSends);
+    periodicSends.Run(client, mission.match, mission.roster.Roster(), server.Interface().IsActive());
 }
 
 void GameNetwork::SendChangeMap(const char* path)
@@ -334,12 +335,11 @@ void GameNetwork::ServerReceivePackets()
 
 void GameNetwork::SendChangedScores()
 {
-    MissionState* mission = MissionState::Instance();
     const protocol::MessageRow* row = protocol::FindMessage(protocol::ScoreTable);
-    if (!mission || !row || !mission->IsLevelRunning() ||
-        std::memcmp(sentScores.data(), mission->roster.scoreTable, sentScores.size()) == 0)
+    const std::uint8_t* scores = mission.roster.Roster().scoreTable;
+    if (!row || !mission.match.IsLevelRunning() || std::memcmp(sentScores.data(), scores, sentScores.size()) == 0)
         return;
-    std::memcpy(sentScores.data(), mission->roster.scoreTable, sentScores.size());
+    std::memcpy(sentScores.data(), scores, sentScores.size());
     std::vector<std::uint8_t> record(1 + sentScores.size());
     record[0] = protocol::ScoreTable;
     std::memcpy(record.data() + 1, sentScores.data(), sentScores.size());
@@ -360,7 +360,7 @@ void GameNetwork::ClientSendChat(const char* text, std::int16_t target, bool isP
 void GameNetwork::ServerSendChat(const char* text, std::int16_t target, bool isPrivate)
 {
     if (server.Interface().IsActive())
-        handlers::ServerSendChat(chatLinks, text, target, isPrivate);
+        handlers::ServerSendChat(chatLinks, mission.chat, text, target, isPrivate);
 }
 
 void GameNetwork::ClientSendTypingState(std::uint16_t character, bool typing)

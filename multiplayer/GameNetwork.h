@@ -27,7 +27,8 @@
 // handles yet is logged once per identifier.
 class GameNetwork : public MissionNetwork {
 public:
-    explicit GameNetwork(const platform::net::PeerConfig& config = {});
+    // The handlers reach the running mission through `mission`, which outlives the network.
+    explicit GameNetwork(const SessionAccess& mission, const platform::net::PeerConfig& config = {});
     ~GameNetwork() override;
 
     NetworkClient& Client() { return client; }
@@ -36,6 +37,8 @@ public:
     PlayerSlots& Slots() { return *slots; }
     protocol::Dispatcher& ClientDispatcher() { return clientDispatch; }
     protocol::Dispatcher& ServerDispatcher() { return serverDispatch; }
+    // What the handlers reach of the running mission.
+    const SessionAccess& Mission() const { return mission; }
 
     // The server's port (0: any free one) and, with it, any free port for the client: for runs
     // of several copies on one machine. Without it the ports are 60001 and 60002, and a copy that
@@ -98,6 +101,7 @@ public:
 private:
     void RegisterHandlers();
 
+    SessionAccess mission;
     NetworkClient client;
     NetworkServer server;
     std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>();

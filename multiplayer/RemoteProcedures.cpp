@@ -9,7 +9,7 @@
 #include "items/events/AirStrike.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/launcher/TruckLauncherItem.h"
-#include "mission/MissionState.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/SessionSends.h"
@@ -168,7 +168,7 @@ void OnSCMD(const RpcCall& call)
         Relay("SCMD", call);
 }
 
-void OnAS(const RpcCall& call)
+void OnAS(const RpcCall& call, const SessionMatch& match)
 {
     if (IsHostsOwnCopy(call))
         return;
@@ -181,7 +181,7 @@ void OnAS(const RpcCall& call)
     if (call.deliveredBy == InterfaceKind::Server)
         Relay("AS", call);
     // The strike flies over a running level only; the order is clamped to the radio's limits.
-    if (!MissionState::Instance()->IsLevelLoaded())
+    if (!match.IsLevelLoaded())
         return;
     AirStrike::Create(order);
     LogToEngine("<Network> Airstrike of soldier %u on (%.1f, %.1f, %.1f)", unsigned(order.callerID),
@@ -259,7 +259,7 @@ void OnSNP(const RpcCall& call, PlayerSlots& slots)
 
 } // namespace rpc
 
-void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots)
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, const SessionMatch& match)
 {
     struct Entry {
         const char* name;
@@ -272,7 +272,7 @@ void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, Play
         {"CMTP", rpc::OnCMTP, true},
         {"IP", [&slots](const RpcCall& call) { rpc::OnIP(call, slots); }, true},
         {"SNP", [&slots](const RpcCall& call) { rpc::OnSNP(call, slots); }, false},
-        {"AS", rpc::OnAS, true},
+        {"AS", [&match](const RpcCall& call) { rpc::OnAS(call, match); }, true},
         {"SCMD", rpc::OnSCMD, true},
     };
     for (const Entry& entry : entries) {
@@ -293,9 +293,9 @@ void ClientSendPlayerName(const char* name)
                             PacketReliability::ReliableOrdered, 0, false);
 }
 
-void ServerSendPause(bool paused)
+void ServerSendPause(const SessionMatch& match, bool paused)
 {
-    if (MissionNetwork* network = MissionState::Instance()->GetNetwork())
+    if (MissionNetwork* network = match.GetNetwork())
         if (SessionSends* sends = network->Sessions())
             sends->ServerSendPause(paused);
 }

@@ -7,11 +7,12 @@
 class NetworkClient;
 class NetworkServer;
 class PlayerSlots;
+class SessionMatch;
 
 // The named remote procedures: "TI", "GOT", "CMTP" and "IP" on both interfaces, "SNP" on the
 // client's only, "AS" and "SCMD" on both. Registered once at start-up, before either interface
 // starts, on the program's client and server; "IP" and "SNP" keep the network's player slots.
-void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots);
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, const SessionMatch& match);
 
 // Sends the player's name ("IP") to the server: after the connection is accepted and whenever the
 // name changes.
@@ -23,10 +24,10 @@ void OnTI(const platform::net::RpcCall& call);
 void OnGOT(const platform::net::RpcCall& call);
 void OnCMTP(const platform::net::RpcCall& call);
 void OnSCMD(const platform::net::RpcCall& call);
-void OnAS(const platform::net::RpcCall& call);
+void OnAS(const platform::net::RpcCall& call, const SessionMatch& match);
 void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots);
 void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots);
 } // namespace rpc
 
 // Host only: tells every client that the game is paused or goes on.
-void ServerSendPause(bool paused);
+void ServerSendPause(const SessionMatch& match, bool paused);

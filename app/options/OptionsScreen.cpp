@@ -264,7 +264,8 @@ int OptionsScreen::Enter()
     if (FromEscMenu()) {
         RunningMission& mission = RunningMission::Current();
         if (mission.IsNetworkGame()) {
-            ServerSendPause(true);
+            if (auto* match = dynamic_cast<SessionMatch*>(&mission))
+                ServerSendPause(*match, true);
         } else if (!mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->PauseAll();
@@ -337,7 +338,8 @@ int OptionsScreen::Leave()
     RunningMission& mission = RunningMission::Current();
     if (FromEscMenu()) {
         if (mission.IsNetworkGame()) {
-            ServerSendPause(false);
+            if (auto* match = dynamic_cast<SessionMatch*>(&mission))
+                ServerSendPause(*match, false);
         } else if (mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->ResumeAll();

@@ -84,7 +84,7 @@ void MakeNetwork(ProgramState& program)
 {
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
-    program.network = std::make_unique<GameNetwork>(config);
+    program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), config);
     program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
     program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
     program.gameRules = std::make_unique<ServerGameRules>(*program.networkTransport);
@@ -483,7 +483,8 @@ int StartProgram(const char* commandLine)
     sound.SetSpeakerType(options->GetOption(Options::SpeakerConfiguration));
 
     try {
-        RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots());
+        RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
+                                 *MissionState::Instance());
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();
         RunningMission::CommandLine commandLine;

@@ -5,7 +5,6 @@
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "items/vehicles/PassengerVehicleItem.h"
-#include "mission/MissionState.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/CaptureFlagGameMode.h"
@@ -81,7 +80,8 @@ Refusal WithinReach(Character& character, const Vector3& at, std::uint16_t actor
 // --- respawn ---
 
 // A character back in play: full health, standing, with the items of its squad's set-up.
-Refusal ApplyRespawn(const protocol::RespawnCharacterRecord& record, std::uint16_t actor, bool onHost)
+Refusal ApplyRespawn(const SessionAccess& mission, const protocol::RespawnCharacterRecord& record, std::uint16_t actor,
+                     bool onHost)
 {
     for (std::uint8_t value : record.further)
         if (value != 0)
@@ -93,15 +93,15 @@ Refusal ApplyRespawn(const protocol::RespawnCharacterRecord& record, std::uint16
         return "character " + Id(record.character) + " is not player " + std::to_string(actor) + "'s";
     if (character->health > 0)
         return onHost ? "character " + Id(record.character) + " lives" : Refusal{};
-    MissionState* mission = MissionState::Instance();
-    Squad* squad = mission->FindSquadOf(character);
-    if (onHost && squad && !mission->IsRespawnWaitOver(squad))
+    SessionRoster& roster = mission.roster;
+    Squad* squad = roster.FindSquadOf(character);
+    if (onHost && squad && !roster.IsRespawnWaitOver(squad))
         return "character " + Id(record.character) + " asked before its respawn time";
     // The host counts the lives; a client follows its word.
-    if (!mission->RespawnCharacter(character, false, !onHost))
+    if (!roster.RespawnCharacter(character, false, !onHost))
         return "character " + Id(record.character) + " has no life left";
     if (auto* soldier = dynamic_cast<Player*>(character); soldier && squad)
-        mission->EquipFromSetup(soldier, squad->setup, soldier->GetSquadSlot());
+        roster.EquipFromSetup(soldier, squad->setup, soldier->GetSquadSlot());
     return {};
 }
 
@@ -113,7 +113,7 @@ Refusal Vehicle(std::uint16_t id, PassengerVehicleItem*& vehicle)
     return vehicle ? Refusal{} : "object " + Id(id) + " is missing or not a vehicle";
 }
 
-Refusal ApplyEnter(const protocol::EnterVehicleRecord& record, std::uint16_t actor)
+Refusal ApplyEnter(const SessionAccess& mission, const protocol::EnterVehicleRecord& record, std::uint16_t actor)
 {
     if (Refusal why = Flag(record.flag, 1, "enter flag"); !why.empty())
         return why;
@@ -128,7 +128,7 @@ Refusal ApplyEnter(const protocol::EnterVehicleRecord& record, std::uint16_t act
         return {};
     if (vehicle->IsDestroyed())
         return "vehicle " + Id(record.vehicle) + " is destroyed";
-    MissionVehicles* vehicles = MissionState::Instance()->level.vehicles.get();
+    MissionVehicles* vehicles = mission.level.Vehicles();
     if (!vehicles || !vehicles->Enter(*vehicle, *character))
         return "vehicle " + Id(record.vehicle) + " has no seat for character " + Id(record.character);
     return {};
@@ -167,7 +167,7 @@ Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, std::uint8
 
 // --- flags ---
 
-Refusal ApplyPickUp(const protocol::PickUpFlagRecord& record, std::uint16_t actor)
+Refusal ApplyPickUp(const SessionAccess& mission, const protocol::PickUpFlagRecord& record, std::uint16_t actor)
 {
     Character* character = nullptr;
     if (Refusal why = ActingCharacter(record.character, actor, character); !why.empty())
@@ -179,8 +179,7 @@ Refusal ApplyPickUp(const protocol::PickUpFlagRecord& record, std::uint16_t acto
     if (item->owner == character)
         return {};
     // A return comes back too, to find the flag at home already: it is not refused again.
-    MissionState* mission = MissionState::Instance();
-    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission.match.Mode());
     if (const CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
         flag && flag->Team() == character->team && flag->IsAtHome())
         return {};
@@ -188,13 +187,14 @@ Refusal ApplyPickUp(const protocol::PickUpFlagRecord& record, std::uint16_t acto
         return "item " + Id(record.flag) + " is carried by another";
     if (Refusal why = WithinReach(*character, item->position, actor, record.flag); !why.empty())
         return why;
-    if (!mission->PickUpFlag(item, character, false))
+    if (!mission.roster.PickUpFlag(item, character, false))
         return "character " + Id(record.character) + " may not take item " + Id(record.flag);
     return {};
 }
 
 // A capture is the carrier's, and on the host only where the carrier stands at his base.
-Refusal ApplyCapture(const protocol::FlagCapturedRecord& record, std::uint16_t actor, bool onHost)
+Refusal ApplyCapture(const SessionAccess& mission, const protocol::FlagCapturedRecord& record, std::uint16_t actor,
+                     bool onHost)
 {
     Character* character = nullptr;
     if (Refusal why = ActingCharacter(record.character, actor, character); !why.empty())
@@ -202,7 +202,7 @@ Refusal ApplyCapture(const protocol::FlagCapturedRecord& record, std::uint16_t a
     auto* item = Resolve<CarriedItem>(record.flag);
     if (!item)
         return "object " + Id(record.flag) + " is missing or not an item";
-    auto* mode = dynamic_cast<CaptureFlagGameMode*>(MissionState::Instance()->gameMode.get());
+    auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission.match.Mode());
     CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
     if (!flag)
         return "item " + Id(record.flag) + " is not a flag of this game";
@@ -280,9 +280,9 @@ Refusal ApplySwitchMember(const protocol::SwitchMemberRecord& record, std::uint1
 }
 
 // The formation is named by its place among the formation files.
-Refusal ApplyFormation(const protocol::FormationRecord& record, std::uint16_t actor)
+Refusal ApplyFormation(const SessionAccess& mission, const protocol::FormationRecord& record, std::uint16_t actor)
 {
-    const MissionHud& hud = MissionState::Instance()->hud;
+    const MissionHud& hud = mission.level.Hud();
     if (record.formation >= hud.formationIconCount)
         return "formation " + Id(record.formation) + " out of range";
     Player* soldier = nullptr;
@@ -310,9 +310,9 @@ Refusal ApplyMoveOrder(const protocol::SquadMoveOrderRecord& record, std::uint16
 
 // Registers R on a client: applied unless this machine hosts.
 template <class R, class Apply>
-void OnClient(protocol::Dispatcher& dispatcher, std::uint8_t id, Apply apply)
+void OnClient(protocol::Dispatcher& dispatcher, const SessionAccess& mission, std::uint8_t id, Apply apply)
 {
-    dispatcher.OnRecord<R>(id, ClientOnly<R>([apply](Message& message, const R& record) {
+    dispatcher.OnRecord<R>(id, ClientOnly<R>(mission, [apply](Message& message, const R& record) {
                                return apply(message, record, protocol::NoPlayer);
                            }));
 }
@@ -325,56 +325,56 @@ void OnHost(protocol::Dispatcher& dispatcher, const HandlerLinks& links, Apply a
 
 } // namespace
 
-void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     (void)links;
-    OnClient<protocol::RespawnCharacterRecord>(dispatcher, protocol::RespawnCharacter,
-                                               [](Message&, const auto& r, std::uint16_t a) {
-                                                   return ApplyRespawn(r, a, false);
+    OnClient<protocol::RespawnCharacterRecord>(dispatcher, mission, protocol::RespawnCharacter,
+                                               [mission](Message&, const auto& r, std::uint16_t a) {
+                                                   return ApplyRespawn(mission, r, a, false);
                                                });
-    OnClient<protocol::EnterVehicleRecord>(dispatcher, protocol::EnterVehicle,
-                                           [](Message&, const auto& r, std::uint16_t a) { return ApplyEnter(r, a); });
-    OnClient<protocol::PickUpFlagRecord>(dispatcher, protocol::PickUpFlag,
-                                         [](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(r, a); });
-    OnClient<protocol::ExitVehicleRecord>(dispatcher, protocol::ExitVehicle, [](Message&, const auto& r, std::uint16_t a) {
+    OnClient<protocol::EnterVehicleRecord>(dispatcher, mission, protocol::EnterVehicle,
+                                           [mission](Message&, const auto& r, std::uint16_t a) { return ApplyEnter(mission, r, a); });
+    OnClient<protocol::PickUpFlagRecord>(dispatcher, mission, protocol::PickUpFlag,
+                                         [mission](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(mission, r, a); });
+    OnClient<protocol::ExitVehicleRecord>(dispatcher, mission, protocol::ExitVehicle, [](Message&, const auto& r, std::uint16_t a) {
         return ApplyExit(r.character, r.vehicle, r.seat, a);
     });
-    OnClient<protocol::PassengerLeavesRecord>(dispatcher, protocol::PassengerLeaves,
+    OnClient<protocol::PassengerLeavesRecord>(dispatcher, mission, protocol::PassengerLeaves,
                                               [](Message&, const auto& r, std::uint16_t a) {
                                                   return ApplyExit(r.character, r.vehicleItem, kPassengerSeat, a);
                                               });
-    OnClient<protocol::SwitchMemberRecord>(dispatcher, protocol::SwitchMember,
+    OnClient<protocol::SwitchMemberRecord>(dispatcher, mission, protocol::SwitchMember,
                                            [](Message&, const auto& r, std::uint16_t a) { return ApplySwitchMember(r, a); });
-    OnClient<protocol::FormationRecord>(dispatcher, protocol::Formation,
-                                        [](Message&, const auto& r, std::uint16_t a) { return ApplyFormation(r, a); });
-    OnClient<protocol::UseOnDoorRecord>(dispatcher, protocol::UseOnDoor,
+    OnClient<protocol::FormationRecord>(dispatcher, mission, protocol::Formation,
+                                        [mission](Message&, const auto& r, std::uint16_t a) { return ApplyFormation(mission, r, a); });
+    OnClient<protocol::UseOnDoorRecord>(dispatcher, mission, protocol::UseOnDoor,
                                         [](Message&, const auto& r, std::uint16_t a) { return ApplyUseOnDoor(r, a); });
-    OnClient<protocol::FlagCapturedRecord>(dispatcher, protocol::FlagCaptured,
-                                           [](Message&, const auto& r, std::uint16_t a) {
-                                               return ApplyCapture(r, a, false);
+    OnClient<protocol::FlagCapturedRecord>(dispatcher, mission, protocol::FlagCaptured,
+                                           [mission](Message&, const auto& r, std::uint16_t a) {
+                                               return ApplyCapture(mission, r, a, false);
                                            });
-    OnClient<protocol::DrawItemRecord>(dispatcher, protocol::DrawItem,
+    OnClient<protocol::DrawItemRecord>(dispatcher, mission, protocol::DrawItem,
                                        [](Message&, const auto& r, std::uint16_t a) { return ApplyDrawItem(r, a); });
-    OnClient<protocol::SquadMoveOrderRecord>(dispatcher, protocol::SquadMoveOrder,
+    OnClient<protocol::SquadMoveOrderRecord>(dispatcher, mission, protocol::SquadMoveOrder,
                                              [](Message&, const auto& r, std::uint16_t a) { return ApplyMoveOrder(r, a); });
 }
 
-void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
-    OnHost<protocol::RespawnCharacterRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyRespawn(r, a, true);
+    OnHost<protocol::RespawnCharacterRecord>(dispatcher, links, [mission](Message&, const auto& r, std::uint16_t a) {
+        return ApplyRespawn(mission, r, a, true);
     });
     // The flag byte is set while the host seats the character and cleared before the record goes
     // on.
-    OnHost<protocol::EnterVehicleRecord>(dispatcher, links, [](Message& message, const auto& r, std::uint16_t a) {
+    OnHost<protocol::EnterVehicleRecord>(dispatcher, links, [mission](Message& message, const auto& r, std::uint16_t a) {
         std::uint8_t& flag = message.data[message.length - 1];
         flag = 1;
-        Refusal why = ApplyEnter(r, a);
+        Refusal why = ApplyEnter(mission, r, a);
         flag = 0;
         return why;
     });
     OnHost<protocol::PickUpFlagRecord>(dispatcher, links,
-                                       [](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(r, a); });
+                                       [mission](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(mission, r, a); });
     OnHost<protocol::ExitVehicleRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
         return ApplyExit(r.character, r.vehicle, r.seat, a);
     });
@@ -384,11 +384,11 @@ void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& l
     OnHost<protocol::SwitchMemberRecord>(dispatcher, links,
                                          [](Message&, const auto& r, std::uint16_t a) { return ApplySwitchMember(r, a); });
     OnHost<protocol::FormationRecord>(dispatcher, links,
-                                      [](Message&, const auto& r, std::uint16_t a) { return ApplyFormation(r, a); });
+                                      [mission](Message&, const auto& r, std::uint16_t a) { return ApplyFormation(mission, r, a); });
     OnHost<protocol::UseOnDoorRecord>(dispatcher, links,
                                       [](Message&, const auto& r, std::uint16_t a) { return ApplyUseOnDoor(r, a); });
-    OnHost<protocol::FlagCapturedRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyCapture(r, a, true);
+    OnHost<protocol::FlagCapturedRecord>(dispatcher, links, [mission](Message&, const auto& r, std::uint16_t a) {
+        return ApplyCapture(mission, r, a, true);
     });
     OnHost<protocol::DrawItemRecord>(dispatcher, links,
                                      [](Message&, const auto& r, std::uint16_t a) { return ApplyDrawItem(r, a); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -11,7 +13,7 @@ struct HandlerLinks;
 // What a player's soldiers do with the world and their squad: respawn, vehicles entered and
 // left, flags taken and captured, doors used, items drawn, control switched, formations and
 // move orders.
-void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

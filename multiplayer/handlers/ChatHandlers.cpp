@@ -3,7 +3,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/input/ChatAudience.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/Dispatcher.h"
@@ -31,13 +31,13 @@ constexpr ChatColour PrivateColour{0.5f, 1.0f, 0.5f};
 constexpr ChatColour EverybodyColour{0.8f, 0.8f, 1.0f};
 constexpr ChatColour TeamColour{1.0f, 1.0f, 0.0f};
 
-void Show(const ChatColour& colour, const std::string& line)
+void Show(SessionChat& chat, const ChatColour& colour, const std::string& line)
 {
     Application::Instance()->AddChatLine(colour.red, colour.green, colour.blue, line.c_str());
     // The line is only ever an argument, never a format.
     LogToEngine("<Network> Chat: %s", line.c_str());
     // Every line shown is heard too; a program without the sound goes on silently.
-    MissionState::Instance()->audio.PlayBeep();
+    chat.PlayChatBeep();
 }
 
 protocol::SendParameters ChatParameters()
@@ -62,7 +62,7 @@ std::string CutText(const char* text)
 }
 
 // The typing marker of a character: set or cleared for the others to see.
-Refusal ApplyTyping(const protocol::TypingRecord& record, std::uint16_t actor)
+Refusal ApplyTyping(SessionChat& audience, const protocol::TypingRecord& record, std::uint16_t actor)
 {
     if (record.flag > 1)
         return "typing flag " + std::to_string(record.flag) + " out of range";
@@ -71,7 +71,7 @@ Refusal ApplyTyping(const protocol::TypingRecord& record, std::uint16_t actor)
         return "character " + std::to_string(record.character) + " is missing";
     if (!MayAct(character, actor))
         return "character " + std::to_string(record.character) + " is not player " + std::to_string(actor) + "'s";
-    ChatAudience& chat = MissionState::Instance()->chat;
+    ChatAudience& chat = audience.Audience();
     if (chat.IsTyping(record.character) != (record.flag != 0))
         LogToEngine("<Network> Character %u %s typing", unsigned(record.character),
                     record.flag ? "starts" : "stops");
@@ -115,37 +115,36 @@ void FilterChat(std::string& text)
     ProfanityFilter::Instance().Filter(text.data());
 }
 
-std::string ShowChat(const ChatRecord& record)
+std::string ShowChat(SessionChat& chat, const ChatRecord& record)
 {
-    MissionState* mission = MissionState::Instance();
     std::string text = record.text.value;
     FilterChat(text);
     if (record.sender == NoPlayer) {
         if (record.target != -1)
-            Show(ServerPrivateColour, "<Private> Server: " + text);
+            Show(chat, ServerPrivateColour, "<Private> Server: " + text);
         else
-            Show(ServerColour, "Server: " + text);
+            Show(chat, ServerColour, "Server: " + text);
         return {};
     }
     if (record.sender >= protocol::PlayerSlots)
         return "sender " + std::to_string(record.sender) + " out of 0-31";
-    if (mission->chat.IsIgnored(record.sender))
+    if (chat.Audience().IsIgnored(record.sender))
         return "player " + std::to_string(record.sender) + " is ignored";
     const std::string name = Application::Instance()->GetPlayerName(record.sender);
     if (record.isPrivate) {
-        Show(PrivateColour, "<Private> " + name + ": " + text);
-        mission->chat.replyTarget = name;
+        Show(chat, PrivateColour, "<Private> " + name + ": " + text);
+        chat.Audience().replyTarget = name;
     } else if (record.target == -1) {
-        Show(EverybodyColour, name + ": " + text);
-    } else if (record.target == mission->roster.localTeam) {
-        Show(TeamColour, "<Team> " + name + ": " + text);
+        Show(chat, EverybodyColour, name + ": " + text);
+    } else if (record.target == chat.LocalTeam()) {
+        Show(chat, TeamColour, "<Team> " + name + ": " + text);
     } else {
         return "a line for team " + std::to_string(record.target) + ", not this player's";
     }
     return {};
 }
 
-void ServerSendChat(const ChatLinks& links, const char* text, std::int16_t target, bool isPrivate)
+void ServerSendChat(const ChatLinks& links, SessionChat& chat, const char* text, std::int16_t target, bool isPrivate)
 {
     ChatRecord record;
     record.isPrivate = isPrivate ? 1 : 0;
@@ -158,7 +157,7 @@ void ServerSendChat(const ChatLinks& links, const char* text, std::int16_t targe
     }
     // The host's own client is served here, not through the network.
     Deliver(links, record, links.ownSlot ? links.ownSlot() : NoPlayer);
-    ShowChat(record);
+    ShowChat(chat, record);
 }
 
 std::vector<std::uint8_t> ClientChatRecord(const char* text, std::int16_t target, bool isPrivate)
@@ -178,23 +177,24 @@ std::vector<std::uint8_t> TypingRecordBytes(std::uint16_t character, bool typing
     return protocol::EncodeToSend(record, hosting);
 }
 
-void RegisterClientChat(protocol::Dispatcher& client)
+void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission)
 {
     // Chat is shown on every machine, the host's own client too: the host sends each line only to
     // the players it is meant for.
-    client.OnRecord<ChatRecord>(protocol::Chat, [](Message& message, const ChatRecord& record) {
+    client.OnRecord<ChatRecord>(protocol::Chat, [mission](Message& message, const ChatRecord& record) {
         if (std::string why = CheckChatTarget(record); !why.empty())
             return message.Refuse(std::move(why));
-        if (std::string why = ShowChat(record); !why.empty())
+        if (std::string why = ShowChat(mission.chat, record); !why.empty())
             LogToEngine("<Network> Chat line dropped: %s", why.c_str());
     });
     client.OnRecord<protocol::TypingRecord>(
-        protocol::Typing, ClientOnly<protocol::TypingRecord>([](Message&, const protocol::TypingRecord& record) {
-            return ApplyTyping(record, NoPlayer);
+        protocol::Typing, ClientOnly<protocol::TypingRecord>(mission, [mission](Message&, const protocol::TypingRecord& record) {
+            return ApplyTyping(mission.chat, record, NoPlayer);
         }));
 }
 
-void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links)
+void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links,
+                      const SessionAccess& mission)
 {
     host.OnRecord<ChatRecord>(protocol::Chat, [chatLinks](Message& message, const ChatRecord& received) {
         if (message.sender >= protocol::PlayerSlots)
@@ -207,8 +207,8 @@ void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, co
         Deliver(chatLinks, record, NoPlayer);
     });
     host.OnPair<protocol::TypingRecord>(HostPair<protocol::TypingRecord>(
-        links, [](Message&, const protocol::TypingRecord& record, std::uint16_t actor) {
-            return ApplyTyping(record, actor);
+        links, [mission](Message&, const protocol::TypingRecord& record, std::uint16_t actor) {
+            return ApplyTyping(mission.chat, record, actor);
         }));
 }
 

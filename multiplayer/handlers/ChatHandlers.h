@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mission/session/SessionAccess.h"
 #include "multiplayer/protocol/MessageTable.h"
 
 namespace protocol {
@@ -46,16 +47,17 @@ void FilterChat(std::string& text);
 
 // The line as the local player sees it: added to the screen's chat lines and the log. Why it was
 // not shown (an ignored sender, another team's line); empty when shown.
-std::string ShowChat(const protocol::ChatRecord& record);
+std::string ShowChat(SessionChat& chat, const protocol::ChatRecord& record);
 
 // The host's own line, sent as the server's to its recipients and shown here.
-void ServerSendChat(const ChatLinks& links, const char* text, std::int16_t target, bool isPrivate);
+void ServerSendChat(const ChatLinks& links, SessionChat& chat, const char* text, std::int16_t target, bool isPrivate);
 // The record of a line as this machine's client sends it.
 std::vector<std::uint8_t> ClientChatRecord(const char* text, std::int16_t target, bool isPrivate);
 // The typing marker's record, under the host identifier while hosting.
 std::vector<std::uint8_t> TypingRecordBytes(std::uint16_t character, bool typing, bool hosting);
 
-void RegisterClientChat(protocol::Dispatcher& client);
-void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links);
+void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission);
+void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links,
+                      const SessionAccess& mission);
 
 } // namespace handlers

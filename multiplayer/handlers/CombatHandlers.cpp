@@ -4,7 +4,7 @@
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "items/ItemDefinition.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/props/AlarmProp.h"
@@ -162,48 +162,49 @@ Refusal ApplyHitDamage(const protocol::DamageReportRecord& record, std::uint16_t
 // --- deaths ---
 
 // The team whose capture-the-flag flag the character carries; 0 for none.
-int CarriedFlagTeam(const Character* character)
+int CarriedFlagTeam(const SessionMatch& match, const Character* character)
 {
-    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(MissionState::Instance()->gameMode.get());
+    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(match.Mode());
     const CaptureFlag* flag = mode && character ? mode->FindFlag(character->FindFlag()) : nullptr;
     return flag ? flag->Team() : 0;
 }
 
 // The scores of a death: the killer's credit or penalty, the victim's death count, then the line.
 // `flagTeam`: the team whose flag the victim carried as he fell (0: none).
-void ScoreDeath(Character* victim, Character* killer, const protocol::DeathRecord& record, int flagTeam)
+void ScoreDeath(const SessionAccess& mission, Character* victim, Character* killer, const protocol::DeathRecord& record,
+                int flagTeam)
 {
-    MissionState* mission = MissionState::Instance();
+    SessionRoster& roster = mission.roster;
     const int victimSlot = OwningSlot(victim);
     bool teamKill = false;
     if (killer && killer->GetController() != kComputerControlled) {
         const int killerSlot = OwningSlot(killer);
         if (killer == victim) {
-            mission->DecrementScore(killerSlot);
+            roster.DecrementScore(killerSlot);
         } else if (victimSlot >= 0 && (victimSlot == killerSlot || (killer->team != 0 && killer->team == victim->team))) {
             teamKill = true;
-            mission->PenalizeScore(killerSlot);
+            roster.PenalizeScore(killerSlot);
         } else {
-            mission->AddKill(killerSlot, killer->team);
+            roster.AddKill(killerSlot, killer->team);
             // Stopping the thief of one's own team's flag is worth as much as bringing it home.
             if (flagTeam != 0 && flagTeam == killer->team)
-                mission->AddPointsPerOpponent(killerSlot, killer->team);
-            const ItemDefinition* weapon = mission->findItemDefinition && !record.weaponName.value.empty()
-                                               ? mission->findItemDefinition(record.weaponName.value.c_str())
+                roster.AddPointsPerOpponent(killerSlot, killer->team);
+            const ItemDefinition* weapon = !record.weaponName.value.empty()
+                                               ? mission.level.FindItemDefinition(record.weaponName.value.c_str())
                                                : nullptr;
-            if (killer == mission->roster.controlledCharacter && weapon && std::strcmp(weapon->keyword, "Melee") == 0) {
+            if (killer == roster.Roster().controlledCharacter && weapon && std::strcmp(weapon->keyword, "Melee") == 0) {
                 if (Application* application = Application::Instance())
                     application->ShowCenterMessage(1.0f, 0.2f, 0.2f, "Melee bonus!", 5000);
-                mission->AddScore(killerSlot, killer->team);
+                roster.AddScore(killerSlot, killer->team);
             }
         }
     }
     if (victim->GetController() != kComputerControlled)
-        mission->AddDeath(victimSlot);
-    ShowKillMessage(victim, killer, record.weaponName.value.c_str(), record.weaponKind == kByVehicle, teamKill);
+        roster.AddDeath(victimSlot);
+    ShowKillMessage(mission.level, victim, killer, record.weaponName.value.c_str(), record.weaponKind == kByVehicle, teamKill);
 }
 
-Refusal ApplyDeath(const protocol::DeathRecord& record, std::uint16_t actor, bool apply)
+Refusal ApplyDeath(const SessionAccess& mission, const protocol::DeathRecord& record, std::uint16_t actor, bool apply)
 {
     Character* victim = LivingCharacter(record.victim);
     if (!victim)
@@ -218,12 +219,12 @@ Refusal ApplyDeath(const protocol::DeathRecord& record, std::uint16_t actor, boo
         return "weapon kind " + std::to_string(record.weaponKind) + " out of range";
     if (!apply)
         return {};
-    const int flagTeam = CarriedFlagTeam(victim);
+    const int flagTeam = CarriedFlagTeam(mission.match, victim);
     if (!victim->Die(false, record.killer == GameObject::NoID ? -1 : int(record.killer), record.weaponKind,
                      record.weaponName.value.c_str()))
         return {};
     victim->StartAction(DeathAction(victim->GetBodyRegion(victim->GetLastHitBone())), true);
-    ScoreDeath(victim, killer, record, flagTeam);
+    ScoreDeath(mission, victim, killer, record, flagTeam);
     return {};
 }
 
@@ -254,23 +255,23 @@ int DeathAction(int bodyRegion)
     }
 }
 
-void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     (void)links;
     dispatcher.OnRecord<protocol::PosturePreviousRecord>(
-        protocol::PosturePrevious, ClientOnly<protocol::PosturePreviousRecord>([](Message&, const auto& record) {
+        protocol::PosturePrevious, ClientOnly<protocol::PosturePreviousRecord>(mission, [](Message&, const auto& record) {
             return ApplyPostureStep(record, NoPlayer, false);
         }));
     dispatcher.OnRecord<protocol::PostureNextRecord>(
-        protocol::PostureNext, ClientOnly<protocol::PostureNextRecord>([](Message&, const auto& record) {
+        protocol::PostureNext, ClientOnly<protocol::PostureNextRecord>(mission, [](Message&, const auto& record) {
             return ApplyPostureStep(record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::SetPostureRecord>(
         protocol::SetPosture,
-        ClientOnly<protocol::SetPostureRecord>([](Message&, const auto& record) { return ApplySetPosture(record); }));
+        ClientOnly<protocol::SetPostureRecord>(mission, [](Message&, const auto& record) { return ApplySetPosture(record); }));
     dispatcher.OnRecord<protocol::HealthRecord>(
         protocol::Health,
-        ClientOnly<protocol::HealthRecord>([](Message&, const auto& record) { return ApplyHealth(record); }));
+        ClientOnly<protocol::HealthRecord>(mission, [](Message&, const auto& record) { return ApplyHealth(record); }));
     // Reports reach every machine from the host, its own too: nobody applied them before.
     dispatcher.OnRecord<protocol::DamageRecord>(
         protocol::Damage, ReportOnClient<protocol::DamageRecord>([](Message&, const auto& record) {
@@ -281,18 +282,18 @@ void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& 
             return ApplyHitDamage(record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::DeathRecord>(
-        protocol::Death, ReportOnClient<protocol::DeathRecord>([](Message&, const auto& record) {
-            return ApplyDeath(record, NoPlayer, true);
+        protocol::Death, ReportOnClient<protocol::DeathRecord>([mission](Message&, const auto& record) {
+            return ApplyDeath(mission, record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::AlarmRecord>(
         protocol::Alarm,
-        ClientOnly<protocol::AlarmRecord>([](Message&, const auto& record) { return ApplyAlarm(record); }));
+        ClientOnly<protocol::AlarmRecord>(mission, [](Message&, const auto& record) { return ApplyAlarm(record); }));
     dispatcher.OnRecord<protocol::PlayerViewRecord>(
         protocol::PlayerView,
-        ClientOnly<protocol::PlayerViewRecord>([](Message&, const auto& record) { return ApplyStamina(record, NoPlayer); }));
+        ClientOnly<protocol::PlayerViewRecord>(mission, [](Message&, const auto& record) { return ApplyStamina(record, NoPlayer); }));
 }
 
-void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnPair<protocol::PosturePreviousRecord>(HostPair<protocol::PosturePreviousRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, false); }));
@@ -308,7 +309,9 @@ void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& li
     dispatcher.OnPair<protocol::DamageReportRecord>(HostReport<protocol::DamageReportRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyHitDamage(record, actor, false); }));
     dispatcher.OnPair<protocol::DeathRecord>(HostReport<protocol::DeathRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDeath(record, actor, false); }));
+        links, [mission](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyDeath(mission, record, actor, false);
+        }));
     // A client's alarm only asked: the host sounds it and tells everybody, the asker too.
     dispatcher.OnPair<protocol::AlarmRecord>([links](Message& message, const protocol::AlarmRecord& record) {
         if (message.hostVariant)

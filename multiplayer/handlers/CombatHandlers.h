@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -14,7 +16,7 @@ struct HandlerLinks;
 // The body region of the fatal hit picks the death animation.
 int DeathAction(int bodyRegion);
 
-void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

@@ -3,7 +3,8 @@
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/session/MissionSession.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
@@ -60,7 +61,8 @@ void AnnounceNamedConnections(PlayerSlots& slots)
             NetworkNotice("<Network/Client> " + SlotName(slot) + " has connected.", 6000);
 }
 
-bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& packet, int id, ClientSessionEnd& end)
+bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& packet, int id, ClientSessionEnd& end,
+                   const SessionAccess& mission)
 {
     Application* application = Application::Instance();
     const unsigned slot = packet.playerIndex;
@@ -69,11 +71,11 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
     case ev::kRemoteDisconnection:
     case ev::kRemoteConnectionLost:
         if (ValidSlot(slot)) {
-            MissionState::Instance()->ResetPlayerScore(int(slot));
+            mission.roster.ResetPlayerScore(int(slot));
             // The host removes the leaver's squad on its own copy only: every other machine drops it
             // here, or his soldiers would stand on there for the rest of the game.
             if (slot != client.GetPlayerIndex())
-                MissionState::Instance()->RemovePlayerSquads(int(slot));
+                mission.roster.RemovePlayerSquads(int(slot));
             NetworkNotice("<Network/Client> " + LeaverName(slots, int(slot)) +
                               (id == ev::kRemoteDisconnection ? " has disconnected." : " was dropped."),
                           6000);
@@ -128,13 +130,12 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         LogToEngine("Network client: server settings received (event 24), %u bytes, server \"%s\", record %08x",
                     unsigned(packet.length - 1), settings.serverName,
                     unsigned(RecordDigest(client.Interface().GetStaticServerData())));
-        TakeServerMap(settings);
-        MissionState* mission = MissionState::Instance();
+        TakeServerMap(settings, mission.match);
         // A join waits for them before it asks for the host's files.
-        mission->session.settingsReceived = true;
+        mission.match.Session().settingsReceived = true;
         // The host keeps its own options; a client plays under the host's.
         if (!NetworkServer::IsActive())
-            mission->ApplyServerSettings();
+            mission.match.ApplyServerSettings();
         return true;
     }
     case ev::kModifiedPacket:
@@ -164,7 +165,7 @@ void OnClientKicked(ClientSessionEnd& end)
 }
 
 // 99: the host's score table.
-void OnClientScoreTable(const protocol::ScoreTableRecord& record)
+void OnClientScoreTable(SessionRoster& roster, const protocol::ScoreTableRecord& record)
 {
     // The host's own client shares the host's table: an older copy must not undo a newer count.
     if (NetworkServer::IsActive())
@@ -172,12 +173,12 @@ void OnClientScoreTable(const protocol::ScoreTableRecord& record)
     // The mission keeps the table as the record lays it out: the record written again is the table.
     static_assert(sizeof(MissionRoster::scoreTable) == 2 * (3 * protocol::PlayerSlots + protocol::LastTeam));
     const std::vector<std::uint8_t> bytes = protocol::Encode(record, protocol::ScoreTable);
-    std::memcpy(MissionState::Instance()->roster.scoreTable, bytes.data() + 1, sizeof(MissionRoster::scoreTable));
+    std::memcpy(roster.Roster().scoreTable, bytes.data() + 1, sizeof(MissionRoster::scoreTable));
 }
 
 } // namespace
 
-void EndClientSession(const ClientSessionEnd& end)
+void EndClientSession(const ClientSessionEnd& end, SessionMatch& match)
 {
     if (!end.requested)
         return;
@@ -191,19 +192,13 @@ void EndClientSession(const ClientSessionEnd& end)
         Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
         return;
     }
-    MissionState* mission = MissionState::Instance();
-    const bool loaded = mission->IsLevelLoaded();
-    mission->EndSession();
-    if (loaded)
-        mission->UnloadLevel();
-    if (mission->returnToMainMenu)
-        mission->returnToMainMenu();
+    match.LeaveEndedSession();
     Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
 }
 
-bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& packet, int id)
+bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& packet, int id,
+                   const SessionAccess& mission)
 {
-    MissionState* mission = MissionState::Instance();
     const unsigned slot = packet.playerIndex;
     const std::string address = platform::net::AddressText(packet.playerId.binaryAddress);
     switch (id) {
@@ -233,7 +228,7 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
                 server.SendToPlayer(data, length, to, parameters.priority, parameters.reliability, parameters.channel);
             };
             links.now = [&server] { return server.GetTime(); };
-            GreetJoiningPlayer(links, std::uint16_t(slot));
+            GreetJoiningPlayer(links, mission, std::uint16_t(slot));
         }
         server.SendServerSettingsTo(std::uint16_t(slot));
         return true;
@@ -250,13 +245,13 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
                     quit ? "has quit" : "was dropped", id);
         if (quit)
             server.Kick(std::uint16_t(slot));
-        mission->ResetPlayerScore(int(slot));
+        mission.roster.ResetPlayerScore(int(slot));
         slots.Clear(int(slot));
-        mission->RemovePlayerSquads(int(slot));
+        mission.roster.RemovePlayerSquads(int(slot));
         return true;
     }
     case ev::kModifiedPacket:
-        administration::ServerOnModifiedPacket(server, slots, int(slot));
+        administration::ServerOnModifiedPacket(server, slots, mission.roster, int(slot));
         return true;
     default:
         return false;
@@ -264,27 +259,29 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
 }
 
 void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
-                              ClientSessionEnd& end)
+                              ClientSessionEnd& end, const SessionAccess& mission)
 {
     for (std::uint8_t id : {ev::kRemoteDisconnection, ev::kRemoteConnectionLost, ev::kRemoteNewIncomingConnection,
                             ev::kConnectionBanned, ev::kConnectionRequestAccepted, ev::kNoFreeIncomingConnections,
                             ev::kDisconnectionNotification, ev::kConnectionLost, ev::kReceivedStaticData,
                             ev::kInvalidPassword, ev::kModifiedPacket})
-        dispatcher.On(id, [&client, &slots, &end](protocol::Message& message) {
-            OnClientEvent(client, slots, *message.packet, message.id, end);
+        dispatcher.On(id, [&client, &slots, &end, mission](protocol::Message& message) {
+            OnClientEvent(client, slots, *message.packet, message.id, end, mission);
         });
     // The host's data files: after the list and after each file, the download may be complete.
     for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
                             protocol::FileEnd})
-        dispatcher.On(id, [&client](protocol::Message& message) {
+        dispatcher.On(id, [&client, mission](protocol::Message& message) {
             if (!client.Files().HandlePacket(platform::net::kHostPeer, message.data, message.length))
                 return message.Refuse(client.Files().GetLastError());
             if (message.id != protocol::FileRequest && !client.Files().DownloadsRemain())
-                MissionState::Instance()->session.downloadFinished = true;
+                mission.match.Session().downloadFinished = true;
         });
     dispatcher.OnRecord<protocol::ScoreTableRecord>(
         protocol::ScoreTable,
-        [](protocol::Message&, const protocol::ScoreTableRecord& record) { OnClientScoreTable(record); });
+        [mission](protocol::Message&, const protocol::ScoreTableRecord& record) {
+            OnClientScoreTable(mission.roster, record);
+        });
     dispatcher.OnRecord<protocol::PlayerKickedRecord>(
         protocol::PlayerKicked,
         [&slots](protocol::Message&, const protocol::PlayerKickedRecord& record) { OnClientOtherKicked(slots, record); });
@@ -292,25 +289,26 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
         protocol::Kicked, [&end](protocol::Message&, const auto&) { OnClientKicked(end); });
 }
 
-void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots)
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots,
+                            const SessionAccess& mission)
 {
     for (std::uint8_t id : {ev::kNewIncomingConnection, ev::kDisconnectionNotification, ev::kConnectionLost,
                             ev::kReceivedStaticData, ev::kModifiedPacket})
-        dispatcher.On(id, [&server, &slots](protocol::Message& message) {
-            OnServerEvent(server, slots, *message.packet, message.id);
+        dispatcher.On(id, [&server, &slots, mission](protocol::Message& message) {
+            OnServerEvent(server, slots, *message.packet, message.id, mission);
         });
     for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
                             protocol::FileEnd})
-        dispatcher.On(id, [&server](protocol::Message& message) {
+        dispatcher.On(id, [&server, mission](protocol::Message& message) {
             // A client's request first makes the host's data files downloadable.
             if (message.id == protocol::FileListRequest)
-                server.OfferDataFiles(MissionState::Instance()->session.missionFile);
+                server.OfferDataFiles(mission.match.Session().missionFile);
             if (!server.Files().HandlePacket(message.sender, message.data, message.length))
                 message.Refuse(server.Files().GetLastError());
         });
     dispatcher.OnRecord<protocol::HealthRecord>(
-        protocol::Health, [&server, &slots](protocol::Message& message, const protocol::HealthRecord& record) {
-            if (std::string why = administration::ServerOnHealthRecord(server, slots, message.sender, record);
+        protocol::Health, [&server, &slots, mission](protocol::Message& message, const protocol::HealthRecord& record) {
+            if (std::string why = administration::ServerOnHealthRecord(server, slots, mission.roster, message.sender, record);
                 !why.empty())
                 message.Refuse(std::move(why));
         });

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mission/session/SessionAccess.h"
 #include "platform/net/NetTypes.h"
 
 class NetworkClient;
@@ -46,19 +47,21 @@ struct ClientSessionEnd {
 
 // The client's side of the layer's events (12-26); false for an identifier that is none of them.
 bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const platform::net::Packet& packet, int id,
-                   ClientSessionEnd& end);
+                   ClientSessionEnd& end, const SessionAccess& mission);
 // The held arrivals of the slots whose names have come.
 void AnnounceNamedConnections(PlayerSlots& slots);
 // Ends the session as a handler asked: the level unloaded, the main menu, the notice.
-void EndClientSession(const ClientSessionEnd& end);
+void EndClientSession(const ClientSessionEnd& end, SessionMatch& match);
 
 // The host's side of the layer's events (19, 21, 22, 24, 26); false for another identifier.
-bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const platform::net::Packet& packet, int id);
+bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const platform::net::Packet& packet, int id,
+                   const SessionAccess& mission);
 
 // The client's loop: the layer's events, 99, 147 and 200; `end` collects a session's end.
 void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
-                              ClientSessionEnd& end);
+                              ClientSessionEnd& end, const SessionAccess& mission);
 // The host's loop: the layer's events and the health record 71 (the autoban).
-void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots);
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots,
+                            const SessionAccess& mission);
 
 } // namespace handlers

@@ -11,22 +11,23 @@
 
 namespace handlers {
 
-void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links)
+void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links,
+                         const SessionAccess& mission)
 {
-    RegisterClientCombat(client, links);
-    RegisterHostCombat(host, links);
-    RegisterClientItems(client, links);
-    RegisterHostItems(host, links);
-    RegisterHostRespawn(host, links);
-    RegisterClientActions(client, links);
-    RegisterHostActions(host, links);
-    RegisterClientHostWord(client, links);
-    RegisterHostQuestions(host, links);
-    RegisterClientSquadOrders(client, links);
-    RegisterHostSquadOrders(host, links);
-    RegisterClientWorld(client, links);
-    RegisterHostWorld(host, links);
-    RegisterVehicles(client, host, links);
+    RegisterClientCombat(client, links, mission);
+    RegisterHostCombat(host, links, mission);
+    RegisterClientItems(client, links, mission);
+    RegisterHostItems(host, links, mission);
+    RegisterHostRespawn(host, links, mission);
+    RegisterClientActions(client, links, mission);
+    RegisterHostActions(host, links, mission);
+    RegisterClientHostWord(client, links, mission);
+    RegisterHostQuestions(host, links, mission);
+    RegisterClientSquadOrders(client, links, mission);
+    RegisterHostSquadOrders(host, links, mission);
+    RegisterClientWorld(client, links, mission);
+    RegisterHostWorld(host, links, mission);
+    RegisterVehicles(client, host, links, mission);
 }
 
 } // namespace handlers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -11,6 +13,7 @@ struct HandlerLinks;
 // Every handler of the game's records by concern (combat, items and explosives, squad orders, the
 // map's things),
 // on a client's loop and on the host's.
-void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links);
+void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links,
+                         const SessionAccess& mission);
 
 } // namespace handlers

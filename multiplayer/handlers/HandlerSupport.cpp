@@ -2,12 +2,11 @@
 
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
-#include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 
 namespace handlers {
 
-bool Hosting() { return IsHost(MissionState::Instance()->session.Role()); }
+bool Hosting(const SessionMatch& match) { return IsHost(match.Role()); }
 
 GameObject* ResolveObject(std::uint16_t id)
 {

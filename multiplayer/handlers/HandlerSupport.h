@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "mission/session/SessionAccess.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/MessageTable.h"
 
@@ -35,7 +36,7 @@ struct HandlerLinks {
 
 // This machine hosts: its own client's records were applied by its server, so a client handler
 // leaves them alone.
-bool Hosting();
+bool Hosting(const SessionMatch& match);
 
 // The object a record names (none for 0xFFFF), and the same when it is of type T.
 GameObject* ResolveObject(std::uint16_t id);
@@ -62,10 +63,10 @@ Refusal CheckOwnSlot(std::uint16_t slot, std::uint16_t actor);
 
 // A client's handler: nothing while hosting; otherwise `apply` and its refusal logged.
 template <class R, class Apply>
-auto ClientOnly(Apply apply)
+auto ClientOnly(const SessionAccess& mission, Apply apply)
 {
-    return [apply](protocol::Message& message, const R& record) {
-        if (Hosting())
+    return [match = &mission.match, apply](protocol::Message& message, const R& record) {
+        if (Hosting(*match))
             return;
         if (Refusal why = apply(message, record); !why.empty())
             message.Refuse(std::move(why));

@@ -202,31 +202,31 @@ Refusal ApplyPosition(const protocol::PositionAnswerRecord& record)
 }
 
 template <class R, class Apply>
-void OnClient(protocol::Dispatcher& dispatcher, std::uint8_t id, Apply apply)
+void OnClient(protocol::Dispatcher& dispatcher, const SessionAccess& mission, std::uint8_t id, Apply apply)
 {
-    dispatcher.OnRecord<R>(id, ClientOnly<R>(apply));
+    dispatcher.OnRecord<R>(id, ClientOnly<R>(mission, apply));
 }
 
 } // namespace
 
-void RegisterClientHostWord(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientHostWord(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
-    OnClient<protocol::PlayerCommandRecord>(dispatcher, protocol::PlayerCommand,
+    OnClient<protocol::PlayerCommandRecord>(dispatcher, mission, protocol::PlayerCommand,
                                             [](Message&, const auto& r) { return ApplyJoinSquad(r); });
-    OnClient<protocol::AIAttackRecord>(dispatcher, protocol::AIAttack, [](Message&, const auto& r) { return ApplyAttack(r); });
-    OnClient<protocol::AITargetRecord>(dispatcher, protocol::AITarget, [](Message&, const auto& r) { return ApplyTarget(r); });
-    OnClient<protocol::ObjectValueRecord>(dispatcher, protocol::ObjectValue,
+    OnClient<protocol::AIAttackRecord>(dispatcher, mission, protocol::AIAttack, [](Message&, const auto& r) { return ApplyAttack(r); });
+    OnClient<protocol::AITargetRecord>(dispatcher, mission, protocol::AITarget, [](Message&, const auto& r) { return ApplyTarget(r); });
+    OnClient<protocol::ObjectValueRecord>(dispatcher, mission, protocol::ObjectValue,
                                           [links](Message&, const auto& r) { return ApplyItemDelay(links, r); });
-    OnClient<protocol::SoldierStateRecord>(dispatcher, protocol::SoldierState,
+    OnClient<protocol::SoldierStateRecord>(dispatcher, mission, protocol::SoldierState,
                                            [links](Message& m, const auto& r) { return ApplyCower(links, m, r); });
-    OnClient<protocol::AIPositionRecord>(dispatcher, protocol::AIPosition,
+    OnClient<protocol::AIPositionRecord>(dispatcher, mission, protocol::AIPosition,
                                          [](Message& m, const auto& r) { return ApplyAIPosition(m, r); });
-    OnClient<protocol::EffectRecord>(dispatcher, protocol::Effect, [](Message&, const auto& r) { return ApplyEffect(r); });
-    OnClient<protocol::PositionAnswerRecord>(dispatcher, protocol::PositionAnswer,
+    OnClient<protocol::EffectRecord>(dispatcher, mission, protocol::Effect, [](Message&, const auto& r) { return ApplyEffect(r); });
+    OnClient<protocol::PositionAnswerRecord>(dispatcher, mission, protocol::PositionAnswer,
                                              [](Message&, const auto& r) { return ApplyPosition(r); });
 }
 
-void RegisterHostQuestions(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostQuestions(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     // 54: repeated to the other clients when the object exists.
     dispatcher.OnRecord<protocol::ObjectNoticeRecord>(

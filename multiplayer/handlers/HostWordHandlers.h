@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -12,7 +14,7 @@ struct HandlerLinks;
 // positions, a soldier joining a squad, a loose item's time to vanish, a hit seen at a point and an
 // object's position; and on the host, a client's notice about an object and its question for an
 // object's position.
-void RegisterClientHostWord(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostQuestions(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientHostWord(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostQuestions(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

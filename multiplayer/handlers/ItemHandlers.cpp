@@ -11,7 +11,7 @@
 #include "characters/player/Player.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "multiplayer/protocol/Angles.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/ItemRecords.h"
@@ -177,7 +177,7 @@ Refusal ApplyUse(const HandlerLinks& links, const Message& message, const R& rec
     return {};
 }
 
-Refusal ApplyEndUse(const protocol::EndUseItemRecord& record, std::uint16_t actor)
+Refusal ApplyEndUse(SessionRoster& roster, const protocol::EndUseItemRecord& record, std::uint16_t actor)
 {
     Character* user = nullptr;
     CarriedItem* item = nullptr;
@@ -185,7 +185,7 @@ Refusal ApplyEndUse(const protocol::EndUseItemRecord& record, std::uint16_t acto
         return why;
     // The local player's own items end their use here. A weapon that stopped by itself here
     // (its burst ran out first) still takes the ammunition the user's machine ended with.
-    if (user == MissionState::Instance()->roster.controlledCharacter)
+    if (user == roster.Roster().controlledCharacter)
         return {};
     auto* weapon = dynamic_cast<WeaponItem*>(item);
     if (weapon)
@@ -199,38 +199,40 @@ Refusal ApplyEndUse(const protocol::EndUseItemRecord& record, std::uint16_t acto
 
 } // namespace
 
-void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::UseItemRecord>(
-        protocol::UseItem, ClientOnly<protocol::UseItemRecord>([links](Message& message, const auto& record) {
+        protocol::UseItem, ClientOnly<protocol::UseItemRecord>(mission, [links](Message& message, const auto& record) {
             return ApplyUse(links, message, record, NoPlayer, false);
         }));
     dispatcher.OnRecord<protocol::SecondaryUseRecord>(
-        protocol::SecondaryUse, ClientOnly<protocol::SecondaryUseRecord>([links](Message& message, const auto& record) {
+        protocol::SecondaryUse, ClientOnly<protocol::SecondaryUseRecord>(mission, [links](Message& message, const auto& record) {
             return ApplyUse(links, message, record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::EndUseItemRecord>(
         protocol::EndUseItem,
-        ClientOnly<protocol::EndUseItemRecord>([](Message&, const auto& record) { return ApplyEndUse(record, NoPlayer); }));
+        ClientOnly<protocol::EndUseItemRecord>(mission, [mission](Message&, const auto& record) {
+            return ApplyEndUse(mission.roster, record, NoPlayer);
+        }));
     dispatcher.OnRecord<protocol::GrenadeThrownRecord>(
         protocol::GrenadeThrown,
-        ClientOnly<protocol::GrenadeThrownRecord>([](Message&, const auto& record) { return ApplyThrow(record, NoPlayer); }));
+        ClientOnly<protocol::GrenadeThrownRecord>(mission, [](Message&, const auto& record) { return ApplyThrow(record, NoPlayer); }));
     dispatcher.OnRecord<protocol::SelectItemRecord>(
-        protocol::SelectItem, ClientOnly<protocol::SelectItemRecord>([](Message& message, const auto& record) {
+        protocol::SelectItem, ClientOnly<protocol::SelectItemRecord>(mission, [](Message& message, const auto& record) {
             return ApplySelectItem(message, record, NoPlayer);
         }));
     dispatcher.OnRecord<protocol::WeaponModeRecord>(
-        protocol::WeaponMode, ClientOnly<protocol::WeaponModeRecord>([](Message&, const auto& record) {
+        protocol::WeaponMode, ClientOnly<protocol::WeaponModeRecord>(mission, [](Message&, const auto& record) {
             return ApplyAmmunition(record, NoPlayer);
         }));
     dispatcher.OnRecord<protocol::ExplosiveRemovedRecord>(
         protocol::ExplosiveRemoved,
-        ClientOnly<protocol::ExplosiveRemovedRecord>([](Message&, const auto& record) { return ApplyDetonated(record); }));
+        ClientOnly<protocol::ExplosiveRemovedRecord>(mission, [](Message&, const auto& record) { return ApplyDetonated(record); }));
     // The host placed a bomb: the same bomb here, under the host's identifier, with the time it
     // spent on the way taken off its timer.
     dispatcher.OnRecord<protocol::TimedExplosivePlacedRecord>(
         protocol::TimedExplosive,
-        ClientOnly<protocol::TimedExplosivePlacedRecord>([links](Message& message, const auto& record) -> Refusal {
+        ClientOnly<protocol::TimedExplosivePlacedRecord>(mission, [links](Message& message, const auto& record) -> Refusal {
             TimedChargeItem* charge = nullptr;
             if (Refusal why = ResolveCharge(record, NoPlayer, charge); !why.empty())
                 return why;
@@ -242,7 +244,7 @@ void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         }));
     // The host's word that a vehicle is destroyed: its armour is gone; its driver leaves it.
     dispatcher.OnRecord<protocol::DropItemRecord>(
-        protocol::DropItem, ClientOnly<protocol::DropItemRecord>([](Message&, const auto& record) -> Refusal {
+        protocol::DropItem, ClientOnly<protocol::DropItemRecord>(mission, [](Message&, const auto& record) -> Refusal {
             auto* vehicle = Resolve<VehicleItem>(record.object);
             if (!vehicle)
                 return "object " + Id(record.object) + " is missing or not a vehicle";
@@ -251,7 +253,7 @@ void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         }));
 }
 
-void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnPair<protocol::UseItemRecord>(HostPair<protocol::UseItemRecord>(
         links, [links](Message& message, const auto& record, std::uint16_t actor) {
@@ -262,7 +264,9 @@ void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
             return ApplyUse(links, message, record, actor, true);
         }));
     dispatcher.OnPair<protocol::EndUseItemRecord>(HostPair<protocol::EndUseItemRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyEndUse(record, actor); }));
+        links, [mission](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyEndUse(mission.roster, record, actor);
+        }));
     dispatcher.OnPair<protocol::GrenadeThrownRecord>(HostPair<protocol::GrenadeThrownRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyThrow(record, actor); }));
     dispatcher.OnPair<protocol::SelectItemRecord>(HostPair<protocol::SelectItemRecord>(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -20,7 +22,7 @@ inline constexpr float kLongestHold = 60.0f;
 // The fastest view turn a record may carry, in radians a second.
 inline constexpr float kFastestTurn = 100.0f;
 
-void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

@@ -3,7 +3,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "items/ItemDefinition.h"
-#include "mission/MissionState.h"
+#include "mission/session/SessionLevel.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 
 namespace handlers {
@@ -65,12 +65,10 @@ std::string KillMessageText(const std::string& victim, const std::string* killer
     return victim + " killed by " + *killer;
 }
 
-void ShowKillMessage(Character* victim, Character* killer, const char* weaponName, bool byVehicle,
-                     bool teamKill)
+void ShowKillMessage(const SessionLevel& level, Character* victim, Character* killer, const char* weaponName,
+                     bool byVehicle, bool teamKill)
 {
-    const MissionState* mission = MissionState::Instance();
-    const ItemDefinition* weapon =
-        weaponName && weaponName[0] && mission->findItemDefinition ? mission->findItemDefinition(weaponName) : nullptr;
+    const ItemDefinition* weapon = weaponName && weaponName[0] ? level.FindItemDefinition(weaponName) : nullptr;
     const std::string killerName = KillName(killer);
     const std::string line = KillMessageText(KillName(victim), killer ? &killerName : nullptr, weapon, byVehicle,
                                              teamKill, killer && killer == victim);

@@ -3,6 +3,7 @@
 #include <string>
 
 class Character;
+class SessionLevel;
 struct ItemDefinition;
 
 // The line that announces a death in a multiplayer game.
@@ -19,7 +20,8 @@ std::string KillMessageText(const std::string& victim, const std::string* killer
                             bool byVehicle, bool teamKill, bool suicide);
 
 // Builds the line for the two characters and the weapon's name and shows it for 5000 ms.
-void ShowKillMessage(Character* victim, Character* killer, const char* weaponName, bool byVehicle,
-                     bool teamKill);
+// The weapon's definition is looked up in the level's item definitions.
+void ShowKillMessage(const SessionLevel& level, Character* victim, Character* killer, const char* weaponName,
+                     bool byVehicle, bool teamKill);
 
 } // namespace handlers

@@ -1,7 +1,8 @@
 #include "multiplayer/handlers/MapHandlers.h"
 
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/session/MissionSession.h"
+#include "mission/session/SessionMatch.h"
 #include "mission/save/SaveGameReader.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ServerSettings.h"
@@ -24,7 +25,7 @@ void MapChanges::Take(const std::string& map, std::uint32_t time)
     pending = lastMap;
 }
 
-void TakeServerMap(const ServerSettings& settings)
+void TakeServerMap(const ServerSettings& settings, SessionMatch& match)
 {
     if (NetworkServer::IsActive())
         return;
@@ -35,10 +36,10 @@ void TakeServerMap(const ServerSettings& settings)
         LogToEngine("<Network/Client> Refused the host's map \"%s\": not a path inside the game's folder", map.c_str());
         return;
     }
-    MissionState* mission = MissionState::Instance();
-    if (mission->IsLevelLoaded())
+    if (match.IsLevelLoaded())
         return;
-    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", map.c_str());
+    MissionSession& session = match.Session();
+    std::snprintf(session.missionFile, sizeof session.missionFile, "%s", map.c_str());
 }
 
 void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes)
@@ -55,18 +56,17 @@ void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes)
     });
 }
 
-void ApplyPendingMapChange(MapChanges& changes)
+void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match)
 {
     if (changes.pending.empty())
         return;
     // A level that is loading (its download waits turn this loop) is not unloaded under the
     // loader's feet: the change waits until the level runs.
-    const MissionState* mission = MissionState::Instance();
-    if (mission->IsLevelPresent() && !mission->IsLevelRunning())
+    if (match.IsLevelPresent() && !match.IsLevelRunning())
         return;
     const std::string map = std::move(changes.pending);
     changes.pending.clear();
-    MissionState::Instance()->ClientChangeMap(map.c_str());
+    match.ClientChangeMap(map.c_str());
 }
 
 } // namespace handlers

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class SessionMatch;
 struct ServerSettings;
 
 namespace protocol {
@@ -28,11 +29,11 @@ struct MapChanges {
 
 // A client's copy of the host's settings names the map the host plays: the mission file of a
 // client that has no level yet (a path outside the game's folder is refused with a log line).
-void TakeServerMap(const ServerSettings& settings);
+void TakeServerMap(const ServerSettings& settings, SessionMatch& match);
 
 void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes);
 // Runs the change the loop left pending; one that comes while a level loads is held until the
 // level runs.
-void ApplyPendingMapChange(MapChanges& changes);
+void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match);
 
 } // namespace handlers

@@ -2,7 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 #include "mission/commands/CommandNetwork.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
@@ -47,20 +48,25 @@ std::string SlotName(int slot)
 
 // A player's slot takes over the squads its previous slot held in the game the host loaded, and
 // is marked loaded; the notice waits while the game waits for everybody.
-void ApplyFinishedLoading(const FinishedLoadingRecord& record)
+void ApplyFinishedLoading(const SessionAccess& mission, const FinishedLoadingRecord& record)
 {
-    MissionState* mission = MissionState::Instance();
     if (record.previousSlot >= 0)
-        mission->ReassignPlayerSlot(record.previousSlot, record.slot, record.flag == NoMember ? -1 : int(record.flag),
-                                    false);
-    mission->session.match.loaded[record.slot] = true;
-    if (!mission->session.match.waitingToStart)
+        mission.roster.ReassignPlayerSlot(record.previousSlot, record.slot,
+                                          record.flag == NoMember ? -1 : int(record.flag), false);
+    MatchStart& match = mission.match.Session().match;
+    match.loaded[record.slot] = true;
+    if (!match.waitingToStart)
         Application::Instance()->ShowMessage(3000, "%s has finished loading.", SlotName(record.slot).c_str());
 }
 
 } // namespace
 
 // --- What the host sends ---
+
+bool MatchSends::Hosting() const
+{
+    return match && handlers::Hosting(*match);
+}
 
 template <class R>
 void MatchSends::ToClients(const R& record)
@@ -113,9 +119,9 @@ std::uint16_t MatchSends::OwnSlot() const
 void MatchSends::SendLevelLoaded(std::uint8_t memberIndex, int previousSlot)
 {
     const std::uint16_t slot = OwnSlot();
-    if (slot >= PlayerSlots)
+    if (slot >= PlayerSlots || !match)
         return;
-    MissionState::Instance()->session.match.loaded[slot] = true;
+    match->Session().match.loaded[slot] = true;
     ClientSendFinishedLoading(memberIndex, previousSlot, slot);
 }
 
@@ -130,26 +136,26 @@ void MatchSends::ClientSendFinishedLoading(std::uint8_t memberIndex, int previou
     toServer(bytes.data(), bytes.size(), FindMessage(FinishedLoading)->send);
 }
 
-void GreetJoiningPlayer(const HandlerLinks& links, std::uint16_t slot)
+void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission, std::uint16_t slot)
 {
-    MissionState* mission = MissionState::Instance();
-    if (mission->session.missionRunning && links.toPlayer) {
+    MissionSession& session = mission.match.Session();
+    if (session.missionRunning && links.toPlayer) {
         const std::vector<std::uint8_t> running = FromHost(IdOnlyRecord<MissionRunning>{}, links);
         links.toPlayer(running.data(), running.size(), slot, FindMessage(MissionRunning)->sendToClients);
     }
     // The game stays as it is: paused, and waiting for its players.
-    if (mission->controls.paused && Hosting())
+    if (mission.match.IsPaused() && Hosting(mission.match))
         SendToAll(links, FromHost(PauseRecord{.flag = 1}, links), Pause);
-    if (mission->session.match.waitingToStart) {
+    if (session.match.waitingToStart) {
         Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
         SendToAll(links, FromHost(UnpauseToStartRecord{.flag = 1}, links), UnpauseToStart);
     }
 }
 
-void FinishLoadingRunningGame(MatchSends& sends, std::int64_t quickSaveId, std::uint16_t quickSaveNumber)
+void FinishLoadingRunningGame(MatchSends& sends, const SessionAccess& mission, std::int64_t quickSaveId,
+                              std::uint16_t quickSaveNumber)
 {
-    MissionState* mission = MissionState::Instance();
-    if (!mission->session.match.waitingToStart) {
+    if (!mission.match.Session().match.waitingToStart) {
         sends.SendLevelLoaded(NoMember, -1);
         return;
     }
@@ -174,83 +180,82 @@ void FinishLoadingRunningGame(MatchSends& sends, std::int64_t quickSaveId, std::
         Application::Instance()->ShowMessageText(6000, NoPlaceNotice);
         return;
     }
-    mission->ReassignPlayerSlot(previousSlot, slot, member == NoMember ? -1 : int(member), true);
+    mission.roster.ReassignPlayerSlot(previousSlot, slot, member == NoMember ? -1 : int(member), true);
     sends.SendLevelLoaded(member, previousSlot);
-    if (MissionNetwork* network = mission->GetNetwork())
+    if (MissionNetwork* network = mission.match.GetNetwork())
         if (CommandNetwork* commands = network->Commands())
             commands->ClientRequestTeamChange(team, -1);
-    mission->controls.paused = false;
+    mission.match.SetPaused(false);
 }
 
 // --- The client's loop ---
 
-void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnRecord<StartCountdownRecord>(
-        StartCountdown, ClientOnly<StartCountdownRecord>([links](Message& message, const auto& record) {
+        StartCountdown, ClientOnly<StartCountdownRecord>(mission, [links, mission](Message& message, const auto& record) {
             if (record.milliseconds > MatchStart::LongestCountdownMs)
                 return Refusal("a countdown of " + std::to_string(record.milliseconds) + " ms is longer than " +
                                std::to_string(MatchStart::LongestCountdownMs));
-            MissionState* mission = MissionState::Instance();
             const auto transit = std::uint32_t(std::lround(TransitSeconds(links, message) * 1000.0f));
-            mission->SetStartCountdown(MatchStart::EndAfter(mission->SessionNow(), record.milliseconds, transit));
+            mission.match.SetStartCountdown(MatchStart::EndAfter(mission.match.SessionNow(), record.milliseconds, transit));
             return Refusal();
         }));
     dispatcher.OnRecord<GameClockValueRecord>(
-        GameClockValue, ClientOnly<GameClockValueRecord>([](Message&, const auto& record) {
+        GameClockValue, ClientOnly<GameClockValueRecord>(mission, [mission](Message&, const auto& record) {
             if (record.value < 0.0f)
                 return Refusal("a game clock below 0");
-            MissionState::Instance()->level.gameClock = record.value;
+            mission.match.SetGameClock(record.value);
             return Refusal();
         }));
     dispatcher.OnRecord<IdOnlyRecord<MissionRunning>>(
-        MissionRunning, ClientOnly<IdOnlyRecord<MissionRunning>>([](Message&, const auto&) {
-            MissionState::Instance()->session.missionRunning = true;
+        MissionRunning, ClientOnly<IdOnlyRecord<MissionRunning>>(mission, [mission](Message&, const auto&) {
+            mission.match.Session().missionRunning = true;
             return Refusal();
         }));
-    dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>([](Message&, const auto& record) {
-        MissionState::Instance()->controls.paused = record.flag != 0;
+    dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>(mission, [mission](Message&, const auto& record) {
+        mission.match.SetPaused(record.flag != 0);
         Application::Instance()->ShowMessageText(5000, record.flag ? "Game paused by server." : "Game unpaused by server.");
         return Refusal();
     }));
     dispatcher.OnRecord<UnpauseToStartRecord>(
-        UnpauseToStart, ClientOnly<UnpauseToStartRecord>([](Message&, const auto& record) {
-            MissionState::Instance()->session.match.waitingToStart = record.flag != 0;
+        UnpauseToStart, ClientOnly<UnpauseToStartRecord>(mission, [mission](Message&, const auto& record) {
+            mission.match.Session().match.waitingToStart = record.flag != 0;
             return Refusal();
         }));
     dispatcher.OnRecord<FinishedLoadingRecord>(
-        FinishedLoading, ClientOnly<FinishedLoadingRecord>([](Message&, const auto& record) {
-            ApplyFinishedLoading(record);
+        FinishedLoading, ClientOnly<FinishedLoadingRecord>(mission, [mission](Message&, const auto& record) {
+            ApplyFinishedLoading(mission, record);
             return Refusal();
         }));
-    dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>([](Message&, const auto&) {
-        MissionState* mission = MissionState::Instance();
-        mission->session.match.endRequested = true;
+    dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>(mission, [mission](Message&, const auto&) {
+        mission.match.Session().match.endRequested = true;
         // The host's game has ended: this player's ends with it, with the result the mode gives
         // him, as the host's did; the intermission follows with the host's map cycle.
-        if (mission->IsLevelPresent() && mission->GetMissionResult() == MissionState::Running) {
-            mission->SetMissionResult(mission->gameMode ? mission->gameMode->DecideResult() : int(MissionState::Lost));
+        if (mission.match.IsLevelPresent() && mission.match.GetMissionResult() == MissionResult::Running) {
+            GameMode* mode = mission.match.Mode();
+            mission.match.SetMissionResult(mode ? mode->DecideResult() : int(MissionResult::Lost));
             LogToEngine("<Network/Client> The server has ended the game");
         }
         return Refusal();
     }));
     dispatcher.OnRecord<IdOnlyRecord<ClearFlag>>(ClearFlag,
-                                                 ClientOnly<IdOnlyRecord<ClearFlag>>([](Message&, const auto&) {
-                                                     MissionState::Instance()->session.match.endRequested = false;
+                                                 ClientOnly<IdOnlyRecord<ClearFlag>>(mission, [mission](Message&, const auto&) {
+                                                     mission.match.Session().match.endRequested = false;
                                                      return Refusal();
                                                  }));
 }
 
 // --- The host's loop ---
 
-void RegisterHostMatch(Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostMatch(Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     // A player speaks only for its own slot: another slot's squads are not its to take.
     dispatcher.OnPair<FinishedLoadingRecord>(
-        HostPair<FinishedLoadingRecord>(links, [](Message&, const FinishedLoadingRecord& record, std::uint16_t actor) {
+        HostPair<FinishedLoadingRecord>(links, [mission](Message&, const FinishedLoadingRecord& record, std::uint16_t actor) {
             if (Refusal why = CheckOwnSlot(record.slot, actor); !why.empty())
                 return why;
-            ApplyFinishedLoading(record);
+            ApplyFinishedLoading(mission, record);
             LogToEngine("<Network/Server> Player slot %u has finished loading", unsigned(record.slot));
             return Refusal();
         }));

@@ -24,7 +24,10 @@ public:
                                         const protocol::SendParameters& parameters)>;
 
     MatchSends() = default;
-    MatchSends(HandlerLinks links, ToServer toServer) : links(std::move(links)), toServer(std::move(toServer)) {}
+    MatchSends(HandlerLinks links, ToServer toServer, SessionMatch& match)
+        : links(std::move(links)), toServer(std::move(toServer)), match(&match)
+    {
+    }
 
     void ServerSendMissionRunning() override;
     void ServerSendPause(bool paused) override;
@@ -44,21 +47,25 @@ private:
     template <class R>
     void ToClients(const R& record);
 
+    bool Hosting() const;
+
     HandlerLinks links;
     ToServer toServer;
+    SessionMatch* match = nullptr;
 };
 
 // A player whose data arrived joins the game as it stands: the mission runs (to that player), the
 // game is paused and waits for its players to load (to every player, the notice shown here too).
-void GreetJoiningPlayer(const HandlerLinks& links, std::uint16_t slot);
+void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission, std::uint16_t slot);
 
 // A client has loaded the host's running game: the host learns that its player has loaded the
 // level. While the game waits for its players (the host loaded a saved game), the player first
 // takes back his place in it, named by the quick-save identifier file, asks for his team again
 // and leaves the pause; without that file he only learns that he enters when the game starts.
-void FinishLoadingRunningGame(MatchSends& sends, std::int64_t quickSaveId, std::uint16_t quickSaveNumber);
+void FinishLoadingRunningGame(MatchSends& sends, const SessionAccess& mission, std::int64_t quickSaveId,
+                              std::uint16_t quickSaveNumber);
 
-void RegisterClientMatch(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostMatch(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientMatch(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostMatch(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

@@ -4,7 +4,7 @@
 #include "characters/ai/Soldier.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
@@ -113,10 +113,10 @@ void HostPair(NetworkServer& server, Message& message, const R& record, Apply ap
 
 } // namespace
 
-float RelayRadius(const protocol::MessageRow& row)
+float RelayRadius(const protocol::MessageRow& row, const SessionLevel& level)
 {
-    const MissionState* mission = MissionState::Instance();
-    const float far = mission && mission->level.camera ? mission->level.camera->GetFar() : 0.0f;
+    Camera* camera = level.LevelCamera();
+    const float far = camera ? camera->GetFar() : 0.0f;
     return far + float(row.relayMargin);
 }
 
@@ -130,18 +130,17 @@ RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, co
     return RelayChoice::Skip;
 }
 
-void RelayByDistance(NetworkServer& server, const std::uint8_t* data, std::size_t length, std::uint16_t sender,
-                     platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
-                     const Vector3& position, float radius)
+void RelayByDistance(NetworkServer& server, SessionRoster& roster, const std::uint8_t* data, std::size_t length,
+                     std::uint16_t sender, platform::net::PacketPriority priority,
+                     platform::net::PacketReliability reliability, const Vector3& position, float radius)
 {
     Application* application = Application::Instance();
-    const MissionState* mission = MissionState::Instance();
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot) {
         if (slot == sender || !application->IsPlayerSlotInUse(slot))
             continue;
         bool owns = false;
         std::vector<Vector3> members;
-        for (const auto& squad : mission->roster.squads) {
+        for (const auto& squad : roster.Roster().squads) {
             if (!squad || squad->playerSlot != slot)
                 continue;
             owns = true;
@@ -162,35 +161,35 @@ void RelayByDistance(NetworkServer& server, const std::uint8_t* data, std::size_
     }
 }
 
-void RegisterClientMovement(protocol::Dispatcher& dispatcher)
+void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAccess& mission)
 {
     // The host's own client applied its own records when it sent them, and its server applies
     // everybody else's: the session's role says whether this machine hosts.
-    dispatcher.OnRecord<protocol::PlayerMovingRecord>(protocol::PlayerMoving, [](Message& message, const auto& record) {
-        if (!Hosting() && !ApplyPlayerMove(message, record, record.movement[0], record.movement[1]))
+    dispatcher.OnRecord<protocol::PlayerMovingRecord>(protocol::PlayerMoving, [mission](Message& message, const auto& record) {
+        if (!Hosting(mission.match) && !ApplyPlayerMove(message, record, record.movement[0], record.movement[1]))
             message.Refuse("its character is missing or dead");
     });
-    dispatcher.OnRecord<protocol::PlayerStandingRecord>(protocol::PlayerStanding, [](Message& message, const auto& record) {
-        if (!Hosting() && !ApplyPlayerMove(message, record, 0.0f, 0.0f))
+    dispatcher.OnRecord<protocol::PlayerStandingRecord>(protocol::PlayerStanding, [mission](Message& message, const auto& record) {
+        if (!Hosting(mission.match) && !ApplyPlayerMove(message, record, 0.0f, 0.0f))
             message.Refuse("its character is missing or dead");
     });
     dispatcher.OnRecord<protocol::SquadMemberUpdateRecord>(protocol::SquadMemberUpdate,
-                                                           [](Message& message, const auto& record) {
-        if (!Hosting() && !ApplyMemberMove(message, record))
+                                                           [mission](Message& message, const auto& record) {
+        if (!Hosting(mission.match) && !ApplyMemberMove(message, record))
             message.Refuse("its soldier is missing or dead");
     });
-    dispatcher.OnRecord<protocol::SquadMemberMoveRecord>(protocol::SquadMemberMove, [](Message& message, const auto& record) {
-        if (!Hosting() && !ApplyMemberMove(message, record))
+    dispatcher.OnRecord<protocol::SquadMemberMoveRecord>(protocol::SquadMemberMove, [mission](Message& message, const auto& record) {
+        if (!Hosting(mission.match) && !ApplyMemberMove(message, record))
             message.Refuse("its soldier is missing or dead");
     });
 }
 
-void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server)
+void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission)
 {
-    auto byDistance = [&server](Message& message, const auto& record) {
+    auto byDistance = [&server, mission](Message& message, const auto& record) {
         const protocol::MessageRow& row = *message.row;
-        RelayByDistance(server, message.data, message.length, message.sender, row.send.priority, RelayReliability(row),
-                        record.position, RelayRadius(row));
+        RelayByDistance(server, mission.roster, message.data, message.length, message.sender, row.send.priority,
+                        RelayReliability(row), record.position, RelayRadius(row, mission.level));
     };
     auto toOthers = [&server](Message& message, const auto&) {
         server.SendToAllExcept(message.data, message.length, message.sender, message.row->send.priority,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Vector.h"
+#include "mission/session/SessionAccess.h"
 #include "platform/net/NetTypes.h"
 
 class NetworkServer;
@@ -18,12 +19,12 @@ struct MessageRow;
 // both loops, and the host's relay of player movement to the players near enough to see it.
 namespace handlers {
 
-void RegisterClientMovement(protocol::Dispatcher& dispatcher);
-void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server);
+void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAccess& mission);
+void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission);
 
 // How far from a moving character its record reaches: the in-game camera's far distance (none
 // before a level has a camera) and the row's margin.
-float RelayRadius(const protocol::MessageRow& row);
+float RelayRadius(const protocol::MessageRow& row, const SessionLevel& level);
 
 // Whether one player gets a moving character's record: a player with squads only when one of its
 // members is within the radius (then on channel 0); a player without squads (a spectator) always,
@@ -33,8 +34,8 @@ RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, co
 
 // Sends the record to every player but the sender whom ChooseRelay lets have it, from the running
 // mission's squads.
-void RelayByDistance(NetworkServer& server, const std::uint8_t* data, std::size_t length, std::uint16_t sender,
-                     platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
-                     const Vector3& position, float radius);
+void RelayByDistance(NetworkServer& server, SessionRoster& roster, const std::uint8_t* data, std::size_t length,
+                     std::uint16_t sender, platform::net::PacketPriority priority,
+                     platform::net::PacketReliability reliability, const Vector3& position, float radius);
 
 } // namespace handlers

@@ -4,10 +4,9 @@
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameReader.h"
-#include "mission/spectators/Spectators.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/protocol/Dispatcher.h"
@@ -59,16 +58,16 @@ void SendSquad(NetworkServer& server, const SquadData& data, std::uint8_t id, st
 
 // The host's answer to a squad request: the squad of the sender's slot, made here; the requester
 // learns of every other player's squad first, then of its own, and the others of the new one.
-void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& message,
+void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const SessionAccess& mission, Message& message,
                     const protocol::SquadRequestRecord& record)
 {
-    MissionState* mission = MissionState::Instance();
+    SessionRoster& roster = mission.roster;
     const std::uint16_t slot = message.sender;
     if (slot >= protocol::PlayerSlots)
         return message.Refuse("its sender has no player slot");
-    if (!mission->IsLevelRunning())
+    if (!mission.match.IsLevelRunning())
         return message.Refuse("no level runs");
-    if (spectators::IsForcedSpectator(*mission, slot)) {
+    if (roster.IsForcedSpectator(slot)) {
         // His client may not know yet (a record lost with the old map): told again, he watches.
         const protocol::MessageRow* row = protocol::FindMessage(protocol::ForceSpectator);
         const std::vector<std::uint8_t> order =
@@ -85,10 +84,10 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& me
         return message.Refuse(reason);
     // The host chooses the side: the team asked for when the game mode lets the player take it,
     // else the one the mode gives a new player. Every copy learns it with the squad.
-    if (setup.team == 0 || !mission->CanSelectTeam(setup.team))
-        setup.team = decltype(setup.team)(mission->ChooseTeam());
+    if (setup.team == 0 || !roster.CanSelectTeam(setup.team))
+        setup.team = decltype(setup.team)(roster.ChooseTeam());
     const bool own = slot == ownClient.GetPlayerIndex();
-    Squad* squad = mission->AddRemoteSquad(own, setup, slot, nullptr, 0);
+    Squad* squad = roster.AddRemoteSquad(own, setup, slot, nullptr, 0);
     if (!squad) {
         LogToEngine("**********************************************************************");
         LogToEngine("ServerReceiveNewAIGroupRequest: the squad of player %u was not created", unsigned(slot));
@@ -113,7 +112,7 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& me
                 server.SendToPlayer(place.data(), place.size(), slot, placeRow->sendToClients.priority,
                                     placeRow->sendToClients.reliability);
     };
-    for (const auto& other : mission->roster.squads)
+    for (const auto& other : roster.Roster().squads)
         if (other && other.get() != squad && other->playerSlot >= 0 && other->playerSlot < protocol::PlayerSlots) {
             SendSquad(server, DescribeSquad(*other), protocol::SquadAdded, slot, false);
             sendPlaces(*other, false);
@@ -126,7 +125,7 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, Message& me
 }
 
 // A squad the host made, on a client that does not host (the host made it already).
-void OnSquadAdded(NetworkClient& client, Message& message, bool own)
+void OnSquadAdded(NetworkClient& client, SessionRoster& roster, Message& message, bool own)
 {
     if (NetworkServer::IsActive())
         return;
@@ -137,7 +136,7 @@ void OnSquadAdded(NetworkClient& client, Message& message, bool own)
     // A squad this copy has already (the same owner and members): brought by the running game
     // from the host, or told again after a respawn made its items anew. Its objects take the
     // host's identifiers.
-    for (const auto& known : MissionState::Instance()->roster.squads)
+    for (const auto& known : roster.Roster().squads)
         if (known && !own && known->playerSlot == data.slot && DescribeSquad(*known).ids == data.ids) {
             NameSquadObjects(*known, data);
             LogToEngine("<Network/Client> Squad of player %u arrived with %d members (known already)",
@@ -146,7 +145,7 @@ void OnSquadAdded(NetworkClient& client, Message& message, bool own)
         }
     if (own != (data.slot == client.GetPlayerIndex()))
         return message.Refuse(own ? "its slot is another player's" : "its slot is this player's own");
-    Squad* squad = MissionState::Instance()->AddRemoteSquad(own, data.setup, data.slot, data.ids.data(), int(data.ids.size()));
+    Squad* squad = roster.AddRemoteSquad(own, data.setup, data.slot, data.ids.data(), int(data.ids.size()));
     if (!squad)
         return message.Refuse("the slot has a squad already");
     NameSquadObjects(*squad, data);
@@ -292,17 +291,20 @@ std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad)
     return places;
 }
 
-void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient)
+void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient,
+                        const SessionAccess& mission)
 {
-    dispatcher.OnPair<protocol::SquadRequestRecord>([&server, &ownClient](Message& message, const auto& record) {
-        OnSquadRequest(server, ownClient, message, record);
+    dispatcher.OnPair<protocol::SquadRequestRecord>([&server, &ownClient, mission](Message& message, const auto& record) {
+        OnSquadRequest(server, ownClient, mission, message, record);
     });
 }
 
-void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client)
+void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const SessionAccess& mission)
 {
-    dispatcher.On(protocol::SquadAdded, [&client](Message& message) { OnSquadAdded(client, message, false); });
-    dispatcher.On(protocol::OwnSquadAdded, [&client](Message& message) { OnSquadAdded(client, message, true); });
+    dispatcher.On(protocol::SquadAdded,
+                  [&client, mission](Message& message) { OnSquadAdded(client, mission.roster, message, false); });
+    dispatcher.On(protocol::OwnSquadAdded,
+                  [&client, mission](Message& message) { OnSquadAdded(client, mission.roster, message, true); });
 }
 
 } // namespace handlers

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mission/rules/SquadSetup.h"
+#include "mission/session/SessionAccess.h"
 
 class NetworkClient;
 class NetworkServer;
@@ -51,7 +52,8 @@ void NameSquadObjects(Squad& squad, const SquadData& data);
 // places, and his movement records then carry them to everybody.
 std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad);
 
-void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient);
-void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client);
+void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient,
+                        const SessionAccess& mission);
+void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const SessionAccess& mission);
 
 } // namespace handlers

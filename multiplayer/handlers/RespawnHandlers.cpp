@@ -1,7 +1,7 @@
 #include "multiplayer/handlers/RespawnHandlers.h"
 
 #include "characters/player/Player.h"
-#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/protocol/CombatRecords.h"
@@ -16,24 +16,24 @@ namespace {
 
 // A player may bring back only its own squad, only once it is beaten and its respawn time has
 // come: a client's early or forged request changes nothing.
-Refusal RespawnSquad(const HandlerLinks& links, const protocol::SquadRespawnRecord& record, std::uint16_t sender)
+Refusal RespawnSquad(const HandlerLinks& links, SessionRoster& roster, const protocol::SquadRespawnRecord& record,
+                     std::uint16_t sender)
 {
-    MissionState* mission = MissionState::Instance();
     auto* squad = Resolve<Squad>(record.squad);
     const std::string name = "squad " + std::to_string(record.squad);
     if (!squad)
         return name + " is missing or not a squad";
     if (squad->playerSlot != int(sender))
         return name + " is not player " + std::to_string(sender) + "'s";
-    if (!mission->IsSquadDefeated(squad))
+    if (!roster.IsSquadDefeated(squad))
         return name + " still fights";
-    if (!mission->IsRespawnWaitOver(squad))
+    if (!roster.IsRespawnWaitOver(squad))
         return name + " asked before its respawn time";
     std::vector<Player*> fallen;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         if (Player* member = squad->GetMember(i); member && member->health <= 0)
             fallen.push_back(member);
-    mission->RespawnSquad(squad);
+    roster.RespawnSquad(squad);
     // Every client brings back the same soldiers with their set-up's items; the host's own client
     // shares its level and leaves the record alone.
     const protocol::MessageRow* row = protocol::FindMessage(protocol::RespawnCharacter);
@@ -58,11 +58,11 @@ Refusal RespawnSquad(const HandlerLinks& links, const protocol::SquadRespawnReco
 
 } // namespace
 
-void RegisterHostRespawn(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostRespawn(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::SquadRespawnRecord>(
-        protocol::SquadRespawn, [links](protocol::Message& message, const protocol::SquadRespawnRecord& record) {
-            if (Refusal why = RespawnSquad(links, record, message.sender); !why.empty())
+        protocol::SquadRespawn, [links, mission](protocol::Message& message, const protocol::SquadRespawnRecord& record) {
+            if (Refusal why = RespawnSquad(links, mission.roster, record, message.sender); !why.empty())
                 message.Refuse(std::move(why));
         });
 }

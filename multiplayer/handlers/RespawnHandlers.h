@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -10,6 +12,6 @@ namespace handlers {
 
 struct HandlerLinks;
 
-void RegisterHostRespawn(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterHostRespawn(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

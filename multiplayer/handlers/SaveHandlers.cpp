@@ -5,7 +5,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/session/MissionSession.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameLayout.h"
@@ -38,32 +39,33 @@ void SendTo(NetworkServer& server, std::uint16_t slot, const R& record, std::uin
 
 // The running game to the player who asked: the game in memory, then what is left of the start
 // countdown (0 when none runs) and the game clock.
-void OnGameStateRequest(NetworkServer& server, Message& message)
+void OnGameStateRequest(NetworkServer& server, const SessionAccess& mission, Message& message)
 {
-    MissionState* mission = MissionState::Instance();
     const std::uint16_t slot = message.sender;
     if (slot >= protocol::PlayerSlots)
         return message.Refuse("its sender has no player slot");
-    if (!mission->IsLevelLoaded() || !mission->IsLevelRunning())
+    if (!mission.match.IsLevelLoaded() || !mission.match.IsLevelRunning())
         return message.Refuse("no level runs");
     std::vector<std::uint8_t> save;
     try {
-        save = mission->SaveToMemory(SaveGameLayout::MissionKind);
+        save = mission.saves.SaveToMemory(SaveGameLayout::MissionKind);
     } catch (const q3DError& error) {
         LogToEngine("<Network/Server> The running game could not be saved for player %u: %s", unsigned(slot),
                     error.GetText());
         return message.Refuse("the running game could not be saved");
     }
+    const NetworkSaveState& saves = mission.saves.SaveState();
     const std::vector<std::uint8_t> bytes =
-        QuickSaveDownloadBytes(save, QuickSaveName, mission->networkSaves.quickSaveId,
-                               mission->networkSaves.quickSaveNumber, slot);
+        QuickSaveDownloadBytes(save, QuickSaveName, saves.quickSaveId, saves.quickSaveNumber, slot);
     const protocol::MessageRow* row = protocol::FindMessage(protocol::QuickSaveDownload);
     server.SendToPlayer(bytes.data(), bytes.size(), slot, row->sendToClients.priority, row->sendToClients.reliability);
-    SendTo(server, slot, protocol::StartCountdownRecord{.milliseconds = mission->session.match.Remaining(mission->SessionNow())},
+    SendTo(server, slot,
+           protocol::StartCountdownRecord{
+               .milliseconds = mission.match.Session().match.Remaining(mission.match.SessionNow())},
            server.GetTime());
-    SendTo(server, slot, protocol::GameClockValueRecord{.value = mission->level.gameClock});
+    SendTo(server, slot, protocol::GameClockValueRecord{.value = mission.match.GameClock()});
     LogToEngine("<Network/Server> Sent the running game to player %u: %zu bytes", unsigned(slot), save.size());
-    NetworkSaves::LogSquads(*mission, "<Network/Server> Running game:");
+    mission.saves.LogSquads("<Network/Server> Running game:");
 
 }
 
@@ -84,10 +86,10 @@ void OnAutoSaveRequest(NetworkServer& server, Message& message)
 
 // A running game from the host, kept until the loop has ended; one that comes while another is
 // pending or being loaded waits in the queue.
-void OnQuickSaveDownload(NetworkClient& client, SaveDownloads& downloads, Message& message,
-                         const protocol::QuickSaveDownloadRecord& record)
+void OnQuickSaveDownload(NetworkClient& client, const SessionAccess& mission, SaveDownloads& downloads,
+                         Message& message, const protocol::QuickSaveDownloadRecord& record)
 {
-    if (Hosting())
+    if (Hosting(mission.match))
         return;
     if (downloads.gamePending || downloads.applying) {
         if (!message.packet)
@@ -108,11 +110,10 @@ void OnQuickSaveDownload(NetworkClient& client, SaveDownloads& downloads, Messag
 
 // The host's automatic save, written only when the record holds exactly its size and that many
 // bytes; the download is over either way.
-void OnAutoSave(Message& message, const protocol::AutoSaveRecord& record)
+void OnAutoSave(const SessionAccess& mission, Message& message, const protocol::AutoSaveRecord& record)
 {
-    if (Hosting())
+    if (Hosting(mission.match))
         return;
-    MissionState* mission = MissionState::Instance();
     std::vector<std::uint8_t> file;
     if (record.File(file)) {
         std::string reason;
@@ -122,23 +123,23 @@ void OnAutoSave(Message& message, const protocol::AutoSaveRecord& record)
         message.Refuse("its size does not match the " + std::to_string(record.content.bytes.size()) +
                        " bytes it holds");
     }
-    mission->session.downloadFinished = true;
+    mission.match.Session().downloadFinished = true;
 }
 
 // The local player's place in the host's quick save: the record's last two bytes, the member the
 // player controls (255 for none) and the player's team.
-void OnQuickSaveInfo(Message& message, const protocol::QuickSaveInfoRecord& record)
+void OnQuickSaveInfo(const SessionAccess& mission, Message& message, const protocol::QuickSaveInfoRecord& record)
 {
-    if (Hosting())
+    if (Hosting(mission.match))
         return;
-    MissionState* mission = MissionState::Instance();
+    const MissionRoster& roster = mission.roster.Roster();
     std::uint8_t member = 255;
-    if (const Squad* squad = mission->roster.localSquad)
+    if (const Squad* squad = roster.localSquad)
         for (int i = 0; i < squad->GetMemberCount() && i < SquadSetup::MemberCount; ++i)
-            if (squad->GetMember(i) == mission->roster.controlledCharacter)
+            if (squad->GetMember(i) == roster.controlledCharacter)
                 member = std::uint8_t(i);
     const std::uint8_t bytes[4] = {std::uint8_t(record.slot & 0xFF), std::uint8_t(record.slot >> 8), member,
-                                   mission->roster.localTeam};
+                                   roster.localTeam};
     const std::string path = NetworkSaves::IdentifierFilePath(record.saveId, std::uint16_t(record.value & 0xFFFF));
     std::string reason;
     if (!NetworkSaves::WriteWholeFile(path, bytes, sizeof bytes, reason))
@@ -161,51 +162,56 @@ std::vector<std::uint8_t> QuickSaveDownloadBytes(const std::vector<std::uint8_t>
     return protocol::Encode(record, protocol::QuickSaveDownload);
 }
 
-void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server)
+void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission)
 {
-    dispatcher.On(protocol::GameStateRequest, [&server](Message& message) { OnGameStateRequest(server, message); });
+    dispatcher.On(protocol::GameStateRequest,
+                  [&server, mission](Message& message) { OnGameStateRequest(server, mission, message); });
     dispatcher.On(protocol::AutoSave, [&server](Message& message) { OnAutoSaveRequest(server, message); });
     dispatcher.On(protocol::AutoSaveLoaded, [](Message& message) {
         LogToEngine("<Network/Server> Player %u loaded the automatic save", unsigned(message.sender));
     });
 }
 
-void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads)
+void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
+                         const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::QuickSaveDownloadRecord>(
-        protocol::QuickSaveDownload, [&client, &downloads](Message& message, const auto& record) {
-            OnQuickSaveDownload(client, downloads, message, record);
+        protocol::QuickSaveDownload, [&client, &downloads, mission](Message& message, const auto& record) {
+            OnQuickSaveDownload(client, mission, downloads, message, record);
         });
-    dispatcher.OnRecord<protocol::AutoSaveRecord>(protocol::AutoSave, OnAutoSave);
-    dispatcher.OnRecord<protocol::QuickSaveInfoRecord>(protocol::QuickSaveInfo, OnQuickSaveInfo);
+    dispatcher.OnRecord<protocol::AutoSaveRecord>(
+        protocol::AutoSave, [mission](Message& message, const auto& record) { OnAutoSave(mission, message, record); });
+    dispatcher.OnRecord<protocol::QuickSaveInfoRecord>(
+        protocol::QuickSaveInfo,
+        [mission](Message& message, const auto& record) { OnQuickSaveInfo(mission, message, record); });
     dispatcher.OnRecord<protocol::LoadAutoSaveRecord>(protocol::LoadAutoSave,
-                                                      [&downloads](Message&, const auto& record) {
-                                                          if (Hosting())
+                                                      [&downloads, mission](Message&, const auto& record) {
+                                                          if (Hosting(mission.match))
                                                               return;
                                                           downloads.restartPending = true;
                                                           downloads.restartReload = record.flag != 0;
                                                       });
-    dispatcher.On(protocol::NewGameLoaded, [&downloads](Message&) {
-        if (!Hosting())
+    dispatcher.On(protocol::NewGameLoaded, [&downloads, mission](Message&) {
+        if (!Hosting(mission.match))
             downloads.newGamePending = true;
     });
 }
 
-void ApplyPendingSaves(SaveDownloads& downloads, MatchSends* sends)
+void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MatchSends* sends)
 {
-    MissionState* mission = MissionState::Instance();
+    SessionMatch& match = mission.match;
     if (downloads.newGamePending) {
         downloads.newGamePending = false;
         Application::Instance()->ShowMessage(5000, "The server has loaded a new game.  Initiating download.");
-        if (mission->IsLevelPresent())
-            mission->UnloadLevel();
-        mission->BeginLevel();
-        if (mission->IsLevelLoaded() && mission->IsLevelRunning())
-            Application::Instance()->SetState(mission);
+        if (match.IsLevelPresent())
+            match.UnloadLevel();
+        match.BeginLevel();
+        if (match.IsLevelLoaded() && match.IsLevelRunning())
+            match.ShowMission();
     }
     if (downloads.restartPending) {
         downloads.restartPending = false;
-        mission->LoadMultiplayerAutoSave(downloads.restartReload);
+        mission.saves.LoadMultiplayerAutoSave(downloads.restartReload);
     }
     if (!downloads.gamePending || downloads.applying)
         return;
@@ -218,21 +224,22 @@ void ApplyPendingSaves(SaveDownloads& downloads, MatchSends* sends)
     } release{downloads.applying};
     std::vector<std::uint8_t> game = std::move(downloads.game);
     downloads.game.clear();
-    if (!mission->LoadRunningGame(game))
+    if (!mission.saves.LoadRunningGame(game))
         return;
-    mission->networkSaves.quickSaveId = downloads.quickSaveId;
-    mission->networkSaves.quickSaveNumber = downloads.quickSaveNumber;
-    if (!mission->WaitForAutoSave()) {
-        mission->LeaveNetworkGame("Error: Quicksave download cancelled by user.");
+    NetworkSaveState& saves = mission.saves.SaveState();
+    saves.quickSaveId = downloads.quickSaveId;
+    saves.quickSaveNumber = downloads.quickSaveNumber;
+    if (!mission.saves.WaitForAutoSave()) {
+        mission.saves.LeaveNetworkGame("Error: Quicksave download cancelled by user.");
         return;
     }
     // The player watches from above the start until his squad comes.
     Vector3 start;
-    Camera* camera = mission->level.camera;
-    if (camera && !mission->roster.controlledCharacter && mission->FindSpawnPoint(start, MissionState::SpawnAtStart))
+    Camera* camera = mission.level.LevelCamera();
+    if (camera && !mission.roster.Roster().controlledCharacter && mission.level.FindStartPoint(start))
         camera->position = start + Vector3(0.0f, 6.0f, 0.0f);
     if (sends)
-        FinishLoadingRunningGame(*sends, downloads.quickSaveId, downloads.quickSaveNumber);
+        FinishLoadingRunningGame(*sends, mission, downloads.quickSaveId, downloads.quickSaveNumber);
 }
 
 } // namespace handlers

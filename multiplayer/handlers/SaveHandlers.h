@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mission/session/SessionAccess.h"
+
 class NetworkClient;
 class NetworkServer;
 
@@ -38,10 +40,11 @@ struct SaveDownloads {
 std::vector<std::uint8_t> QuickSaveDownloadBytes(const std::vector<std::uint8_t>& save, const std::string& name,
                                                  std::int64_t quickSaveId, std::uint16_t number, std::uint16_t slot);
 
-void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server);
-void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads);
+void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission);
+void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
+                         const SessionAccess& mission);
 // Loads what the loop left pending; a running game loaded is the end of the client's level load,
 // which `sends` (when given) reports to the host.
-void ApplyPendingSaves(SaveDownloads& downloads, MatchSends* sends = nullptr);
+void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MatchSends* sends = nullptr);
 
 } // namespace handlers

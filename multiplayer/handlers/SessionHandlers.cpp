@@ -1,7 +1,7 @@
 #include "multiplayer/handlers/SessionHandlers.h"
 
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/session/MissionSession.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/SessionRecords.h"
 
@@ -9,36 +9,35 @@
 
 namespace handlers {
 
-void RegisterClientSession(protocol::Dispatcher& dispatcher)
+void RegisterClientSession(protocol::Dispatcher& dispatcher, const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::HelloAnswerRecord>(
-        protocol::Hello, [](protocol::Message& message, const protocol::HelloAnswerRecord& record) {
+        protocol::Hello, [mission](protocol::Message& message, const protocol::HelloAnswerRecord& record) {
             if (record.value <= 0.0f)
                 return message.Refuse("its version is not above 0");
-            MissionState::Instance()->session.serverVersion = record.value;
+            mission.match.Session().serverVersion = record.value;
         });
     dispatcher.OnRecord<protocol::IdOnlyRecord<protocol::MapCycle>>(
-        protocol::MapCycle, ClientOnly<protocol::IdOnlyRecord<protocol::MapCycle>>([](protocol::Message&, const auto&) {
-            MissionState* mission = MissionState::Instance();
-            if (!mission->IsLevelPresent())
+        protocol::MapCycle, ClientOnly<protocol::IdOnlyRecord<protocol::MapCycle>>(mission, [mission](protocol::Message&, const auto&) {
+            if (!mission.match.IsLevelPresent())
                 return Refusal("no level runs");
-            mission->OnMapCycle();
+            mission.match.OnMapCycle();
             return Refusal();
         }));
     dispatcher.OnRecord<protocol::ReadyToggledRecord>(
         protocol::ReadyToggle,
-        ClientOnly<protocol::ReadyToggledRecord>([](protocol::Message&, const protocol::ReadyToggledRecord& record) {
-            MissionState* mission = MissionState::Instance();
-            if (!mission->IsIntermission())
+        ClientOnly<protocol::ReadyToggledRecord>(mission, [mission](protocol::Message&, const protocol::ReadyToggledRecord& record) {
+            if (!mission.match.IsIntermission())
                 return Refusal("no intermission runs");
-            mission->ToggleReady(record.slot);
+            mission.match.ToggleReady(record.slot);
             LogToEngine("<Network/Client> Player slot %u is %s", unsigned(record.slot),
-                        mission->session.ready[record.slot] ? "ready for the next map" : "no longer ready");
+                        mission.match.Session().ready[record.slot] ? "ready for the next map" : "no longer ready");
             return Refusal();
         }));
 }
 
-void RegisterHostSession(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer)
+void RegisterHostSession(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer,
+                         const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::IdOnlyRecord<protocol::Hello>>(
         protocol::Hello, [toPlayer](protocol::Message& message, const auto&) {
@@ -50,13 +49,12 @@ void RegisterHostSession(protocol::Dispatcher& dispatcher, const HandlerLinks& l
                 toPlayer(bytes.data(), bytes.size(), message.sender);
         });
     dispatcher.OnRecord<protocol::ReadyToggleRequestRecord>(
-        protocol::ReadyToggle, [links](protocol::Message& message, const protocol::ReadyToggleRequestRecord&) {
-            MissionState* mission = MissionState::Instance();
-            if (!mission->IsIntermission())
+        protocol::ReadyToggle, [links, mission](protocol::Message& message, const protocol::ReadyToggleRequestRecord&) {
+            if (!mission.match.IsIntermission())
                 return message.Refuse("no intermission runs");
             if (message.sender >= protocol::PlayerSlots)
                 return message.Refuse("its sender has no player slot");
-            mission->ToggleReady(message.sender);
+            mission.match.ToggleReady(message.sender);
             protocol::ReadyToggledRecord toggled;
             toggled.slot = message.sender;
             const std::vector<std::uint8_t> bytes = protocol::Encode(toggled, protocol::ReadyToggle);

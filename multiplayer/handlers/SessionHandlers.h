@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -14,13 +16,15 @@ namespace handlers {
 
 struct HandlerLinks;
 
+
 // A record from the host to one player slot.
 using ToPlayer = std::function<void(const std::uint8_t* data, std::size_t length, std::uint16_t slot)>;
 
 // A client takes the host's version, starts the intermission on the host's word and shows the
 // players' ready flags.
-void RegisterClientSession(protocol::Dispatcher& dispatcher);
+void RegisterClientSession(protocol::Dispatcher& dispatcher, const SessionAccess& mission);
 // The host answers a join's version question, flips a player's ready flag and tells every player.
-void RegisterHostSession(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer);
+void RegisterHostSession(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer,
+                         const SessionAccess& mission);
 
 } // namespace handlers

@@ -1,8 +1,6 @@
 #include "multiplayer/handlers/SpectatorHandlers.h"
 
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
-#include "mission/spectators/Spectators.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/SessionRecords.h"
 
@@ -10,19 +8,18 @@
 
 namespace handlers {
 
-void RegisterClientSpectators(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientSpectators(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::ForceSpectatorRecord>(
         protocol::ForceSpectator,
-        ReportOnClient<protocol::ForceSpectatorRecord>([links](protocol::Message&, const auto& record) {
+        ReportOnClient<protocol::ForceSpectatorRecord>([links, mission](protocol::Message&, const auto& record) {
             if (record.slot >= protocol::PlayerSlots)
                 return Refusal("slot " + std::to_string(record.slot) + " is no player slot");
-            MissionState* mission = MissionState::Instance();
-            if (!mission->IsLevelPresent())
+            if (!mission.match.IsLevelPresent())
                 return Refusal("no level runs");
             const std::uint16_t own = links.ownSlot ? links.ownSlot() : protocol::NoPlayer;
             const bool local = record.slot == own;
-            spectators::ApplyForcedSpectator(*mission, record.slot, local);
+            mission.roster.ApplyForcedSpectator(record.slot, local);
             LogToEngine("<Network/Client> Player slot %u is forced to spectate%s", unsigned(record.slot),
                         local ? " (this player)" : "");
             return Refusal();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -12,6 +14,6 @@ struct HandlerLinks;
 // Every machine's client loop, the host's own client too (the host applies its own order when it
 // comes back to it): the local player's slot turns spectator, another slot's squads leave; a
 // record that names no player slot is refused.
-void RegisterClientSpectators(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientSpectators(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

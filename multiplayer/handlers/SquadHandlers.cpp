@@ -1,7 +1,7 @@
 #include "multiplayer/handlers/SquadHandlers.h"
 
 #include "characters/player/Player.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/CombatRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
@@ -68,7 +68,7 @@ Refusal Follow(const protocol::FollowRecord& record, std::uint16_t actor)
     return {};
 }
 
-Refusal Attack(const protocol::SquadTargetRecord& record, std::uint16_t actor, bool client)
+Refusal Attack(SessionRoster& roster, const protocol::SquadTargetRecord& record, std::uint16_t actor, bool client)
 {
     Player* member = nullptr;
     if (Refusal why = ResolveMember(record.soldier, actor, member); !why.empty())
@@ -77,7 +77,7 @@ Refusal Attack(const protocol::SquadTargetRecord& record, std::uint16_t actor, b
     if (!target)
         return "target " + Id(record.target) + " is missing, dead or not a character";
     // A client's own soldier is never made a target of its own machine's squads.
-    if (client && target == MissionState::Instance()->roster.controlledCharacter)
+    if (client && target == roster.Roster().controlledCharacter)
         return {};
     member->fireMode = AttackOrderedTarget;
     member->SetTarget(target, 10000.0f, true);
@@ -85,7 +85,7 @@ Refusal Attack(const protocol::SquadTargetRecord& record, std::uint16_t actor, b
 }
 
 // A player's squads leave the game (the player turned spectator): named by one of its soldiers.
-Refusal RemoveSquads(const protocol::RemoveSquadsRecord& record, std::uint16_t actor)
+Refusal RemoveSquads(SessionRoster& roster, const protocol::RemoveSquadsRecord& record, std::uint16_t actor)
 {
     auto* soldier = Resolve<Player>(record.character);
     if (!soldier)
@@ -95,43 +95,45 @@ Refusal RemoveSquads(const protocol::RemoveSquadsRecord& record, std::uint16_t a
         return "soldier " + Id(record.character) + " belongs to no player";
     if (!MayAct(soldier, actor))
         return "soldier " + Id(record.character) + " is not player " + std::to_string(actor) + "'s";
-    MissionState::Instance()->RemovePlayerSquads(slot);
+    roster.RemovePlayerSquads(slot);
     return {};
 }
 
 } // namespace
 
-void RegisterClientSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     (void)links;
     dispatcher.OnRecord<protocol::SquadTargetRecord>(
-        protocol::SquadTarget, ClientOnly<protocol::SquadTargetRecord>([](Message&, const auto& record) {
-            return Attack(record, NoPlayer, true);
+        protocol::SquadTarget, ClientOnly<protocol::SquadTargetRecord>(mission, [mission](Message&, const auto& record) {
+            return Attack(mission.roster, record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::HoldPositionRecord>(
         protocol::HoldPosition,
-        ClientOnly<protocol::HoldPositionRecord>([](Message&, const auto& record) { return HoldPosition(record, NoPlayer); }));
+        ClientOnly<protocol::HoldPositionRecord>(mission, [](Message&, const auto& record) { return HoldPosition(record, NoPlayer); }));
     dispatcher.OnRecord<protocol::HoldFireRecord>(
-        protocol::HoldFire, ClientOnly<protocol::HoldFireRecord>([](Message&, const auto& record) {
+        protocol::HoldFire, ClientOnly<protocol::HoldFireRecord>(mission, [](Message&, const auto& record) {
             return SetFireMode(record, NoPlayer, HoldFire);
         }));
     dispatcher.OnRecord<protocol::FireAtWillRecord>(
-        protocol::FireAtWill, ClientOnly<protocol::FireAtWillRecord>([](Message&, const auto& record) {
+        protocol::FireAtWill, ClientOnly<protocol::FireAtWillRecord>(mission, [](Message&, const auto& record) {
             return SetFireMode(record, NoPlayer, FireAtWill);
         }));
     dispatcher.OnRecord<protocol::FollowRecord>(
         protocol::Follow,
-        ClientOnly<protocol::FollowRecord>([](Message&, const auto& record) { return Follow(record, NoPlayer); }));
+        ClientOnly<protocol::FollowRecord>(mission, [](Message&, const auto& record) { return Follow(record, NoPlayer); }));
     dispatcher.OnRecord<protocol::RemoveSquadsRecord>(
         protocol::RemoveSquads,
-        ClientOnly<protocol::RemoveSquadsRecord>([](Message&, const auto& record) { return RemoveSquads(record, NoPlayer); }));
+        ClientOnly<protocol::RemoveSquadsRecord>(mission, [mission](Message&, const auto& record) {
+            return RemoveSquads(mission.roster, record, NoPlayer);
+        }));
 }
 
-void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnPair<protocol::SquadTargetRecord>(HostPair<protocol::SquadTargetRecord>(
         links,
-        [](Message&, const auto& record, std::uint16_t actor) { return Attack(record, actor, false); }));
+        [mission](Message&, const auto& record, std::uint16_t actor) { return Attack(mission.roster, record, actor, false); }));
     dispatcher.OnPair<protocol::HoldPositionRecord>(HostPair<protocol::HoldPositionRecord>(
         links,
         [](Message&, const auto& record, std::uint16_t actor) { return HoldPosition(record, actor); }));
@@ -145,7 +147,7 @@ void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLink
         links,
         [](Message&, const auto& record, std::uint16_t actor) { return Follow(record, actor); }));
     dispatcher.OnPair<protocol::RemoveSquadsRecord>(HostPair<protocol::RemoveSquadsRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return RemoveSquads(record, actor); }));
+        links, [mission](Message&, const auto& record, std::uint16_t actor) { return RemoveSquads(mission.roster, record, actor); }));
 }
 
 } // namespace handlers

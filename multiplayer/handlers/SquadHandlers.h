@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -11,7 +13,7 @@ namespace handlers {
 
 struct HandlerLinks;
 
-void RegisterClientSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostSquadOrders(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

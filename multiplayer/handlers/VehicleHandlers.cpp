@@ -3,7 +3,7 @@
 #include "characters/player/Player.h"
 #include "engine/core/MathConstants.h"
 #include "items/vehicles/TankVehicleItem.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/protocol/VehicleRecords.h"
 
@@ -52,14 +52,13 @@ bool IsRotation(const std::array<float, 9>& rows)
 }
 
 // The vehicle's driver is on this machine: its own state goes out, nobody else's comes in.
-bool DrivenHere(const VehicleItem& vehicle)
+bool DrivenHere(SessionRoster& roster, const VehicleItem& vehicle)
 {
     const auto* driver = dynamic_cast<const Player*>(vehicle.owner);
     if (!driver)
         return false;
-    const MissionState* mission = MissionState::Instance();
-    return driver->controller == Player::kLocalHuman ||
-           (mission->roster.localSquad && driver->GetSquad() == mission->roster.localSquad);
+    const Squad* localSquad = roster.Roster().localSquad;
+    return driver->controller == Player::kLocalHuman || (localSquad && driver->GetSquad() == localSquad);
 }
 
 std::string Missing(std::uint16_t id, const char* kind)
@@ -84,7 +83,7 @@ Refusal MayDrive(VehicleItem& vehicle, std::uint16_t driver, std::uint16_t actor
 // The checks both records of a vehicle's state share, then the state set on this machine's copy.
 // `actor` is NoPlayer on a client (the host checked the driver) and for the host's own client.
 template <class R>
-Refusal ApplyState(const R& record, bool onHost, std::uint16_t actor, const Vector3& bodyPosition,
+Refusal ApplyState(SessionRoster& roster, const R& record, bool onHost, std::uint16_t actor, const Vector3& bodyPosition,
                    const Vector3d& at, const Vector3d& velocity, const Vector3d& angularVelocity, std::uint32_t bits)
 {
     auto* vehicle = Resolve<PassengerVehicleItem>(record.vehicle);
@@ -99,7 +98,7 @@ Refusal ApplyState(const R& record, bool onHost, std::uint16_t actor, const Vect
     if (onHost) {
         if (Refusal why = MayDrive(*vehicle, record.driver, actor); !why.empty())
             return why;
-    } else if (DrivenHere(*vehicle)) {
+    } else if (DrivenHere(roster, *vehicle)) {
         return {};
     }
     float rotation[9];
@@ -109,23 +108,23 @@ Refusal ApplyState(const R& record, bool onHost, std::uint16_t actor, const Vect
     return {};
 }
 
-Refusal ApplyDriven(const protocol::DrivenVehicleRecord& record, bool onHost, std::uint16_t actor)
+Refusal ApplyDriven(SessionRoster& roster, const protocol::DrivenVehicleRecord& record, bool onHost, std::uint16_t actor)
 {
     if (!Bounded(record.position) || !Bounded(record.velocity) || !Bounded(record.angularVelocity))
         return "the vehicle's motion is out of range";
-    return ApplyState(record, onHost, actor, record.bodyPosition, Doubles(record.position), Doubles(record.velocity),
+    return ApplyState(roster, record, onHost, actor, record.bodyPosition, Doubles(record.position), Doubles(record.velocity),
                       Doubles(record.angularVelocity), std::uint32_t(record.controls));
 }
 
-Refusal ApplyPeriodic(const protocol::PassengerVehicleRecord& record, bool onHost, std::uint16_t actor)
+Refusal ApplyPeriodic(SessionRoster& roster, const protocol::PassengerVehicleRecord& record, bool onHost, std::uint16_t actor)
 {
     if (!Bounded(record.position) || !Bounded(record.velocity) || !Bounded(record.angularVelocity))
         return "the vehicle's motion is out of range";
-    return ApplyState(record, onHost, actor, record.bodyPosition, Doubles(record.position), Doubles(record.velocity),
+    return ApplyState(roster, record, onHost, actor, record.bodyPosition, Doubles(record.position), Doubles(record.velocity),
                       Doubles(record.angularVelocity), record.keys);
 }
 
-Refusal ApplyTurret(const protocol::TankTurretRecord& record, bool onHost, std::uint16_t actor)
+Refusal ApplyTurret(SessionRoster& roster, const protocol::TankTurretRecord& record, bool onHost, std::uint16_t actor)
 {
     auto* tank = Resolve<TankVehicleItem>(record.tank);
     if (!tank)
@@ -139,7 +138,7 @@ Refusal ApplyTurret(const protocol::TankTurretRecord& record, bool onHost, std::
         const std::uint16_t driver = tank->owner ? std::uint16_t(tank->owner->GetID()) : GameObject::NoID;
         if (Refusal why = MayDrive(*tank, driver, actor); !why.empty())
             return why;
-    } else if (DrivenHere(*tank)) {
+    } else if (DrivenHere(roster, *tank)) {
         return {};
     }
     tank->SetNetworkTurretState(record.targetDirection, record.targetPoint, record.tracking != 0);
@@ -170,46 +169,49 @@ private:
 
 } // namespace
 
-void RegisterClientVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     (void)links;
     auto times = std::make_shared<VehicleTimes>();
     dispatcher.OnRecord<protocol::DrivenVehicleRecord>(
-        protocol::DrivenVehicle, ClientOnly<protocol::DrivenVehicleRecord>([times](Message& message, const auto& record) {
+        protocol::DrivenVehicle, ClientOnly<protocol::DrivenVehicleRecord>(mission, [times, mission](Message& message, const auto& record) {
             return times->InOrder(record.vehicle, message.time,
-                                  [&] { return ApplyDriven(record, false, protocol::NoPlayer); });
+                                  [&] { return ApplyDriven(mission.roster, record, false, protocol::NoPlayer); });
         }));
     dispatcher.OnRecord<protocol::PassengerVehicleRecord>(
         protocol::PassengerVehicle,
-        ClientOnly<protocol::PassengerVehicleRecord>([times](Message& message, const auto& record) {
+        ClientOnly<protocol::PassengerVehicleRecord>(mission, [times, mission](Message& message, const auto& record) {
             return times->InOrder(record.vehicle, message.time,
-                                  [&] { return ApplyPeriodic(record, false, protocol::NoPlayer); });
+                                  [&] { return ApplyPeriodic(mission.roster, record, false, protocol::NoPlayer); });
         }));
     dispatcher.OnRecord<protocol::TankTurretRecord>(
-        protocol::TankTurret, ClientOnly<protocol::TankTurretRecord>([](Message&, const auto& record) {
-            return ApplyTurret(record, false, protocol::NoPlayer);
+        protocol::TankTurret, ClientOnly<protocol::TankTurretRecord>(mission, [mission](Message&, const auto& record) {
+            return ApplyTurret(mission.roster, record, false, protocol::NoPlayer);
         }));
 }
 
-void RegisterHostVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     auto times = std::make_shared<VehicleTimes>();
     dispatcher.OnPair<protocol::DrivenVehicleRecord>(HostPair<protocol::DrivenVehicleRecord>(
-        links, [times](Message& message, const auto& record, std::uint16_t actor) {
-            return times->InOrder(record.vehicle, message.time, [&] { return ApplyDriven(record, true, actor); });
+        links, [times, mission](Message& message, const auto& record, std::uint16_t actor) {
+            return times->InOrder(record.vehicle, message.time, [&] { return ApplyDriven(mission.roster, record, true, actor); });
         }));
     dispatcher.OnPair<protocol::PassengerVehicleRecord>(HostPair<protocol::PassengerVehicleRecord>(
-        links, [times](Message& message, const auto& record, std::uint16_t actor) {
-            return times->InOrder(record.vehicle, message.time, [&] { return ApplyPeriodic(record, true, actor); });
+        links, [times, mission](Message& message, const auto& record, std::uint16_t actor) {
+            return times->InOrder(record.vehicle, message.time, [&] { return ApplyPeriodic(mission.roster, record, true, actor); });
         }));
     dispatcher.OnPair<protocol::TankTurretRecord>(HostPair<protocol::TankTurretRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyTurret(record, true, actor); }));
+        links, [mission](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyTurret(mission.roster, record, true, actor);
+        }));
 }
 
-void RegisterVehicles(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links)
+void RegisterVehicles(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links,
+                      const SessionAccess& mission)
 {
-    RegisterClientVehicles(client, links);
-    RegisterHostVehicles(host, links);
+    RegisterClientVehicles(client, links, mission);
+    RegisterHostVehicles(host, links, mission);
 }
 
 } // namespace handlers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -10,9 +12,10 @@ namespace handlers {
 
 struct HandlerLinks;
 
-void RegisterClientVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostVehicles(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 // Both loops' handlers at once.
-void RegisterVehicles(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links);
+void RegisterVehicles(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links,
+                      const SessionAccess& mission);
 
 } // namespace handlers

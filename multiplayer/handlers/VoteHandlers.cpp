@@ -2,8 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
 #include "mission/commands/MissionCommands.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/NetworkNotice.h"
@@ -68,7 +68,7 @@ std::string VoteName(int type, int target)
 template <class R>
 void CommandSends::ToServer(const R& record)
 {
-    const NetworkRole role = MissionState::Instance()->session.Role();
+    const NetworkRole role = match.Role();
     const protocol::MessageRow* row = protocol::FindMessage(R::Id);
     if (!IsNetworkGame(role) || !row)
         return;
@@ -80,7 +80,7 @@ template <class R>
 void CommandSends::ToClients(const R& record)
 {
     const protocol::MessageRow* row = protocol::FindMessage(R::Id);
-    if (!IsHost(MissionState::Instance()->session.Role()) || !row)
+    if (!IsHost(match.Role()) || !row)
         return;
     const std::vector<std::uint8_t> bytes = protocol::Encode(record, row->remoteId, transport.Time());
     transport.SendToClients(bytes.data(), bytes.size(), protocol::NoPlayer, row->sendToClients.priority,
@@ -162,34 +162,32 @@ void CommandSends::ClientSendVote(int type, bool yes)
 
 // --- The client's loop ---
 
-void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     using namespace protocol;
-    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, ClientOnly<VoteRequestRecord>([links](Message& message,
+    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, ClientOnly<VoteRequestRecord>(mission, [links, mission](Message& message,
                                                                                           const auto& record) {
-        MissionState* mission = MissionState::Instance();
         const std::uint32_t transit = TransitMs(links, message);
         const std::uint32_t duration = std::uint32_t(std::max(record.duration, 0));
         // The host started this vote: a record of the type still open here (its end was never
         // told, as with kick votes) gives way.
-        mission->CancelVote(record.type);
-        mission->StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
+        mission.votes.CancelVote(record.type);
+        mission.votes.StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
         LogToEngine("<Network/Client> Vote %s started", VoteName(record.type, record.target).c_str());
         return Refusal();
     }));
-    dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>([](Message&, const auto& record) {
-        if (!MissionState::Instance()->CastVote(record.voter, record.type, record.choice))
+    dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>(mission, [mission](Message&, const auto& record) {
+        if (!mission.votes.CastVote(record.voter, record.type, record.choice))
             return Refusal("no vote of its type runs, or its voter is no player");
         LogToEngine("<Network/Client> Player %d votes %s in the vote %s", int(record.voter), record.choice ? "yes" : "no",
-                    VoteName(record.type, MissionState::Instance()->commands.votes.Target(record.type)).c_str());
+                    VoteName(record.type, mission.votes.VoteTarget(record.type)).c_str());
         return Refusal();
     }));
-    dispatcher.OnRecord<VoteResultRecord>(VoteResult, ClientOnly<VoteResultRecord>([](Message&, const auto& record) {
-        MissionState* mission = MissionState::Instance();
+    dispatcher.OnRecord<VoteResultRecord>(VoteResult, ClientOnly<VoteResultRecord>(mission, [mission](Message&, const auto& record) {
         const bool passed = record.result != 0;
         switch (record.type) {
-        case VoteBox::Kick: mission->KickVoteResult(record.target, passed); break;
-        case VoteBox::KickBan: mission->KickBanVoteResult(record.target, passed); break;
+        case VoteBox::Kick: mission.votes.KickVoteResult(record.target, passed); break;
+        case VoteBox::KickBan: mission.votes.KickBanVoteResult(record.target, passed); break;
         case VoteBox::NextMap:
             Application::Instance()->ShowMessageText(5000, passed ? "Map change vote succeeded." : "Map change vote failed.");
             LogToEngine("<Network/Client> %s", passed ? "Map change vote succeeded." : "Map change vote failed.");
@@ -199,7 +197,7 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
             LogToEngine("Unknown vote type %i.", int(record.type));
             return Refusal();
         }
-        mission->CancelVote(record.type);
+        mission.votes.CancelVote(record.type);
         return Refusal();
     }));
     dispatcher.On(VoteInProgress, [](Message&) {
@@ -210,10 +208,9 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         Application::Instance()->ShowMessageText(
             5000, "Server: You cannot initiate kick or ban votes against the server admin.");
     });
-    dispatcher.OnRecord<TeamChangeRecord>(TeamChange, ClientOnly<TeamChangeRecord>([](Message&, const auto& record) {
+    dispatcher.OnRecord<TeamChangeRecord>(TeamChange, ClientOnly<TeamChangeRecord>(mission, [mission](Message&, const auto& record) {
         Squad* squad = Resolve<Squad>(record.character);
-        MissionState::Instance()->SetTeam(record.team, squad, record.accepted == 1,
-                                          record.slot == NoPlayer ? -1 : int(record.slot));
+        mission.roster.SetTeam(record.team, squad, record.accepted == 1, record.slot == NoPlayer ? -1 : int(record.slot));
         return Refusal();
     }));
     dispatcher.OnRecord<PlayerBannedRecord>(PlayerBanned, [](Message&, const auto& record) {
@@ -222,21 +219,20 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
     dispatcher.OnRecord<PlayerSubnetBannedRecord>(PlayerSubnetBanned, [](Message&, const auto& record) {
         NetworkNotice("<Network/Client> " + record.name.value + " has been subnet banned from the server.", 10000);
     });
-    dispatcher.OnRecord<ElapsedTimeRecord>(ElapsedTime, ClientOnly<ElapsedTimeRecord>([links](Message& message,
+    dispatcher.OnRecord<ElapsedTimeRecord>(ElapsedTime, ClientOnly<ElapsedTimeRecord>(mission, [links, mission](Message& message,
                                                                                           const auto& record) {
-        MissionState::Instance()->level.gameClock =
-            float(record.milliseconds) / 1000.0f + TransitSeconds(links, message);
+        mission.match.SetGameClock(float(record.milliseconds) / 1000.0f + TransitSeconds(links, message));
         return Refusal();
     }));
 }
 
 // --- The host's loop ---
 
-void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer)
+void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer,
+                       const SessionAccess& mission)
 {
     using namespace protocol;
-    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, [links, toPlayer](Message& message, const auto& record) {
-        MissionState* mission = MissionState::Instance();
+    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, [links, toPlayer, mission](Message& message, const auto& record) {
         const int sender = message.sender;
         const int target = record.target;
         const bool againstPlayer = record.type != VoteBox::NextMap;
@@ -269,12 +265,12 @@ void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
         const std::uint32_t transit = TransitMs(links, message);
         const std::uint32_t remaining = VoteBox::RequestDuration > transit ? VoteBox::RequestDuration - transit : 0;
         std::int32_t team = EveryTeam;
-        const std::uint8_t* teams = mission->roster.teams;
+        const std::uint8_t* teams = mission.roster.Roster().teams;
         if (againstPlayer && sender >= 0 && sender < PlayerSlots && teams[sender] != 0 && teams[sender] == teams[target])
             team = teams[sender];
         Put32(message.data + VoteDurationAt, VoteBox::RequestDuration);
         Put32(message.data + VoteTeamAt, std::uint32_t(team));
-        if (!mission->StartVote(target, record.type, remaining, team)) {
+        if (!mission.votes.StartVote(target, record.type, remaining, team)) {
             if (toPlayer) {
                 const std::uint8_t running = VoteInProgress;
                 toPlayer(&running, 1, std::uint16_t(sender));
@@ -284,19 +280,18 @@ void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
         if (links.toClients)
             links.toClients(message.data, message.length, NoPlayer, message.row->sendToClients);
     });
-    dispatcher.OnRecord<VoteCastRecord>(VoteCast, [links](Message& message, const auto& record) {
+    dispatcher.OnRecord<VoteCastRecord>(VoteCast, [links, mission](Message& message, const auto& record) {
         if (record.choice > 1)
             return message.Refuse("its choice is neither yes nor no");
         const std::uint16_t voter = message.sender;
         message.data[VoterAt] = std::uint8_t(voter);
         message.data[VoterAt + 1] = std::uint8_t(voter >> 8);
-        if (!MissionState::Instance()->CastVote(voter, record.type, record.choice))
+        if (!mission.votes.CastVote(voter, record.type, record.choice))
             return message.Refuse("no vote of its type runs, or its voter is no player");
         if (links.toClients)
             links.toClients(message.data, message.length, NoPlayer, message.row->RelayParameters());
     });
-    dispatcher.OnRecord<TeamChangeRecord>(TeamChange, [links, toPlayer](Message& message, const auto& record) {
-        MissionState* mission = MissionState::Instance();
+    dispatcher.OnRecord<TeamChangeRecord>(TeamChange, [links, toPlayer, mission](Message& message, const auto& record) {
         Squad* squad = Resolve<Squad>(record.character);
         // A spectator has no squad: he names none and chooses the team his next squad joins.
         if (!squad && record.character != NoPlayer)
@@ -304,10 +299,10 @@ void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
         if (squad && squad->playerSlot != message.sender &&
             message.sender != (links.ownSlot ? links.ownSlot() : NoPlayer))
             return message.Refuse("its squad is another player's");
-        if (!mission->CanSelectTeam(record.team))
+        if (!mission.roster.CanSelectTeam(record.team))
             return message.Refuse("its team may not be chosen");
         const bool own = message.sender == (links.ownSlot ? links.ownSlot() : NoPlayer);
-        mission->SetTeam(record.team, squad, own, message.sender);
+        mission.roster.SetTeam(record.team, squad, own, message.sender);
         TeamChangeRecord answer = record;
         answer.slot = message.sender;
         answer.accepted = 1;

@@ -31,8 +31,8 @@ public:
         std::function<void(const ServerSettings&)> publish;
     };
 
-    CommandSends(SessionTransport& transport, Administration administration)
-        : transport(transport), administration(std::move(administration))
+    CommandSends(SessionTransport& transport, const SessionMatch& match, Administration administration)
+        : transport(transport), match(match), administration(std::move(administration))
     {
     }
 
@@ -56,10 +56,12 @@ private:
     void ToClients(const R& record);
 
     SessionTransport& transport;
+    const SessionMatch& match;
     Administration administration;
 };
 
-void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer);
+void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer,
+                       const SessionAccess& mission);
 
 } // namespace handlers

@@ -63,21 +63,21 @@ Refusal ApplyDestroyed(const protocol::ObjectDestroyedRecord& record)
 
 } // namespace
 
-void RegisterClientWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterClientWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     (void)links;
     dispatcher.OnRecord<protocol::TriggerStateRecord>(
         protocol::TriggerState,
-        ClientOnly<protocol::TriggerStateRecord>([](Message&, const auto& record) { return ApplyTriggerState(record); }));
+        ClientOnly<protocol::TriggerStateRecord>(mission, [](Message&, const auto& record) { return ApplyTriggerState(record); }));
     dispatcher.OnRecord<protocol::DoorStateRecord>(
         protocol::DoorState,
-        ClientOnly<protocol::DoorStateRecord>([](Message&, const auto& record) { return ApplyDoorState(record); }));
+        ClientOnly<protocol::DoorStateRecord>(mission, [](Message&, const auto& record) { return ApplyDoorState(record); }));
     dispatcher.OnRecord<protocol::ObjectDestroyedRecord>(
         protocol::ObjectDestroyed,
-        ClientOnly<protocol::ObjectDestroyedRecord>([](Message&, const auto& record) { return ApplyDestroyed(record); }));
+        ClientOnly<protocol::ObjectDestroyedRecord>(mission, [](Message&, const auto& record) { return ApplyDestroyed(record); }));
 }
 
-void RegisterHostWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links)
+void RegisterHostWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     dispatcher.OnPair<protocol::TriggerStateRecord>(HostPair<protocol::TriggerStateRecord>(
         links, [](Message&, const auto& record, std::uint16_t) { return ApplyTriggerState(record); }));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/SessionAccess.h"
+
 namespace protocol {
 class Dispatcher;
 }
@@ -10,7 +12,7 @@ namespace handlers {
 
 struct HandlerLinks;
 
-void RegisterClientWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
-void RegisterHostWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links);
+void RegisterClientWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+void RegisterHostWorld(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 
 } // namespace handlers

@@ -45,8 +45,9 @@ bool GameNetworkTransport::SendToClientsNear(const void* data, std::size_t lengt
     NetworkClient& own = network.Client();
     const std::uint16_t ownSlot = own.Interface().IsConnected() ? own.GetPlayerIndex() : protocol::NoPlayer;
     const protocol::SendParameters relay = row.RelayParameters();
-    handlers::RelayByDistance(network.Server(), static_cast<const std::uint8_t*>(data), length, ownSlot, relay.priority,
-                              relay.reliability, position, handlers::RelayRadius(row));
+    const SessionAccess& mission = network.Mission();
+    handlers::RelayByDistance(network.Server(), mission.roster, static_cast<const std::uint8_t*>(data), length, ownSlot,
+                              relay.priority, relay.reliability, position, handlers::RelayRadius(row, mission.level));
     return true;
 }
 

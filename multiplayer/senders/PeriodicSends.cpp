@@ -1,10 +1,10 @@
 #include "multiplayer/senders/PeriodicSends.h"
 
-#include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/session/SessionMatch.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/protocol/Record.h"
@@ -13,20 +13,18 @@
 #include <cstdio>
 #include <cstring>
 
-void PeriodicSends::Run(NetworkClient& client, MissionState& mission, bool hosting)
+void PeriodicSends::Run(NetworkClient& client, const SessionMatch& match, MissionRoster& roster, bool hosting)
 {
-    if (!client.Interface().IsConnected() || !mission.IsLevelRunning() ||
-        Application::Instance()->GetState() != &mission || mission.controls.paused)
+    if (!client.Interface().IsConnected() || !match.IsLevelRunning() || !match.IsCurrentScreen() || match.IsPaused())
         return;
-    RequestOwnSquad(client, mission, hosting);
+    RequestOwnSquad(client, roster, hosting);
 }
 
 // A player that has entered the running level without a squad, and has not chosen to watch, asks
 // the host for one once: its own set-up, or a lone soldier with a knife in the model the options
 // name.
-void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionState& mission, bool hosting)
+void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionRoster& roster, bool hosting)
 {
-    MissionRoster& roster = mission.roster;
     if (roster.localSquad || roster.spectating || roster.joinRequested)
         return;
     SquadSetup setup = roster.localSetup;

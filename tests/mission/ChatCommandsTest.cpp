@@ -236,8 +236,8 @@ TEST_F(ChatCommandsTest, APlayerAsksForVotesAnswersThemAndChangesName)
             {"cyanide", true, "You have grim thoughts.", ""},
             {"name ", false, "", ""},
         });
-    ASSERT_TRUE(mission->StartVote(3, 0, 60000, 255));
-    ASSERT_TRUE(mission->StartVote(0, 2, 60000, 255));
+    ASSERT_TRUE(mission->voting.StartVote(3, 0, 60000, 255));
+    ASSERT_TRUE(mission->voting.StartVote(0, 2, 60000, 255));
     Run(NetworkRole::Client,
         {
             {"kickyes", true, "Voting yes to kick Bob.", "vote 0 yes"},
@@ -323,35 +323,35 @@ TEST_F(ChatCommandsTest, TheHostCarriesOutVotesThatPassOrFail)
 {
     mission->session.SetRole(NetworkRole::Host);
     // Four players: Bob twice, Al Jones and "3".
-    ASSERT_TRUE(mission->StartVote(3, 1, 60000, 255));
-    EXPECT_FALSE(mission->StartVote(5, 1, 60000, 255));
-    ASSERT_TRUE(mission->StartVote(7, 0, 60000, 255));
-    ASSERT_TRUE(mission->StartVote(0, 2, 60000, 255));
+    ASSERT_TRUE(mission->voting.StartVote(3, 1, 60000, 255));
+    EXPECT_FALSE(mission->voting.StartVote(5, 1, 60000, 255));
+    ASSERT_TRUE(mission->voting.StartVote(7, 0, 60000, 255));
+    ASSERT_TRUE(mission->voting.StartVote(0, 2, 60000, 255));
     for (int slot : {3, 5, 7})
-        mission->CastVote(slot, 1, 1); // 3 of 4 is the kick-and-ban share
-    mission->CastVote(3, 0, 0);
-    mission->CastVote(5, 0, 0);
-    mission->CastVote(7, 0, 0); // 2 undecided cannot carry the kick
-    mission->CastVote(40, 2, 1);  // refused
+        mission->voting.CastVote(slot, 1, 1); // 3 of 4 is the kick-and-ban share
+    mission->voting.CastVote(3, 0, 0);
+    mission->voting.CastVote(5, 0, 0);
+    mission->voting.CastVote(7, 0, 0); // 2 undecided cannot carry the kick
+    mission->voting.CastVote(40, 2, 1);  // refused
     // Each running vote: its target by slot and by the name the slot holds, how to answer, the
     // answers against the yes votes needed, and the seconds left.
-    EXPECT_EQ(mission->VoteStatusLines(),
+    EXPECT_EQ(mission->voting.VoteStatusLines(),
               (std::vector<std::string>{
                   "Voting to kick (7) Al Jones.\nUsage: /kickyes or /kickno\nYes: 0 / 3. No: 3. Undecided: 1. Time left: 60",
                   "Voting to kick/ban (3) Bob.\nUsage: /banyes or /banno\nYes: 3 / 3. No: 0. Undecided: 1. Time left: 60",
                   "Voting to change maps.\nUsage: /nextmapyes or /nextmapno\nYes: 0 / 3. No: 0. Undecided: 4. Time "
                   "left: 60"}));
-    mission->UpdateVotes();
+    mission->voting.UpdateVotes();
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"result 1 3 passed", "ban 3"}));
     EXPECT_FALSE(mission->commands.votes.Get(0)->IsActive());
     EXPECT_FALSE(mission->commands.votes.Get(1)->IsActive());
     EXPECT_TRUE(mission->commands.votes.Get(2)->IsActive());
     recorded.calls.clear();
     now += 60001; // the map vote runs out
-    mission->UpdateVotes();
+    mission->voting.UpdateVotes();
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"result 2 0 failed"}));
     EXPECT_EQ(LastNotice(), "Vote to change maps failed.");
-    EXPECT_TRUE(mission->VoteStatusLines().empty());
+    EXPECT_TRUE(mission->voting.VoteStatusLines().empty());
 }
 
 } // namespace

@@ -224,8 +224,8 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
     EXPECT_EQ(mission->roster.orderTargets.size(), 2u);
     EXPECT_EQ(mission->roster.currentOrderTarget, 0);
     mission->roster.orderTargets.clear();
-    mission->KickVoteResult(3, true);
-    mission->KickBanVoteResult(4, false);
+    mission->voting.KickVoteResult(3, true);
+    mission->voting.KickBanVoteResult(4, false);
     const std::list<Application::Notice>& notices = Application::Instance()->GetNotices();
     ASSERT_GE(notices.size(), 2u);
     EXPECT_EQ(std::prev(notices.end(), 2)->text, "Player 3: kicked.");

@@ -2,6 +2,7 @@
 // asks for the squad's respawn once the respawn time has come, and the host's handler brings the
 // squad back at its team's spawn point; early, living, foreign and unknown requests are refused.
 #include "tests/mission/MissionFixture.h"
+#include "mission/MissionState.h"
 #include "tests/mission/MarkerMap.h"
 
 #include "campaign/CampaignState.h"
@@ -78,7 +79,7 @@ protected:
         Application::Instance()->SetState(mission);
         recording = std::make_unique<RunningLevel>(RunningLevel::Services{.network = &session});
         host.emplace(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
-        handlers::RegisterGameRecords(client, *host, links);
+        handlers::RegisterGameRecords(client, *host, links, MissionState::Instance()->SessionParts());
     }
 
     void TearDown() override
@@ -195,7 +196,7 @@ TEST_F(RespawnRequestTest, RequestsOfTheLivingOfOtherSlotsAndOfNoSquadAreRefused
         SCOPED_TRACE(c.name);
         lines.clear();
         host.emplace(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
-        handlers::RegisterGameRecords(client, *host, links);
+        handlers::RegisterGameRecords(client, *host, links, MissionState::Instance()->SessionParts());
         const protocol::DispatchResult result = Request(c.squad, kLocalSlot);
         EXPECT_EQ(result.outcome, protocol::Outcome::Refused);
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;

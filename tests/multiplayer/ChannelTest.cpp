@@ -1,6 +1,7 @@
 // The game's records leave on the ordering channel their row gives: a record of its own channel
 // is not held behind a bulk record that a slow link is still carrying on channel 0.
 #include "multiplayer/GameNetwork.h"
+#include "mission/MissionState.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
 #include "tests/platform/net/NetFixture.h"
 
@@ -14,7 +15,7 @@ TEST(GameChannels, ARecordOnItsRowsChannelPassesABulkRecordOnChannelZero)
     PeerConfig config = QuietConfig(log);
     Server host(config);
     ASSERT_TRUE(host.Start(2, 0));
-    GameNetwork network(config);
+    GameNetwork network(MissionState::Instance()->SessionParts(), config);
     network.UsePort(host.GetLocalPort());
     ASSERT_TRUE(network.Connect("127.0.0.1"));
     Inbox<Server> received(host);

@@ -43,7 +43,7 @@ protected:
     }
 
     LogLines log;
-    GameNetwork network;
+    GameNetwork network{MissionState::Instance()->SessionParts()};
     MissionState* mission = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The game's client and server on loopback, in one process: a host that plays through its own
 // client and a second machine that joins it, pumped as the frames pump them.
 #include "multiplayer/GameNetwork.h"
+#include "mission/MissionState.h"
 
 #include "app/framework/Singletons.h"
 #include "tests/multiplayer/LogLines.h"
@@ -47,8 +48,8 @@ protected:
     }
 
     LogLines log;
-    GameNetwork host;
-    GameNetwork join;
+    GameNetwork host{MissionState::Instance()->SessionParts()};
+    GameNetwork join{MissionState::Instance()->SessionParts()};
 };
 
 } // namespace
@@ -116,7 +117,7 @@ TEST(GameNetworkStaticTest, TheStaticQueriesAnswerForTheNetworkWhileItLives)
     EXPECT_FALSE(NetworkClient::IsConnected());
     EXPECT_FALSE(NetworkServer::IsActive());
     {
-        GameNetwork alone;
+        GameNetwork alone{MissionState::Instance()->SessionParts()};
         alone.UsePort(0);
         ASSERT_TRUE(alone.StartServer(2));
         EXPECT_TRUE(NetworkServer::IsActive());

@@ -4,6 +4,7 @@
 // host's relay of its player's movement is the real handler; the client's side reads what reaches
 // it as it lies.
 #include "multiplayer/GameNetwork.h"
+#include "mission/MissionState.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
@@ -113,8 +114,8 @@ protected:
     }
 
     LogLines log;
-    GameNetwork host{BadLink(11)};
-    GameNetwork join{BadLink(12)};
+    GameNetwork host{MissionState::Instance()->SessionParts(), BadLink(11)};
+    GameNetwork join{MissionState::Instance()->SessionParts(), BadLink(12)};
     GameNetworkTransport hostTransport{host};
     GameNetworkTransport joinTransport{join};
     FixedRole hostRole{NetworkRole::Host};

@@ -6,11 +6,13 @@
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
 #include "items/events/AirStrikeOrder.h"
+#include "mission/MissionState.h"
 #include "platform/net/StringCompressor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,7 +130,12 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
 TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWithoutALevelFliesNowhere)
 {
     std::vector<std::uint8_t> payload(20, 0);
-    for (auto handler : {rpc::OnTI, rpc::OnGOT, rpc::OnCMTP, rpc::OnAS}) {
+    const SessionMatch& match = *MissionState::Instance();
+    const auto airstrike = [&match](const RpcCall& call) { rpc::OnAS(call, match); };
+    for (std::function<void(const RpcCall&)> handler : {std::function<void(const RpcCall&)>(rpc::OnTI),
+                                                        std::function<void(const RpcCall&)>(rpc::OnGOT),
+                                                        std::function<void(const RpcCall&)>(rpc::OnCMTP),
+                                                        std::function<void(const RpcCall&)>(airstrike)}) {
         RpcCall call;
         call.data = payload.data();
         call.bitLength = 24; // three bytes: none of them is that long, an airstrike order far longer
@@ -141,6 +148,6 @@ TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWit
     RpcCall call;
     call.data = out.GetData();
     call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
-    rpc::OnAS(call);
+    rpc::OnAS(call, match);
     SUCCEED();
 }

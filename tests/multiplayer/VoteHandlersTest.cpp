@@ -43,10 +43,10 @@ protected:
                                  const protocol::SendParameters&) { sent.push_back({{data, data + length}, except, false}); };
         links.ownSlot = [] { return kOwnSlot; };
         links.now = [] { return kNow; };
-        handlers::RegisterClientVotes(client, links);
+        handlers::RegisterClientVotes(client, links, MissionState::Instance()->SessionParts());
         handlers::RegisterHostVotes(host, links, [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
             sent.push_back({{data, data + length}, slot, true});
-        });
+        }, MissionState::Instance()->SessionParts());
     }
     void TearDown() override
     {
@@ -172,10 +172,10 @@ TEST_F(VoteHandlersTest, TeammatesVoteAmongThemselvesAndVotesGoBackToEverybody)
     EXPECT_EQ(ToHost(Bytes(protocol::VoteCastRecord{.choice = 1, .voter = -1, .type = 1}), 3).outcome,
               Outcome::Refused);
     EXPECT_TRUE(sent.empty());
-    mission->UpdateVotes();
+    mission->voting.UpdateVotes();
     EXPECT_TRUE(mission->commands.votes.Get(0)->IsActive()); // 1 of the team's 2: Cy may still carry it
     ToHost(Bytes(protocol::VoteCastRecord{.choice = 1, .voter = -1, .type = 0}), 3);
-    mission->UpdateVotes();
+    mission->voting.UpdateVotes();
     EXPECT_FALSE(mission->commands.votes.Get(0)->IsActive());
     EXPECT_EQ(LastNotice().substr(LastNotice().size() - 9), ": kicked.");
 }
@@ -183,7 +183,7 @@ TEST_F(VoteHandlersTest, TeammatesVoteAmongThemselvesAndVotesGoBackToEverybody)
 TEST_F(VoteHandlersTest, AClientFollowsTheHostsVotesResultsAndClock)
 {
     // The host's record of a vote, 500 ms under way; a stale record of the type gives way to it.
-    ASSERT_TRUE(mission->StartVote(1, 0, 1000, 255));
+    ASSERT_TRUE(mission->voting.StartVote(1, 0, 1000, 255));
     EXPECT_EQ(ToClient(Bytes(Request(0, 3), kNow - 500)).outcome, Outcome::Handled);
     EXPECT_EQ(mission->commands.votes.Get(0)->GetTimeLeft(), 59500u);
     EXPECT_EQ(mission->commands.votes.Target(0), 3);

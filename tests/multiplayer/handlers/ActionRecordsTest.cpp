@@ -3,6 +3,7 @@
 // items, hits, positions), on the demo mission of the real program in this process: applied on a
 // client, applied and passed on by the host, refused with a log line when forged or broken.
 #include "tests/multiplayer/handlers/GameRecordFixture.h"
+#include "mission/MissionState.h"
 
 #include "characters/ai/Soldier.h"
 #include "characters/objects/SoundingItem.h"
@@ -385,7 +386,7 @@ TEST_F(ActionRecordsTest, AVehiclesStateIsTakenInTheOrderOfItsTimes)
 // movement to its server even where no server object runs in this process.
 TEST_F(ActionRecordsTest, AHostingClientLeavesMovementToItsServer)
 {
-    handlers::RegisterClientMovement(client);
+    handlers::RegisterClientMovement(client, MissionState::Instance()->SessionParts());
     protocol::PlayerMovingRecord moving;
     moving.time = 7;
     moving.keys = 1;
@@ -590,7 +591,7 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
 // destination that is no place is not taken.
 TEST_F(ActionRecordsTest, AStandingSquadMembersRecordSetsWhereItHeads)
 {
-    handlers::RegisterClientMovement(client);
+    handlers::RegisterClientMovement(client, MissionState::Instance()->SessionParts());
     const Vector3 ownDestination = member->destination.destination;
     const Vector3 elsewhere = member->position + Vector3(12.0f, 0.0f, -7.0f);
     const float notANumber = std::nanf("");

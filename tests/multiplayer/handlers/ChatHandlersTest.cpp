@@ -92,8 +92,8 @@ protected:
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientChat(client);
-        handlers::RegisterHostChat(host, chatLinks, links);
+        handlers::RegisterClientChat(client, MissionState::Instance()->SessionParts());
+        handlers::RegisterHostChat(host, chatLinks, links, MissionState::Instance()->SessionParts());
     }
 
     void TearDown() override
@@ -226,8 +226,8 @@ TEST_F(ChatHandlersTest, MalformedAndOverlongLinesAreRefusedWithALogLine)
             Application::Instance()->ClearChatLines();
             client = protocol::Dispatcher(protocol::Side::Client, [this](const std::string& l) { lines.push_back(l); });
             host = protocol::Dispatcher(protocol::Side::Host, [this](const std::string& l) { lines.push_back(l); });
-            handlers::RegisterClientChat(client);
-            handlers::RegisterHostChat(host, chatLinks, links);
+            handlers::RegisterClientChat(client, MissionState::Instance()->SessionParts());
+            handlers::RegisterHostChat(host, chatLinks, links, MissionState::Instance()->SessionParts());
             const Outcome outcome = onHost ? ToHost(c.record, kAlpha) : ToClient(c.record);
             EXPECT_EQ(outcome, Outcome::Refused) << c.what << (onHost ? " on the host" : " on a client");
             ASSERT_EQ(lines.size(), 1u) << c.what;
@@ -291,7 +291,7 @@ TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherT
 TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
 {
     Application::Instance()->ClearChatLines();
-    handlers::ServerSendChat(chatLinks, "hold the bridge", 1, false);
+    handlers::ServerSendChat(chatLinks, *MissionState::Instance(), "hold the bridge", 1, false);
     EXPECT_EQ(Slots(), (std::vector<std::uint16_t>{kAlpha, kCharlie}));
     for (const Delivered& d : delivered)
         EXPECT_EQ(d.record.sender, NoPlayer);
@@ -300,7 +300,7 @@ TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
 
     // Everybody but the host's own client, which is served here.
     delivered.clear();
-    handlers::ServerSendChat(chatLinks, std::string(700, 'y').c_str(), -1, false);
+    handlers::ServerSendChat(chatLinks, *MissionState::Instance(), std::string(700, 'y').c_str(), -1, false);
     EXPECT_EQ(Slots(), (std::vector<std::uint16_t>{kAlpha, kBravo, kCharlie}));
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered[0].record.text.value.size(), 499u);

@@ -94,7 +94,7 @@ protected:
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterGameRecords(client, host, links);
+        handlers::RegisterGameRecords(client, host, links, MissionState::Instance()->SessionParts());
     }
 
     // A record as this machine's client loop takes it; `hosting` makes this machine the host.

@@ -2,6 +2,7 @@
 // in this process: each record applied to the running level on a client and on the host, what the
 // host passes on and to whom, and the hostile records each handler drops with a log line.
 #include "tests/multiplayer/handlers/GameRecordFixture.h"
+#include "mission/MissionState.h"
 
 // Each record a client takes from the host, applied to its running level.
 TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
@@ -296,7 +297,7 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
         // The dispatcher logs each identifier's refusals once: a fresh start for the next case.
         client = protocol::Dispatcher(protocol::Side::Client, [this](const std::string& line) { lines.push_back(line); });
         host = protocol::Dispatcher(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
-        handlers::RegisterGameRecords(client, host, links);
+        handlers::RegisterGameRecords(client, host, links, MissionState::Instance()->SessionParts());
     }
 }
 

@@ -66,8 +66,8 @@ protected:
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientMatch(client, links);
-        handlers::RegisterHostMatch(host, links);
+        handlers::RegisterClientMatch(client, links, MissionState::Instance()->SessionParts());
+        handlers::RegisterHostMatch(host, links, MissionState::Instance()->SessionParts());
         Application::Instance()->ClearMessages();
     }
 
@@ -334,7 +334,7 @@ TEST_F(MatchHandlersTest, FinishedLoadingMovesTheSendersSquadsOnly)
 // the wait's notice.
 TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
 {
-    handlers::MatchSends sends(links, {});
+    handlers::MatchSends sends(links, {}, *MissionState::Instance());
     mission->session.SetRole(NetworkRole::Client);
     sends.ServerSendPause(true);
     sends.ServerSendStartCountdown(10000);
@@ -362,7 +362,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     mission->session.missionRunning = true;
     mission->controls.paused = true;
     mission->session.match.waitingToStart = true;
-    handlers::GreetJoiningPlayer(links, 3);
+    handlers::GreetJoiningPlayer(links, MissionState::Instance()->SessionParts(), 3);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
     EXPECT_TRUE(sent[0].toOne);
@@ -379,7 +379,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     handlers::MatchSends player(links, [&toServer](const std::uint8_t* data, std::size_t length,
                                                    const protocol::SendParameters&) {
         toServer.push_back({data, data + length});
-    });
+    }, *MissionState::Instance());
     mission->session.SetRole(NetworkRole::Client);
     player.ClientSendFinishedLoading(1, 4, 3);
     player.ClientSendFinishedLoading(1, 4, 32);
@@ -394,7 +394,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     mission->session.missionRunning = false;
     mission->controls.paused = false;
     mission->session.match.waitingToStart = false;
-    handlers::GreetJoiningPlayer(links, 3);
+    handlers::GreetJoiningPlayer(links, MissionState::Instance()->SessionParts(), 3);
     EXPECT_TRUE(sent.empty());
 }
 
@@ -525,7 +525,7 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
     handlers::MatchSends sends(links, [&toServer](const std::uint8_t* data, std::size_t length,
                                                   const protocol::SendParameters&) {
         toServer.push_back({data, data + length});
-    });
+    }, *MissionState::Instance());
     constexpr std::int64_t kSaveId = 0x1122334455667788;
     constexpr std::uint16_t kNumber = 7;
     const std::string place = NetworkSaves::IdentifierFilePath(kSaveId, kNumber);
@@ -564,7 +564,7 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
         toServer.clear();
         Application::Instance()->ClearMessages();
 
-        handlers::FinishLoadingRunningGame(sends, kSaveId, kNumber);
+        handlers::FinishLoadingRunningGame(sends, MissionState::Instance()->SessionParts(), kSaveId, kNumber);
         EXPECT_EQ(toServer, c.sent);
         const bool told = !c.sent.empty();
         EXPECT_EQ(mission->session.match.loaded[kOwnSlot], told);
@@ -589,7 +589,7 @@ TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
     handlers::MatchSends sends(links, [&toServer](const std::uint8_t* data, std::size_t length,
                                                   const protocol::SendParameters&) {
         toServer.push_back({data, data + length});
-    });
+    }, *MissionState::Instance());
     SendsNetwork network(sends);
     MissionNetwork* real = mission->GetNetwork();
     mission->SetNetwork(&network);
@@ -658,7 +658,7 @@ TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
     slots->names[kPlayerSlot] = "Alpha";
     slots->names[5] = "Bravo";
     Application::Instance()->SetPlayerSlotTable(slots);
-    handlers::MatchSends sends(links, {});
+    handlers::MatchSends sends(links, {}, *MissionState::Instance());
     SavingHostNetwork network(sends);
     MissionNetwork* real = mission->GetNetwork();
     mission->SetNetwork(&network);

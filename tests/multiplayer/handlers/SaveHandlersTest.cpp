@@ -79,7 +79,7 @@ protected:
             return;
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
-        handlers::RegisterClientSaves(client, Program().network->Client(), downloads);
+        handlers::RegisterClientSaves(client, Program().network->Client(), downloads, MissionState::Instance()->SessionParts());
     }
 
     protocol::DispatchResult ToClient(std::vector<std::uint8_t> record)
@@ -332,7 +332,7 @@ TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
         mission->session.SetRole(NetworkRole::Client);
         downloads.gamePending = true;
         downloads.game = bytes;
-        handlers::ApplyPendingSaves(downloads);
+        handlers::ApplyPendingSaves(downloads, MissionState::Instance()->SessionParts());
         EXPECT_FALSE(downloads.applying);
         EXPECT_FALSE(mission->session.IsNetworkGame());
         EXPECT_FALSE(mission->IsLevelPresent());

@@ -54,11 +54,11 @@ protected:
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientSession(client);
+        handlers::RegisterClientSession(client, MissionState::Instance()->SessionParts());
         handlers::RegisterHostSession(host, links, [this](const std::uint8_t* data, std::size_t length,
                                                           std::uint16_t slot) {
             answered.push_back({{data, data + length}, slot});
-        });
+        }, MissionState::Instance()->SessionParts());
         handlers::RegisterClientMaps(client, changes);
     }
 
@@ -273,13 +273,13 @@ TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOu
     EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
     now += 10;
     EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
-    handlers::ApplyPendingMapChange(changes);
+    handlers::ApplyPendingMapChange(changes, *MissionState::Instance());
     EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
     EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
     EXPECT_EQ(std::string(mission->session.missionFile), demo);
 
     mission->UnloadLevel();
-    handlers::ApplyPendingMapChange(changes);
+    handlers::ApplyPendingMapChange(changes, *MissionState::Instance());
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
 }
@@ -289,7 +289,7 @@ TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOu
 // level runs the same request makes the player's squad.
 TEST_F(SessionHandlersTest, ASquadRequestBeforeTheLevelRunsIsDropped)
 {
-    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client());
+    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client(), MissionState::Instance()->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     static_assert(sizeof(SquadSetup) <= sizeof request.request);
@@ -316,7 +316,7 @@ TEST_F(SessionHandlersTest, ASquadRequestBeforeTheLevelRunsIsDropped)
 // soldiers stood on the other players' maps for the rest of the game.
 TEST_F(SessionHandlersTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
 {
-    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client());
+    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client(), MissionState::Instance()->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
@@ -336,7 +336,8 @@ TEST_F(SessionHandlersTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
         platform::net::Packet packet;
         packet.playerIndex = kLeaver;
         handlers::ClientSessionEnd end;
-        EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, event, end));
+        EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, event, end,
+                                            MissionState::Instance()->SessionParts()));
         EXPECT_FALSE(end.requested);
     }
     EXPECT_EQ(owned(kLeaver), 0);

@@ -46,13 +46,13 @@ protected:
         const auto keep = [this](const std::string& line) { lines.push_back(line); };
         client = protocol::Dispatcher(protocol::Side::Client, keep);
         host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientSpectators(client, links);
+        handlers::RegisterClientSpectators(client, links, MissionState::Instance()->SessionParts());
         links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
                                  const protocol::SendParameters&) { toOthers.push_back({data, data + length}); };
         handlers::RegisterHostVotes(host, links, [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
             toAsker.push_back({data, data + length});
             askerSlot = slot;
-        });
+        }, MissionState::Instance()->SessionParts());
         PlaceSquads();
     }
 

@@ -1,6 +1,7 @@
 // The host's query reporting in the game's network: it runs in the server loop while the listing
 // says the host is listed, answers from the running server and ends with it.
 #include "multiplayer/GameNetwork.h"
+#include "mission/MissionState.h"
 
 #include "app/framework/Singletons.h"
 #include "platform/net/NetTypes.h"
@@ -78,7 +79,7 @@ protected:
     bool listed = false;
     UdpSocket master;
     UdpSocket browser;
-    GameNetwork host;
+    GameNetwork host{MissionState::Instance()->SessionParts()};
 };
 
 } // namespace
