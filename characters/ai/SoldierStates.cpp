@@ -515,7 +515,10 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     // straight for its goal.
     const bool routeEnded = pathFollower.current != routePath || !pathFollower.nextNode ||
                             pathFollower.currentNode == pathFollower.nextNode;
-    if (routePath->IsEmpty() || toSlot || (squad && leaderMoving && routeEnded)) {
+    // Held up more than once, the route is what led it into the wall: it makes straight for its
+    // goal from where it stepped aside, as a man who found a way round does.
+    const bool roundAWall = heldUpCount >= 2;
+    if (routePath->IsEmpty() || toSlot || roundAWall || (squad && leaderMoving && routeEnded)) {
         // Straight for the goal: a route with no next waypoint (one planned inside the goal's own
         // area, or walked to its end) would otherwise hold the follower where it stands.
         if (IsFollowingRoute() && !pathFollower.nextNode)
