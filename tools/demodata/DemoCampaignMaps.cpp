@@ -176,10 +176,11 @@ void WriteCampaignStatistics(const DemoDataWriter& out)
             entry.value = 260.0f;
         lines.push_back(entry);
     }
-    out.writeText(kCampaignStatistics,
-                  WriteAIStatsText({"AI statistics of the campaign missions: name, value, explanation",
-                                    "Skill values run from 0 to 1."},
-                                   lines));
+    const std::string text = WriteAIStatsText(
+        {"AI statistics of the campaign missions: name, value, explanation", "Skill values run from 0 to 1."}, lines);
+    out.writeText(kCampaignStatistics, text);
+    // A battle map has no mission file to name them: the campaign reads them from its folder.
+    out.writeText("Maps/BattleMaps/AIStats.txt", text);
 }
 
 // A campaign mission on the field: the squad is the roster's, so the file's four places only hold
