@@ -501,8 +501,12 @@ void Soldier::FollowGoal(float elapsed, bool squad)
                 const float far = kStepAsideFarthest + 10.0f;
                 if (heldUpCount > 0 && FlatDistanceSquared(position, heldUpAt) > far * far)
                     heldUpCount = 0;
-                ++heldUpCount;
-                StepAside(goal);
+                // Held up beside its leader (his own body in the way) it only waits: stepping
+                // round him would take it across his line of fire or throw.
+                if (FlatDistanceSquared(position, leader->position) > kStandingFollowSquared * 2.0f) {
+                    ++heldUpCount;
+                    StepAside(goal);
+                }
             }
             SeekTarget();
             Stop();
