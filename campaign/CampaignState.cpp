@@ -9,6 +9,7 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
 #include "items/WeaponItem.h"
 #include "media/Sound2D.h"
 #include "mission/MissionState.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr const char* errorSoundPath = "Sound/buzzer.wav";
 constexpr const char* firstAidKit = "First Aid Kit";
 constexpr const char* knife = "Knife";
+// A battle map is a bare map with no mission file to name its AI statistics: the ones in the
+// battle maps' folder, where the data has them, stand in for the default table, so that the enemy
+// met on the way sees and shoots as the campaign's missions do.
+constexpr const char* battleMapStatisticsPath = "Maps/BattleMaps/AIStats.txt";
 
 } // namespace
 
@@ -202,6 +207,8 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
     mission.weatherRequested = [this] { return missionRaining; };
     mission.campaignMissionFinished = [this] { OnMissionFinished(); };
     mission.session.campaignMissionKind = kind;
+    if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
+        CopyToField(mission.level.definition.aiStatsFile, battleMapStatisticsPath);
     application->SetState(&mission);
     try {
         mission.BeginLevel();

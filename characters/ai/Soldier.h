@@ -120,6 +120,12 @@ public:
     std::uint8_t followOwnLeader = 0;
     std::uint8_t aiming = 0;
     std::uint8_t reanchor = 1;
+    // A follower held up again and again on the same way (a wall its waypoints do not know of)
+    // steps aside before it plans again: where it was first held up and its way then, where it
+    // steps to, for how long still, and how often it was held up since it last arrived.
+    Vector3 heldUpAt, heldUpWay, stepAsideTo;
+    float stepAsideTime = 0.0f;
+    int heldUpCount = 0;
     // The debug text of this frame (shown through DebugPrint).
     char debugText[kDebugTextSize] = {};
 
@@ -165,6 +171,8 @@ protected:
     bool TargetInRange();
     void DropTarget() { target.Clear(); }
     void FollowGoal(float elapsed, bool squad);
+    // Sets where a held-up follower steps aside to, square to its way towards the goal.
+    void StepAside(const Vector3& goal);
     // The target's object went away (its identifier now names nothing or another object).
     void ForgetVanishedTarget();
     // Puts the shared markers on the screen positions of the formation's slots.

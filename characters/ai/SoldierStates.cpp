@@ -25,6 +25,10 @@ constexpr float kStandingFollowSquared = 15.0f * 15.0f;
 // A follower making no headway gives up after this long, stands for the pause, then tries again.
 constexpr float kStuckGiveUp = 0.5f;
 constexpr float kStuckPause = 1.0f;
+// Held up once more after a fresh plan, a follower steps this far aside from where it was first
+// held up, farther each time (twice to one side, then twice to the other), up to the farthest.
+constexpr float kStepAside = 6.0f;
+constexpr float kStepAsideFarthest = 60.0f;
 // How far behind the back of the leader's vehicle its followers' slots begin.
 constexpr float kVehicleClearance = 4.0f;
 
@@ -337,6 +341,8 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     if (phase == Entering) {
         timerA = timerB = 0.0f;
         followSlack = 3.0f * Draw();
+        stepAsideTime = 0.0f;
+        heldUpCount = 0;
         phase = Running;
     }
     Formation* formation = formationLink ? formationLink->formation : nullptr;
@@ -430,15 +436,20 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     // A waypoint area is wider than a formation, and a route re-planned from the area the follower
     // stands in may lead it back first: near its slot a squad follower runs straight there instead
     // of stopping at the edge of the goal's area. While the leader stands it only closes in so far,
-    // so as not to crowd him.
+    // so as not to crowd him. One that stands in the goal's area but still far from its slot (an
+    // area wider than the way he fell behind, fighting while the leader went on) has not arrived:
+    // there is open ground between them, and he goes straight there.
     const float toGoal = FlatDistanceSquared(position, goal);
     const bool nearSlot = toGoal < kDirectFollowSquared;
     const bool toSlot = squad && goalNode && toGoal >= 9.0f &&
-                        (leaderMoving ? arrived || nearSlot : nearSlot && toGoal >= kStandingFollowSquared);
+                        (leaderMoving ? arrived || nearSlot
+                                      : (nearSlot && toGoal >= kStandingFollowSquared) || (arrived && !nearSlot));
     if (toSlot)
         arrived = false;
     const float flat = FlatDistanceSquared(position, toSlot ? goal : centre);
     if (arrived) {
+        heldUpCount = 0;
+        stepAsideTime = 0.0f;
         pathFollower.Start(routePath);
         SeekTarget();
         destination.destination = Vector3();
@@ -461,18 +472,41 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     } else {
         Go(true);
     }
+    if (stepAsideTime > 0.0f) {
+        stepAsideTime -= elapsed;
+        if (FlatDistanceSquared(position, stepAsideTo) > 1.0f) {
+            if (IsFollowingRoute() && !pathFollower.nextNode)
+                pathFollower.Start(nullptr); // an ended route would hold it still
+            Go(false);
+            steering.Seek(stepAsideTo, leader->rotation, 0.0f);
+            return;
+        }
+        stepAsideTime = 0.0f;
+    }
     if (reformFlag) {
         reformFlag = 0;
         timerA = 0.0f;
     } else if (velocity.LengthSquared() < 0.25f * moveInput.LengthSquared()) {
         // Held up: the follower stands a moment, then plans its way again and goes on. Standing
         // still keeps its speed below the mark, so without the fresh start it would never move
-        // again, however far its leader went.
+        // again, however far its leader went. A fresh plan over the same waypoints leads into
+        // the same wall, so from the second time on it first steps aside, as a man walks round
+        // a corner.
         timerA += elapsed;
         if (timerA > kStuckGiveUp) {
             if (timerA > kStuckGiveUp + kStuckPause) {
                 timerA = 0.0f;
                 destination.replan = 1;
+                // Held up far from where it was before, it starts the search afresh.
+                const float far = kStepAsideFarthest + 10.0f;
+                if (heldUpCount > 0 && FlatDistanceSquared(position, heldUpAt) > far * far)
+                    heldUpCount = 0;
+                // Held up beside its leader (his own body in the way) it only waits: stepping
+                // round him would take it across his line of fire or throw.
+                if (FlatDistanceSquared(position, leader->position) > kStandingFollowSquared * 2.0f) {
+                    ++heldUpCount;
+                    StepAside(goal);
+                }
             }
             SeekTarget();
             Stop();
@@ -485,7 +519,10 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     // straight for its goal.
     const bool routeEnded = pathFollower.current != routePath || !pathFollower.nextNode ||
                             pathFollower.currentNode == pathFollower.nextNode;
-    if (routePath->IsEmpty() || toSlot || (squad && leaderMoving && routeEnded)) {
+    // Held up more than once, the route is what led it into the wall: it makes straight for its
+    // goal from where it stepped aside, as a man who found a way round does.
+    const bool roundAWall = heldUpCount >= 2;
+    if (routePath->IsEmpty() || toSlot || roundAWall || (squad && leaderMoving && routeEnded)) {
         // Straight for the goal: a route with no next waypoint (one planned inside the goal's own
         // area, or walked to its end) would otherwise hold the follower where it stands.
         if (IsFollowingRoute() && !pathFollower.nextNode)
@@ -494,6 +531,32 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     } else {
         FollowRoute(elapsed);
     }
+}
+
+void Soldier::StepAside(const Vector3& goal)
+{
+    if (heldUpCount == 1) {
+        // The first time: the spot and the way the search for a way round starts from, the way
+        // it was walking into whatever holds it (the goal's way where it faces no way at all).
+        Vector3 way(rotation.m[6], 0.0f, rotation.m[8]);
+        if (way.LengthSquared() < 0.01f)
+            way = Vector3(goal.x - position.x, 0.0f, goal.z - position.z);
+        if (way.LengthSquared() < 0.01f)
+            way = Vector3(0.0f, 0.0f, 1.0f);
+        way.Normalize();
+        heldUpAt = position;
+        heldUpWay = way;
+        return;
+    }
+    // Then ever wider from that spot, twice to one side and twice to the other.
+    const int turn = heldUpCount - 2;
+    const float side = (turn / 2) % 2 ? -1.0f : 1.0f;
+    const float reach = std::min(kStepAside * float(1 + turn), kStepAsideFarthest);
+    const Vector3 across(heldUpWay.z, 0.0f, -heldUpWay.x);
+    // Back from the wall as well, the farther the wider the step, so that a wall not quite square
+    // to the first way is not walked into again on the way there.
+    stepAsideTo = heldUpAt + across * (side * reach) - heldUpWay * (2.0f + 0.3f * reach);
+    stepAsideTime = 1.0f + 0.25f * std::sqrt(FlatDistanceSquared(position, stepAsideTo));
 }
 
 void Soldier::UpdateIdle(float elapsed)

@@ -132,9 +132,14 @@ protected:
     }
 
     // Runs the leader to within the distance of the point, steering by the mouse, and stops to
-    // fight whoever comes at the squad on the way; false when the mission's time ran out.
+    // fight whoever comes at the squad on the way; false when the mission's time ran out. Held
+    // up (a wall between him and the point), he steps aside as a player walks round a corner:
+    // a few seconds square to his way, to one side and then the other, before he makes for the
+    // point again.
     bool RunTo(const Vector3& to, float within = 5.0f)
     {
+        Vector3 last = Leader()->position;
+        int still = 0, detours = 0;
         while (!OutOfTime() && Leader()->health > 0) {
             if (Character* enemy = Threat()) {
                 play.PushKey(SDL_SCANCODE_W, false);
@@ -146,10 +151,25 @@ protected:
             // At a walk: the squad keeps up with its leader.
             play.PushKey(SDL_SCANCODE_W, true);
             play.FrameTowards(to, false);
+            still = Apart(Leader()->position, last) < 0.05f ? still + 1 : 0;
+            last = Leader()->position;
+            if (still >= Seconds)
+                StepAside(to, detours++);
         }
         play.PushKey(SDL_SCANCODE_W, false);
         play.Turn();
         return play.frame < missionEnd;
+    }
+
+    void StepAside(const Vector3& to, int detour)
+    {
+        Vector3 way = to - Leader()->position;
+        way.y = 0.0f;
+        way.Normalize();
+        const Vector3 side = Vector3(way.z, 0.0f, -way.x) * (detour / 2 % 2 ? -1.0f : 1.0f);
+        const Vector3 aside = Leader()->position + side * (12.0f + 12.0f * float(detour % 4)) - way * 3.0f;
+        for (int i = 0; i < 6 * Seconds && Apart(Leader()->position, aside) > 2.0f && !OutOfTime(); ++i)
+            play.FrameTowards(aside, false);
     }
 
     // The crosshair laid on the object by the mouse; false when it never got there.
@@ -253,6 +273,7 @@ protected:
         play.frame = 0;
         missionEnd = kMissionFrames;
         passedBy.clear();
+        timesOfDay.push_back(mission->level.world ? mission->level.world->timeOfDay : -1);
         const int kind = mission->session.campaignMissionKind;
         const std::string file = mission->session.missionFile;
         played.push_back(file);
@@ -294,6 +315,11 @@ protected:
              << ", t=" << play.frame / Seconds << " s";
         for (Character* enemy : LivingEnemies())
             text << "; enemy at (" << enemy->position.x << ", " << enemy->position.z << ")";
+        if (Squad* squad = Mission()->roster.localSquad)
+            for (int i = 1; i < squad->GetMemberCount(); ++i)
+                text << "; mate " << i << " at (" << squad->GetMember(i)->position.x << ", "
+                     << squad->GetMember(i)->position.z << ") with health " << squad->GetMember(i)->health
+                     << " in state " << squad->GetMember(i)->state;
         return text.str();
     }
 
@@ -303,11 +329,13 @@ protected:
     std::set<const Character*> passedBy;
     std::vector<std::string> played;
     std::map<int, int> missionsByKind;
+    std::vector<int> timesOfDay; // of each mission played, as its world was lit
 };
 
 // The first campaign's objective mission, the farm, won as played from New Campaign: the
 // farmhouse taken past its riflemen and the whole squad walked to the pick-up beacon, back on
-// the campaign with the objective done.
+// the campaign with the objective done. The campaign's clock brings the squad there at night,
+// where the campaign's riflemen still make a squad out at the range of a fight.
 TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -321,6 +349,8 @@ TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(played.size(), 1u) << "no battle on the way to the farm with this seed";
     EXPECT_EQ(played[0], "Maps/Campaign1/Objective.mis");
+    ASSERT_EQ(timesOfDay.size(), 1u);
+    EXPECT_EQ(timesOfDay[0], 1) << "the farm is played at night with this seed";
     EXPECT_TRUE(program.State() == CampaignScreen::Instance() || program.State() == PlanningScreen::Instance());
     bool done = false;
     for (const ::MapPoint& event : Campaign().GetPlan().GetEvents())

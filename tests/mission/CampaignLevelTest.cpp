@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "campaign/CampaignState.h"
+#include "characters/ai/AIStats.h"
 #include "characters/level/CampaignStatistics.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
@@ -13,6 +14,7 @@
 #include "items/WeaponItem.h"
 #include "items/explosives/ExplosivesLevel.h"
 #include "mission/MissionState.h"
+#include "mission/files/MissionDefinition.h"
 #include "mission/rules/Squad.h"
 
 namespace {
@@ -137,6 +139,20 @@ TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
     EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::BattleMap);
     EXPECT_NE(std::string(mission->session.missionFile).find("Maps/battlemaps/"), std::string::npos);
     EXPECT_TRUE(mission->HasLoadedLevel()) << Log();
+    // Its riflemen see in the dark as the campaign's objective missions' riflemen do, not by the
+    // default table of a map without a mission file.
+    AIStats objectiveStatistics;
+    {
+        MissionDefinition objective;
+        ASSERT_TRUE(objective.Load(model.GetPlan().GetEvents()[1].mission)) << model.GetPlan().GetEvents()[1].mission;
+        objectiveStatistics.Load(objective.aiStatsFile);
+    }
+    for (const char* key : {"maxrecogdistnight", "maxrecogdistdawnduskovercast", "maxrecogdistday"}) {
+        const int theirs = objectiveStatistics.FindIndex(key), ours = mission->level.aiStats.FindIndex(key);
+        ASSERT_GE(theirs, 0) << key;
+        ASSERT_GE(ours, 0) << key;
+        EXPECT_FLOAT_EQ(mission->level.aiStats.entries[ours].value, objectiveStatistics.entries[theirs].value) << key;
+    }
     mission->SetMissionResult(2);
     EXPECT_EQ(model.GetCounter(CampaignScore::BattleMapsCompleted), 1);
     EXPECT_EQ(model.GetPendingEventType(), 0);

@@ -4,6 +4,7 @@
 // minutes; the briefings speak to the player about his own squad, whoever the roster sends.
 #include "tools/demodata/DemoData.h"
 
+#include "tools/demodata/writers/AIDataWriter.h"
 #include "tools/demodata/writers/MapWriter.h"
 #include "tools/demodata/writers/MissionWriter.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -147,6 +149,40 @@ MissionObjectiveContents Objective(const char* text, const char* done, int trigg
     return objective;
 }
 
+// The campaign missions' AI statistics: the demo mission's, but the riflemen make a squad out
+// farther at dusk, in rain and by night. A campaign squad is four strong, and a formation shares
+// its visibility among its members, so with the demo mission's values for its pair a rifleman
+// would make the four out only some 25 units off by night and never fire first; with these a
+// squad standing in the open is seen at about 55 units by night and 65 at dusk or in rain (80 by
+// day), crouching at about 45 and 50, and a night mission is still a fight.
+constexpr const char* kCampaignStatistics = "GameData/AI/CampaignAIStats.txt";
+
+void WriteCampaignStatistics(const DemoDataWriter& out)
+{
+    const std::vector<std::uint8_t> demo = ReadBack(out, "GameData/AI/AIStats.txt");
+    std::istringstream in(std::string(demo.begin(), demo.end()));
+    std::vector<AIStatsLine> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '/')
+            continue;
+        const std::size_t first = line.find(','), second = line.find(',', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            throw std::runtime_error("unreadable AI statistics line: " + line);
+        AIStatsLine entry{line.substr(0, first), std::stof(line.substr(first + 1, second - first - 1)),
+                          line.substr(second + 1)};
+        if (entry.name == "maxrecogdistdawnduskovercast")
+            entry.value = 280.0f;
+        else if (entry.name == "maxrecogdistnight")
+            entry.value = 260.0f;
+        lines.push_back(entry);
+    }
+    const std::string text = WriteAIStatsText(
+        {"AI statistics of the campaign missions: name, value, explanation", "Skill values run from 0 to 1."}, lines);
+    out.writeText(kCampaignStatistics, text);
+    // A battle map has no mission file to name them: the campaign reads them from its folder.
+    out.writeText("Maps/BattleMaps/AIStats.txt", text);
+}
+
 // A campaign mission on the field: the squad is the roster's, so the file's four places only hold
 // the soldier model and a rifle for a member the roster leaves without one.
 void WriteMission(const DemoDataWriter& out, const std::string& path, const Field& field, const std::string& title,
@@ -157,6 +193,7 @@ void WriteMission(const DemoDataWriter& out, const std::string& path, const Fiel
     mission.title = title;
     mission.mapPath = field.base + ".mpb";
     mission.overallObjective = overall;
+    mission.aiStatsFile = kCampaignStatistics;
     mission.briefingTexts[0] = briefing;
     mission.briefingTexts[1] = won;
     mission.briefingTexts[3] = lost;
@@ -346,6 +383,7 @@ void BattleMaps(const DemoDataWriter& out)
 
 void GenerateDemoCampaignMaps(const DemoDataWriter& out)
 {
+    WriteCampaignStatistics(out);
     TheFarm(out);
     TheCrossing(out);
     TheDepot(out);

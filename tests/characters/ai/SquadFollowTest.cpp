@@ -58,7 +58,11 @@ protected:
         turn.FromAxisAngle(mate.turnAngle, Vector3(0.0f, 1.0f, 0.0f));
         mate.rotation = turn * mate.rotation;
         mate.turnAngle = 0.0f;
-        const Vector3 move = held ? Vector3() : mate.rotation.Transform(mate.moveInput * kFrame);
+        Vector3 move = held ? Vector3() : mate.rotation.Transform(mate.moveInput * kFrame);
+        // A wall stops the body dead, as a house's side stops a soldier walking square into it.
+        if (wall.blocks && (mate.position.z < wall.z) != (mate.position.z + move.z < wall.z) &&
+            mate.position.x + move.x > wall.west && mate.position.x + move.x < wall.east)
+            move = Vector3();
         mate.position += Vector3(move.x, 0.0f, move.z);
         mate.velocity = move * (1.0f / kFrame);
         mate.moveInput = Vector3();
@@ -70,6 +74,11 @@ protected:
         return std::hypot(leader.position.x - mate.position.x, leader.position.z - mate.position.z);
     }
 
+    // A wall along z from west to east that the waypoints know nothing of.
+    struct Wall {
+        bool blocks = false;
+        float z = 0.0f, west = 0.0f, east = 0.0f;
+    } wall;
     WaypointGraph graph;
     LevelFake levelFake;
     struct Pair {
@@ -110,4 +119,61 @@ TEST_F(SquadFollowTest, AMateHeldUpForAMomentGoesOnOnceLetGo)
     for (int i = 0; i < 10 * 30; ++i)
         Frame(8.0f);
     EXPECT_LT(Behind(), 25.0f) << "the leader walked 96 units; mate at " << mate.position.x << ", " << mate.position.z;
+}
+
+// A mate who stood and fought while his leader walked on comes along once he follows again, even
+// where the leader has stopped: standing inside the same wide waypoint area as his slot does not
+// make him arrived while the slot is still far off.
+TEST_F(SquadFollowTest, AMateWhoFoughtWhileHisLeaderWalkedOnRejoinsHimWhereHeStopped)
+{
+    struct Case {
+        const char* name;
+        float walked; // how far the leader went north while the mate fought
+    };
+    for (const Case& c : {Case{"a short way", 40.0f}, Case{"far", 90.0f}, Case{"very far", 150.0f}}) {
+        SCOPED_TRACE(c.name);
+        leader.position = Vector3();
+        leader.UpdateFormationAnchor();
+        mate.position = Vector3(-5, 0, -5);
+        mate.SetState(StateFollow, Soldier::kNoLimit);
+        for (int i = 0; i < 30; ++i)
+            Frame(0.0f);
+        mate.SetState(StateStationaryAttack, Soldier::kNoLimit);
+        const int frames = int(c.walked / 8.0f * 30.0f);
+        for (int i = 0; i < frames; ++i)
+            Frame(8.0f);
+        for (int i = 0; i < 30; ++i)
+            Frame(0.0f);
+        ASSERT_GT(Behind(), c.walked - 10.0f) << "he stood while he fought";
+        mate.SetState(StateFollow, Soldier::kNoLimit);
+        for (int i = 0; i < 20 * 30; ++i)
+            Frame(0.0f);
+        EXPECT_LT(Behind(), 25.0f) << "mate at " << mate.position.x << ", " << mate.position.z << "; leader at "
+                                   << leader.position.x << ", " << leader.position.z;
+    }
+}
+
+// A wall the waypoints know nothing of stands between the mate and his standing leader: planning
+// again leads him straight back into it, so he steps aside, farther each time and then to the
+// other side, until he is round it.
+TEST_F(SquadFollowTest, AMateHeldUpByAWallHisWaypointsDoNotKnowWalksRoundIt)
+{
+    struct Case {
+        const char* name;
+        float west, east;
+    };
+    for (const Case& c : {Case{"a wall across his way", -20.0f, 20.0f}, Case{"a wall reaching far east", -12.0f, 80.0f},
+                          Case{"a wall reaching far west", -80.0f, 12.0f}}) {
+        SCOPED_TRACE(c.name);
+        wall = {true, 12.0f, c.west, c.east};
+        leader.position = Vector3(0, 0, 40);
+        leader.UpdateFormationAnchor();
+        mate.SetState(StateIdle, Soldier::kNoLimit);
+        mate.position = Vector3(0, 0, 0);
+        mate.SetState(StateFollow, Soldier::kNoLimit);
+        for (int i = 0; i < 90 * 30 && Behind() > 25.0f; ++i)
+            Frame(0.0f);
+        EXPECT_LT(Behind(), 25.0f) << "mate at " << mate.position.x << ", " << mate.position.z;
+        EXPECT_GT(mate.position.z, wall.z) << "round the wall";
+    }
 }
