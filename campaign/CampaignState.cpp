@@ -26,6 +26,16 @@ constexpr const char* knife = "Knife";
 // met on the way sees and shoots as the campaign's missions do.
 constexpr const char* battleMapStatisticsPath = "Maps/BattleMaps/AIStats.txt";
 
+// The buzzer is loaded before the in-game state is reached: a campaign without it is not made,
+// whatever else the data lacks.
+std::unique_ptr<Sound2D> LoadErrorSound()
+{
+    auto sound = std::make_unique<Sound2D>();
+    if (sound->Create(Application::Instance()->GetSoundSystem(), errorSoundPath) < 0)
+        throw q3DError("Error loading %s", errorSoundPath);
+    return sound;
+}
+
 } // namespace
 
 CampaignState* CampaignState::Instance()
@@ -36,11 +46,9 @@ CampaignState* CampaignState::Instance()
 // A client that does not host reads the definitions the server sent. The session's role, not the
 // running level's: the definitions may load before a level hands its services over.
 CampaignState::CampaignState()
-    : errorSound(std::make_unique<Sound2D>()), mission(*MissionState::Instance()),
+    : errorSound(LoadErrorSound()), mission(*MissionState::Instance()),
       items([this] { return IsRemoteClient(mission.session.Role()); })
 {
-    if (errorSound->Create(Application::Instance()->GetSoundSystem(), errorSoundPath) < 0)
-        throw q3DError("Error loading %s", errorSoundPath);
     // Made first, the in-game state is listed before this object and so outlives it: the link is
     // taken back from a living object.
     mission.campaign = &link;

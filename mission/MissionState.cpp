@@ -120,9 +120,9 @@ std::unique_ptr<Sound2D> MakeSound2D(const char* path)
 
 } // namespace
 
-static_assert(MissionState::Running == MissionResult::Running && MissionState::Lost == MissionResult::Lost &&
-              MissionState::Won == MissionResult::Won && MissionState::Escaped == MissionResult::Escaped &&
-              MissionState::Surrendered == MissionResult::Surrendered);
+static_assert(int(MissionState::Running) == MissionResult::Running && int(MissionState::Lost) == MissionResult::Lost &&
+              int(MissionState::Won) == MissionResult::Won && int(MissionState::Escaped) == MissionResult::Escaped &&
+              int(MissionState::Surrendered) == MissionResult::Surrendered);
 
 MissionState* MissionState::Instance()
 {

@@ -8,6 +8,7 @@
 #include "bench/support/FrameCpu.h"
 
 #include "app/framework/Singletons.h"
+#include "mission/MissionState.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/protocol/MovementRecords.h"
 #include "multiplayer/protocol/Record.h"
@@ -84,7 +85,7 @@ struct Session {
         return bytes;
     }
 
-    GameNetwork host;
+    GameNetwork host{MissionState::Instance()->SessionParts()};
     std::array<std::unique_ptr<Client>, kClients> clients;
 };
 
