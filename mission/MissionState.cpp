@@ -789,6 +789,9 @@ void MissionState::Update()
     for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems))
         if (item && !item->GetParent())
             item->Update(step);
+    // The held items have run a frame with the buttons pressed before it: a quick click's release
+    // now ends what its press began.
+    ReleaseWaitingButtons();
     if (level.vehicles)
         level.vehicles->RespawnDue(platform::net::GetTime());
 

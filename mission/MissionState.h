@@ -601,6 +601,8 @@ private:
     void RemoveAllSquads();
     void TakeControl(Character* member);
     void UpdateOutcomeCamera(float frameTime);
+    // Counts the frame run and lets go the mouse buttons whose release waited for it.
+    void ReleaseWaitingButtons();
     void UpdateMusic(float step);
     void UpdateConcussion();
     void DrawEndTitle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,15 @@ public:
 
     // Keys whose press the chat line took: their release is the chat's too, and runs no action.
     std::bitset<512> keysTyped;
+
+    // A mouse button let go before the game has run a frame since its press (a click shorter than
+    // a frame) would end its action before it began: a trigger pulled and released unseen fires
+    // nothing. Its release waits for the frame; `frames` counts the frames run, the press notes it.
+    static constexpr int HeldButtonCount = 7;
+    std::uint32_t frames = 0;
+    std::array<std::uint32_t, HeldButtonCount> buttonPressFrame{};
+    std::bitset<HeldButtonCount> buttonsPressed;
+    std::bitset<HeldButtonCount> releasesWaiting;
 
     bool paused = false;
     bool helpShown = false;

@@ -70,7 +70,7 @@ void TogglePause(MissionState& mission)
 
 // Buttons 0..6 have the key codes 1..7 ("Left Mouse" to "Mouse Button 7"); the codes beyond are
 // keyboard keys, so any other button is ignored.
-constexpr int MouseButtonKeyCount = 7;
+constexpr int MouseButtonKeyCount = MissionControls::HeldButtonCount;
 bool IsMouseButton(int button)
 {
     return button >= 0 && button < MouseButtonKeyCount;
@@ -237,8 +237,12 @@ void MissionState::MouseDown(int button, int x, int y, bool)
     else if (Player* player = AsPlayer(roster.controlledCharacter))
         passed = player->OnMouseButton(button, x, y, 0);
     if (passed && IsMouseButton(button)) {
-        if (const int action = ActionForKey(button + 1); action >= 0)
+        if (const int action = ActionForKey(button + 1); action >= 0) {
+            controls.buttonPressFrame[std::size_t(button)] = controls.frames;
+            controls.buttonsPressed.set(std::size_t(button));
+            controls.releasesWaiting.reset(std::size_t(button));
             PerformAction(action, true);
+        }
     }
 }
 
@@ -260,6 +264,28 @@ void MissionState::MouseUp(int button, int x, int y, float)
     else if (Player* player = AsPlayer(roster.controlledCharacter))
         passed = player->OnCommandClick(x, y, button) != 0;
     if (passed && IsMouseButton(button)) {
+        const auto index = std::size_t(button);
+        if (controls.buttonsPressed.test(index) && controls.buttonPressFrame[index] == controls.frames) {
+            controls.releasesWaiting.set(index);
+            return;
+        }
+        controls.buttonsPressed.reset(index);
+        if (const int action = ActionForKey(button + 1); action >= 0)
+            PerformAction(action, false);
+    }
+}
+
+void MissionState::ReleaseWaitingButtons()
+{
+    ++controls.frames;
+    if (controls.releasesWaiting.none())
+        return;
+    for (int button = 0; button < MissionControls::HeldButtonCount; ++button) {
+        const auto index = std::size_t(button);
+        if (!controls.releasesWaiting.test(index))
+            continue;
+        controls.releasesWaiting.reset(index);
+        controls.buttonsPressed.reset(index);
         if (const int action = ActionForKey(button + 1); action >= 0)
             PerformAction(action, false);
     }

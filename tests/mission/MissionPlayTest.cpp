@@ -397,6 +397,26 @@ TEST_F(FullScreenPlayTest, TheLevelRunsAtTheAskedSizeAndTheViewStaysWhereItIsUnt
     EXPECT_EQ(y, 384);
 }
 
+// A click quicker than a frame (the press and the release both waiting for the same turn of the
+// main loop, as on a slow machine) still pulls the trigger: each such click fires one round, and
+// the rifle stops after it.
+TEST_F(MissionPlayTest, AClickShorterThanAFrameFiresOneRound)
+{
+    Settle();
+    Player* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    auto* weapon = dynamic_cast<WeaponItem*>(leader->GetHeldItem());
+    ASSERT_NE(weapon, nullptr);
+    const int cartridges = weapon->GetCartridges();
+    for (int click = 1; click <= 2; ++click) {
+        PushButton(SDL_BUTTON_LEFT, true, 200, 150);
+        PushButton(SDL_BUTTON_LEFT, false, 200, 150);
+        Turn(20);
+        EXPECT_EQ(weapon->GetCartridges(), cartridges - click) << "click " << click;
+        EXPECT_FALSE(weapon->IsInUse()) << "click " << click;
+    }
+}
+
 TEST_F(MissionPlayTest, ThePlayerFiresDropsItsWeaponAndPicksItUpAgain)
 {
     Settle();

@@ -65,6 +65,14 @@ protected:
         // The map's own enemies go: the cases place their targets themselves, and a patrol that
         // finds the squad would shoot the soldier in the middle of a case.
         mission->RemoveMapPopulation();
+        // The other soldiers of the squad play no part: told to hold far behind, out of every
+        // blast's reach, so that one case's shot or explosion never reaches what they carry or lay
+        // and so into a later case.
+        for (int i = 1; i < mission->roster.localSquad->GetMemberCount(); ++i) {
+            Player* mate = mission->roster.localSquad->GetMember(i);
+            mate->SetPosition(leader->position.x - 150.0f - 10.0f * float(i), leader->position.y, leader->position.z);
+            mate->order = OrderHoldPosition;
+        }
         restingPointer.emplace();
         Frames(2);
     }
