@@ -526,9 +526,12 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             if (error.empty() && churning &&
                 !TurnMainLoopUntil([&] { return !mission->IsIntermission() && PlayerSquads() == playing; }))
                 error = "the last round did not get under way with every player";
+            // Five seconds and a hundred frames, so that a host slowed to seconds a frame (the
+            // sanitizers on a busy machine) still sends and reads the standing records.
             if (error.empty() && churning) {
                 const auto settled = Clock::now() + std::chrono::seconds(5);
-                TurnMainLoopUntil([&] { return Clock::now() > settled; });
+                int turns = 0;
+                TurnMainLoopUntil([&] { return ++turns > 100 && Clock::now() > settled; });
             }
         }
 
