@@ -12,6 +12,19 @@
 // --benchmark_min_time (below one second) and no length, it lasts 5 s. --soak_dedicated makes the
 // host a dedicated server: its own client leaves before the clients join, as the host screen's
 // does, so that it plays no player and its frames are the server's work alone.
+//
+// Scenarios beyond the plain soak, for hunting faults (under the sanitizers, say):
+//   --soak_clients=N     N clients (1 to 8) instead of 8
+//   --soak_map=PATH      another map than the arena
+//   --soak_cycletime=M   rounds of M minutes: the host's time limit ends the round, the
+//                        intermission passes and the map cycle restarts the match
+//   --soak_rejoin=S      every S seconds one client after another leaves and a fresh copy joins
+//                        in its folder (straight to the host: its bytes are no longer counted)
+//   --soak_kills=S       every S seconds the host kills one client's soldier after another and
+//                        brings him back a second later with new items
+//   --soak_logs=DIR      the host's and every client's log (and error output) are kept in DIR
+// With rounds or rejoins a client is dropped only when its copy ends by itself; the views are
+// compared once the last round is under way with every player in it.
 #include "bench/soak/CountingRelay.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/ShortRun.h"
@@ -56,7 +69,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 8;
+constexpr int kClients = 8; // the most clients, and the plain soak's
 constexpr double kFullSeconds = 600.0;
 constexpr double kShortSeconds = 5.0;
 // Only a copy that hangs reaches it: a join on a loaded machine takes seconds.
@@ -67,6 +80,12 @@ constexpr double kStandingSeconds = 3.0;
 
 double soakSeconds = kFullSeconds;
 bool dedicatedHost = false;
+int clientCount = kClients;
+int cycleMinutes = 0;
+double rejoinSeconds = 0.0;
+double killSeconds = 0.0;
+std::string soakMap = "Maps/Multiplayer/arena.mpb";
+std::string logsFolder;
 
 std::string ReadFile(const fs::path& path)
 {
@@ -157,7 +176,21 @@ public:
         }
         return WIFEXITED(status);
     }
+    // Asks the copy to end without waiting for it.
+    void Stop()
+    {
+        if (Running())
+            kill(pid, SIGTERM);
+    }
     std::string View() const { return ReadFile(folder / "view.txt"); }
+    std::string ErrorOutput() const { return ReadFile(folder / "stderr.txt"); }
+    // Keeps the copy's log and error output in `keep` under `name`.
+    void KeepLogs(const fs::path& keep, const std::string& name) const
+    {
+        std::error_code ignored;
+        fs::copy_file(folder / "q3D.log", keep / (name + ".log"), fs::copy_options::overwrite_existing, ignored);
+        fs::copy_file(folder / "stderr.txt", keep / (name + ".stderr.txt"), fs::copy_options::overwrite_existing, ignored);
+    }
     // The player slot the host gave this copy; -1 before it was accepted.
     int Slot() const
     {
@@ -202,6 +235,15 @@ bool TurnMainLoopUntil(const std::function<bool()>& done)
         TurnMainLoop();
     }
     return true;
+}
+
+// The leader of the squad of a player slot; null when the slot has none.
+Character* SlotLeader(int slot)
+{
+    for (const auto& squad : MissionState::Instance()->roster.squads)
+        if (squad && squad->playerSlot == slot)
+            return squad->GetLeader();
+    return nullptr;
 }
 
 int PlayerSquads()
@@ -309,12 +351,12 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
     for (auto _ : state) {
         Folder hostFolder;
         std::vector<std::unique_ptr<Folder>> clientFolders;
-        for (int i = 0; i < kClients; ++i)
+        for (int i = 0; i < clientCount; ++i)
             clientFolders.push_back(std::make_unique<Folder>());
         const fs::path previous = fs::current_path();
         fs::current_path(hostFolder.path);
-        const std::string switches = "-win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(kClients + 1) +
-                                     " -port 0 -name Host -cycletime 0 -skipmenu -map Maps/Multiplayer/arena.mpb";
+        const std::string switches = "-win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(clientCount + 1) +
+                                     " -port 0 -name Host -cycletime " + std::to_string(cycleMinutes) + " -skipmenu -map " + soakMap;
         if (StartProgram(switches.c_str()) != ProgramStarted) {
             fs::current_path(previous);
             state.SkipWithError("the host did not start");
@@ -327,7 +369,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         if (!TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             error = "the host's player did not arrive";
         else
-            relay = std::make_unique<CountingRelay>(kClients, Program().network->Server().GetPort());
+            relay = std::make_unique<CountingRelay>(clientCount, Program().network->Server().GetPort());
         // A dedicated host's own client leaves before anyone joins, as the host screen's does; its
         // squad goes with it.
         if (error.empty() && dedicatedHost) {
@@ -337,10 +379,10 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 error = "the dedicated host's own squad did not leave";
         }
         // The squads that play while the soak is measured: without the host's own when dedicated.
-        const int playing = dedicatedHost ? kClients : kClients + 1;
+        const int playing = dedicatedHost ? clientCount : clientCount + 1;
         // The clients connect one after another, as players do (the host lets only a few
         // connections from one address wait for their greeting), and load the map together.
-        for (int i = 0; error.empty() && i < kClients; ++i) {
+        for (int i = 0; error.empty() && i < clientCount; ++i) {
             clients.push_back(std::make_unique<ClientCopy>(
                 clientFolders[std::size_t(i)]->path,
                 std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(relay->Port(i)), "-name",
@@ -351,7 +393,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 error = "client " + std::to_string(i + 1) + " did not connect";
         }
         if (error.empty() && !TurnMainLoopUntil([&] { return PlayerSquads() == playing; }))
-            error = "only " + std::to_string(PlayerSquads() - (playing - kClients)) + " clients joined";
+            error = "only " + std::to_string(PlayerSquads() - (playing - clientCount)) + " clients joined";
         // Every client has every squad before the measure.
         std::vector<int> squadSlots;
         for (const auto& squad : mission->roster.squads)
@@ -373,9 +415,9 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         double downTotal = 0, downHighest = 0, upTotal = 0;
         long frames = 0;
         int dropped = 0;
-        std::vector<std::uint64_t> downStart(kClients), upStart(kClients);
+        std::vector<std::uint64_t> downStart(clientCount), upStart(clientCount);
         if (error.empty()) {
-            for (int i = 0; i < kClients; ++i) {
+            for (int i = 0; i < clientCount; ++i) {
                 downStart[std::size_t(i)] = relay->ToClient(i);
                 upStart[std::size_t(i)] = relay->ToHost(i);
             }
@@ -384,6 +426,10 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             const double cpuStart = ProcessCpuSeconds() - relay->CpuSeconds();
             const auto start = Clock::now();
             auto nextCheck = start;
+            // Rounds and rejoins: a client is dropped only when its copy ends by itself.
+            const bool churning = cycleMinutes > 0 || rejoinSeconds > 0.0 || killSeconds > 0.0;
+            double nextRejoin = rejoinSeconds, nextKill = killSeconds, respawnAt = 0.0;
+            int rejoins = 0, kills = 0, fallenSlot = -1;
             bool forward = true, walking = !dedicatedHost;
             if (walking)
                 scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
@@ -399,6 +445,47 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     scriptedinput::PushKey(window, forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, false);
                     forward = !forward;
                     scriptedinput::PushKey(window, forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, true);
+                }
+                if (rejoinSeconds > 0.0 && seconds >= nextRejoin) {
+                    nextRejoin += rejoinSeconds;
+                    const std::size_t i = std::size_t(rejoins % clientCount);
+                    ++rejoins;
+                    ClientCopy& leaving = *clients[i];
+                    leaving.Stop();
+                    if (!TurnMainLoopUntil([&] { return !leaving.Running(); })) {
+                        dropped = 1;
+                        error = "client " + std::to_string(i + 1) + " did not leave";
+                        break;
+                    }
+                    if (!logsFolder.empty())
+                        leaving.KeepLogs(logsFolder, "client" + std::to_string(i + 1) + "-run" + std::to_string(rejoins));
+                    clients[i] = std::make_unique<ClientCopy>(
+                        clientFolders[i]->path,
+                        std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(Program().network->Server().GetPort()),
+                                                 "-name", "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"});
+                    ClientCopy& joining = *clients[i];
+                    if (!TurnMainLoopUntil([&] { return joining.Logged("connection request accepted") || !joining.Running(); }) ||
+                        !joining.Running()) {
+                        dropped = 1;
+                        error = "client " + std::to_string(i + 1) + " did not join again";
+                        break;
+                    }
+                }
+                if (killSeconds > 0.0 && seconds >= nextKill && fallenSlot < 0 && !mission->IsIntermission()) {
+                    nextKill += killSeconds;
+                    // Looked up by slot each time: a round change or a rejoin replaces the soldiers.
+                    const int slot = clients[std::size_t(kills % clientCount)]->Slot();
+                    ++kills;
+                    if (Character* victim = SlotLeader(slot); victim && victim->health > 0) {
+                        victim->Die(true, -1, -1, "");
+                        fallenSlot = slot;
+                        respawnAt = seconds + 1.0;
+                    }
+                }
+                if (fallenSlot >= 0 && seconds >= respawnAt) {
+                    if (Character* fallen = SlotLeader(fallenSlot); fallen && fallen->health <= 0 && !mission->IsIntermission())
+                        mission->RespawnCharacter(fallen, true, true);
+                    fallenSlot = -1;
                 }
                 const auto frameStart = Clock::now();
                 TurnMainLoop(&parts);
@@ -417,14 +504,15 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     dropped = 0;
                     for (const auto& client : clients)
                         dropped += !client->Running();
-                    dropped = std::max(dropped, playing - PlayerSquads());
+                    if (!churning)
+                        dropped = std::max(dropped, playing - PlayerSquads());
                     if (dropped > 0)
                         break;
                 }
             }
             scriptedinput::ReleaseAllKeys();
             cpu = ProcessCpuSeconds() - relay->CpuSeconds() - cpuStart;
-            for (int i = 0; i < kClients; ++i) {
+            for (int i = 0; i < clientCount; ++i) {
                 const double down = double(relay->ToClient(i) - downStart[std::size_t(i)]) / std::max(seconds, 1e-3);
                 downTotal += down;
                 downHighest = std::max(downHighest, down);
@@ -432,8 +520,19 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             }
             rssEnd = ResidentMegabytes();
             rssHighest = std::max(rssHighest, rssEnd);
-            if (dropped > 0)
+            if (dropped > 0 && error.empty())
                 error = std::to_string(dropped) + " clients dropped";
+            // The views are compared in a round with every player in it, each copy past its load.
+            if (error.empty() && churning &&
+                !TurnMainLoopUntil([&] { return !mission->IsIntermission() && PlayerSquads() == playing; }))
+                error = "the last round did not get under way with every player";
+            // Five seconds and a hundred frames, so that a host slowed to seconds a frame (the
+            // sanitizers on a busy machine) still sends and reads the standing records.
+            if (error.empty() && churning) {
+                const auto settled = Clock::now() + std::chrono::seconds(5);
+                int turns = 0;
+                TurnMainLoopUntil([&] { return ++turns > 100 && Clock::now() > settled; });
+            }
         }
 
         // The host's view, then each client's as it ends, one after another: the players who
@@ -455,6 +554,13 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         }
         if (error.empty() && differing > 0)
             error = std::to_string(differing) + " lines of the clients' views differ from the host's";
+        if (!logsFolder.empty()) {
+            std::error_code ignored;
+            fs::copy_file(hostFolder.path / "q3D.log", fs::path(logsFolder) / "host.log", fs::copy_options::overwrite_existing,
+                          ignored);
+            for (std::size_t i = 0; i < clients.size(); ++i)
+                clients[i]->KeepLogs(logsFolder, "client" + std::to_string(i + 1));
+        }
         relay.reset();
         clients.clear();
         ShutDownProgram(0);
@@ -476,9 +582,9 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         state.counters["host_draw_ms"] = parts.draw * 1e3 / double(std::max(frames, 1L));
         state.counters["host_rss_end_mb"] = rssEnd;
         state.counters["host_rss_max_mb"] = rssHighest;
-        state.counters["client_down_bytes_per_s"] = downTotal / kClients;
+        state.counters["client_down_bytes_per_s"] = downTotal / clientCount;
         state.counters["client_down_max_bytes_per_s"] = downHighest;
-        state.counters["client_up_bytes_per_s"] = upTotal / kClients;
+        state.counters["client_up_bytes_per_s"] = upTotal / clientCount;
     }
 }
 
@@ -492,6 +598,31 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--soak_dedicated") == 0) {
             dedicatedHost = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_clients=", 15) == 0) {
+            clientCount = std::clamp(std::atoi(argv[i] + 15), 1, kClients);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_cycletime=", 17) == 0) {
+            cycleMinutes = std::clamp(std::atoi(argv[i] + 17), 0, 60);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_rejoin=", 14) == 0) {
+            rejoinSeconds = std::max(0.0, std::atof(argv[i] + 14));
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_kills=", 13) == 0) {
+            killSeconds = std::max(0.0, std::atof(argv[i] + 13));
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_map=", 11) == 0) {
+            soakMap = argv[i] + 11;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_logs=", 12) == 0) {
+            logsFolder = fs::absolute(argv[i] + 12).string();
+            fs::create_directories(logsFolder);
             continue;
         }
         if (std::strncmp(argv[i], "--soak_seconds=", 15) == 0) {

@@ -29,6 +29,7 @@ constexpr float kStuckPause = 1.0f;
 // held up, farther each time (twice to one side, then twice to the other), up to the farthest.
 constexpr float kStepAside = 6.0f;
 constexpr float kStepAsideFarthest = 60.0f;
+constexpr float kStepAsideEdgeMargin = 15.0f;
 // How far behind the back of the leader's vehicle its followers' slots begin.
 constexpr float kVehicleClearance = 4.0f;
 
@@ -556,6 +557,13 @@ void Soldier::StepAside(const Vector3& goal)
     // Back from the wall as well, the farther the wider the step, so that a wall not quite square
     // to the first way is not walked into again on the way there.
     stepAsideTo = heldUpAt + across * (side * reach) - heldUpWay * (2.0f + 0.3f * reach);
+    // Held up near the map's edge, the widest steps would lead off the map, where a character is
+    // put back at its middle: the step ends inside the edge by more than the arc he walks as he
+    // turns back from it.
+    const float halfWidth = std::max(HalfMapWidth() - kStepAsideEdgeMargin, 0.0f);
+    const float halfDepth = std::max(HalfMapDepth() - kStepAsideEdgeMargin, 0.0f);
+    stepAsideTo.x = std::clamp(stepAsideTo.x, -halfWidth, halfWidth);
+    stepAsideTo.z = std::clamp(stepAsideTo.z, -halfDepth, halfDepth);
     stepAsideTime = 1.0f + 0.25f * std::sqrt(FlatDistanceSquared(position, stepAsideTo));
 }
 

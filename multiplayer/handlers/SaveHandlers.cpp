@@ -85,22 +85,23 @@ void OnAutoSaveRequest(NetworkServer& server, Message& message)
 }
 
 // A running game from the host, kept until the loop has ended; one that comes while another is
-// pending or being loaded waits in the queue.
-void OnQuickSaveDownload(NetworkClient& client, const SessionAccess& mission, SaveDownloads& downloads,
-                         Message& message, const protocol::QuickSaveDownloadRecord& record)
+// pending or being loaded waits its turn beside it, and the records behind it are read on.
+void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads, Message& message,
+                         const protocol::QuickSaveDownloadRecord& record)
 {
     if (Hosting(mission.match))
         return;
-    if (downloads.gamePending || downloads.applying) {
-        if (!message.packet)
-            return message.Refuse("another running game is being loaded");
-        client.PushBackPacket(message.packet);
-        message.keep = true;
-        return;
-    }
     if (record.fileLength != record.save.bytes.size())
         return message.Refuse("its file length " + std::to_string(record.fileLength) + " is not the " +
                               std::to_string(record.save.bytes.size()) + " bytes that follow");
+    if (downloads.gamePending || downloads.applying) {
+        if (downloads.waiting.size() >= SaveDownloads::MostWaitingGames)
+            return message.Refuse("too many running games wait to be loaded");
+        downloads.waiting.push_back({record.save.bytes,
+                                     std::int64_t(std::uint64_t(record.values[1]) << 32 | record.values[0]),
+                                     std::uint16_t(record.values[2] & 0xFFFF), record.slot});
+        return;
+    }
     downloads.gamePending = true;
     downloads.game = record.save.bytes;
     downloads.quickSaveId = std::int64_t(std::uint64_t(record.values[1]) << 32 | record.values[0]);
@@ -176,8 +177,8 @@ void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client
                          const SessionAccess& mission)
 {
     dispatcher.OnRecord<protocol::QuickSaveDownloadRecord>(
-        protocol::QuickSaveDownload, [&client, &downloads, mission](Message& message, const auto& record) {
-            OnQuickSaveDownload(client, mission, downloads, message, record);
+        protocol::QuickSaveDownload, [&downloads, mission](Message& message, const auto& record) {
+            OnQuickSaveDownload(mission, downloads, message, record);
         });
     dispatcher.OnRecord<protocol::AutoSaveRecord>(
         protocol::AutoSave, [mission](Message& message, const auto& record) { OnAutoSave(mission, message, record); });
@@ -212,6 +213,16 @@ void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, M
     if (downloads.restartPending) {
         downloads.restartPending = false;
         mission.saves.LoadMultiplayerAutoSave(downloads.restartReload);
+    }
+    // The next waiting game has its turn once no other is pending or being loaded.
+    if (!downloads.gamePending && !downloads.applying && !downloads.waiting.empty()) {
+        SaveDownloads::WaitingGame& next = downloads.waiting.front();
+        downloads.game = std::move(next.game);
+        downloads.quickSaveId = next.quickSaveId;
+        downloads.quickSaveNumber = next.quickSaveNumber;
+        downloads.slot = next.slot;
+        downloads.gamePending = true;
+        downloads.waiting.erase(downloads.waiting.begin());
     }
     if (!downloads.gamePending || downloads.applying)
         return;

@@ -24,6 +24,18 @@ class MatchSends;
 // What the client loop's save records leave to be done once the loop has ended: loading a game
 // unloads and loads levels, which the loop must not do under its own feet.
 struct SaveDownloads {
+    // A running game that came while another was pending or being loaded. It waits here rather
+    // than in the network's queue, where it would hold up every record behind it (the automatic
+    // save that the one being loaded waits for among them).
+    struct WaitingGame {
+        std::vector<std::uint8_t> game;
+        std::int64_t quickSaveId = 0;
+        std::uint16_t quickSaveNumber = 0;
+        std::uint16_t slot = 0;
+    };
+    // A client asks again every few seconds while no answer has come: a few answers may queue up.
+    static constexpr std::size_t MostWaitingGames = 4;
+
     bool gamePending = false;        // a running game arrived (98)
     std::vector<std::uint8_t> game;  // its saved bytes
     std::int64_t quickSaveId = 0;    // its quick-save identifier and number
@@ -33,6 +45,7 @@ struct SaveDownloads {
     bool restartReload = false;
     bool newGamePending = false;     // the host loaded a new game (161)
     bool applying = false;           // a game is being loaded: a second one waits its turn
+    std::vector<WaitingGame> waiting; // oldest first, at most MostWaitingGames
 };
 
 // The host's quick-save download of the game in `save` to the slot: bytes 1 to 4 zero, the save's

@@ -1,12 +1,14 @@
 // A squad mate following his leader across open ground: one wide waypoint area holds the leader,
 // the mate and every slot, so each route the mate plans is a single waypoint. A stand-in body walks
 // the mate as far as his movement asks each frame, unless the test holds him.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "characters/ai/Soldier.h"
 #include "characters/ai/WaypointGraph.h"
+#include "world/World.h"
 #include "tests/characters/LevelFake.h"
 #include "tests/characters/ai/AIFixture.h"
 #include "tools/demodata/writers/AIDataWriter.h"
@@ -176,4 +178,29 @@ TEST_F(SquadFollowTest, AMateHeldUpByAWallHisWaypointsDoNotKnowWalksRoundIt)
         EXPECT_LT(Behind(), 25.0f) << "mate at " << mate.position.x << ", " << mate.position.z;
         EXPECT_GT(mate.position.z, wall.z) << "round the wall";
     }
+}
+
+// A mate held up by a wall that runs off both edges of a small map steps aside ever wider to find
+// a way round, but never beyond the map's edge, where he would be put back at its middle.
+TEST_F(SquadFollowTest, AMateSteppingAsideNearTheMapsEdgeStaysOnTheMap)
+{
+    World world; // 6 x 6 cells of 15 units: 45 units either way from the middle
+    world.width = world.height = 6;
+    world.cellSize = 15.0f;
+    const float half = 45.0f;
+    wall = {true, 12.0f, -200.0f, 200.0f};
+    leader.position = Vector3(0, 0, 40);
+    leader.UpdateFormationAnchor();
+    mate.SetState(StateIdle, Soldier::kNoLimit);
+    mate.position = Vector3(0, 0, 0);
+    mate.SetState(StateFollow, Soldier::kNoLimit);
+    float farthest = 0.0f;
+    int steps = 0;
+    for (int i = 0; i < 300 * 30; ++i) {
+        Frame(0.0f);
+        farthest = std::max({farthest, std::fabs(mate.position.x), std::fabs(mate.position.z)});
+        steps = std::max(steps, mate.heldUpCount);
+    }
+    EXPECT_GE(steps, 10) << "the steps aside grew wider than the map";
+    EXPECT_LE(farthest, half);
 }

@@ -197,15 +197,56 @@ TEST_F(SaveHandlersTest, TheQuickSaveIdentifierFileHasOneName)
     EXPECT_EQ(downloads.game, save);
     EXPECT_EQ(downloads.slot, 3);
 
-    // A second one while the first waits is not taken over it; one whose length field disagrees
-    // with its bytes is refused.
-    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Refused);
+    // A second one while the first waits is not taken over it but waits behind it; one whose
+    // length field disagrees with its bytes is refused.
+    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Handled);
     EXPECT_EQ(downloads.game, save);
+    ASSERT_EQ(downloads.waiting.size(), 1u);
+    EXPECT_EQ(downloads.waiting[0].game, std::vector<std::uint8_t>{16});
     downloads = {};
     std::vector<std::uint8_t> lying = handlers::QuickSaveDownloadBytes(save, "x", 1, 1, 3);
     lying[261] = 9;
     EXPECT_EQ(ToClient(lying).outcome, Outcome::Refused);
     EXPECT_FALSE(downloads.gamePending);
+}
+
+// A client that asked twice for the running game gets two answers. The second comes while the
+// first is loaded, which waits for the automatic save: the second waits beside it (a bounded
+// few), the save that follows it still comes through, and once the first is loaded the second has
+// its turn and is set aside as the game already running.
+TEST_F(SaveHandlersTest, ASecondRunningGameWhileOneLoadsHoldsNothingUp)
+{
+    const std::vector<std::uint8_t> save{16, 0, 0};
+    downloads.applying = true; // the first answer is being loaded
+    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes(save, "multiQuickSave.sav", 7, 1, 3)).outcome, Outcome::Handled);
+    EXPECT_FALSE(downloads.gamePending);
+    ASSERT_EQ(downloads.waiting.size(), 1u);
+    EXPECT_EQ(downloads.waiting[0].quickSaveId, 7);
+    EXPECT_EQ(downloads.waiting[0].slot, 3);
+
+    mission->session.downloadFinished = false;
+    ToClient(AutoSaveBytes(3, save));
+    EXPECT_TRUE(mission->session.downloadFinished) << "the automatic save behind the second answer";
+
+    // A host that floods answers fills no more than a few places.
+    for (std::size_t i = downloads.waiting.size(); i < handlers::SaveDownloads::MostWaitingGames; ++i)
+        EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes(save, "x", 8, 1, 3)).outcome, Outcome::Handled);
+    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes(save, "x", 9, 1, 3)).outcome, Outcome::Refused);
+    EXPECT_EQ(downloads.waiting.size(), handlers::SaveDownloads::MostWaitingGames);
+
+    // The first is loaded: each waiting answer has its turn, one a frame, and changes nothing.
+    downloads.applying = false;
+    mission->networkSaves.runningGameLoaded = true;
+    mission->session.SetRole(NetworkRole::Client);
+    for (std::size_t left = handlers::SaveDownloads::MostWaitingGames; left > 0; --left) {
+        handlers::ApplyPendingSaves(downloads, MissionState::Instance()->SessionParts());
+        EXPECT_EQ(downloads.waiting.size(), left - 1);
+        EXPECT_FALSE(downloads.applying);
+        EXPECT_TRUE(mission->IsLevelPresent());
+    }
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("A second answer with the running game"), std::string::npos);
+    mission->networkSaves.runningGameLoaded = false;
+    mission->session.SetRole(NetworkRole::SinglePlayer);
 }
 
 // The finished-loading record speaks for its sender's own slot; the host's own client for any.

@@ -1,15 +1,20 @@
 // A short soak of the real program on loopback: the host in this process and three clients as
 // child processes play deathmatch on the arena for a few seconds while the host's player walks
-// back and forth; then the clients leave one after another while the host runs on, and the host
-// ends. Nobody drops and every copy ends cleanly. Under the sanitizers (the sanitized suite) this
-// is the soak's check for memory faults of a host with several clients.
+// back and forth; a client's soldier falls and comes back with new items, and a client leaves and
+// joins again in a fresh copy; then the clients leave one after another while the host runs on,
+// and the host ends. Nobody drops, no copy names two objects alike and every copy ends cleanly.
+// Under the sanitizers (the sanitized suite) this is the soak's check for memory faults of a host
+// with several clients.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/program/Program.h"
+#include "characters/body/Character.h"
+#include "characters/player/Player.h"
 #include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/os/Window.h"
 
@@ -27,6 +32,15 @@ constexpr const char* ArenaMap = "Maps/Multiplayer/arena.mpb";
 // How long the game is played: long enough for every kind of periodic record (the standing
 // players' records every 750 ms, the pings, the score table) to pass many times.
 constexpr std::chrono::seconds kPlay{6};
+
+// The leader of a player slot's squad as the host here knows it.
+Character* SlotLeader(int slot)
+{
+    for (const auto& squad : MissionState::Instance()->roster.squads)
+        if (squad && squad->playerSlot == slot)
+            return squad->GetLeader();
+    return nullptr;
+}
 
 class ShortSoakProgramTest : public testing::Test, public ProgramCopies {
 protected:
@@ -81,6 +95,42 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     }
     scriptedinput::ReleaseAllKeys();
     EXPECT_EQ(PlayerSquads(), kClients + 1) << "a client dropped:\n" << ReadFile("q3D.log");
+
+    // The second client's soldier falls; the host brings him back with new items, which every
+    // copy learns of with his squad.
+    Character* fallen = SlotLeader(2);
+    ASSERT_NE(fallen, nullptr);
+    fallen->Die(true, -1, -1, "");
+    for (int i = 0; i < 30; ++i)
+        TurnMainLoop();
+    ASSERT_TRUE(mission->RespawnCharacter(fallen, true, true));
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        for (const auto& client : clients)
+            if (client->CountInLog("Squad of player 2 arrived") < 2)
+                return false;
+        return true;
+    })) << ReadFile("q3D.log");
+
+    // The first client leaves and a fresh copy joins in its folder: his slot and his squad come
+    // back, and every copy has every squad again.
+    clients[0]->Signal(SIGTERM);
+    const RunResult left = clients[0]->Finish();
+    EXPECT_TRUE(left.exited && left.status == 0) << left.status << "\n" << left.errorOutput;
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == kClients; })) << ReadFile("q3D.log");
+    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", port, "-name", "Client1", "-skipmenu"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        if (PlayerSquads() != kClients + 1)
+            return false;
+        for (const auto& client : clients)
+            if (!SquadsArrived(*client, kClients + 1))
+                return false;
+        return true;
+    })) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
+    for (int i = 0; i < 60; ++i)
+        TurnMainLoop();
+    for (const auto& client : clients)
+        EXPECT_EQ(client->CountInLog("which has an existing node"), 0) << client->Log();
+    EXPECT_EQ(ReadFile("q3D.log").find("which has an existing node"), std::string::npos) << ReadFile("q3D.log");
 
     // Each client leaves while the host runs on and takes its squad out.
     for (int i = 0; i < kClients; ++i) {
