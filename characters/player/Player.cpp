@@ -232,13 +232,16 @@ void Player::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     }
 
     if (RunningLevel::Statistics().CampaignActive()) {
+        // The campaign weighs the health the blow took, not its force: a burst into a wounded
+        // man costs what he had left, and cannot outweigh the squad's whole score.
+        const int lost = std::max(0, oldHealth - std::max(health, 0));
         for (int slot = 0; slot < 4; ++slot) {
             if (slot == squadSlot) {
-                RunningLevel::Statistics().CampaignAddStat(8, float(amount));
-                RunningLevel::Statistics().CampaignAddMorale(slot, -0.05f * float(amount));
+                RunningLevel::Statistics().CampaignAddStat(8, float(lost));
+                RunningLevel::Statistics().CampaignAddMorale(slot, -0.05f * float(lost));
                 RunningLevel::Statistics().CampaignClearBonusFlags();
             } else {
-                RunningLevel::Statistics().CampaignAddMorale(slot, -0.01f * float(amount));
+                RunningLevel::Statistics().CampaignAddMorale(slot, -0.01f * float(lost));
                 RunningLevel::Statistics().CampaignClearSquadBonusFlag();
             }
         }

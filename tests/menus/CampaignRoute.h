@@ -2,6 +2,7 @@
 // What the campaign's play tests share: the route each of them plans on the planning map, and the
 // enemies still standing on a mission's field.
 #include "tests/menus/CampaignProgram.h"
+#include "tests/mission/ScriptedPlay.h"
 
 #include "campaign/model/CampaignModel.h"
 #include "characters/body/Character.h"
@@ -47,6 +48,16 @@ inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
     ASSERT_EQ(program.State(), CampaignScreen::Instance());
 }
 
+// The roster place of the squad member in the field: the n-th record of the squad fit to fight,
+// as the campaign sends them; -1 without one.
+inline int PlaceOfMember(const CampaignModel& campaign, int member)
+{
+    for (int place = 0, seen = 0; place < CampaignModel::SquadSize; ++place)
+        if (campaign.GetSoldier(place).IsAvailable() && campaign.GetSoldier(place).health > 0 && seen++ == member)
+            return place;
+    return -1;
+}
+
 inline std::vector<Character*> LivingEnemies(const MissionState& mission)
 {
     std::vector<Character*> enemies;
@@ -55,6 +66,34 @@ inline std::vector<Character*> LivingEnemies(const MissionState& mission)
             !(character->roles & Character::Inactive))
             enemies.push_back(character);
     return enemies;
+}
+
+// The controlled soldier walks at the nearest enemy with his weapon silent and stands in the open
+// close by him until the enemy's fire brings him down, as a careless player loses a man; false
+// when he still stands after the frames. The squad is left where it stands.
+inline bool WalkIntoFire(ScriptedPlay& play, const MissionState& mission, int frames)
+{
+    Player* soldier = play.Leader();
+    if (!soldier)
+        return false;
+    bool walking = false;
+    for (int i = 0; i < frames && soldier->health > 0 && mission.GetMissionResult() == MissionState::Running; ++i) {
+        Character* nearest = nullptr;
+        for (Character* enemy : LivingEnemies(mission))
+            if (!nearest || Apart(enemy->position, soldier->position) < Apart(nearest->position, soldier->position))
+                nearest = enemy;
+        if (!nearest)
+            break;
+        const bool close = Apart(nearest->position, soldier->position) < 15.0f;
+        if (walking == close) {
+            walking = !close;
+            play.PushKey(SDL_SCANCODE_W, walking);
+        }
+        play.FrameTowards(nearest->position + Vector3(0.0f, 1.5f, 0.0f), false);
+    }
+    play.PushKey(SDL_SCANCODE_W, false);
+    play.Turn();
+    return soldier->health <= 0;
 }
 
 } // namespace campaignplay

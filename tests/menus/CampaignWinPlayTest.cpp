@@ -29,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -279,7 +282,19 @@ protected:
         played.push_back(file);
         ++missionsByKind[kind];
         ASSERT_NE(Leader(), nullptr);
+        Squad* squad = mission->roster.localSquad;
+        ASSERT_NE(squad, nullptr);
+        const auto began = std::chrono::steady_clock::now();
+        const int healthLostBefore = Campaign().GetCounter(CampaignScore::HealthLost);
+        std::vector<int> healthBefore;
+        for (int m = 0; m < squad->GetMemberCount(); ++m)
+            healthBefore.push_back(squad->GetMember(m)->health);
         play.Turn(15);
+        if (loseAMan && fallen.empty() && !LivingEnemies().empty()) {
+            LoseTheLeader();
+            if (HasFatalFailure())
+                return;
+        }
         play.Tap(SDL_SCANCODE_F);
         if (kind == CampaignModel::BattleMap) {
             ClearTheField();
@@ -293,7 +308,20 @@ protected:
         }
         if (HasFatalFailure())
             return;
+        // The health every member lost, the mates' as the leader's, is the campaign's "Health Lost".
+        int healthLost = 0;
+        for (int m = 0; m < squad->GetMemberCount(); ++m)
+            healthLost += healthBefore[std::size_t(m)] - std::max(0, squad->GetMember(m)->health);
+        EXPECT_EQ(Campaign().GetCounter(CampaignScore::HealthLost) - healthLostBefore, healthLost) << Where();
         const int result = mission->GetMissionResult();
+        PlayedMission record{file, kind, play.frame / Seconds,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+                             result, {}};
+        if (Squad* squad = mission->roster.localSquad)
+            for (int m = 0; m < squad->GetMemberCount(); ++m)
+                if (squad->GetMember(m)->health <= 0)
+                    record.lost.push_back(mission->level.nameEntries[m]);
+        account.push_back(record);
         ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << file << ": " << Where();
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
@@ -302,6 +330,34 @@ protected:
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
         seedMT(std::uint32_t(100 + played.size()));
+    }
+
+    // A careless leader: he walks into the enemies' fire with his weapon silent and falls there.
+    // The campaign takes his death to heart at once (the others' morale falls by 2), and Tab
+    // gives the command to the next man, who fights the mission out.
+    void LoseTheLeader()
+    {
+        Squad* squad = Mission()->roster.localSquad;
+        const int member = squad->IndexOf(Leader());
+        ASSERT_GE(member, 0);
+        std::vector<float> morale;
+        for (int m = 0; m < squad->GetMemberCount(); ++m)
+            morale.push_back(Campaign().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale);
+        const int menLost = Campaign().GetCounter(CampaignScore::MenLost);
+        ASSERT_TRUE(campaignplay::WalkIntoFire(play, *Mission(), 120 * Seconds)) << Where();
+        fallen = Mission()->level.nameEntries[member];
+        play.Turn(Seconds);
+        ASSERT_EQ(Mission()->GetMissionResult(), MissionState::Running) << "three men still stand";
+        EXPECT_GE(Campaign().GetCounter(CampaignScore::MenLost), menLost + 1) << "a mate near him may fall as well";
+        for (int m = 0; m < squad->GetMemberCount(); ++m)
+            if (m != member && squad->GetMember(m)->health > 0) {
+                EXPECT_LE(Campaign().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale,
+                          std::max(0.0f, morale[std::size_t(m)] - 2.0f) + 0.001f)
+                    << "member " << m;
+            }
+        play.Tap(SDL_SCANCODE_TAB, 5);
+        ASSERT_TRUE(Leader() && Leader()->health > 0) << Where();
+        EXPECT_NE(squad->IndexOf(Leader()), member);
     }
 
     std::string Where() const
@@ -323,8 +379,21 @@ protected:
         return text.str();
     }
 
+    // What each mission played cost, for the whole campaign's account.
+    struct PlayedMission {
+        std::string file;
+        int kind;
+        int gameSeconds;
+        double realSeconds;
+        int result;
+        std::vector<std::string> lost;
+    };
+
     CampaignProgram program;
     ScriptedPlay play;
+    bool loseAMan = false; // the first leader who meets the enemy walks into his fire
+    std::string fallen;
+    std::vector<PlayedMission> account;
     int missionEnd = kMissionFrames;
     std::set<const Character*> passedBy;
     std::vector<std::string> played;
@@ -356,6 +425,74 @@ TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
     for (const ::MapPoint& event : Campaign().GetPlan().GetEvents())
         done = done || event.type == ::MapPoint::CompletedObjective;
     EXPECT_TRUE(done) << "the farm counts as taken on the campaign's map";
+}
+
+// The whole first campaign won as played, from New Campaign to the high-score entry, with a man
+// lost in a fight on the way and counted: the farm's leader walks into the riflemen's fire and
+// falls, the next man takes the command, and every mission the route brings is fought out by the
+// hands above. The account of each mission is printed.
+TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a minute and more of play: the plain suite runs it";
+#endif
+    const auto began = std::chrono::steady_clock::now();
+    loseAMan = true;
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    const std::string campaignName = Campaign().GetPlan().GetCampaignName();
+    PlanRoute();
+    // Back on the campaign screen after the fight, the fallen man is shown killed in action.
+    Travel([&] { return !fallen.empty(); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(program.State(), CampaignScreen::Instance());
+    for (int i = 0; i < CampaignModel::RosterSize; ++i)
+        if (Campaign().GetSoldier(i).name == fallen) {
+            EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
+            EXPECT_EQ(CampaignScreen::StateLine(Campaign().GetSoldier(i)), "Killed in action");
+        }
+    Travel();
+    for (const PlayedMission& mission : account) {
+        std::string lost;
+        for (const std::string& name : mission.lost)
+            lost += (lost.empty() ? "" : ", ") + name;
+        std::printf("[campaign] %-36s kind %d result %d: %4d s of play, %6.1f s real; lost: %s\n",
+                    mission.file.c_str(), mission.kind, mission.result, mission.gameSeconds, mission.realSeconds,
+                    lost.empty() ? "none" : lost.c_str());
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(program.State(), CampaignDebriefing::Instance());
+    EXPECT_GE(missionsByKind[CampaignModel::ObjectiveMission], 1);
+    EXPECT_GE(missionsByKind[CampaignModel::LZMap], 1);
+
+    // The man who fell is counted and shown killed in action.
+    ASSERT_FALSE(fallen.empty()) << "no mission with an enemy on the way";
+    bool found = false;
+    for (int i = 0; i < CampaignModel::RosterSize; ++i)
+        if (Campaign().GetSoldier(i).name == fallen) {
+            found = true;
+            EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
+            EXPECT_EQ(CampaignScreen::StateLine(Campaign().GetSoldier(i)), "Killed in action");
+        }
+    EXPECT_TRUE(found) << fallen;
+    int menLost = 0;
+    const std::int64_t menLostPoints = Campaign().GetCounterScore(CampaignScore::MenLost, &menLost);
+    EXPECT_GE(menLost, 1);
+    EXPECT_EQ(menLostPoints, -200 * std::int64_t(menLost)) << "the debriefing's \"Men Lost\" line";
+    std::printf("[campaign] men lost %d, AI squad mates lost %d, health lost %d, enemies killed %d\n", menLost,
+                Campaign().GetCounter(CampaignScore::AISquadmatesLost), Campaign().GetCounter(CampaignScore::HealthLost),
+                Campaign().GetCounter(CampaignScore::EnemiesKilled));
+
+    program.Turn(2 * Seconds);
+    program.Key(SDL_SCANCODE_SPACE);
+    const std::int64_t final = CampaignDebriefing::FinalScore();
+    program.Key(SDL_SCANCODE_SPACE);
+    ASSERT_EQ(program.State(), EnterHighScoreState::Instance()) << "a first score enters the empty table";
+    for (SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_L, SDL_SCANCODE_Y})
+        program.Key(key);
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(HighScores::Instance()->IsHighScore(campaignName, std::int32_t(final)));
+    std::printf("[campaign] final score %lld entered; %.0f s real in all\n", static_cast<long long>(final),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 } // namespace

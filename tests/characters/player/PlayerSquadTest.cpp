@@ -326,6 +326,39 @@ TEST_F(PlayerTest, DamageAndDeathKeepTheCampaignsSquadRecords)
     EXPECT_EQ(leader.diedWhileControlled, 1);
 }
 
+// The campaign counts the health a blow took from the soldier, not the blow's force: what he had
+// left, when it kills him. His own morale falls by 0.05 and the others' by 0.01 of it.
+TEST_F(PlayerTest, TheCampaignCountsTheHealthABlowTookNotItsForce)
+{
+    CampaignRecorder campaign;
+    campaign.skill = 0.0f;
+    const struct {
+        int health, blow, lost;
+    } cases[] = {{100, 20, 20}, {100, 100, 100}, {30, 250, 30}, {1, 1000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.health << " health, a blow of " << c.blow);
+        everyone.clear();
+        members.clear();
+        roster.reset();
+        MakeSquad(2);
+        Player& soldier = *members[1];
+        soldier.health = c.health;
+        campaign.stats.clear();
+        campaign.morale.clear();
+        soldier.TakeDamage(c.blow, soldier.position, Vector3(0, 0, 1), nullptr, -1, -1, true);
+        float healthLost = 0.0f;
+        for (const auto& [counter, value] : campaign.stats)
+            healthLost += counter == 8 ? value : 0.0f;
+        EXPECT_EQ(healthLost, float(c.lost));
+        // A killing blow first costs the others their 2 points for the death; the blow's share follows.
+        ASSERT_EQ(campaign.morale.size(), soldier.health > 0 ? 4u : 7u);
+        for (std::size_t i = campaign.morale.size() - 4; i < campaign.morale.size(); ++i) {
+            const auto& [slot, amount] = campaign.morale[i];
+            EXPECT_FLOAT_EQ(amount, (slot == soldier.GetSquadSlot() ? -0.05f : -0.01f) * float(c.lost)) << slot;
+        }
+    }
+}
+
 // However a soldier dies, with his health still above zero or already spent by the blow, the
 // campaign counts him once: a man lost, an AI squad mate lost and -2 morale for each of the others.
 TEST_F(PlayerTest, EveryDeathInTheCampaignIsCountedOnce)
