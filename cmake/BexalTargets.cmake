@@ -118,12 +118,35 @@ endfunction()
 # their own build folder with the demo data set at BEXAL_DATA_DIR, headless (tests/support).
 # The time limits only end a hung run: under the sanitizers on two loaded cores the longest
 # program-run test took 335 s, where the plain build runs it in 10 s on a quiet machine.
+#
+# The files of a program compile in batches of a few files each (CMake's unity build): test files
+# of a folder share most of their headers, which are then parsed once a batch instead of once a
+# file, and batches keep a parallel build from waiting on one huge file. A file added to the folder
+# joins a batch by itself. A file that cannot join (a name of its own file scope that another file
+# of the program also has, a macro it leaves defined, a using-directive that would reach the files
+# after it) is named with bexal_test_apart, with the reason beside it.
+#
+# PLAIN_SUITE_ONLY: a program whose cases need no second run under the sanitizers (what they run
+# is covered there by other tests). Its cases carry the label "plain-only", which the sanitized
+# suite leaves out, and the sanitized build does not even build it.
 function(bexal_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_SUITE_ONLY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   bexal_test_options(${name})
   target_precompile_headers(${name} REUSE_FROM bexal_test_main)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} bexal_test_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 6)
+  # A test's fixture of its own file scope is the base of the test classes: in a batch, where the
+  # file is included rather than compiled, the compiler would warn of that for every test.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  set(properties TIMEOUT 1800)
+  if(ARG_PLAIN_SUITE_ONLY)
+    if(BEXAL_SANITIZE)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+      return()
+    endif()
+    list(APPEND properties LABELS plain-only)
+  endif()
   # The parameter's printed value stays out of a case's name: values that print as raw bytes
   # changed the names every build, and ctest then never learnt the cases' times to start the
   # longest first.
@@ -131,7 +154,36 @@ function(bexal_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 300
-    PROPERTIES TIMEOUT 1800)
+    PROPERTIES ${properties})
+endfunction()
+
+# Test files (relative to the current folder) that compile on their own, outside the batches of
+# their program (see bexal_test).
+function(bexal_test_apart name)
+  foreach(file ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      message(FATAL_ERROR "bexal_test_apart: ${CMAKE_CURRENT_SOURCE_DIR}/${file} does not exist")
+    endif()
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${name}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# Labels the cases of a test program whose test suite (the name before the dot, after any
+# instantiation prefix) is listed "plain-only": the sanitized suite leaves them out (see
+# bexal_test's PLAIN_SUITE_ONLY). For the long runs of the real program whose code paths the
+# sanitized unit, handler and shorter program tests already cover. Set when ctest reads the cases
+# the program listed, so a case added later to a listed suite is labelled too.
+function(bexal_test_plain_suite_only name)
+  list(JOIN ARGN "|" suites)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}-plain-only.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${name}_TESTS)
+  if(test MATCHES \"^([^/.]*/)?(${suites})\\\\.\")
+    set_tests_properties(\"\${test}\" PROPERTIES LABELS plain-only)
+  endif()
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # Sets properties on test cases that exist only once their program has listed them: written to a
