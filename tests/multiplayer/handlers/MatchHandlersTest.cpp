@@ -51,11 +51,13 @@ struct Sent {
     bool toOne;
 };
 
+using MatchSent = Sent;
+
 // The mission's network whose session sends through the game's session over a transport that
 // keeps the bytes: a record to the players lands in `sent`, one to the host in `toServer`.
 class SendsNetwork : public QuietNetwork {
 public:
-    SendsNetwork(const NetworkRoleSource& role, std::vector<Sent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
+    SendsNetwork(const NetworkRoleSource& role, std::vector<MatchSent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
         : transport(sent, toServer), session(transport, role)
     {
     }
@@ -63,7 +65,7 @@ public:
     std::uint16_t OwnSlot() override { return ownSlot; }
 
     struct Transport : RecordingTransport {
-        Transport(std::vector<Sent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
+        Transport(std::vector<MatchSent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
             : toPlayers(sent), toHost(toServer)
         {
             now = kNow;
@@ -89,7 +91,7 @@ public:
             toPlayers.push_back({{bytes, bytes + length}, slot, true});
             return true;
         }
-        std::vector<Sent>& toPlayers;
+        std::vector<MatchSent>& toPlayers;
         std::vector<std::vector<std::uint8_t>>& toHost;
     };
     Transport transport;
