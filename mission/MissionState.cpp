@@ -132,6 +132,7 @@ MissionState* MissionState::Instance()
 MissionState::MissionState()
     : voting(commands.votes, roster.teams, session,
              {.commands = [this] { return network ? network->Commands() : nullptr; },
+              .session = [this] { return network ? &network->Session() : nullptr; },
               .nextMap = [this] { ExecuteCommand("nextmap"); },
               .show = [](std::uint32_t milliseconds, const std::string& text) {
                   Application::Instance()->ShowMessageText(int(milliseconds), text.c_str());

@@ -40,7 +40,7 @@ GameNetwork::GameNetwork(const SessionAccess& mission, const platform::net::Peer
     : mission(mission), client(config), server(config),
       clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.match.IsLevelRunning(); }),
       serverDispatch(protocol::Side::Host, LogLine),
-      commandSends(commandTransport, mission.match, {.kick = [this](int slot) { return KickPlayer(slot); },
+      commandActions(transport, {.kick = [this](int slot) { return KickPlayer(slot); },
                                       .ban = [this](int slot, bool exact) { BanPlayer(slot, exact); },
                                       .publish = [this](const ServerSettings& settings) {
                                           server.SetServerSettings(&settings);
@@ -96,11 +96,6 @@ void GameNetwork::RegisterHandlers()
 
     handlers::RegisterClientMatch(clientDispatch, links, mission);
     handlers::RegisterHostMatch(serverDispatch, links, mission);
-    matchSends = handlers::MatchSends(links, [this](const std::uint8_t* data, std::size_t length,
-                                                    const protocol::SendParameters& parameters) {
-        if (client.Interface().IsConnected())
-            client.Send(data, length, parameters.priority, parameters.reliability, parameters.channel);
-    }, mission.match);
     handlers::RegisterClientSession(clientDispatch, mission);
     handlers::RegisterClientSpectators(clientDispatch, links, mission);
     handlers::RegisterHostSession(serverDispatch, links,
@@ -224,21 +219,8 @@ void GameNetwork::ClientReceivePackets()
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
     handlers::ApplyPendingMapChange(mapChanges, mission.match);
-    handlers::ApplyPendingSaves(saveDownloads, mission, &matchSends);
+    handlers::ApplyPendingSaves(saveDownloads, mission, this);
     periodicSends.Run(client, mission.match, mission.roster.Roster(), server.Interface().IsActive());
-}
-
-void GameNetwork::SendChangeMap(const char* path)
-{
-    if (!path || !server.Interface().IsActive())
-        return;
-    protocol::ChangeMapRecord record;
-    std::snprintf(record.map.value, sizeof record.map.value, "%s", path);
-    const protocol::MessageRow* row = protocol::FindMessage(protocol::ChangeMap);
-    const std::vector<std::uint8_t> bytes = protocol::Encode(record, protocol::ChangeMap, Time());
-    server.SendToAllExcept(bytes.data(), bytes.size(), protocol::NoPlayer, row->sendToClients.priority,
-                           row->sendToClients.reliability);
-    LogToEngine("<Network/Server> Changing the map to %s", record.map.value);
 }
 
 void GameNetwork::PublishMap(const char* path)
@@ -258,42 +240,6 @@ void GameNetwork::PublishLevelSeed(std::uint32_t seed)
 {
     if (server.Interface().IsActive())
         server.Interface().SetLevelSeed(seed);
-}
-
-void GameNetwork::SendMapCycle()
-{
-    if (!server.Interface().IsActive())
-        return;
-    const std::uint8_t id = protocol::MapCycle;
-    const protocol::MessageRow* row = protocol::FindMessage(protocol::MapCycle);
-    server.SendToAllExcept(&id, 1, protocol::NoPlayer, row->sendToClients.priority, row->sendToClients.reliability);
-    LogToEngine("<Network/Server> The map has ended: the intermission starts");
-}
-
-void GameNetwork::SendHello()
-{
-    if (!client.Interface().IsConnected())
-        return;
-    const protocol::MessageRow* row = protocol::FindMessage(protocol::Hello);
-    client.SendId(protocol::Hello, row->send.priority, row->send.reliability);
-}
-
-void GameNetwork::ClientSendRemoveSquads(std::uint16_t character)
-{
-    const protocol::MessageRow* row = protocol::FindMessage(protocol::RemoveSquads);
-    if (!client.Interface().IsConnected() || !row)
-        return;
-    const std::vector<std::uint8_t> bytes =
-        protocol::EncodeToSend(protocol::RemoveSquadsRecord{.character = character}, server.Interface().IsActive());
-    client.Send(bytes.data(), bytes.size(), row->send.priority, row->send.reliability);
-}
-
-void GameNetwork::SendReadyToggle()
-{
-    if (!client.Interface().IsConnected())
-        return;
-    const protocol::MessageRow* row = protocol::FindMessage(protocol::ReadyToggle);
-    client.SendId(protocol::ReadyToggle, row->send.priority, row->send.reliability);
 }
 
 bool GameNetwork::RequestFiles()
@@ -330,66 +276,28 @@ void GameNetwork::ServerReceivePackets()
             break;
         server.DeallocatePacket(packet);
     }
-    SendChangedScores();
+    scoreSends.Run(server, std::uint16_t(client.GetPlayerIndex()), mission.match, mission.roster.Roster());
 }
 
-void GameNetwork::SendChangedScores()
+
+std::uint16_t GameNetwork::OwnSlot()
 {
-    const protocol::MessageRow* row = protocol::FindMessage(protocol::ScoreTable);
-    const std::uint8_t* scores = mission.roster.Roster().scoreTable;
-    if (!row || !mission.match.IsLevelRunning() || std::memcmp(sentScores.data(), scores, sentScores.size()) == 0)
-        return;
-    std::memcpy(sentScores.data(), scores, sentScores.size());
-    std::vector<std::uint8_t> record(1 + sentScores.size());
-    record[0] = protocol::ScoreTable;
-    std::memcpy(record.data() + 1, sentScores.data(), sentScores.size());
-    // The host's own player reads the table itself.
-    server.SendToAllExcept(record.data(), record.size(), std::uint16_t(client.GetPlayerIndex()),
-                           row->sendToClients.priority, row->sendToClients.reliability);
+    return client.Interface().IsConnected() ? std::uint16_t(client.GetPlayerIndex()) : protocol::NoPlayer;
 }
 
-void GameNetwork::ClientSendChat(const char* text, std::int16_t target, bool isPrivate)
+bool GameNetwork::ChatAudience(const protocol::ChatRecord& line, std::vector<std::uint16_t>& players)
 {
-    if (!client.Interface().IsConnected())
-        return;
-    const std::vector<std::uint8_t> bytes = handlers::ClientChatRecord(text, target, isPrivate);
-    const protocol::SendParameters send = protocol::FindMessage(protocol::Chat)->send;
-    client.Send(bytes.data(), bytes.size(), send.priority, send.reliability, send.channel);
+    players.clear();
+    if (const std::string why = handlers::CheckChatTarget(line); !why.empty()) {
+        LogToEngine("<Network/Server> Chat not sent: %s", why.c_str());
+        return false;
+    }
+    // The host's own client is served here, not through the network.
+    players = handlers::ChatRecipients(chatLinks, line, OwnSlot());
+    return true;
 }
 
-void GameNetwork::ServerSendChat(const char* text, std::int16_t target, bool isPrivate)
-{
-    if (server.Interface().IsActive())
-        handlers::ServerSendChat(chatLinks, mission.chat, text, target, isPrivate);
-}
-
-void GameNetwork::ClientSendTypingState(std::uint16_t character, bool typing)
-{
-    if (!client.Interface().IsConnected())
-        return;
-    const bool hosting = server.Interface().IsActive();
-    const std::vector<std::uint8_t> bytes = handlers::TypingRecordBytes(character, typing, hosting);
-    const protocol::SendParameters send = protocol::FindMessage(protocol::Typing)->send;
-    client.Send(bytes.data(), bytes.size(), send.priority, send.reliability, send.channel);
-}
-
-// --- Saved games of a network game ---
-
-namespace {
-
-bool SendIdToServer(NetworkClient& client, std::uint8_t id)
-{
-    const protocol::MessageRow* row = protocol::FindMessage(id);
-    return row && client.Interface().IsConnected() && client.SendId(id, row->send.priority, row->send.reliability);
-}
-
-} // namespace
-
-bool GameNetwork::RequestRunningGame() { return SendIdToServer(client, protocol::GameStateRequest); }
-
-bool GameNetwork::RequestAutoSave() { return SendIdToServer(client, protocol::AutoSave); }
-
-void GameNetwork::SendAutoSaveLoaded() { SendIdToServer(client, protocol::AutoSaveLoaded); }
+void GameNetwork::ShowChat(const protocol::ChatRecord& line) { handlers::ShowChat(mission.chat, line); }
 
 bool GameNetwork::IsPlayerConnected(int slot)
 {

@@ -13,8 +13,10 @@
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/VoteHandlers.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
+#include "multiplayer/senders/GameSession.h"
 #include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/senders/PeriodicSends.h"
+#include "multiplayer/senders/ScoreTableSends.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/query/QueryReporting.h"
 
@@ -54,36 +56,24 @@ public:
     bool IsClientAttemptOpen() override { return !attemptRefused; }
     void ReceivePackets() override;
     std::uint32_t Time() override;
-    void SendChangeMap(const char* path) override;
     void PublishMap(const char* path) override;
     void PublishLevelSeed(std::uint32_t seed) override;
     std::uint32_t HostLevelSeed() override { return client.Interface().GetLevelSeed(); }
     bool RequestFiles() override;
-    CommandNetwork* Commands() override { return &commandSends; }
+    CommandNetwork* Commands() override { return &commandActions; }
+    // The running level's session too: the program hands it to the mission for the level's
+    // objects.
+    GameSession& Session() override { return session; }
+    std::uint16_t OwnSlot() override;
 
-    // Chat and the typing marker.
-    void ClientSendChat(const char* text, std::int16_t target, bool isPrivate) override;
-    void ServerSendChat(const char* text, std::int16_t target, bool isPrivate) override;
-    void ClientSendTypingState(std::uint16_t character, bool typing) override;
+    bool ChatAudience(const protocol::ChatRecord& line, std::vector<std::uint16_t>& players) override;
+    void ShowChat(const protocol::ChatRecord& line) override;
 
-    // Saved games of a network game.
-    bool RequestRunningGame() override;
-    bool RequestAutoSave() override;
-    void SendAutoSaveLoaded() override;
     bool IsPlayerConnected(int slot) override;
     int PlayerPing(int slot) override;
     void KickSlot(int slot) override;
     std::vector<std::uint8_t> ServerSettingsRecord() override;
     std::uint16_t AllowedPlayers() override;
-
-    // The map cycle and the version question.
-    void SendMapCycle() override;
-    void SendReadyToggle() override;
-    void SendHello() override;
-    // Spectators.
-    void ClientSendRemoveSquads(std::uint16_t character) override;
-    // Pause, start countdown, game clock and the mission running, to every player.
-    SessionSends* Sessions() override { return &matchSends; }
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
@@ -112,17 +102,24 @@ private:
     handlers::MapChanges mapChanges;       // the host's latest order to change map
     handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
     PeriodicSends periodicSends;
-    // What the chat commands and the votes send.
-    GameNetworkTransport commandTransport{*this};
-    handlers::CommandSends commandSends;
+    // The one way records go out, for the mission and the level's objects alike, as this
+    // machine's role says.
+    GameNetworkTransport transport{*this};
+    struct MatchRole : NetworkRoleSource {
+        const SessionMatch& match;
+        explicit MatchRole(const SessionMatch& match) : match(match) {}
+        NetworkRole Role() const override { return match.Role(); }
+    };
+    MatchRole role{mission.match};
+    GameSession session{transport, role};
+    // What the chat commands and the votes ask of the host's administration.
+    handlers::CommandActions commandActions;
     handlers::ChatLinks chatLinks;
-    handlers::MatchSends matchSends;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
 
     // The host's score table to every other player when it changed since it last went (99).
-    void SendChangedScores();
-    std::array<std::uint8_t, MissionRoster::ScoreTableSize> sentScores{};
+    ScoreTableSends scoreSends;
 
     void RunQueryReporting();
     QueryListing queryListing;

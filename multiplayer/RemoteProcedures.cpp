@@ -12,7 +12,6 @@
 #include "mission/session/SessionMatch.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionSends.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
@@ -293,9 +292,3 @@ void ClientSendPlayerName(const char* name)
                             PacketReliability::ReliableOrdered, 0, false);
 }
 
-void ServerSendPause(const SessionMatch& match, bool paused)
-{
-    if (MissionNetwork* network = match.GetNetwork())
-        if (SessionSends* sends = network->Sessions())
-            sends->ServerSendPause(paused);
-}

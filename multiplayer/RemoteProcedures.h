@@ -29,5 +29,3 @@ void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots);
 void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots);
 } // namespace rpc
 
-// Host only: tells every client that the game is paused or goes on.
-void ServerSendPause(const SessionMatch& match, bool paused);

@@ -18,10 +18,13 @@
 #include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
 #include "mission/input/ChatLine.h"
+#include "characters/level/NetworkSession.h"
+#include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerSettings.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/os/File.h"
 #include "platform/os/Keyboard.h"
 #include "platform/os/VirtualKeys.h"
@@ -264,8 +267,8 @@ int OptionsScreen::Enter()
     if (FromEscMenu()) {
         RunningMission& mission = RunningMission::Current();
         if (mission.IsNetworkGame()) {
-            if (auto* match = dynamic_cast<SessionMatch*>(&mission))
-                ServerSendPause(*match, true);
+            if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
+                match->GetNetwork()->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
         } else if (!mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->PauseAll();
@@ -338,8 +341,8 @@ int OptionsScreen::Leave()
     RunningMission& mission = RunningMission::Current();
     if (FromEscMenu()) {
         if (mission.IsNetworkGame()) {
-            if (auto* match = dynamic_cast<SessionMatch*>(&mission))
-                ServerSendPause(*match, false);
+            if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
+                match->GetNetwork()->Session().Send(protocol::PauseRecord{.flag = 0}, protocol::Direction::Clients());
         } else if (mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->ResumeAll();

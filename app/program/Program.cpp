@@ -37,7 +37,6 @@
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerGameRules.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
-#include "multiplayer/senders/GameSession.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Cursor.h"
@@ -86,7 +85,6 @@ void MakeNetwork(ProgramState& program)
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
     program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), config);
     program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
-    program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
     program.gameRules = std::make_unique<ServerGameRules>(*program.networkTransport);
 
     // The query responder answers while the host screen's listing switch is on, and sends its
@@ -108,11 +106,10 @@ void EndNetwork(ProgramState& program)
         return;
     if (MissionState::Instance()->GetNetwork() == program.network.get())
         MissionState::Instance()->SetNetwork(nullptr);
-    if (MissionState::Instance()->GetNetworkSession() == program.networkSession.get())
+    if (MissionState::Instance()->GetNetworkSession() == &program.network->Session())
         MissionState::Instance()->SetNetworkSession(nullptr);
     MissionState::Instance()->SetGameRules(nullptr);
     program.gameRules.reset();
-    program.networkSession.reset();
     program.networkTransport.reset();
     program.network.reset();
 }
@@ -501,7 +498,7 @@ int StartProgram(const char* commandLine)
         mission->FillServerSettingsFromOptions(&arguments.settings);
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());
-        mission->SetNetworkSession(program.networkSession.get());
+        mission->SetNetworkSession(&program.network->Session());
         program.network->Server().SetServerSettings(&arguments.settings);
         if (arguments.nameGiven)
             options->SetPlayerName(arguments.playerName, true);

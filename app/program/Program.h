@@ -10,7 +10,6 @@ class InputSystem;
 class GameNetwork;
 class GameNetworkTransport;
 class ServerGameRules;
-class GameSession;
 
 namespace platform::os {
 class Window;
@@ -50,10 +49,9 @@ struct ProgramState {
     // The game's network client and server: made before the command line is read, ended after
     // everything else at exit.
     std::unique_ptr<GameNetwork> network;
-    // The running levels' session over it, ended before it.
+    // A transport over it, ended before it, for the game modes' reading of the server settings
+    // (the running levels' session is the network's own).
     std::unique_ptr<GameNetworkTransport> networkTransport;
-    std::unique_ptr<GameSession> networkSession;
-    // The game modes' reading of the server settings, over the same transport.
     std::unique_ptr<ServerGameRules> gameRules;
     // "-viewfile": the file the program writes its view of the running level to as it ends.
     std::string viewFile;

@@ -5,7 +5,6 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ServerGameRules.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
-#include "multiplayer/senders/GameSession.h"
 #include "platform/net/MasterClient.h"
 #include "platform/os/Window.h"
 

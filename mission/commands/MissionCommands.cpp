@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "app/framework/PlayerSlotTable.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/body/Character.h"
 #include "mission/MissionState.h"
 #include "mission/commands/CheatEffects.h"
@@ -11,6 +12,7 @@
 #include "mission/rules/Squad.h"
 #include "items/Item.h"
 #include "mission/session/MissionNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cctype>
@@ -88,6 +90,15 @@ bool LocalPlayerLives(const MissionState& mission)
 {
     const Character* controlled = mission.roster.controlledCharacter;
     return controlled && controlled->health > 0 && !mission.roster.spectating;
+}
+
+// A player's request for a vote: open to every team, for the time a vote runs.
+protocol::VoteRequestRecord VoteRequest(int type, int target)
+{
+    return {.type = type,
+            .duration = std::int32_t(VoteBox::RequestDuration),
+            .target = std::uint16_t(target),
+            .team = protocol::VoteRequestRecord::EveryTeam};
 }
 
 } // namespace
@@ -177,16 +188,17 @@ bool MissionCommands::Execute(MissionState& mission, const char* text)
         return false;
     MissionNetwork* game = mission.GetNetwork();
     CommandNetwork* network = game ? game->Commands() : nullptr;
-    if (IsHost(mission.session.Role()) && Host(mission, text, network))
+    NetworkSession* players = game ? &game->Session() : nullptr;
+    if (IsHost(mission.session.Role()) && Host(mission, text, network, players))
         return true;
-    if (mission.session.IsNetworkGame() && Player(mission, text, network))
+    if (mission.session.IsNetworkGame() && Player(mission, text, players))
         return true;
     if (mission.session.IsNetworkGame() && Either(mission, text))
         return true;
     return Anywhere(mission, text) || Statistics(mission, text) || Cheats(mission, text);
 }
 
-bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwork* network)
+bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwork* network, NetworkSession* players)
 {
     if (Is(text, "nextmap")) {
         if (!InGame(mission))
@@ -202,12 +214,14 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
         if (Is(text, "restartgame")) {
             // The match starts again from the save made as the map began, here and on every client.
             mission.LoadMultiplayerAutoSave(true);
-            if (network)
-                network->ServerSendRestartGame(std::uint16_t(mission.saveFields.missionCounter));
+            if (players)
+                players->Send(protocol::LoadAutoSaveRecord{.value = std::uint16_t(mission.saveFields.missionCounter),
+                                                           .flag = 1},
+                              protocol::Direction::Clients());
         } else {
             mission.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionState::Lost);
-            if (network)
-                network->ServerSendEndGame();
+            if (players)
+                players->Send(protocol::IdOnlyRecord<protocol::SetFlag>{}, protocol::Direction::Clients());
         }
         return true;
     }
@@ -216,8 +230,9 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
         if (slot == -2)
             return false;
         if (slot >= 0) {
-            if (network)
-                network->ServerSendForceSpectator(slot);
+            if (players)
+                players->Send(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)},
+                              protocol::Direction::Clients());
             Say(Normal, "Force to spectator mode of %s successful.", SlotName(slot));
         }
         return true;
@@ -236,8 +251,9 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
         if (const int limit = mission.GetSettingsTimeLimit(); limit > 0)
             seconds = std::min(seconds, double(limit));
         mission.level.gameClock = float(seconds);
-        if (network)
-            network->ServerSendElapsedTime(std::uint32_t(std::lround(seconds * 1000.0)));
+        if (players)
+            players->Send(protocol::ElapsedTimeRecord{.milliseconds = std::uint32_t(std::lround(seconds * 1000.0))},
+                          protocol::Direction::Clients());
         Say(Long, "Elapsed mission time set to %.1f seconds.", seconds);
         return true;
     }
@@ -310,7 +326,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
     return false;
 }
 
-bool MissionCommands::Player(MissionState& mission, const char* text, CommandNetwork* network)
+bool MissionCommands::Player(MissionState& mission, const char* text, NetworkSession* players)
 {
     if (const char* rest = Word(text, "team")) {
         if (LocalPlayerLives(mission)) {
@@ -327,8 +343,10 @@ bool MissionCommands::Player(MissionState& mission, const char* text, CommandNet
             return true;
         }
         Squad* squad = mission.roster.localSquad;
-        if (network)
-            network->ClientRequestTeamChange(team, squad ? std::int16_t(squad->GetID()) : std::int16_t(-1));
+        if (players)
+            players->Send(protocol::TeamChangeRecord{.team = std::uint8_t(team),
+                                                     .character = std::uint16_t(squad ? squad->GetID() : -1)},
+                          protocol::Direction::Server());
         return true;
     }
     for (int type = VoteBox::Kick; type <= VoteBox::KickBan; ++type) {
@@ -345,15 +363,15 @@ bool MissionCommands::Player(MissionState& mission, const char* text, CommandNet
             Say(Long, "No active player with that index.");
         else {
             Say(Medium, type == VoteBox::Kick ? "Requesting vote to kick %s." : "Requesting vote to ban %s.", rest + 1);
-            if (network)
-                network->ClientSendVoteRequest(type, id);
+            if (players)
+                players->Send(VoteRequest(type, id), protocol::Direction::Server());
         }
         return true;
     }
     if (Is(text, "votenextmap")) {
         Say(Medium, "Requesting vote to go to the next map.");
-        if (network)
-            network->ClientSendVoteRequest(VoteBox::NextMap, 0);
+        if (players)
+            players->Send(VoteRequest(VoteBox::NextMap, 0), protocol::Direction::Server());
         return true;
     }
     if (const char* rest = Word(text, "name"); rest && rest[0] == ' ') {
@@ -394,8 +412,10 @@ bool MissionCommands::Player(MissionState& mission, const char* text, CommandNet
             Say(Short, "%s", answer.said);
         else
             Say(Short, answer.said, SlotName(votes.Target(answer.type)));
-        if (network)
-            network->ClientSendVote(answer.type, answer.yes);
+        if (players)
+            players->Send(protocol::VoteCastRecord{.choice = std::uint8_t(answer.yes ? 1 : 0), .voter = -1,
+                                                   .type = answer.type},
+                          protocol::Direction::Server());
         return true;
     }
     if (Is(text, "cyanide")) {

@@ -9,6 +9,7 @@
 
 class MissionState;
 class CommandNetwork;
+class NetworkSession;
 class ChatLink;
 
 // The developer switches the cheat words toggle; the level, the drawing and the AI read them.
@@ -67,8 +68,9 @@ public:
     ChatLink* chat = nullptr;
 
 private:
-    bool Host(MissionState& mission, const char* text, CommandNetwork* network);
-    bool Player(MissionState& mission, const char* text, CommandNetwork* network);
+    // `network` the host's administration, `players` the way records go; both null without a network.
+    bool Host(MissionState& mission, const char* text, CommandNetwork* network, NetworkSession* players);
+    bool Player(MissionState& mission, const char* text, NetworkSession* players);
     bool Either(MissionState& mission, const char* text);
     bool Anywhere(MissionState& mission, const char* text);
     bool Statistics(MissionState& mission, const char* text);

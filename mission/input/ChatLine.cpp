@@ -10,7 +10,10 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
 #include "mission/MissionState.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -141,7 +144,9 @@ void ChatLine::SendTyping(bool typing)
     if (typing == typingMarked)
         return;
     typingMarked = typing;
-    mission->GetNetwork()->ClientSendTypingState(std::uint16_t(player->GetID()), typing);
+    mission->GetNetwork()->Session().Send(
+        protocol::TypingRecord{.character = std::uint16_t(player->GetID()), .flag = std::uint8_t(typing ? 1 : 0)},
+        protocol::Direction::Server());
 }
 
 void ChatLine::BeginTyping()
@@ -180,11 +185,19 @@ bool ChatLine::RunCommand(const char* command)
 void ChatLine::Send()
 {
     MissionNetwork* network = Mission()->GetNetwork();
+    const protocol::ChatRecord line = protocol::ChatRecord::Line(text, target, privateTarget);
     if (ConnectedClient()) {
-        network->ClientSendChat(text, target, privateTarget);
+        network->Session().Send(line, protocol::Direction::Server());
         SetAllTarget();
     } else if (Hosting()) {
-        network->ServerSendChat(text, target, privateTarget);
+        // The host's own line goes as the server's to its audience, and shows here as it does
+        // there.
+        std::vector<std::uint16_t> players;
+        if (network->ChatAudience(line, players)) {
+            for (std::uint16_t slot : players)
+                network->Session().Send(line, protocol::Direction::Player(slot));
+            network->ShowChat(line);
+        }
     }
     ResetTarget();
 }

@@ -1,6 +1,7 @@
 #include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionSends.h"
+#include "characters/level/NetworkSession.h"
+#include "multiplayer/protocol/SessionRecords.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -47,19 +48,20 @@ void TogglePause(MissionState& mission)
     mission.controls.paused = !mission.controls.paused;
     // The host's players pause with it; unpausing a game that waited for its players starts it,
     // and those who had not loaded spectate.
-    SessionSends* sends = nullptr;
+    NetworkSession* sends = nullptr;
     if (IsHost(mission.session.Role()) && mission.GetNetwork())
-        sends = mission.GetNetwork()->Sessions();
+        sends = &mission.GetNetwork()->Session();
     if (!mission.controls.paused && mission.session.match.waitingToStart) {
         mission.session.match.waitingToStart = false;
         if (IsHost(mission.session.Role())) {
             mission.RemoveAbsentPlayers();
             if (sends)
-                sends->ServerSendUnpauseToStart(false);
+                sends->Send(protocol::UnpauseToStartRecord{.flag = 0}, protocol::Direction::Clients());
         }
     }
     if (sends)
-        sends->ServerSendPause(mission.controls.paused);
+        sends->Send(protocol::PauseRecord{.flag = std::uint8_t(mission.controls.paused ? 1 : 0)},
+                    protocol::Direction::Clients());
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
         if (mission.controls.paused)
             sound->PauseAll();
@@ -221,7 +223,7 @@ void MissionState::MouseDown(int button, int x, int y, bool)
     // During the intermission a connected player's click only says he is ready for the next map
     // (or no longer is).
     if (IsIntermission() && network && network->IsClientConnected()) {
-        network->SendReadyToggle();
+        network->Session().Send(protocol::ReadyToggleRequestRecord{}, protocol::Direction::Server());
         return;
     }
     if (controls.paused || Application::Instance()->IsInMenu())

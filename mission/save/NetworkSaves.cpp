@@ -10,7 +10,9 @@
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <algorithm>
@@ -209,14 +211,15 @@ void MissionState::LoadMultiplayerAutoSave(bool reload)
     roster.spectating = false;
     level.gameClock = 0.0f;
     if (!hosting && connected)
-        network->SendAutoSaveLoaded();
+        network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
     std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
 }
 
 bool MissionState::WaitForAutoSave()
 {
     session.downloadFinished = false;
-    if (network && network->RequestAutoSave()) {
+    if (network && network->IsClientConnected()) {
+        network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
         const std::uint32_t start = network->Time();
         while (!session.downloadFinished && network->IsClientConnected() &&
                platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
@@ -233,7 +236,8 @@ bool MissionState::WaitForAutoSave()
 bool MissionState::RequestRunningGame()
 {
     networkSaves.runningGameLoaded = false;
-    if (network && network->IsClientConnected() && network->RequestRunningGame()) {
+    if (network && network->IsClientConnected()) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
         const std::uint32_t start = network->Time();
         std::uint32_t asked = start;
@@ -241,7 +245,8 @@ bool MissionState::RequestRunningGame()
                platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
             if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
                 asked = network->Time();
-                network->RequestRunningGame();
+                network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
+                                        protocol::Direction::Server());
                 LogToEngine("<Network/Client> No running game from the server yet: asking once more");
             }
             if (!WaitForNetworkTurn())

@@ -9,7 +9,8 @@
 #include "engine/serial/SaveStream.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionSends.h"
+#include "characters/level/NetworkSession.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
 #include "platform/os/Clock.h"
@@ -139,8 +140,15 @@ bool MissionState::Save(const char* path)
     if (IsHost(session.Role()) && session.IsNetworkGame() && network) {
         networkSaves.quickSaveId = std::int64_t(std::time(nullptr));
         ++networkSaves.quickSaveNumber;
-        if (SessionSends* sends = network->Sessions())
-            sends->ServerSendQuicksaveInfo(networkSaves.quickSaveId, networkSaves.quickSaveNumber);
+        // Each player keeps his own place: the record names his slot.
+        const Application* application = Application::Instance();
+        for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
+            if (application->IsPlayerSlotInUse(slot))
+                network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.quickSaveId,
+                                                                      .value = networkSaves.quickSaveNumber,
+                                                                      .second = 0,
+                                                                      .slot = slot},
+                                        protocol::Direction::Player(slot));
     }
     return true;
 }

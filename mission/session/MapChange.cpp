@@ -11,8 +11,9 @@
 #include "engine/font/BitmapFont.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/session/JoinScreen.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionSends.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Clock.h"
 
@@ -43,15 +44,20 @@ void MissionState::ServerSendChangeMap(const char* path)
 {
     if (!path || !network || !IsHost(session.Role()))
         return;
-    network->SendChangeMap(path);
+    if (network->IsServerActive()) {
+        protocol::ChangeMapRecord order;
+        std::snprintf(order.map.value, sizeof order.map.value, "%s", path);
+        network->Session().Send(order, protocol::Direction::Clients());
+        LogToEngine("<Network/Server> Changing the map to %s", order.map.value);
+    }
     session.announcedMap = path;
     ClientChangeMap(path);
     // The players get the countdown's time to load the map before the match starts.
     if (!IsLevelRunning())
         return;
     SetStartCountdown(MatchStart::EndAfter(SessionNow(), MatchStart::ChangeMapCountdownMs));
-    if (SessionSends* sends = network->Sessions())
-        sends->ServerSendStartCountdown(MatchStart::ChangeMapCountdownMs);
+    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = MatchStart::ChangeMapCountdownMs},
+                            protocol::Direction::Clients());
 }
 
 bool MissionState::HasAnnouncedMap(const char* path) const

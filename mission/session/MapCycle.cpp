@@ -6,11 +6,12 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
-#include "mission/commands/CommandNetwork.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/modes/GameMode.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/MapCycle.h"
 #include "mission/session/MissionNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <string>
@@ -24,8 +25,10 @@ std::uint32_t MissionState::SessionNow() const
 
 void MissionState::OnMapCycle()
 {
-    if (IsHost(session.Role()) && network)
-        network->SendMapCycle();
+    if (IsHost(session.Role()) && network && network->IsServerActive()) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
+        LogToEngine("<Network/Server> The map has ended: the intermission starts");
+    }
     if (missionResult == Running && levelPresent && gameMode)
         SetMissionResult(gameMode->DecideResult());
     ++saveFields.missionCounter;
@@ -111,8 +114,7 @@ bool MissionState::UpdateSession()
         SetStartCountdown(0);
         level.gameClock = 0.0f;
         if (IsHost(session.Role()))
-            if (CommandNetwork* commands = network->Commands())
-                commands->ServerSendElapsedTime(0);
+            network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
     }
     // The end of a map is the running server's to decide.
     if (!IsHost(session.Role()) || !network->IsServerActive() || !levelPresent)

@@ -6,11 +6,12 @@
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "media/SoundSystem.h"
-#include "mission/commands/CommandNetwork.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionSends.h"
+#include "mission/session/PlayerLoaded.h"
+#include "multiplayer/protocol/SessionRecords.h"
 
 #include <set>
 
@@ -31,11 +32,10 @@ void MissionState::MarkLevelRunning()
 {
     // The host's player has loaded the level himself; a client's has once the host's running game
     // is loaded in it, which the network reports.
-    if (IsHost(session.Role()) && network)
-        if (SessionSends* sends = network->Sessions()) {
-            sends->ServerSendMissionRunning();
-            sends->SendLevelLoaded(NoSquadMember, -1);
-        }
+    if (IsHost(session.Role()) && network) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
+        TellPlayerLoaded(*network, session.match, NoSquadMember, -1);
+    }
     levelRunning = true;
     session.missionRunning = true;
     session.cancelFlag = false;
@@ -55,13 +55,11 @@ void MissionState::WaitForPlayersToLoad()
         sound->PauseAll();
     Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, MatchStart::UnpauseToStartNotice, 5000);
     LogToEngine("<Network/Server> A saved game was loaded: the game waits for its players to load it");
-    SessionSends* sends = network->Sessions();
-    if (!sends)
-        return;
-    sends->ServerSendPause(true);
-    sends->ServerSendUnpauseToStart(true);
-    sends->ServerSendNewGameLoaded();
-    sends->SendLevelLoaded(NoSquadMember, -1);
+    NetworkSession& players = network->Session();
+    players.Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
+    players.Send(protocol::UnpauseToStartRecord{.flag = 1}, protocol::Direction::Clients());
+    players.Send(protocol::IdOnlyRecord<protocol::NewGameLoaded>{}, protocol::Direction::Clients());
+    TellPlayerLoaded(*network, session.match, NoSquadMember, -1);
 }
 
 void MissionState::RemoveAbsentPlayers()
@@ -75,11 +73,12 @@ void MissionState::RemoveAbsentPlayers()
         if (slot >= 0 && slot < MatchStart::Slots && !session.match.loaded[slot])
             absent.insert(slot);
     }
-    CommandNetwork* commands = IsHost(session.Role()) && network ? network->Commands() : nullptr;
+    const bool tell = IsHost(session.Role()) && network;
     for (int slot : absent) {
         LogToEngine("<Network> Player slot %d had not loaded the game: it spectates", slot);
         RemovePlayerSquads(slot);
-        if (commands)
-            commands->ServerSendForceSpectator(slot);
+        if (tell)
+            network->Session().Send(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)},
+                                    protocol::Direction::Clients());
     }
 }

@@ -4,7 +4,11 @@
 #include <vector>
 
 class CommandNetwork;
-class SessionSends;
+class NetworkSession;
+
+namespace protocol {
+struct ChatRecord;
+}
 
 // What the mission drives of the game's network client and server. The networking of the game
 // sits above the mission: the program makes it at start-up and hands it down
@@ -30,9 +34,8 @@ public:
     // The networking clock, in milliseconds.
     virtual std::uint32_t Time() = 0;
 
-    // The host's map changes: the change-map record to every player, and the map the host now
-    // plays published with its settings for the clients that join later. Nothing without a server.
-    virtual void SendChangeMap(const char*) = 0;
+    // The host's map now played, published with its settings for the clients that join later.
+    // Nothing without a server.
     virtual void PublishMap(const char*) = 0;
     // The seed of the level's random choices: the host publishes the one of the level it plays to
     // every client (and those that join later); a client reads the one its host published last,
@@ -42,24 +45,25 @@ public:
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
     virtual bool RequestFiles() = 0;
-    // What the chat commands and the votes send; null: nothing.
+    // The host's administration that the chat commands and the votes use; null: nothing.
     virtual CommandNetwork* Commands() = 0;
 
-    // --- Chat ---
-    // A line typed on this machine's client, to the host: target -1 everybody, else a team, or with
-    // the private flag a player slot. Nothing without a connection.
-    virtual void ClientSendChat(const char*, std::int16_t, bool) = 0;
-    // The host's own line, sent as the server's to the same recipients and shown here too.
-    virtual void ServerSendChat(const char*, std::int16_t, bool) = 0;
-    // The local player's character starts or stops typing.
-    virtual void ClientSendTypingState(std::uint16_t, bool) = 0;
+    // The one way a record of the message table goes out, in its direction (to the host, to every
+    // player, to one player): the same session the level's objects send through. Nothing goes
+    // while the game is not networked, and nothing to the players but from the host.
+    virtual NetworkSession& Session() = 0;
+    // This machine's client's player slot on the host; 0xFFFF while it has none.
+    virtual std::uint16_t OwnSlot() = 0;
 
-    // --- Saved games of a network game ---
-    // A client asks the host for the running game (94) and for its automatic save (179), and tells
-    // it that the automatic save is loaded (174); false when the record cannot go out.
-    virtual bool RequestRunningGame() = 0;
-    virtual bool RequestAutoSave() = 0;
-    virtual void SendAutoSaveLoaded() = 0;
+    // --- Chat ---
+    // The players a host's own line reaches (everybody, a team, or one player in private), its
+    // own client left out; false, with the reason logged, for a line that names no proper
+    // audience.
+    virtual bool ChatAudience(const protocol::ChatRecord& line, std::vector<std::uint16_t>& players) = 0;
+    // Shows a line as this machine's player sees it: on the screen, in the log, heard.
+    virtual void ShowChat(const protocol::ChatRecord& line) = 0;
+
+    // --- Players ---
     // The host: whether a player slot has a connected player, and kicking the slot's player.
     virtual bool IsPlayerConnected(int) = 0;
     // A player slot's ping in milliseconds for the scoreboard: the server's last ping of the slot
@@ -69,20 +73,4 @@ public:
     // The host's published settings as their record, and the players it allows; none without a server.
     virtual std::vector<std::uint8_t> ServerSettingsRecord() = 0;
     virtual std::uint16_t AllowedPlayers() = 0;
-
-    // The map cycle: the host's word that its map has ended (every client starts the
-    // intermission), and a client's ready toggle for the next map, to the host. Nothing without
-    // a server or a connection.
-    virtual void SendMapCycle() = 0;
-    virtual void SendReadyToggle() = 0;
-    // A join's question for the host's game version (the answer lands in the session).
-    virtual void SendHello() = 0;
-
-    // --- Spectators ---
-    // The local player's squads leave the game (he spectates), named by his soldier.
-    virtual void ClientSendRemoveSquads(std::uint16_t) = 0;
-
-    // What the host tells its players of its game's state (pause, start, mission running); null:
-    // nothing.
-    virtual SessionSends* Sessions() = 0;
 };

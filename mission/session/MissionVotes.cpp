@@ -1,8 +1,10 @@
 #include "mission/session/MissionVotes.h"
 
+#include "characters/level/NetworkSession.h"
 #include "mission/commands/CommandNetwork.h"
 #include "mission/commands/Vote.h"
 #include "mission/session/MissionSession.h"
+#include "multiplayer/protocol/SessionRecords.h"
 
 #include <cstdio>
 
@@ -26,6 +28,15 @@ void MissionVotes::Show(const std::string& text) const
 CommandNetwork* MissionVotes::Commands() const
 {
     return links.commands ? links.commands() : nullptr;
+}
+
+void MissionVotes::TellResult(int type, int target, bool passed) const
+{
+    if (NetworkSession* players = links.session ? links.session() : nullptr)
+        players->Send(protocol::VoteResultRecord{.type = type,
+                                                 .target = std::uint16_t(target),
+                                                 .result = std::uint8_t(passed ? 1 : 0)},
+                      protocol::Direction::Clients());
 }
 
 bool MissionVotes::StartVote(int target, int type, std::uint32_t duration, int teamFilter)
@@ -65,12 +76,10 @@ void MissionVotes::UpdateVotes()
         if (type == VoteBox::Kick) {
             KickVoteResult(target, passed);
         } else if (type == VoteBox::KickBan) {
-            if (CommandNetwork* network = Commands())
-                network->ServerSendVoteResult(type, target, passed);
+            TellResult(type, target, passed);
             KickBanVoteResult(target, passed);
         } else {
-            if (CommandNetwork* network = Commands())
-                network->ServerSendVoteResult(type, 0, passed);
+            TellResult(type, 0, passed);
             if (passed) {
                 if (links.nextMap)
                     links.nextMap();

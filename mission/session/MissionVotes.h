@@ -8,6 +8,7 @@
 #include <vector>
 
 class CommandNetwork;
+class NetworkSession;
 class MissionSession;
 class VoteBox;
 
@@ -16,8 +17,10 @@ class VoteBox;
 class MissionVotes : public SessionVotes {
 public:
     struct Links {
-        // The host's administration and its records; null outside a network game.
+        // The host's administration; null outside a network game.
         std::function<CommandNetwork*()> commands;
+        // The way the host's records go to its players; null outside a network game.
+        std::function<NetworkSession*()> session;
         // The map vote passed on the host: on to the next map.
         std::function<void()> nextMap;
         // A line shown on screen for that many milliseconds.
@@ -42,6 +45,8 @@ public:
 private:
     void Show(const std::string& text) const;
     CommandNetwork* Commands() const;
+    // Every player learns the vote's result.
+    void TellResult(int type, int target, bool passed) const;
 
     VoteBox& box;
     const std::uint8_t* teams;

@@ -4,7 +4,9 @@
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cmath>
@@ -34,7 +36,7 @@ bool MissionState::CheckServerVersion()
         const bool due = asked == 0 ? platform::net::TimeDifference(now, start) >= std::int32_t(FirstAskMs)
                                     : platform::net::TimeDifference(now, asked) >= std::int32_t(AskAgainMs);
         if (due) {
-            net.SendHello();
+            net.Session().Send(protocol::IdOnlyRecord<protocol::Hello>{}, protocol::Direction::Server());
             asked = now != 0 ? now : 1;
         }
         turned = WaitForNetworkTurn();

@@ -10,6 +10,8 @@
 #include "engine/core/EngineLog.h"
 #include "mission/MissionState.h"
 #include "mission/commands/CommandNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/session/MissionNetwork.h"
@@ -101,7 +103,9 @@ void BecomeSpectator(MissionState& mission)
 void LeaveSquad(MissionState& mission)
 {
     if (MissionNetwork* network = mission.GetNetwork(); network && mission.roster.controlledCharacter)
-        network->ClientSendRemoveSquads(std::uint16_t(mission.roster.controlledCharacter->GetID()));
+        network->Session().Send(
+            protocol::RemoveSquadsRecord{.character = std::uint16_t(mission.roster.controlledCharacter->GetID())},
+            protocol::Direction::Server());
     BecomeSpectator(mission);
 }
 
@@ -148,11 +152,11 @@ void RequestNextTeam(MissionState& mission)
     };
     const int team = NextTeam(choice);
     MissionNetwork* network = mission.GetNetwork();
-    CommandNetwork* commands = network ? network->Commands() : nullptr;
-    if (team < 0 || !commands)
+    if (team < 0 || !network || !network->Commands())
         return;
     LogToEngine("<Network/Client> Spectator asks for team %d", team);
-    commands->ClientRequestTeamChange(team, -1);
+    network->Session().Send(protocol::TeamChangeRecord{.team = std::uint8_t(team), .character = 0xFFFF},
+                            protocol::Direction::Server());
 }
 
 } // namespace spectators

@@ -55,12 +55,6 @@ void Deliver(const ChatLinks& links, const ChatRecord& record, std::uint16_t exc
         links.toPlayer(bytes.data(), bytes.size(), slot, ChatParameters());
 }
 
-std::string CutText(const char* text)
-{
-    const std::size_t length = text ? strnlen(text, ChatRecord::TextLimit - 1) : 0;
-    return std::string(text ? text : "", length);
-}
-
 // The typing marker of a character: set or cleared for the others to see.
 Refusal ApplyTyping(SessionChat& audience, const protocol::TypingRecord& record, std::uint16_t actor)
 {
@@ -142,39 +136,6 @@ std::string ShowChat(SessionChat& chat, const ChatRecord& record)
         return "a line for team " + std::to_string(record.target) + ", not this player's";
     }
     return {};
-}
-
-void ServerSendChat(const ChatLinks& links, SessionChat& chat, const char* text, std::int16_t target, bool isPrivate)
-{
-    ChatRecord record;
-    record.isPrivate = isPrivate ? 1 : 0;
-    record.target = target;
-    record.sender = NoPlayer;
-    record.text.value = CutText(text);
-    if (const std::string why = CheckChatTarget(record); !why.empty()) {
-        LogToEngine("<Network/Server> Chat not sent: %s", why.c_str());
-        return;
-    }
-    // The host's own client is served here, not through the network.
-    Deliver(links, record, links.ownSlot ? links.ownSlot() : NoPlayer);
-    ShowChat(chat, record);
-}
-
-std::vector<std::uint8_t> ClientChatRecord(const char* text, std::int16_t target, bool isPrivate)
-{
-    ChatRecord record;
-    record.isPrivate = isPrivate ? 1 : 0;
-    record.target = target;
-    record.text.value = CutText(text);
-    return protocol::Encode(record, protocol::Chat);
-}
-
-std::vector<std::uint8_t> TypingRecordBytes(std::uint16_t character, bool typing, bool hosting)
-{
-    protocol::TypingRecord record;
-    record.character = character;
-    record.flag = typing ? 1 : 0;
-    return protocol::EncodeToSend(record, hosting);
 }
 
 void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission)

@@ -49,13 +49,6 @@ void FilterChat(std::string& text);
 // not shown (an ignored sender, another team's line); empty when shown.
 std::string ShowChat(SessionChat& chat, const protocol::ChatRecord& record);
 
-// The host's own line, sent as the server's to its recipients and shown here.
-void ServerSendChat(const ChatLinks& links, SessionChat& chat, const char* text, std::int16_t target, bool isPrivate);
-// The record of a line as this machine's client sends it.
-std::vector<std::uint8_t> ClientChatRecord(const char* text, std::int16_t target, bool isPrivate);
-// The typing marker's record, under the host identifier while hosting.
-std::vector<std::uint8_t> TypingRecordBytes(std::uint16_t character, bool typing, bool hosting);
-
 void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission);
 void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links,
                       const SessionAccess& mission);

@@ -4,12 +4,13 @@
 #include "engine/core/EngineLog.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionSession.h"
-#include "mission/commands/CommandNetwork.h"
+#include "characters/level/NetworkSession.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/PlayerLoaded.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/SessionRecords.h"
 
@@ -61,81 +62,6 @@ void ApplyFinishedLoading(const SessionAccess& mission, const FinishedLoadingRec
 
 } // namespace
 
-// --- What the host sends ---
-
-bool MatchSends::Hosting() const
-{
-    return match && handlers::Hosting(*match);
-}
-
-template <class R>
-void MatchSends::ToClients(const R& record)
-{
-    if (!Hosting())
-        return;
-    SendToAll(links, FromHost(record, links), R::Id);
-}
-
-void MatchSends::ServerSendMissionRunning() { ToClients(IdOnlyRecord<MissionRunning>{}); }
-
-void MatchSends::ServerSendPause(bool paused)
-{
-    ToClients(PauseRecord{.flag = std::uint8_t(paused ? 1 : 0)});
-}
-
-void MatchSends::ServerSendUnpauseToStart(bool waiting)
-{
-    ToClients(UnpauseToStartRecord{.flag = std::uint8_t(waiting ? 1 : 0)});
-}
-
-void MatchSends::ServerSendStartCountdown(std::uint32_t remainingMs)
-{
-    ToClients(StartCountdownRecord{.milliseconds = remainingMs});
-}
-
-void MatchSends::ServerSendGameClock(float seconds) { ToClients(GameClockValueRecord{.value = seconds}); }
-
-void MatchSends::ServerSendNewGameLoaded() { ToClients(IdOnlyRecord<NewGameLoaded>{}); }
-
-void MatchSends::ServerSendQuicksaveInfo(std::int64_t saveId, std::uint16_t number)
-{
-    if (!Hosting() || !links.toPlayer)
-        return;
-    const Application* application = Application::Instance();
-    for (std::uint16_t slot = 0; slot < PlayerSlots; ++slot) {
-        if (!application->IsPlayerSlotInUse(slot))
-            continue;
-        const std::vector<std::uint8_t> bytes =
-            FromHost(QuickSaveInfoRecord{.saveId = saveId, .value = number, .second = 0, .slot = slot}, links);
-        links.toPlayer(bytes.data(), bytes.size(), slot, FindMessage(QuickSaveInfo)->sendToClients);
-    }
-}
-
-std::uint16_t MatchSends::OwnSlot() const
-{
-    return links.ownSlot ? links.ownSlot() : NoPlayer;
-}
-
-void MatchSends::SendLevelLoaded(std::uint8_t memberIndex, int previousSlot)
-{
-    const std::uint16_t slot = OwnSlot();
-    if (slot >= PlayerSlots || !match)
-        return;
-    match->Session().match.loaded[slot] = true;
-    ClientSendFinishedLoading(memberIndex, previousSlot, slot);
-}
-
-void MatchSends::ClientSendFinishedLoading(std::uint8_t memberIndex, int previousSlot, int slot)
-{
-    if (!toServer || slot < 0 || slot >= PlayerSlots)
-        return;
-    const FinishedLoadingRecord record{.flag = memberIndex,
-                                       .previousSlot = std::int16_t(previousSlot >= 0 && previousSlot < PlayerSlots ? previousSlot : -1),
-                                       .slot = std::uint16_t(slot)};
-    const std::vector<std::uint8_t> bytes = EncodeToSend(record, Hosting());
-    toServer(bytes.data(), bytes.size(), FindMessage(FinishedLoading)->send);
-}
-
 void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission, std::uint16_t slot)
 {
     MissionSession& session = mission.match.Session();
@@ -152,11 +78,12 @@ void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission,
     }
 }
 
-void FinishLoadingRunningGame(MatchSends& sends, const SessionAccess& mission, std::int64_t quickSaveId,
+void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& mission, std::int64_t quickSaveId,
                               std::uint16_t quickSaveNumber)
 {
-    if (!mission.match.Session().match.waitingToStart) {
-        sends.SendLevelLoaded(NoMember, -1);
+    MatchStart& match = mission.match.Session().match;
+    if (!match.waitingToStart) {
+        TellPlayerLoaded(network, match, NoMember, -1);
         return;
     }
     // The host loaded a saved game: this player's place in it (his slot then, the member he
@@ -172,7 +99,7 @@ void FinishLoadingRunningGame(MatchSends& sends, const SessionAccess& mission, s
     const int previousSlot = std::int16_t(place[0] | place[1] << 8);
     const std::uint8_t member = place[2];
     const int team = place[3];
-    const std::uint16_t slot = sends.OwnSlot();
+    const std::uint16_t slot = network.OwnSlot();
     if (previousSlot < 0 || previousSlot >= PlayerSlots || (member >= SquadSetup::MemberCount && member != NoMember) ||
         team > 8 || slot >= PlayerSlots) {
         LogToEngine("<Network/Client> %s names no place in the game: slot %d, member %u, team %d", path.c_str(),
@@ -181,10 +108,8 @@ void FinishLoadingRunningGame(MatchSends& sends, const SessionAccess& mission, s
         return;
     }
     mission.roster.ReassignPlayerSlot(previousSlot, slot, member == NoMember ? -1 : int(member), true);
-    sends.SendLevelLoaded(member, previousSlot);
-    if (MissionNetwork* network = mission.match.GetNetwork())
-        if (CommandNetwork* commands = network->Commands())
-            commands->ClientRequestTeamChange(team, -1);
+    TellPlayerLoaded(network, match, member, previousSlot);
+    network.Session().Send(TeamChangeRecord{.team = std::uint8_t(team), .character = 0xFFFF}, Direction::Server());
     mission.match.SetPaused(false);
 }
 

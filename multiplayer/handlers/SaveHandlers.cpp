@@ -198,7 +198,7 @@ void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client
     });
 }
 
-void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MatchSends* sends)
+void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MissionNetwork* network)
 {
     SessionMatch& match = mission.match;
     if (downloads.newGamePending) {
@@ -249,8 +249,8 @@ void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, M
     Camera* camera = mission.level.LevelCamera();
     if (camera && !mission.roster.Roster().controlledCharacter && mission.level.FindStartPoint(start))
         camera->position = start + Vector3(0.0f, 6.0f, 0.0f);
-    if (sends)
-        FinishLoadingRunningGame(*sends, mission, downloads.quickSaveId, downloads.quickSaveNumber);
+    if (network)
+        FinishLoadingRunningGame(*network, mission, downloads.quickSaveId, downloads.quickSaveNumber);
 }
 
 } // namespace handlers

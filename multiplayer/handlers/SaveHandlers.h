@@ -7,6 +7,7 @@
 #include "mission/session/SessionAccess.h"
 
 class NetworkClient;
+class MissionNetwork;
 class NetworkServer;
 
 namespace protocol {
@@ -18,8 +19,6 @@ class Dispatcher;
 // asks for and receives (179) and the word that it loaded it (174); the restart from it (133), the
 // quick-save information (160) and the host's new game (161).
 namespace handlers {
-
-class MatchSends;
 
 // What the client loop's save records leave to be done once the loop has ended: loading a game
 // unloads and loads levels, which the loop must not do under its own feet.
@@ -57,7 +56,7 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
                          const SessionAccess& mission);
 // Loads what the loop left pending; a running game loaded is the end of the client's level load,
-// which `sends` (when given) reports to the host.
-void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MatchSends* sends = nullptr);
+// which the network (when given) reports to the host.
+void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MissionNetwork* network = nullptr);
 
 } // namespace handlers

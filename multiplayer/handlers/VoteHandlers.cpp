@@ -20,7 +20,7 @@ namespace handlers {
 
 namespace {
 
-constexpr std::int32_t EveryTeam = 255;
+constexpr std::int32_t EveryTeam = protocol::VoteRequestRecord::EveryTeam;
 constexpr std::size_t VoteDurationAt = 10; // the time-stamped request's duration field
 constexpr std::size_t VoteTeamAt = 16;     // and its team field
 constexpr std::size_t VoterAt = 2;         // a vote's voter slot
@@ -63,68 +63,20 @@ std::string VoteName(int type, int target)
 
 } // namespace
 
-// --- What the commands send ---
+// --- What the commands ask of the administration ---
 
-template <class R>
-void CommandSends::ToServer(const R& record)
-{
-    const NetworkRole role = match.Role();
-    const protocol::MessageRow* row = protocol::FindMessage(R::Id);
-    if (!IsNetworkGame(role) || !row)
-        return;
-    const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, IsHost(role), transport.Time());
-    transport.SendToServer(bytes.data(), bytes.size(), row->send.priority, row->send.reliability, row->send.channel);
-}
-
-template <class R>
-void CommandSends::ToClients(const R& record)
-{
-    const protocol::MessageRow* row = protocol::FindMessage(R::Id);
-    if (!IsHost(match.Role()) || !row)
-        return;
-    const std::vector<std::uint8_t> bytes = protocol::Encode(record, row->remoteId, transport.Time());
-    transport.SendToClients(bytes.data(), bytes.size(), protocol::NoPlayer, row->sendToClients.priority,
-                            row->sendToClients.reliability, row->sendToClients.channel);
-}
-
-bool CommandSends::KickPlayer(int slot)
+bool CommandActions::KickPlayer(int slot)
 {
     return administration.kick && administration.kick(slot);
 }
 
-void CommandSends::BanPlayer(int slot, bool exactAddress)
+void CommandActions::BanPlayer(int slot, bool exactAddress)
 {
     if (administration.ban)
         administration.ban(slot, exactAddress);
 }
 
-void CommandSends::ServerSendElapsedTime(std::uint32_t milliseconds)
-{
-    ToClients(protocol::ElapsedTimeRecord{.milliseconds = milliseconds});
-}
-
-void CommandSends::ServerSendForceSpectator(int slot)
-{
-    ToClients(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)});
-}
-
-void CommandSends::ServerSendRestartGame(std::uint16_t mapCounter)
-{
-    ToClients(protocol::LoadAutoSaveRecord{.value = mapCounter, .flag = 1});
-}
-
-void CommandSends::ServerSendEndGame()
-{
-    ToClients(protocol::IdOnlyRecord<protocol::SetFlag>{});
-}
-
-void CommandSends::ServerSendVoteResult(int type, int target, bool passed)
-{
-    ToClients(protocol::VoteResultRecord{
-        .type = type, .target = std::uint16_t(target), .result = std::uint8_t(passed ? 1 : 0)});
-}
-
-void CommandSends::SetMessageOfTheDay(const char* text)
+void CommandActions::SetMessageOfTheDay(const char* text)
 {
     ServerSettings settings;
     transport.GetServerSettings(settings);
@@ -133,31 +85,13 @@ void CommandSends::SetMessageOfTheDay(const char* text)
         administration.publish(settings);
 }
 
-void CommandSends::SetServerName(const char* text)
+void CommandActions::SetServerName(const char* text)
 {
     ServerSettings settings;
     transport.GetServerSettings(settings);
     std::snprintf(settings.serverName, sizeof settings.serverName, "%s", text ? text : "");
     if (administration.publish)
         administration.publish(settings);
-}
-
-void CommandSends::ClientRequestTeamChange(int team, std::int16_t squad)
-{
-    ToServer(protocol::TeamChangeRecord{.team = std::uint8_t(team), .character = std::uint16_t(squad)});
-}
-
-void CommandSends::ClientSendVoteRequest(int type, int target)
-{
-    ToServer(protocol::VoteRequestRecord{.type = type,
-                                         .duration = std::int32_t(VoteBox::RequestDuration),
-                                         .target = std::uint16_t(target),
-                                         .team = EveryTeam});
-}
-
-void CommandSends::ClientSendVote(int type, bool yes)
-{
-    ToServer(protocol::VoteCastRecord{.choice = std::uint8_t(yes ? 1 : 0), .voter = -1, .type = type});
 }
 
 // --- The client's loop ---

@@ -32,6 +32,9 @@
 //  5. Its call site, where the game decides to tell the others, through the running level's
 //     session and in its direction (Outgoing.h):
 //         LevelSession().Send(protocol::HealthRecord{.object = id, .health = health}, protocol::Direction::Server());
+//     The mission's own records (chat, votes, the map cycle, the match's state) go the same way,
+//     through the same session as the game's network hands it to the mission:
+//         network->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
 // The session picks the identifier of the pair, writes the time stamp and sends with the row's
 // parameters; nothing else names the message. A named remote procedure is a record with
 // `Procedure` and `Write` instead of a row (ProcedureRecords.h).

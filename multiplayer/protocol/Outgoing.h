@@ -23,6 +23,7 @@ struct Direction {
         ToClients,     // from the host to every client; nothing unless hosting
         ToClientsNear, // from the host to the clients near `near`, as the row relays it
         ToServerPaced, // to the server at most every `periodMs`; the last record of its kind wins
+        ToPlayer,      // from the host to the one client of player slot `slot`; nothing unless hosting
     };
     Way way = ToServer;
     Vector3 near;
@@ -30,11 +31,13 @@ struct Direction {
     // lost and still never arrives behind a newer one.
     bool sequenced = false;
     std::uint32_t periodMs = 0;
+    std::uint16_t slot = 0xFFFF;
 
     static Direction Server(bool sequenced = false) { return {ToServer, {}, sequenced, 0}; }
     static Direction Clients() { return {ToClients, {}, false, 0}; }
     static Direction ClientsNear(const Vector3& point) { return {ToClientsNear, point, false, 0}; }
     static Direction ServerPaced(std::uint32_t periodMs) { return {ToServerPaced, {}, false, periodMs}; }
+    static Direction Player(std::uint16_t slot) { return {ToPlayer, {}, false, 0, slot}; }
     // The host's word to its clients, or a client's to the host.
     static Direction From(bool fromServer) { return fromServer ? Clients() : Server(); }
 };

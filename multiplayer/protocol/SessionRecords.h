@@ -20,6 +20,15 @@ struct ChatRecord {
     {
         f.UpTo(r.isPrivate, 1), f.SlotOrNone(r.target), f.SlotOrNone(r.sender), f(r.text);
     }
+    // A line as this machine's player says it, its text cut to what the record carries.
+    static ChatRecord Line(const char* said, std::int16_t target, bool isPrivate)
+    {
+        ChatRecord line;
+        line.isPrivate = isPrivate ? 1 : 0;
+        line.target = target;
+        line.text = Text<TextLimit>::Of(said);
+        return line;
+    }
 };
 
 // 98: the running game's quick save, to one player.
@@ -157,6 +166,8 @@ struct VoteRequestRecord {
     static constexpr MessageId Id = VoteRequest;
     static constexpr const char* Name = "vote request";
     static constexpr std::int32_t LastVoteType = 2;
+    // A team outside the teams: every player votes.
+    static constexpr std::int32_t EveryTeam = 255;
     std::int32_t type = 0;
     std::int32_t duration = 0; // ms
     std::uint16_t target = NoPlayer;

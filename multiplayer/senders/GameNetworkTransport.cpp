@@ -37,6 +37,13 @@ bool GameNetworkTransport::SendToClients(const void* data, std::size_t length, s
     return network.Server().SendToAllExcept(data, length, except, priority, reliability, channel);
 }
 
+bool GameNetworkTransport::SendToPlayer(const void* data, std::size_t length, std::uint16_t slot,
+                                        platform::net::PacketPriority priority,
+                                        platform::net::PacketReliability reliability, int channel)
+{
+    return network.Server().SendToPlayer(data, length, slot, priority, reliability, channel);
+}
+
 bool GameNetworkTransport::SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
                                              const protocol::MessageRow& row)
 {

@@ -17,6 +17,8 @@ public:
                       platform::net::PacketReliability reliability, int channel) override;
     bool SendToClients(const void* data, std::size_t length, std::uint16_t except, platform::net::PacketPriority priority,
                        platform::net::PacketReliability reliability, int channel) override;
+    bool SendToPlayer(const void* data, std::size_t length, std::uint16_t slot, platform::net::PacketPriority priority,
+                      platform::net::PacketReliability reliability, int channel) override;
     bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
                            const protocol::MessageRow& row) override;
     bool CallOnServer(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,

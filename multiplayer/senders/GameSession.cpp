@@ -96,6 +96,12 @@ void GameSession::SendEncoded(const protocol::EncodedRecord& record, protocol::D
         if (record.id == protocol::RespawnCharacter)
             RetellSquadOf(record);
         return;
+    case protocol::Direction::ToPlayer:
+        if (!IsHost(now))
+            return;
+        transport.SendToPlayer(bytes.data(), bytes.size(), direction.slot, row->sendToClients.priority,
+                               row->sendToClients.reliability, row->sendToClients.channel);
+        return;
     case protocol::Direction::ToClientsNear:
         if (!IsHost(now))
             return;

@@ -34,6 +34,10 @@ public:
     virtual bool SendToClients(const void* data, std::size_t length, std::uint16_t except,
                                platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
                                int channel) = 0;
+    // A record from the host to the one player of the slot.
+    virtual bool SendToPlayer(const void* data, std::size_t length, std::uint16_t slot,
+                              platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                              int channel) = 0;
     // A record from the host to the players near a moving character, as the row relays it (its
     // priority, its relay's reliability and reach), the host's own client left out.
     virtual bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,

@@ -9,6 +9,8 @@
 #include "mission/MissionState.h"
 #include "mission/commands/CommandNetwork.h"
 #include "tests/mission/QuietNetwork.h"
+#include "mission/commands/Vote.h"
+#include "multiplayer/protocol/SessionRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -27,35 +29,55 @@ public:
 
     bool KickPlayer(int slot) override { return Note("kick " + std::to_string(slot)), true; }
     void BanPlayer(int slot, bool exact) override { Note((exact ? "ban " : "subnet ban ") + std::to_string(slot)); }
-    void ServerSendElapsedTime(std::uint32_t ms) override { Note("elapsed " + std::to_string(ms)); }
-    void ServerSendForceSpectator(int slot) override { Note("spectator " + std::to_string(slot)); }
-    void ServerSendRestartGame(std::uint16_t) override { Note("restart"); }
-    void ServerSendEndGame() override { Note("end"); }
-    void ServerSendVoteResult(int type, int target, bool passed) override
-    {
-        Note("result " + std::to_string(type) + " " + std::to_string(target) + (passed ? " passed" : " failed"));
-    }
     void SetMessageOfTheDay(const char* text) override { Note(std::string("motd ") + text); }
     void SetServerName(const char* text) override { Note(std::string("server name ") + text); }
-    void ClientRequestTeamChange(int team, std::int16_t squad) override
-    {
-        Note("team " + std::to_string(team) + " " + std::to_string(squad));
-    }
-    void ClientSendVoteRequest(int type, int target) override
-    {
-        Note("vote request " + std::to_string(type) + " " + std::to_string(target));
-    }
-    void ClientSendVote(int type, bool yes) override { Note("vote " + std::to_string(type) + (yes ? " yes" : " no")); }
     void SetPrivateTarget(int slot) override { Note("private " + std::to_string(slot)); }
     void KeepOpenForTell(const std::string& text) override { Note("keep open '" + text + "'"); }
     void SendPrivate(const char* text, int slot) override { Note("tell " + std::to_string(slot) + " '" + text + "'"); }
 };
 
+// Every record sent as a line of text in the same list, read back as a receiver reads it; the
+// host's records go to every player, the requests to the host.
+class NotingSession : public SentRecords {
+public:
+    explicit NotingSession(RecordingCommands& notes) : notes(notes) {}
+    void SendEncoded(const protocol::EncodedRecord& record, protocol::Direction direction) override
+    {
+        using namespace protocol;
+        const bool toPlayers = direction.way == Direction::ToClients;
+        const bool toHost = direction.way == Direction::ToServer;
+        if (auto r = DecodeOutgoing<ElapsedTimeRecord>(record); r && toPlayers)
+            notes.Note("elapsed " + std::to_string(r->milliseconds));
+        else if (auto r = DecodeOutgoing<ForceSpectatorRecord>(record); r && toPlayers)
+            notes.Note("spectator " + std::to_string(r->slot));
+        else if (auto r = DecodeOutgoing<LoadAutoSaveRecord>(record); r && toPlayers && r->flag == 1)
+            notes.Note("restart");
+        else if (DecodeOutgoing<IdOnlyRecord<SetFlag>>(record) && toPlayers)
+            notes.Note("end");
+        else if (auto r = DecodeOutgoing<VoteResultRecord>(record); r && toPlayers)
+            notes.Note("result " + std::to_string(r->type) + " " + std::to_string(r->target) +
+                       (r->result ? " passed" : " failed"));
+        else if (auto r = DecodeOutgoing<TeamChangeRecord>(record); r && toHost)
+            notes.Note("team " + std::to_string(r->team) + " " + std::to_string(std::int16_t(r->character)));
+        else if (auto r = DecodeOutgoing<VoteRequestRecord>(record);
+                 r && toHost && r->duration == std::int32_t(VoteBox::RequestDuration) &&
+                 r->team == VoteRequestRecord::EveryTeam)
+            notes.Note("vote request " + std::to_string(r->type) + " " + std::to_string(r->target));
+        else if (auto r = DecodeOutgoing<VoteCastRecord>(record); r && toHost && r->voter == -1)
+            notes.Note("vote " + std::to_string(r->type) + (r->choice ? " yes" : " no"));
+        else
+            notes.Note("another record " + std::to_string(record.id));
+    }
+    RecordingCommands& notes;
+};
+
 class StandInNetwork : public QuietNetwork {
 public:
-    explicit StandInNetwork(CommandNetwork& commands) : commands(commands) {}
+    explicit StandInNetwork(RecordingCommands& commands) : commands(commands), players(commands) {}
     CommandNetwork* Commands() override { return &commands; }
+    NetworkSession& Session() override { return players; }
     CommandNetwork& commands;
+    NotingSession players;
 };
 
 class ChatCommandsTest : public MissionFixture {

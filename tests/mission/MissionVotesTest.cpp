@@ -3,6 +3,8 @@
 #include "mission/commands/Vote.h"
 #include "mission/session/MissionSession.h"
 #include "mission/session/MissionVotes.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "tests/mission/SentRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +26,24 @@ public:
     {
         calls.push_back("ban " + std::to_string(slot) + (exact ? " exact" : ""));
     }
-    void ServerSendElapsedTime(std::uint32_t) override {}
-    void ServerSendForceSpectator(int) override {}
-    void ServerSendRestartGame(std::uint16_t) override {}
-    void ServerSendEndGame() override {}
-    void ServerSendVoteResult(int type, int target, bool passed) override
-    {
-        calls.push_back("result " + std::to_string(type) + " " + std::to_string(target) +
-                        (passed ? " passed" : " failed"));
-    }
     void SetMessageOfTheDay(const char*) override {}
     void SetServerName(const char*) override {}
-    void ClientRequestTeamChange(int, std::int16_t) override {}
-    void ClientSendVoteRequest(int, int) override {}
-    void ClientSendVote(int, bool) override {}
+};
+
+// The results told to the players, in the same list as the administration's calls.
+class ResultSession : public SentRecords {
+public:
+    explicit ResultSession(std::vector<std::string>& calls) : calls(calls) {}
+    void SendEncoded(const protocol::EncodedRecord& record, protocol::Direction direction) override
+    {
+        const auto result = protocol::DecodeOutgoing<protocol::VoteResultRecord>(record);
+        if (result && direction.way == protocol::Direction::ToClients)
+            calls.push_back("result " + std::to_string(result->type) + " " + std::to_string(result->target) +
+                            (result->result ? " passed" : " failed"));
+        else
+            calls.push_back("another record");
+    }
+    std::vector<std::string>& calls;
 };
 
 struct VoteFixture {
@@ -46,10 +52,12 @@ struct VoteFixture {
     VoteBox box;
     MissionSession session;
     RecordedCommands commands;
+    ResultSession players{commands.calls};
     std::vector<std::string> shown;
     int nextMaps = 0;
     MissionVotes votes{box, teams, session,
                        {.commands = [this] { return &commands; },
+                        .session = [this] { return &players; },
                         .nextMap = [this] { ++nextMaps; },
                         .show = [this](std::uint32_t, const std::string& text) { shown.push_back(text); }}};
 

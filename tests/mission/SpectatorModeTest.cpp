@@ -21,6 +21,8 @@
 #include "tests/mission/QuietNetwork.h"
 #include "mission/spectators/SpectatorCamera.h"
 #include "mission/spectators/Spectators.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <cmath>
@@ -57,25 +59,16 @@ public:
     std::uint32_t respawnDelay = 0;
 };
 
-// The team requests of the chat commands' network; the rest sends nothing.
-class RecordingCommands : public CommandNetwork {
+// The host's administration, which a team request needs; nothing of it is used here.
+class QuietCommands : public CommandNetwork {
 public:
     bool KickPlayer(int) override { return false; }
     void BanPlayer(int, bool) override {}
-    void ServerSendElapsedTime(std::uint32_t) override {}
-    void ServerSendForceSpectator(int) override {}
-    void ServerSendRestartGame(std::uint16_t) override {}
-    void ServerSendEndGame() override {}
-    void ServerSendVoteResult(int, int, bool) override {}
     void SetMessageOfTheDay(const char*) override {}
     void SetServerName(const char*) override {}
-    void ClientRequestTeamChange(int team, std::int16_t squad) override { asked.push_back({team, squad}); }
-    void ClientSendVoteRequest(int, int) override {}
-    void ClientSendVote(int, bool) override {}
-    std::vector<std::pair<int, int>> asked; // team, squad
 };
 
-// The mission's network: connected, and the squads the local player gives up.
+// The mission's network: connected; what goes to the host is kept in `sent`.
 class RecordingNetwork : public QuietNetwork {
 public:
     bool StartServer(std::uint16_t) override { return true; }
@@ -86,10 +79,27 @@ public:
     bool IsClientConnected() override { return true; }
     void ReceivePackets() override {}
     std::uint32_t Time() override { return 0; }
-    void ClientSendRemoveSquads(std::uint16_t character) override { removed.push_back(character); }
     CommandNetwork* Commands() override { return &commands; }
-    std::vector<std::uint16_t> removed;
-    RecordingCommands commands;
+    QuietCommands commands;
+
+    // The squads the local player gave up, named by his soldier, to the host.
+    std::vector<std::uint16_t> Removed() const
+    {
+        std::vector<std::uint16_t> removed;
+        for (const auto& [record, direction] : sent.Of<protocol::RemoveSquadsRecord>())
+            if (direction.way == protocol::Direction::ToServer)
+                removed.push_back(record.character);
+        return removed;
+    }
+    // The team requests (team, squad) to the host.
+    std::vector<std::pair<int, int>> Asked() const
+    {
+        std::vector<std::pair<int, int>> asked;
+        for (const auto& [record, direction] : sent.Of<protocol::TeamChangeRecord>())
+            if (direction.way == protocol::Direction::ToServer)
+                asked.push_back({record.team, std::int16_t(record.character)});
+        return asked;
+    }
 };
 
 constexpr std::uint16_t kLocalSlot = 0;
@@ -213,7 +223,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
         SCOPED_TRACE(c.name);
         mission->RemovePlayerSquads(kLocalSlot);
         mission->roster.spectating = false;
-        network.removed.clear();
+        network.sent.sent.clear();
         Application::Instance()->ClearMessages();
         // The squad is made as the host makes it; a client would read the host's files for it.
         mission->session.SetRole(NetworkRole::Host);
@@ -226,7 +236,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
         EXPECT_EQ(mission->roster.spectating, c.spectates);
         EXPECT_TRUE(Shown(c.shown));
         if (c.spectates) {
-            EXPECT_EQ(network.removed, std::vector<std::uint16_t>{leader});
+            EXPECT_EQ(network.Removed(), std::vector<std::uint16_t>{leader});
             EXPECT_EQ(mission->roster.localSquad, nullptr);
             EXPECT_EQ(mission->roster.controlledCharacter, nullptr);
             EXPECT_FALSE(mission->roster.spectatorForced);
@@ -236,7 +246,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
             EXPECT_FALSE(mission->EnterSpectatorMode());
             EXPECT_FALSE(Shown("Entering spectator mode"));
         } else {
-            EXPECT_TRUE(network.removed.empty());
+            EXPECT_TRUE(network.Removed().empty());
             EXPECT_EQ(mission->roster.localSquad, squad);
         }
     }
@@ -327,12 +337,12 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        network.commands.asked.clear();
+        network.sent.sent.clear();
         source.rules.teamCount = c.teams;
         source.rules.autobalanceTeams = c.balanced;
         mission->roster.localTeam = std::uint8_t(c.localTeam);
         mission->KeyDown('T');
-        EXPECT_EQ(network.commands.asked, c.asked);
+        EXPECT_EQ(network.Asked(), c.asked);
     }
 
     // Granted team 3 while watching, he asks to join on it.
@@ -365,7 +375,7 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
         mission->roster.spectating = false;
         mission->roster.respawnRequests.clear();
         session.asked.clear();
-        network.removed.clear();
+        network.sent.sent.clear();
         Application::Instance()->ClearMessages();
         source.rules.lives = c.lives;
         Squad* squad = AddLocalSquad(1, 1, "us01");
@@ -378,13 +388,13 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
         EXPECT_TRUE(Shown(c.shown));
         EXPECT_EQ(session.asked, c.respawnAsked ? std::vector<std::uint16_t>{squadId} : std::vector<std::uint16_t>{});
         if (c.reenters) {
-            EXPECT_EQ(network.removed, std::vector<std::uint16_t>{leader});
+            EXPECT_EQ(network.Removed(), std::vector<std::uint16_t>{leader});
             EXPECT_EQ(mission->roster.localSquad, nullptr);
             // Not a spectator: his client asks for the new squad, in the new model.
             EXPECT_FALSE(mission->roster.spectating);
             EXPECT_STREQ(mission->roster.localSetup.text, "us02");
         } else {
-            EXPECT_TRUE(network.removed.empty());
+            EXPECT_TRUE(network.Removed().empty());
             EXPECT_EQ(mission->roster.localSquad, squad);
         }
     }

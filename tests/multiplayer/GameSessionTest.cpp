@@ -8,6 +8,8 @@
 #include "mission/props/SoundProps.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/protocol/Angles.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/StringCompressor.h"
 #include "tests/multiplayer/RecordingTransport.h"
@@ -730,3 +732,96 @@ TEST_F(GameSessionTest, SquadMembersGoWhenTheyMovedFarOrWaitedLongEveryFourthSta
 }
 
 } // namespace
+
+// The mission's own records: a join's and a client's requests to the host, the chat and typing
+// lines, the host's word to every player and its word to one player. Each as its row lays it out
+// (the host identifier of a pair from the host's own client, the host's time stamp), on its
+// row's channel, and a record to one player only from the host.
+TEST_F(GameSessionTest, TheMissionsRecordsGoAsTheirRowsSayAndToOnePlayerOnlyFromTheHost)
+{
+    const NetworkRole host = NetworkRole::Host, client = NetworkRole::Client;
+    protocol::ChangeMapRecord order;
+    std::snprintf(order.map.value, sizeof order.map.value, "Maps/Dam.mis");
+    Builder changeMap;
+    changeMap.Stamp(protocol::ChangeMap);
+    for (std::size_t i = 0; i < sizeof order.map.value; ++i)
+        changeMap.U8(std::uint8_t(order.map.value[i]));
+    const protocol::VoteRequestRecord vote{.type = 2, .duration = 60000, .target = 0, .team = 255};
+    const struct Case {
+        const char* what;
+        NetworkRole role;
+        std::function<void(GameSession&)> send;
+        bool toServer;
+        Bytes bytes; // empty: nothing goes
+        int channel;
+        std::uint16_t onePlayer = protocol::NoPlayer;
+    } cases[] = {
+        {"hello", client, Sends(protocol::IdOnlyRecord<protocol::Hello>{}, ToServer), true, {170}, 0},
+        {"ready", client, Sends(protocol::ReadyToggleRequestRecord{}, ToServer), true, {146}, 0},
+        {"running game", client, Sends(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, ToServer), true, {94}, 0},
+        {"autosave", client, Sends(protocol::AutoSaveRequestRecord{}, ToServer), true, {179}, 0},
+        {"autosave loaded", client, Sends(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, ToServer), true, {174}, 0},
+        {"typing", client, Sends(protocol::TypingRecord{.character = 0x0102, .flag = 1}, ToServer), true,
+         {118, 0x02, 0x01, 1}, 3},
+        {"typing, hosting", host, Sends(protocol::TypingRecord{.character = 0x0102, .flag = 0}, ToServer), true,
+         {67, 0x02, 0x01, 0}, 3},
+        {"squads removed", client, Sends(protocol::RemoveSquadsRecord{.character = 0x0304}, ToServer), true,
+         {127, 0x04, 0x03}, 0},
+        {"squads removed, hosting", host, Sends(protocol::RemoveSquadsRecord{.character = 0x0304}, ToServer), true,
+         {126, 0x04, 0x03}, 0},
+        {"loaded", client, Sends(protocol::FinishedLoadingRecord{.flag = 255, .previousSlot = -1, .slot = 3}, ToServer),
+         true, {164, 255, 0xFF, 0xFF, 3, 0}, 0},
+        {"loaded, hosting", host, Sends(protocol::FinishedLoadingRecord{.flag = 1, .previousSlot = 4, .slot = 0}, ToServer),
+         true, {163, 1, 4, 0, 0, 0}, 0},
+        {"team", client, Sends(protocol::TeamChangeRecord{.team = 2, .character = 0xFFFF}, ToServer), true,
+         {141, 2, 0xFF, 0xFF, 0, 0xFF, 0xFF}, 0},
+        {"vote", client, Sends(vote, ToServer), true,
+         Builder().Stamp(155).U32(2).U32(60000).U16(0).U32(255).bytes, 0},
+        {"map change", host, Sends(order, ToClients), false, changeMap.bytes, 0},
+        {"map change, not hosting", client, Sends(order, ToClients), false, {}, 0},
+        {"map cycle", host, Sends(protocol::IdOnlyRecord<protocol::MapCycle>{}, ToClients), false, {150}, 0},
+        {"one player's quick save", host,
+         Sends(protocol::QuickSaveInfoRecord{.saveId = 0x0102030405060708, .value = 7, .second = 0, .slot = 5},
+               protocol::Direction::Player(5)),
+         false, Builder().U8(160).U32(0x05060708).U32(0x01020304).U32(7).U32(0).U16(5).bytes, 0, 5},
+        {"one player's quick save, not hosting", client,
+         Sends(protocol::QuickSaveInfoRecord{.slot = 5}, protocol::Direction::Player(5)), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        transport.sent.clear();
+        role.role = c.role;
+        c.send(session);
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(transport.sent.empty());
+            continue;
+        }
+        ASSERT_EQ(transport.sent.size(), 1u);
+        const RecordingTransport::Sent& sent = transport.sent[0];
+        EXPECT_EQ(sent.bytes, c.bytes);
+        EXPECT_EQ(sent.toServer, c.toServer);
+        EXPECT_EQ(sent.channel, c.channel);
+        EXPECT_EQ(sent.onePlayer, c.onePlayer != protocol::NoPlayer);
+        if (sent.onePlayer)
+            EXPECT_EQ(sent.except, c.onePlayer);
+    }
+
+    // A chat line to the host and the host's own line to one player: the same record, the text
+    // cut to what it carries.
+    role.role = client;
+    transport.sent.clear();
+    const protocol::ChatRecord line = protocol::ChatRecord::Line(std::string(600, 'a').c_str(), 2, false);
+    session.Send(line, ToServer);
+    role.role = host;
+    session.Send(line, protocol::Direction::Player(4));
+    ASSERT_EQ(transport.sent.size(), 2u);
+    EXPECT_EQ(transport.sent[0].bytes, transport.sent[1].bytes);
+    EXPECT_EQ(transport.sent[0].channel, 3);
+    EXPECT_EQ(transport.sent[1].except, 4);
+    protocol::ChatRecord read;
+    std::string reason;
+    ASSERT_TRUE(protocol::Decode(transport.sent[1].bytes.data(), transport.sent[1].bytes.size(), read, reason)) << reason;
+    EXPECT_EQ(read.text.value, std::string(499, 'a'));
+    EXPECT_EQ(read.target, 2);
+    EXPECT_EQ(read.sender, protocol::NoPlayer);
+}

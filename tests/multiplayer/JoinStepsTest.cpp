@@ -59,7 +59,8 @@ public:
             connected = false;
     }
     std::uint32_t Time() override { return now; }
-    void SendHello() override { mission.session.serverVersion = 1.0f; }
+    NetworkSession& Session() override { return hello; }
+    HelloAnswering hello{[this] { mission.session.serverVersion = 1.0f; }};
     bool RequestFiles() override
     {
         ++fileRequests;

@@ -58,7 +58,8 @@ public:
     }
     std::uint32_t Time() override { return now; }
     // The host answers a join's version question with this game's version.
-    void SendHello() override { MissionState::Instance()->session.serverVersion = 1.0f; }
+    NetworkSession& Session() override { return hello; }
+    HelloAnswering hello{[] { MissionState::Instance()->session.serverVersion = 1.0f; }};
     // The host's files arrive at once (none of them is written).
     bool RequestFiles() override
     {

@@ -24,6 +24,7 @@ public:
         std::uint32_t bits = 0; // a procedure's payload length in bits
         bool near = false;      // to the players near `position` only
         Vector3 position;
+        bool onePlayer = false; // to the player of slot `except` only
     };
 
     std::uint32_t now = 5000;
@@ -55,6 +56,15 @@ public:
     {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         sent.push_back({false, {bytes, bytes + length}, except, priority, reliability, channel});
+        return true;
+    }
+    bool SendToPlayer(const void* data, std::size_t length, std::uint16_t slot, platform::net::PacketPriority priority,
+                      platform::net::PacketReliability reliability, int channel) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        Sent record{false, {bytes, bytes + length}, slot, priority, reliability, channel};
+        record.onePlayer = true;
+        sent.push_back(record);
         return true;
     }
     bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,

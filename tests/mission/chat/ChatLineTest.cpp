@@ -10,6 +10,8 @@
 #include "mission/MissionState.h"
 #include "mission/input/ChatLine.h"
 #include "tests/mission/QuietNetwork.h"
+#include "multiplayer/protocol/SessionRecords.h"
+#include "multiplayer/protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <cstring>
@@ -20,7 +22,8 @@ namespace {
 
 using namespace platform::os;
 
-// A network that records the chat and typing markers it is asked to send.
+// A network that records the chat lines and typing markers sent through its session, the host's
+// lines with the players they went to, and the lines shown here.
 class ChatNetwork : public QuietNetwork {
 public:
     struct Line {
@@ -29,26 +32,53 @@ public:
         bool isPrivate;
         bool fromServer;
     };
+    class Recorder : public SentRecords {
+    public:
+        explicit Recorder(ChatNetwork& network) : network(network) {}
+        void SendEncoded(const protocol::EncodedRecord& record, protocol::Direction direction) override
+        {
+            if (auto line = protocol::DecodeOutgoing<protocol::ChatRecord>(record)) {
+                if (direction.way == protocol::Direction::ToServer)
+                    network.lines.push_back({line->text.value, line->target, line->isPrivate != 0, false});
+                else if (direction.way == protocol::Direction::ToPlayer && line->sender == protocol::NoPlayer)
+                    network.delivered.push_back(direction.slot);
+                else
+                    network.misdirected = true;
+            } else if (auto marker = protocol::DecodeOutgoing<protocol::TypingRecord>(record);
+                       marker && direction.way == protocol::Direction::ToServer) {
+                network.markers.push_back({marker->character, marker->flag != 0});
+            } else {
+                network.misdirected = true;
+            }
+        }
+        ChatNetwork& network;
+    };
     bool StartServer(std::uint16_t) override { return true; }
     bool IsServerActive() override { return hosting; }
     bool Connect(const char*) override { return true; }
     bool IsClientConnected() override { return connected; }
     std::uint32_t Time() override { return now; }
-    void ClientSendChat(const char* text, std::int16_t target, bool isPrivate) override
+    NetworkSession& Session() override { return session; }
+    bool ChatAudience(const protocol::ChatRecord&, std::vector<std::uint16_t>& players) override
     {
-        lines.push_back({text, target, isPrivate, false});
+        players = audience;
+        return true;
     }
-    void ServerSendChat(const char* text, std::int16_t target, bool isPrivate) override
+    // The host's own line, shown here.
+    void ShowChat(const protocol::ChatRecord& line) override
     {
-        lines.push_back({text, target, isPrivate, true});
+        lines.push_back({line.text.value, line.target, line.isPrivate != 0, true});
     }
-    void ClientSendTypingState(std::uint16_t character, bool typing) override { markers.push_back({character, typing}); }
 
     bool hosting = false;
     bool connected = false;
     std::uint32_t now = 1000;
     std::vector<Line> lines;
     std::vector<std::pair<std::uint16_t, bool>> markers;
+    std::vector<std::uint16_t> audience{1, 3};
+    std::vector<std::uint16_t> delivered; // the players the host's lines went to
+    bool misdirected = false;             // a record of another kind or direction
+    Recorder session{*this};
 };
 
 class ChatLineTest : public AppTest {
@@ -192,6 +222,7 @@ TEST_F(ChatLineTest, EnterSendsChatThroughTheClientOrTheServerAndClosesTheLine)
     EXPECT_TRUE(network.lines[2].fromServer);
     EXPECT_EQ(network.lines[2].target, 2);
     EXPECT_FALSE(network.lines[2].isPrivate);
+    EXPECT_EQ(network.delivered, (std::vector<std::uint16_t>{1, 3})) << "the host's line goes to its audience";
     EXPECT_EQ(line.GetColour(), ChatLine::HostColour);
 
     // Alone nothing goes out; an empty line only closes.
@@ -202,6 +233,7 @@ TEST_F(ChatLineTest, EnterSendsChatThroughTheClientOrTheServerAndClosesTheLine)
     line.KeyDown(VK_RETURN);
     EXPECT_FALSE(line.IsOpen());
     EXPECT_EQ(network.lines.size(), 3u);
+    EXPECT_FALSE(network.misdirected);
 }
 
 TEST_F(ChatLineTest, SlashLinesGoToTheCommandsAndAnUnknownOneGoesOutAsChatSlashIncluded)

@@ -288,22 +288,25 @@ TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherT
     EXPECT_NE(programrun::ReadFile("q3D.log").find("<Network> Chat: Charlie: me too"), std::string::npos);
 }
 
+// The host's own line: the server's, to the recipients its target names but the host's own
+// client, which shows it here; its text cut to what the record carries.
 TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
 {
     Application::Instance()->ClearChatLines();
-    handlers::ServerSendChat(chatLinks, *MissionState::Instance(), "hold the bridge", 1, false);
-    EXPECT_EQ(Slots(), (std::vector<std::uint16_t>{kAlpha, kCharlie}));
-    for (const Delivered& d : delivered)
-        EXPECT_EQ(d.record.sender, NoPlayer);
+    const protocol::ChatRecord team = protocol::ChatRecord::Line("hold the bridge", 1, false);
+    EXPECT_EQ(team.sender, NoPlayer);
+    EXPECT_EQ(handlers::ChatRecipients(chatLinks, team, chatLinks.ownSlot()),
+              (std::vector<std::uint16_t>{kAlpha, kCharlie}));
+    handlers::ShowChat(*MissionState::Instance(), team);
     ASSERT_NE(Newest(), nullptr);
     EXPECT_EQ(Newest()->text, "<Private> Server: hold the bridge");
 
-    // Everybody but the host's own client, which is served here.
-    delivered.clear();
-    handlers::ServerSendChat(chatLinks, *MissionState::Instance(), std::string(700, 'y').c_str(), -1, false);
-    EXPECT_EQ(Slots(), (std::vector<std::uint16_t>{kAlpha, kBravo, kCharlie}));
-    ASSERT_FALSE(delivered.empty());
-    EXPECT_EQ(delivered[0].record.text.value.size(), 499u);
+    const protocol::ChatRecord all = protocol::ChatRecord::Line(std::string(700, 'y').c_str(), -1, false);
+    EXPECT_EQ(handlers::ChatRecipients(chatLinks, all, chatLinks.ownSlot()),
+              (std::vector<std::uint16_t>{kAlpha, kBravo, kCharlie}));
+    EXPECT_EQ(all.text.value.size(), 499u);
+    // A private line without a recipient names no audience.
+    EXPECT_FALSE(handlers::CheckChatTarget(protocol::ChatRecord::Line("psst", -1, true)).empty());
 }
 
 TEST_F(ChatHandlersTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)

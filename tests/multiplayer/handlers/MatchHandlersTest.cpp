@@ -19,7 +19,9 @@
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionSends.h"
+#include "mission/session/PlayerLoaded.h"
+#include "multiplayer/senders/GameSession.h"
+#include "tests/multiplayer/RecordingTransport.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MatchHandlers.h"
@@ -47,6 +49,54 @@ struct Sent {
     std::vector<std::uint8_t> bytes;
     std::uint16_t slot; // `except` for a record to all, the slot for one to one player
     bool toOne;
+};
+
+using MatchSent = Sent;
+
+// The mission's network whose session sends through the game's session over a transport that
+// keeps the bytes: a record to the players lands in `sent`, one to the host in `toServer`.
+class SendsNetwork : public QuietNetwork {
+public:
+    SendsNetwork(const NetworkRoleSource& role, std::vector<MatchSent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
+        : transport(sent, toServer), session(transport, role)
+    {
+    }
+    NetworkSession& Session() override { return session; }
+    std::uint16_t OwnSlot() override { return ownSlot; }
+
+    struct Transport : RecordingTransport {
+        Transport(std::vector<MatchSent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
+            : toPlayers(sent), toHost(toServer)
+        {
+            now = kNow;
+        }
+        bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority,
+                          platform::net::PacketReliability, int) override
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            toHost.push_back({bytes, bytes + length});
+            return true;
+        }
+        bool SendToClients(const void* data, std::size_t length, std::uint16_t except, platform::net::PacketPriority,
+                           platform::net::PacketReliability, int) override
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            toPlayers.push_back({{bytes, bytes + length}, except, false});
+            return true;
+        }
+        bool SendToPlayer(const void* data, std::size_t length, std::uint16_t slot, platform::net::PacketPriority,
+                          platform::net::PacketReliability, int) override
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            toPlayers.push_back({{bytes, bytes + length}, slot, true});
+            return true;
+        }
+        std::vector<MatchSent>& toPlayers;
+        std::vector<std::vector<std::uint8_t>>& toHost;
+    };
+    Transport transport;
+    GameSession session;
+    std::uint16_t ownSlot = kOwnSlot;
 };
 
 class MatchHandlersTest : public DemoMissionProgram {
@@ -334,18 +384,21 @@ TEST_F(MatchHandlersTest, FinishedLoadingMovesTheSendersSquadsOnly)
 // the wait's notice.
 TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
 {
-    handlers::MatchSends sends(links, {}, *MissionState::Instance());
+    std::vector<std::vector<std::uint8_t>> toServer;
+    SendsNetwork network(mission->session, sent, toServer);
+    NetworkSession& sends = network.Session();
+    const auto players = protocol::Direction::Clients();
     mission->session.SetRole(NetworkRole::Client);
-    sends.ServerSendPause(true);
-    sends.ServerSendStartCountdown(10000);
+    sends.Send(protocol::PauseRecord{.flag = 1}, players);
+    sends.Send(protocol::StartCountdownRecord{.milliseconds = 10000}, players);
     EXPECT_TRUE(sent.empty());
 
     mission->session.SetRole(NetworkRole::Host);
-    sends.ServerSendPause(true);
-    sends.ServerSendUnpauseToStart(false);
-    sends.ServerSendMissionRunning();
-    sends.ServerSendGameClock(12.5f);
-    sends.ServerSendStartCountdown(10000);
+    sends.Send(protocol::PauseRecord{.flag = 1}, players);
+    sends.Send(protocol::UnpauseToStartRecord{.flag = 0}, players);
+    sends.Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, players);
+    sends.Send(protocol::GameClockValueRecord{.value = 12.5f}, players);
+    sends.Send(protocol::StartCountdownRecord{.milliseconds = 10000}, players);
     const std::vector<std::vector<std::uint8_t>> expected = {
         {protocol::Pause, 1},
         {protocol::UnpauseToStart, 0},
@@ -375,16 +428,14 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
 
     // A player's finished loading goes to the host under the remote identifier, under the host one
     // from the host's own client; a slot outside the table is not sent.
-    std::vector<std::vector<std::uint8_t>> toServer;
-    handlers::MatchSends player(links, [&toServer](const std::uint8_t* data, std::size_t length,
-                                                   const protocol::SendParameters&) {
-        toServer.push_back({data, data + length});
-    }, *MissionState::Instance());
     mission->session.SetRole(NetworkRole::Client);
-    player.ClientSendFinishedLoading(1, 4, 3);
-    player.ClientSendFinishedLoading(1, 4, 32);
+    network.ownSlot = 3;
+    TellPlayerLoaded(network, mission->session.match, 1, 4);
+    network.ownSlot = 32;
+    TellPlayerLoaded(network, mission->session.match, 1, 4);
     mission->session.SetRole(NetworkRole::Host);
-    player.ClientSendFinishedLoading(255, -1, 0);
+    network.ownSlot = 0;
+    TellPlayerLoaded(network, mission->session.match, 255, -1);
     ASSERT_EQ(toServer.size(), 2u);
     EXPECT_EQ(toServer[0], Loaded(1, 4, 3));
     EXPECT_EQ(toServer[1], Loaded(255, -1, 0, protocol::FinishedLoadingHost));
@@ -502,13 +553,6 @@ TEST_F(MatchHandlersTest, TheDownloadWaitTimesOutOnASilentHost)
 
 namespace {
 
-// The mission's network for the host's side of the wait: the test's sends stand for its players.
-class SendsNetwork : public QuietNetwork {
-public:
-    explicit SendsNetwork(SessionSends& sends) : sends(sends) {}
-    SessionSends* Sessions() override { return &sends; }
-    SessionSends& sends;
-};
 
 } // namespace
 
@@ -522,10 +566,7 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
     ASSERT_NE(squad, nullptr);
     ASSERT_GE(squad->GetMemberCount(), 2);
     std::vector<std::vector<std::uint8_t>> toServer;
-    handlers::MatchSends sends(links, [&toServer](const std::uint8_t* data, std::size_t length,
-                                                  const protocol::SendParameters&) {
-        toServer.push_back({data, data + length});
-    }, *MissionState::Instance());
+    SendsNetwork sends(mission->session, sent, toServer);
     constexpr std::int64_t kSaveId = 0x1122334455667788;
     constexpr std::uint16_t kNumber = 7;
     const std::string place = NetworkSaves::IdentifierFilePath(kSaveId, kNumber);
@@ -541,7 +582,10 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
     } cases[] = {
         {"no saved game: loaded", false, {}, false, {Loaded(255, -1, kOwnSlot)}},
         {"waiting without the file", true, {}, false, {}},
-        {"waiting with his place", true, {5, 0, 1, 2}, true, {Loaded(1, 5, kOwnSlot)}},
+        // He asks for his team again too.
+        {"waiting with his place", true, {5, 0, 1, 2}, true,
+         {Loaded(1, 5, kOwnSlot),
+          protocol::Encode(protocol::TeamChangeRecord{.team = 2, .character = 0xFFFF}, protocol::TeamChange)}},
         {"a slot beyond the table", true, {40, 0, 1, 2}, false, {}},
         {"a negative slot", true, {0xFF, 0xFF, 1, 2}, false, {}},
         {"a member beyond a squad", true, {5, 0, 9, 2}, false, {}},
@@ -568,6 +612,7 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
         EXPECT_EQ(toServer, c.sent);
         const bool told = !c.sent.empty();
         EXPECT_EQ(mission->session.match.loaded[kOwnSlot], told);
+        sent.clear();
         EXPECT_EQ(Shown(noPlace), c.waiting && !told);
         EXPECT_EQ(squad->playerSlot, c.takesPlace ? kOwnSlot : 5);
         if (c.takesPlace) {
@@ -586,11 +631,7 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
 TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 {
     std::vector<std::vector<std::uint8_t>> toServer;
-    handlers::MatchSends sends(links, [&toServer](const std::uint8_t* data, std::size_t length,
-                                                  const protocol::SendParameters&) {
-        toServer.push_back({data, data + length});
-    }, *MissionState::Instance());
-    SendsNetwork network(sends);
+    SendsNetwork network(mission->session, sent, toServer);
     MissionNetwork* real = mission->GetNetwork();
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Host);
@@ -658,8 +699,8 @@ TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
     slots->names[kPlayerSlot] = "Alpha";
     slots->names[5] = "Bravo";
     Application::Instance()->SetPlayerSlotTable(slots);
-    handlers::MatchSends sends(links, {}, *MissionState::Instance());
-    SavingHostNetwork network(sends);
+    std::vector<std::vector<std::uint8_t>> toServer;
+    SavingHostNetwork network(mission->session, sent, toServer);
     MissionNetwork* real = mission->GetNetwork();
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Host);

@@ -53,8 +53,7 @@ public:
             MissionState::Instance()->session.downloadFinished = true;
     }
     std::uint32_t Time() override { return now; }
-    bool RequestRunningGame() override { return ++requests, true; }
-    bool RequestAutoSave() override { return ++requests, true; }
+    NetworkSession& Session() override { return counter; }
     bool IsPlayerConnected(int slot) override { return slot != goneSlot; }
     void KickSlot(int slot) override { kicked.push_back(slot); }
     std::vector<std::uint8_t> ServerSettingsRecord() override { return std::vector<std::uint8_t>(2064, 0x5A); }
@@ -65,8 +64,18 @@ public:
     std::uint32_t now = 0xFFFFF000u; // the clock wraps during the wait
     int turns = 0;
     int autoSaveAfterTurns = 0;
-    int requests = 0;
+    int requests = 0; // the requests for the running game or the automatic save sent to the host
     int goneSlot = -1;
+    struct RequestCounter : SentRecords {
+        explicit RequestCounter(int& requests) : requests(requests) {}
+        void SendEncoded(const protocol::EncodedRecord& record, protocol::Direction direction) override
+        {
+            if (direction.way == protocol::Direction::ToServer &&
+                (record.id == protocol::GameStateRequest || record.id == protocol::AutoSave))
+                ++requests;
+        }
+        int& requests;
+    } counter{requests};
     std::vector<int> kicked;
 };
 
