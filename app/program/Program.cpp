@@ -86,7 +86,8 @@ void MakeNetwork(ProgramState& program)
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
     program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), config);
     program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
-    program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session);
+    program.networkSession = std::make_unique<GameSession>(*program.networkTransport, MissionState::Instance()->session,
+                                                           MissionState::Instance());
     program.gameRules = std::make_unique<ServerGameRules>(*program.networkTransport);
 
     // The query responder answers while the host screen's listing switch is on, and sends its
