@@ -111,7 +111,7 @@ private:
         NetworkRole Role() const override { return match.Role(); }
     };
     MatchRole role{mission.match};
-    GameSession session{transport, role};
+    GameSession session{transport, role, &mission.roster};
     // What the chat commands and the votes ask of the host's administration.
     handlers::CommandActions commandActions;
     handlers::ChatLinks chatLinks;

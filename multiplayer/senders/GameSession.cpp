@@ -4,7 +4,7 @@
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
-#include "mission/MissionState.h"
+#include "mission/session/SessionRoster.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/protocol/Angles.h"
@@ -23,8 +23,8 @@ constexpr std::uint16_t Everybody = 0xFFFF;
 
 } // namespace
 
-GameSession::GameSession(SessionTransport& transport, const NetworkRoleSource& role)
-    : transport(transport), role(role), hostDraws(transport.Time())
+GameSession::GameSession(SessionTransport& transport, const NetworkRoleSource& role, const SessionRoster* roster)
+    : transport(transport), role(role), roster(roster), hostDraws(transport.Time())
 {
 }
 
@@ -144,9 +144,8 @@ void GameSession::RetellSquadOf(const protocol::EncodedRecord& respawn)
     const std::uint16_t character = told.character;
     // The clients make his items anew as he does; the squad told again names them as the host did.
     const protocol::MessageRow* row = protocol::FindMessage(protocol::SquadAdded);
-    MissionState* mission = MissionState::Instance();
     auto* soldier = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(character)));
-    Squad* squad = mission && soldier ? mission->FindSquadOf(soldier) : nullptr;
+    Squad* squad = roster && soldier ? roster->FindSquadOf(soldier) : nullptr;
     if (!IsHost(role.Role()) || !row || !squad || squad->playerSlot < 0)
         return;
     const std::vector<std::uint8_t> bytes = handlers::EncodeSquadData(protocol::SquadAdded, handlers::DescribeSquad(*squad));

@@ -7,6 +7,7 @@
 #include "characters/level/NetworkSession.h"
 #include "multiplayer/senders/SquadMemberSends.h"
 
+class SessionRoster;
 class SessionTransport;
 
 // The running level's network session: what the game objects read of the game's network, and the
@@ -19,7 +20,8 @@ public:
     // How long the host keeps one synchronised random integer before it draws the next.
     static constexpr std::uint32_t SyncRandomPeriodMs = 1000;
 
-    GameSession(SessionTransport& transport, const NetworkRoleSource& role);
+    // The roster finds the squad of a character brought back; without it none is told again.
+    GameSession(SessionTransport& transport, const NetworkRoleSource& role, const SessionRoster* roster = nullptr);
 
     CharacterServerSettings ServerSettings() override;
     std::uint32_t Time() override;
@@ -45,6 +47,7 @@ private:
 
     SessionTransport& transport;
     const NetworkRoleSource& role;
+    const SessionRoster* roster;
     std::mt19937 hostDraws;
     std::uint32_t lastSyncChange = 0;
     bool syncStarted = false;

@@ -661,3 +661,30 @@ TEST_F(ActionRecordsTest, TheHostsSessionPlacesItsAISoldierOnAClient)
     EXPECT_LT((enemy->position - there).Length(), 1e-3f) << "the older record moved the soldier back";
     EXPECT_EQ(soldier->waitTimer, 2.5f);
 }
+
+// The host's session tells the clients a brought-back soldier's squad again through the roster it
+// was handed; a session without a roster tells only the soldier.
+TEST_F(ActionRecordsTest, TheHostsSessionTellsTheSquadOfABroughtBackSoldierThroughItsRoster)
+{
+    const HostRole hosting;
+    const protocol::RespawnCharacterRecord respawn{.character = IdOf(member)};
+    struct Case {
+        const char* name;
+        const SessionRoster* roster;
+        std::size_t records;
+    };
+    for (const Case& c : {Case{"with the roster", mission, 2}, Case{"without one", nullptr, 1}}) {
+        RecordingTransport transport;
+        GameSession host(transport, hosting, c.roster);
+        host.Send(respawn, protocol::Direction::Clients());
+        ASSERT_EQ(transport.sent.size(), c.records) << c.name;
+        if (c.records < 2)
+            continue;
+        handlers::SquadData told;
+        std::string reason;
+        const std::vector<std::uint8_t>& squadRecord = transport.sent[1].bytes;
+        ASSERT_TRUE(handlers::DecodeSquadData(squadRecord.data(), squadRecord.size(), told, reason)) << reason;
+        EXPECT_EQ(squadRecord[0], protocol::SquadAdded);
+        EXPECT_EQ(told.items.size(), std::size_t(squad->GetMemberCount()));
+    }
+}
