@@ -123,12 +123,7 @@ D3DBitmap* LoadBackdrop(Device* device, const char* path)
 
 } // namespace
 
-OptionsScreen* OptionsScreen::Instance()
-{
-    return SingletonInstance<OptionsScreen>();
-}
-
-OptionsScreen::OptionsScreen() : settings(*Options::Instance()) {}
+OptionsScreen::OptionsScreen(const ScreenContext& context) : context(context), settings(*Options::Instance()) {}
 
 OptionsScreen::~OptionsScreen()
 {
@@ -137,7 +132,7 @@ OptionsScreen::~OptionsScreen()
 
 bool OptionsScreen::FromEscMenu() const
 {
-    return Application::Instance()->GetPreviousState() == EscMenu::Instance();
+    return Application::Instance()->GetPreviousState() == context.flow.Get<EscMenu>();
 }
 
 TextLabel* OptionsScreen::GetOptionTextLabel(int option) const
@@ -628,7 +623,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
         if (client)
             return;
         set(Wrap(value + step, 0, 2));
-        HostGame::Instance()->PublishSettings();
+        context.flow.Get<HostGame>()->PublishSettings();
         return;
     case Options::DamageRealism:
         if (client) {
@@ -636,7 +631,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
             return;
         }
         set(!value);
-        HostGame::Instance()->PublishSettings();
+        context.flow.Get<HostGame>()->PublishSettings();
         return;
     case Options::ShowFiringEnemyDirection:
     case Options::ShowNamesOverHeads: {
@@ -647,7 +642,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
             return;
         }
         set(!value);
-        HostGame::Instance()->PublishSettings();
+        context.flow.Get<HostGame>()->PublishSettings();
         return;
     }
     case Options::CameraMode:
@@ -802,12 +797,12 @@ void OptionsScreen::KeyDown(int code)
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
         // Started on its own from the command line, the program ends here rather than go on to
         // a main menu it was not asked for.
-        if (application->GetPreviousState() == EscMenu::Instance())
-            application->SetState(EscMenu::Instance());
+        if (application->GetPreviousState() == context.flow.Get<EscMenu>())
+            context.flow.GoTo(ScreenId::EscMenu);
         else if (application->GetQuitOnLeave())
             application->Quit(nullptr);
         else
-            application->SetState(MainMenu::Instance());
+            context.flow.GoTo(ScreenId::MainMenu);
         return;
     }
     ChatLine::Instance().RunKeyBindings(code);

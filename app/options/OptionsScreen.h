@@ -3,7 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/GameState.h"
 #include "app/framework/Options.h"
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <memory>
 #include <vector>
@@ -27,7 +27,8 @@ public:
     enum Page { GameplayPage, GraphicsPage, SoundPage, ControlsPage, MultiplayerPage, PageCount };
     enum Button { ContinueButton, ControlsButton, GraphicsButton, MultiplayerButton, SoundButton, GameplayButton };
 
-    static OptionsScreen* Instance();
+    static constexpr ScreenId Id = ScreenId::OptionsScreen;
+    explicit OptionsScreen(const ScreenContext& context);
     ~OptionsScreen() override;
 
     // Enter loads the screen's art (a missing backdrop or button throws q3DError); Leave saves the
@@ -60,8 +61,6 @@ public:
     static constexpr int KeyNameX = 555;
 
 private:
-    friend OptionsScreen* SingletonInstance<OptionsScreen>();
-    OptionsScreen();
 
     bool FromEscMenu() const;
     void FreeScreen();
@@ -99,4 +98,5 @@ private:
     std::unique_ptr<Sound2D> voiceCheck;
     int voiceHandle = 0;
     int errorSoundHandle = 0;
+    ScreenContext context;
 };

@@ -2,7 +2,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "app/framework/Widget.h"
 #include "app/program/Program.h"
+#include "app/program/ScreenTable.h"
 #include "campaign/CampaignState.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/BriefingArt.h"
@@ -39,10 +41,10 @@ void InstallGameHooks()
     hooks.keysTyped = [chat] { return chat->IsOpen(); };
     application->SetHooks(std::move(hooks));
     // The screens before and after a mission draw the line and keep it typing.
-    Briefing::Instance()->SetChatLine(chat);
-    Debrief::Instance()->SetChatLine(chat);
-    BriefingArt::Instance()->SetChatLine(chat);
-    DebriefArt::Instance()->SetChatLine(chat);
+    ProgramScreens().Get<Briefing>()->SetChatLine(chat);
+    ProgramScreens().Get<Debrief>()->SetChatLine(chat);
+    ProgramScreens().Get<BriefingArt>()->SetChatLine(chat);
+    ProgramScreens().Get<DebriefArt>()->SetChatLine(chat);
 
     // The item registry belongs to the campaign, above the mission; a saved game in the middle of
     // a campaign brings the campaign into being to load it into.
@@ -60,7 +62,7 @@ void InstallGameHooks()
         // Fog follows at once while a level runs under the in-game menu.
         Application* application = Application::Instance();
         Device* device = application->GetDevice();
-        if (device && application->GetPreviousState() == EscMenu::Instance() &&
+        if (device && application->GetPreviousState() == ProgramScreens().Get<EscMenu>() &&
             MissionState::Instance()->IsLevelLoaded())
             device->SetFogEnable(applied.GetOption(Options::Fog) != 0);
     });

@@ -7,6 +7,7 @@
 #include "app/program/GameWiring.h"
 #include "app/program/InputStartup.h"
 #include "app/program/ProgramArguments.h"
+#include "app/program/ScreenTable.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
@@ -90,7 +91,7 @@ void MakeNetwork(ProgramState& program)
     // The query responder answers while the host screen's listing switch is on, and sends its
     // heartbeats to the master server the address file names.
     QueryListing listing;
-    listing.listed = [] { return HostGame::Instance()->IsListingRequested(); };
+    listing.listed = [] { return ProgramScreens().Get<HostGame>()->IsListingRequested(); };
     listing.masterAddress = [] {
         std::string error;
         return masterlisting::ReadAddress(error);
@@ -123,8 +124,8 @@ int ErrorExit(const char* text)
     if (program.device)
         program.device->Log("%s", text ? text : "");
     Cleanup();
-    HostGame::Instance()->SetMasterClient(nullptr);
-    ServerList::Instance()->SetMasterClient(nullptr);
+    ProgramScreens().Get<HostGame>()->SetMasterClient(nullptr);
+    ProgramScreens().Get<ServerList>()->SetMasterClient(nullptr);
     program.masterClient.reset();
     EndNetwork(program);
     CopyText(program.exitMessage, message);
@@ -158,42 +159,42 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     if (arguments.pathEdit) {
         mission->SetMissionFile(program.mapName);
         // The editor sees every random character of the map, to give each a path.
-        mission->InstallPathEditorQuery([] { return Application::Instance()->GetState() == PathEditor::Instance(); });
-        application->SetState(PathEditor::Instance());
+        mission->InstallPathEditorQuery([] { return Application::Instance()->GetState() == ProgramScreens().Get<PathEditor>(); });
+        ProgramScreens().GoTo(ScreenId::PathEditor);
         mission->BeginLevel();
         return true;
     }
     RunningMission::Screens screens;
-    screens.mainMenu = [] { Application::Instance()->SetState(MainMenu::Instance()); };
-    EscMenu* escMenu = EscMenu::Instance();
+    screens.mainMenu = [] { ProgramScreens().GoTo(ScreenId::MainMenu); };
+    EscMenu* escMenu = ProgramScreens().Get<EscMenu>();
     screens.escapeMenu = [application, escMenu] { application->SetState(escMenu); };
     screens.leaveDecidedCampaignMission = [escMenu] { escMenu->ExitMission(); };
-    screens.campaignScreen = [](int kind) { OpenCampaignScreen(kind); };
+    screens.campaignScreen = [](int kind) { OpenCampaignScreen(ProgramScreens(), kind); };
     screens.debriefing = [](bool networkGame, const std::string& nextMap) {
-        Debrief::Instance()->multiplayerLink = networkGame;
-        Debrief::Instance()->nextMapPath = nextMap;
-        Application::Instance()->SetState(Debrief::Instance());
+        ProgramScreens().Get<Debrief>()->multiplayerLink = networkGame;
+        ProgramScreens().Get<Debrief>()->nextMapPath = nextMap;
+        ProgramScreens().GoTo(ScreenId::Debrief);
     };
     // The host's map cycle plays the host screen's playlist.
     screens.playlistCount = [] {
-        HostGame::Instance()->ReadConfigOnce();
-        return HostGame::Instance()->GetPlaylistCount();
+        ProgramScreens().Get<HostGame>()->ReadConfigOnce();
+        return ProgramScreens().Get<HostGame>()->GetPlaylistCount();
     };
     screens.playlistMap = [](int index) {
         char path[PlaylistEntry::PathSize] = {};
-        HostGame::Instance()->GetMapFile(index, path, sizeof path);
+        ProgramScreens().Get<HostGame>()->GetMapFile(index, path, sizeof path);
         return std::string(path);
     };
     mission->InstallScreens(std::move(screens));
-    escMenu->SetOptionsScreen(OptionsScreen::Instance());
+    escMenu->SetOptionsScreen(ProgramScreens().Get<OptionsScreen>());
     // A network game's player fits out again from the escape menu, over the game running on.
-    PlayerConfig* fitOut = PlayerConfig::Instance();
+    PlayerConfig* fitOut = ProgramScreens().Get<PlayerConfig>();
     escMenu->SetEquipScreen(fitOut);
     fitOut->SetEscapeMenu(escMenu);
     fitOut->SetMission(mission);
-    Briefing::Instance()->SetMission(mission);
-    Debrief::Instance()->SetBriefing(Briefing::Instance());
-    MainMenu::Instance()->optionsScreen = [] { return static_cast<GameState*>(OptionsScreen::Instance()); };
+    ProgramScreens().Get<Briefing>()->SetMission(mission);
+    ProgramScreens().Get<Debrief>()->SetBriefing(ProgramScreens().Get<Briefing>());
+    ProgramScreens().Get<MainMenu>()->optionsScreen = [] { return static_cast<GameState*>(ProgramScreens().Get<OptionsScreen>()); };
     mission->ClearMissionFlags();
     mission->TakeStartingMap(program.mapName);
 
@@ -204,9 +205,9 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
             return false;
         }
         // With the menus skipped the client goes into the host's map as soon as it is named.
-        WaitingForHost::Instance()->enterAtOnce = arguments.skipMenu;
-        Debrief::Instance()->enterMapAtOnce = arguments.skipMenu;
-        application->SetState(WaitingForHost::Instance());
+        ProgramScreens().Get<WaitingForHost>()->enterAtOnce = arguments.skipMenu;
+        ProgramScreens().Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
+        ProgramScreens().GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
         mission->StartServer();
         if (!program.network->IsServerActive()) {
@@ -223,11 +224,11 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
                 return true;
             }
         }
-        application->SetState(HostGame::Instance());
+        ProgramScreens().GoTo(ScreenId::HostGame);
     } else if (arguments.skipMenu) {
         if (strcasecmp(platform::os::SplitPath(mission->MissionFile()).ext.c_str(), ".mis") == 0) {
-            Briefing::Instance()->startAtOnce = true;
-            application->SetState(Briefing::Instance());
+            ProgramScreens().Get<Briefing>()->startAtOnce = true;
+            ProgramScreens().GoTo(ScreenId::Briefing);
         }
         else {
             mission->BeginLevel();
@@ -235,16 +236,16 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
                 application->SetState(mission);
         }
     } else if (program.campaignName[0]) {
-        MainMenu::Instance()->commandLineCampaign = program.campaignName;
-        MainMenu::Instance()->KeyDown(13);
+        ProgramScreens().Get<MainMenu>()->commandLineCampaign = program.campaignName;
+        ProgramScreens().Get<MainMenu>()->KeyDown(13);
     } else {
-        ShowMovieState* movie = ShowMovieState::Instance();
+        ShowMovieState* movie = ProgramScreens().Get<ShowMovieState>();
         CopyText(movie->moviePath, "Movies/opening.avi");
-        movie->nextState = MainMenu::Instance();
+        movie->nextState = ProgramScreens().Get<MainMenu>();
         if (arguments.loadSave)
-            movie->nextState = LoadGame::Instance();
+            movie->nextState = ProgramScreens().Get<LoadGame>();
         else if (arguments.showOptions)
-            movie->nextState = OptionsScreen::Instance();
+            movie->nextState = ProgramScreens().Get<OptionsScreen>();
         application->SetState(movie);
     }
     return true;
@@ -379,7 +380,7 @@ int StartProgram(const char* commandLine)
     if (arguments.quitOnLeave)
         application->SetQuitOnLeave(true);
     if (arguments.listedOnMasterServer)
-        HostGame::Instance()->SetListedOnMasterServer(*arguments.listedOnMasterServer);
+        ProgramScreens().Get<HostGame>()->SetListedOnMasterServer(*arguments.listedOnMasterServer);
     if (arguments.profanityFilter)
         ProfanityFilter::Enable();
     if (arguments.passwordGiven) {
@@ -450,8 +451,8 @@ int StartProgram(const char* commandLine)
     sound.Enumerate3DProviders();
 
     program.masterClient = std::make_unique<platform::net::MasterClient>();
-    HostGame::Instance()->SetMasterClient(program.masterClient.get());
-    ServerList::Instance()->SetMasterClient(program.masterClient.get());
+    ProgramScreens().Get<HostGame>()->SetMasterClient(program.masterClient.get());
+    ProgramScreens().Get<ServerList>()->SetMasterClient(program.masterClient.get());
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 
@@ -506,9 +507,9 @@ int StartProgram(const char* commandLine)
         return ErrorExit(error.GetText());
     }
 
-    HostGame::Instance()->SetCommandLineServerName(arguments.serverName);
+    ProgramScreens().Get<HostGame>()->SetCommandLineServerName(arguments.serverName);
     if (arguments.messageGiven)
-        HostGame::Instance()->SetCommandLineMessage(arguments.settings.messageOfTheDay);
+        ProgramScreens().Get<HostGame>()->SetCommandLineMessage(arguments.settings.messageOfTheDay);
 
     bool started = false;
     try {

@@ -3,11 +3,12 @@
 // (BeginFrame with clear, EndFrame) on the same headless device, in one run. The ratio of the
 // two rates is printed at the end.
 #include "app/options/OptionsScreen.h"
+#include "app/program/ScreenTable.h"
 #include "bench/support/ScreenFrameBench.h"
 
 int main(int argc, char** argv)
 {
     return RunScreenFrameBench(argc, argv,
         {"bexal-app-bench", "OptionsScreenFrame", "options screen",
-         [] () -> GameState* { return OptionsScreen::Instance(); }, {}});
+         [] () -> GameState* { return ProgramScreens().Get<OptionsScreen>(); }, {}});
 }

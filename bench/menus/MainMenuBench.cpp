@@ -2,6 +2,7 @@
 // current: backdrop, version text, the photo collage fading in and out, nine buttons, cursor)
 // against an empty frame (BeginFrame with clear, EndFrame) on the same headless device, in one
 // run. The ratio of the two rates is printed at the end.
+#include "app/program/ScreenTable.h"
 #include "bench/support/ScreenFrameBench.h"
 #include "engine/core/RandomMT.h"
 #include "menus/front/MainMenu.h"
@@ -9,7 +10,7 @@
 int main(int argc, char** argv)
 {
     return RunScreenFrameBench(argc, argv,
-        {"bexal-menus-bench", "MainMenuFrame", "main menu", [] () -> GameState* { return MainMenu::Instance(); },
+        {"bexal-menus-bench", "MainMenuFrame", "main menu", [] () -> GameState* { return ProgramScreens().Get<MainMenu>(); },
          [](Application& application) {
              // The collage is random: one seed for every run, and a fixed frame time so that it
              // changes as it does on screen at 60 frames a second.

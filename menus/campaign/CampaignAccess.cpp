@@ -54,7 +54,7 @@ void RestartCampaignMission()
     CampaignState::Instance()->RestartMission();
 }
 
-bool HandleSquadLost()
+bool HandleSquadLost(ScreenFlow& flow)
 {
     CampaignModel& campaign = CurrentCampaign();
     if (campaign.HasAvailableSquad())
@@ -66,10 +66,10 @@ bool HandleSquadLost()
     application->ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
     if (!gameOver)
         return false;
-    ShowImageState* image = ShowImageState::Instance();
+    ShowImageState* image = flow.Get<ShowImageState>();
     std::snprintf(image->imagePath, sizeof image->imagePath, "%s", gameOverPath);
     std::snprintf(image->soundPath, sizeof image->soundPath, "%s", tapsPath);
-    image->nextState = MainMenu::Instance();
+    image->nextState = flow.Get<MainMenu>();
     application->SetState(image);
     return true;
 }
@@ -148,15 +148,14 @@ void PlaceSoldier(const SoldierRecord& soldier)
     CampaignState::Instance()->PlaceSoldier(soldier, -1);
 }
 
-void OpenCampaignScreen(int kind)
+void OpenCampaignScreen(ScreenFlow& flow, int kind)
 {
-    Application* application = Application::Instance();
     if (!CurrentCampaign().IsActive() || !CurrentCampaign().GetPlan().IsLoaded())
-        application->SetState(MainMenu::Instance());
+        flow.GoTo(ScreenId::MainMenu);
     else if (kind == Application::CampaignKind)
-        application->SetState(CampaignScreen::Instance());
+        flow.GoTo(ScreenId::CampaignScreen);
     else
-        application->SetState(PlanningScreen::Instance());
+        flow.GoTo(ScreenId::PlanningScreen);
 }
 
 float LoadoutWeight(const SoldierRecord& soldier)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "campaign/model/CampaignModel.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <string>
 
@@ -21,7 +22,7 @@ void RestartCampaignMission();
 // When no squad member is available: the campaign mission restarted with a notice and, without
 // reserves, the game-over picture (true: the screen was switched). Nothing while a member is
 // available.
-bool HandleSquadLost();
+bool HandleSquadLost(ScreenFlow& flow);
 // Starts the mission of the pending prompt or event (objective, LZ, battle map, custom map).
 void BeginPendingEvent();
 // "Maps/<campaign>/Menus/<screen>/<file>".
@@ -33,6 +34,6 @@ bool WriteQuitSave();
 void PlaceSoldier(const SoldierRecord& soldier);
 // After a saved game was loaded: the campaign screen (state kind 1) or the route planning (0)
 // while its campaign runs, else the main menu.
-void OpenCampaignScreen(int kind);
+void OpenCampaignScreen(ScreenFlow& flow, int kind);
 // What a soldier carries, in pounds: 0.5 and the weights of the items in slots 1 to 5.
 float LoadoutWeight(const SoldierRecord& soldier);

@@ -52,10 +52,7 @@ int BestCampaignMedal(int place)
 
 } // namespace
 
-CampaignDebriefing* CampaignDebriefing::Instance()
-{
-    return SingletonInstance<CampaignDebriefing>();
-}
+CampaignDebriefing::CampaignDebriefing(const ScreenContext& context) : MenuScreen(context) {}
 
 CampaignDebriefing::~CampaignDebriefing() = default;
 
@@ -271,26 +268,26 @@ void CampaignDebriefing::Continue()
 {
     Application* application = Application::Instance();
     CampaignModel& campaign = CurrentCampaign();
-    EnterHighScoreState* entry = EnterHighScoreState::Instance();
+    EnterHighScoreState* entry = context.flow.Get<EnterHighScoreState>();
     entry->campaign = campaign.GetPlan().GetCampaignName();
     const std::int64_t final = FinalScore();
     entry->score = std::int32_t(std::clamp<std::int64_t>(final, INT32_MIN, INT32_MAX));
     campaign.AwardCampaignMedals();
     const bool next = AdvanceCampaign();
     RestartCampaignMission();
-    RosterTraining::Instance()->ClearPlaces();
+    context.flow.Get<RosterTraining>()->ClearPlaces();
 
-    const bool entersTable = HighScores::Instance()->IsHighScore(entry->campaign, entry->score);
+    const bool entersTable = context.flow.Get<HighScores>()->IsHighScore(entry->campaign, entry->score);
     if (next || campaign.continueFlag) {
         entry->endingMovieNext = false;
-        entry->nextState = RosterTraining::Instance();
-        application->SetState(entersTable ? static_cast<GameState*>(entry) : RosterTraining::Instance());
+        entry->nextState = context.flow.Get<RosterTraining>();
+        application->SetState(entersTable ? static_cast<GameState*>(entry) : context.flow.Get<RosterTraining>());
         return;
     }
-    ShowMovieState* movie = ShowMovieState::Instance();
+    ShowMovieState* movie = context.flow.Get<ShowMovieState>();
     std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", "Movies/ending.avi");
     movie->secondMoviePath[0] = '\0';
-    movie->nextState = MainMenu::Instance();
+    movie->nextState = context.flow.Get<MainMenu>();
     entry->endingMovieNext = true;
     application->SetState(entersTable ? static_cast<GameState*>(entry) : movie);
 }

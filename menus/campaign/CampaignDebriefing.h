@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +23,8 @@ public:
     static constexpr int SquadSlots = 4;
     static constexpr int MedalTips = 4;
 
-    static CampaignDebriefing* Instance();
+    static constexpr ScreenId Id = ScreenId::CampaignDebriefing;
+    explicit CampaignDebriefing(const ScreenContext& context);
     ~CampaignDebriefing() override;
 
     int Enter() override;
@@ -52,8 +53,6 @@ public:
     static int RowY(int place) { return FirstRowY + RowPitch * place; }
 
 private:
-    friend CampaignDebriefing* SingletonInstance<CampaignDebriefing>();
-    CampaignDebriefing() = default;
 
     void Continue();
 

@@ -90,12 +90,7 @@ void White(BitmapFont* font)
 
 } // namespace
 
-CampaignScreen* CampaignScreen::Instance()
-{
-    return SingletonInstance<CampaignScreen>();
-}
-
-CampaignScreen::CampaignScreen() = default;
+CampaignScreen::CampaignScreen(const ScreenContext& context) : MenuScreen(context) {}
 CampaignScreen::~CampaignScreen() = default;
 
 float CampaignScreen::NightShade(float minutesOfDay)
@@ -169,7 +164,7 @@ void CampaignScreen::Fail(const char* text)
     if (Device* device = application->GetDevice())
         device->Log("%s\n", text);
     application->ShowMessageText(10000, text);
-    application->SetState(MainMenu::Instance());
+    context.flow.GoTo(ScreenId::MainMenu);
 }
 
 int CampaignScreen::Enter()
@@ -220,7 +215,7 @@ int CampaignScreen::Enter()
     }
 
     // Back from the roster with a soldier chosen for the selected place: the two swap whole.
-    RosterSelection* selection = RosterSelection::Instance();
+    RosterSelection* selection = context.flow.Get<RosterSelection>();
     CampaignModel::ScreenState& screen = campaign.screen;
     const int selected = screen.selectedPlace;
     if (application->GetPreviousState() == selection && swapping && selected >= 0 && selection->GetSoldier() &&
@@ -230,7 +225,7 @@ int CampaignScreen::Enter()
         if (chosen != &squad)
             std::swap(squad, *chosen);
     } else {
-        if (HandleSquadLost())
+        if (HandleSquadLost(context.flow))
             return 0;
         screen.selectedPlace = campaign.GetSoldier(0).IsAvailable() ? 0 : -1;
     }
@@ -259,8 +254,8 @@ int CampaignScreen::Enter()
         }
         ReloadCampaign();
         RestartCampaignMission();
-        PlanningScreen::Instance()->retry = true;
-        application->SetState(PlanningScreen::Instance());
+        context.flow.Get<PlanningScreen>()->retry = true;
+        context.flow.GoTo(ScreenId::PlanningScreen);
         return 0;
     }
     if (screen.failedAtObjective) {
@@ -268,8 +263,8 @@ int CampaignScreen::Enter()
         campaign.SetAirstrikeAllowance(campaign.GetAirstrikeAllowance());
         ReloadCampaign();
         RestartCampaignMission();
-        PlanningScreen::Instance()->retry = true;
-        application->SetState(PlanningScreen::Instance());
+        context.flow.Get<PlanningScreen>()->retry = true;
+        context.flow.GoTo(ScreenId::PlanningScreen);
         return 0;
     }
     char tip[Widget::TooltipSize];
@@ -310,7 +305,7 @@ void CampaignScreen::CompleteCampaign()
     CampaignModel& campaign = CurrentCampaign();
     campaign.ReturnSoldiersToDuty();
     campaign.AddStat(CampaignScore::CampaignCompleted, 1.0f);
-    Application::Instance()->SetState(CampaignDebriefing::Instance());
+    context.flow.GoTo(ScreenId::CampaignDebriefing);
 }
 
 void CampaignScreen::Update()
@@ -656,13 +651,13 @@ void CampaignScreen::OnButton(Widget* widget)
     CampaignModel& campaign = CurrentCampaign();
     if (widget == buttons[MainMenuButton]) {
         WriteQuitSave();
-        application->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
     } else if (widget == buttons[SaveGameButton]) {
-        application->SetState(Save::Instance());
+        context.flow.GoTo(ScreenId::Save);
     } else if (widget == buttons[LoadGameButton]) {
-        application->SetState(LoadGame::Instance());
+        context.flow.GoTo(ScreenId::LoadGame);
     } else if (widget == buttons[EditWaypointsButton]) {
-        application->SetState(PlanningScreen::Instance());
+        context.flow.GoTo(ScreenId::PlanningScreen);
     } else if (widget == buttons[SquadTabButton]) {
         showBriefing = false;
     } else if (widget == buttons[BriefingTabButton]) {
@@ -702,7 +697,7 @@ void CampaignScreen::OnButton(Widget* widget)
                 }
                 campaign.screen.selectedPlace = k;
                 swapping = true;
-                RosterSelection* selection = RosterSelection::Instance();
+                RosterSelection* selection = context.flow.Get<RosterSelection>();
                 selection->SetSoldier(&campaign.GetSoldier(k));
                 selection->SetMode(k < 2 ? 1 : 2);
                 application->SetState(selection);
@@ -717,8 +712,8 @@ void CampaignScreen::OnButton(Widget* widget)
                     return;
                 }
                 campaign.screen.selectedPlace = k;
-                PlayerConfig::Instance()->SetSoldier(soldier);
-                application->SetState(PlayerConfig::Instance());
+                context.flow.Get<PlayerConfig>()->SetSoldier(soldier);
+                context.flow.GoTo(ScreenId::PlayerConfig);
                 return;
             }
         }
@@ -759,8 +754,8 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
         char path[64];
         std::snprintf(path, sizeof path, "GameData/Bios/%d.txt", k + 1);
         if (PackFileCanOpen(path)) {
-            Bio::Instance()->number = k + 1;
-            application->SetState(Bio::Instance());
+            context.flow.Get<Bio>()->number = k + 1;
+            context.flow.GoTo(ScreenId::Bio);
         }
         return;
     }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/framework/Application.h"
-#include "app/framework/Singletons.h"
 #include "campaign/model/CampaignModel.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/campaign/PlanningMapView.h"
 #include "menus/campaign/SoundCache.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +25,8 @@ class CampaignScreen : public MenuScreen {
 public:
     static constexpr int SquadRows = CampaignModel::SquadSize;
 
-    static CampaignScreen* Instance();
+    static constexpr ScreenId Id = ScreenId::CampaignScreen;
+    explicit CampaignScreen(const ScreenContext& context);
     ~CampaignScreen() override;
 
     int Enter() override;
@@ -71,8 +72,6 @@ public:
     int PanelTextWidth() const;
 
 private:
-    friend CampaignScreen* SingletonInstance<CampaignScreen>();
-    CampaignScreen();
 
     void ReleaseParts();
     void OnButton(Widget* widget);

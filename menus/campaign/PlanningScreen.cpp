@@ -35,10 +35,7 @@ void ShowRouteMessage(const std::string& text)
 
 } // namespace
 
-PlanningScreen* PlanningScreen::Instance()
-{
-    return SingletonInstance<PlanningScreen>();
-}
+PlanningScreen::PlanningScreen(const ScreenContext& context) : MenuScreen(context) {}
 
 PlanningScreen::~PlanningScreen() = default;
 
@@ -61,7 +58,7 @@ void PlanningScreen::Fail(const char* text)
         device->Log("%s\n", text);
     application->ShowMessageText(10000, text);
     CurrentCampaign().GetPlan().Release();
-    application->SetState(MainMenu::Instance());
+    context.flow.GoTo(ScreenId::MainMenu);
 }
 
 int PlanningScreen::Enter()
@@ -211,7 +208,7 @@ void PlanningScreen::Confirm()
 {
     std::string message;
     if (CurrentCampaign().GetPlan().CheckRoute(&message)) {
-        Application::Instance()->SetState(CampaignScreen::Instance());
+        context.flow.GoTo(ScreenId::CampaignScreen);
         return;
     }
     ShowRouteMessage(message);
@@ -291,12 +288,12 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     Widget* widget = application->FindWidgetAt(x, y, 0);
     if (widget) {
         if (widget == saveButton) {
-            application->SetState(Save::Instance());
+            context.flow.GoTo(ScreenId::Save);
         } else if (widget == loadButton) {
-            application->SetState(LoadGame::Instance());
+            context.flow.GoTo(ScreenId::LoadGame);
         } else if (widget == mainMenuButton) {
             WriteQuitSave();
-            application->SetState(MainMenu::Instance());
+            context.flow.GoTo(ScreenId::MainMenu);
         } else if (widget == briefingTab) {
             shownTab = 0;
         } else if (widget == intelligenceTab) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/framework/Application.h"
-#include "app/framework/Singletons.h"
 #include "menus/campaign/PlanningMapView.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,8 @@ class ScrollText;
 // mission briefing and the enemy intelligence, and confirms; the campaign screen then walks it.
 class PlanningScreen : public MenuScreen {
 public:
-    static PlanningScreen* Instance();
+    static constexpr ScreenId Id = ScreenId::PlanningScreen;
+    explicit PlanningScreen(const ScreenContext& context);
     ~PlanningScreen() override;
 
     int Enter() override;
@@ -43,8 +44,6 @@ public:
     int GetShownTab() const { return shownTab; }
 
 private:
-    friend PlanningScreen* SingletonInstance<PlanningScreen>();
-    PlanningScreen() = default;
 
     void Fail(const char* text);
     void ReleaseAllParts();

@@ -48,10 +48,7 @@ MedalIcons& Medals()
 
 } // namespace
 
-RosterSelection* RosterSelection::Instance()
-{
-    return SingletonInstance<RosterSelection>();
-}
+RosterSelection::RosterSelection(const ScreenContext& context) : MenuScreen(context) {}
 
 RosterSelection::~RosterSelection() = default;
 
@@ -71,18 +68,18 @@ int RosterSelection::Enter()
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();
-    if (previous == RosterTraining::Instance())
+    if (previous == context.flow.Get<RosterTraining>())
         chosen = nullptr;
     if (previous != this)
         returnTo = previous;
-    fromCampaign = returnTo == CampaignScreen::Instance();
+    fromCampaign = returnTo == context.flow.Get<CampaignScreen>();
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     unavailableOverlay = LoadBitmap((std::string(folder) + "UnavailableSoldierOverlay.tga").c_str());
     deadOverlay = LoadBitmap((std::string(folder) + "DeadSoldierOverlay.tga").c_str());
     const int ox = X0(), oy = Y0();
     cancelButton = AddButton(folder, "Cancel", ox + 192, oy + 561);
     dismissButton = fromCampaign ? AddButton(folder, "Dismiss", ox + 336, oy + 561) : nullptr;
-    acceptButton = returnTo == RosterTraining::Instance() ? AddButton(folder, "OK", ox + 502, oy + 561)
+    acceptButton = returnTo == context.flow.Get<RosterTraining>() ? AddButton(folder, "OK", ox + 502, oy + 561)
                                                           : AddButton(folder, "RecruitMember", ox + 472, oy + 561);
     const ModeFlags flags = FlagsOf(mode);
     const int offered = CurrentCampaign().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
@@ -241,7 +238,7 @@ void RosterSelection::Draw()
 
 void RosterSelection::Return()
 {
-    Application::Instance()->SetState(returnTo ? returnTo : MainMenu::Instance());
+    Application::Instance()->SetState(returnTo ? returnTo : context.flow.Get<MainMenu>());
 }
 
 void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)

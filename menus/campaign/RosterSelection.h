@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "campaign/roster/SoldierRecord.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/MenuScreen.h"
 #include "menus/common/ModelPreview.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +21,8 @@ public:
     static constexpr int PortraitSlots = 7;
     static constexpr int MedalCells = 9;
 
-    static RosterSelection* Instance();
+    static constexpr ScreenId Id = ScreenId::RosterSelection;
+    explicit RosterSelection(const ScreenContext& context);
     ~RosterSelection() override;
 
     int Enter() override;
@@ -52,8 +53,6 @@ public:
     int GetPreviewModel() const { return previewModel; }
 
 private:
-    friend RosterSelection* SingletonInstance<RosterSelection>();
-    RosterSelection() = default;
 
     void Return();
     // Builds the preview again when the chosen soldier's model changed.

@@ -22,10 +22,7 @@ constexpr int F12 = 123;
 
 } // namespace
 
-RosterTraining* RosterTraining::Instance()
-{
-    return SingletonInstance<RosterTraining>();
-}
+RosterTraining::RosterTraining(const ScreenContext& context) : MenuScreen(context) {}
 
 float RosterTraining::TrainedSkill(const SoldierRecord& soldier, int skill, bool campaignRunning)
 {
@@ -65,7 +62,7 @@ int RosterTraining::Enter()
 {
     Application* application = Application::Instance();
     if (CurrentCampaign().continueFlag) {
-        application->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
         return 0;
     }
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
@@ -79,7 +76,7 @@ int RosterTraining::Enter()
         leftArrows[i]->visible = rightArrows[i]->visible = false;
         skillTips[i] = AddWidget(std::make_unique<Widget>(x + 104, y + 69, emptyWidth + 62, 12));
     }
-    RosterSelection* selection = RosterSelection::Instance();
+    RosterSelection* selection = context.flow.Get<RosterSelection>();
     if (waitingPlace >= 0 && application->GetPreviousState() == selection && selection->GetSoldier() &&
         !selection->WasCancelled())
         AssignPlace(selection->GetSoldier(), waitingPlace);
@@ -227,7 +224,7 @@ void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
                 places[i] = Place{};
             } else {
                 waitingPlace = i;
-                RosterSelection* selection = RosterSelection::Instance();
+                RosterSelection* selection = context.flow.Get<RosterSelection>();
                 selection->SetSoldier(nullptr);
                 selection->SetMode(0);
                 application->SetState(selection);
@@ -253,5 +250,5 @@ void RosterTraining::KeyDown(int code)
     }
     campaign.SetAllMoraleFull();
     campaign.ReturnSoldiersToDuty();
-    Application::Instance()->SetState(Briefing::Instance());
+    context.flow.GoTo(ScreenId::Briefing);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "campaign/roster/SoldierRecord.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 // Between campaigns up to six soldiers of the roster are sent to training, each in one skill.
 // Confirming raises each trainee's skill by a gain that depends on morale and the present skill,
@@ -17,7 +17,8 @@ public:
         int skill = 0;
     };
 
-    static RosterTraining* Instance();
+    static constexpr ScreenId Id = ScreenId::RosterTraining;
+    explicit RosterTraining(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -52,8 +53,6 @@ public:
     static constexpr float NoteScale = 0.6f;
 
 private:
-    friend RosterTraining* SingletonInstance<RosterTraining>();
-    RosterTraining() = default;
 
     Place places[PlaceCount];
     int waitingPlace = -1;

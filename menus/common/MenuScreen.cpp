@@ -15,9 +15,9 @@
 
 namespace {
 
-D3DBitmap* LoadMenuBitmap(const char* requested)
+D3DBitmap* LoadMenuBitmap(Device* device, const char* requested)
 {
-    return MenuParts::LoadPicture(Application::Instance()->GetDevice(), MenuScreen::ResolveMenuPath(requested));
+    return MenuParts::LoadPicture(device, MenuScreen::ResolveMenuPath(requested));
 }
 
 } // namespace
@@ -45,15 +45,15 @@ void MenuScreen::LoadBackdrop(const char* path)
         backdrop->Destroy();
         backdrop = nullptr;
     }
-    backdrop = LoadMenuBitmap(path);
-    Device* device = Application::Instance()->GetDevice();
+    backdrop = LoadMenuBitmap(context.application.GetDevice(), path);
+    Device* device = context.application.GetDevice();
     x0 = device->GetTargetWidth() / 2 - backdrop->GetWidth() / 2;
     y0 = device->GetTargetHeight() / 2 - backdrop->GetHeight() / 2;
 }
 
 D3DBitmap* MenuScreen::LoadBitmap(const char* path)
 {
-    D3DBitmap* bitmap = LoadMenuBitmap(path);
+    D3DBitmap* bitmap = LoadMenuBitmap(context.application.GetDevice(), path);
     bitmaps.push_back(bitmap);
     return bitmap;
 }
@@ -63,14 +63,14 @@ ImageButton* MenuScreen::AddButton(const char* folder, const char* name, int x, 
     const std::string base = ResolveMenuPath((std::string(folder) + name + "D.tga").c_str());
     // The pressed image decides the folder actually used, so a fallback applies to all three.
     const std::string stem = base.substr(0, base.size() - 5);
-    auto button = std::make_unique<ImageButton>(x, y, Application::Instance()->GetDevice(), (stem + "D.tga").c_str(),
+    auto button = std::make_unique<ImageButton>(x, y, context.application.GetDevice(), (stem + "D.tga").c_str(),
                                                 (stem + "O.tga").c_str(), withNormal ? (stem + ".tga").c_str() : nullptr);
     return AddWidget(std::move(button));
 }
 
 void MenuScreen::Register(std::unique_ptr<Widget> widget)
 {
-    Application::Instance()->AddWidget(widget.get());
+    context.application.AddWidget(widget.get());
     widgets.push_back(std::move(widget));
 }
 
@@ -79,7 +79,7 @@ void MenuScreen::RemoveWidget(Widget* widget)
     auto found = std::find_if(widgets.begin(), widgets.end(), [widget](const auto& owned) { return owned.get() == widget; });
     if (found == widgets.end())
         return;
-    Application::Instance()->RemoveWidget(widget);
+    context.application.RemoveWidget(widget);
     if (acceptButton == widget)
         acceptButton = nullptr;
     if (backButton == widget)
@@ -90,7 +90,7 @@ void MenuScreen::RemoveWidget(Widget* widget)
 void MenuScreen::ReleaseAll()
 {
     if (!widgets.empty()) {
-        Application* application = Application::Instance();
+        Application* application = &context.application;
         for (auto& widget : widgets)
             application->RemoveWidget(widget.get());
         widgets.clear();
@@ -107,7 +107,7 @@ void MenuScreen::ReleaseAll()
 
 void MenuScreen::DrawBackdrop(bool atOrigin) const
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     if (!device || !backdrop)
         return;
     if (atOrigin)
@@ -118,7 +118,7 @@ void MenuScreen::DrawBackdrop(bool atOrigin) const
 
 MenuScreen::Canvas MenuScreen::BeginDraw() const
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Canvas canvas;
     canvas.device = application->GetDevice();
     if (!canvas.device)
@@ -163,7 +163,7 @@ void MenuScreen::ChatBindings(int code)
 
 void MenuScreen::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (!widget)
         return;
     if (widget == acceptButton)

@@ -3,6 +3,7 @@
 #include "app/framework/GameState.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/Widget.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,10 @@ public:
     int Y0() const { return y0; }
 
 protected:
-    MenuScreen() = default;
+    // The application, options and flow the screen was made with.
+    ScreenContext context;
+
+    explicit MenuScreen(const ScreenContext& context) : context(context) {}
 
     // Loads the backdrop in the back buffer's format and computes the origin; throws q3DError
     // "Can't load <path>" with the path that was tried.

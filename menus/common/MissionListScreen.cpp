@@ -120,7 +120,7 @@ void MissionListScreen::Draw()
 
 void MissionListScreen::ReturnToMainMenu()
 {
-    Application::Instance()->SetState(MainMenu::Instance());
+    context.flow.GoTo(ScreenId::MainMenu);
 }
 
 void MissionListScreen::StartMissionEntry(const Entry& entry)
@@ -132,7 +132,7 @@ void MissionListScreen::StartMissionEntry(const Entry& entry)
     if (!path.empty() && path.back() == '/')
         path.pop_back();
     mission->SetMissionFile(path.c_str());
-    Application::Instance()->SetState(Briefing::Instance());
+    context.flow.GoTo(ScreenId::Briefing);
 }
 
 void MissionListScreen::StartSelected()

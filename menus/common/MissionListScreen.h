@@ -45,7 +45,7 @@ public:
     static std::string CleanTitle(const char* title, const std::string& path);
 
 protected:
-    explicit MissionListScreen(int visibleRows) : visibleRows(visibleRows) {}
+    MissionListScreen(const ScreenContext& context, int visibleRows) : MenuScreen(context), visibleRows(visibleRows) {}
 
     // Empties the list and the selection.
     void ClearList();

@@ -15,7 +15,7 @@ bool WaitingForHostToStart()
     return NetworkClient::IsConnected() && !IsHost(mission->Role()) && !mission->MissionFile()[0];
 }
 
-bool EnterNetworkMap()
+bool EnterNetworkMap(ScreenFlow& flow)
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
@@ -37,7 +37,7 @@ bool EnterNetworkMap()
     if (mission->IsNetworkGame()) {
         LogToEngine("Can't enter the network game's map %s", map.c_str());
         mission->EndSession();
-        application->SetState(MainMenu::Instance());
+        flow.GoTo(ScreenId::MainMenu);
     }
     return false;
 }

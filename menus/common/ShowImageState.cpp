@@ -14,12 +14,7 @@ void ShowImageState::BitmapRelease::operator()(D3DBitmap* bitmap) const
     bitmap->Release();
 }
 
-ShowImageState* ShowImageState::Instance()
-{
-    return SingletonInstance<ShowImageState>();
-}
-
-ShowImageState::ShowImageState() = default;
+ShowImageState::ShowImageState(const ScreenContext& context) : context(context) {}
 
 ShowImageState::~ShowImageState() = default;
 

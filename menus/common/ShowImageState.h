@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 
 class D3DBitmap;
 class SoundStream;
@@ -15,7 +15,8 @@ class ShowImageState : public GameState {
 public:
     static constexpr int PathSize = 256;
 
-    static ShowImageState* Instance();
+    static constexpr ScreenId Id = ScreenId::ShowImageState;
+    explicit ShowImageState(const ScreenContext& context);
     ~ShowImageState() override;
 
     int Enter() override;
@@ -37,8 +38,6 @@ public:
     GameState* nextState = nullptr;
 
 private:
-    friend ShowImageState* SingletonInstance<ShowImageState>();
-    ShowImageState();
 
     struct BitmapRelease {
         void operator()(D3DBitmap* bitmap) const;
@@ -48,4 +47,5 @@ private:
 
     std::unique_ptr<D3DBitmap, BitmapRelease> image;
     std::unique_ptr<SoundStream> sound;
+    ScreenContext context;
 };

@@ -24,12 +24,7 @@ void ShowMovieState::BitmapRelease::operator()(D3DBitmap* bitmap) const
     bitmap->Release();
 }
 
-ShowMovieState* ShowMovieState::Instance()
-{
-    return SingletonInstance<ShowMovieState>();
-}
-
-ShowMovieState::ShowMovieState() = default;
+ShowMovieState::ShowMovieState(const ScreenContext& context) : context(context) {}
 
 ShowMovieState::~ShowMovieState() = default;
 

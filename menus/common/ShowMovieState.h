@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 
 class AVIPlayer;
 class D3DBitmap;
@@ -17,7 +17,8 @@ class ShowMovieState : public GameState {
 public:
     static constexpr int MoviePathSize = 256;
 
-    static ShowMovieState* Instance();
+    static constexpr ScreenId Id = ScreenId::ShowMovieState;
+    explicit ShowMovieState(const ScreenContext& context);
     ~ShowMovieState() override;
 
     int Enter() override;
@@ -37,8 +38,6 @@ public:
     GameState* nextState = nullptr;
 
 private:
-    friend ShowMovieState* SingletonInstance<ShowMovieState>();
-    ShowMovieState();
 
     struct BitmapRelease {
         void operator()(D3DBitmap* bitmap) const;
@@ -51,4 +50,5 @@ private:
     std::unique_ptr<AVIPlayer> player;
     std::unique_ptr<D3DBitmap, BitmapRelease> frame;
     bool finished = false;
+    ScreenContext context;
 };

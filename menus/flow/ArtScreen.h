@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/GameState.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/ArtCrawl.h"
 #include "menus/flow/MenuParts.h"
 
@@ -31,7 +32,9 @@ public:
     D3DBitmap* GetPicture() const { return picture; }
 
 protected:
-    ArtScreen() = default;
+    explicit ArtScreen(const ScreenContext& context) : context(context) {}
+
+    ScreenContext context;
 
     // Loads the backdrop, the picture and the strips ("Menus/..." paths are tried under
     // "GameData/" too); throws q3DError naming the path that failed.

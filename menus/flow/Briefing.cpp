@@ -38,15 +38,12 @@ constexpr float TextScale = 0.8f;
 
 } // namespace
 
-Briefing* Briefing::Instance()
-{
-    return SingletonInstance<Briefing>();
-}
-
 Briefing::~Briefing()
 {
     Free();
 }
+
+Briefing::Briefing(const ScreenContext& context) : context(context) {}
 
 int Briefing::Enter()
 {
@@ -61,8 +58,8 @@ int Briefing::Enter()
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();
     campaign = CurrentCampaign().IsActive();
-    if (campaign && previous == Debrief::Instance()) {
-        application->SetState(CampaignScreen::Instance());
+    if (campaign && previous == context.flow.Get<Debrief>()) {
+        context.flow.GoTo(ScreenId::CampaignScreen);
         return 0;
     }
 
@@ -79,21 +76,21 @@ int Briefing::Enter()
             if (application->GetQuitOnLeave())
                 application->Quit(error.GetText());
             else
-                application->SetState(MainMenu::Instance());
+                context.flow.GoTo(ScreenId::MainMenu);
             return 0;
         }
     }
     const MissionDefinition& definition = mission->level.definition;
-    const bool fromCampaign = previous == CampaignScreen::Instance();
-    if (definition.briefingMovie[0] && previous != ShowMovieState::Instance() && !fromCampaign) {
-        ShowMovieState* movie = ShowMovieState::Instance();
+    const bool fromCampaign = previous == context.flow.Get<CampaignScreen>();
+    if (definition.briefingMovie[0] && previous != context.flow.Get<ShowMovieState>() && !fromCampaign) {
+        ShowMovieState* movie = context.flow.Get<ShowMovieState>();
         std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", definition.briefingMovie);
         movie->nextState = this;
         application->SetState(movie);
         return 0;
     }
-    if (definition.artImage[0] && previous != BriefingArt::Instance() && !fromCampaign) {
-        application->SetState(BriefingArt::Instance());
+    if (definition.artImage[0] && previous != context.flow.Get<BriefingArt>() && !fromCampaign) {
+        context.flow.GoTo(ScreenId::BriefingArt);
         return 0;
     }
 
@@ -178,14 +175,14 @@ void Briefing::KeyDown(int code)
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
         else
-            application->SetState(MainMenu::Instance());
+            context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN) {
         // A network game's players fit out next; the player configuration enters the map.
         if (RunningMission::Current().IsNetworkGame())
-            Application::Instance()->SetState(PlayerConfig::Instance());
+            context.flow.GoTo(ScreenId::PlayerConfig);
         // A campaign plans its route next; its missions start from the campaign screen.
         else if (campaign)
-            Application::Instance()->SetState(PlanningScreen::Instance());
+            context.flow.GoTo(ScreenId::PlanningScreen);
         else
             StartMission(false);
     }
@@ -206,9 +203,9 @@ void Briefing::MouseUp(int button, int x, int y, float)
 namespace {
 
 // The mission is the one picked on the Tutorials screen.
-bool IsTutorial(const std::string& path)
+bool IsTutorial(ScreenFlow& flow, const std::string& path)
 {
-    const Tutorials* tutorials = Tutorials::Instance();
+    const Tutorials* tutorials = flow.Get<Tutorials>();
     const int index = tutorials->GetSelectedIndex();
     if (index < 0 || index >= int(tutorials->GetEntries().size()))
         return false;
@@ -238,8 +235,8 @@ void Briefing::StartMission(bool fromCommandLine)
         int timeOfDay = 0;
         bool raining = false;
         if (!fromCommandLine) {
-            const UserMissions* list = UserMissions::Instance();
-            UserMissions::MissionWeather(list->GetTime(), list->GetWeather(), IsTutorial(path), &timeOfDay, &raining);
+            const UserMissions* list = context.flow.Get<UserMissions>();
+            UserMissions::MissionWeather(list->GetTime(), list->GetWeather(), IsTutorial(context.flow, path), &timeOfDay, &raining);
         }
         if (!mission->LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());

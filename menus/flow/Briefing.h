@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
 #include "menus/common/ConnectedPlayers.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/VoiceOver.h"
 
@@ -23,7 +23,8 @@ class Briefing : public GameState {
 public:
     static constexpr const char* Folder = "GameData/Menus/Briefing/";
 
-    static Briefing* Instance();
+    static constexpr ScreenId Id = ScreenId::Briefing;
+    explicit Briefing(const ScreenContext& context);
     ~Briefing() override;
 
     int Enter() override;
@@ -59,8 +60,6 @@ public:
     const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
 
 private:
-    friend Briefing* SingletonInstance<Briefing>();
-    Briefing() = default;
 
     void Free();
 
@@ -76,4 +75,5 @@ private:
     ConnectedPlayersShown players;
     ChatLine* chat = nullptr;
     MissionState* runningMission = nullptr;
+    ScreenContext context;
 };

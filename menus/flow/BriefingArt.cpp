@@ -23,12 +23,7 @@ constexpr int TitleY = 138;
 
 } // namespace
 
-BriefingArt* BriefingArt::Instance()
-{
-    return SingletonInstance<BriefingArt>();
-}
-
-BriefingArt::BriefingArt() = default;
+BriefingArt::BriefingArt(const ScreenContext& context) : ArtScreen(context) {}
 
 BriefingArt::~BriefingArt()
 {
@@ -99,9 +94,9 @@ void BriefingArt::KeyDown(int code)
     if (ChatLineTakesKey(code))
         return;
     if (code == VK_BACK || code == VK_ESCAPE)
-        Application::Instance()->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
     else if (code == VK_RETURN)
-        Application::Instance()->SetState(Briefing::Instance());
+        context.flow.GoTo(ScreenId::Briefing);
     RunChatBindings(code);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/ArtScreen.h"
 
 #include <memory>
@@ -15,7 +15,9 @@ class BriefingArt : public ArtScreen {
 public:
     static constexpr float FadeSeconds = 5.0f;
 
-    static BriefingArt* Instance();
+    static constexpr ScreenId Id = ScreenId::BriefingArt;
+    explicit BriefingArt(const ScreenContext& context);
+    ~BriefingArt() override;
 
     int Enter() override;
     void KeyDown(int code) override;
@@ -32,9 +34,6 @@ public:
     ImageButton* GetRepeatButton() const { return repeatButton; }
 
 private:
-    friend BriefingArt* SingletonInstance<BriefingArt>();
-    BriefingArt();
-    ~BriefingArt() override;
 
     void DrawOverCrawl(float seconds) override;
     void Free() override;

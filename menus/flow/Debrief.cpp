@@ -40,15 +40,12 @@ void SetColour(BitmapFont* font, float red, float green, float blue)
 
 } // namespace
 
-Debrief* Debrief::Instance()
-{
-    return SingletonInstance<Debrief>();
-}
-
 Debrief::~Debrief()
 {
     Free();
 }
+
+Debrief::Debrief(const ScreenContext& context) : context(context) {}
 
 int Debrief::Enter()
 {
@@ -63,7 +60,7 @@ int Debrief::Enter()
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
         else
-            application->SetState(MainMenu::Instance());
+            context.flow.GoTo(ScreenId::MainMenu);
         return 0;
     }
 
@@ -78,8 +75,8 @@ int Debrief::Enter()
     application->PlayMusic(music.c_str());
 
     const MissionDefinition& definition = mission->level.definition;
-    if (DebriefArt::WonPicture(definition)[0] && application->GetPreviousState() != DebriefArt::Instance()) {
-        application->SetState(DebriefArt::Instance());
+    if (DebriefArt::WonPicture(definition)[0] && application->GetPreviousState() != context.flow.Get<DebriefArt>()) {
+        context.flow.GoTo(ScreenId::DebriefArt);
         return 0;
     }
     // A network game that changes to a mission map goes on to its briefing and fit-out with the
@@ -143,7 +140,7 @@ void Debrief::Update()
     if (enteringMap) {
         enteringMap = false;
         PlayerConfig::TakeDefaultLoadout();
-        EnterNetworkMap();
+        EnterNetworkMap(context.flow);
         return;
     }
     if (chat)
@@ -210,12 +207,12 @@ void Debrief::KeyDown(int code)
                 !campaign.CanReequip()) {
                 ReloadCampaign();
                 RestartCampaignMission();
-                application->SetState(PlanningScreen::Instance());
+                context.flow.GoTo(ScreenId::PlanningScreen);
             } else {
-                application->SetState(CampaignScreen::Instance());
+                context.flow.GoTo(ScreenId::CampaignScreen);
             }
         } else {
-            application->SetState(MainMenu::Instance());
+            context.flow.GoTo(ScreenId::MainMenu);
         }
     }
     RunChatBindings(code);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
 #include "menus/common/ConnectedPlayers.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/DebriefStatistics.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/VoiceOver.h"
@@ -23,7 +23,8 @@ class Debrief : public GameState {
 public:
     static constexpr const char* Folder = "GameData/Menus/Debrief/";
 
-    static Debrief* Instance();
+    static constexpr ScreenId Id = ScreenId::Debrief;
+    explicit Debrief(const ScreenContext& context);
     ~Debrief() override;
 
     int Enter() override;
@@ -59,8 +60,6 @@ public:
     bool enterMapAtOnce = false;
 
 private:
-    friend Debrief* SingletonInstance<Debrief>();
-    Debrief() = default;
 
     void Free();
 
@@ -77,4 +76,5 @@ private:
     GameState* briefing = nullptr;
     // Set by an entry that goes into the next map from its first frame, not from inside the entry.
     bool enteringMap = false;
+    ScreenContext context;
 };

@@ -14,10 +14,7 @@ constexpr const char* folder = "Menus/Debrief/";
 
 } // namespace
 
-DebriefArt* DebriefArt::Instance()
-{
-    return SingletonInstance<DebriefArt>();
-}
+DebriefArt::DebriefArt(const ScreenContext& context) : ArtScreen(context) {}
 
 const char* DebriefArt::WonPicture(const MissionDefinition& definition)
 {
@@ -50,7 +47,7 @@ void DebriefArt::KeyDown(int code)
     if (ChatLineTakesKey(code))
         return;
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE)
-        Application::Instance()->SetState(Debrief::Instance());
+        context.flow.GoTo(ScreenId::Debrief);
     RunChatBindings(code);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/ArtScreen.h"
 
 class MissionDefinition;
@@ -10,7 +10,8 @@ class MissionDefinition;
 // debriefing, Repeat starts the crawl again.
 class DebriefArt : public ArtScreen {
 public:
-    static DebriefArt* Instance();
+    static constexpr ScreenId Id = ScreenId::DebriefArt;
+    explicit DebriefArt(const ScreenContext& context);
 
     // The picture a mission shows after a win: the path that follows its briefing art.
     static const char* WonPicture(const MissionDefinition& definition);
@@ -23,8 +24,6 @@ public:
     ImageButton* GetRepeatButton() const { return repeatButton; }
 
 private:
-    friend DebriefArt* SingletonInstance<DebriefArt>();
-    DebriefArt() = default;
 
     void Free() override;
 

@@ -32,10 +32,7 @@ constexpr const char* savingDisabledText = "Saving disabled when mission failed"
 
 } // namespace
 
-EscMenu* EscMenu::Instance()
-{
-    return SingletonInstance<EscMenu>();
-}
+EscMenu::EscMenu(const ScreenContext& context) : context(context) {}
 
 EscMenu::~EscMenu()
 {
@@ -185,14 +182,14 @@ void EscMenu::Press(int button)
         break;
     }
     case LoadButton:
-        application->SetState(Load::Instance());
+        context.flow.GoTo(ScreenId::Load);
         break;
     case SaveButton:
         // The mission may have failed since the menu opened.
         if (mission->UpdateObjectives() == MissionState::Lost)
             application->ShowMessageText(3000, savingDisabledText);
         else
-            application->SetState(Save::Instance());
+            context.flow.GoTo(ScreenId::Save);
         break;
     case Equip:
         application->SetState(equipScreen);
@@ -213,7 +210,6 @@ void EscMenu::Press(int button)
 
 void EscMenu::ExitMission()
 {
-    Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     mission->UpdateObjectives();
     platform::os::RemoveFile(StartSavePath().c_str());
@@ -222,7 +218,7 @@ void EscMenu::ExitMission()
         platform::os::RemoveFile("multiQuickSave.sav");
         platform::os::RemoveFile("multiAutoSave.sav");
     }
-    Debrief::Instance()->multiplayerLink = network;
+    context.flow.Get<Debrief>()->multiplayerLink = network;
     const bool campaign = !network && CurrentCampaign().IsActive();
     if (campaign)
         WriteQuitSave();
@@ -230,7 +226,7 @@ void EscMenu::ExitMission()
         mission->EndSession();
     mission->UnloadLevel();
     if (campaign && mission->GetMissionResult() != 0)
-        application->SetState(CampaignScreen::Instance());
+        context.flow.GoTo(ScreenId::CampaignScreen);
     else
-        application->SetState(Debrief::Instance());
+        context.flow.GoTo(ScreenId::Debrief);
 }

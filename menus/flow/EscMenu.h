@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/GamePause.h"
 #include "menus/flow/MenuParts.h"
 
@@ -16,7 +16,8 @@ class EscMenu : public GameState {
 public:
     enum Button { TryAgain, Resume, LoadButton, SaveButton, OptionsButton, Exit, Equip, ButtonCount };
 
-    static EscMenu* Instance();
+    static constexpr ScreenId Id = ScreenId::EscMenu;
+    explicit EscMenu(const ScreenContext& context);
     ~EscMenu() override;
 
     int Enter() override;
@@ -46,8 +47,6 @@ public:
     static std::string StartSavePath();
 
 private:
-    friend EscMenu* SingletonInstance<EscMenu>();
-    EscMenu() = default;
 
     void Free();
     void Layout();
@@ -61,4 +60,5 @@ private:
     bool tutorial = false;
     // The objectives reported the mission failed when the menu opened.
     bool missionFailed = false;
+    ScreenContext context;
 };

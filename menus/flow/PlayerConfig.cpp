@@ -42,12 +42,7 @@ void CopyName(char* to, std::size_t size, const char* from)
 
 } // namespace
 
-PlayerConfig* PlayerConfig::Instance()
-{
-    return SingletonInstance<PlayerConfig>();
-}
-
-PlayerConfig::PlayerConfig()
+PlayerConfig::PlayerConfig(const ScreenContext& context) : MenuScreen(context)
 {
     record.Clear();
 }
@@ -530,13 +525,13 @@ void PlayerConfig::Accept()
     } else if (mission->IsNetworkGame()) {
         // Until the host names its map a client stays here, with the notice drawn.
         if (!WaitingForHostToStart())
-            EnterNetworkMap();
+            EnterNetworkMap(context.flow);
     } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
             CurrentCampaign().GetSoldier(place).status = SoldierRecord::Empty;
         campaign->StartMission(CampaignModel::ObjectiveMission, 0, false);
     } else {
-        application->SetState(previous && previous != this ? previous : MainMenu::Instance());
+        application->SetState(previous && previous != this ? previous : context.flow.Get<MainMenu>());
     }
 }
 
@@ -544,12 +539,12 @@ void PlayerConfig::Cancel()
 {
     Application* application = Application::Instance();
     GameState* previous = application->GetPreviousState();
-    if (previous == Briefing::Instance()) {
-        application->SetState(MainMenu::Instance());
+    if (previous == context.flow.Get<Briefing>()) {
+        context.flow.GoTo(ScreenId::MainMenu);
         return;
     }
     record.status = SoldierRecord::Empty;
-    application->SetState(previous && previous != this ? previous : MainMenu::Instance());
+    application->SetState(previous && previous != this ? previous : context.flow.Get<MainMenu>());
 }
 
 void PlayerConfig::KeyDown(int code)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "campaign/roster/SoldierRecord.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/ConnectedPlayers.h"
 #include "menus/common/MenuScreen.h"
 #include "menus/common/ModelPreview.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <string>
 
@@ -29,7 +29,8 @@ public:
     static constexpr int MaxNameWidth = 300;
     static constexpr int ModelLabels = 10;
 
-    static PlayerConfig* Instance();
+    static constexpr ScreenId Id = ScreenId::PlayerConfig;
+    explicit PlayerConfig(const ScreenContext& context);
     ~PlayerConfig() override;
 
     int Enter() override;
@@ -88,8 +89,6 @@ public:
     static constexpr int PreviewX = 534, PreviewY = 27, PreviewWidth = 250, PreviewHeight = 370;
 
 private:
-    friend PlayerConfig* SingletonInstance<PlayerConfig>();
-    PlayerConfig();
 
     void FillGrid();
     void Accept();

@@ -5,7 +5,10 @@
 #include "engine/sprite/Sprite.h"
 #include "mission/MissionState.h"
 
-SaveListScreen::SaveListScreen(const char* folder, bool overGame) : folder(folder), overGame(overGame) {}
+SaveListScreen::SaveListScreen(const ScreenContext& context, const char* folder, bool overGame)
+    : context(context), folder(folder), overGame(overGame)
+{
+}
 
 SaveListScreen::~SaveListScreen()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/GameState.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/GamePause.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/SaveListPanel.h"
@@ -34,7 +35,9 @@ public:
 protected:
     // The folder holds the screen's images ("GameData/Menus/Load/"): backdrop, overlay, buttons
     // and scroll bar.
-    SaveListScreen(const char* folder, bool overGame);
+    SaveListScreen(const ScreenContext& context, const char* folder, bool overGame);
+
+    ScreenContext context;
 
     // Loads the backdrop (optional over the game, where the game shows instead), the overlay and
     // Cancel at (210, buttonY), opens the list with its date column at dateX (-1: none) and, over

@@ -25,10 +25,7 @@ int FontWidth(BitmapFont* font, const std::string& text)
 
 } // namespace
 
-Bio* Bio::Instance()
-{
-    return SingletonInstance<Bio>();
-}
+Bio::Bio(const ScreenContext& context) : MenuScreen(context) {}
 
 Bio::Text Bio::LoadText(const char* path)
 {
@@ -206,6 +203,6 @@ void Bio::KeyDown(int code)
     if (OfferChatKey(code))
         return;
     if (code == 8 || code == 13 || code == 27)
-        Application::Instance()->SetState(CampaignScreen::Instance());
+        context.flow.GoTo(ScreenId::CampaignScreen);
     ChatBindings(code);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <functional>
 #include <string>
@@ -22,7 +22,8 @@ public:
         std::string facts[FactCount];
     };
 
-    static Bio* Instance();
+    static constexpr ScreenId Id = ScreenId::Bio;
+    explicit Bio(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -49,8 +50,6 @@ public:
     const Text& GetText() const { return text; }
 
 private:
-    friend Bio* SingletonInstance<Bio>();
-    Bio() = default;
 
     Text text;
     D3DBitmap* portrait = nullptr;

@@ -64,12 +64,7 @@ std::int32_t Now()
 
 } // namespace
 
-HighScores* HighScores::Instance()
-{
-    return SingletonInstance<HighScores>();
-}
-
-HighScores::HighScores()
+HighScores::HighScores(const ScreenContext& context) : MenuScreen(context)
 {
     BuildCampaignList();
     LoadScores();
@@ -276,7 +271,7 @@ void HighScores::KeyDown(int code)
     if (OfferChatKey(code))
         return;
     if (code == 8 || code == 27)
-        Application::Instance()->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
     ChatBindings(code);
 }
 
@@ -305,10 +300,7 @@ void HighScores::MouseUp(int button, int x, int y, float secondsSincePress)
     }
 }
 
-EnterHighScoreState* EnterHighScoreState::Instance()
-{
-    return SingletonInstance<EnterHighScoreState>();
-}
+EnterHighScoreState::EnterHighScoreState(const ScreenContext& context) : MenuScreen(context) {}
 
 int EnterHighScoreState::Enter()
 {
@@ -374,15 +366,15 @@ void EnterHighScoreState::KeyDown(int code)
             application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Please enter a name", 2000);
             return;
         }
-        HighScores::Instance()->AddScore(campaign, typed, score);
+        context.flow.Get<HighScores>()->AddScore(campaign, typed, score);
         if (endingMovieNext) {
-            ShowMovieState* movie = ShowMovieState::Instance();
+            ShowMovieState* movie = context.flow.Get<ShowMovieState>();
             std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", "Movies/ending.avi");
             movie->secondMoviePath[0] = '\0';
-            movie->nextState = MainMenu::Instance();
+            movie->nextState = context.flow.Get<MainMenu>();
             application->SetState(movie);
         } else {
-            application->SetState(nextState ? nextState : MainMenu::Instance());
+            application->SetState(nextState ? nextState : context.flow.Get<MainMenu>());
         }
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,8 @@ public:
     };
     using Table = std::array<Entry, EntryCount>;
 
-    static HighScores* Instance();
+    static constexpr ScreenId Id = ScreenId::HighScores;
+    explicit HighScores(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -72,8 +73,6 @@ public:
     std::function<std::int32_t()> clock;
 
 private:
-    friend HighScores* SingletonInstance<HighScores>();
-    HighScores();
 
     std::vector<std::string> campaigns;
     std::vector<Table> tables;
@@ -90,7 +89,8 @@ public:
     static constexpr int MaxNameLength = 79;
     static constexpr int MaxNameWidth = 290;
 
-    static EnterHighScoreState* Instance();
+    static constexpr ScreenId Id = ScreenId::EnterHighScoreState;
+    explicit EnterHighScoreState(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -108,8 +108,6 @@ public:
     GameState* nextState = nullptr;
 
 private:
-    friend EnterHighScoreState* SingletonInstance<EnterHighScoreState>();
-    EnterHighScoreState() = default;
 
     std::string typed;
     float blink = 0.5f;

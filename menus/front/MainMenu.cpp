@@ -61,12 +61,7 @@ bool PlainFileExists(const char* path)
 
 } // namespace
 
-MainMenu* MainMenu::Instance()
-{
-    return SingletonInstance<MainMenu>();
-}
-
-MainMenu::MainMenu()
+MainMenu::MainMenu(const ScreenContext& context) : MenuScreen(context)
 {
     shown.reserve(16);
 }
@@ -217,7 +212,7 @@ void MainMenu::StartNewCampaign()
     mission->ResetForNewGame();
     if (mission->CommandLineMap()[0]) {
         mission->SetMissionFile(mission->CommandLineMap());
-        application->SetState(Briefing::Instance());
+        context.flow.GoTo(ScreenId::Briefing);
         return;
     }
     try {
@@ -229,12 +224,12 @@ void MainMenu::StartNewCampaign()
     }
     CurrentCampaign().continueFlag = false;
     // The campaign's explanation, then its briefing.
-    ShowImageState* image = ShowImageState::Instance();
+    ShowImageState* image = context.flow.Get<ShowImageState>();
     std::snprintf(image->imagePath, sizeof image->imagePath, "%s", explainedPath);
     std::snprintf(image->soundPath, sizeof image->soundPath, "%s", explainedVoicePath);
     if (!PlainFileExists(explainedVoicePath))
         image->soundPath[0] = '\0';
-    image->nextState = Briefing::Instance();
+    image->nextState = context.flow.Get<Briefing>();
     application->SetState(image);
 }
 
@@ -265,7 +260,7 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
         if (!mission->LoadSavedGame(save.c_str()))
             application->ShowMessage(4000, "Can't load %s", save.c_str());
     } else if (widget == buttons[SingleMissionButton]) {
-        application->SetState(UserMissions::Instance());
+        context.flow.GoTo(ScreenId::UserMissions);
     } else if (widget == buttons[MultiplayerButton]) {
         if (application->IsWindowed()) {
             application->ShowMessageText(3000, windowedText);
@@ -274,21 +269,21 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
             mission->ResetSession();
             mission->ResetPlayers();
             mission->TakeFirstMemberSlot(true);
-            application->SetState(Multiplayer::Instance());
+            context.flow.GoTo(ScreenId::Multiplayer);
         }
     } else if (widget == buttons[LoadGameButton]) {
-        application->SetState(LoadGame::Instance());
+        context.flow.GoTo(ScreenId::LoadGame);
     } else if (widget == buttons[TutorialButton]) {
-        application->SetState(Tutorials::Instance());
+        context.flow.GoTo(ScreenId::Tutorials);
     } else if (widget == buttons[HighScoresButton]) {
-        application->SetState(HighScores::Instance());
+        context.flow.GoTo(ScreenId::HighScores);
     } else if (widget == buttons[OptionsButton]) {
         if (optionsScreen)
             application->SetState(optionsScreen());
         else
             application->ShowMessageText(3000, "No options screen was handed to the main menu.");
     } else if (widget == buttons[CreditsButton]) {
-        ShowMovieState* movie = ShowMovieState::Instance();
+        ShowMovieState* movie = context.flow.Get<ShowMovieState>();
         std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", creditsPath);
         movie->secondMoviePath[0] = '\0';
         movie->nextState = this;

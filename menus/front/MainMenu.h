@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +28,8 @@ public:
         float age;      // seconds
     };
 
-    static MainMenu* Instance();
+    static constexpr ScreenId Id = ScreenId::MainMenu;
+    explicit MainMenu(const ScreenContext& context);
 
     // The options screen lies above the menus: the program hands it down at start-up.
     std::function<GameState*()> optionsScreen;
@@ -62,8 +63,6 @@ public:
     static constexpr float QuitGraceAfterMovie = 2.0f;
 
 private:
-    friend MainMenu* SingletonInstance<MainMenu>();
-    MainMenu();
 
     void StartNewCampaign();
 

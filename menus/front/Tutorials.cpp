@@ -10,10 +10,7 @@ constexpr const char* folder = "GameData/Menus/Tutorials/";
 
 } // namespace
 
-Tutorials* Tutorials::Instance()
-{
-    return SingletonInstance<Tutorials>();
-}
+Tutorials::Tutorials(const ScreenContext& context) : MissionListScreen(context, VisibleRows) {}
 
 void Tutorials::BuildList()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MissionListScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 // The numbered tutorial missions "Maps/Tutorials/tut01.mis", "tut02.mis", ... up to the first
 // number missing; the chosen one goes to the briefing.
@@ -9,7 +9,8 @@ class Tutorials : public MissionListScreen {
 public:
     static constexpr int VisibleRows = 27;
 
-    static Tutorials* Instance();
+    static constexpr ScreenId Id = ScreenId::Tutorials;
+    explicit Tutorials(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -18,6 +19,4 @@ public:
     void BuildList();
 
 private:
-    friend Tutorials* SingletonInstance<Tutorials>();
-    Tutorials() : MissionListScreen(VisibleRows) {}
 };

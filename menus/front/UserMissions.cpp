@@ -28,10 +28,7 @@ constexpr float LabelScale = 14.0f / 17.0f;
 
 } // namespace
 
-UserMissions* UserMissions::Instance()
-{
-    return SingletonInstance<UserMissions>();
-}
+UserMissions::UserMissions(const ScreenContext& context) : MissionListScreen(context, VisibleRows) {}
 
 std::vector<std::string> UserMissions::MapFolders()
 {
@@ -190,7 +187,7 @@ void UserMissions::StartSelected()
         }
         // Chosen from this list, the campaign ends on the main menu instead of going on.
         CurrentCampaign().continueFlag = true;
-        application->SetState(Briefing::Instance());
+        context.flow.GoTo(ScreenId::Briefing);
         return;
     }
     StartMissionEntry(entry);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MissionListScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,8 @@ public:
     enum TimeOfDay { Dusk, Day, Night };
     enum Weather { Raining, Clear };
 
-    static UserMissions* Instance();
+    static constexpr ScreenId Id = ScreenId::UserMissions;
+    explicit UserMissions(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -41,8 +42,6 @@ public:
     TextLabel* GetWeatherLabel() const { return weatherLabel; }
 
 private:
-    friend UserMissions* SingletonInstance<UserMissions>();
-    UserMissions() : MissionListScreen(VisibleRows) {}
 
     void StartSelected() override;
     // The objective missions of the campaign file that load, as single missions.

@@ -127,12 +127,7 @@ char HostCharacter(int code, bool shift)
 
 } // namespace
 
-HostGame* HostGame::Instance()
-{
-    return SingletonInstance<HostGame>();
-}
-
-HostGame::HostGame()
+HostGame::HostGame(const ScreenContext& context) : MenuScreen(context)
 {
     const int count = std::min(platform::net::Server::GetNumberOfAddresses(), AddressCount);
     for (int k = 0; k < count; ++k) {
@@ -564,7 +559,7 @@ void HostGame::OpenMapDialog()
 {
     std::vector<PlaylistEntry> maps;
     if (config.gameType == HostRules::Cooperative) {
-        UserMissions* missions = UserMissions::Instance();
+        UserMissions* missions = context.flow.Get<UserMissions>();
         missions->BuildList(false, false);
         for (const auto& entry : missions->GetEntries())
             maps.push_back({entry.path, entry.title});
@@ -735,11 +730,11 @@ void HostGame::MouseUp(int button, int x, int y, float)
         return;
     }
     if (up && widget == buttons[SelectWeaponsButton]) {
-        Application::Instance()->SetState(SelectWeapons::Instance());
+        context.flow.GoTo(ScreenId::SelectWeapons);
         return;
     }
     if (up && widget == buttons[SelectPasswordButton]) {
-        Application::Instance()->SetState(EnterPassword::Instance());
+        context.flow.GoTo(ScreenId::EnterPassword);
         return;
     }
     if (up && widget == buttons[Add]) {
@@ -830,7 +825,7 @@ void HostGame::LeaveScreen()
         application->Quit(nullptr);
         return;
     }
-    application->SetState(Multiplayer::Instance());
+    context.flow.GoTo(ScreenId::Multiplayer);
     SetListedOnMasterServer(false);
 }
 
@@ -851,7 +846,7 @@ void HostGame::StartGame()
     PublishSettings();
     mission->StartServer();
     auto fail = [&](const char* text) {
-        application->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
         application->ShowMessage(6000, "%s", text);
         Log("%s", text);
     };
@@ -883,7 +878,7 @@ void HostGame::StartGame()
         return;
     }
     if (config.gameType == HostRules::Cooperative)
-        application->SetState(Briefing::Instance());
+        context.flow.GoTo(ScreenId::Briefing);
     else
-        application->SetState(PlayerConfig::Instance());
+        context.flow.GoTo(ScreenId::PlayerConfig);
 }

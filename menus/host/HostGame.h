@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/host/HostConfig.h"
 #include "menus/host/MapDialog.h"
 #include "multiplayer/ServerSettings.h"
@@ -32,7 +32,8 @@ public:
     static constexpr int MaxTextWidth = 619;
     static constexpr int AddressCount = 10;
 
-    static HostGame* Instance();
+    static constexpr ScreenId Id = ScreenId::HostGame;
+    explicit HostGame(const ScreenContext& context);
     ~HostGame() override;
 
     int Enter() override;
@@ -109,8 +110,6 @@ public:
     std::vector<TextBox> TextBoxes() const;
 
 private:
-    friend HostGame* SingletonInstance<HostGame>();
-    HostGame();
 
     void CreateWidgets();
     TextLabel* AddLabel(int x, int y, const char* text, const char* help);

@@ -18,14 +18,11 @@ constexpr int RowWidth = 370;
 
 } // namespace
 
-SelectWeapons* SelectWeapons::Instance()
-{
-    return SingletonInstance<SelectWeapons>();
-}
+SelectWeapons::SelectWeapons(const ScreenContext& context) : MenuScreen(context) {}
 
 AllowedItems& SelectWeapons::Items() const
 {
-    return HostGame::Instance()->AllowedItemsTable();
+    return context.flow.Get<HostGame>()->AllowedItemsTable();
 }
 
 void SelectWeapons::FillFromItemDefinitions(AllowedItems& items)
@@ -104,7 +101,7 @@ void SelectWeapons::KeyDown(int code)
     if (code == VK_RETURN || code == VK_BACK || code == VK_ESCAPE) {
         Application* application = Application::Instance();
         GameState* previous = application->GetPreviousState();
-        application->SetState(previous && previous != this ? previous : HostGame::Instance());
+        application->SetState(previous && previous != this ? previous : context.flow.Get<HostGame>());
         return;
     }
     ChatBindings(code);

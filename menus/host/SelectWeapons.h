@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 class AllowedItems;
 class ScrollBar;
@@ -14,7 +14,8 @@ class SelectWeapons : public MenuScreen {
 public:
     static constexpr int VisibleRows = 24;
 
-    static SelectWeapons* Instance();
+    static constexpr ScreenId Id = ScreenId::SelectWeapons;
+    explicit SelectWeapons(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -30,8 +31,6 @@ public:
     Widget* GetContinueButton() const { return continueButton; }
 
 private:
-    friend SelectWeapons* SingletonInstance<SelectWeapons>();
-    SelectWeapons() = default;
 
     AllowedItems& Items() const;
 

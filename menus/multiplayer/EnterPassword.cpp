@@ -19,10 +19,7 @@ constexpr int PasswordGap = 10;
 
 } // namespace
 
-EnterPassword* EnterPassword::Instance()
-{
-    return SingletonInstance<EnterPassword>();
-}
+EnterPassword::EnterPassword(const ScreenContext& context) : MenuScreen(context) {}
 
 int EnterPassword::Enter()
 {
@@ -78,13 +75,13 @@ void EnterPassword::Proceed()
         client->SetPassword(password.c_str());
     if (NetworkServer* server = NetworkServer::Instance())
         server->SetPassword(password.c_str());
-    if (application->GetPreviousState() == HostGame::Instance()) {
-        application->SetState(HostGame::Instance());
+    if (application->GetPreviousState() == context.flow.Get<HostGame>()) {
+        context.flow.GoTo(ScreenId::HostGame);
         return;
     }
     mission->ConnectToServer();
     if (NetworkClient::IsConnected() && application->GetState() == this)
-        application->SetState(WaitingForHost::Instance());
+        context.flow.GoTo(ScreenId::WaitingForHost);
 }
 
 void EnterPassword::KeyDown(int code)

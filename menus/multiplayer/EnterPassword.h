@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <string>
 
@@ -16,7 +16,8 @@ public:
     static constexpr int MaxLength = 10;
     static constexpr int MaxWidth = 300;
 
-    static EnterPassword* Instance();
+    static constexpr ScreenId Id = ScreenId::EnterPassword;
+    explicit EnterPassword(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -29,8 +30,6 @@ public:
     ImageButton* GetContinueButton() const { return continueButton; }
 
 private:
-    friend EnterPassword* SingletonInstance<EnterPassword>();
-    EnterPassword() = default;
 
     void Proceed();
 

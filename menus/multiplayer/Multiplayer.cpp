@@ -28,10 +28,7 @@ constexpr int NameGap = 8;
 
 } // namespace
 
-Multiplayer* Multiplayer::Instance()
-{
-    return SingletonInstance<Multiplayer>();
-}
+Multiplayer::Multiplayer(const ScreenContext& context) : MenuScreen(context) {}
 
 int Multiplayer::Enter()
 {
@@ -156,7 +153,7 @@ void Multiplayer::KeyDown(int code)
         return;
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
-        Application::Instance()->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
         return;
     }
     ChatBindings(code);
@@ -165,7 +162,7 @@ void Multiplayer::KeyDown(int code)
 void Multiplayer::JoinGame()
 {
     RunningMission::Current().RequestClient(true);
-    Application::Instance()->SetState(ServerList::Instance());
+    context.flow.GoTo(ScreenId::ServerList);
 }
 
 void Multiplayer::HostGame()
@@ -175,7 +172,7 @@ void Multiplayer::HostGame()
     mission->RequestServer(true);
     mission->StartServer();
     if (NetworkServer::IsActive()) {
-        application->SetState(::HostGame::Instance());
+        context.flow.GoTo(ScreenId::HostGame);
         return;
     }
     mission->RequestServer(false);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <string>
 
@@ -17,7 +17,8 @@ public:
     static constexpr int MaxNameWidth = 300;
     static constexpr float LabelScale = 0.8235294f;
 
-    static Multiplayer* Instance();
+    static constexpr ScreenId Id = ScreenId::Multiplayer;
+    explicit Multiplayer(const ScreenContext& context);
 
     int Enter() override;
     int Leave() override;
@@ -34,8 +35,6 @@ public:
     bool IsEditingName() const { return editing; }
 
 private:
-    friend Multiplayer* SingletonInstance<Multiplayer>();
-    Multiplayer() = default;
 
     void TypeKey(int code);
     // Trims the name, gives it to the options and saves them.

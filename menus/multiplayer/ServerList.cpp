@@ -41,12 +41,7 @@ std::string CopyOfAddress(const char* field)
 
 } // namespace
 
-ServerList* ServerList::Instance()
-{
-    return SingletonInstance<ServerList>();
-}
-
-ServerList::ServerList() = default;
+ServerList::ServerList(const ScreenContext& context) : MenuScreen(context) {}
 ServerList::~ServerList() = default;
 
 void ServerList::Note(const std::string& text)
@@ -405,12 +400,12 @@ void ServerList::ContinueJoin()
         return;
     mission->RequestClient(true);
     if (selected >= 0 && selectedPassword) {
-        application->SetState(EnterPassword::Instance());
+        context.flow.GoTo(ScreenId::EnterPassword);
         return;
     }
     mission->ConnectToServer();
     if (NetworkClient::IsConnected() && application->GetState() == this)
-        application->SetState(WaitingForHost::Instance());
+        context.flow.GoTo(ScreenId::WaitingForHost);
 }
 
 void ServerList::MouseUp(int button, int x, int y, float secondsSincePress)
@@ -513,7 +508,7 @@ void ServerList::KeyDown(int code)
         if (infoShown)
             ShowInfo(false);
         else
-            Application::Instance()->SetState(Multiplayer::Instance());
+            context.flow.GoTo(ScreenId::Multiplayer);
         return;
     }
     ChatBindings(code);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/multiplayer/ClientConfig.h"
 #include "menus/multiplayer/ListedHost.h"
 
@@ -28,7 +28,8 @@ public:
     static constexpr const char* ConfigFile = "client.cfg";
     static constexpr const char* NoMasterServer = "Cannot connect to master server, please try again later";
 
-    static ServerList* Instance();
+    static constexpr ScreenId Id = ScreenId::ServerList;
+    explicit ServerList(const ScreenContext& context);
     ~ServerList() override;
 
     int Enter() override;
@@ -62,8 +63,6 @@ public:
     const ListedHost& GetShownHost(int row) const { return shown[row]; }
 
 private:
-    friend ServerList* SingletonInstance<ServerList>();
-    ServerList();
 
     void CreateWidgets();
     void FillRows();

@@ -33,12 +33,9 @@ std::string Field(const char* text, std::size_t size) { return std::string(text,
 
 } // namespace
 
-WaitingForHost* WaitingForHost::Instance()
-{
-    return SingletonInstance<WaitingForHost>();
-}
-
 WaitingForHost::~WaitingForHost() = default;
+
+WaitingForHost::WaitingForHost(const ScreenContext& context) : MenuScreen(context) {}
 
 void WaitingForHost::ReadSettings(ServerSettings& settings)
 {
@@ -171,7 +168,7 @@ void WaitingForHost::Update()
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     if (!NetworkClient::IsConnected()) {
-        application->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
         application->ShowMessage(10000, "Connection lost while waiting for host to choose game settings");
         LogToEngine("Connection lost while waiting for host to choose game settings");
         return;
@@ -185,7 +182,7 @@ void WaitingForHost::Update()
             std::fclose(file);
             if (enterAtOnce) {
                 PlayerConfig::TakeDefaultLoadout();
-                EnterNetworkMap();
+                EnterNetworkMap(context.flow);
                 return;
             }
             // The server's data files come before its briefing and fit-out, which read them; a
@@ -193,9 +190,9 @@ void WaitingForHost::Update()
             if (!mission->ShowDownloadScreen())
                 return;
             if (settings.gameType == 1)
-                application->SetState(Briefing::Instance());
+                context.flow.GoTo(ScreenId::Briefing);
             else
-                application->SetState(PlayerConfig::Instance());
+                context.flow.GoTo(ScreenId::PlayerConfig);
             return;
         }
         char text[512];
@@ -206,7 +203,7 @@ void WaitingForHost::Update()
         mission->EndSession();
         if (inGame)
             mission->UnloadLevel();
-        application->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text, 10000);
         LogToEngine("%s", text);
         return;
@@ -232,7 +229,7 @@ void WaitingForHost::KeyDown(int code)
         MissionState* mission = MissionState::Instance();
         mission->CancelWait();
         mission->EndSession();
-        Application::Instance()->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
         return;
     }
     ChatBindings(code);

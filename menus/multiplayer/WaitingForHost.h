@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,9 @@ class WaitingForHost : public MenuScreen {
 public:
     static constexpr int RulesLines = 20;
 
-    static WaitingForHost* Instance();
+    static constexpr ScreenId Id = ScreenId::WaitingForHost;
+    explicit WaitingForHost(const ScreenContext& context);
+    ~WaitingForHost() override;
 
     int Enter() override;
     int Leave() override;
@@ -38,9 +40,6 @@ public:
     bool enterAtOnce = false;
 
 private:
-    friend WaitingForHost* SingletonInstance<WaitingForHost>();
-    WaitingForHost() = default;
-    ~WaitingForHost() override;
 
     static void ReadSettings(ServerSettings& settings);
     void ShowRules(bool shown);

@@ -105,12 +105,9 @@ private:
 
 } // namespace
 
-PathEditor* PathEditor::Instance()
-{
-    return SingletonInstance<PathEditor>();
-}
-
 PathEditor::~PathEditor() = default;
+
+PathEditor::PathEditor(const ScreenContext& context) : context(context) {}
 
 int PathEditor::Enter()
 {

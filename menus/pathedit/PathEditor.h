@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 
 #include <memory>
 
@@ -18,7 +18,8 @@ struct Waypoint;
 // patrol, and saves the map's patrol path file.
 class PathEditor : public GameState {
 public:
-    static PathEditor* Instance();
+    static constexpr ScreenId Id = ScreenId::PathEditor;
+    explicit PathEditor(const ScreenContext& context);
     ~PathEditor() override;
 
     int Enter() override;
@@ -47,8 +48,6 @@ public:
     static void TurnSecondAngle(Waypoint& waypoint, float degrees);
 
 private:
-    friend PathEditor* SingletonInstance<PathEditor>();
-    PathEditor() = default;
 
     void Teleport(MissionState& mission);
     void RemoveLastWaypoint(MissionState& mission);
@@ -68,4 +67,5 @@ private:
     bool noGroundHit = false;
     int compassHeight = 0;
     std::unique_ptr<MeshNode> marker;
+    ScreenContext context;
 };

@@ -12,12 +12,7 @@ constexpr const char* buzzerPath = "Sound/buzzer.wav";
 
 } // namespace
 
-Load* Load::Instance()
-{
-    return SingletonInstance<Load>();
-}
-
-Load::Load() : SaveListScreen(Folder, true) {}
+Load::Load(const ScreenContext& context) : SaveListScreen(context, Folder, true) {}
 
 Load::~Load()
 {

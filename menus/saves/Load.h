@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/SaveListScreen.h"
 
 #include <memory>
@@ -14,7 +14,8 @@ class Load : public SaveListScreen {
 public:
     static constexpr const char* Folder = "GameData/Menus/Load/";
 
-    static Load* Instance();
+    static constexpr ScreenId Id = ScreenId::Load;
+    explicit Load(const ScreenContext& context);
     ~Load() override;
 
     int Enter() override;
@@ -27,8 +28,6 @@ public:
     ImageButton* GetDeleteButton() const { return deleteButton; }
 
 private:
-    friend Load* SingletonInstance<Load>();
-    Load();
 
     void LoadAndSay();
     void Free() override;

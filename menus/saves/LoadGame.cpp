@@ -6,15 +6,12 @@
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
-LoadGame* LoadGame::Instance()
-{
-    return SingletonInstance<LoadGame>();
-}
-
 LoadGame::~LoadGame()
 {
     LoadGame::Free();
 }
+
+LoadGame::LoadGame(const ScreenContext& context) : SaveListScreen(context, Folder, false) {}
 
 int LoadGame::Enter()
 {
@@ -41,7 +38,7 @@ void LoadGame::KeyDown(int code)
     if (ChatLineTakesKey(code))
         return;
     if (code == VK_BACK || code == VK_ESCAPE) {
-        Application::Instance()->SetState(MainMenu::Instance());
+        context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN && !panel.GetSelected().empty() && panel.IsSelectedValid()) {
         LoadSelected();
         return;

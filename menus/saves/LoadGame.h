@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/SaveListScreen.h"
 
 // The load screen of the main menu: the saved games newest first with their dates, greyed (and
@@ -10,7 +10,8 @@ class LoadGame : public SaveListScreen {
 public:
     static constexpr const char* Folder = "GameData/Menus/LoadGame/";
 
-    static LoadGame* Instance();
+    static constexpr ScreenId Id = ScreenId::LoadGame;
+    explicit LoadGame(const ScreenContext& context);
     ~LoadGame() override;
 
     int Enter() override;
@@ -23,8 +24,6 @@ public:
     ImageButton* GetDeleteButton() const { return deleteButton; }
 
 private:
-    friend LoadGame* SingletonInstance<LoadGame>();
-    LoadGame() : SaveListScreen(Folder, false) {}
 
     void Free() override;
 

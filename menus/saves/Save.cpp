@@ -6,15 +6,12 @@
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
-Save* Save::Instance()
-{
-    return SingletonInstance<Save>();
-}
-
 Save::~Save()
 {
     Save::Free();
 }
+
+Save::Save(const ScreenContext& context) : SaveListScreen(context, Folder, true) {}
 
 char Save::TypedCharacter(int code, bool shift)
 {

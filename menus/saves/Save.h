@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/Singletons.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/SaveListScreen.h"
 
 #include <string>
@@ -13,7 +13,8 @@ public:
     static constexpr const char* Folder = "GameData/Menus/Save/";
     static constexpr int MaxNameLength = 18;
 
-    static Save* Instance();
+    static constexpr ScreenId Id = ScreenId::Save;
+    explicit Save(const ScreenContext& context);
     ~Save() override;
 
     int Enter() override;
@@ -33,8 +34,6 @@ public:
     ImageButton* GetSaveButton() const { return saveButton; }
 
 private:
-    friend Save* SingletonInstance<Save>();
-    Save() : SaveListScreen(Folder, true) {}
 
     void Free() override;
 

@@ -4,6 +4,7 @@
 
 #include "app/framework/Options.h"
 #include "app/program/InputStartup.h"
+#include "app/program/ScreenTable.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
 #include "media/InputSystem.h"
@@ -163,7 +164,7 @@ TEST_F(ApplicationTest, StateKindFollowsTheCampaignScreensAndIsSavedAsFourBytes)
     application->SetState(MissionState::Instance());
     EXPECT_EQ(application->GetStateKind(), 2);
     EXPECT_FALSE(application->IsInMenu());
-    application->SetState(EscMenu::Instance());
+    application->SetState(ProgramScreens().Get<EscMenu>());
     EXPECT_TRUE(application->IsInMenu());
     application->SetState(nullptr);
     EXPECT_FALSE(application->IsInMenu());

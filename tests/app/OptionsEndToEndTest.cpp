@@ -5,6 +5,7 @@
 // files at start-up and writes them again when it quits from the options screen, so what it
 // writes shows what it read.
 #include "AppFixture.h"
+#include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 
 #include "app/framework/ImageButton.h"
@@ -103,7 +104,7 @@ TEST_F(OptionsEndToEndTest, ASettingChangedOnTheScreenIsKeptAtTheNextStart)
     Options* options = Options::Instance();
     options->LoadConfig();
     ASSERT_EQ(options->GetOption(Options::Difficulty), 1);
-    OptionsScreen* screen = OptionsScreen::Instance();
+    OptionsScreen* screen = ProgramScreens().Get<OptionsScreen>();
     application->Enter();
     application->SetState(screen);
     Turn();
@@ -126,7 +127,7 @@ TEST_F(OptionsEndToEndTest, ASettingChangedOnTheScreenIsKeptAtTheNextStart)
 
     // Escape leaves for the main menu, which saves; then the program shuts down.
     PushKey(SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(application->GetState(), MainMenu::Instance());
+    EXPECT_EQ(application->GetState(), ProgramScreens().Get<MainMenu>());
     application->Leave();
     DestroySingletons();
     program.running = 0;
@@ -184,7 +185,7 @@ TEST(OptionsStartTest, LeavingTheScreenTheCommandLineOpenedEndsTheProgram)
     };
     turn();
     press(SDL_SCANCODE_SPACE); // the movie gives way to a key
-    ASSERT_EQ(application->GetState(), OptionsScreen::Instance());
+    ASSERT_EQ(application->GetState(), ProgramScreens().Get<OptionsScreen>());
     press(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(application->GetQuitFlag());
     EXPECT_EQ(application->GetState(), nullptr);

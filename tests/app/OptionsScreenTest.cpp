@@ -7,6 +7,7 @@
 #include "app/framework/Options.h"
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
+#include "app/program/ScreenTable.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
@@ -72,7 +73,7 @@ protected:
     void Open(GameState* before = nullptr)
     {
         options = Options::Instance();
-        screen = OptionsScreen::Instance();
+        screen = ProgramScreens().Get<OptionsScreen>();
         application->Enter();
         if (before)
             application->SetState(before);
@@ -245,7 +246,7 @@ TEST_F(OptionsScreenTest, TheSoundProviderWrapsAndApplyOpensIt)
 TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStayPut)
 {
     LinkData();
-    Open(EscMenu::Instance());
+    Open(ProgramScreens().Get<EscMenu>());
     MissionState* mission = MissionState::Instance();
     EXPECT_TRUE(mission->controls.paused);
     const struct {
@@ -270,7 +271,7 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     // Escape goes back to the escape menu, which holds the game paused; leaving it, the game
     // goes on.
     screen->KeyDown(VK_ESCAPE);
-    EXPECT_EQ(application->GetState(), EscMenu::Instance());
+    EXPECT_EQ(application->GetState(), ProgramScreens().Get<EscMenu>());
     EXPECT_TRUE(mission->controls.paused);
     application->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), mission);
@@ -387,7 +388,7 @@ TEST_F(OptionsScreenTest, ContinueLeavesForTheMainMenuAndSavesTheOptions)
     options->SetOption(Options::Difficulty, 0);
     ClickOption(Options::Difficulty);
     Click(screen->GetButton(OptionsScreen::ContinueButton));
-    EXPECT_EQ(application->GetState(), MainMenu::Instance());
+    EXPECT_EQ(application->GetState(), ProgramScreens().Get<MainMenu>());
     const std::vector<std::uint8_t> saved = ReadBytes("Bexal.cfg");
     ASSERT_EQ(saved.size(), 193u);
     EXPECT_EQ(saved[4], 1);
@@ -534,7 +535,7 @@ TEST_F(OptionsScreenTest, MissingArtEndsTheProgramWithTheFileName)
         if (entry.path().filename() != "backdrop.tga")
             fs::create_symlink(entry.path(), folder / "GameData/Menus/Options" / entry.path().filename());
     options = Options::Instance();
-    screen = OptionsScreen::Instance();
+    screen = ProgramScreens().Get<OptionsScreen>();
     application->Enter();
     application->SetState(screen);
     EXPECT_TRUE(application->GetQuitFlag());

@@ -1,3 +1,4 @@
+#include "app/program/ScreenTable.h"
 #include "tests/fuzz/ReaderEntries.h"
 
 #include <cstdio>
@@ -46,8 +47,8 @@ struct DemoGame {
         mission = MissionState::Instance();
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", kDemoMission);
-        Briefing::Instance()->startAtOnce = true;
-        Application::Instance()->SetState(Briefing::Instance());
+        ProgramScreens().Get<Briefing>()->startAtOnce = true;
+        Application::Instance()->SetState(ProgramScreens().Get<Briefing>());
         Application::Instance()->Update();
         if (!mission->HasLoadedLevel()) {
             std::fprintf(stderr, "the demo mission %s did not load\n", kDemoMission);

@@ -1,5 +1,6 @@
 // The briefing and debriefing art screens: the crawl, the fading title, and their way through the
 // real program from the user missions to the briefing and from a mission's end to the debriefing.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ImageButton.h"
@@ -100,7 +101,7 @@ protected:
     void ChooseDuskMission()
     {
         ChooseUserMission(1024, 768, "Maps/Dusk/mission.mis");
-        ASSERT_EQ(UserMissions::Instance()->GetSelectedTitle(), "2: Dusk Patrol");
+        ASSERT_EQ(ProgramScreens().Get<UserMissions>()->GetSelectedTitle(), "2: Dusk Patrol");
     }
 
     // The frames of the seconds at the fixture's 30 frames a second.
@@ -118,13 +119,13 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
         bool ok; // OK, else Back
         GameState* (*next)();
     } cases[] = {
-        {"OK", true, [] { return static_cast<GameState*>(Briefing::Instance()); }},
-        {"Back", false, [] { return static_cast<GameState*>(MainMenu::Instance()); }},
+        {"OK", true, [] { return static_cast<GameState*>(ProgramScreens().Get<Briefing>()); }},
+        {"Back", false, [] { return static_cast<GameState*>(ProgramScreens().Get<MainMenu>()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChooseDuskMission();
-        BriefingArt* art = BriefingArt::Instance();
+        BriefingArt* art = ProgramScreens().Get<BriefingArt>();
         ASSERT_EQ(application->GetState(), art);
         EXPECT_TRUE(application->IsInMenu());
         EXPECT_NE(art->GetPicture(), nullptr);
@@ -156,7 +157,7 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
 TEST_F(ArtScreens, TheTitleFadesOutAfterFiveSecondsAndStaysGone)
 {
     ChooseDuskMission();
-    BriefingArt* art = BriefingArt::Instance();
+    BriefingArt* art = ProgramScreens().Get<BriefingArt>();
     ASSERT_EQ(application->GetState(), art);
     Run(4.5f);
     EXPECT_TRUE(art->IsTitleShown());
@@ -191,11 +192,11 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChooseDuskMission();
-        ASSERT_EQ(application->GetState(), BriefingArt::Instance());
+        ASSERT_EQ(application->GetState(), ProgramScreens().Get<BriefingArt>());
         MissionState* mission = MissionState::Instance();
         mission->SetMissionResult(c.result);
-        application->SetState(Debrief::Instance());
-        DebriefArt* art = DebriefArt::Instance();
+        application->SetState(ProgramScreens().Get<Debrief>());
+        DebriefArt* art = ProgramScreens().Get<DebriefArt>();
         ASSERT_EQ(application->GetState(), art);
         const auto& texts = mission->level.definition.briefingTexts;
         std::string crawled;
@@ -204,8 +205,8 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
         EXPECT_EQ(crawled, texts[c.text]);
         Turn();
         PushClick(art->GetOkButton());
-        EXPECT_EQ(application->GetState(), Debrief::Instance());
-        EXPECT_NE(Debrief::Instance()->GetContinueButton(), nullptr);
+        EXPECT_EQ(application->GetState(), ProgramScreens().Get<Debrief>());
+        EXPECT_NE(ProgramScreens().Get<Debrief>()->GetContinueButton(), nullptr);
         TearDown();
     }
 }
@@ -233,8 +234,8 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
                 pixels.push_back(BackBufferPixel(x, y));
         return pixels;
     };
-    Debrief* debrief = Debrief::Instance();
-    Briefing* briefing = Briefing::Instance();
+    Debrief* debrief = ProgramScreens().Get<Debrief>();
+    Briefing* briefing = ProgramScreens().Get<Briefing>();
     // Each screen with what brings it up from the one before: the debriefing shows its art first.
     const struct {
         const char* name;
@@ -242,9 +243,9 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
         GameState* set;
         bool won;
     } cases[] = {
-        {"briefing art", BriefingArt::Instance(), nullptr, false},
+        {"briefing art", ProgramScreens().Get<BriefingArt>(), nullptr, false},
         {"briefing", briefing, briefing, false},
-        {"debriefing art", DebriefArt::Instance(), debrief, true},
+        {"debriefing art", ProgramScreens().Get<DebriefArt>(), debrief, true},
         {"debriefing", debrief, debrief, false},
     };
     for (const auto& c : cases) {

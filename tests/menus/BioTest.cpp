@@ -1,3 +1,4 @@
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "engine/core/q3DError.h"
@@ -84,7 +85,7 @@ TEST_F(BioFile, AFullFileLoadsAndALongerOneIsRefused)
     }
 
     // The demo biography on its screen; Backspace goes back to the campaign.
-    Bio* bio = Bio::Instance();
+    Bio* bio = ProgramScreens().Get<Bio>();
     bio->number = 1;
     application->SetState(bio);
     Turn();

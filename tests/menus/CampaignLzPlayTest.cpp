@@ -4,6 +4,7 @@
 // met on the way shot down. The objective on the way is passed by with I (the farm's own test
 // fights it out). Nothing decides a mission but the play: no cheat word, no result, health or
 // position set by the test.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignRoute.h"
 #include "tests/mission/ScriptedPlay.h"
 
@@ -49,7 +50,7 @@ protected:
     // the objective are passed by with I.
     void TravelToAMission(bool battles)
     {
-        CampaignScreen* screen = CampaignScreen::Instance();
+        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
         for (int leg = 0; leg < 40 && program.State() != Mission(); ++leg) {
             ASSERT_EQ(program.State(), screen) << "leg " << leg;
             if (Campaign().screen.travelMode != CampaignModel::Fast) {
@@ -210,10 +211,10 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
     // Escape leaves for the debriefing, whose Return goes back to the campaign.
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(program.State() == CampaignScreen::Instance() || program.State() == CampaignDebriefing::Instance() ||
-                program.State() == PlanningScreen::Instance());
+    EXPECT_TRUE(program.State() == ProgramScreens().Get<CampaignScreen>() || program.State() == ProgramScreens().Get<CampaignDebriefing>() ||
+                program.State() == ProgramScreens().Get<PlanningScreen>());
 }
 
 // The first patrol met on the way fought out on its battle map: every enemy on the field sought
@@ -236,9 +237,9 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
 
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(program.State(), CampaignScreen::Instance());
+    EXPECT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // window procedure: what the briefing says aloud, what the campaign screen's events sound like,
 // what the portraits and the squad panel show, and a campaign's own missions among the user
 // missions. Pixels are read back from the back buffer, sound from the loopback output.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ScrollBar.h"
@@ -37,20 +38,20 @@ protected:
     {
         Start(width, height);
         OpenSound(Rate);
-        MainMenu* menu = MainMenu::Instance();
+        MainMenu* menu = ProgramScreens().Get<MainMenu>();
         application->SetState(menu);
         Turn();
         PushKey(SDL_SCANCODE_RETURN);
-        for (int i = 0; i < 3 && application->GetState() != Briefing::Instance(); ++i)
+        for (int i = 0; i < 3 && application->GetState() != ProgramScreens().Get<Briefing>(); ++i)
             PushKey(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(application->GetState(), Briefing::Instance());
+        ASSERT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
         application->StopMusic();
     }
 
     // The campaign screen over the running campaign, quiet.
     CampaignScreen* OpenCampaignScreen()
     {
-        CampaignScreen* screen = CampaignScreen::Instance();
+        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
         application->SetState(screen);
         EXPECT_EQ(application->GetState(), screen);
         application->StopMusic();
@@ -84,7 +85,7 @@ protected:
 TEST_F(CampaignMenus, TheBriefingSpeaksTheCampaignAndItsShortTextScrollsFromTheTop)
 {
     StartCampaign(1024, 768);
-    Briefing* briefing = Briefing::Instance();
+    Briefing* briefing = ProgramScreens().Get<Briefing>();
     ASSERT_TRUE(briefing->IsCampaignBriefing());
     EXPECT_EQ(briefing->GetVoiceOver(), "Sound/Briefings/Campaign1.ogg");
     Turn();
@@ -190,7 +191,7 @@ TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
     // The roster's portraits: a face without writing on it; the chosen soldier's short biography
     // scrolls from the top.
     PushClick(screen->GetSwapButton(0));
-    RosterSelection* roster = RosterSelection::Instance();
+    RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
     ASSERT_EQ(application->GetState(), roster);
     Turn();
     for (int slot = 0; slot < RosterSelection::PortraitSlots; ++slot) {
@@ -221,7 +222,7 @@ TEST_F(CampaignMenus, TheBiographyShowsItsSkillsAndTextReadablyOnItsPaper)
     int itemX = 0, itemY = 0, itemWidth = 0, itemHeight = 0;
     screen->ItemRect(0, 1, &itemX, &itemY, &itemWidth, &itemHeight);
     PushClickAt(itemX - 40, itemY);
-    Bio* bio = Bio::Instance();
+    Bio* bio = ProgramScreens().Get<Bio>();
     ASSERT_EQ(application->GetState(), bio);
     Turn();
     const int x0 = bio->X0(), y0 = bio->Y0();
@@ -246,7 +247,7 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
     StartCampaign(1024, 768);
     CampaignScreen* screen = OpenCampaignScreen();
     PushClick(screen->GetEquipButton(0));
-    PlayerConfig* config = PlayerConfig::Instance();
+    PlayerConfig* config = ProgramScreens().Get<PlayerConfig>();
     ASSERT_EQ(application->GetState(), config);
     ASSERT_TRUE(config->IsCampaignMode());
     Turn();
@@ -274,7 +275,7 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
 TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
 {
     ChooseUserMission(800, 600, "Maps/Campaign1/Objective.mis");
-    UserMissions* missions = UserMissions::Instance();
+    UserMissions* missions = ProgramScreens().Get<UserMissions>();
     const auto& entries = missions->GetEntries();
     int found = 0;
     for (const auto& entry : entries)
@@ -287,8 +288,8 @@ TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
     // Campaigns not reached yet keep their missions hidden too.
     for (const auto& entry : entries)
         EXPECT_EQ(entry.path.find("Campaign2"), std::string::npos) << entry.path;
-    ASSERT_EQ(application->GetState(), Briefing::Instance());
-    EXPECT_FALSE(Briefing::Instance()->IsCampaignBriefing());
+    ASSERT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+    EXPECT_FALSE(ProgramScreens().Get<Briefing>()->IsCampaignBriefing());
     EXPECT_STREQ(MissionState::Instance()->level.definition.title, "The Farm");
     PushKey(SDL_SCANCODE_RETURN);
     EXPECT_EQ(application->GetState(), MissionState::Instance());

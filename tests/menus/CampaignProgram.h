@@ -7,6 +7,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
+#include "app/program/ScreenTable.h"
 #include "engine/core/RandomMT.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/ShowImageState.h"
@@ -150,7 +151,7 @@ public:
     // Through the opening movie to the main menu; false when it does not come.
     bool ReachMainMenu()
     {
-        MainMenu* menu = MainMenu::Instance();
+        MainMenu* menu = ProgramScreens().Get<MainMenu>();
         return RunUntil(
             [&] {
                 if (State() == menu)
@@ -165,14 +166,14 @@ public:
     // to its planning map; false at the first screen that is not the next one.
     bool BeginCampaign()
     {
-        if (!ReachMainMenu() || !ClickWidget(MainMenu::Instance()->GetButton(MainMenu::NewCampaignButton)) ||
-            State() != ShowImageState::Instance())
+        if (!ReachMainMenu() || !ClickWidget(ProgramScreens().Get<MainMenu>()->GetButton(MainMenu::NewCampaignButton)) ||
+            State() != ProgramScreens().Get<ShowImageState>())
             return false;
         Key(SDL_SCANCODE_RETURN);
-        if (State() != Briefing::Instance())
+        if (State() != ProgramScreens().Get<Briefing>())
             return false;
         Key(SDL_SCANCODE_RETURN);
-        return State() == PlanningScreen::Instance();
+        return State() == ProgramScreens().Get<PlanningScreen>();
     }
 
     programrun::RunFolder folder{true};

@@ -1,6 +1,7 @@
 // The campaign screen's Swap and Equip buttons: away from a re-equip point they take the click and
 // refuse it aloud (the screen's text and its buzzer, heard on the loopback output); at the origin
 // the hint that names them stays on the campaign screen and off the screens they open.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "menus/campaign/CampaignAccess.h"
@@ -25,15 +26,15 @@ protected:
     {
         Start(1024, 768);
         OpenSound(Rate);
-        MainMenu* menu = MainMenu::Instance();
+        MainMenu* menu = ProgramScreens().Get<MainMenu>();
         application->SetState(menu);
         Turn();
         PushKey(SDL_SCANCODE_RETURN);
-        Briefing* briefing = Briefing::Instance();
+        Briefing* briefing = ProgramScreens().Get<Briefing>();
         for (int i = 0; i < 3 && application->GetState() != briefing; ++i)
             PushKey(SDL_SCANCODE_RETURN);
         EXPECT_EQ(application->GetState(), briefing);
-        CampaignScreen* screen = CampaignScreen::Instance();
+        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
         application->SetState(screen);
         EXPECT_EQ(application->GetState(), screen);
         application->StopMusic();

@@ -1,6 +1,7 @@
 #pragma once
 // What the campaign's play tests share: the route each of them plans on the planning map, and the
 // enemies still standing on a mission's field.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
 #include "tests/mission/ScriptedPlay.h"
 
@@ -22,7 +23,7 @@ inline float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x -
 // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
 inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
 {
-    PlanningScreen* planning = PlanningScreen::Instance();
+    PlanningScreen* planning = ProgramScreens().Get<PlanningScreen>();
     ASSERT_EQ(program.State(), planning);
     const PlanningMapView& view = planning->GetView();
     const CampaignPlan& plan = campaign.GetPlan();
@@ -45,7 +46,7 @@ inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
     click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
     ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
     ASSERT_TRUE(program.ClickWidget(planning->GetConfirmButton()));
-    ASSERT_EQ(program.State(), CampaignScreen::Instance());
+    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
 }
 
 // The roster place of the squad member in the field: the n-th record of the squad fit to fight,

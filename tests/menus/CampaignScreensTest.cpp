@@ -1,5 +1,6 @@
 // The campaign's screens on the real application with the demo data: the debriefing's reveal,
 // the training screen's places and the fit-out's refusals.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "campaign/medals/MedalTable.h"
@@ -34,7 +35,7 @@ TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
     campaign.AddStat(CampaignScore::MissionsCompleted, 1.0f);
     campaign.AddStat(CampaignScore::EnemiesKilled, 3.0f);
     ASSERT_EQ(campaign.CountNonZeroCounters(), 2);
-    CampaignDebriefing* debriefing = CampaignDebriefing::Instance();
+    CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
     application->SetState(debriefing);
     ASSERT_EQ(application->GetState(), debriefing);
     EXPECT_EQ(debriefing->GetStep(), 0);
@@ -66,14 +67,14 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
         soldier.morale = 8.0f;
     }
     campaign.GetSoldier(1).skills[SoldierRecord::Medicine] = 0.9f;
-    RosterTraining* training = RosterTraining::Instance();
+    RosterTraining* training = ProgramScreens().Get<RosterTraining>();
     training->ClearPlaces();
     application->SetState(training);
     ASSERT_EQ(application->GetState(), training);
     Turn();
     // An empty place asks the roster for a soldier, which comes back into the place.
     PushClick(training->GetPlaceCell(0));
-    RosterSelection* roster = RosterSelection::Instance();
+    RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
     ASSERT_EQ(application->GetState(), roster);
     EXPECT_EQ(roster->GetSoldier(), nullptr);
     EXPECT_EQ(roster->GetDismissButton(), nullptr) << "no dismissal from the training screen";
@@ -103,7 +104,7 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
 
     const float before = campaign.GetSoldier(1).skills[skill];
     PushClick(training->GetConfirmButton());
-    EXPECT_EQ(application->GetState(), Briefing::Instance());
+    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
     EXPECT_GT(campaign.GetSoldier(1).skills[skill], before);
     EXPECT_FLOAT_EQ(campaign.GetSoldier(1).morale, 6.0f) << "a trainee loses a quarter of its morale";
     EXPECT_EQ(campaign.GetSoldier(1).status, SoldierRecord::Ready);

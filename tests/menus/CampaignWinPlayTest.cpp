@@ -4,6 +4,7 @@
 // squad walked to the pick-up beacon). Nothing decides a mission but the play: no cheat word, no
 // result and no health set by the test. The script reads where everybody stands to choose its
 // next key, as a player looks.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignRoute.h"
 #include "tests/mission/ScriptedPlay.h"
 
@@ -62,11 +63,11 @@ protected:
     // debriefing, or until the stop condition holds between two legs.
     void Travel(const std::function<bool()>& stop = {})
     {
-        CampaignScreen* screen = CampaignScreen::Instance();
-        for (int leg = 0; leg < 40 && program.State() != CampaignDebriefing::Instance(); ++leg) {
+        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        for (int leg = 0; leg < 40 && program.State() != ProgramScreens().Get<CampaignDebriefing>(); ++leg) {
             if (stop && stop())
                 return;
-            if (program.State() == PlanningScreen::Instance()) {
+            if (program.State() == ProgramScreens().Get<PlanningScreen>()) {
                 PlanRoute();
                 continue;
             }
@@ -325,7 +326,7 @@ protected:
         ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << file << ": " << Where();
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_TRUE(program.RunUntil([&] { return program.State() == Debrief::Instance(); }, 10 * Seconds));
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
         program.Key(SDL_SCANCODE_RETURN);
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
@@ -420,7 +421,7 @@ TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
     EXPECT_EQ(played[0], "Maps/Campaign1/Objective.mis");
     ASSERT_EQ(timesOfDay.size(), 1u);
     EXPECT_EQ(timesOfDay[0], 1) << "the farm is played at night with this seed";
-    EXPECT_TRUE(program.State() == CampaignScreen::Instance() || program.State() == PlanningScreen::Instance());
+    EXPECT_TRUE(program.State() == ProgramScreens().Get<CampaignScreen>() || program.State() == ProgramScreens().Get<PlanningScreen>());
     bool done = false;
     for (const ::MapPoint& event : Campaign().GetPlan().GetEvents())
         done = done || event.type == ::MapPoint::CompletedObjective;

@@ -1,6 +1,7 @@
 // A client whose host never sends the map's files gives up and goes back to the menus: a level that
 // had switched a full-screen display to its own mode leaves the menus their 800 x 600, not drawn
 // small inside the level's larger back buffer.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 #include "tests/mission/QuietNetwork.h"
 
@@ -30,7 +31,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     Start(800, 600);
     application->SetWindowed(false);
     MissionState* mission = MissionState::Instance();
-    MainMenu* menu = MainMenu::Instance();
+    MainMenu* menu = ProgramScreens().Get<MainMenu>();
     mission->returnToMainMenu = [this, menu] { application->SetState(menu); };
     MissionNetwork* real = mission->GetNetwork();
     SilentHost silent;

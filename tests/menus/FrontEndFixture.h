@@ -7,6 +7,7 @@
 #include "app/framework/Options.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
+#include "app/program/ScreenTable.h"
 #include "engine/core/RandomMT.h"
 #include "media/SoundSystem.h"
 #include "menus/front/MainMenu.h"
@@ -60,11 +61,11 @@ public:
     void ChooseUserMission(int width, int height, const std::string& path)
     {
         Start(width, height);
-        MainMenu* menu = MainMenu::Instance();
+        MainMenu* menu = ProgramScreens().Get<MainMenu>();
         application->SetState(menu);
         Turn();
         PushClick(menu->GetButton(MainMenu::SingleMissionButton));
-        UserMissions* missions = UserMissions::Instance();
+        UserMissions* missions = ProgramScreens().Get<UserMissions>();
         ASSERT_EQ(application->GetState(), missions);
         const auto& entries = missions->GetEntries();
         for (std::size_t i = 0; i < entries.size(); ++i)

@@ -1,3 +1,4 @@
+#include "app/program/ScreenTable.h"
 #include "tests/app/AppFixture.h"
 
 #include "menus/front/HighScores.h"
@@ -17,7 +18,7 @@ protected:
     {
         AppTest::SetUp();
         std::filesystem::create_directories("Saves");
-        scores = HighScores::Instance();
+        scores = ProgramScreens().Get<HighScores>();
         scores->clock = [] { return Now; };
         scores->SetCampaigns({"Beta", "Alpha"});
     }

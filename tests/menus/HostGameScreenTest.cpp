@@ -2,6 +2,7 @@
 // rules and the maps, the settings the server publishes follow every click, Continue starts the
 // game, and "host.cfg" keeps the choices (read once a run, so that coming back keeps what was
 // chosen since).
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
 
 #include "app/framework/ImageButton.h"
@@ -40,7 +41,7 @@ protected:
     void Start(const char* switches = Switches)
     {
         ASSERT_TRUE(program.Start(switches)) << programrun::ReadFile("q3D.log");
-        host = HostGame::Instance();
+        host = ProgramScreens().Get<HostGame>();
         ASSERT_EQ(program.State(), host);
     }
 
@@ -160,7 +161,7 @@ TEST_F(HostGameScreenTest, RulesAndMapsChosenByMouseAndKeysThenContinue)
 
     // Continue: the server runs the first map; a cooperative game goes to the briefing.
     ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Continue)));
-    EXPECT_EQ(program.State(), Briefing::Instance());
+    EXPECT_EQ(program.State(), ProgramScreens().Get<Briefing>());
     EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
     EXPECT_TRUE(NetworkServer::IsActive());
     EXPECT_EQ(std::string(Published().mapPath), first.path.substr(0, 69));
@@ -184,14 +185,14 @@ TEST_F(HostGameScreenTest, DeathmatchMapFromTheDmListStartsThroughPlayerConfigur
     AddMap("Test Arena");
     ASSERT_EQ(host->GetPlaylistCount(), 1);
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(program.State(), PlayerConfig::Instance());
+    EXPECT_EQ(program.State(), ProgramScreens().Get<PlayerConfig>());
     EXPECT_EQ(std::string(program.mission->session.missionFile), "Maps/Arena/arena.mpb");
     EXPECT_EQ(Published().gameType, 0);
     // The player fits out as for a single mission: the soldier models to choose from, and the
     // default loadout in the slots.
     EXPECT_GT(CampaignState::Instance()->GetModel().GetModelCount(), 0);
     EXPECT_GE(CampaignState::Instance()->GetModel().FindModelExact("us01"), 0);
-    EXPECT_STRNE(PlayerConfig::Instance()->GetSoldier().itemNames[1], "");
+    EXPECT_STRNE(ProgramScreens().Get<PlayerConfig>()->GetSoldier().itemNames[1], "");
 }
 
 // The host's own player fits out for the game type the host chose: a cooperative game offers the
@@ -217,12 +218,12 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
         ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::IsLoadoutRestricted(false) == (c.gameType == 1); }, 100));
         EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(true)) << "a campaign is always restricted";
 
-        program.application->SetState(PlayerConfig::Instance());
-        ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::Instance()->GetGridItem(0, 0) != nullptr; }, 20));
+        program.application->SetState(ProgramScreens().Get<PlayerConfig>());
+        ASSERT_TRUE(program.RunUntil([&] { return ProgramScreens().Get<PlayerConfig>()->GetGridItem(0, 0) != nullptr; }, 20));
         std::vector<std::string> grid;
         for (int row = 0; row < PlayerConfig::GridRows; ++row)
             for (int column = 0; column < PlayerConfig::GridColumns; ++column)
-                if (const ItemDefinition* item = PlayerConfig::Instance()->GetGridItem(column, row))
+                if (const ItemDefinition* item = ProgramScreens().Get<PlayerConfig>()->GetGridItem(column, row))
                     grid.push_back(item->name);
         for (const std::string& name : c.offered)
             EXPECT_NE(std::find(grid.begin(), grid.end(), name), grid.end()) << name << " is not offered";
@@ -312,7 +313,7 @@ TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
     EXPECT_STREQ(Published().serverName, "");
 
     ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::GamesPerMap)));
-    program.application->SetState(MainMenu::Instance());
+    program.application->SetState(ProgramScreens().Get<MainMenu>());
     ASSERT_TRUE(SaveHostConfig("host.cfg", HostConfig()));
     program.application->SetState(host);
     EXPECT_EQ(host->GetGameType(), 1);
@@ -339,7 +340,7 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
 {
     Start();
     ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::SelectWeaponsButton)));
-    SelectWeapons* weapons = SelectWeapons::Instance();
+    SelectWeapons* weapons = ProgramScreens().Get<SelectWeapons>();
     ASSERT_EQ(program.State(), weapons);
     const AllowedItems& items = host->GetConfig().items;
     ASSERT_GT(items.Count(), 1u);
@@ -358,7 +359,7 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
     ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
     EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
 
-    program.application->SetState(MainMenu::Instance());
+    program.application->SetState(ProgramScreens().Get<MainMenu>());
     HostConfig written;
     std::vector<std::string> notes;
     ASSERT_TRUE(LoadHostConfig("host.cfg", written, notes));

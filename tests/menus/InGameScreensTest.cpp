@@ -2,6 +2,7 @@
 // mission has no Save button, and a mission that fails while the menu is open refuses to save with
 // the notice; the objectives screen reads on a pale sky, lies over a darkened game under the
 // menu, and the open overhead map no longer covers its text.
+#include "app/program/ScreenTable.h"
 #include "tests/mission/DemoProgramFixture.h"
 #include "tests/support/FramePixels.h"
 
@@ -79,7 +80,7 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
     play.Turn();
     ASSERT_EQ(MissionState::Instance()->UpdateObjectives(), MissionState::Lost);
     Tap(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = EscMenu::Instance();
+    EscMenu* menu = ProgramScreens().Get<EscMenu>();
     ASSERT_EQ(Application::Instance()->GetState(), menu);
     const struct {
         int button;
@@ -104,7 +105,7 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
 TEST_F(InGameScreensTest, AMissionFailedWhileTheMenuIsOpenRefusesToSaveWithTheNotice)
 {
     Tap(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = EscMenu::Instance();
+    EscMenu* menu = ProgramScreens().Get<EscMenu>();
     ASSERT_EQ(Application::Instance()->GetState(), menu);
     ASSERT_NE(menu->GetButton(EscMenu::SaveButton), nullptr);
     DefeatSquad();
@@ -174,7 +175,7 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
     const double paused = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     mission->controls.paused = false;
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), EscMenu::Instance());
+    ASSERT_EQ(Application::Instance()->GetState(), ProgramScreens().Get<EscMenu>());
     play.Turn();
     const double shaded = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     EXPECT_GT(paused, 40.0);

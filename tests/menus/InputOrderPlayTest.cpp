@@ -1,4 +1,5 @@
 // A frame of the real program that takes a click, the side buttons, the wheel and keys at once.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
 
 #include "app/framework/KeyStates.h"
@@ -67,7 +68,7 @@ TEST_F(InputOrderPlayTest, ASlowFrameHandsOnClicksSideButtonsTheWheelAndKeysInOr
     scriptedinput::PushKey(window, SDL_SCANCODE_A, true);
     scriptedinput::PushKey(window, SDL_SCANCODE_A, false);
     program.Turn();
-    program.application->SetState(MainMenu::Instance());
+    program.application->SetState(ProgramScreens().Get<MainMenu>());
     EXPECT_EQ(screen.events, (std::vector<std::string>{"press 0 held", "release 0", "key 49", "press 3 held", "release 3",
                                                        "press 4 held", "release 4", "wheel down", "key 65"}));
     EXPECT_FALSE(Quit());

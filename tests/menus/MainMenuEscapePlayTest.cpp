@@ -1,5 +1,6 @@
 // The Esc a player presses to skip the opening movie, in the real program: it does not end the
 // program on the main menu that follows, while Esc later, and Exit at any time, still do.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
 
 #include "menus/front/MainMenu.h"
@@ -24,7 +25,7 @@ protected:
 TEST_F(MainMenuEscapePlayTest, AnEscMeantForTheOpeningMovieDoesNotEndTheProgram)
 {
     // No key while the movie plays.
-    MainMenu* menu = MainMenu::Instance();
+    MainMenu* menu = ProgramScreens().Get<MainMenu>();
     ASSERT_TRUE(program.RunUntilWithin([&] { return program.State() == menu; }, 120.0));
     program.Key(SDL_SCANCODE_ESCAPE);
     program.Key(SDL_SCANCODE_BACKSPACE);
@@ -44,7 +45,7 @@ TEST_F(MainMenuEscapePlayTest, EscSkipsTheMovieAndTheNextEscLeavesTheMenuStandin
     ASSERT_TRUE(program.ReachMainMenu());
     program.Key(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(Quit());
-    MainMenu* menu = MainMenu::Instance();
+    MainMenu* menu = ProgramScreens().Get<MainMenu>();
     ASSERT_EQ(program.State(), menu);
     ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::ExitButton)));
     EXPECT_TRUE(Quit());

@@ -3,6 +3,7 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/Options.h"
 #include "app/framework/OptionsTables.h"
+#include "app/program/ScreenTable.h"
 #include "engine/core/q3DError.h"
 #include "menus/common/MenuScreen.h"
 #include "mission/input/ChatLine.h"
@@ -19,7 +20,10 @@ constexpr std::uint32_t Olive = 0x405020;
 // A screen using the shared pattern: a backdrop, an accept and a back button.
 class TryScreen : public MenuScreen {
 public:
-    explicit TryScreen(std::string backdropPath) : backdropPath(std::move(backdropPath)) {}
+    explicit TryScreen(std::string backdropPath)
+        : MenuScreen(ProgramScreens().Context()), backdropPath(std::move(backdropPath))
+    {
+    }
 
     int Enter() override
     {

@@ -4,6 +4,7 @@
 // in the same folder. Each frame lasts 1/30 s of game time.
 #include <gtest/gtest.h>
 
+#include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
@@ -117,7 +118,7 @@ protected:
     {
         Start("-win -w 400 -h 300 -nosound -pathedit -map Maps/Demo/area.mpb");
         Turn();
-        editor = PathEditor::Instance();
+        editor = ProgramScreens().Get<PathEditor>();
         ASSERT_EQ(Application::Instance()->GetState(), editor) << programrun::ReadFile("q3D.log");
         ASSERT_TRUE(mission->IsLevelLoaded()) << programrun::ReadFile("q3D.log");
         ASSERT_NE(mission->roster.controlledCharacter, nullptr) << programrun::ReadFile("q3D.log");
@@ -509,7 +510,7 @@ TEST_F(PathEditorTest, OnTheMissionFileTabPicksTheCharacterComeToAndNoOutcomeEnd
 {
     Start("-win -w 400 -h 300 -nosound -pathedit -map Maps/Demo/Demo.mis");
     Turn();
-    editor = PathEditor::Instance();
+    editor = ProgramScreens().Get<PathEditor>();
     ASSERT_EQ(Application::Instance()->GetState(), editor) << programrun::ReadFile("q3D.log");
     ASSERT_TRUE(mission->IsLevelLoaded()) << programrun::ReadFile("q3D.log");
     EXPECT_STREQ(mission->level.mapPath, "Maps/Demo/area.mpb");

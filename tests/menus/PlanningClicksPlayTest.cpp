@@ -1,4 +1,5 @@
 // Right and left clicks on the campaign's planning map in the real program.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
 
 #include "menus/campaign/CampaignAccess.h"
@@ -24,7 +25,7 @@ protected:
 TEST_F(PlanningClicksPlayTest, ARightClickDeletionLeavesTheNextLeftClickItsWaypoint)
 {
     ASSERT_TRUE(program.BeginCampaign());
-    const PlanningMapView& view = PlanningScreen::Instance()->GetView();
+    const PlanningMapView& view = ProgramScreens().Get<PlanningScreen>()->GetView();
     const CampaignPlan& plan = CurrentCampaign().GetPlan();
     SDL_Window* window = program.window->GetSdlWindow();
     // Open ground of the demo map, clear of its landing zones and objective.
@@ -70,7 +71,7 @@ TEST_F(PlanningClicksPlayTest, ARightClickDeletionLeavesTheNextLeftClickItsWaypo
     program.Turn();
     ASSERT_EQ(plan.GetRoute().size(), 2u);
     EXPECT_TRUE(lastIsAt(bx, by));
-    EXPECT_EQ(program.State(), PlanningScreen::Instance());
+    EXPECT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The saved-game list of the load and save screens, read from files the test writes: the order
 // by the time in each file's header, the greying of saves of another format or unreadable, the
 // multiplayer companions left out, the bound on the count, and whole names for load and delete.
+#include "app/program/ScreenTable.h"
 #include "menus/flow/SaveList.h"
 #include "menus/flow/SaveListPanel.h"
 #include "menus/front/MainMenu.h"
@@ -187,7 +188,7 @@ namespace {
 
 TEST_F(SaveListTest, TheSaveNameTakesEighteenCharactersAndBackspaceTakesTheLast)
 {
-    Save* save = Save::Instance();
+    Save* save = ProgramScreens().Get<Save>();
     save->SetName("");
     for (int i = 0; i < 19; ++i)
         save->KeyDown(i % 2 ? '7' : 'Q');

@@ -1,3 +1,4 @@
+#include "app/program/ScreenTable.h"
 #include "tests/menus/ScreenFixture.h"
 
 #include "media/AVIPlayer.h"
@@ -31,7 +32,7 @@ protected:
         settings.width = 32;
         settings.height = 16;
         moviefixtures::WriteMovie("Movies/second.avi", settings, 3);
-        movie = ShowMovieState::Instance();
+        movie = ProgramScreens().Get<ShowMovieState>();
     }
 
     void Show(const char* path, const char* second = "")

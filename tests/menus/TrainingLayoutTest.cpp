@@ -1,5 +1,6 @@
 // The training screen's note stands under its places, inside the menus' frame, at the menus' own
 // size and in a larger window that centres them.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "engine/font/BitmapFont.h"
@@ -38,7 +39,7 @@ TEST_F(TrainingLayout, TheNoteLiesClearOfThePlacesAndButtonsInsideTheFrame)
         SCOPED_TRACE(c.width);
         Start(c.width, c.height);
         CurrentCampaign().ClearRoster();
-        RosterTraining* training = RosterTraining::Instance();
+        RosterTraining* training = ProgramScreens().Get<RosterTraining>();
         training->ClearPlaces();
         application->SetState(training);
         ASSERT_EQ(application->GetState(), training);

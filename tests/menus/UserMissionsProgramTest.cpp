@@ -1,5 +1,6 @@
 // A user mission started through the real program's menus: the time and weather set on the
 // User Missions screen are the light and weather the mission starts in.
+#include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
 
 #include "app/framework/ImageButton.h"
@@ -36,9 +37,9 @@ TEST(UserMissionsProgramTest, TheMissionStartsWithTheScreensTimeAndWeather)
         CampaignProgram program;
         ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound -nodinput")) << programrun::ReadFile("q3D.log");
         ASSERT_TRUE(program.ReachMainMenu());
-        MainMenu* menu = MainMenu::Instance();
+        MainMenu* menu = ProgramScreens().Get<MainMenu>();
         ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::SingleMissionButton)));
-        UserMissions* missions = UserMissions::Instance();
+        UserMissions* missions = ProgramScreens().Get<UserMissions>();
         ASSERT_EQ(program.State(), missions);
         for (int i = 0; i < c.timeClicks; ++i)
             ASSERT_TRUE(program.ClickWidget(missions->GetTimeLabel()));
@@ -52,7 +53,7 @@ TEST(UserMissionsProgramTest, TheMissionStartsWithTheScreensTimeAndWeather)
                 missions->Select(int(i));
         ASSERT_GE(missions->GetSelectedIndex(), 0);
         program.Key(SDL_SCANCODE_RETURN);
-        Briefing* briefing = Briefing::Instance();
+        Briefing* briefing = ProgramScreens().Get<Briefing>();
         ASSERT_TRUE(program.RunUntil([&] { return program.State() == briefing; }, 300));
         ASSERT_TRUE(program.ClickWidget(briefing->GetContinueButton()));
         MissionState* mission = MissionState::Instance();

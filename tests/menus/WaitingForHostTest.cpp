@@ -2,6 +2,7 @@
 // server's row on the backdrop's bar, the whole centred message on its plate, and the rules of a
 // host that has not said which maps it plays.
 #include "app/framework/TextLabel.h"
+#include "app/program/ScreenTable.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/multiplayer/ServerInfoDisplay.h"
 #include "menus/multiplayer/WaitingForHost.h"
@@ -10,7 +11,7 @@
 TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowAndMessageAndSaysTheMapsAreUnknown)
 {
     Start(1024, 768);
-    WaitingForHost* screen = WaitingForHost::Instance();
+    WaitingForHost* screen = ProgramScreens().Get<WaitingForHost>();
     application->SetState(screen);
     application->Draw();
     const int x0 = (1024 - 800) / 2, y0 = (768 - 600) / 2;

@@ -4,6 +4,7 @@
 // the exit zone in the west, where the whole squad comes home alive: a careful player wins without
 // losing a man. Escape then leads to the won debriefing. Only keys and the mouse
 // play; the script reads where everybody stands to choose its next key, as a player looks.
+#include "app/program/ScreenTable.h"
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "characters/body/Character.h"
@@ -234,7 +235,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     // The outcome shows; Escape then leads to the won debriefing.
     play.Turn(30 * 6);
     play.Tap(SDL_SCANCODE_ESCAPE);
-    Debrief* debrief = Debrief::Instance();
+    Debrief* debrief = ProgramScreens().Get<Debrief>();
     ASSERT_EQ(Application::Instance()->GetState(), debrief);
     ASSERT_FALSE(debrief->GetOutcomeLines().empty());
     EXPECT_EQ(debrief->GetOutcomeLines()[0].rfind("The valley is scouted", 0), 0u) << debrief->GetOutcomeLines()[0];

@@ -3,6 +3,7 @@
 // The in-game state on the real renderer library, headless, with the generated demo data linked
 // or copied into the test's folder, and the mission started as the briefing starts it.
 
+#include "app/program/ScreenTable.h"
 #include "tests/app/AppFixture.h"
 
 #include "app/framework/Application.h"
@@ -57,8 +58,8 @@ protected:
     {
         MissionState* mission = MissionState::Instance();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", path);
-        Briefing::Instance()->startAtOnce = true;
-        Application::Instance()->SetState(Briefing::Instance());
+        ProgramScreens().Get<Briefing>()->startAtOnce = true;
+        Application::Instance()->SetState(ProgramScreens().Get<Briefing>());
         Application::Instance()->Update();
         return mission;
     }

@@ -1,6 +1,7 @@
 // The screens around a mission in the real program, driven by pushed key and mouse events: Esc
 // opens the escape menu over the paused game, its buttons lead to the save, load and options
 // screens and back, and a won or lost mission ends on the debriefing with its statistics.
+#include "app/program/ScreenTable.h"
 #include "tests/mission/DemoProgramFixture.h"
 #include "tests/support/FramePixels.h"
 
@@ -91,7 +92,7 @@ protected:
 TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAndBack)
 {
     Tap(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = EscMenu::Instance();
+    EscMenu* menu = ProgramScreens().Get<EscMenu>();
     ASSERT_EQ(application->GetState(), menu);
     EXPECT_TRUE(mission->controls.paused);
     const struct {
@@ -118,24 +119,24 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
     // Save: a typed name, saved with Enter, and Esc back to the menu.
     Tap(SDL_SCANCODE_ESCAPE);
     Click(menu->GetButton(EscMenu::SaveButton));
-    ASSERT_EQ(application->GetState(), Save::Instance());
+    ASSERT_EQ(application->GetState(), ProgramScreens().Get<Save>());
     EXPECT_TRUE(mission->controls.paused);
     for (SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_L, SDL_SCANCODE_F, SDL_SCANCODE_A, SDL_SCANCODE_1})
         Tap(key);
-    EXPECT_EQ(Save::Instance()->GetName(), "alfa1");
+    EXPECT_EQ(ProgramScreens().Get<Save>()->GetName(), "alfa1");
     Tap(SDL_SCANCODE_RETURN);
     EXPECT_EQ(LastNotice(), "Game saved to alfa1");
-    EXPECT_EQ(application->GetState(), Save::Instance());
+    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Save>());
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), menu);
 
     // Load and its cancel; Options and Esc; each returns to the menu.
     Click(menu->GetButton(EscMenu::LoadButton));
-    ASSERT_EQ(application->GetState(), Load::Instance());
-    Click(Load::Instance()->GetCancelButton());
+    ASSERT_EQ(application->GetState(), ProgramScreens().Get<Load>());
+    Click(ProgramScreens().Get<Load>()->GetCancelButton());
     ASSERT_EQ(application->GetState(), menu);
     Click(menu->GetButton(EscMenu::OptionsButton));
-    ASSERT_EQ(application->GetState(), OptionsScreen::Instance());
+    ASSERT_EQ(application->GetState(), ProgramScreens().Get<OptionsScreen>());
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), menu);
     EXPECT_TRUE(mission->controls.paused);
@@ -158,7 +159,7 @@ TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersC
     mission->SetMissionResult(MissionState::Won);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);
-    Debrief* debrief = Debrief::Instance();
+    Debrief* debrief = ProgramScreens().Get<Debrief>();
     ASSERT_EQ(application->GetState(), debrief);
     const DebriefStatistics& statistics = debrief->GetStatistics();
     EXPECT_EQ(statistics.TimeText(), "Time: 2 minutes 5 seconds");
@@ -188,9 +189,9 @@ TEST_F(MissionFlowTest, ALostMissionLeftByTheEscapeMenuEndsOnTheDebriefingWithTh
     mission->SetMissionResult(MissionState::Lost);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(application->GetState(), EscMenu::Instance());
-    EscMenu::Instance()->Press(EscMenu::Exit);
-    Debrief* debrief = Debrief::Instance();
+    ASSERT_EQ(application->GetState(), ProgramScreens().Get<EscMenu>());
+    ProgramScreens().Get<EscMenu>()->Press(EscMenu::Exit);
+    Debrief* debrief = ProgramScreens().Get<Debrief>();
     ASSERT_EQ(application->GetState(), debrief);
     ASSERT_FALSE(debrief->GetOutcomeLines().empty());
     EXPECT_EQ(debrief->GetOutcomeLines()[0].rfind("The patrol did not come back", 0), 0u) << debrief->GetOutcomeLines()[0];

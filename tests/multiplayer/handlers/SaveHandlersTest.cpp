@@ -3,6 +3,7 @@
 // information, the running game), the running game loaded from memory and the hostile ones
 // refused, the host's companion file and kick before a save, and the client's waits on an
 // injected networking clock.
+#include "app/program/ScreenTable.h"
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
@@ -386,7 +387,7 @@ TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
         EXPECT_FALSE(downloads.applying);
         EXPECT_FALSE(mission->session.IsNetworkGame());
         EXPECT_FALSE(mission->IsLevelPresent());
-        EXPECT_EQ(Application::Instance()->GetState(), MainMenu::Instance());
+        EXPECT_EQ(Application::Instance()->GetState(), ProgramScreens().Get<MainMenu>());
         EXPECT_NE(programrun::ReadFile("q3D.log").find("The running game from the server was refused"), std::string::npos);
         Turn(2);
         Reenter();

@@ -5,6 +5,7 @@
 // host through that mission's briefing and fit-out, the join at once with its default fit-out, and
 // so (as a rule) asking for the running game before the host has begun it. The host does not order the join to the map a second time as it
 // enters, which would have sent the join, already playing it, back through the debriefing.
+#include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -73,7 +74,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     // its briefing; the join goes into the map at once.
     skipped += 31000;
     const std::string order = std::string("The server changes the map to ") + NextMission;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == Briefing::Instance(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == ProgramScreens().Get<Briefing>(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), NextMission);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog(order) == 1; })) << join->Log();
 
@@ -81,7 +82,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     for (int i = 0; i < 20; ++i)
         TurnMainLoop();
     PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<PlayerConfig>()) << ReadFile("q3D.log");
     PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");

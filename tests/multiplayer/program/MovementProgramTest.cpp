@@ -4,6 +4,7 @@
 // others to its log ("starts moving at", "stops at"); the test compares those views with where the
 // walker really stopped. Every wait turns this process's main loop and ends on the children's own
 // log lines, bounded by the run harness's limit.
+#include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -189,7 +190,7 @@ TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed
 
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha");
     Application* application = Application::Instance();
-    ASSERT_TRUE(TurnUntil([&] { return application->GetState() == PlayerConfig::Instance(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnUntil([&] { return application->GetState() == ProgramScreens().Get<PlayerConfig>(); })) << ReadFile("q3D.log");
     EXPECT_GT(CampaignState::Instance()->Items().Count(), 0) << "the fit-out offers no items";
 
     scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, true);

@@ -4,6 +4,7 @@
 // the game the escape menu offers Equip: the fit-out opens over the game, which runs on behind it,
 // and the way back through the escape menu returns to the game still joined. A change to another
 // mission map goes through that mission's briefing and fit-out into it, the game still hosted.
+#include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -50,7 +51,7 @@ protected:
         StartHere(folder, "-w 800 -h 600 -s 8 -port 0 -name Host");
         if (HasFatalFailure())
             return;
-        HostGame* host = HostGame::Instance();
+        HostGame* host = ProgramScreens().Get<HostGame>();
         ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
         ASSERT_TRUE(ClickWidgetHere(host->GetGameTypeLabel()));
         ASSERT_EQ(host->GetGameType(), 1);
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
         ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
         ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
-        ASSERT_EQ(CurrentScreen(), Briefing::Instance()) << ReadFile("q3D.log");
+        ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<Briefing>()) << ReadFile("q3D.log");
     }
 };
 
@@ -74,7 +75,7 @@ TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHos
     HostToTheBriefing(hostFolder);
     if (HasFatalFailure())
         return;
-    Briefing* briefing = Briefing::Instance();
+    Briefing* briefing = ProgramScreens().Get<Briefing>();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
     EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
 
@@ -124,14 +125,14 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
 
     // Esc opens the escape menu, which offers Equip in a network game.
     PressKeyHere(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = EscMenu::Instance();
+    EscMenu* menu = ProgramScreens().Get<EscMenu>();
     ASSERT_EQ(CurrentScreen(), menu);
     EXPECT_TRUE(menu->IsShown(EscMenu::Equip));
     EXPECT_FALSE(menu->IsShown(EscMenu::TryAgain));
     ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::Equip)));
 
     // The fit-out, over the game: it names both players and the game runs on behind it.
-    PlayerConfig* fitOut = PlayerConfig::Instance();
+    PlayerConfig* fitOut = ProgramScreens().Get<PlayerConfig>();
     ASSERT_EQ(CurrentScreen(), fitOut) << ReadFile("q3D.log");
     EXPECT_TRUE(fitOut->IsOverRunningGame());
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
@@ -170,7 +171,7 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
     const std::string next = "Maps/Demo/mission.mis";
     mission->ServerSendChangeMap(next.c_str());
     TurnMainLoop();
-    Briefing* briefing = Briefing::Instance();
+    Briefing* briefing = ProgramScreens().Get<Briefing>();
     ASSERT_EQ(CurrentScreen(), briefing) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), next);
     EXPECT_EQ(mission->Role(), NetworkRole::Host);
@@ -179,7 +180,7 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
 
     // Continue, the fit-out's Accept, and the host plays the new mission's map.
     PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), PlayerConfig::Instance()) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<PlayerConfig>()) << ReadFile("q3D.log");
     PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");

@@ -1,0 +1,86 @@
+#include "tests/app/AppFixture.h"
+
+#include "app/framework/Options.h"
+#include "app/options/OptionsScreen.h"
+#include "app/program/ScreenTable.h"
+#include "engine/core/q3DError.h"
+#include "menus/common/ShowImageState.h"
+#include "menus/flow/Briefing.h"
+#include "menus/flow/Debrief.h"
+#include "menus/flow/EscMenu.h"
+#include "menus/front/HighScores.h"
+#include "menus/front/MainMenu.h"
+#include "menus/saves/Load.h"
+#include "menus/saves/LoadGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using ScreenTableTest = AppTest;
+
+// The identifier a class names and the screen the table makes for it agree, for neighbours in
+// the list and for classes that share a file or a base.
+template <class T>
+void ExpectMadeAsItsClass(ScreenTable& table)
+{
+    EXPECT_EQ(table.Made(T::Id), nullptr);
+    GameState* made = table.Screen(T::Id);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<T*>(made), nullptr);
+    EXPECT_EQ(table.Get<T>(), made);
+    EXPECT_EQ(table.Made(T::Id), made);
+}
+
+} // namespace
+
+TEST_F(ScreenTableTest, EachIdentifierMakesItsOwnClassOnceAndOnlyWhenAsked)
+{
+    ScreenTable table(*Application::Instance(), *Options::Instance());
+    for (int id = 0; id < static_cast<int>(ScreenId::Count); ++id)
+        EXPECT_EQ(table.Made(static_cast<ScreenId>(id)), nullptr) << id;
+
+    ExpectMadeAsItsClass<MainMenu>(table);
+    ExpectMadeAsItsClass<OptionsScreen>(table);
+    ExpectMadeAsItsClass<HighScores>(table);
+    ExpectMadeAsItsClass<EnterHighScoreState>(table);
+    ExpectMadeAsItsClass<Load>(table);
+    ExpectMadeAsItsClass<LoadGame>(table);
+    ExpectMadeAsItsClass<Briefing>(table);
+    ExpectMadeAsItsClass<Debrief>(table);
+    ExpectMadeAsItsClass<EscMenu>(table);
+    ExpectMadeAsItsClass<ShowImageState>(table);
+
+    // Asking again hands the same screen; nothing else was made on the way.
+    EXPECT_EQ(table.Screen(ScreenId::MainMenu), table.Made(ScreenId::MainMenu));
+    EXPECT_EQ(table.Made(ScreenId::Save), nullptr);
+    EXPECT_EQ(table.Made(ScreenId::PathEditor), nullptr);
+    EXPECT_EQ(table.Made(ScreenId::Count), nullptr);
+}
+
+TEST_F(ScreenTableTest, GoingToAScreenMakesItTheApplicationsStateAndTablesDoNotShare)
+{
+    Application* application = Application::Instance();
+    ScreenTable table(*application, *Options::Instance());
+    ScreenTable other(*application, *Options::Instance());
+    EXPECT_NE(table.Get<ShowImageState>(), other.Get<ShowImageState>());
+
+    // A picture screen whose picture cannot load: the flow entered it and answers what the
+    // Application answered, and the error ends the program with its text as any screen's would.
+    ShowImageState* image = table.Get<ShowImageState>();
+    std::snprintf(image->imagePath, sizeof image->imagePath, "%s", "Pictures/none.tga");
+    EXPECT_EQ(table.GoTo(ScreenId::ShowImageState), -1);
+    EXPECT_TRUE(application->EndsOnError());
+    EXPECT_NE(std::string(application->GetExitMessage()).find("Can't load Pictures/none.tga"), std::string::npos)
+        << application->GetExitMessage();
+}
+
+TEST_F(ScreenTableTest, AnIdentifierOutsideTheListIsRefusedWithAnError)
+{
+    ScreenTable table(*Application::Instance(), *Options::Instance());
+    EXPECT_THROW(table.Screen(ScreenId::Count), q3DError);
+    EXPECT_THROW(table.Screen(static_cast<ScreenId>(-1)), q3DError);
+}
