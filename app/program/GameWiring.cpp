@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "app/program/CampaignWiring.h"
 #include "app/program/Program.h"
 #include "campaign/CampaignState.h"
 #include "menus/flow/Briefing.h"
@@ -19,6 +20,7 @@
 
 void InstallGameHooks()
 {
+    InstallCampaign();
     Application* application = Application::Instance();
     Application::Hooks hooks;
     hooks.networkRole = &MissionState::Instance()->session;
