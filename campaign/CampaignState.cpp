@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/framework/Singletons.h"
 #include "campaign/files/FixedText.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/player/Player.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr const char* errorSoundPath = "Sound/buzzer.wav";
+constexpr const char* buzzerPath = "Sound/buzzer.wav";
 constexpr const char* firstAidKit = "First Aid Kit";
 constexpr const char* knife = "Knife";
 // A battle map is a bare map with no mission file to name its AI statistics: the ones in the
@@ -26,28 +27,59 @@ constexpr const char* knife = "Knife";
 // met on the way sees and shoots as the campaign's missions do.
 constexpr const char* battleMapStatisticsPath = "Maps/BattleMaps/AIStats.txt";
 
-// The buzzer is loaded before the in-game state is reached: a campaign without it is not made,
-// whatever else the data lacks.
-std::unique_ptr<Sound2D> LoadErrorSound()
+// The campaign the program made, and how it makes one: the maker hands the campaign what it uses.
+struct MadeCampaign {
+    CampaignState* instance = nullptr;
+    CampaignState::Maker maker;
+};
+
+MadeCampaign& TheCampaign()
 {
-    auto sound = std::make_unique<Sound2D>();
-    if (sound->Create(Application::Instance()->GetSoundSystem(), errorSoundPath) < 0)
-        throw q3DError("Error loading %s", errorSoundPath);
-    return sound;
+    static MadeCampaign made;
+    return made;
 }
 
 } // namespace
 
 CampaignState* CampaignState::Instance()
 {
-    return SingletonInstance<CampaignState>();
+    MadeCampaign& made = TheCampaign();
+    if (made.instance)
+        return made.instance;
+    if (!made.maker)
+        throw q3DError("The campaign is asked for before the program can make it");
+    std::unique_ptr<CampaignState> campaign = made.maker();
+    if (!campaign)
+        throw q3DError("The program made no campaign");
+    EnsureApplication();
+    made.instance = campaign.release();
+    AddSingleton([] {
+        MadeCampaign& listed = TheCampaign();
+        CampaignState* object = listed.instance;
+        listed.instance = nullptr;
+        delete object;
+    });
+    return made.instance;
+}
+
+void CampaignState::SetMaker(Maker maker)
+{
+    TheCampaign().maker = std::move(maker);
+}
+
+std::unique_ptr<Sound2D> CampaignState::LoadBuzzer(Application& application)
+{
+    auto sound = std::make_unique<Sound2D>();
+    if (sound->Create(application.GetSoundSystem(), buzzerPath) < 0)
+        throw q3DError("Error loading %s", buzzerPath);
+    return sound;
 }
 
 // A client that does not host reads the definitions the server sent. The session's role, not the
 // running level's: the definitions may load before a level hands its services over.
-CampaignState::CampaignState()
-    : errorSound(LoadErrorSound()), mission(*MissionState::Instance()),
-      items([this] { return IsRemoteClient(mission.session.Role()); })
+CampaignState::CampaignState(std::unique_ptr<Sound2D> buzzer, MissionState& mission, Application& application)
+    : errorSound(std::move(buzzer)), mission(mission), application(application),
+      items([this] { return IsRemoteClient(this->mission.session.Role()); })
 {
     // Made first, the in-game state is listed before this object and so outlives it: the link is
     // taken back from a living object.
@@ -78,38 +110,35 @@ void CampaignState::LoadCampaignData()
 SoldierFileContext CampaignState::GetSoldierFileContext()
 {
     SoldierFileContext context;
-    context.findModel = [this](const char* name) { return model.FindModelExact(name); };
+    context.findModel = [this](const char* name) { return model.Roster().FindModelExact(name); };
     context.findItem = [this](const char* name) { return items.LoadAndFind(name); };
     return context;
 }
 
-namespace {
-
-void ShowSoldierError(const char* text)
+// A soldier file's fault is shown for ten seconds; the recruit that replaces him goes on.
+std::function<void(const char*)> CampaignState::ShowSoldierError()
 {
-    Application::Instance()->ShowMessageText(10000, text);
+    return [this](const char* text) { application.ShowMessageText(10000, text); };
 }
-
-} // namespace
 
 void CampaignState::LoadRoster()
 {
     LoadCampaignData();
     items.Free();
-    model.LoadRoster(GetSoldierFileContext(), ShowSoldierError);
+    model.LoadRoster(GetSoldierFileContext(), ShowSoldierError());
     RestartMission();
 }
 
 bool CampaignState::ReadSoldierFile(const char* path, int i)
 {
     LoadCampaignData();
-    return model.ReadSoldierFile(path, i, GetSoldierFileContext(), ShowSoldierError);
+    return model.Roster().ReadSoldierFile(path, i, GetSoldierFileContext(), ShowSoldierError());
 }
 
 void CampaignState::RefillSquad(bool all)
 {
     const ItemDefinition* kit = items.LoadAndFind(firstAidKit);
-    model.RefillSquad(all, kit ? kit->name : "");
+    model.Roster().Refill(all, kit ? kit->name : "");
 }
 
 void CampaignState::RestartMission()
@@ -138,7 +167,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
         return;
     }
     SquadSetup& setup = mission.roster.localSetup;
-    const SoldierRecord& placed = model.GetSoldier(place);
+    const SoldierRecord& placed = model.Roster().GetSoldier(place);
     setup.members[0] = std::uint8_t(place);
     setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
     for (int i = 0; i < SoldierRecord::SlotCount; ++i)
@@ -150,7 +179,7 @@ void CampaignState::CopySquadToMission()
     SquadSetup& setup = mission.roster.localSetup;
     int next = 0;
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
-        const SoldierRecord& record = model.GetSoldier(i);
+        const SoldierRecord& record = model.Roster().GetSoldier(i);
         tookPart[i] = false;
         if (record.health <= 0 || !record.IsAvailable())
             continue;
@@ -181,14 +210,14 @@ void CampaignState::StoreSquadFromMission()
         if (!player)
             continue;
         // A soldier killed outright has his overkill below zero; the record keeps 0.
-        model.GetSoldier(i).health = std::max(0, int(player->health));
+        model.Roster().GetSoldier(i).health = std::max(0, int(player->health));
         StoreCarriedItems(*player, i);
     }
 }
 
 void CampaignState::StoreCarriedItems(const Character& soldier, int place)
 {
-    std::vector<CampaignModel::ItemBrought> brought;
+    std::vector<CampaignRoster::ItemBrought> brought;
     for (CarriedItem* item : soldier.GetInventory()) {
         if (!item || std::strcmp(item->name, knife) == 0)
             continue;
@@ -196,7 +225,7 @@ void CampaignState::StoreCarriedItems(const Character& soldier, int place)
         const ItemDefinition* definition = items.Find(item->name);
         if (!definition || definition->kind == 4)
             continue;
-        CampaignModel::ItemBrought back;
+        CampaignRoster::ItemBrought back;
         back.name = item->name;
         back.kind = definition->kind;
         if (auto* weapon = dynamic_cast<WeaponItem*>(item)) {
@@ -205,45 +234,44 @@ void CampaignState::StoreCarriedItems(const Character& soldier, int place)
         }
         brought.push_back(std::move(back));
     }
-    model.StoreItemsBrought(place, brought);
+    model.Roster().StoreItemsBrought(place, brought);
 }
 
 void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 {
-    Application* application = Application::Instance();
     missionRaining = raining;
     mission.weatherRequested = [this] { return missionRaining; };
     mission.campaignMissionFinished = [this] { OnMissionFinished(); };
     mission.session.campaignMissionKind = kind;
     if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
         CopyToField(mission.level.definition.aiStatsFile, battleMapStatisticsPath);
-    application->SetState(&mission);
+    application.SetState(&mission);
     try {
         mission.BeginLevel();
         if (mission.IsLevelLoaded() && mission.level.world)
             mission.level.world->SetTimeOfDay(timeOfDay);
     } catch (const q3DError& error) {
         LogToEngine("%s\n", error.GetText());
-        application->Quit(error.GetText());
+        application.Quit(error.GetText());
     }
 }
 
 bool CampaignState::BeginPendingEvent()
 {
     CampaignModel::ScreenState& screen = model.screen;
-    const int pending = model.GetPendingEventType();
+    const int pending = model.Events().GetPendingEventType();
     std::string path;
     int kind = CampaignModel::ObjectiveMission;
     if (!screen.pendingMission.empty()) {
         path = screen.pendingMission;
     } else if (screen.promptKind == CampaignModel::AtLZPrompt || screen.promptKind == CampaignModel::FlareCallPrompt) {
-        path = model.PickLZMap(model.IsLZHot());
+        path = model.Travel().PickLZMap(model.Travel().IsLZHot(model.GetPlan()));
         kind = screen.promptKind == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
         // After a flare-call landing the squad may change its equipment.
         if (kind == CampaignModel::FlareCallLanding)
-            model.SetAtOrigin(true);
+            model.Travel().SetAtOrigin(true);
     } else if (pending >= 6 && pending <= 8) {
-        path = model.PickBattleMap();
+        path = model.Travel().PickBattleMap(model.GetPlan());
         kind = CampaignModel::BattleMap;
         if (path.empty())
             throw q3DError("Can't find a battle map for the terrain under the squad");
@@ -263,7 +291,7 @@ bool CampaignState::BeginPendingEvent()
     screen.pendingMission.clear();
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
-    StartMission(kind, model.GetMissionTimeOfDay(), model.IsRaining());
+    StartMission(kind, model.Travel().GetMissionTimeOfDay(model.GetPlan()), model.Travel().IsRaining());
     return true;
 }
 
@@ -273,7 +301,7 @@ void CampaignState::OnMissionFinished()
         return;
     StoreSquadFromMission();
     model.OnMissionEnded(mission.GetMissionResult(), mission.session.campaignMissionKind, tookPart);
-    const int pending = model.GetPendingEventType();
+    const int pending = model.Events().GetPendingEventType();
     if (pending >= 6 && pending <= 9)
-        model.ClearPendingEvent();
+        model.Events().ClearPendingEvent();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/framework/Application.h"
 #include "app/framework/GameState.h"
-#include "app/framework/Singletons.h"
 #include "campaign/mission/CampaignMissionLink.h"
 #include "campaign/model/CampaignModel.h"
 #include "items/ItemRegistry.h"
@@ -19,8 +19,22 @@ class Sound2D;
 // in-game state; the screens through GetModel.
 class CampaignState : public GameState {
 public:
+    // The program's campaign, made on first use by the maker the program installed; q3DError
+    // while none is installed, and whatever the maker raises.
     static CampaignState* Instance();
+    using Maker = std::function<std::unique_ptr<CampaignState>()>;
+    static void SetMaker(Maker maker);
+
+    // The campaign runs its missions in the in-game state and shows its messages and screens
+    // through the application. Its buzzer comes loaded: the maker loads it before it reaches the
+    // in-game state (LoadBuzzer).
+    CampaignState(std::unique_ptr<Sound2D> buzzer, MissionState& mission, Application& application);
+    // "Sound/buzzer.wav" with the application's sound system; q3DError "Error loading
+    // Sound/buzzer.wav" when it cannot be loaded.
+    static std::unique_ptr<Sound2D> LoadBuzzer(Application& application);
     ~CampaignState() override;
+    CampaignState(const CampaignState&) = delete;
+    CampaignState& operator=(const CampaignState&) = delete;
 
     void Update() override {}
     void Draw() override {}
@@ -38,7 +52,6 @@ public:
     CampaignModel& GetModel() { return model; }
     CampaignLink& GetLink() { return link; }
     bool IsActive() const { return model.IsActive(); }
-    SoldierRecord& GetSoldier(int i) { return model.GetSoldier(i); }
     // The files the campaign reads once (default loadout, models, random names, terrain types);
     // q3DError as their messages say. Run by LoadRoster on first use.
     void LoadCampaignData();
@@ -77,13 +90,10 @@ public:
     void StoreCarriedItems(const Character& soldier, int place);
 
 private:
-    friend CampaignState* SingletonInstance<CampaignState>();
-    // Loads the error sound with the Application's sound system; throws q3DError when it
-    // cannot be loaded.
-    CampaignState();
+    std::function<void(const char*)> ShowSoldierError();
 
-    // The in-game state the campaign runs its missions in, taken once when the campaign is made.
     MissionState& mission;
+    Application& application;
     ItemRegistry items;
     CampaignModel model;
     CampaignMissionLink link{model};

@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "app/framework/Widget.h"
+#include "app/program/CampaignWiring.h"
 #include "app/program/Program.h"
 #include "app/program/ScreenTable.h"
 #include "campaign/CampaignState.h"
@@ -21,6 +22,7 @@
 
 void InstallGameHooks()
 {
+    InstallCampaign();
     Application* application = Application::Instance();
     Application::Hooks hooks;
     hooks.networkRole = &MissionState::Instance()->session;

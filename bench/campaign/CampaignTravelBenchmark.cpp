@@ -15,7 +15,7 @@ CampaignModel MakeCampaign()
 {
     std::mt19937 engine(17);
     CampaignModel model([engine]() mutable { return std::uint32_t(engine()); });
-    model.ParseTerrainTypes("0\nGrass\n1\nForest\n2\nRoad\n");
+    model.Travel().ParseTerrainTypes("0\nGrass\n1\nForest\n2\nRoad\n");
     std::vector<std::uint8_t> speed(Side * Side), type(Side * Side), density(Side * Side);
     for (int i = 0; i < Side * Side; ++i) {
         speed[std::size_t(i)] = std::uint8_t((i * 37) % 256);
@@ -40,12 +40,12 @@ CampaignModel MakeCampaign()
     plan.ApplyCampaignFile(file, true);
     plan.GetMap().Assign(Side, Side, speed, type, density);
     plan.GetMap().SetSpeeds(file.minSpeed, file.maxSpeed);
-    model.GetRandomEvents().Parse("60\n240\n0.4\n0.5\n0.8\n0.8\n0.6\n"
+    model.Events().GetTable().Parse("60\n240\n0.4\n0.5\n0.8\n0.8\n0.6\n"
                                   "None\nNone\n3\n2\n2\n1\n1\n1\nNone\nNone\n4\n1\n1\n1\n1\n1\n"
                                   "None\nNone\n5\n1\n0\n1\n0\n1\nNone\nNone\n1\n1\n1\n0\n0\n0\n",
                                   model.GetRandom());
     for (int i = 0; i < 4; ++i)
-        model.GenerateRecruit(i);
+        model.Roster().GenerateRecruit(i);
     model.RestartMission();
     return model;
 }
@@ -61,20 +61,20 @@ void BM_CampaignDayOfTravel(benchmark::State& state)
         CampaignPlan& plan = model.GetPlan();
         plan.ClearRoute();
         for (int i = 0; i < 40; ++i)
-            plan.AddWaypoint((i % 2) ? Side - 10 : 10, 10 + i * 12, false, model.GetSquadX(), model.GetSquadY());
+            plan.AddWaypoint((i % 2) ? Side - 10 : 10, 10 + i * 12, false, model.Travel().GetSquadX(), model.Travel().GetSquadY());
         model.screen.travelMode = CampaignModel::Fast;
         state.ResumeTiming();
-        const float start = model.GetClock();
+        const float start = model.Travel().GetClock();
         for (int frame = 0; frame < FramesPerDay; ++frame) {
             if (model.screen.promptShown) {
                 model.screen.promptShown = false;
-                model.ClearPendingEvent();
+                model.Events().ClearPendingEvent();
             }
             if (model.screen.travelMode != CampaignModel::Fast)
                 model.screen.travelMode = CampaignModel::Fast;
             benchmark::DoNotOptimize(model.AdvanceTime(FrameSeconds));
         }
-        hours += (model.GetClock() - start) / 60.0;
+        hours += (model.Travel().GetClock() - start) / 60.0;
     }
     state.counters["simulated_hours"] = benchmark::Counter(hours);
     state.counters["cpu_per_simulated_hour"] =

@@ -57,10 +57,10 @@ void RestartCampaignMission()
 bool HandleSquadLost(ScreenFlow& flow)
 {
     CampaignModel& campaign = CurrentCampaign();
-    if (campaign.HasAvailableSquad())
+    if (campaign.Roster().HasAvailableSquad())
         return false;
     Application* application = Application::Instance();
-    const bool gameOver = !campaign.HasAvailableReserves();
+    const bool gameOver = !campaign.Roster().HasAvailableReserves();
     ReloadCampaign();
     RestartCampaignMission();
     application->ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
@@ -81,7 +81,7 @@ void BeginPendingEvent()
     CampaignModel::ScreenState& screen = campaign.screen;
     MissionState* mission = MissionState::Instance();
     const int prompt = screen.promptKind;
-    const int pending = campaign.GetPendingEventType();
+    const int pending = campaign.Events().GetPendingEventType();
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
@@ -94,12 +94,12 @@ void BeginPendingEvent()
         if (named && prompt != CampaignModel::AtLZPrompt) {
             path = screen.pendingMission;
         } else if (prompt == CampaignModel::AtLZPrompt || prompt == CampaignModel::FlareCallPrompt) {
-            path = campaign.PickLZMap(campaign.IsLZHot());
+            path = campaign.Travel().PickLZMap(campaign.Travel().IsLZHot(campaign.GetPlan()));
             kind = prompt == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
             if (kind == CampaignModel::FlareCallLanding)
-                campaign.SetAtOrigin(true);
+                campaign.Travel().SetAtOrigin(true);
         } else if (pending >= 6 && pending <= 8) {
-            path = campaign.PickBattleMap();
+            path = campaign.Travel().PickBattleMap(campaign.GetPlan());
             kind = CampaignModel::BattleMap;
         }
     } catch (const q3DError& error) {
@@ -117,7 +117,7 @@ void BeginPendingEvent()
         return;
     }
     state->CopySquadToMission();
-    state->StartMission(kind, campaign.GetMissionTimeOfDay(), campaign.IsRaining());
+    state->StartMission(kind, campaign.Travel().GetMissionTimeOfDay(campaign.GetPlan()), campaign.Travel().IsRaining());
 }
 
 std::string CampaignMenuPath(const char* screen, const char* file)

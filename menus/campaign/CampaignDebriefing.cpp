@@ -68,7 +68,7 @@ int CampaignDebriefing::CountShownMedals(int place)
 std::int64_t CampaignDebriefing::FinalScore()
 {
     const CampaignModel& campaign = CurrentCampaign();
-    return campaign.ApplyDifficultyMultiplier(campaign.SumScoreBonuses() + campaign.ComputeScore());
+    return campaign.Scoring().ApplyDifficultyMultiplier(campaign.Scoring().SumScoreBonuses() + campaign.Scoring().ComputeScore());
 }
 
 int CampaignDebriefing::Enter()
@@ -81,7 +81,7 @@ int CampaignDebriefing::Enter()
     sectionDone = LoadSound2D(sectionPath);
     for (int place = 0; place < SquadSlots; ++place) {
         medalBars[place] = nullptr;
-        if (!campaign.IsRecordUsed(place))
+        if (!campaign.Roster().IsRecordUsed(place))
             continue;
         const int count = CountShownMedals(place);
         if (count > MedalRow)
@@ -121,11 +121,11 @@ void CampaignDebriefing::StepReveal(float frameTime)
         return;
     const CampaignModel& campaign = CurrentCampaign();
     const int old = step++;
-    if (old < 12 && step == campaign.CountNonZeroCounters()) {
+    if (old < 12 && step == campaign.Scoring().CountNonZeroCounters()) {
         step = BonusStep;
         if (sectionDone)
             sectionDone->Play();
-    } else if (step >= BonusStep && step == campaign.CountScoreBonuses() + BonusStep) {
+    } else if (step >= BonusStep && step == campaign.Scoring().CountScoreBonuses() + BonusStep) {
         step = LastStep;
         if (sectionDone)
             sectionDone->Play();
@@ -161,9 +161,9 @@ void CampaignDebriefing::Draw()
         for (Widget* tip : tips[place])
             if (tip)
                 tip->SetTooltip(nullptr);
-        if (!campaign.IsRecordUsed(place))
+        if (!campaign.Roster().IsRecordUsed(place))
             continue;
-        const SoldierRecord& soldier = campaign.GetSoldier(place);
+        const SoldierRecord& soldier = campaign.Roster().GetSoldier(place);
         const int y = oy + RowY(place);
         if (soldier.iconPath[0]) {
             std::string error;
@@ -205,12 +205,12 @@ void CampaignDebriefing::Draw()
     }
 
     const int line = std::max(1, int(float(font->GetLineHeight()) * NameScale));
-    const int counters = campaign.CountNonZeroCounters();
+    const int counters = campaign.Scoring().CountNonZeroCounters();
     const int countersShown = step >= BonusStep ? counters : std::min(step, counters);
     int y = oy + 73, shown = 0;
     for (int i = 0; i < CampaignScore::CounterCount && shown < countersShown; ++i) {
         int count = 0;
-        const std::int64_t points = campaign.GetCounterScore(i, &count);
+        const std::int64_t points = campaign.Scoring().GetCounterScore(i, &count);
         if (count == 0)
             continue;
         ++shown;
@@ -223,17 +223,17 @@ void CampaignDebriefing::Draw()
         int total = 0;
         font->DrawText(device, ox + 400, y, TotalScale, "Total");
         DrawPoints(font, device, ox + PointsRight, y, TotalScale,
-                   campaign.GetCounterScore(CampaignScore::CounterCount, &total));
+                   campaign.Scoring().GetCounterScore(CampaignScore::CounterCount, &total));
     }
 
-    const int bonuses = campaign.CountScoreBonuses();
+    const int bonuses = campaign.Scoring().CountScoreBonuses();
     const int bonusesShown = step >= LastStep ? bonuses : std::max(0, std::min(step - BonusStep, bonuses));
     y = oy + 264;
     shown = 0;
     for (int kind = 0; kind < CampaignScore::BonusCount && shown < bonusesShown; ++kind) {
         int count = 0;
         std::int64_t points = 0;
-        if (!campaign.GetScoreBonus(kind, -1, &count, &points))
+        if (!campaign.Scoring().GetScoreBonus(kind, -1, &count, &points))
             continue;
         ++shown;
         font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetBonusLabel(kind));
@@ -243,14 +243,14 @@ void CampaignDebriefing::Draw()
     }
     if (step >= LastStep) {
         font->DrawText(device, ox + 400, y, TotalScale, "Total");
-        DrawPoints(font, device, ox + PointsRight, y, TotalScale, campaign.SumScoreBonuses());
+        DrawPoints(font, device, ox + PointsRight, y, TotalScale, campaign.Scoring().SumScoreBonuses());
 
         const int scoreLine = std::max(1, int(float(font->GetLineHeight()) * TotalScale));
-        const std::int64_t score = campaign.SumScoreBonuses() + campaign.ComputeScore();
-        const std::int64_t final = campaign.ApplyDifficultyMultiplier(score);
+        const std::int64_t score = campaign.Scoring().SumScoreBonuses() + campaign.Scoring().ComputeScore();
+        const std::int64_t final = campaign.Scoring().ApplyDifficultyMultiplier(score);
         y = oy + 450;
         font->DrawTextScaledf(device, ox + 400, y, TotalScale, "Campaign Score: %lld", static_cast<long long>(score));
-        const int difficulty = campaign.GetDifficulty();
+        const int difficulty = campaign.Scoring().GetDifficulty();
         const char* names[] = {"Easy Difficulty: x %1.2f", "Medium Difficulty: x %1.2f", "Hard Difficulty: x %1.2f"};
         const float factors[] = {1.0f, 1.2f, 1.5f};
         const int d = difficulty == 0 ? 0 : difficulty == 1 ? 1 : 2;
@@ -258,7 +258,7 @@ void CampaignDebriefing::Draw()
         font->DrawTextScaledf(device, ox + 400, y + 2 * scoreLine, TotalScale, "Final Score: %lld",
                               static_cast<long long>(final));
         font->DrawTextScaledf(device, ox + 400, y + 3 * scoreLine, TotalScale, "Game Total: %lld",
-                              static_cast<long long>(final + campaign.GetGameTotal()));
+                              static_cast<long long>(final + campaign.Scoring().GetGameTotal()));
     }
     font->red = font->green = font->blue = 1.0f;
     DrawChat();

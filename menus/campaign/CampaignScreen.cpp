@@ -155,7 +155,7 @@ std::string CampaignScreen::ItemCaption(const SoldierRecord& soldier, int slot)
 
 float CampaignScreen::EquipmentWeight(int place) const
 {
-    return LoadoutWeight(CurrentCampaign().GetSoldier(place));
+    return LoadoutWeight(CurrentCampaign().Roster().GetSoldier(place));
 }
 
 void CampaignScreen::Fail(const char* text)
@@ -220,14 +220,14 @@ int CampaignScreen::Enter()
     const int selected = screen.selectedPlace;
     if (application->GetPreviousState() == selection && swapping && selected >= 0 && selection->GetSoldier() &&
         !selection->WasCancelled()) {
-        SoldierRecord& squad = campaign.GetSoldier(selected);
+        SoldierRecord& squad = campaign.Roster().GetSoldier(selected);
         SoldierRecord* chosen = selection->GetSoldier();
         if (chosen != &squad)
             std::swap(squad, *chosen);
     } else {
         if (HandleSquadLost(context.flow))
             return 0;
-        screen.selectedPlace = campaign.GetSoldier(0).IsAvailable() ? 0 : -1;
+        screen.selectedPlace = campaign.Roster().GetSoldier(0).IsAvailable() ? 0 : -1;
     }
     swapping = false;
     screen.promptShown = false;
@@ -239,14 +239,14 @@ int CampaignScreen::Enter()
     if (screen.returnedToDuty) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, dutyText, 7000);
         screen.returnedToDuty = false;
-    } else if (campaign.CanReequip()) {
+    } else if (campaign.Travel().CanReequip(campaign.GetPlan())) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, reequipText, 6000);
     }
 
     const CampaignPlan& plan = campaign.GetPlan();
     const MapPoint2 origin = plan.GetOriginPosition();
-    const bool onLZ = plan.IsAtLZ(int(campaign.GetSquadX()), int(campaign.GetSquadY()));
-    const bool atOrigin = campaign.GetSquadX() == origin.x && campaign.GetSquadY() == origin.y;
+    const bool onLZ = plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY()));
+    const bool atOrigin = campaign.Travel().GetSquadX() == origin.x && campaign.Travel().GetSquadY() == origin.y;
     if (onLZ && !atOrigin) {
         if (!plan.HasObjectivesLeft()) {
             CompleteCampaign();
@@ -260,7 +260,7 @@ int CampaignScreen::Enter()
     }
     if (screen.failedAtObjective) {
         screen.failedAtObjective = false;
-        campaign.SetAirstrikeAllowance(campaign.GetAirstrikeAllowance());
+        campaign.Scoring().SetAirstrikeAllowance(campaign.Scoring().GetAirstrikeAllowance());
         ReloadCampaign();
         RestartCampaignMission();
         context.flow.Get<PlanningScreen>()->retry = true;
@@ -268,7 +268,7 @@ int CampaignScreen::Enter()
         return 0;
     }
     char tip[Widget::TooltipSize];
-    std::snprintf(tip, sizeof tip, flareTip, campaign.GetFlareCallsRemaining());
+    std::snprintf(tip, sizeof tip, flareTip, campaign.Scoring().GetFlareCallsRemaining());
     buttons[FlareCallButton]->SetTooltip(tip);
     application->PlayMusic("Sound/Music/Campaign01.ogg");
     return 0;
@@ -303,8 +303,8 @@ int CampaignScreen::Leave()
 void CampaignScreen::CompleteCampaign()
 {
     CampaignModel& campaign = CurrentCampaign();
-    campaign.ReturnSoldiersToDuty();
-    campaign.AddStat(CampaignScore::CampaignCompleted, 1.0f);
+    campaign.Roster().ReturnSoldiersToDuty();
+    campaign.Scoring().AddStat(CampaignScore::CampaignCompleted, 1.0f);
     context.flow.GoTo(ScreenId::CampaignDebriefing);
 }
 
@@ -325,7 +325,7 @@ void CampaignScreen::Update()
 void CampaignScreen::PlayEventSounds(const CampaignModel::TimeStep& step)
 {
     CampaignModel& campaign = CurrentCampaign();
-    const std::vector<RandomEvents::Event>& drawn = campaign.GetRandomEvents().GetEvents();
+    const std::vector<RandomEvents::Event>& drawn = campaign.Events().GetTable().GetEvents();
     if (step.eventType != 0 && step.eventIndex >= 0 && step.eventIndex < int(drawn.size()))
         sounds.Play(drawn[std::size_t(step.eventIndex)].soundPath);
     const std::vector<MapPoint>& waypoints = campaign.GetPlan().GetEvents();
@@ -406,7 +406,7 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     const CampaignModel& campaign = CurrentCampaign();
     const int ox = X0(), oy = Y0();
     for (int k = 0; k < SquadRows; ++k) {
-        const SoldierRecord& soldier = campaign.GetSoldier(k);
+        const SoldierRecord& soldier = campaign.Roster().GetSoldier(k);
         const int y = oy + PanelY + RowHeight * k + 4;
         // Swap and Equip stay clickable away from a re-equip point: the click is refused with the
         // reason and the buzzer rather than going unheard.
@@ -457,8 +457,8 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     for (int k = 0; k < SquadRows; ++k) {
         const int left = ox + PanelX + 4, top = oy + PanelY + RowHeight * k + 4;
         if (cursorX >= left && cursorY >= top && cursorX < left + PhotoSize && cursorY < top + PhotoSize &&
-            campaign.GetSoldier(k).IsUsed()) {
-            const std::string text = campaign.DescribeSoldier(campaign.GetSoldier(k), k, true, true, EquipmentWeight(k));
+            campaign.Roster().GetSoldier(k).IsUsed()) {
+            const std::string text = campaign.Roster().DescribeSoldier(campaign.Roster().GetSoldier(k), k, true, true, EquipmentWeight(k));
             Black(font);
             font->DrawText(device, ox + PanelX + 80, oy + PanelY + RowHeight * k + 40, 0.5f, text.c_str());
         }
@@ -478,11 +478,11 @@ void CampaignScreen::Draw()
     int cursorX = 0, cursorY = 0;
     application->GetCursorPos(&cursorX, &cursorY);
     view.Draw(device, font, campaign, false, {}, cursorX, cursorY);
-    const float dayMinutes = campaign.GetTimeOfDayMinutes();
+    const float dayMinutes = campaign.Travel().GetTimeOfDayMinutes(campaign.GetPlan());
     DrawShade(device, view.Left(), view.Top(), PlanningMapView::PanelSize, PlanningMapView::PanelSize,
               NightShade(float(int(dayMinutes) % 1440)));
     PlanningMapView::DrawInformation(device, font, campaign, ox + 24, oy + 482);
-    if (D3DBitmap* icon = pictures.Get(WeatherIcon(campaign.GetCampaignHour(), campaign.IsRaining(),
+    if (D3DBitmap* icon = pictures.Get(WeatherIcon(campaign.Travel().GetCampaignHour(campaign.GetPlan()), campaign.Travel().IsRaining(),
                                                    campaign.screen.travelMode == CampaignModel::Sleeping)))
         icon->CopyTo(ox + 366, oy + 488, device->GetBackBuffer());
 
@@ -534,7 +534,7 @@ void CampaignScreen::Draw()
                                 device->GetBackBuffer());
                 bottom = oy + 300 + picture->GetHeight() / 2;
             }
-            DrawPromptLines(device, font, campaign.PromptLines(), bottom + 12);
+            DrawPromptLines(device, font, campaign.Events().PromptLines(campaign.screen), bottom + 12);
         }
     }
     DrawChat();
@@ -577,7 +577,7 @@ void CampaignScreen::KeyDown(int code)
     CampaignModel& campaign = CurrentCampaign();
     if (campaign.screen.promptShown) {
         if (code == 73 || code == 105) {
-            campaign.ClearPendingEvent();
+            campaign.Events().ClearPendingEvent();
             campaign.screen.pendingMission.clear();
             ClosePrompt();
         } else if (campaign.screen.promptKind != CampaignModel::RestPrompt) {
@@ -593,7 +593,7 @@ void CampaignScreen::MouseWheel(bool down, int x, int y)
     if (!view.Contains(x, y))
         return;
     const CampaignModel& campaign = CurrentCampaign();
-    view.SetZoom(down ? 1.0f : 2.0f, campaign.GetSquadX(), campaign.GetSquadY());
+    view.SetZoom(down ? 1.0f : 2.0f, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
 }
 
 void CampaignScreen::MouseDown(int button, int x, int y, bool)
@@ -601,7 +601,7 @@ void CampaignScreen::MouseDown(int button, int x, int y, bool)
     int place = -1, slot = -1;
     if (button != 0 || CurrentCampaign().screen.promptShown || !HitItem(x, y, &place, &slot))
         return;
-    const SoldierRecord& soldier = CurrentCampaign().GetSoldier(place);
+    const SoldierRecord& soldier = CurrentCampaign().Roster().GetSoldier(place);
     if (soldier.IsAvailable() && soldier.itemNames[slot][0]) {
         movingPlace = place;
         movingSlot = slot;
@@ -612,7 +612,7 @@ void CampaignScreen::SetTravel(int mode)
 {
     Application* application = Application::Instance();
     CampaignModel& campaign = CurrentCampaign();
-    if (!campaign.HasAvailableSquad()) {
+    if (!campaign.Roster().HasAvailableSquad()) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, recruitText, 5000);
         PlayBuzzer();
         return;
@@ -625,7 +625,7 @@ void CampaignScreen::UseItem(int place, int slot)
 {
     Application* application = Application::Instance();
     CampaignModel& campaign = CurrentCampaign();
-    SoldierRecord& soldier = campaign.GetSoldier(place);
+    SoldierRecord& soldier = campaign.Roster().GetSoldier(place);
     if (std::strcmp(soldier.itemNames[slot], "First Aid Kit") != 0) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f,
                                        "Right-clicking on a First Aid Kit will use it on the squad member that is holding it.",
@@ -638,8 +638,8 @@ void CampaignScreen::UseItem(int place, int slot)
     }
     float medicine = 0.0f;
     for (int k = 0; k < CampaignModel::SquadSize; ++k)
-        if (campaign.GetSoldier(k).IsAvailable())
-            medicine = std::max(medicine, campaign.GetSoldier(k).skills[SoldierRecord::Medicine]);
+        if (campaign.Roster().GetSoldier(k).IsAvailable())
+            medicine = std::max(medicine, campaign.Roster().GetSoldier(k).skills[SoldierRecord::Medicine]);
     soldier.health = std::min(100, soldier.health + int(medicine * 100.0f));
     soldier.itemNames[slot][0] = '\0';
     application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "First Aid Kit used", 5000);
@@ -663,7 +663,7 @@ void CampaignScreen::OnButton(Widget* widget)
     } else if (widget == buttons[BriefingTabButton]) {
         showBriefing = true;
     } else if (widget == buttons[MagnifyButton]) {
-        view.SetZoom(view.GetZoom() > 1.0f ? 1.0f : 2.0f, campaign.GetSquadX(), campaign.GetSquadY());
+        view.SetZoom(view.GetZoom() > 1.0f ? 1.0f : 2.0f, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
     } else if (widget == buttons[FastSpeedButton]) {
         SetTravel(CampaignModel::Fast);
     } else if (widget == buttons[NormalSpeedButton]) {
@@ -673,15 +673,15 @@ void CampaignScreen::OnButton(Widget* widget)
     } else if (widget == buttons[RestButton]) {
         SetTravel(CampaignModel::Resting);
     } else if (widget == buttons[FlareCallButton]) {
-        const bool member = campaign.HasAvailableSquad();
-        if (member && !campaign.CanReequip() && campaign.GetFlareCallsRemaining() > 0) {
-            campaign.UseFlareCall();
+        const bool member = campaign.Roster().HasAvailableSquad();
+        if (member && !campaign.Travel().CanReequip(campaign.GetPlan()) && campaign.Scoring().GetFlareCallsRemaining() > 0) {
+            campaign.Scoring().UseFlareCall();
             campaign.screen.promptKind = CampaignModel::FlareCallPrompt;
             campaign.screen.promptImage = std::string(folder) + "EventFlareCall.tga";
             campaign.screen.promptText = "Flare call made: a resupply helicopter is on its way.";
             campaign.screen.promptShown = true;
             char tip[Widget::TooltipSize];
-            std::snprintf(tip, sizeof tip, flareTip, campaign.GetFlareCallsRemaining());
+            std::snprintf(tip, sizeof tip, flareTip, campaign.Scoring().GetFlareCallsRemaining());
             widget->SetTooltip(tip);
         } else {
             PlayBuzzer();
@@ -690,7 +690,7 @@ void CampaignScreen::OnButton(Widget* widget)
     } else {
         for (int k = 0; k < SquadRows; ++k) {
             if (widget == swapButtons[k]) {
-                if (!campaign.CanReequip()) {
+                if (!campaign.Travel().CanReequip(campaign.GetPlan())) {
                     application->ShowCenterMessage(1.0f, 1.0f, 1.0f, swapRefusedText, 5000);
                     PlayBuzzer();
                     return;
@@ -698,14 +698,14 @@ void CampaignScreen::OnButton(Widget* widget)
                 campaign.screen.selectedPlace = k;
                 swapping = true;
                 RosterSelection* selection = context.flow.Get<RosterSelection>();
-                selection->SetSoldier(&campaign.GetSoldier(k));
+                selection->SetSoldier(&campaign.Roster().GetSoldier(k));
                 selection->SetMode(k < 2 ? 1 : 2);
                 application->SetState(selection);
                 return;
             }
             if (widget == equipButtons[k]) {
-                const SoldierRecord& soldier = campaign.GetSoldier(k);
-                if (!campaign.CanReequip() || !soldier.IsAvailable()) {
+                const SoldierRecord& soldier = campaign.Roster().GetSoldier(k);
+                if (!campaign.Travel().CanReequip(campaign.GetPlan()) || !soldier.IsAvailable()) {
                     if (soldier.IsAvailable())
                         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, equipRefusedText, 5000);
                     PlayBuzzer();
@@ -734,7 +734,7 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
                 ClosePrompt();
             } else if (widget && widget == buttons[RestNoButton]) {
                 for (int k = 0; k < CampaignModel::SquadSize; ++k)
-                    campaign.AddMorale(k, -1.0f);
+                    campaign.Roster().AddMorale(k, -1.0f);
                 ClosePrompt();
             }
             return;
@@ -749,7 +749,7 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     // A click on a squad member's photo opens the member's biography when there is one.
     for (int k = 0; k < SquadRows && button == 0 && !showBriefing; ++k) {
         const int left = X0() + PanelX + 4, top = Y0() + PanelY + RowHeight * k + 4;
-        if (x < left || y < top || x >= left + PhotoSize || y >= top + PhotoSize || !campaign.GetSoldier(k).IsUsed())
+        if (x < left || y < top || x >= left + PhotoSize || y >= top + PhotoSize || !campaign.Roster().GetSoldier(k).IsUsed())
             continue;
         char path[64];
         std::snprintf(path, sizeof path, "GameData/Bios/%d.txt", k + 1);
@@ -762,7 +762,7 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     int place = -1, slot = -1;
     const bool onItem = HitItem(x, y, &place, &slot);
     if (button == 1) {
-        if (onItem && campaign.GetSoldier(place).itemNames[slot][0])
+        if (onItem && campaign.Roster().GetSoldier(place).itemNames[slot][0])
             UseItem(place, slot);
         return;
     }
@@ -774,8 +774,8 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     }
     if (place == fromPlace && slot == fromSlot)
         return;
-    SoldierRecord& from = campaign.GetSoldier(fromPlace);
-    SoldierRecord& to = campaign.GetSoldier(place);
+    SoldierRecord& from = campaign.Roster().GetSoldier(fromPlace);
+    SoldierRecord& to = campaign.Roster().GetSoldier(place);
     const ItemDefinition* item = CampaignState::Instance()->Items().Find(from.itemNames[fromSlot]);
     const int kind = item ? item->kind : 2;
     const bool fits = kind == 0 ? slot == 1 : kind == 1 ? slot == 2 : kind == 2 ? slot >= 3 : true;

@@ -101,7 +101,7 @@ float PlanningMapView::RemainingRouteMinutes(const CampaignModel& campaign)
     const auto& route = campaign.GetPlan().GetRoute();
     if (route.empty())
         return 0.0f;
-    return campaign.GetPlan().GetRouteTimeTo(route.back().x, route.back().y, campaign.GetSquadX(), campaign.GetSquadY());
+    return campaign.GetPlan().GetRouteTimeTo(route.back().x, route.back().y, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
 }
 
 void PlanningMapView::DrawInformation(Device* device, BitmapFont* font, const CampaignModel& campaign, int x, int y)
@@ -112,13 +112,13 @@ void PlanningMapView::DrawInformation(Device* device, BitmapFont* font, const Ca
     const float start = plan.GetMissionStartTime();
     const int line = font->GetLineHeight() * 3 / 4;
     SetColour(font, 0.0f, 0.0f, 0.0f);
-    font->DrawText(device, x, y, 0.75f, ("Time: " + Clock(start + campaign.GetClock())).c_str());
+    font->DrawText(device, x, y, 0.75f, ("Time: " + Clock(start + campaign.Travel().GetClock())).c_str());
     font->DrawText(device, x, y + line, 0.75f, ("Limit: " + Clock(start + plan.GetAllottedTime())).c_str());
     // Two columns, so that the four lines fit the box under the hint's two.
     const int right = x + 190;
     font->DrawText(device, right, y, 0.75f,
-                   ("ETA: " + Clock(start + campaign.GetClock() + RemainingRouteMinutes(campaign))).c_str());
-    font->DrawText(device, right, y + line, 0.75f, campaign.IsRaining() ? "Weather: Raining" : "Weather: Clear");
+                   ("ETA: " + Clock(start + campaign.Travel().GetClock() + RemainingRouteMinutes(campaign))).c_str());
+    font->DrawText(device, right, y + line, 0.75f, campaign.Travel().IsRaining() ? "Weather: Raining" : "Weather: Clear");
     SetColour(font, 1.0f, 1.0f, 1.0f);
 }
 
@@ -155,8 +155,8 @@ void PlanningMapView::DrawEvent(Device* device, BitmapFont* font, const Campaign
     const bool underCursor = cursorX >= left && cursorY >= top && cursorX < left + w && cursorY < top + h;
     const CampaignPlan& plan = campaign.GetPlan();
     if (underCursor) {
-        const float minutes = plan.GetRouteTimeTo(event.x, event.y, campaign.GetSquadX(), campaign.GetSquadY()) +
-                              campaign.GetClock();
+        const float minutes = plan.GetRouteTimeTo(event.x, event.y, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY()) +
+                              campaign.Travel().GetClock();
         if (minutes > plan.GetAllottedTime())
             SetColour(font, 1.0f, 0.2f, 0.2f);
         else
@@ -219,7 +219,7 @@ void PlanningMapView::Draw(Device* device, BitmapFont* font, const CampaignModel
         }
     }
 
-    MapPoint2 from = MapToScreen(campaign.GetSquadX(), campaign.GetSquadY());
+    MapPoint2 from = MapToScreen(campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
     for (std::size_t i = 0; i < route.size(); ++i) {
         const MapPoint2 to = MapToScreen(float(route[i].x), float(route[i].y));
         DrawLine(device, from, to, i == 0 ? SquadRouteColour : RouteColour);
@@ -237,7 +237,7 @@ void PlanningMapView::Draw(Device* device, BitmapFont* font, const CampaignModel
         if (font)
             font->DrawTextScaledf(device, int(at.x) + 6, int(at.y) + 4, LabelScale, "WP %i", int(i) + 1);
     }
-    const MapPoint2 squad = MapToScreen(campaign.GetSquadX(), campaign.GetSquadY());
+    const MapPoint2 squad = MapToScreen(campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
     if (D3DBitmap* icon = pictures.Get(squadPath); icon && Contains(int(squad.x), int(squad.y)))
         icon->CopyTo(int(squad.x) - icon->GetWidth() / 2, int(squad.y) - icon->GetHeight() / 2, target);
 }

@@ -301,7 +301,7 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
         } else if (widget == compassButton) {
             plan.ClearRoute();
         } else if (widget == magnifyButton) {
-            view.SetZoom(view.GetZoom() > 1.0f ? 1.0f : 2.0f, campaign.GetSquadX(), campaign.GetSquadY());
+            view.SetZoom(view.GetZoom() > 1.0f ? 1.0f : 2.0f, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
         } else if (widget == confirmButton) {
             Confirm();
         }
@@ -325,15 +325,15 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
             return;
     }
     if (eventIndex < 0) {
-        plan.AddWaypoint(int(at.x), int(at.y), true, campaign.GetSquadX(), campaign.GetSquadY());
+        plan.AddWaypoint(int(at.x), int(at.y), true, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
         return;
     }
     const MapPoint& event = plan.GetEvents()[std::size_t(eventIndex)];
     if (event.type == MapPoint::LZ && plan.GetRoute().empty() &&
-        plan.IsAtLZ(int(campaign.GetSquadX()), int(campaign.GetSquadY()))) {
+        plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY()))) {
         plan.SetOrigin(plan.GetLZOrdinal(eventIndex));
-        campaign.SetSquadPosition(float(event.x), float(event.y));
+        campaign.Travel().SetSquadPosition(float(event.x), float(event.y));
         return;
     }
-    plan.AddWaypoint(event.x, event.y, false, campaign.GetSquadX(), campaign.GetSquadY());
+    plan.AddWaypoint(event.x, event.y, false, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
 }

@@ -56,11 +56,11 @@ SoldierRecord* RosterSelection::GetSlotSoldier(int slot) const
 {
     CampaignModel& campaign = CurrentCampaign();
     const ModeFlags flags = FlagsOf(mode);
-    const int offered = campaign.CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
+    const int offered = campaign.Roster().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
     const int n = (pageBar ? pageBar->GetPosition() : 0) + slot;
     if (slot < 0 || slot >= PortraitSlots || n >= offered)
         return nullptr;
-    return &campaign.GetSoldier(campaign.FindSoldier(n, flags.all, flags.filterLocal, flags.onlyLocal, nullptr));
+    return &campaign.Roster().GetSoldier(campaign.Roster().FindSoldier(n, flags.all, flags.filterLocal, flags.onlyLocal, nullptr));
 }
 
 int RosterSelection::Enter()
@@ -82,7 +82,7 @@ int RosterSelection::Enter()
     acceptButton = returnTo == context.flow.Get<RosterTraining>() ? AddButton(folder, "OK", ox + 502, oy + 561)
                                                           : AddButton(folder, "RecruitMember", ox + 472, oy + 561);
     const ModeFlags flags = FlagsOf(mode);
-    const int offered = CurrentCampaign().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
+    const int offered = CurrentCampaign().Roster().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
     pageBar = AddWidget(std::make_unique<ScrollBar>(ox + 79, oy + 45, device, 613, std::max(0, offered - 6), true,
                                                     "GameData/Menus/RosterSelection"));
     bioBox = std::make_unique<ScrollText>(ox + 473, oy + 301, 297, 220, device, "GameData/Menus/RosterSelection");
@@ -121,7 +121,7 @@ void RosterSelection::RefreshPreview()
         return;
     previewModel = shown;
     Device* device = Application::Instance()->GetDevice();
-    const char* name = CurrentCampaign().GetModelName(shown);
+    const char* name = CurrentCampaign().Roster().GetModelName(shown);
     if (!name || !preview.Build(device, name, Vector3(0.0f, 0.0f, -25.0f))) {
         preview.Release();
         return;
@@ -161,7 +161,7 @@ void RosterSelection::Draw()
         portraitHeights[slot] = portrait ? portrait->GetHeight() : EmptyPortrait;
         if (portrait)
             portrait->CopyTo(x, y, device->GetBackBuffer());
-        const bool inSquad = soldier >= &campaign.GetSoldier(0) && soldier < &campaign.GetSoldier(0) + CampaignModel::SquadSize;
+        const bool inSquad = soldier >= &campaign.Roster().GetSoldier(0) && soldier < &campaign.Roster().GetSoldier(0) + CampaignModel::SquadSize;
         if (fromCampaign && inSquad && font) {
             font->red = font->green = font->blue = 1.0f;
             font->DrawText(device, x + 7, oy + 85, 0.7f, "In Squad");
@@ -192,7 +192,7 @@ void RosterSelection::Draw()
         if (soldier->status != SoldierRecord::Empty && font) {
             font->red = font->green = font->blue = 0.0f;
             const int top = oy + 80 + portraitHeights[slot] + 5;
-            font->DrawText(device, x, top, 10.0f / 17.0f, campaign.DescribeSoldier(*soldier, -1, false, true).c_str());
+            font->DrawText(device, x, top, 10.0f / 17.0f, campaign.Roster().DescribeSoldier(*soldier, -1, false, true).c_str());
         }
     }
 
@@ -258,8 +258,8 @@ void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
         }
         CampaignModel& campaign = CurrentCampaign();
         for (int i = CampaignModel::SquadSize; i < CampaignModel::RosterSize; ++i)
-            if (!campaign.IsSoldierInRoster(i)) {
-                chosen = &campaign.GetSoldier(i);
+            if (!campaign.Roster().IsSoldierInRoster(i)) {
+                chosen = &campaign.Roster().GetSoldier(i);
                 Return();
                 return;
             }

@@ -54,7 +54,7 @@ void RosterTraining::AssignPlace(SoldierRecord* soldier, int place)
     if (!soldier || place < 0 || place >= PlaceCount)
         return;
     places[place].soldier = soldier;
-    places[place].skill = CampaignModel::GetBestSkill(*soldier, true);
+    places[place].skill = CampaignRoster::GetBestSkill(*soldier, true);
     soldier->status = SoldierRecord::InTraining;
 }
 
@@ -156,7 +156,7 @@ void RosterTraining::Draw()
             application->ShowMessageText(0, error.c_str());
         }
         if (font) {
-            std::string text = campaign.DescribeSoldier(soldier, -1, true, true);
+            std::string text = campaign.Roster().DescribeSoldier(soldier, -1, true, true);
             if (soldier.morale <= 3.0f)
                 text += " (Training Down)";
             else if (soldier.morale >= 7.0f)
@@ -202,10 +202,10 @@ void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
         for (int i = 0; i < PlaceCount; ++i) {
             if (places[i].soldier)
                 continue;
-            const SoldierRecord* best = campaign.FindBestSoldier();
+            const SoldierRecord* best = campaign.Roster().FindBestSoldier();
             if (!best)
                 break;
-            AssignPlace(&campaign.GetSoldier(int(best - &campaign.GetSoldier(0))), i);
+            AssignPlace(&campaign.Roster().GetSoldier(int(best - &campaign.Roster().GetSoldier(0))), i);
         }
         return;
     }
@@ -248,7 +248,7 @@ void RosterTraining::KeyDown(int code)
         place.soldier->skills[place.skill] = TrainedSkill(*place.soldier, place.skill, running);
         place.soldier->morale = MoraleAfterTraining(place.soldier->morale);
     }
-    campaign.SetAllMoraleFull();
-    campaign.ReturnSoldiersToDuty();
+    campaign.Roster().SetAllMoraleFull();
+    campaign.Roster().ReturnSoldiersToDuty();
     context.flow.GoTo(ScreenId::Briefing);
 }

@@ -203,8 +203,8 @@ void Debrief::KeyDown(int code)
             // Back at an LZ with objectives still open the mission is flown again; a campaign
             // whose objectives are all done is completed by the campaign screen.
             const CampaignPlan& plan = campaign.GetPlan();
-            if (plan.IsAtLZ(int(campaign.GetSquadX()), int(campaign.GetSquadY())) && plan.HasObjectivesLeft() &&
-                !campaign.CanReequip()) {
+            if (plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY())) && plan.HasObjectivesLeft() &&
+                !campaign.Travel().CanReequip(campaign.GetPlan())) {
                 ReloadCampaign();
                 RestartCampaignMission();
                 context.flow.GoTo(ScreenId::PlanningScreen);

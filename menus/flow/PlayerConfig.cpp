@@ -114,7 +114,7 @@ bool PlayerConfig::TakeDefaultLoadout()
     CampaignState::Instance()->LoadCampaignData();
     const CampaignModel& campaign = CurrentCampaign();
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
-        const char* item = campaign.GetDefaultLoadout(slot);
+        const char* item = campaign.Roster().GetDefaultLoadout(slot);
         mission->SetLocalItemName(slot, item && IsItemAllowed(item) ? item : "");
     }
     return true;
@@ -159,8 +159,8 @@ int PlayerConfig::Enter()
     modelBar = nullptr;
     if (!campaignMode && font) {
         int y = oy + 129;
-        for (int i = 0; i < ModelLabels && campaign.GetModelName(i); ++i) {
-            auto label = std::make_unique<TextLabel>(ox + 87, y, font, campaign.GetModelName(i));
+        for (int i = 0; i < ModelLabels && campaign.Roster().GetModelName(i); ++i) {
+            auto label = std::make_unique<TextLabel>(ox + 87, y, font, campaign.Roster().GetModelName(i));
             label->normalColour = 0xFF000000;
             label->hoverColour = 0xFFD42121;
             label->scale = LabelScale;
@@ -168,7 +168,7 @@ int PlayerConfig::Enter()
             modelLabels[i] = AddWidget(std::move(label));
         }
         modelBar = AddWidget(std::make_unique<ScrollBar>(ox + 232, oy + 129, device, 180,
-                                                         std::max(0, campaign.GetModelCount() - ModelLabels + 1),
+                                                         std::max(0, campaign.Roster().GetModelCount() - ModelLabels + 1),
                                                          false, "GameData/Menus/PlayerConfig"));
     }
     nameLabel = nullptr;
@@ -198,10 +198,10 @@ int PlayerConfig::Enter()
                        [this](std::unique_ptr<TextLabel> label) { return AddWidget(std::move(label)); }, skillLabels);
 
     if (!record.name[0])
-        CopyName(record.name, sizeof record.name, campaign.GetRandomName());
+        CopyName(record.name, sizeof record.name, campaign.Roster().GetRandomName());
     if (!campaignMode) {
         const char* model = Options::Instance()->GetModelName();
-        chosenModel = campaign.FindModel(model && model[0] ? model : "us01");
+        chosenModel = campaign.Roster().FindModel(model && model[0] ? model : "us01");
         if (modelBar)
             modelBar->SetPosition(std::max(0, chosenModel - 5));
     }
@@ -214,7 +214,7 @@ int PlayerConfig::Enter()
 
     if (record.fieldFlag == 0 && !record.itemNames[0][0])
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
-            const char* item = campaign.GetDefaultLoadout(slot);
+            const char* item = campaign.Roster().GetDefaultLoadout(slot);
             CopyName(record.itemNames[slot], sizeof record.itemNames[slot], IsItemAllowed(item) ? item : "");
         }
     return 0;
@@ -256,7 +256,7 @@ void PlayerConfig::RefreshPreview()
     if (shown == previewModel)
         return;
     previewModel = shown;
-    const char* name = CurrentCampaign().GetModelName(shown);
+    const char* name = CurrentCampaign().Roster().GetModelName(shown);
     if (!name || !preview.Build(Application::Instance()->GetDevice(), name, Vector3(0.0f, 3.5f, -9.0f)))
         preview.Release();
 }
@@ -395,7 +395,7 @@ void PlayerConfig::Draw()
         for (int i = 0; i < ModelLabels; ++i) {
             if (!modelLabels[i])
                 continue;
-            const char* name = CurrentCampaign().GetModelName(first + i);
+            const char* name = CurrentCampaign().Roster().GetModelName(first + i);
             modelLabels[i]->SetText(name ? name : "");
             modelLabels[i]->forcedHoverColour = name && first + i == chosenModel;
         }
@@ -460,7 +460,7 @@ void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
     if (!campaignMode) {
         const int first = modelBar ? modelBar->GetPosition() : 0;
         for (int i = 0; i < ModelLabels; ++i)
-            if (widget && widget == modelLabels[i] && CurrentCampaign().GetModelName(first + i))
+            if (widget && widget == modelLabels[i] && CurrentCampaign().Roster().GetModelName(first + i))
                 chosenModel = first + i;
         if (widget && widget == nameLabel && !editingName) {
             editingName = true;
@@ -516,7 +516,7 @@ void PlayerConfig::Accept()
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
         mission->SetLocalItemName(slot, record.itemNames[slot]);
     if (!campaignMode) {
-        if (const char* model = CurrentCampaign().GetModelName(chosenModel))
+        if (const char* model = CurrentCampaign().Roster().GetModelName(chosenModel))
             Options::Instance()->SetModelName(model);
         Options::Instance()->SaveConfig();
     }
@@ -528,7 +528,7 @@ void PlayerConfig::Accept()
             EnterNetworkMap(context.flow);
     } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
-            CurrentCampaign().GetSoldier(place).status = SoldierRecord::Empty;
+            CurrentCampaign().Roster().GetSoldier(place).status = SoldierRecord::Empty;
         campaign->StartMission(CampaignModel::ObjectiveMission, 0, false);
     } else {
         application->SetState(previous && previous != this ? previous : context.flow.Get<MainMenu>());

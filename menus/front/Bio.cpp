@@ -169,7 +169,7 @@ void Bio::Draw()
         const CampaignModel& campaign = CurrentCampaign();
         for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
             char value[16];
-            std::snprintf(value, sizeof value, "%.0f", campaign.GetSquadSkill(number - 1, skill, true) * 100.0f);
+            std::snprintf(value, sizeof value, "%.0f", campaign.Roster().GetSquadSkill(number - 1, skill, true) * 100.0f);
             const int width = int(float(small->GetTextWidth(value)) * 0.8f);
             small->DrawText(device, ox + 188 - width / 2, oy + 102 + 23 * skill, 1.0f, value);
         }

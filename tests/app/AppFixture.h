@@ -6,6 +6,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
+#include "app/program/CampaignWiring.h"
 #include "engine/binding/RendererBinding.h"
 #include "media/SoundSystem.h"
 #include "platform/audio/Driver.h"
@@ -35,6 +36,8 @@ protected:
         folder = mkdtemp(pattern.data());
         std::filesystem::current_path(folder);
         DestroySingletons();
+        // The campaign is made as the program makes it, when a screen or the mission first asks.
+        InstallCampaign();
     }
 
     void TearDown() override

@@ -124,12 +124,12 @@ TEST(CampaignFile, OverLongTextsAreCutToTheirFields)
 TEST(TerrainTypes, NumbersOutsideAByteAreRefused)
 {
     CampaignModel model;
-    model.ParseTerrainTypes("0\nGrass\n4\nRoad\n255\nSnow\n");
-    EXPECT_STREQ(model.GetTerrainTypeName(4), "Road");
-    EXPECT_STREQ(model.GetTerrainTypeName(255), "Snow");
-    EXPECT_EQ(model.GetTerrainTypeName(3), nullptr);
-    EXPECT_EQ(model.GetTerrainTypeName(-1), nullptr);
-    EXPECT_EQ(model.GetTerrainTypeName(256), nullptr);
+    model.Travel().ParseTerrainTypes("0\nGrass\n4\nRoad\n255\nSnow\n");
+    EXPECT_STREQ(model.Travel().GetTerrainTypeName(4), "Road");
+    EXPECT_STREQ(model.Travel().GetTerrainTypeName(255), "Snow");
+    EXPECT_EQ(model.Travel().GetTerrainTypeName(3), nullptr);
+    EXPECT_EQ(model.Travel().GetTerrainTypeName(-1), nullptr);
+    EXPECT_EQ(model.Travel().GetTerrainTypeName(256), nullptr);
     struct Case {
         const char* text;
         const char* message;
@@ -141,12 +141,12 @@ TEST(TerrainTypes, NumbersOutsideAByteAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ErrorOf([&] { model.ParseTerrainTypes(c.text); }), c.message);
-        EXPECT_STREQ(model.GetTerrainTypeName(4), "Road");
+        EXPECT_EQ(ErrorOf([&] { model.Travel().ParseTerrainTypes(c.text); }), c.message);
+        EXPECT_STREQ(model.Travel().GetTerrainTypeName(4), "Road");
     }
     // Names are cut to 13 characters.
-    model.ParseTerrainTypes("1\nAVeryLongTerrainName\n");
-    EXPECT_STREQ(model.GetTerrainTypeName(1), "AVeryLongTerr");
+    model.Travel().ParseTerrainTypes("1\nAVeryLongTerrainName\n");
+    EXPECT_STREQ(model.Travel().GetTerrainTypeName(1), "AVeryLongTerr");
 }
 
 namespace {

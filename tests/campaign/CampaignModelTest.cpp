@@ -36,12 +36,12 @@ struct CampaignFixture : testing::Test {
                   "1 10 50 West LZ\n2 100 50 Maps/Demo/Demo.mis Obj.tga None None Bridge\n1 190 50 East LZ\n");
         WriteFile("Maps/" + camp + "/RandomEvents.txt",
                   "30\n60\n0\n0\n0\n0\n0\nNone\nNone\n3\n1\n1\n1\n1\n1\nAmbush.tga\nNone\n6\n1\n1\n1\n1\n1\n");
-        model.ParseTerrainTypes("1\nGrass\n2\nRoad\n");
-        model.ParseRandomNames("Able\nBaker\n");
+        model.Travel().ParseTerrainTypes("1\nGrass\n2\nRoad\n");
+        model.Roster().ParseRandomNames("Able\nBaker\n");
         model.GetPlan().SetCampaign(camp.c_str(), false, model.GetRandom());
         model.LoadRandomEvents();
         for (int i = 0; i < 6; ++i)
-            model.GenerateRecruit(i);
+            model.Roster().GenerateRecruit(i);
         model.RestartMission();
     }
 
@@ -49,8 +49,8 @@ struct CampaignFixture : testing::Test {
     {
         CampaignPlan& plan = model.GetPlan();
         plan.ClearRoute();
-        plan.AddWaypoint(100, 50, false, model.GetSquadX(), model.GetSquadY());
-        plan.AddWaypoint(190, 50, false, model.GetSquadX(), model.GetSquadY());
+        plan.AddWaypoint(100, 50, false, model.Travel().GetSquadX(), model.Travel().GetSquadY());
+        plan.AddWaypoint(190, 50, false, model.Travel().GetSquadX(), model.Travel().GetSquadY());
     }
 
     std::string camp;
@@ -77,11 +77,11 @@ void LoadBlocks(CampaignModel& model, std::vector<std::uint8_t> bytes)
 TEST_F(CampaignFixture, RestartPutsTheSquadAtTheOrigin)
 {
     EXPECT_TRUE(model.IsActive());
-    EXPECT_FLOAT_EQ(model.GetSquadX(), 10.0f);
-    EXPECT_FLOAT_EQ(model.GetSquadY(), 50.0f);
-    EXPECT_TRUE(model.CanReequip());
-    EXPECT_EQ(model.GetFlareCallsRemaining(), 2);
-    EXPECT_TRUE(model.GetBonusFlag(CampaignModel::NoSquadKilled));
+    EXPECT_FLOAT_EQ(model.Travel().GetSquadX(), 10.0f);
+    EXPECT_FLOAT_EQ(model.Travel().GetSquadY(), 50.0f);
+    EXPECT_TRUE(model.Travel().CanReequip(model.GetPlan()));
+    EXPECT_EQ(model.Scoring().GetFlareCallsRemaining(), 2);
+    EXPECT_TRUE(model.Scoring().GetBonusFlag(CampaignScoring::NoSquadKilled));
 }
 
 TEST_F(CampaignFixture, RouteChecks)
@@ -123,15 +123,15 @@ TEST_F(CampaignFixture, RouteChecks)
 TEST_F(CampaignFixture, TravelRunsOnTheInjectedClock)
 {
     PlanRoute();
-    model.SetRaining(false);
+    model.Travel().SetRaining(false);
     model.screen.travelMode = CampaignModel::Normal;
     // 1/60 s frames: 4 campaign minutes each.
-    const float before = model.GetClock();
+    const float before = model.Travel().GetClock();
     CampaignModel::TimeStep step = model.AdvanceTime(1.0f / 60.0f);
     EXPECT_NEAR(step.minutes, 4.0f, 1e-4f);
-    EXPECT_NEAR(model.GetClock() - before, 4.0f, 1e-3f);
-    EXPECT_GT(model.GetSquadX(), 10.0f);
-    EXPECT_TRUE(model.HasLeftOrigin());
+    EXPECT_NEAR(model.Travel().GetClock() - before, 4.0f, 1e-3f);
+    EXPECT_GT(model.Travel().GetSquadX(), 10.0f);
+    EXPECT_TRUE(model.Travel().HasLeftOrigin());
     // A long frame counts as a millisecond.
     step = model.AdvanceTime(0.5f);
     EXPECT_NEAR(step.minutes, 0.001f * 240.0f, 1e-5f);
@@ -148,11 +148,11 @@ TEST_F(CampaignFixture, TravelRunsOnTheInjectedClock)
 TEST_F(CampaignFixture, TheSquadReachesTheObjective)
 {
     PlanRoute();
-    model.GetRandomEvents().Parse("100000\n100001\n1\n1\n1\n1\n1\n", model.GetRandom());
+    model.Events().GetTable().Parse("100000\n100001\n1\n1\n1\n1\n1\n", model.GetRandom());
     model.screen.travelMode = CampaignModel::Fast;
     bool arrived = false;
     for (int frame = 0; frame < 100000 && !arrived; ++frame) {
-        model.SetRaining(false);
+        model.Travel().SetRaining(false);
         const CampaignModel::TimeStep step = model.AdvanceTime(1.0f / 60.0f);
         model.screen.promptShown = false; // the night's rest question is answered at once
         if (step.arrived) {
@@ -161,7 +161,7 @@ TEST_F(CampaignFixture, TheSquadReachesTheObjective)
         }
     }
     ASSERT_TRUE(arrived);
-    EXPECT_FLOAT_EQ(model.GetSquadX(), 100.0f);
+    EXPECT_FLOAT_EQ(model.Travel().GetSquadX(), 100.0f);
     EXPECT_EQ(model.screen.promptKind, CampaignModel::AtObjectivePrompt);
     EXPECT_EQ(model.screen.pendingMission, "Maps/Demo/Demo.mis");
     EXPECT_EQ(model.GetPlan().GetRoute().size(), 1u);
@@ -169,18 +169,18 @@ TEST_F(CampaignFixture, TheSquadReachesTheObjective)
 
 TEST_F(CampaignFixture, RestHealsAndStopsWhenFit)
 {
-    model.GetSoldier(0).health = 50;
-    model.GetSoldier(1).morale = 2.0f;
+    model.Roster().GetSoldier(0).health = 50;
+    model.Roster().GetSoldier(1).morale = 2.0f;
     model.screen.travelMode = CampaignModel::Resting;
-    model.GetRandomEvents().Parse("100000\n100001\n1\n1\n1\n1\n1\n", model.GetRandom());
+    model.Events().GetTable().Parse("100000\n100001\n1\n1\n1\n1\n1\n", model.GetRandom());
     for (int frame = 0; frame < 60 * 60; ++frame) {
         model.AdvanceTime(1.0f / 60.0f);
         model.screen.promptShown = false;
         if (model.screen.travelMode == CampaignModel::Stopped)
             break;
     }
-    EXPECT_EQ(model.GetSoldier(0).health, 100);
-    EXPECT_FLOAT_EQ(model.GetSoldier(1).morale, 5.0f);
+    EXPECT_EQ(model.Roster().GetSoldier(0).health, 100);
+    EXPECT_FLOAT_EQ(model.Roster().GetSoldier(1).morale, 5.0f);
     EXPECT_EQ(model.screen.travelMode, CampaignModel::Stopped);
 }
 
@@ -188,17 +188,17 @@ TEST_F(CampaignFixture, WeatherTurnsOnTheCountdown)
 {
     model.screen.travelMode = CampaignModel::Stopped;
     // A restart leaves it raining with the countdown run out: the first step starts a dry spell.
-    EXPECT_TRUE(model.IsRaining());
+    EXPECT_TRUE(model.Travel().IsRaining());
     const CampaignModel::TimeStep step = model.AdvanceTime(1.0f / 60.0f);
     EXPECT_TRUE(step.weatherChanged);
-    EXPECT_FALSE(model.IsRaining());
-    EXPECT_GE(model.GetWeatherCountdown(), 590.0f);
-    EXPECT_LT(model.GetWeatherCountdown(), 700.0f);
+    EXPECT_FALSE(model.Travel().IsRaining());
+    EXPECT_GE(model.Travel().GetWeatherCountdown(), 590.0f);
+    EXPECT_LT(model.Travel().GetWeatherCountdown(), 700.0f);
 }
 
 TEST_F(CampaignFixture, RandomEventsDrawBySituation)
 {
-    RandomEvents& events = model.GetRandomEvents();
+    RandomEvents& events = model.Events().GetTable();
     events.Parse("10\n20\n0\n0\n0\n0\n1\nA.tga\nNone\n3\n1\n0\n0\n0\n5\nB.tga\nNone\n5\n0\n1\n0\n0\n5\n",
                  SeededRandom(5));
     // Travelling by day only event A can come; by night only B; on a road none (skipped).
@@ -217,9 +217,9 @@ TEST_F(CampaignFixture, RandomEventsDrawBySituation)
     EXPECT_GE(events.GetCountdown(), 10.0f);
     EXPECT_EQ(events.Update(100.0f, RandomEvents::TravellingByDay, random, &chosen), 3);
     EXPECT_EQ(chosen, 0);
-    EXPECT_EQ(model.GetSituation(), RandomEvents::StoppedByDay);
-    model.SetSquadPosition(150, 10);
-    EXPECT_EQ(model.GetSituation(), RandomEvents::OnRoad);
+    EXPECT_EQ(model.Travel().GetSituation(model.GetPlan(), model.screen.travelMode), RandomEvents::StoppedByDay);
+    model.Travel().SetSquadPosition(150, 10);
+    EXPECT_EQ(model.Travel().GetSituation(model.GetPlan(), model.screen.travelMode), RandomEvents::OnRoad);
 }
 
 // A prompt tells in words what happened and what the keys do: the event's picture alone does not.
@@ -241,10 +241,10 @@ TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
         SCOPED_TRACE(c.type);
         model.screen.promptShown = false;
         model.screen.travelMode = CampaignModel::Fast;
-        model.SetRaining(c.type == 4);
+        model.Travel().SetRaining(c.type == 4);
         ASSERT_TRUE(model.TriggerEvent(c.type, -1));
         ASSERT_TRUE(model.screen.promptShown);
-        const std::vector<std::string> lines = model.PromptLines();
+        const std::vector<std::string> lines = model.Events().PromptLines(model.screen);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[0].find(c.happened), std::string::npos) << lines[0];
         EXPECT_EQ(lines[1], c.answer);
@@ -255,32 +255,32 @@ TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
     ASSERT_TRUE(model.TriggerEvent(3, -1));
     bool named = false;
     for (int i = 0; i < CampaignModel::SquadSize; ++i)
-        named = named || (model.GetSoldier(i).name[0] &&
-                          model.PromptLines()[0].find(model.GetSoldier(i).name) != std::string::npos);
-    EXPECT_TRUE(named) << model.PromptLines()[0];
+        named = named || (model.Roster().GetSoldier(i).name[0] &&
+                          model.Events().PromptLines(model.screen)[0].find(model.Roster().GetSoldier(i).name) != std::string::npos);
+    EXPECT_TRUE(named) << model.Events().PromptLines(model.screen)[0];
     // No prompt, no words.
     model.screen.promptShown = false;
-    EXPECT_TRUE(model.PromptLines().empty());
+    EXPECT_TRUE(model.Events().PromptLines(model.screen).empty());
 }
 
 // An injury wounds and never kills, and with nobody in the squad it does nothing.
 TEST_F(CampaignFixture, InjuryEvents)
 {
     for (int i = 0; i < 4; ++i)
-        model.GetSoldier(i).health = (i == 0) ? 5 : 3;
+        model.Roster().GetSoldier(i).health = (i == 0) ? 5 : 3;
     model.screen.travelMode = CampaignModel::Stopped;
     for (int round = 0; round < 80; ++round)
         EXPECT_TRUE(model.TriggerEvent(3, -1));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_GE(model.GetSoldier(i).health, 1);
-        EXPECT_EQ(model.GetSoldier(i).status, SoldierRecord::Injured);
+        EXPECT_GE(model.Roster().GetSoldier(i).health, 1);
+        EXPECT_EQ(model.Roster().GetSoldier(i).status, SoldierRecord::Injured);
     }
     for (int i = 0; i < 4; ++i)
-        model.GetSoldier(i).status = SoldierRecord::Empty;
-    const SoldierRecord reserve = model.GetSoldier(4);
+        model.Roster().GetSoldier(i).status = SoldierRecord::Empty;
+    const SoldierRecord reserve = model.Roster().GetSoldier(4);
     EXPECT_TRUE(model.TriggerEvent(3, -1));
-    EXPECT_EQ(model.GetSoldier(4).health, reserve.health);
-    EXPECT_EQ(model.GetSoldier(4).status, reserve.status);
+    EXPECT_EQ(model.Roster().GetSoldier(4).health, reserve.health);
+    EXPECT_EQ(model.Roster().GetSoldier(4).status, reserve.status);
 }
 
 // Only who travels with the squad is hurt: a fallen, missing or training soldier keeps his
@@ -291,22 +291,22 @@ TEST_F(CampaignFixture, AnInjuryPassesOverWhoIsNotWithTheSquad)
     const int statuses[CampaignModel::SquadSize] = {SoldierRecord::KilledInAction, SoldierRecord::MissingInAction,
                                        SoldierRecord::InTraining, SoldierRecord::Disabled};
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
-        model.GetSoldier(i).status = statuses[i];
-        model.GetSoldier(i).health = i == 0 ? 0 : 60;
+        model.Roster().GetSoldier(i).status = statuses[i];
+        model.Roster().GetSoldier(i).health = i == 0 ? 0 : 60;
     }
     model.screen.travelMode = CampaignModel::Stopped;
     for (int round = 0; round < 40; ++round)
         EXPECT_TRUE(model.TriggerEvent(3, -1));
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(model.GetSoldier(i).status, statuses[i]);
-        EXPECT_EQ(model.GetSoldier(i).health, i == 0 ? 0 : 60);
+        EXPECT_EQ(model.Roster().GetSoldier(i).status, statuses[i]);
+        EXPECT_EQ(model.Roster().GetSoldier(i).health, i == 0 ? 0 : 60);
     }
-    EXPECT_EQ(model.GetSoldier(3).status, SoldierRecord::Disabled);
-    EXPECT_LT(model.GetSoldier(3).health, 60);
-    EXPECT_GE(model.GetSoldier(3).health, 1);
-    model.ReturnSoldiersToDuty();
-    EXPECT_EQ(model.GetSoldier(0).status, SoldierRecord::KilledInAction);
+    EXPECT_EQ(model.Roster().GetSoldier(3).status, SoldierRecord::Disabled);
+    EXPECT_LT(model.Roster().GetSoldier(3).health, 60);
+    EXPECT_GE(model.Roster().GetSoldier(3).health, 1);
+    model.Roster().ReturnSoldiersToDuty();
+    EXPECT_EQ(model.Roster().GetSoldier(0).status, SoldierRecord::KilledInAction);
 }
 
 TEST_F(CampaignFixture, EnemyContactInTheRainIsHalfAvoided)
@@ -314,10 +314,10 @@ TEST_F(CampaignFixture, EnemyContactInTheRainIsHalfAvoided)
     model.screen.travelMode = CampaignModel::Fast;
     int avoided = 0, fought = 0;
     for (int i = 0; i < 400; ++i) {
-        model.SetRaining(true);
+        model.Travel().SetRaining(true);
         if (model.TriggerEvent(8, 1)) {
             ++fought;
-            EXPECT_EQ(model.GetPendingEventType(), 6);
+            EXPECT_EQ(model.Events().GetPendingEventType(), 6);
         } else {
             ++avoided;
         }
@@ -326,51 +326,51 @@ TEST_F(CampaignFixture, EnemyContactInTheRainIsHalfAvoided)
     // Density 1 at full speed: only the rain's coin avoids contact.
     EXPECT_GT(avoided, 150);
     EXPECT_GT(fought, 150);
-    EXPECT_EQ(model.GetRouteCounter(CampaignModel::EncountersAvoided), avoided);
+    EXPECT_EQ(model.Scoring().GetRouteCounter(CampaignScoring::EncountersAvoided), avoided);
 }
 
 TEST_F(CampaignFixture, MissionEndChangesMoraleLossesAndCounters)
 {
-    model.GetSoldier(0).morale = 9.5f;
-    model.GetSoldier(1).health = 0;
-    model.SetSquadPosition(100, 50);
+    model.Roster().GetSoldier(0).morale = 9.5f;
+    model.Roster().GetSoldier(1).health = 0;
+    model.Travel().SetSquadPosition(100, 50);
     const bool tookPart[4] = {true, true, true, false};
     model.OnMissionEnded(2, CampaignModel::ObjectiveMission, tookPart);
-    EXPECT_FLOAT_EQ(model.GetSoldier(0).morale, 10.0f);
-    EXPECT_EQ(model.GetSoldier(1).status, SoldierRecord::KilledInAction);
-    EXPECT_FALSE(model.GetBonusFlag(CampaignModel::NoSquadKilled));
-    EXPECT_EQ(model.GetCounter(CampaignScore::MissionsCompleted), 1);
+    EXPECT_FLOAT_EQ(model.Roster().GetSoldier(0).morale, 10.0f);
+    EXPECT_EQ(model.Roster().GetSoldier(1).status, SoldierRecord::KilledInAction);
+    EXPECT_FALSE(model.Scoring().GetBonusFlag(CampaignScoring::NoSquadKilled));
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::MissionsCompleted), 1);
     EXPECT_EQ(model.GetPlan().GetEvents()[1].type, MapPoint::CompletedObjective);
-    EXPECT_TRUE(model.HasSquadLosses());
+    EXPECT_TRUE(model.Roster().HasSquadLosses());
 
     // A whole squad lost: destroyed, and a surrender counts as a failure.
     for (int i = 0; i < 4; ++i)
-        model.GetSoldier(i).health = 0;
+        model.Roster().GetSoldier(i).health = 0;
     model.OnMissionEnded(4, CampaignModel::BattleMap, tookPart);
-    EXPECT_EQ(model.GetCounter(CampaignScore::TimesSquadDestroyed), 1);
-    EXPECT_EQ(model.GetCounter(CampaignScore::BattleMapsFailed), 1);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::TimesSquadDestroyed), 1);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::BattleMapsFailed), 1);
 }
 
 TEST_F(CampaignFixture, SquadMembersAndQueries)
 {
-    model.GetSoldier(1).status = SoldierRecord::Empty;
-    EXPECT_EQ(model.GetSquadMemberIndex(0), 0);
-    EXPECT_EQ(model.GetSquadMemberIndex(1), 2);
-    EXPECT_EQ(model.GetSquadMemberIndex(3), 1); // none: the last empty place passed
-    EXPECT_EQ(model.CountAvailableSquad(), 3);
-    model.GetSoldier(0).medals[SoldierRecord::Tactician] = 3;
-    EXPECT_TRUE(model.HasSkillMastery(0, SoldierRecord::Tactician));
-    EXPECT_FALSE(model.HasSkillMastery(1, SoldierRecord::Tactician));
-    model.AddMorale(0, 50.0f);
-    EXPECT_FLOAT_EQ(model.GetSoldier(0).morale, 10.0f);
-    model.GetSoldier(2).status = SoldierRecord::Injured;
-    model.GetSoldier(3).status = SoldierRecord::InTraining;
-    EXPECT_TRUE(model.ReturnSoldiersToDuty());
-    EXPECT_EQ(model.GetSoldier(2).status, SoldierRecord::Ready);
-    model.SetSoldierHealth(2, -20);
-    EXPECT_GE(model.GetSoldier(2).health, 1);
-    EXPECT_LE(model.GetSoldier(2).health, 15);
-    const std::string tip = model.DescribeSoldier(model.GetSoldier(0), 0, false, true, 12.5f);
+    model.Roster().GetSoldier(1).status = SoldierRecord::Empty;
+    EXPECT_EQ(model.Roster().GetSquadMemberIndex(0), 0);
+    EXPECT_EQ(model.Roster().GetSquadMemberIndex(1), 2);
+    EXPECT_EQ(model.Roster().GetSquadMemberIndex(3), 1); // none: the last empty place passed
+    EXPECT_EQ(model.Roster().CountAvailableSquad(), 3);
+    model.Roster().GetSoldier(0).medals[SoldierRecord::Tactician] = 3;
+    EXPECT_TRUE(model.Roster().HasSkillMastery(0, SoldierRecord::Tactician));
+    EXPECT_FALSE(model.Roster().HasSkillMastery(1, SoldierRecord::Tactician));
+    model.Roster().AddMorale(0, 50.0f);
+    EXPECT_FLOAT_EQ(model.Roster().GetSoldier(0).morale, 10.0f);
+    model.Roster().GetSoldier(2).status = SoldierRecord::Injured;
+    model.Roster().GetSoldier(3).status = SoldierRecord::InTraining;
+    EXPECT_TRUE(model.Roster().ReturnSoldiersToDuty());
+    EXPECT_EQ(model.Roster().GetSoldier(2).status, SoldierRecord::Ready);
+    model.Roster().SetSoldierHealth(2, -20);
+    EXPECT_GE(model.Roster().GetSoldier(2).health, 1);
+    EXPECT_LE(model.Roster().GetSoldier(2).health, 15);
+    const std::string tip = model.Roster().DescribeSoldier(model.Roster().GetSoldier(0), 0, false, true, 12.5f);
     EXPECT_NE(tip.find("Health: 100\nMorale: 100%\nEquipment Weight: 12.5 lbs"), std::string::npos) << tip;
 }
 
@@ -378,30 +378,30 @@ TEST_F(CampaignFixture, SavedBlocksRoundTrip)
 {
     PlanRoute();
     model.screen.travelMode = CampaignModel::Normal;
-    model.SetRaining(false);
+    model.Travel().SetRaining(false);
     for (int frame = 0; frame < 30; ++frame)
         model.AdvanceTime(1.0f / 60.0f);
-    model.AddStat(CampaignScore::EnemiesKilled, 4.0f);
-    model.CountMeleeKill(2);
-    model.GetSoldier(3).status = SoldierRecord::Injured;
+    model.Scoring().AddStat(CampaignScore::EnemiesKilled, 4.0f);
+    model.Scoring().CountMeleeKill(2);
+    model.Roster().GetSoldier(3).status = SoldierRecord::Injured;
     model.GetPlan().GetEvents()[1].type = MapPoint::CompletedObjective;
     const std::vector<std::uint8_t> saved = SaveBlocks(model);
 
     CampaignModel loaded(SeededRandom(99));
-    loaded.ParseTerrainTypes("1\nGrass\n2\nRoad\n");
+    loaded.Travel().ParseTerrainTypes("1\nGrass\n2\nRoad\n");
     LoadBlocks(loaded, saved);
     EXPECT_EQ(SaveBlocks(loaded), saved);
     EXPECT_EQ(std::string(loaded.GetPlan().GetCampaignName()), camp);
-    EXPECT_FLOAT_EQ(loaded.GetClock(), model.GetClock());
-    EXPECT_FLOAT_EQ(loaded.GetSquadX(), model.GetSquadX());
-    EXPECT_EQ(loaded.GetCounter(CampaignScore::EnemiesKilled), 4);
-    EXPECT_EQ(loaded.GetSoldier(3).status, SoldierRecord::Injured);
+    EXPECT_FLOAT_EQ(loaded.Travel().GetClock(), model.Travel().GetClock());
+    EXPECT_FLOAT_EQ(loaded.Travel().GetSquadX(), model.Travel().GetSquadX());
+    EXPECT_EQ(loaded.Scoring().GetCounter(CampaignScore::EnemiesKilled), 4);
+    EXPECT_EQ(loaded.Roster().GetSoldier(3).status, SoldierRecord::Injured);
     EXPECT_EQ(loaded.GetPlan().GetRoute().size(), 2u);
     EXPECT_EQ(loaded.GetPlan().GetEvents()[1].type, MapPoint::CompletedObjective);
     // The random events came back from the campaign folder, with their countdown.
-    EXPECT_EQ(loaded.GetRandomEvents().GetPath(), "Maps/" + camp + "/RandomEvents.txt");
-    EXPECT_EQ(loaded.GetRandomEvents().GetEvents().size(), 2u);
-    EXPECT_FLOAT_EQ(loaded.GetRandomEvents().GetCountdown(), model.GetRandomEvents().GetCountdown());
+    EXPECT_EQ(loaded.Events().GetTable().GetPath(), "Maps/" + camp + "/RandomEvents.txt");
+    EXPECT_EQ(loaded.Events().GetTable().GetEvents().size(), 2u);
+    EXPECT_FLOAT_EQ(loaded.Events().GetTable().GetCountdown(), model.Events().GetTable().GetCountdown());
 }
 
 // Golden layout: planning block, then the campaign block in its order.
@@ -429,7 +429,7 @@ TEST_F(CampaignFixture, SavedBlocksGoldenLayout)
     const std::size_t afterRecords = recordsAt + 33 * 1624;
     const std::size_t end = afterRecords + 4 * 3 + 4 + 1 + 52 + 16 + 32 + 3 + 4 + 4 + 1 + 1 + 1 + 1;
     EXPECT_EQ(bytes.size(), end);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[recordsAt])), model.GetSoldier(0).name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[recordsAt])), model.Roster().GetSoldier(0).name);
     EXPECT_EQ(bytes.back(), 0); // the one objective, not completed
 }
 
@@ -455,30 +455,30 @@ TEST_F(CampaignFixture, BadBlocksChangeNothing)
         std::vector<std::uint8_t> bad = good;
         c.spoil(bad);
         CampaignModel target(SeededRandom(2));
-        target.ParseTerrainTypes("1\nGrass\n");
-        target.AddStat(CampaignScore::EnemiesKilled, 9.0f);
+        target.Travel().ParseTerrainTypes("1\nGrass\n");
+        target.Scoring().AddStat(CampaignScore::EnemiesKilled, 9.0f);
         const std::string error = ErrorOf([&] { LoadBlocks(target, bad); });
         EXPECT_FALSE(error.empty());
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_EQ(target.GetCounter(CampaignScore::EnemiesKilled), 9);
+        EXPECT_EQ(target.Scoring().GetCounter(CampaignScore::EnemiesKilled), 9);
         EXPECT_FALSE(target.GetPlan().IsLoaded());
     }
 }
 
 TEST_F(CampaignFixture, MedalsAtTheEnd)
 {
-    model.AddStat(CampaignScore::MissionsCompleted, 2.0f); // 1000, the bonuses 650 and a knife kill's 1000: Gold
-    model.GetSoldier(0).status = SoldierRecord::Injured;
-    model.CountMeleeKill(1);
-    model.SetDifficulty(1);
+    model.Scoring().AddStat(CampaignScore::MissionsCompleted, 2.0f); // 1000, the bonuses 650 and a knife kill's 1000: Gold
+    model.Roster().GetSoldier(0).status = SoldierRecord::Injured;
+    model.Scoring().CountMeleeKill(1);
+    model.Scoring().SetDifficulty(1);
     const std::int64_t final = model.AwardCampaignMedals();
     EXPECT_EQ(final, CampaignScore::ApplyDifficultyMultiplier(1000 + 650 + 1000, 1));
-    EXPECT_EQ(model.GetSoldier(0).medals[SoldierRecord::Gold], 1);
-    EXPECT_EQ(model.GetSoldier(0).medals[SoldierRecord::WoundMedal], 1);
-    EXPECT_EQ(model.GetSoldier(1).medals[SoldierRecord::BladeSpecialist], 1);
-    EXPECT_EQ(model.GetSoldier(1).medals[SoldierRecord::WoundMedal], 0);
-    EXPECT_EQ(model.GetSoldier(2).medals[SoldierRecord::Commander], 1);
-    EXPECT_EQ(model.GetSoldier(5).medals[SoldierRecord::Commander], 0);
+    EXPECT_EQ(model.Roster().GetSoldier(0).medals[SoldierRecord::Gold], 1);
+    EXPECT_EQ(model.Roster().GetSoldier(0).medals[SoldierRecord::WoundMedal], 1);
+    EXPECT_EQ(model.Roster().GetSoldier(1).medals[SoldierRecord::BladeSpecialist], 1);
+    EXPECT_EQ(model.Roster().GetSoldier(1).medals[SoldierRecord::WoundMedal], 0);
+    EXPECT_EQ(model.Roster().GetSoldier(2).medals[SoldierRecord::Commander], 1);
+    EXPECT_EQ(model.Roster().GetSoldier(5).medals[SoldierRecord::Commander], 0);
 }
 
 // The saved game's campaign part goes through the campaign's link: a game saved in the middle
@@ -486,7 +486,7 @@ TEST_F(CampaignFixture, MedalsAtTheEnd)
 TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
 {
     PlanRoute();
-    model.AddStat(CampaignScore::MenLost, 1.0f);
+    model.Scoring().AddStat(CampaignScore::MenLost, 1.0f);
     CampaignMissionLink link(model);
     std::vector<std::uint8_t> bytes(1 << 20);
     SaveStream out = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
@@ -495,13 +495,13 @@ TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
     EXPECT_EQ(bytes, SaveBlocks(model));
 
     CampaignModel loaded(SeededRandom(5));
-    loaded.ParseTerrainTypes("1\nGrass\n2\nRoad\n");
+    loaded.Travel().ParseTerrainTypes("1\nGrass\n2\nRoad\n");
     CampaignMissionLink loadedLink(loaded);
     SaveStream in = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
     ReadCampaignBlocks(in, &loadedLink);
     EXPECT_TRUE(loadedLink.IsActive());
     EXPECT_EQ(std::string(loadedLink.GetCampaignName()), camp);
-    EXPECT_EQ(loaded.GetCounter(CampaignScore::MenLost), 1);
+    EXPECT_EQ(loaded.Scoring().GetCounter(CampaignScore::MenLost), 1);
     EXPECT_EQ(SaveBlocks(loaded), bytes);
 
     // Without a campaign the blocks are empty, and a campaign's cannot be read into nothing.
@@ -524,16 +524,16 @@ TEST_F(CampaignFixture, PlacingAndDismissingSoldiers)
     std::strcpy(recruit.name, "New Man");
     model.screen.selectedPlace = 2;
     EXPECT_EQ(model.PlaceSoldier(recruit, -1), 2);
-    EXPECT_STREQ(model.GetSoldier(2).name, "New Man");
+    EXPECT_STREQ(model.Roster().GetSoldier(2).name, "New Man");
     // Dismissing: the place is swapped with the first free place from 4 on (6: 4 and 5 are used).
     SoldierRecord empty;
     empty.status = SoldierRecord::Empty;
     EXPECT_EQ(model.PlaceSoldier(empty, 2), 2);
-    EXPECT_EQ(model.GetSoldier(2).status, SoldierRecord::Empty);
-    EXPECT_STREQ(model.GetSoldier(6).name, "New Man");
-    EXPECT_FLOAT_EQ(model.GetEquipmentWeight(0, [](const char*) { return 2.0f; }),
-                    0.5f + 2.0f * float(std::count_if(std::begin(model.GetSoldier(0).itemNames) + 1,
-                                                      std::end(model.GetSoldier(0).itemNames),
+    EXPECT_EQ(model.Roster().GetSoldier(2).status, SoldierRecord::Empty);
+    EXPECT_STREQ(model.Roster().GetSoldier(6).name, "New Man");
+    EXPECT_FLOAT_EQ(model.Roster().GetEquipmentWeight(0, [](const char*) { return 2.0f; }),
+                    0.5f + 2.0f * float(std::count_if(std::begin(model.Roster().GetSoldier(0).itemNames) + 1,
+                                                      std::end(model.Roster().GetSoldier(0).itemNames),
                                                       [](const char* name) { return name[0] != '\0'; })));
 }
 
@@ -553,7 +553,7 @@ TEST_F(CampaignFixture, RouteTimeSumsTheLegs)
 // kind fits, a weapon with its two counts; what is gone leaves its slot empty, the knife stays.
 TEST_F(CampaignFixture, TheItemsCarriedBackFromTheFieldGoIntoTheRecord)
 {
-    using Item = CampaignModel::ItemBrought;
+    using Item = CampaignRoster::ItemBrought;
     const Item m4{"M4", 0, 12, 3}, pistol{"Pistol", 1, 7, 2}, frag{"Frag Grenade", 2, 1, 2},
         kit{"First Aid Kit", 2}, glasses{"Binoculars", 2}, rifle{"Sniper Rifle", 0, 5, 1}, mine{"AP Mine", 2, 1, 1},
         flag{"Flag", 3};
@@ -580,12 +580,12 @@ TEST_F(CampaignFixture, TheItemsCarriedBackFromTheFieldGoIntoTheRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SoldierRecord& record = model.GetSoldier(1);
+        SoldierRecord& record = model.Roster().GetSoldier(1);
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
             std::snprintf(record.itemNames[slot], sizeof record.itemNames[slot], "%s", fitOut[slot]);
             record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
         }
-        model.StoreItemsBrought(1, c.brought);
+        model.Roster().StoreItemsBrought(1, c.brought);
         EXPECT_STREQ(record.itemNames[0], "Knife");
         for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot) {
             EXPECT_STREQ(record.itemNames[slot], c.slots[slot - 1]) << "slot " << slot;

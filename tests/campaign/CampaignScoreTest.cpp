@@ -26,28 +26,28 @@ TEST(CampaignScore, CountersAndBonuses)
 {
     CampaignModel model(SeededRandom(3));
     model.RestartMission();
-    model.AddStat(CampaignScore::MissionsCompleted, 2.0f);
-    model.AddStat(CampaignScore::EnemiesKilled, 3.0f);
-    model.AddStat(CampaignScore::HealthLost, 45.0f);
-    model.AddStat(13, 5.0f); // no such counter: ignored
-    EXPECT_EQ(model.ComputeScore(), 2 * 500 + 3 * 100 - 45);
+    model.Scoring().AddStat(CampaignScore::MissionsCompleted, 2.0f);
+    model.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
+    model.Scoring().AddStat(CampaignScore::HealthLost, 45.0f);
+    model.Scoring().AddStat(13, 5.0f); // no such counter: ignored
+    EXPECT_EQ(model.Scoring().ComputeScore(), 2 * 500 + 3 * 100 - 45);
     int count = 0;
-    EXPECT_EQ(model.GetCounterScore(13, &count), 1255);
+    EXPECT_EQ(model.Scoring().GetCounterScore(13, &count), 1255);
     EXPECT_EQ(count, 50);
-    EXPECT_EQ(model.CountNonZeroCounters(), 3);
+    EXPECT_EQ(model.Scoring().CountNonZeroCounters(), 3);
 
     // All three flags are set after a restart: 100 + 50 + 500.
-    EXPECT_EQ(model.SumScoreBonuses(), 650);
-    model.ClearBonusFlags();
-    EXPECT_EQ(model.SumScoreBonuses(), 100);
-    model.CountMeleeKill(1);
-    model.CountMeleeKill(1);
-    model.CountExplosiveKill(2);
+    EXPECT_EQ(model.Scoring().SumScoreBonuses(), 650);
+    model.Scoring().ClearBonusFlags();
+    EXPECT_EQ(model.Scoring().SumScoreBonuses(), 100);
+    model.Scoring().CountMeleeKill(1);
+    model.Scoring().CountMeleeKill(1);
+    model.Scoring().CountExplosiveKill(2);
     std::int64_t points = 0;
-    EXPECT_TRUE(model.GetScoreBonus(CampaignScore::AssassinKills, 1, &count, &points));
+    EXPECT_TRUE(model.Scoring().GetScoreBonus(CampaignScore::AssassinKills, 1, &count, &points));
     EXPECT_EQ(points, 2000);
-    EXPECT_FALSE(model.GetScoreBonus(CampaignScore::AssassinKills, 0, &count, &points));
-    EXPECT_EQ(model.SumScoreBonuses(), 100 + 2000 + 1500);
-    model.SetDifficulty(1);
-    EXPECT_EQ(model.ApplyDifficultyMultiplier(1000), 1200);
+    EXPECT_FALSE(model.Scoring().GetScoreBonus(CampaignScore::AssassinKills, 0, &count, &points));
+    EXPECT_EQ(model.Scoring().SumScoreBonuses(), 100 + 2000 + 1500);
+    model.Scoring().SetDifficulty(1);
+    EXPECT_EQ(model.Scoring().ApplyDifficultyMultiplier(1000), 1200);
 }

@@ -28,21 +28,21 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
     LoadItemDefinitionFolder(items, false);
     CampaignModel model(SeededRandom(21));
     model.LoadConstructionFiles();
-    EXPECT_GE(model.GetModelCount(), 1);
-    EXPECT_STREQ(model.GetDefaultLoadout(1), "M4");
+    EXPECT_GE(model.Roster().GetModelCount(), 1);
+    EXPECT_STREQ(model.Roster().GetDefaultLoadout(1), "M4");
     SoldierFileContext context;
-    context.findModel = [&](const char* name) { return model.FindModelExact(name); };
+    context.findModel = [&](const char* name) { return model.Roster().FindModelExact(name); };
     context.findItem = [&](const char* name) { return items.Find(name); };
     std::vector<std::string> errors;
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     model.LoadRoster(context, [&](const char* text) { errors.emplace_back(text); });
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(model.CountSoldiers(true, false, false), 29);
+    EXPECT_EQ(model.Roster().CountSoldiers(true, false, false), 29);
     EXPECT_TRUE(model.IsActive());
 
     // Every terrain type the planning maps use has a battle map of its own, the road too.
     for (int type = 0; type < 3; ++type) {
-        const char* name = model.GetTerrainTypeName(type);
+        const char* name = model.Travel().GetTerrainTypeName(type);
         ASSERT_NE(name, nullptr) << type;
         EXPECT_TRUE(std::filesystem::exists(std::string("Maps/BattleMaps/") + name + "_01.mpb")) << name;
     }
@@ -54,12 +54,12 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
         EXPECT_STREQ(plan.GetCampaignName(), expected[i]);
         EXPECT_TRUE(plan.GetMap().IsLoaded());
         model.LoadRandomEvents();
-        EXPECT_EQ(model.GetRandomEvents().GetEvents().size(), 5u);
+        EXPECT_EQ(model.Events().GetTable().GetEvents().size(), 5u);
         model.RestartMission();
         const MapPoint2 origin = plan.GetOriginPosition();
-        EXPECT_NE(model.GetTerrainTypeName(plan.GetMap().GetTerrainType(int(origin.x), int(origin.y))), nullptr);
-        EXPECT_FALSE(model.PickBattleMap().empty());
-        EXPECT_EQ(model.PickLZMap(true), "Maps/coptermaps/LZhot_01.mis");
+        EXPECT_NE(model.Travel().GetTerrainTypeName(plan.GetMap().GetTerrainType(int(origin.x), int(origin.y))), nullptr);
+        EXPECT_FALSE(model.Travel().PickBattleMap(model.GetPlan()).empty());
+        EXPECT_EQ(model.Travel().PickLZMap(true), "Maps/coptermaps/LZhot_01.mis");
         // The planned route: the objective, then the other LZ.
         for (const MapPoint& event : plan.GetEvents())
             if (event.type == MapPoint::Objective)
@@ -72,7 +72,7 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
         // The planned route's arrival, as the planning screen shows it, comes before the limit
         // with a night's sleep (20:00 to 7:00) to spare.
         const MapPoint& last = plan.GetRoute().back();
-        const float walk = plan.GetRouteTimeTo(last.x, last.y, model.GetSquadX(), model.GetSquadY());
+        const float walk = plan.GetRouteTimeTo(last.x, last.y, model.Travel().GetSquadX(), model.Travel().GetSquadY());
         EXPECT_GT(walk, 0.0f);
         EXPECT_LT(walk + 11.0f * 60.0f, plan.GetAllottedTime());
         EXPECT_TRUE(std::filesystem::exists(plan.GetEvents()[1].mission));

@@ -22,10 +22,10 @@ constexpr int kLandings = 400;
 // The share of hot landings of a squad standing at (x, y), drawn on the model's own generator.
 double HotShare(CampaignModel& model, int x, int y)
 {
-    model.SetSquadPosition(float(x), float(y));
+    model.Travel().SetSquadPosition(float(x), float(y));
     int hot = 0;
     for (int i = 0; i < kLandings; ++i)
-        hot += model.IsLZHot() ? 1 : 0;
+        hot += model.Travel().IsLZHot(model.GetPlan()) ? 1 : 0;
     return double(hot) / kLandings;
 }
 

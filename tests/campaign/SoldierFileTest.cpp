@@ -151,21 +151,21 @@ TEST(SoldierFile, HostileFilesBecomeRandomRecruits)
 {
     Definitions definitions;
     CampaignModel model(SeededRandom(7));
-    model.SetModelNames({"Medic", "Rifleman"});
-    model.ParseRandomNames("Recruit One\nRecruit Two\n");
-    model.ParseDefaultLoadout("Knife\nRifle\nPistol\n");
+    model.Roster().SetModelNames({"Medic", "Rifleman"});
+    model.Roster().ParseRandomNames("Recruit One\nRecruit Two\n");
+    model.Roster().ParseDefaultLoadout("Knife\nRifle\nPistol\n");
     WriteFile("soldiers/Bad.txt", SoldierText(3, "Tank"));
     WriteFile("soldiers/Binary.txt", std::string("\0\xff\x01garbage\n\n\n", 12));
     std::vector<std::string> shown;
     auto show = [&](const char* text) { shown.emplace_back(text); };
-    EXPECT_FALSE(model.ReadSoldierFile("soldiers/Bad.txt", 0, definitions.Context(), show));
-    EXPECT_FALSE(model.ReadSoldierFile("soldiers/Missing.txt", 1, definitions.Context(), show));
-    EXPECT_FALSE(model.ReadSoldierFile("soldiers/Binary.txt", 2, definitions.Context(), show));
+    EXPECT_FALSE(model.Roster().ReadSoldierFile("soldiers/Bad.txt", 0, definitions.Context(), show));
+    EXPECT_FALSE(model.Roster().ReadSoldierFile("soldiers/Missing.txt", 1, definitions.Context(), show));
+    EXPECT_FALSE(model.Roster().ReadSoldierFile("soldiers/Binary.txt", 2, definitions.Context(), show));
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], "Can't find model Tank specified in soldiers/Bad.txt.");
     EXPECT_EQ(shown[1], "Error, can't open soldiers/Missing.txt.");
     for (int i = 0; i < 3; ++i) {
-        const SoldierRecord& recruit = model.GetSoldier(i);
+        const SoldierRecord& recruit = model.Roster().GetSoldier(i);
         EXPECT_EQ(recruit.status, SoldierRecord::Ready);
         EXPECT_TRUE(std::string(recruit.name) == "Recruit One" || std::string(recruit.name) == "Recruit Two");
         EXPECT_STREQ(recruit.bio, "Unknown bio");
@@ -176,8 +176,8 @@ TEST(SoldierFile, HostileFilesBecomeRandomRecruits)
 TEST(SoldierFile, RandomRecruitSkillsFollowTheDraw)
 {
     CampaignModel model(SeededRandom(11));
-    model.GenerateRecruit(5);
-    const SoldierRecord& recruit = model.GetSoldier(5);
+    model.Roster().GenerateRecruit(5);
+    const SoldierRecord& recruit = model.Roster().GetSoldier(5);
     // No soldier model on disk: the model index is -1 and there is no icon.
     EXPECT_EQ(recruit.modelIndex, -1);
     EXPECT_STREQ(recruit.iconPath, "");

@@ -50,7 +50,7 @@ void WriteFuzzCampaign()
 std::string CheckModel(const CampaignModel& model)
 {
     for (int i = 0; i < CampaignModel::RosterSize; ++i) {
-        const SoldierRecord& record = model.GetSoldier(i);
+        const SoldierRecord& record = model.Roster().GetSoldier(i);
         if (!Terminated(record.name, sizeof record.name) || !Terminated(record.bio, sizeof record.bio) ||
             !Terminated(record.rank, sizeof record.rank) || !Terminated(record.iconPath, sizeof record.iconPath))
             return "a soldier record's text is not terminated";
@@ -62,7 +62,7 @@ std::string CheckModel(const CampaignModel& model)
         if (!(record.morale >= 0.0f && record.morale <= 10.0f))
             return "morale is outside 0 to 10";
     }
-    if (!std::isfinite(model.GetClock()) || !std::isfinite(model.GetSquadX()) || !std::isfinite(model.GetSquadY()))
+    if (!std::isfinite(model.Travel().GetClock()) || !std::isfinite(model.Travel().GetSquadX()) || !std::isfinite(model.Travel().GetSquadY()))
         return "the clock or the squad is not finite";
     return "";
 }
@@ -99,9 +99,9 @@ std::string ReadCampaignFilesBytes(const std::uint8_t* data, std::size_t size)
         }
         case 2: {
             CampaignModel model([] { return 7u; });
-            model.ParseTerrainTypes(text);
-            for (int t = 0; t < CampaignModel::TerrainTypeCount; ++t)
-                if (const char* name = model.GetTerrainTypeName(t); name && std::strlen(name) > 13)
+            model.Travel().ParseTerrainTypes(text);
+            for (int t = 0; t < CampaignTravel::TerrainTypeCount; ++t)
+                if (const char* name = model.Travel().GetTerrainTypeName(t); name && std::strlen(name) > 13)
                     return "a terrain name is longer than its field";
             break;
         }
@@ -133,7 +133,7 @@ std::string ReadCampaignFilesBytes(const std::uint8_t* data, std::size_t size)
         case 5: {
             WriteFuzzCampaign();
             CampaignModel model([] { return 3u; });
-            model.ParseTerrainTypes("1\nGrass\n");
+            model.Travel().ParseTerrainTypes("1\nGrass\n");
             std::vector<std::uint8_t> bytes(text.begin(), text.end());
             SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
             // The first byte says whether the planning block leads, or only the campaign block

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "app/program/CampaignWiring.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
 #include "menus/flow/Briefing.h"
@@ -45,6 +46,7 @@ struct DemoGame {
             std::fprintf(stderr, "no positional sound for the saved games\n");
         Application::Instance()->SetFrameClock([] { return 1.0f / 30.0f; });
         mission = MissionState::Instance();
+        InstallCampaign();
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", kDemoMission);
         ProgramScreens().Get<Briefing>()->startAtOnce = true;

@@ -65,7 +65,7 @@ protected:
             if (prompt == CampaignModel::RestPrompt)
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
             else if (prompt == CampaignModel::AtLZPrompt ||
-                     (battles && Campaign().GetPendingEventType() >= 6 && Campaign().GetPendingEventType() <= 8))
+                     (battles && Campaign().Events().GetPendingEventType() >= 6 && Campaign().Events().GetPendingEventType() <= 8))
                 program.Key(SDL_SCANCODE_SPACE);
             else
                 program.Key(SDL_SCANCODE_I);

@@ -113,7 +113,7 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     CampaignModel& campaign = CurrentCampaign();
     CampaignScreen* screen = OpenCampaignScreen();
     // A table that draws a resupply at its first minute, every time.
-    campaign.GetRandomEvents().Parse("1\n2\n0\n0\n0\n0\n0\nNone\nSound/Events/Resupply.wav\n5\n1\n1\n1\n1\n1\n",
+    campaign.Events().GetTable().Parse("1\n2\n0\n0\n0\n0\n0\nNone\nSound/Events/Resupply.wav\n5\n1\n1\n1\n1\n1\n",
                                      campaign.GetRandom());
     Mix(50);
     EXPECT_LT(Loudness(), 1.0) << "nothing sounds while the squad stands";
@@ -122,7 +122,7 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     EXPECT_GT(Loudness(), 1000.0) << "the event's sound plays";
 
     // A table that never draws; the squad walks to the objective, whose sound plays on arrival.
-    campaign.GetRandomEvents().Parse("100000\n100001\n1\n1\n1\n1\n1\n", campaign.GetRandom());
+    campaign.Events().GetTable().Parse("100000\n100001\n1\n1\n1\n1\n1\n", campaign.GetRandom());
     campaign.screen.promptShown = false;
     campaign.screen.promptKind = CampaignModel::NoPrompt;
     Turn();
@@ -139,7 +139,7 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     point.type = MapPoint::RoutePoint;
     campaign.GetPlan().GetRoute() = {point};
     // A short walk, over before the evening.
-    campaign.SetSquadPosition(float(point.x - 4), float(point.y));
+    campaign.Travel().SetSquadPosition(float(point.x - 4), float(point.y));
     PushClick(screen->GetButton(CampaignScreen::FastSpeedButton));
     int frames = 0;
     while (!campaign.screen.promptShown && frames++ < 300) {
@@ -159,13 +159,13 @@ TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
     CampaignModel& campaign = CurrentCampaign();
     // The soldier files give the soldiers a soldier's body.
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
-        const char* model = campaign.GetModelName(campaign.GetSoldier(i).modelIndex);
+        const char* model = campaign.Roster().GetModelName(campaign.Roster().GetSoldier(i).modelIndex);
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(model, "us01") << "soldier " << i;
     }
     // The squad panel drawn with a short name, then with a long one: the long name changes
     // the pixels of its lines, and none right of them.
-    SoldierRecord& second = campaign.GetSoldier(1);
+    SoldierRecord& second = campaign.Roster().GetSoldier(1);
     std::snprintf(second.rank, sizeof second.rank, "%s", "Private");
     std::snprintf(second.name, sizeof second.name, "%s", "Al Ng");
     CampaignScreen* screen = OpenCampaignScreen();

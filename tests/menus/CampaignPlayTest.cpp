@@ -115,14 +115,14 @@ protected:
         const std::string fitted = item->name;
         ASSERT_TRUE(program.ClickWidget(config->GetAcceptButton()));
         ASSERT_EQ(program.State(), screen);
-        EXPECT_EQ(Campaign().GetSoldier(place).itemNames[5], fitted);
+        EXPECT_EQ(Campaign().Roster().GetSoldier(place).itemNames[5], fitted);
     }
 
     // A reserve soldier is recruited into the squad place through the roster screen.
     void SwapIn(int place)
     {
         CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
-        const std::string before = Campaign().GetSoldier(place).name;
+        const std::string before = Campaign().Roster().GetSoldier(place).name;
         ASSERT_TRUE(program.ClickWidget(screen->GetSwapButton(place)));
         RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
         ASSERT_EQ(program.State(), roster);
@@ -130,7 +130,7 @@ protected:
         int chosenSlot = -1;
         for (int slot = 0; slot < RosterSelection::PortraitSlots && chosenSlot < 0; ++slot) {
             SoldierRecord* soldier = roster->GetSlotSoldier(slot);
-            if (soldier && soldier >= &Campaign().GetSoldier(CampaignModel::SquadSize) && soldier->IsAvailable())
+            if (soldier && soldier >= &Campaign().Roster().GetSoldier(CampaignModel::SquadSize) && soldier->IsAvailable())
                 chosenSlot = slot;
         }
         ASSERT_GE(chosenSlot, 0) << "a reserve is offered";
@@ -139,7 +139,7 @@ protected:
         ASSERT_NE(roster->GetSoldier(), nullptr);
         ASSERT_TRUE(program.ClickWidget(roster->GetAcceptButton()));
         ASSERT_EQ(program.State(), screen);
-        EXPECT_EQ(Campaign().GetSoldier(place).name, reserve);
+        EXPECT_EQ(Campaign().Roster().GetSoldier(place).name, reserve);
         EXPECT_NE(reserve, before);
     }
 
@@ -157,8 +157,8 @@ protected:
                 ASSERT_LT(mate->health, 0);
                 // The second member in the field is the second available record of the squad.
                 for (int place = 0, seen = 0; place < CampaignModel::SquadSize; ++place)
-                    if (Campaign().GetSoldier(place).IsAvailable() && seen++ == 1)
-                        fallen = Campaign().GetSoldier(place).name;
+                    if (Campaign().Roster().GetSoldier(place).IsAvailable() && seen++ == 1)
+                        fallen = Campaign().Roster().GetSoldier(place).name;
             }
         mission->SetMissionResult(MissionState::Won);
         program.Turn(3);
@@ -174,8 +174,8 @@ protected:
     void Travel()
     {
         CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
-        const float clockBefore = Campaign().GetClock();
-        bool rainSeen = Campaign().IsRaining(), drySeen = !Campaign().IsRaining();
+        const float clockBefore = Campaign().Travel().GetClock();
+        bool rainSeen = Campaign().Travel().IsRaining(), drySeen = !Campaign().Travel().IsRaining();
         for (int leg = 0; leg < 40 && program.State() != ProgramScreens().Get<CampaignDebriefing>(); ++leg) {
             if (program.State() == ProgramScreens().Get<PlanningScreen>()) {
                 PlanRoute();
@@ -183,7 +183,7 @@ protected:
             }
             ASSERT_EQ(program.State(), screen) << "leg " << leg;
             // Away from a re-equip point Swap and Equip refuse, and say why.
-            if (!refusalsSeen && !Campaign().CanReequip() && !Campaign().screen.promptShown) {
+            if (!refusalsSeen && !Campaign().Travel().CanReequip(Campaign().GetPlan()) && !Campaign().screen.promptShown) {
                 refusalsSeen = true;
                 ASSERT_TRUE(program.ClickWidget(screen->GetSwapButton(0)));
                 EXPECT_EQ(program.State(), screen);
@@ -198,8 +198,8 @@ protected:
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
             const bool met = program.RunUntil(
                 [&] {
-                    rainSeen = rainSeen || Campaign().IsRaining();
-                    drySeen = drySeen || !Campaign().IsRaining();
+                    rainSeen = rainSeen || Campaign().Travel().IsRaining();
+                    drySeen = drySeen || !Campaign().Travel().IsRaining();
                     return Campaign().screen.promptShown || program.State() != screen;
                 },
                 120 * Seconds);
@@ -211,14 +211,14 @@ protected:
                 continue;
             }
             // The prompt says what happened and how to answer it.
-            const std::vector<std::string> words = Campaign().PromptLines();
+            const std::vector<std::string> words = Campaign().Events().PromptLines(Campaign().screen);
             EXPECT_EQ(words.size(), 2u) << "leg " << leg;
             // Any key begins the event.
             program.Key(SDL_SCANCODE_SPACE);
             if (program.State() == program.mission)
                 WinMission(missionsByKind[CampaignModel::ObjectiveMission] == 0 && fallen.empty());
         }
-        EXPECT_GT(Campaign().GetClock(), clockBefore);
+        EXPECT_GT(Campaign().Travel().GetClock(), clockBefore);
         EXPECT_TRUE(rainSeen && drySeen) << "the weather changed on the way";
         EXPECT_TRUE(refusalsSeen) << "the squad travelled away from its re-equip points";
     }
@@ -287,16 +287,16 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     ASSERT_FALSE(fallen.empty());
     bool found = false;
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
-        if (Campaign().GetSoldier(i).name == fallen) {
+        if (Campaign().Roster().GetSoldier(i).name == fallen) {
             found = true;
-            EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
-            EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().GetSoldier(i)), "Killed in action");
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
+            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
         }
     EXPECT_TRUE(found);
     // His death is counted: a man lost, and one squad mate lost for each of the other three.
-    EXPECT_GE(Campaign().GetCounter(CampaignScore::MenLost), 1);
-    EXPECT_GE(Campaign().GetCounter(CampaignScore::AISquadmatesLost), 3);
+    EXPECT_GE(Campaign().Scoring().GetCounter(CampaignScore::MenLost), 1);
+    EXPECT_GE(Campaign().Scoring().GetCounter(CampaignScore::AISquadmatesLost), 3);
 
     // The debriefing reveals its lines, a key shows the scores, the next one goes on.
     CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
@@ -329,9 +329,9 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     program.Key(SDL_SCANCODE_RETURN);
     ASSERT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
-        if (Campaign().GetSoldier(i).name == fallen) {
-            EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
-            EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
+        if (Campaign().Roster().GetSoldier(i).name == fallen) {
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
         }
 }
 

@@ -51,7 +51,7 @@ TEST_F(CampaignRefusals, AtTheOriginTheHintStaysOnTheCampaignScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CampaignScreen* screen = OpenCampaignScreen();
-        ASSERT_TRUE(CurrentCampaign().CanReequip());
+        ASSERT_TRUE(CurrentCampaign().Travel().CanReequip(CurrentCampaign().GetPlan()));
         EXPECT_STREQ(application->GetCenterMessage(), reequipHint);
         PushClick((screen->*c.button)(0));
         EXPECT_NE(application->GetState(), screen);
@@ -67,10 +67,10 @@ TEST_F(CampaignRefusals, SwapAndEquipAwayFromTheOriginSayWhyAndBuzz)
     CampaignModel& campaign = CurrentCampaign();
     // On the way, off the origin and off any resupply point.
     const MapPoint2 origin = campaign.GetPlan().GetOriginPosition();
-    campaign.SetSquadPosition(origin.x + 7.0f, origin.y - 9.0f);
-    campaign.SetAtOrigin(false);
-    ASSERT_FALSE(campaign.CanReequip());
-    ASSERT_TRUE(campaign.GetSoldier(0).IsAvailable());
+    campaign.Travel().SetSquadPosition(origin.x + 7.0f, origin.y - 9.0f);
+    campaign.Travel().SetAtOrigin(false);
+    ASSERT_FALSE(campaign.Travel().CanReequip(campaign.GetPlan()));
+    ASSERT_TRUE(campaign.Roster().GetSoldier(0).IsAvailable());
     Turn();
     struct Case {
         const char* name;

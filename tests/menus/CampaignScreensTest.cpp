@@ -32,9 +32,9 @@ protected:
 TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
 {
     CampaignModel& campaign = CurrentCampaign();
-    campaign.AddStat(CampaignScore::MissionsCompleted, 1.0f);
-    campaign.AddStat(CampaignScore::EnemiesKilled, 3.0f);
-    ASSERT_EQ(campaign.CountNonZeroCounters(), 2);
+    campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
+    campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
+    ASSERT_EQ(campaign.Scoring().CountNonZeroCounters(), 2);
     CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
     application->SetState(debriefing);
     ASSERT_EQ(application->GetState(), debriefing);
@@ -61,12 +61,12 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
 {
     CampaignModel& campaign = CurrentCampaign();
     for (int i = 0; i < 3; ++i) {
-        SoldierRecord& soldier = campaign.GetSoldier(i);
+        SoldierRecord& soldier = campaign.Roster().GetSoldier(i);
         soldier.Clear();
         soldier.status = SoldierRecord::Ready;
         soldier.morale = 8.0f;
     }
-    campaign.GetSoldier(1).skills[SoldierRecord::Medicine] = 0.9f;
+    campaign.Roster().GetSoldier(1).skills[SoldierRecord::Medicine] = 0.9f;
     RosterTraining* training = ProgramScreens().Get<RosterTraining>();
     training->ClearPlaces();
     application->SetState(training);
@@ -79,11 +79,11 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
     EXPECT_EQ(roster->GetSoldier(), nullptr);
     EXPECT_EQ(roster->GetDismissButton(), nullptr) << "no dismissal from the training screen";
     PushClickAt(roster->SlotX(1) + 10, roster->SlotY() + 10);
-    ASSERT_EQ(roster->GetSoldier(), &campaign.GetSoldier(1));
+    ASSERT_EQ(roster->GetSoldier(), &campaign.Roster().GetSoldier(1));
     PushClick(roster->GetAcceptButton());
     ASSERT_EQ(application->GetState(), training);
-    ASSERT_EQ(training->GetPlace(0).soldier, &campaign.GetSoldier(1));
-    EXPECT_EQ(campaign.GetSoldier(1).status, SoldierRecord::InTraining);
+    ASSERT_EQ(training->GetPlace(0).soldier, &campaign.Roster().GetSoldier(1));
+    EXPECT_EQ(campaign.Roster().GetSoldier(1).status, SoldierRecord::InTraining);
     Turn();
     EXPECT_TRUE(training->GetArrow(0, true)->visible);
     EXPECT_FALSE(training->GetArrow(1, true)->visible);
@@ -102,13 +102,13 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
     PushClick(training->GetArrow(0, false));
     EXPECT_EQ(training->GetPlace(0).skill, skill);
 
-    const float before = campaign.GetSoldier(1).skills[skill];
+    const float before = campaign.Roster().GetSoldier(1).skills[skill];
     PushClick(training->GetConfirmButton());
     EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
-    EXPECT_GT(campaign.GetSoldier(1).skills[skill], before);
-    EXPECT_FLOAT_EQ(campaign.GetSoldier(1).morale, 6.0f) << "a trainee loses a quarter of its morale";
-    EXPECT_EQ(campaign.GetSoldier(1).status, SoldierRecord::Ready);
-    EXPECT_FLOAT_EQ(campaign.GetSoldier(0).morale, 10.0f) << "the others go on leave";
+    EXPECT_GT(campaign.Roster().GetSoldier(1).skills[skill], before);
+    EXPECT_FLOAT_EQ(campaign.Roster().GetSoldier(1).morale, 6.0f) << "a trainee loses a quarter of its morale";
+    EXPECT_EQ(campaign.Roster().GetSoldier(1).status, SoldierRecord::Ready);
+    EXPECT_FLOAT_EQ(campaign.Roster().GetSoldier(0).morale, 10.0f) << "the others go on leave";
 }
 
 // A medal's caption is drawn black on the panel, and the font it shares with the screen keeps the

@@ -445,7 +445,7 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     // Back on the campaign screen after the fight, the fallen man is shown killed in action.
     Travel([&] { return !fallen.empty(); });
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(program.State(), CampaignScreen::Instance());
+    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         if (Campaign().GetSoldier(i).name == fallen) {
             EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
@@ -461,7 +461,7 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
                     lost.empty() ? "none" : lost.c_str());
     }
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(program.State(), CampaignDebriefing::Instance());
+    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignDebriefing>());
     EXPECT_GE(missionsByKind[CampaignModel::ObjectiveMission], 1);
     EXPECT_GE(missionsByKind[CampaignModel::LZMap], 1);
 
@@ -487,11 +487,11 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     program.Key(SDL_SCANCODE_SPACE);
     const std::int64_t final = CampaignDebriefing::FinalScore();
     program.Key(SDL_SCANCODE_SPACE);
-    ASSERT_EQ(program.State(), EnterHighScoreState::Instance()) << "a first score enters the empty table";
+    ASSERT_EQ(program.State(), ProgramScreens().Get<EnterHighScoreState>()) << "a first score enters the empty table";
     for (SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_L, SDL_SCANCODE_Y})
         program.Key(key);
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(HighScores::Instance()->IsHighScore(campaignName, std::int32_t(final)));
+    EXPECT_TRUE(ProgramScreens().Get<HighScores>()->IsHighScore(campaignName, std::int32_t(final)));
     std::printf("[campaign] final score %lld entered; %.0f s real in all\n", static_cast<long long>(final),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }

@@ -190,8 +190,8 @@ TEST_F(HostGameScreenTest, DeathmatchMapFromTheDmListStartsThroughPlayerConfigur
     EXPECT_EQ(Published().gameType, 0);
     // The player fits out as for a single mission: the soldier models to choose from, and the
     // default loadout in the slots.
-    EXPECT_GT(CampaignState::Instance()->GetModel().GetModelCount(), 0);
-    EXPECT_GE(CampaignState::Instance()->GetModel().FindModelExact("us01"), 0);
+    EXPECT_GT(CampaignState::Instance()->GetModel().Roster().GetModelCount(), 0);
+    EXPECT_GE(CampaignState::Instance()->GetModel().Roster().FindModelExact("us01"), 0);
     EXPECT_STRNE(ProgramScreens().Get<PlayerConfig>()->GetSoldier().itemNames[1], "");
 }
 

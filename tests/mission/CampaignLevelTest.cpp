@@ -48,18 +48,18 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();
     ASSERT_TRUE(statistics.CampaignActive());
-    SoldierRecord& first = model.GetSoldier(0);
+    SoldierRecord& first = model.Roster().GetSoldier(0);
     first.skills[2] = 0.5f;
     first.morale = 10.0f;
     EXPECT_FLOAT_EQ(statistics.SquadSkill(0, 2), 0.55f);
 
     statistics.CampaignAddStat(CampaignScore::HealthLost, 30.0f);
-    EXPECT_EQ(model.GetCounter(CampaignScore::HealthLost), 30);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::HealthLost), 30);
     statistics.CampaignAddMorale(0, -4.0f);
     EXPECT_FLOAT_EQ(first.morale, 6.0f);
     statistics.CampaignClearBonusFlags();
-    EXPECT_FALSE(model.GetBonusFlag(CampaignModel::PlayerNotDamaged));
-    EXPECT_TRUE(model.GetBonusFlag(CampaignModel::NoSquadKilled));
+    EXPECT_FALSE(model.Scoring().GetBonusFlag(CampaignScoring::PlayerNotDamaged));
+    EXPECT_TRUE(model.Scoring().GetBonusFlag(CampaignScoring::NoSquadKilled));
 
     // The explosives master's doubled radius and the other masteries come from the medals.
     EXPECT_FALSE(items.HasSkillMastery(0, SoldierRecord::Tactician));
@@ -73,7 +73,7 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
     model.RestartMission();
     EXPECT_EQ(explosives.CampaignAirstrikesRemaining(), 2);
     explosives.UseCampaignAirstrike();
-    EXPECT_EQ(model.GetAirstrikesRemaining(), 1);
+    EXPECT_EQ(model.Scoring().GetAirstrikesRemaining(), 1);
 
     // An objective's automatic save is named after the campaign.
     std::filesystem::remove("Saves/Campaign1Obj0-Auto.sav");
@@ -90,15 +90,15 @@ TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
     CampaignModel& model = campaign->GetModel();
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();
-    model.GetSoldier(1).status = SoldierRecord::Empty;
+    model.Roster().GetSoldier(1).status = SoldierRecord::Empty;
     CampaignPlan& plan = model.GetPlan();
     const MapPoint objective = plan.GetEvents()[1];
     ASSERT_EQ(objective.type, MapPoint::Objective);
     plan.ClearRoute();
-    plan.AddWaypoint(objective.x, objective.y, false, model.GetSquadX(), model.GetSquadY());
+    plan.AddWaypoint(objective.x, objective.y, false, model.Travel().GetSquadX(), model.Travel().GetSquadY());
     model.ArriveAtWaypoint();
     ASSERT_EQ(model.screen.promptKind, CampaignModel::AtObjectivePrompt);
-    const float morale = model.GetSoldier(0).morale;
+    const float morale = model.Roster().GetSoldier(0).morale;
 
     ASSERT_TRUE(campaign->BeginPendingEvent());
     MissionState* mission = MissionState::Instance();
@@ -110,14 +110,14 @@ TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
     EXPECT_EQ(setup.members[0], 0);
     EXPECT_EQ(setup.members[1], 2);
     EXPECT_EQ(setup.members[3], SquadSetup::EmptyMember);
-    EXPECT_STREQ(setup.itemNames[0][1], model.GetSoldier(0).itemNames[1]);
-    EXPECT_STREQ(mission->level.nameEntries[1], model.GetSoldier(2).name);
+    EXPECT_STREQ(setup.itemNames[0][1], model.Roster().GetSoldier(0).itemNames[1]);
+    EXPECT_STREQ(mission->level.nameEntries[1], model.Roster().GetSoldier(2).name);
 
     mission->SetMissionResult(2);
-    EXPECT_EQ(model.GetCounter(CampaignScore::MissionsCompleted), 1);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::MissionsCompleted), 1);
     EXPECT_EQ(plan.GetEvents()[1].type, MapPoint::CompletedObjective);
-    EXPECT_FLOAT_EQ(model.GetSoldier(0).morale, std::min(10.0f, morale + 2.0f));
-    EXPECT_FALSE(model.HasSquadLosses());
+    EXPECT_FLOAT_EQ(model.Roster().GetSoldier(0).morale, std::min(10.0f, morale + 2.0f));
+    EXPECT_FALSE(model.Roster().HasSquadLosses());
 }
 
 // An enemy contact is fought on a battle map of the terrain under the squad.
@@ -127,13 +127,13 @@ TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
     CampaignModel& model = campaign->GetModel();
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();
-    model.SetRaining(false);
+    model.Travel().SetRaining(false);
     model.screen.travelMode = CampaignModel::Fast;
     // Density at the objective is high; fast travel makes the contact sure.
     const MapPoint objective = model.GetPlan().GetEvents()[1];
-    model.SetSquadPosition(float(objective.x), float(objective.y));
+    model.Travel().SetSquadPosition(float(objective.x), float(objective.y));
     ASSERT_TRUE(model.TriggerEvent(6, 3));
-    ASSERT_EQ(model.GetPendingEventType(), 6);
+    ASSERT_EQ(model.Events().GetPendingEventType(), 6);
     ASSERT_TRUE(campaign->BeginPendingEvent());
     MissionState* mission = MissionState::Instance();
     EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::BattleMap);
@@ -154,8 +154,8 @@ TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
         EXPECT_FLOAT_EQ(mission->level.aiStats.entries[ours].value, objectiveStatistics.entries[theirs].value) << key;
     }
     mission->SetMissionResult(2);
-    EXPECT_EQ(model.GetCounter(CampaignScore::BattleMapsCompleted), 1);
-    EXPECT_EQ(model.GetPendingEventType(), 0);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::BattleMapsCompleted), 1);
+    EXPECT_EQ(model.Events().GetPendingEventType(), 0);
 }
 
 // What the squad carries when the mission ends goes back into the records: each item in the slot
@@ -169,9 +169,9 @@ TEST_F(CampaignLevelTest, TheSquadBringsItsItemsAndAmmunitionBack)
     CampaignPlan& plan = model.GetPlan();
     const MapPoint objective = plan.GetEvents()[1];
     plan.ClearRoute();
-    plan.AddWaypoint(objective.x, objective.y, false, model.GetSquadX(), model.GetSquadY());
+    plan.AddWaypoint(objective.x, objective.y, false, model.Travel().GetSquadX(), model.Travel().GetSquadY());
     model.ArriveAtWaypoint();
-    const SoldierRecord before = model.GetSoldier(0);
+    const SoldierRecord before = model.Roster().GetSoldier(0);
     ASSERT_TRUE(before.itemNames[1][0] && before.itemNames[3][0]);
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
         ASSERT_EQ(before.ammoFirst[slot], -1) << "a squad sets out with full ammunition";
@@ -196,7 +196,7 @@ TEST_F(CampaignLevelTest, TheSquadBringsItsItemsAndAmmunitionBack)
     leader->DropItem(thrown, leader->position);
 
     mission->SetMissionResult(2);
-    const SoldierRecord& after = model.GetSoldier(0);
+    const SoldierRecord& after = model.Roster().GetSoldier(0);
     EXPECT_STREQ(after.itemNames[0], "Knife");
     EXPECT_STREQ(after.itemNames[1], before.itemNames[1]);
     EXPECT_EQ(after.ammoFirst[1], 7);

@@ -905,11 +905,11 @@ TEST_F(SaveGameTest, AGameSavedInMidCampaignLoadsBackIntoTheSameCampaignState)
     model.LoadRandomEvents();
     ASSERT_TRUE(model.IsActive());
     CampaignPlan& plan = model.GetPlan();
-    plan.AddWaypoint(plan.GetEvents()[1].x, plan.GetEvents()[1].y, false, model.GetSquadX(), model.GetSquadY());
+    plan.AddWaypoint(plan.GetEvents()[1].x, plan.GetEvents()[1].y, false, model.Travel().GetSquadX(), model.Travel().GetSquadY());
     model.screen.travelMode = CampaignModel::Normal;
     for (int frame = 0; frame < 20; ++frame)
         model.AdvanceTime(1.0f / 60.0f);
-    model.AddStat(CampaignScore::EnemiesKilled, 3.0f);
+    model.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
     auto blocks = [&] {
         std::vector<std::uint8_t> bytes(1 << 20);
         SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
@@ -920,15 +920,15 @@ TEST_F(SaveGameTest, AGameSavedInMidCampaignLoadsBackIntoTheSameCampaignState)
     const Bytes before = blocks();
     const Bytes saved = Saved(SaveGameLayout::CampaignKind);
 
-    model.AddStat(CampaignScore::MenLost, 2.0f);
-    model.GetSoldier(0).health = 12;
+    model.Scoring().AddStat(CampaignScore::MenLost, 2.0f);
+    model.Roster().GetSoldier(0).health = 12;
     for (int frame = 0; frame < 20; ++frame)
         model.AdvanceTime(1.0f / 60.0f);
     ASSERT_TRUE(LoadBytes(saved)) << Log();
     EXPECT_EQ(blocks(), before);
-    EXPECT_EQ(model.GetCounter(CampaignScore::EnemiesKilled), 3);
-    EXPECT_EQ(model.GetCounter(CampaignScore::MenLost), 0);
-    EXPECT_EQ(model.GetSoldier(0).health, 100);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::EnemiesKilled), 3);
+    EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::MenLost), 0);
+    EXPECT_EQ(model.Roster().GetSoldier(0).health, 100);
     EXPECT_STREQ(MissionState::Instance()->campaign->GetCampaignName(), "Campaign1");
     // Outside the campaign again, so the other tests of the program run without one.
     model.ClearRoster();

@@ -1,0 +1,189 @@
+#include "campaign/events/CampaignEvents.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <strings.h>
+
+#include "campaign/map/PlanningMap.h"
+#include "campaign/model/CampaignScreenState.h"
+#include "campaign/roster/CampaignRoster.h"
+#include "campaign/route/CampaignPlan.h"
+#include "campaign/score/CampaignScoring.h"
+#include "campaign/travel/CampaignTravel.h"
+#include "engine/core/FormatText.h"
+#include "engine/serial/SaveStream.h"
+
+using Modes = CampaignModes;
+
+void CampaignEvents::Load(const char* campaignName)
+{
+    char path[128];
+    FormatText(path, "Maps/%s/RandomEvents.txt", campaignName);
+    table.Load(path, random);
+}
+
+int CampaignEvents::Update(float minutes, int situation, int* chosenOut)
+{
+    return table.Update(minutes, situation, random, chosenOut);
+}
+
+void CampaignEvents::ClearPendingEvent()
+{
+    pendingEventType = 0;
+    pendingEventIndex = -1;
+}
+
+bool CampaignEvents::EncounterTest(int& type, const Scene& scene)
+{
+    CampaignTravel& travel = scene.travel;
+    if (travel.IsRaining()) {
+        if (UniformRandom(random) < 0.5f) {
+            scene.scoring.AddRouteCounter(CampaignScoring::EncountersAvoided);
+            return false;
+        }
+        type = 6;
+    }
+    const PlanningMap& map = scene.plan.GetMap();
+    float e = map.GetEnemyDensity(int(travel.GetSquadX()), int(travel.GetSquadY()));
+    if (scene.screen.travelMode == Modes::Fast && map.GetMinSpeed() > 0.0f)
+        e *= map.GetMaxSpeed() / map.GetMinSpeed();
+    else if (scene.screen.travelMode == Modes::Normal && map.GetMidSpeed() > 0.0f)
+        e *= map.GetMaxSpeed() / map.GetMidSpeed();
+    if (UniformRandom(random) > e) {
+        scene.scoring.AddRouteCounter(CampaignScoring::EncountersAvoided);
+        return false;
+    }
+    return scene.roster.CountAvailableSquad() > 0;
+}
+
+std::vector<std::string> CampaignEvents::PromptLines(const CampaignScreenState& screen) const
+{
+    if (!screen.promptShown || screen.promptKind == Modes::RestPrompt)
+        return {};
+    std::vector<std::string> lines;
+    if (!screen.promptText.empty())
+        lines.push_back(screen.promptText);
+    const int pending = GetPendingEventType();
+    const bool named = !screen.pendingMission.empty() && strcasecmp(screen.pendingMission.c_str(), "None") != 0;
+    const bool missionFollows = named || screen.promptKind == Modes::AtLZPrompt ||
+                                screen.promptKind == Modes::FlareCallPrompt || (pending >= 6 && pending <= 8);
+    lines.push_back(missionFollows ? "Press any key or click to begin the mission, or I to ignore it."
+                                   : "Press any key or click to continue.");
+    return lines;
+}
+
+bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTimeStep* step)
+{
+    CampaignScreenState& screen = scene.screen;
+    CampaignRoster& roster = scene.roster;
+    constexpr int SquadSize = CampaignRoster::SquadSize;
+    pendingEventType = type;
+    pendingEventIndex = eventIndex;
+    screen.promptText.clear();
+    auto cancel = [&] {
+        ClearPendingEvent();
+        return false;
+    };
+    if (type == 0)
+        return cancel();
+    if (screen.travelMode == Modes::Sleeping && (random() & 1) == 0)
+        return cancel();
+    if (type >= 6 && type <= 8) {
+        if (!EncounterTest(type, scene))
+            return cancel();
+        pendingEventType = type;
+        if (screen.travelMode == Modes::Slow || screen.travelMode == Modes::Normal) {
+            screen.travelMode = Modes::Normal;
+            if (roster.CountAvailableSquad() > 0 && UniformRandom(random) < roster.GetSquadInfiltration() * 0.5f) {
+                scene.scoring.AddRouteCounter(CampaignScoring::EncountersEvaded);
+                ClearPendingEvent();
+                screen.promptImage = "EventEvadedEnemy.tga";
+                screen.promptText = "Enemy contact evaded: the squad slipped past a patrol unseen.";
+                screen.promptShown = true;
+                screen.promptKind = Modes::NoPrompt;
+                if (step)
+                    step->evaded = true;
+                return true;
+            }
+        }
+    }
+    scene.scoring.AddRouteCounter(CampaignScoring::EventsTookPlace);
+    switch (type) {
+    case 3: {
+        // Only a soldier who travels with the squad can be hurt: the dead and the missing keep
+        // their status, or the debriefing's return to duty would raise them.
+        int present[SquadSize], count = 0;
+        for (int i = 0; i < SquadSize; ++i)
+            if (roster.GetSoldier(i).IsAvailable())
+                present[count++] = i;
+        if (count == 0) {
+            screen.promptText = "A mishap on the way, but no one was hurt.";
+            break;
+        }
+        SoldierRecord& record = roster.GetSoldier(present[random() % std::uint32_t(count)]);
+        screen.promptText = std::string(record.rank) + (record.rank[0] ? " " : "") + record.name + " has been injured.";
+        // A disabled soldier stays disabled: an injury heals by the next return to duty.
+        if (record.status != SoldierRecord::Disabled)
+            record.status = SoldierRecord::Injured;
+        record.morale -= 1.0f;
+        // An injury wounds; it never kills.
+        record.health = std::max(1, record.health - (10 + int(random() % 10)));
+        break;
+    }
+    case 4:
+        scene.travel.SetRaining(false);
+        screen.promptText = "The rain has stopped.";
+        break;
+    case 5:
+        roster.Refill(false, "");
+        screen.promptText = "Resupply: the squad's health and ammunition are full again.";
+        break;
+    case 6:
+    case 7:
+    case 8:
+        screen.promptText = "Enemy contact! The squad has run into an enemy patrol.";
+        for (int i = 0; i < SquadSize; ++i)
+            if (roster.GetSoldier(i).IsUsed())
+                roster.GetSoldier(i).morale -= 0.3f;
+        break;
+    case 9:
+        screen.promptText = "The squad has run into trouble on the way.";
+        if (eventIndex >= 0 && std::size_t(eventIndex) < table.GetEvents().size())
+            screen.pendingMission = table.GetEvents()[std::size_t(eventIndex)].customMap;
+        break;
+    default: break;
+    }
+    if (type >= 3) {
+        screen.promptShown = true;
+        screen.promptKind = Modes::NoPrompt;
+        screen.promptImage = eventIndex >= 0 && std::size_t(eventIndex) < table.GetEvents().size()
+                                 ? table.GetEvents()[std::size_t(eventIndex)].iconPath
+                                 : std::string();
+    }
+    return true;
+}
+
+void CampaignEvents::SaveTable(SaveStream& stream) const
+{
+    table.SaveState(stream);
+}
+
+void CampaignEvents::LoadTable(SaveStream& stream, const char* campaignName)
+{
+    char path[128];
+    FormatText(path, "Maps/%s/RandomEvents.txt", campaignName);
+    table.SetPath(path);
+    table.LoadState(stream, random);
+}
+
+void CampaignEvents::SavePending(SaveStream& stream) const
+{
+    stream.WriteInt32(pendingEventType);
+}
+
+void CampaignEvents::LoadPending(SaveStream& stream)
+{
+    pendingEventType = stream.ReadInRange(0, 9, "pending event type");
+    pendingEventIndex = -1;
+}
