@@ -91,13 +91,15 @@ public:
                 removed.push_back(record.character);
         return removed;
     }
-    // The team requests (team, squad) to the host.
+    // The team requests (team, squad) to the host, read from the bytes that go out: the request
+    // for no team (0) is one the table's reader does not decode.
     std::vector<std::pair<int, int>> Asked() const
     {
         std::vector<std::pair<int, int>> asked;
-        for (const auto& [record, direction] : sent.Of<protocol::TeamChangeRecord>())
-            if (direction.way == protocol::Direction::ToServer)
-                asked.push_back({record.team, std::int16_t(record.character)});
+        for (const SentRecords::Sent& s : sent.sent)
+            if (!s.record.procedure && s.record.id == protocol::TeamChange &&
+                s.direction.way == protocol::Direction::ToServer && s.record.bytes.size() >= 3)
+                asked.push_back({s.record.bytes[0], std::int16_t(s.record.bytes[1] | (s.record.bytes[2] << 8))});
         return asked;
     }
 };
