@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "campaign/files/SavedFlag.h"
 #include "engine/core/q3DError.h"
 
 namespace {
@@ -11,14 +12,6 @@ namespace {
 float Clamp(float v, float low, float high)
 {
     return v < low ? low : (v > high ? high : v);
-}
-
-bool ReadByteFlag(SaveStream& stream, const char* what)
-{
-    const std::uint8_t value = stream.ReadUInt8();
-    if (value > 1)
-        throw q3DError("Saved game: the %s is %u, not 0 or 1", what, unsigned(value));
-    return value != 0;
 }
 
 } // namespace

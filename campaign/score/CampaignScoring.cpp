@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "campaign/files/SavedFlag.h"
 #include "campaign/roster/CampaignRoster.h"
 #include "campaign/route/CampaignPlan.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 
 namespace {
-
-bool ReadByteFlag(SaveStream& stream, const char* what)
-{
-    const std::uint8_t value = stream.ReadUInt8();
-    if (value > 1)
-        throw q3DError("Saved game: the %s is %u, not 0 or 1", what, unsigned(value));
-    return value != 0;
-}
 
 std::int32_t ReadCounter(SaveStream& stream, const char* what)
 {

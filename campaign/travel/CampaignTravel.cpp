@@ -8,6 +8,7 @@
 #include "campaign/events/RandomEvents.h"
 #include "campaign/files/ConfigText.h"
 #include "campaign/files/FixedText.h"
+#include "campaign/files/SavedFlag.h"
 #include "campaign/map/PlanningMap.h"
 #include "campaign/model/CampaignScreenState.h"
 #include "campaign/route/CampaignPlan.h"
@@ -20,14 +21,6 @@
 namespace {
 
 constexpr const char* terrainTypesPath = "Maps/BattleMaps/TerrainTypes.txt";
-
-bool ReadByteFlag(SaveStream& stream, const char* what)
-{
-    const std::uint8_t value = stream.ReadUInt8();
-    if (value > 1)
-        throw q3DError("Saved game: the %s is %u, not 0 or 1", what, unsigned(value));
-    return value != 0;
-}
 
 } // namespace
 
