@@ -54,7 +54,7 @@ inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
 inline int PlaceOfMember(const CampaignModel& campaign, int member)
 {
     for (int place = 0, seen = 0; place < CampaignModel::SquadSize; ++place)
-        if (campaign.GetSoldier(place).IsAvailable() && campaign.GetSoldier(place).health > 0 && seen++ == member)
+        if (campaign.Roster().GetSoldier(place).IsAvailable() && campaign.Roster().GetSoldier(place).health > 0 && seen++ == member)
             return place;
     return -1;
 }

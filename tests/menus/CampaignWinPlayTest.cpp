@@ -286,7 +286,7 @@ protected:
         Squad* squad = mission->roster.localSquad;
         ASSERT_NE(squad, nullptr);
         const auto began = std::chrono::steady_clock::now();
-        const int healthLostBefore = Campaign().GetCounter(CampaignScore::HealthLost);
+        const int healthLostBefore = Campaign().Scoring().GetCounter(CampaignScore::HealthLost);
         std::vector<int> healthBefore;
         for (int m = 0; m < squad->GetMemberCount(); ++m)
             healthBefore.push_back(squad->GetMember(m)->health);
@@ -313,7 +313,7 @@ protected:
         int healthLost = 0;
         for (int m = 0; m < squad->GetMemberCount(); ++m)
             healthLost += healthBefore[std::size_t(m)] - std::max(0, squad->GetMember(m)->health);
-        EXPECT_EQ(Campaign().GetCounter(CampaignScore::HealthLost) - healthLostBefore, healthLost) << Where();
+        EXPECT_EQ(Campaign().Scoring().GetCounter(CampaignScore::HealthLost) - healthLostBefore, healthLost) << Where();
         const int result = mission->GetMissionResult();
         PlayedMission record{file, kind, play.frame / Seconds,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
@@ -343,16 +343,16 @@ protected:
         ASSERT_GE(member, 0);
         std::vector<float> morale;
         for (int m = 0; m < squad->GetMemberCount(); ++m)
-            morale.push_back(Campaign().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale);
-        const int menLost = Campaign().GetCounter(CampaignScore::MenLost);
+            morale.push_back(Campaign().Roster().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale);
+        const int menLost = Campaign().Scoring().GetCounter(CampaignScore::MenLost);
         ASSERT_TRUE(campaignplay::WalkIntoFire(play, *Mission(), 120 * Seconds)) << Where();
         fallen = Mission()->level.nameEntries[member];
         play.Turn(Seconds);
         ASSERT_EQ(Mission()->GetMissionResult(), MissionState::Running) << "three men still stand";
-        EXPECT_GE(Campaign().GetCounter(CampaignScore::MenLost), menLost + 1) << "a mate near him may fall as well";
+        EXPECT_GE(Campaign().Scoring().GetCounter(CampaignScore::MenLost), menLost + 1) << "a mate near him may fall as well";
         for (int m = 0; m < squad->GetMemberCount(); ++m)
             if (m != member && squad->GetMember(m)->health > 0) {
-                EXPECT_LE(Campaign().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale,
+                EXPECT_LE(Campaign().Roster().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale,
                           std::max(0.0f, morale[std::size_t(m)] - 2.0f) + 0.001f)
                     << "member " << m;
             }
@@ -447,9 +447,9 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
-        if (Campaign().GetSoldier(i).name == fallen) {
-            EXPECT_EQ(Campaign().GetSoldier(i).health, 0);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().GetSoldier(i)), "Killed in action");
+        if (Campaign().Roster().GetSoldier(i).name == fallen) {
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
+            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
         }
     Travel();
     for (const PlayedMission& mission : account) {
@@ -469,19 +469,19 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     ASSERT_FALSE(fallen.empty()) << "no mission with an enemy on the way";
     bool found = false;
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
-        if (Campaign().GetSoldier(i).name == fallen) {
+        if (Campaign().Roster().GetSoldier(i).name == fallen) {
             found = true;
-            EXPECT_EQ(Campaign().GetSoldier(i).status, SoldierRecord::KilledInAction);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().GetSoldier(i)), "Killed in action");
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
+            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
         }
     EXPECT_TRUE(found) << fallen;
     int menLost = 0;
-    const std::int64_t menLostPoints = Campaign().GetCounterScore(CampaignScore::MenLost, &menLost);
+    const std::int64_t menLostPoints = Campaign().Scoring().GetCounterScore(CampaignScore::MenLost, &menLost);
     EXPECT_GE(menLost, 1);
     EXPECT_EQ(menLostPoints, -200 * std::int64_t(menLost)) << "the debriefing's \"Men Lost\" line";
     std::printf("[campaign] men lost %d, AI squad mates lost %d, health lost %d, enemies killed %d\n", menLost,
-                Campaign().GetCounter(CampaignScore::AISquadmatesLost), Campaign().GetCounter(CampaignScore::HealthLost),
-                Campaign().GetCounter(CampaignScore::EnemiesKilled));
+                Campaign().Scoring().GetCounter(CampaignScore::AISquadmatesLost), Campaign().Scoring().GetCounter(CampaignScore::HealthLost),
+                Campaign().Scoring().GetCounter(CampaignScore::EnemiesKilled));
 
     program.Turn(2 * Seconds);
     program.Key(SDL_SCANCODE_SPACE);

@@ -91,15 +91,16 @@ public:
                 removed.push_back(record.character);
         return removed;
     }
-    // The team requests (team, squad) to the host, read from the bytes that go out: the request
-    // for no team (0) is one the table's reader does not decode.
+    // The team requests (team, squad) to the host, read from the bytes that go out (the record's
+    // identifier, then its fields): the request for no team (0) is one the table's reader does not
+    // decode.
     std::vector<std::pair<int, int>> Asked() const
     {
         std::vector<std::pair<int, int>> asked;
         for (const SentRecords::Sent& s : sent.sent)
             if (!s.record.procedure && s.record.id == protocol::TeamChange &&
-                s.direction.way == protocol::Direction::ToServer && s.record.bytes.size() >= 3)
-                asked.push_back({s.record.bytes[0], std::int16_t(s.record.bytes[1] | (s.record.bytes[2] << 8))});
+                s.direction.way == protocol::Direction::ToServer && s.record.bytes.size() >= 4)
+                asked.push_back({s.record.bytes[1], std::int16_t(s.record.bytes[2] | (s.record.bytes[3] << 8))});
         return asked;
     }
 };
