@@ -2,6 +2,7 @@
 // current: backdrop, version text, the photo collage fading in and out, nine buttons, cursor)
 // against an empty frame (BeginFrame with clear, EndFrame) on the same headless device, in one
 // run. The ratio of the two rates is printed at the end.
+#include "app/program/CampaignWiring.h"
 #include "app/program/ScreenTable.h"
 #include "bench/support/ScreenFrameBench.h"
 #include "engine/core/RandomMT.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    // The campaign is made as the program makes it, when a screen or the mission first asks.
+    InstallCampaign();
     return RunScreenFrameBench(argc, argv,
         {"bexal-menus-bench", "MainMenuFrame", "main menu", [] () -> GameState* { return ProgramScreens().Get<MainMenu>(); },
          [](Application& application) {

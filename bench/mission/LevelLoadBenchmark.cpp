@@ -17,6 +17,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Singletons.h"
+#include "app/program/CampaignWiring.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
 #include "bench/support/DemoDataSession.h"
@@ -163,6 +164,8 @@ BENCHMARK(BM_ReadDemoMissionFiles)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
+    // The campaign is made as the program makes it, when a screen or the mission first asks.
+    InstallCampaign();
     // Repetitions run in turns, so that a busy spell of the machine falls on both sides.
     BenchmarkCommandLine commandLine(argc, argv, {"--benchmark_enable_random_interleaving=true"});
     if (commandLine.ReportUnrecognized())

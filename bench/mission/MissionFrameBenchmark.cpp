@@ -18,6 +18,7 @@
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
+#include "app/program/CampaignWiring.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
 #include "bench/support/DemoMissionBench.h"
@@ -145,6 +146,8 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTim
 
 int main(int argc, char** argv)
 {
+    // The campaign is made as the program makes it, when a screen or the mission first asks.
+    InstallCampaign();
     BenchmarkCommandLine commandLine(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -10,6 +10,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Singletons.h"
+#include "app/program/CampaignWiring.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
@@ -120,6 +121,8 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime
 
 int main(int argc, char** argv)
 {
+    // The campaign is made as the program makes it, when a screen or the mission first asks.
+    InstallCampaign();
     BenchmarkCommandLine commandLine(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
