@@ -94,19 +94,16 @@ void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads,
     if (record.fileLength != record.save.bytes.size())
         return message.Refuse("its file length " + std::to_string(record.fileLength) + " is not the " +
                               std::to_string(record.save.bytes.size()) + " bytes that follow");
+    SaveDownloads::WaitingGame game{record.save.bytes,
+                                    std::int64_t(std::uint64_t(record.values[1]) << 32 | record.values[0]),
+                                    std::uint16_t(record.values[2] & 0xFFFF), record.slot};
     if (downloads.gamePending || downloads.applying) {
         if (downloads.waiting.size() >= SaveDownloads::MostWaitingGames)
             return message.Refuse("too many running games wait to be loaded");
-        downloads.waiting.push_back({record.save.bytes,
-                                     std::int64_t(std::uint64_t(record.values[1]) << 32 | record.values[0]),
-                                     std::uint16_t(record.values[2] & 0xFFFF), record.slot});
+        downloads.waiting.push_back(std::move(game));
         return;
     }
-    downloads.gamePending = true;
-    downloads.game = record.save.bytes;
-    downloads.quickSaveId = std::int64_t(std::uint64_t(record.values[1]) << 32 | record.values[0]);
-    downloads.quickSaveNumber = std::uint16_t(record.values[2] & 0xFFFF);
-    downloads.slot = record.slot;
+    downloads.TakeGame(std::move(game));
 }
 
 // The host's automatic save, written only when the record holds exactly its size and that many
@@ -216,12 +213,7 @@ void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, M
     }
     // The next waiting game has its turn once no other is pending or being loaded.
     if (!downloads.gamePending && !downloads.applying && !downloads.waiting.empty()) {
-        SaveDownloads::WaitingGame& next = downloads.waiting.front();
-        downloads.game = std::move(next.game);
-        downloads.quickSaveId = next.quickSaveId;
-        downloads.quickSaveNumber = next.quickSaveNumber;
-        downloads.slot = next.slot;
-        downloads.gamePending = true;
+        downloads.TakeGame(std::move(downloads.waiting.front()));
         downloads.waiting.erase(downloads.waiting.begin());
     }
     if (!downloads.gamePending || downloads.applying)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mission/session/SessionAccess.h"
@@ -45,6 +46,16 @@ struct SaveDownloads {
     bool newGamePending = false;     // the host loaded a new game (161)
     bool applying = false;           // a game is being loaded: a second one waits its turn
     std::vector<WaitingGame> waiting; // oldest first, at most MostWaitingGames
+
+    // The game becomes the pending one.
+    void TakeGame(WaitingGame&& next)
+    {
+        gamePending = true;
+        game = std::move(next.game);
+        quickSaveId = next.quickSaveId;
+        quickSaveNumber = next.quickSaveNumber;
+        slot = next.slot;
+    }
 };
 
 // The host's quick-save download of the game in `save` to the slot: bytes 1 to 4 zero, the save's
