@@ -64,6 +64,8 @@ public:
     // The running level's session too: the program hands it to the mission for the level's
     // objects.
     GameSession& Session() override { return session; }
+    // The one way records go out, for the host's game rules too.
+    SessionTransport& Transport() { return transport; }
     std::uint16_t OwnSlot() override;
 
     bool ChatAudience(const protocol::ChatRecord& line, std::vector<std::uint16_t>& players) override;

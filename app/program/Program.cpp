@@ -37,7 +37,6 @@
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerGameRules.h"
-#include "multiplayer/senders/GameNetworkTransport.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Cursor.h"
@@ -85,8 +84,7 @@ void MakeNetwork(ProgramState& program)
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
     program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), config);
-    program.networkTransport = std::make_unique<GameNetworkTransport>(*program.network);
-    program.gameRules = std::make_unique<ServerGameRules>(*program.networkTransport);
+    program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
     // The query responder answers while the host screen's listing switch is on, and sends its
     // heartbeats to the master server the address file names.
@@ -111,7 +109,6 @@ void EndNetwork(ProgramState& program)
         MissionState::Instance()->SetNetworkSession(nullptr);
     MissionState::Instance()->SetGameRules(nullptr);
     program.gameRules.reset();
-    program.networkTransport.reset();
     program.network.reset();
 }
 

@@ -8,7 +8,6 @@ class Device;
 class SoundSystem;
 class InputSystem;
 class GameNetwork;
-class GameNetworkTransport;
 class ServerGameRules;
 
 namespace platform::os {
@@ -49,9 +48,8 @@ struct ProgramState {
     // The game's network client and server: made before the command line is read, ended after
     // everything else at exit.
     std::unique_ptr<GameNetwork> network;
-    // A transport over it, ended before it, for the game modes' reading of the server settings
-    // (the running levels' session is the network's own).
-    std::unique_ptr<GameNetworkTransport> networkTransport;
+    // The game modes' reading of the server settings, over the network's own transport; ended
+    // before the network.
     std::unique_ptr<ServerGameRules> gameRules;
     // "-viewfile": the file the program writes its view of the running level to as it ends.
     std::string viewFile;
