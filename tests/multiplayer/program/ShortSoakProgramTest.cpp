@@ -69,14 +69,16 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
         ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
             << "client " << i + 1 << ":\n" << client.Log();
     }
-    ASSERT_TRUE(TurnMainLoopUntil([&] {
+    // Every player's squad stands on the host and has arrived on every client.
+    const auto everySquadEverywhere = [&] {
         if (PlayerSquads() != kClients + 1)
             return false;
         for (const auto& client : clients)
             if (!SquadsArrived(*client, kClients + 1))
                 return false;
         return true;
-    })) << ReadFile("q3D.log");
+    };
+    ASSERT_TRUE(TurnMainLoopUntil(everySquadEverywhere)) << ReadFile("q3D.log");
 
     // The host's player walks a second and a half each way; the clients stand.
     SDL_Window* window = Program().window->GetSdlWindow();
@@ -118,14 +120,7 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     EXPECT_TRUE(left.exited && left.status == 0) << left.status << "\n" << left.errorOutput;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == kClients; })) << ReadFile("q3D.log");
     clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", port, "-name", "Client1", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil([&] {
-        if (PlayerSquads() != kClients + 1)
-            return false;
-        for (const auto& client : clients)
-            if (!SquadsArrived(*client, kClients + 1))
-                return false;
-        return true;
-    })) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
+    ASSERT_TRUE(TurnMainLoopUntil(everySquadEverywhere)) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
     for (int i = 0; i < 60; ++i)
         TurnMainLoop();
     for (const auto& client : clients)
