@@ -1,6 +1,6 @@
 #pragma once
 
-// What every handler test does with record bytes: builds them as a peer writes them, hands them
+// What every handler test does with record bytes: builds them as a peer sends them on, hands them
 // to a client's or the host's receive loop, keeps what the handlers send out and the loops' log
 // lines, decodes what went out, and reads the notices the handlers show.
 
@@ -45,13 +45,6 @@ inline void PrintTo(const DispatchResult& result, std::ostream* out)
 namespace handlertest {
 
 using RecordBytes = std::vector<std::uint8_t>;
-
-// A record under the identifier given, with the sender's time stamp where its row has one.
-template <class R>
-RecordBytes Bytes(const R& record, std::uint8_t id, std::uint32_t time = 0)
-{
-    return protocol::Encode(record, id, time);
-}
 
 // A record under its row's remote identifier, as a player's machine or the host sends it on.
 template <class R>
@@ -100,11 +93,11 @@ struct Sent {
 };
 
 // Both receive loops of one machine, the links the handlers send through, and what came of it.
-// The role is set on the session the handlers read it from before each record.
 class RecordLoops {
 public:
-    RecordLoops(MissionSession& session, std::uint16_t ownSlot, std::function<std::uint32_t()> now)
-        : session(session)
+    // `setRole` makes this machine a client or the host before each record.
+    RecordLoops(std::function<void(NetworkRole)> setRole, std::uint16_t ownSlot, std::function<std::uint32_t()> now)
+        : setRole(std::move(setRole))
     {
         links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
                                  const protocol::SendParameters& parameters) {
@@ -117,6 +110,11 @@ public:
         links.ownSlot = [ownSlot] { return ownSlot; };
         links.now = std::move(now);
         Fresh();
+    }
+    // The role is the session's, which the handlers read it from.
+    RecordLoops(MissionSession& session, std::uint16_t ownSlot, std::function<std::uint32_t()> now)
+        : RecordLoops([&session](NetworkRole role) { session.SetRole(role); }, ownSlot, std::move(now))
+    {
     }
     RecordLoops(const RecordLoops&) = delete;
     RecordLoops& operator=(const RecordLoops&) = delete;
@@ -133,7 +131,7 @@ public:
     // A record as this machine's client loop takes it; the host's own client with NetworkRole::Host.
     protocol::DispatchResult ToClient(RecordBytes record, NetworkRole role = NetworkRole::Client)
     {
-        session.SetRole(role);
+        setRole(role);
         return client.Dispatch(record.data(), record.size());
     }
     protocol::DispatchResult ToClient(RecordBytes record, bool hosting)
@@ -143,7 +141,7 @@ public:
     // A record as the host's loop takes it from a player slot; `record` keeps the host's rewrite.
     protocol::DispatchResult ToHost(RecordBytes& record, std::uint16_t sender)
     {
-        session.SetRole(NetworkRole::Host);
+        setRole(NetworkRole::Host);
         return host.Dispatch(record.data(), record.size(), sender);
     }
     protocol::DispatchResult ToHost(RecordBytes&& record, std::uint16_t sender) { return ToHost(record, sender); }
@@ -159,15 +157,6 @@ public:
         return [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
             sent.push_back({{data, data + length}, slot, true, {}});
         };
-    }
-
-    // The bytes that went out, in order.
-    std::vector<RecordBytes> SentBytes() const
-    {
-        std::vector<RecordBytes> all;
-        for (const Sent& one : sent)
-            all.push_back(one.bytes);
-        return all;
     }
 
     // Whether a log line holds the text; all lines, one a line, for a failure's message.
@@ -186,7 +175,7 @@ public:
         return all;
     }
 
-    MissionSession& session;
+    std::function<void(NetworkRole)> setRole;
     handlers::HandlerLinks links;
     std::vector<Sent> sent;
     std::vector<std::string> lines;

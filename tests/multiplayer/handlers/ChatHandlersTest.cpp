@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,7 +250,7 @@ namespace {
 
 // The typing markers belong to the characters of a level and the chat sound to the program's
 // sound: these run on the demo mission of the real program.
-class ChatProgramTest : public testing::Test {
+class ChatOnDemoMissionTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -276,14 +275,12 @@ protected:
         }
         mission->chat.Reset();
         Application::Instance()->ClearChatLines();
-        loops.emplace(mission->session, kOwnSlot, [] { return 50000u; });
-        handlers::RegisterClientChat(loops->client, mission->SessionParts());
-        handlers::RegisterHostChat(loops->host, {}, loops->links, mission->SessionParts());
+        handlers::RegisterClientChat(loops.client, mission->SessionParts());
+        handlers::RegisterHostChat(loops.host, {}, loops.links, mission->SessionParts());
     }
 
     void TearDown() override
     {
-        loops.reset();
         if (mission) {
             mission->session.SetRole(NetworkRole::SinglePlayer);
             mission->chat.Reset();
@@ -300,12 +297,13 @@ protected:
     fs::path previous;
     MissionState* mission = nullptr;
     Squad* squad = nullptr;
-    std::optional<handlertest::RecordLoops> loops;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, kOwnSlot,
+                                   [] { return 50000u; }};
 };
 
 } // namespace
 
-TEST_F(ChatProgramTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)
+TEST_F(ChatOnDemoMissionTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)
 {
     Player* leader = squad->GetLeader();
     const std::uint16_t id = std::uint16_t(leader->GetID());
@@ -316,29 +314,29 @@ TEST_F(ChatProgramTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)
         return protocol::Encode(record, recordId);
     };
 
-    EXPECT_EQ(loops->ToClient(typing(id, 1, protocol::Typing)), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(typing(id, 1, protocol::Typing)), Outcome::Handled);
     EXPECT_TRUE(mission->chat.IsTyping(id));
-    loops->ToClient(typing(id, 0, protocol::Typing));
+    loops.ToClient(typing(id, 0, protocol::Typing));
     EXPECT_FALSE(mission->chat.IsTyping(id));
 
     // On the host: Alpha's own character is his to mark, and the mark goes on with reliability 2.
-    EXPECT_EQ(loops->ToHost(typing(id, 1, protocol::Typing), kAlpha), Outcome::Handled);
+    EXPECT_EQ(loops.ToHost(typing(id, 1, protocol::Typing), kAlpha), Outcome::Handled);
     EXPECT_TRUE(mission->chat.IsTyping(id));
-    ASSERT_EQ(loops->sent.size(), 1u);
-    EXPECT_EQ(loops->sent[0].slot, kAlpha);
-    EXPECT_FALSE(loops->sent[0].toOne);
-    EXPECT_EQ(int(loops->sent[0].parameters.reliability), 2);
+    ASSERT_EQ(loops.sent.size(), 1u);
+    EXPECT_EQ(loops.sent[0].slot, kAlpha);
+    EXPECT_FALSE(loops.sent[0].toOne);
+    EXPECT_EQ(int(loops.sent[0].parameters.reliability), 2);
     // Bravo cannot mark Alpha's character, nor is a flag of 2 taken.
-    EXPECT_EQ(loops->ToHost(typing(id, 0, protocol::Typing), kBravo), Outcome::Refused);
+    EXPECT_EQ(loops.ToHost(typing(id, 0, protocol::Typing), kBravo), Outcome::Refused);
     EXPECT_TRUE(mission->chat.IsTyping(id));
-    EXPECT_EQ(loops->ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
-    EXPECT_EQ(loops->ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
 }
 
 namespace {
 
 // The program with its sound on: every line shown is heard.
-class ChatSoundTest : public ChatProgramTest {
+class ChatSoundTest : public ChatOnDemoMissionTest {
 protected:
     ChatSoundTest() { commandLine = "-win -w 400 -h 300 -skipmenu -map Maps/Demo/Demo.mis"; }
 };
@@ -365,7 +363,7 @@ TEST_F(ChatSoundTest, EveryLineShownPlaysTheChatSoundAndADroppedLineNone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mission->audio.beepHandle = -1;
-        EXPECT_EQ(loops->ToClient(c.record), Outcome::Handled);
+        EXPECT_EQ(loops.ToClient(c.record), Outcome::Handled);
         if (c.heard) {
             ASSERT_GE(mission->audio.beepHandle, 0);
             EXPECT_TRUE(mission->audio.beep->IsPlaying(mission->audio.beepHandle));

@@ -5,6 +5,7 @@
 // names from a table the test fills) and the engine log's lines. No program, level or mission.
 
 #include "tests/app/NamedPlayerSlots.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/HandlerRecords.h"
 #include "tests/multiplayer/LogLines.h"
 #include "tests/multiplayer/handlers/FakeSession.h"
@@ -14,8 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+
+// A temporary working folder for a test that writes files, the previous one back at its end.
+class WorkingFolder {
+public:
+    WorkingFolder() { std::filesystem::current_path(folder.path); }
+    ~WorkingFolder() { std::filesystem::current_path(previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    const std::filesystem::path previous = std::filesystem::current_path();
+    programrun::RunFolder folder{false};
+};
 
 class FakeSessionTest : public testing::Test {
 protected:

@@ -411,9 +411,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
 // his own, and his team; without a sound file he only hears that he enters when the game starts.
 TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
 {
-    programrun::RunFolder folder{false};
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.path);
+    WorkingFolder folder;
     std::vector<std::vector<std::uint8_t>> toServer;
     SendsNetwork sends(fake.match.session, sent, toServer);
     constexpr std::int64_t kSaveId = 0x1122334455667788;
@@ -470,20 +468,19 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
         // The pause ends for the player who took his place; the others wait for the host.
         EXPECT_EQ(fake.match.paused, c.waiting && c.moved.empty());
     }
-    fs::current_path(previous);
 }
 
 namespace {
 
 // The mission's own side of the match on the real program: its clock, pause key, saves and waits.
-class MatchProgramTest : public DemoMissionProgram {
+class MatchOnDemoMissionTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
         DemoMissionProgram::SetUp();
         if (HasFatalFailure())
             return;
-        mission->session.clock = [this] { return now; };
+        InjectSessionClock(kNow);
         Application::Instance()->ClearMessages();
     }
 
@@ -492,12 +489,10 @@ protected:
         if (mission) {
             mission->session.match.Reset();
             mission->controls.paused = false;
-            mission->session.clock = nullptr;
         }
         DemoMissionProgram::TearDown();
     }
 
-    std::uint32_t now = kNow;
     std::vector<Sent> sent;
 };
 
@@ -505,7 +500,7 @@ protected:
 
 // A player who takes back his place in a loaded game: the squads of the slot he had become his,
 // the member he controlled his character.
-TEST_F(MatchProgramTest, APlayerTakesBackHisPlaceInALoadedGame)
+TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
 {
     Squad* squad = mission->roster.localSquad;
     ASSERT_GE(squad->GetMemberCount(), 2);
@@ -519,7 +514,7 @@ TEST_F(MatchProgramTest, APlayerTakesBackHisPlaceInALoadedGame)
 
 // The countdown in the session's frame: while it runs nobody may save or leave spectating and the
 // HUD counts it down; when it has run out the match starts with the game clock at 0.
-TEST_F(MatchProgramTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
+TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 {
     mission->session.SetRole(NetworkRole::Host);
     mission->level.gameClock = 50.0f;
@@ -559,7 +554,7 @@ TEST_F(MatchProgramTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 }
 
 // The pause key: a client's game pauses only on its host's word; the host's pauses.
-TEST_F(MatchProgramTest, ThePauseKeyPausesTheHostNotAClient)
+TEST_F(MatchOnDemoMissionTest, ThePauseKeyPausesTheHostNotAClient)
 {
     const struct {
         NetworkRole role;
@@ -605,7 +600,7 @@ public:
 
 // The wait for the host's data files says "Timed out" when it fails: it ends by time while the
 // host stays connected and silent, and the session ends with that text.
-TEST_F(MatchProgramTest, TheDownloadWaitTimesOutOnASilentHost)
+TEST_F(MatchOnDemoMissionTest, TheDownloadWaitTimesOutOnASilentHost)
 {
     MissionNetwork* real = mission->GetNetwork();
     SilentHost silent(*mission);
@@ -622,7 +617,7 @@ TEST_F(MatchProgramTest, TheDownloadWaitTimesOutOnASilentHost)
 // The host's own player has loaded each level it loads; a saved game it loads in a network game
 // makes the game wait: paused, every other player loading, and the players told to load it anew,
 // the wait's notice shown. The pause key starts it, and the players hear that it no longer waits.
-TEST_F(MatchProgramTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
+TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 {
     std::vector<std::vector<std::uint8_t>> toServer;
     SendsNetwork network(mission->session, sent, toServer);
@@ -686,7 +681,7 @@ public:
 
 // Each save the host makes in a network game gets an identifier of its own, and every player in a
 // slot hears it with his slot, so as to keep his place; the host's automatic save is no such save.
-TEST_F(MatchProgramTest, TheHostsSaveTellsEachPlayerItsIdentifier)
+TEST_F(MatchOnDemoMissionTest, TheHostsSaveTellsEachPlayerItsIdentifier)
 {
     auto slots = std::make_shared<NamedPlayerSlots>();
     slots->names[kOwnSlot] = "Host";

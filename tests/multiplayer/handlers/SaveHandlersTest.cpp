@@ -34,7 +34,6 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,38 +88,24 @@ public:
 // the files they write.
 class SaveHandlersTest : public FakeSessionTest {
 protected:
-    SaveHandlersTest()
-    {
-        fs::current_path(folder.path);
-        handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission);
-    }
-    ~SaveHandlersTest() override { fs::current_path(previous); }
+    SaveHandlersTest() { handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission); }
 
-    const fs::path previous = fs::current_path();
-    programrun::RunFolder folder{false};
+    WorkingFolder folder;
     NetworkClient networkClient;
     handlers::SaveDownloads downloads;
     MissionSession& session = fake.match.session;
 };
 
 // The same on the demo mission of the real program.
-class SaveProgramTest : public DemoMissionProgram {
+class SaveOnDemoMissionTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
         DemoMissionProgram::SetUp();
         if (HasFatalFailure())
             return;
-        loops.emplace(mission->session, protocol::NoPlayer, [] { return 0u; });
-        handlers::RegisterClientSaves(loops->client, Program().network->Client(), downloads, mission->SessionParts());
+        handlers::RegisterClientSaves(loops.client, Program().network->Client(), downloads, mission->SessionParts());
     }
-    void TearDown() override
-    {
-        loops.reset();
-        DemoMissionProgram::TearDown();
-    }
-
-    protocol::DispatchResult ToClient(std::vector<std::uint8_t> record) { return loops->ToClient(std::move(record)); }
 
     // The demo level as a single player starts it, after a case left it.
     void Reenter()
@@ -132,7 +117,8 @@ protected:
         ASSERT_NE(mission->roster.localSquad, nullptr);
     }
 
-    std::optional<handlertest::RecordLoops> loops;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, protocol::NoPlayer,
+                                   [] { return 0u; }};
     handlers::SaveDownloads downloads;
 };
 
@@ -316,14 +302,14 @@ TEST(OwnSlotTest, ARecordForItsSendersSlotNamesThatSlot)
 
 // The quick-save information and the quick-save download name one identifier file: the 64-bit
 // save identifier, "_", and the low 16 bits of the number.
-TEST_F(SaveProgramTest, TheQuickSaveIdentifierFileHasOneName)
+TEST_F(SaveOnDemoMissionTest, TheQuickSaveIdentifierFileHasOneName)
 {
     const std::int64_t id = 0x100000002LL;
     protocol::QuickSaveInfoRecord info;
     info.saveId = id;
     info.value = 0x12345;
     info.slot = 3;
-    EXPECT_EQ(ToClient(protocol::Encode(info, protocol::QuickSaveInfo)).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(protocol::Encode(info, protocol::QuickSaveInfo)).outcome, Outcome::Handled);
     const std::string path = NetworkSaves::IdentifierFilePath(id, 0x2345);
     EXPECT_EQ(path, "Saves/4294967298_9029.mps");
     ASSERT_TRUE(fs::exists(path)) << [] {
@@ -345,7 +331,7 @@ TEST_F(SaveProgramTest, TheQuickSaveIdentifierFileHasOneName)
     ASSERT_EQ(download.size(), 283u + save.size());
     // Bytes 1 to 4 are written as zero, never left as they lay in memory.
     EXPECT_EQ(std::vector<std::uint8_t>(download.begin() + 1, download.begin() + 5), std::vector<std::uint8_t>(4, 0));
-    EXPECT_EQ(ToClient(download).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(download).outcome, Outcome::Handled);
     ASSERT_TRUE(downloads.gamePending);
     EXPECT_EQ(NetworkSaves::IdentifierFilePath(downloads.quickSaveId, downloads.quickSaveNumber), path);
     EXPECT_EQ(downloads.game, save);
@@ -353,21 +339,21 @@ TEST_F(SaveProgramTest, TheQuickSaveIdentifierFileHasOneName)
 
     // A second one while the first waits is not taken over it but waits behind it; one whose
     // length field disagrees with its bytes is refused.
-    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Handled);
     EXPECT_EQ(downloads.game, save);
     ASSERT_EQ(downloads.waiting.size(), 1u);
     EXPECT_EQ(downloads.waiting[0].game, std::vector<std::uint8_t>{16});
     downloads = {};
     std::vector<std::uint8_t> lying = handlers::QuickSaveDownloadBytes(save, "x", 1, 1, 3);
     lying[261] = 9;
-    EXPECT_EQ(ToClient(lying).outcome, Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(lying).outcome, Outcome::Refused);
     EXPECT_FALSE(downloads.gamePending);
 }
 
 // The running game saved into memory and loaded back: every squad member where and as healthy as
 // when it was saved, under the same identifiers, and the players' squads keep their owners, their
 // teams and their lives on the scoreboard.
-TEST_F(SaveProgramTest, TheRunningGameTravelsThroughMemory)
+TEST_F(SaveOnDemoMissionTest, TheRunningGameTravelsThroughMemory)
 {
     Squad* squad = mission->roster.localSquad;
     squad->playerSlot = 2;
@@ -412,7 +398,7 @@ TEST_F(SaveProgramTest, TheRunningGameTravelsThroughMemory)
 // A client that asked again for the running game, its host slow to begin the map, may get two
 // answers: the second is not loaded over the game the first brought. A new level is asked for
 // afresh.
-TEST_F(SaveProgramTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
+TEST_F(SaveOnDemoMissionTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
 {
     mission->session.SetRole(NetworkRole::Client);
     std::vector<std::uint8_t> save = mission->SaveToMemory(SaveGameLayout::MissionKind);
@@ -436,7 +422,7 @@ TEST_F(SaveProgramTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
 
 // A hostile saved game sent to a client is refused where it is read: the client leaves the game
 // cleanly for the main menu with the reason logged, and plays again afterwards.
-TEST_F(SaveProgramTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
+TEST_F(SaveOnDemoMissionTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
 {
     Player* leader = mission->roster.localSquad->GetLeader();
     const float markX = 12.3456f;
@@ -476,7 +462,7 @@ TEST_F(SaveProgramTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
         mission->session.SetRole(NetworkRole::Client);
         downloads.gamePending = true;
         downloads.game = bytes;
-        handlers::ApplyPendingSaves(downloads, MissionState::Instance()->SessionParts());
+        handlers::ApplyPendingSaves(downloads, mission->SessionParts());
         EXPECT_FALSE(downloads.applying);
         EXPECT_FALSE(mission->session.IsNetworkGame());
         EXPECT_FALSE(mission->IsLevelPresent());
@@ -490,7 +476,7 @@ TEST_F(SaveProgramTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
 
 // The client's waits end when the networking clock says so, also across its wrap; what comes in
 // time ends them at once.
-TEST_F(SaveProgramTest, TheClientsWaitsTimeOut)
+TEST_F(SaveOnDemoMissionTest, TheClientsWaitsTimeOut)
 {
     ScriptedNetwork network;
     mission->SetNetwork(&network);
@@ -518,7 +504,7 @@ TEST_F(SaveProgramTest, TheClientsWaitsTimeOut)
 // The host cycles to the same map: the client's map change only leaves the restart to its next
 // frame, which fetches the host's automatic save and restarts the match from it; a save that never
 // comes ends the session with the timeout's text.
-TEST_F(SaveProgramTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
+TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
 {
     struct Case {
         int autoSaveAfterTurns; // 0: it never comes
@@ -566,7 +552,7 @@ TEST_F(SaveProgramTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
 }
 
 // A host's save has its settings beside it, and a player who has gone is kicked before it.
-TEST_F(SaveProgramTest, AHostsSaveHasItsCompanionAndKicksThePlayersWhoLeft)
+TEST_F(SaveOnDemoMissionTest, AHostsSaveHasItsCompanionAndKicksThePlayersWhoLeft)
 {
     ScriptedNetwork network;
     network.serverActive = true;

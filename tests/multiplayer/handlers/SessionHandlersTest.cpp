@@ -28,7 +28,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,32 +59,25 @@ protected:
 };
 
 // The same records and the map changes on the demo mission of the real program.
-class SessionProgramTest : public DemoMissionProgram {
+class SessionOnDemoMissionTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
         DemoMissionProgram::SetUp();
         if (HasFatalFailure())
             return;
-        mission->session.clock = [this] { return now; };
-        loops.emplace(mission->session, std::uint16_t(0), [this] { return now; });
-        handlers::RegisterClientSession(loops->client, mission->SessionParts());
-        handlers::RegisterHostSession(loops->host, loops->links, loops->ToPlayer(), mission->SessionParts());
-        handlers::RegisterClientMaps(loops->client, changes);
+        InjectSessionClock(kNow);
+        handlers::RegisterClientSession(loops.client, mission->SessionParts());
+        handlers::RegisterHostSession(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
+        handlers::RegisterClientMaps(loops.client, changes);
     }
 
     void TearDown() override
     {
-        loops.reset();
-        if (mission) {
-            mission->session.clock = nullptr;
+        if (mission)
             mission->saveFields.mapChangeTime = 0;
-        }
         DemoMissionProgram::TearDown();
     }
-
-    Outcome ToClient(std::vector<std::uint8_t> record) { return loops->ToClient(std::move(record)).outcome; }
-    Outcome ToHost(std::vector<std::uint8_t> record, std::uint16_t sender) { return loops->ToHost(record, sender).outcome; }
 
     std::vector<std::uint8_t> ChangeMap(const char* map)
     {
@@ -94,8 +86,8 @@ protected:
         return protocol::Encode(record, protocol::ChangeMap, now);
     }
 
-    std::uint32_t now = kNow;
-    std::optional<handlertest::RecordLoops> loops;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, std::uint16_t(0),
+                                   [this] { return now; }};
     handlers::MapChanges changes;
 };
 
@@ -253,7 +245,7 @@ TEST_F(SessionHandlersTest, ReadyTogglesOnlyDuringTheIntermission)
 
 // The mission's end of map: the intermission runs its time, a second end of map makes the next
 // map due at once, and a new intermission starts with nobody ready.
-TEST_F(SessionProgramTest, TheEndOfMapStartsTheIntermission)
+TEST_F(SessionOnDemoMissionTest, TheEndOfMapStartsTheIntermission)
 {
     mission->session.SetRole(NetworkRole::Client);
     const int counter = mission->saveFields.missionCounter;
@@ -274,11 +266,11 @@ TEST_F(SessionProgramTest, TheEndOfMapStartsTheIntermission)
 
 // The host's order to change map: a path that leaves the game's folder is refused; one that comes
 // while a level loads is held, not run under the loader, and runs once no level is loading.
-TEST_F(SessionProgramTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOutside)
+TEST_F(SessionOnDemoMissionTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOutside)
 {
     for (const char* bad : {"../Maps/evil.mpb", "/etc/passwd", "Maps/../../evil.mpb", ""}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(ToClient(ChangeMap(bad)), Outcome::Refused);
+        EXPECT_EQ(loops.ToClient(ChangeMap(bad)), Outcome::Refused);
         EXPECT_TRUE(changes.pending.empty());
     }
 
@@ -288,9 +280,9 @@ TEST_F(SessionProgramTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOut
     mission->EndSession();
     ASSERT_TRUE(mission->IsLevelPresent());
     ASSERT_FALSE(mission->IsLevelRunning());
-    EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
     now += 10;
-    EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
     handlers::ApplyPendingMapChange(changes, *mission);
     EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
     EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
@@ -305,9 +297,9 @@ TEST_F(SessionProgramTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOut
 // A player's squad request belongs to a running level: one that comes while the host's level is
 // still loading (or none is there) is dropped with its reason, and no squad is made; once the
 // level runs the same request makes the player's squad.
-TEST_F(SessionProgramTest, ASquadRequestBeforeTheLevelRunsIsDropped)
+TEST_F(SessionOnDemoMissionTest, ASquadRequestBeforeTheLevelRunsIsDropped)
 {
-    handlers::RegisterHostSquads(loops->host, Program().network->Server(), Program().network->Client(), MissionState::Instance()->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     static_assert(sizeof(SquadSetup) <= sizeof request.request);
@@ -316,27 +308,27 @@ TEST_F(SessionProgramTest, ASquadRequestBeforeTheLevelRunsIsDropped)
     constexpr std::uint16_t kSender = 4;
 
     const std::size_t before = mission->roster.squads.size();
-    EXPECT_EQ(ToHost(bytes, kSender), Outcome::Handled);
+    EXPECT_EQ(loops.ToHost(bytes, kSender), Outcome::Handled);
     EXPECT_EQ(mission->roster.squads.size(), before + 1);
 
     mission->UnloadLevel();
     ASSERT_FALSE(mission->IsLevelRunning());
-    loops->lines.clear();
-    EXPECT_EQ(ToHost(bytes, kSender), Outcome::Refused);
+    loops.lines.clear();
+    EXPECT_EQ(loops.ToHost(bytes, kSender), Outcome::Refused);
     EXPECT_TRUE(mission->roster.squads.empty());
-    EXPECT_TRUE(loops->Logged("no level runs")) << loops->AllLines();
+    EXPECT_TRUE(loops.Logged("no level runs")) << loops.AllLines();
 }
 
 // Another player who leaves takes his squad with him on a client too, not only on the host: his
 // soldiers stood on the other players' maps for the rest of the game.
-TEST_F(SessionProgramTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
+TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
 {
-    handlers::RegisterHostSquads(loops->host, Program().network->Server(), Program().network->Client(), MissionState::Instance()->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
     constexpr std::uint16_t kLeaver = 4;
-    ASSERT_EQ(ToHost(protocol::Encode(request, protocol::SquadRequest), kLeaver), Outcome::Handled);
+    ASSERT_EQ(loops.ToHost(protocol::Encode(request, protocol::SquadRequest), kLeaver), Outcome::Handled);
     const auto owned = [this](int slot) {
         int count = 0;
         for (const auto& squad : mission->roster.squads)
@@ -352,7 +344,7 @@ TEST_F(SessionProgramTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
         packet.playerIndex = kLeaver;
         handlers::ClientSessionEnd end;
         EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, event, end,
-                                            MissionState::Instance()->SessionParts()));
+                                            mission->SessionParts()));
         EXPECT_FALSE(end.requested);
     }
     EXPECT_EQ(owned(kLeaver), 0);

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,7 +215,7 @@ TEST_F(VoteHandlersTest, AClientShowsTheHostsNoticesAndTakesItsClock)
 namespace {
 
 // The host's records on the mission's own votes: who may vote, the count and the kick.
-class MissionVotesTest : public testing::Test {
+class VoteBoxRecordsTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -224,13 +223,11 @@ protected:
         slots->names = {"Host", "Ann", "Ben", "Cy"};
         Application::Instance()->SetPlayerSlotTable(slots);
         mission->commands.votes.world.now = [] { return kNow; };
-        loops.emplace(mission->session, std::uint16_t(0), [] { return kNow; });
-        handlers::RegisterClientVotes(loops->client, loops->links, mission->SessionParts());
-        handlers::RegisterHostVotes(loops->host, loops->links, loops->ToPlayer(), mission->SessionParts());
+        handlers::RegisterClientVotes(loops.client, loops.links, mission->SessionParts());
+        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
     }
     void TearDown() override
     {
-        loops.reset();
         mission->commands.votes.ResetAll();
         std::fill(std::begin(mission->roster.teams), std::end(mission->roster.teams), 0);
         mission->session.SetRole(NetworkRole::SinglePlayer);
@@ -240,45 +237,46 @@ protected:
 
     MissionState* mission = nullptr;
     std::shared_ptr<NamedPlayerSlots> slots = std::make_shared<NamedPlayerSlots>();
-    std::optional<handlertest::RecordLoops> loops;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, std::uint16_t(0),
+                                   [] { return kNow; }};
 };
 
 } // namespace
 
-TEST_F(MissionVotesTest, TeammatesVoteAmongThemselvesAndTheirVoteKicks)
+TEST_F(VoteBoxRecordsTest, TeammatesVoteAmongThemselvesAndTheirVoteKicks)
 {
     mission->roster.teams[1] = mission->roster.teams[3] = 4;
     mission->roster.teams[2] = 5;
-    loops->ToHost(RemoteBytes(Request(0, 3), kNow), 1);
+    loops.ToHost(RemoteBytes(Request(0, 3), kNow), 1);
     EXPECT_EQ(mission->commands.votes.Get(0)->TeamFilter(), 4);
     EXPECT_EQ(mission->commands.votes.Target(0), 3);
 
-    EXPECT_EQ(loops->ToHost(RemoteBytes(protocol::VoteCastRecord{.choice = 1, .voter = 2, .type = 0}, kNow), 1),
+    EXPECT_EQ(loops.ToHost(RemoteBytes(protocol::VoteCastRecord{.choice = 1, .voter = 2, .type = 0}, kNow), 1),
               Outcome::Handled);
     int yes, no, undecided;
     mission->commands.votes.Get(0)->Count(yes, no, undecided);
     EXPECT_EQ(yes, 1);
     EXPECT_EQ(undecided, 1); // Cy; Ben is of another team and the host of none
     // A vote of a type that does not run is refused by the votes.
-    EXPECT_EQ(loops->ToHost(RemoteBytes(protocol::VoteCastRecord{.choice = 1, .voter = -1, .type = 1}, kNow), 3),
+    EXPECT_EQ(loops.ToHost(RemoteBytes(protocol::VoteCastRecord{.choice = 1, .voter = -1, .type = 1}, kNow), 3),
               Outcome::Refused);
     mission->voting.UpdateVotes();
     EXPECT_TRUE(mission->commands.votes.Get(0)->IsActive()); // 1 of the team's 2: Cy may still carry it
     // A second kick vote is not started beside it.
-    loops->sent.clear();
-    loops->ToHost(RemoteBytes(Request(0, 2), kNow), 3);
-    ASSERT_EQ(loops->sent.size(), 1u);
-    EXPECT_EQ(loops->sent[0].bytes, std::vector<std::uint8_t>{protocol::VoteInProgress});
-    loops->ToHost(RemoteBytes(protocol::VoteCastRecord{.choice = 1, .voter = -1, .type = 0}, kNow), 3);
+    loops.sent.clear();
+    loops.ToHost(RemoteBytes(Request(0, 2), kNow), 3);
+    ASSERT_EQ(loops.sent.size(), 1u);
+    EXPECT_EQ(loops.sent[0].bytes, std::vector<std::uint8_t>{protocol::VoteInProgress});
+    loops.ToHost(RemoteBytes(protocol::VoteCastRecord{.choice = 1, .voter = -1, .type = 0}, kNow), 3);
     mission->voting.UpdateVotes();
     EXPECT_FALSE(mission->commands.votes.Get(0)->IsActive());
     EXPECT_EQ(LastNotice().substr(LastNotice().size() - 9), ": kicked.");
 
     // On a client the host's vote replaces a stale one of its type and lasts less its time under way.
     ASSERT_TRUE(mission->voting.StartVote(1, 0, 1000, 255));
-    EXPECT_EQ(loops->ToClient(RemoteBytes(Request(0, 3), kNow - 500)), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(RemoteBytes(Request(0, 3), kNow - 500)), Outcome::Handled);
     EXPECT_EQ(mission->commands.votes.Get(0)->GetTimeLeft(), 59500u);
     EXPECT_EQ(mission->commands.votes.Target(0), 3);
-    loops->ToClient(RemoteBytes(protocol::VoteResultRecord{.type = 0, .target = 3, .result = 0}, kNow));
+    loops.ToClient(RemoteBytes(protocol::VoteResultRecord{.type = 0, .target = 3, .result = 0}, kNow));
     EXPECT_FALSE(mission->commands.votes.Get(0)->IsActive());
 }
