@@ -112,9 +112,9 @@ TEST_F(ActionRecordsTest, AnItemUsedOnALockedDoorUnlocksItAndGivesBackTheItemHel
         if (route == Direct)
             DoorProp::UseItemOn(&key, &door, leader);
         else if (route == OnClient)
-            EXPECT_EQ(ToClient(record).outcome, Outcome::Handled) << Logged();
+            EXPECT_EQ(loops.ToClient(record).outcome, Outcome::Handled) << loops.AllLines();
         else
-            EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+            EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
         EXPECT_EQ(leader->GetHeldItem(), weapon);
         EXPECT_FALSE(key.inUse);
         EXPECT_EQ(door.locked, 0);
@@ -125,7 +125,7 @@ TEST_F(ActionRecordsTest, AnItemUsedOnALockedDoorUnlocksItAndGivesBackTheItemHel
         if (route == OnHost) {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0].bytes, asSent);
-            EXPECT_EQ(sent[0].except, kPlayerSlot);
+            EXPECT_EQ(sent[0].slot, kPlayerSlot);
         }
     }
     // Without an item a locked door stays shut and nobody's hand changes.
@@ -136,7 +136,7 @@ TEST_F(ActionRecordsTest, AnItemUsedOnALockedDoorUnlocksItAndGivesBackTheItemHel
     EXPECT_EQ(door.open, 0);
     EXPECT_EQ(door.locked, 1);
     EXPECT_EQ(leader->GetHeldItem(), grenade);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // Each record of the host's word and of another player's soldiers, applied to a client's level.
@@ -223,10 +223,10 @@ TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
     ASSERT_GT(mission->hud.formationIconCount, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ToClient(c.record).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(loops.ToClient(c.record).outcome, Outcome::Handled) << loops.AllLines();
         EXPECT_TRUE(c.applied());
     }
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // The host applies a player's record to its own level and passes it on under the remote
@@ -272,13 +272,13 @@ TEST_F(ActionRecordsTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
         SCOPED_TRACE(c.what);
         sent.clear();
         std::vector<std::uint8_t> record = c.record;
-        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
         EXPECT_TRUE(c.applied());
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes, c.record) << "passed on as it came, the seating flag cleared";
-        EXPECT_EQ(sent[0].except, c.relayedTo);
+        EXPECT_EQ(sent[0].slot, c.relayedTo);
     }
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 
     // A question for a position is answered to the asker alone.
     std::vector<std::uint8_t> answers;
@@ -290,7 +290,7 @@ TEST_F(ActionRecordsTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
     FreshDispatchers();
     sent.clear();
     std::vector<std::uint8_t> question = Bytes(protocol::PositionRequestRecord{.object = IdOf(car)}, protocol::PositionRequest);
-    EXPECT_EQ(ToHost(question, kOtherSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(question, kOtherSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(answeredTo, kOtherSlot);
     EXPECT_EQ(answers, Bytes(protocol::PositionAnswerRecord{.object = IdOf(car), .position = car->position},
@@ -306,7 +306,7 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
         Kill(squad->GetMember(i));
     ASSERT_FALSE(Armed(member));
     std::vector<std::uint8_t> request = Bytes(protocol::SquadRespawnRecord{.squad = IdOf(squad)}, protocol::SquadRespawn);
-    EXPECT_EQ(ToHost(request, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(request, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(member->health, 0);
     EXPECT_TRUE(Armed(member)) << "its items come from the squad's set-up";
     int knives = 0;
@@ -318,7 +318,7 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         EXPECT_EQ(sent[std::size_t(i)].bytes, Bytes(protocol::RespawnCharacterRecord{.character = IdOf(squad->GetMember(i))},
                                                     protocol::RespawnCharacter));
-        EXPECT_EQ(sent[std::size_t(i)].except, NoPlayer);
+        EXPECT_EQ(sent[std::size_t(i)].slot, NoPlayer);
     }
     // Then the squad once more, naming the new items as the host named them.
     handlers::SquadData told;
@@ -341,7 +341,7 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
                   Bytes(protocol::PositionAnswerRecord{.object = IdOf(soldier), .position = soldier->position},
                         protocol::PositionAnswer))
             << "member " << i;
-        EXPECT_EQ(sent[members + 1 + i].except, NoPlayer);
+        EXPECT_EQ(sent[members + 1 + i].slot, NoPlayer);
     }
 
     // The client's copy follows the host's word, to the place too: on its own it would bring the
@@ -350,11 +350,11 @@ TEST_F(ActionRecordsTest, ARespawnedSquadGetsItsItemsAndTheClientsAreTold)
     const Vector3 first = placed + Vector3(20.0f, 0.0f, 20.0f);
     member->SetPosition(first.x, first.y, first.z);
     Kill(member);
-    EXPECT_EQ(ToClient(sent[1].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(sent[1].bytes).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(member->health, 100);
     EXPECT_TRUE(Armed(member));
     EXPECT_GT((member->position - placed).Length(), 10.0f);
-    EXPECT_EQ(ToClient(sent[members + 2].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(sent[members + 2].bytes).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_LT((member->position - placed).Length(), 0.01f);
 }
 
@@ -364,11 +364,11 @@ TEST_F(ActionRecordsTest, AVehiclesStateIsTakenInTheOrderOfItsTimes)
 {
     const protocol::DrivenVehicleRecord driven = Driven(4.0f, IdOf(enemy));
     const protocol::PassengerVehicleRecord late = Periodic(Driven(8.0f, IdOf(enemy)));
-    EXPECT_EQ(ToClient(Bytes(driven, protocol::DrivenVehicle, kNow - 100)).outcome, Outcome::Handled) << Logged();
-    EXPECT_EQ(ToClient(Bytes(late, protocol::PassengerVehicle, kNow - 200)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(driven, protocol::DrivenVehicle, kNow - 100)).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_EQ(loops.ToClient(Bytes(late, protocol::PassengerVehicle, kNow - 200)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Took(driven, kControlForward | kControlLeft)) << "the late periodic state was taken";
     // A newer periodic state is taken.
-    EXPECT_EQ(ToClient(Bytes(late, protocol::PassengerVehicle, kNow - 50)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(late, protocol::PassengerVehicle, kNow - 50)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Took(late, kControlBackward));
 
     // The host, for the player who drives.
@@ -376,8 +376,8 @@ TEST_F(ActionRecordsTest, AVehiclesStateIsTakenInTheOrderOfItsTimes)
     const protocol::DrivenVehicleRecord own = Driven(12.0f, IdOf(leader));
     std::vector<std::uint8_t> first = Bytes(own, protocol::DrivenVehicle, kNow - 10);
     std::vector<std::uint8_t> second = Bytes(Periodic(Driven(16.0f, IdOf(leader))), protocol::PassengerVehicle, kNow - 20);
-    EXPECT_EQ(ToHost(first, kPlayerSlot).outcome, Outcome::Handled) << Logged();
-    EXPECT_EQ(ToHost(second, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(first, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_EQ(loops.ToHost(second, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Took(own, kControlForward | kControlLeft));
     tank->owner = nullptr;
 }
@@ -386,13 +386,13 @@ TEST_F(ActionRecordsTest, AVehiclesStateIsTakenInTheOrderOfItsTimes)
 // movement to its server even where no server object runs in this process.
 TEST_F(ActionRecordsTest, AHostingClientLeavesMovementToItsServer)
 {
-    handlers::RegisterClientMovement(client, MissionState::Instance()->SessionParts());
+    handlers::RegisterClientMovement(loops.client, mission->SessionParts());
     protocol::PlayerMovingRecord moving;
     moving.time = 7;
     moving.keys = 1;
     moving.position = enemy->position + Vector3(30.0f, 0.0f, 0.0f); // far enough to be jumped to at once
     moving.character = IdOf(enemy);
-    EXPECT_EQ(ToClient(Bytes(moving, protocol::PlayerMoving), true).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(moving, protocol::PlayerMoving), true).outcome, Outcome::Handled) << loops.AllLines();
     Turn(3);
     EXPECT_GT((enemy->position - moving.position).Length(), 10.0f) << "the host's client moved another's character";
 }
@@ -566,7 +566,7 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
         const Vector3 at = member->position;
         const int order = member->order;
         std::vector<std::uint8_t> record = c.record;
-        const DispatchResult result = c.toHost ? ToHost(record, kOtherSlot) : ToClient(record);
+        const DispatchResult result = c.toHost ? loops.ToHost(record, kOtherSlot) : loops.ToClient(record);
         EXPECT_EQ(result.outcome, Outcome::Refused);
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         ASSERT_EQ(lines.size(), 1u);
@@ -591,7 +591,7 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
 // destination that is no place is not taken.
 TEST_F(ActionRecordsTest, AStandingSquadMembersRecordSetsWhereItHeads)
 {
-    handlers::RegisterClientMovement(client, MissionState::Instance()->SessionParts());
+    handlers::RegisterClientMovement(loops.client, mission->SessionParts());
     const Vector3 ownDestination = member->destination.destination;
     const Vector3 elsewhere = member->position + Vector3(12.0f, 0.0f, -7.0f);
     const float notANumber = std::nanf("");
@@ -618,7 +618,7 @@ TEST_F(ActionRecordsTest, AStandingSquadMembersRecordSetsWhereItHeads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ToClient(c.record).outcome, c.outcome) << Logged();
+        EXPECT_EQ(loops.ToClient(c.record).outcome, c.outcome) << loops.AllLines();
         EXPECT_LT((member->destination.destination - c.expected).Length(), 0.01f);
     }
     EXPECT_EQ(int(member->destination.replan), 1) << "a new destination is planned afresh";
@@ -650,14 +650,14 @@ TEST_F(ActionRecordsTest, TheHostsSessionPlacesItsAISoldierOnAClient)
               protocol::Direction::ClientsNear(enemy->position));
     ASSERT_EQ(transport.sent.size(), 2u);
 
-    const DispatchResult result = ToClient(transport.sent[0].bytes);
+    const DispatchResult result = loops.ToClient(transport.sent[0].bytes);
     EXPECT_EQ(result.outcome, Outcome::Handled) << result.reason;
     EXPECT_LT((enemy->position - there).Length(), 1e-3f);
     EXPECT_EQ(soldier->waitTimer, 2.5f);
     EXPECT_NEAR(enemy->GetYaw(), protocol::YawFromByte(96), 1e-5f);
     EXPECT_NEAR(enemy->GetPitch(), protocol::PitchFromByte(64), 1e-5f);
 
-    ToClient(transport.sent[1].bytes);
+    loops.ToClient(transport.sent[1].bytes);
     EXPECT_LT((enemy->position - there).Length(), 1e-3f) << "the older record moved the soldier back";
     EXPECT_EQ(soldier->waitTimer, 2.5f);
 }

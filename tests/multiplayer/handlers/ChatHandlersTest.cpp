@@ -1,7 +1,9 @@
-// Chat lines and typing markers on the demo mission of the real program, started in this process:
-// whom the host passes a line to (everybody, one team, one player) and under which sender, the
-// malformed lines both loops refuse with a log line, how a client shows what reaches it, and the
-// typing markers a record sets.
+// Chat lines and typing markers: whom the host passes a line to (everybody, one team, one player)
+// and under which sender, the malformed lines both loops refuse with a log line, how a client
+// shows what reaches it and when it beeps, on the small stand-ins of the mission; the typing
+// markers a record sets and the chat sound, on the demo mission of the real program, whose
+// characters and sound they need.
+#include "tests/multiplayer/handlers/FakeSessionTest.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -34,143 +36,72 @@ using protocol::ChatRecord;
 using protocol::NoPlayer;
 using protocol::Outcome;
 
-constexpr std::uint16_t kOwnSlot = 0;    // the host's own client
-constexpr std::uint16_t kAlpha = 1;      // team 1, leads the demo squad
+constexpr std::uint16_t kOwnSlot = 0;    // the host's own client, team 2
+constexpr std::uint16_t kAlpha = 1;      // team 1
 constexpr std::uint16_t kBravo = 2;      // team 2
 constexpr std::uint16_t kCharlie = 3;    // team 1
 
-struct Delivered {
-    std::uint16_t slot;
+std::vector<std::uint8_t> Chat(std::uint8_t isPrivate, std::int16_t target, std::uint16_t sender, const std::string& text)
+{
     ChatRecord record;
-};
+    record.isPrivate = isPrivate;
+    record.target = target;
+    record.sender = sender;
+    record.text.value = text;
+    return protocol::Encode(record, protocol::Chat);
+}
 
-class ChatHandlersTest : public testing::Test {
+// A line of any length, as a peer that does not keep the limit would write it.
+std::vector<std::uint8_t> LongChat(const std::string& text)
+{
+    platform::net::BitStream out;
+    out.Write(std::uint8_t(protocol::Chat));
+    out.Write(std::uint8_t(0));
+    out.Write(std::int16_t(-1));
+    out.Write(std::uint16_t(kAlpha));
+    platform::net::StringCompressor::EncodeString(text, text.size() + 1, out);
+    return std::vector<std::uint8_t>(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+}
+
+// The newest chat line on screen and its colour.
+const Application::ChatLine* Newest()
+{
+    const auto& chatLines = Application::Instance()->GetChatLines();
+    return chatLines.empty() ? nullptr : &chatLines.front();
+}
+
+class ChatHandlersTest : public FakeSessionTest {
 protected:
-    void SetUp() override
+    ChatHandlersTest()
     {
-        previous = fs::current_path();
-        fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram(commandLine), ProgramStarted)
-            << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
-        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-        for (int i = 0; i < 40; ++i) {
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
-        }
-        squad = mission->roster.localSquad;
-        ASSERT_NE(squad, nullptr);
-        squad->playerSlot = kAlpha;
-        auto* slots = dynamic_cast<PlayerSlots*>(Application::Instance()->GetPlayerSlotTable());
-        ASSERT_NE(slots, nullptr);
-        const char* names[] = {"Host", "Alpha", "Bravo", "Charlie"};
-        for (int slot = 0; slot < 4; ++slot) {
-            slots->Get(slot)->id = {0x0100007Fu, std::uint16_t(60100 + slot)};
-            std::snprintf(slots->Get(slot)->name, PlayerSlot::NameSize, "%s", names[slot]);
-        }
-        mission->chat.Reset();
-        Application::Instance()->ClearChatLines();
-
+        slots->names = {"Host", "Alpha", "Bravo", "Charlie"};
         chatLinks.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
                                     const protocol::SendParameters& parameters) {
-            ChatRecord record;
-            std::string reason;
-            ASSERT_TRUE(protocol::Decode(data, length, record, reason)) << reason;
             EXPECT_EQ(parameters.channel, 3);
-            delivered.push_back({slot, record});
+            delivered.push_back({slot, handlertest::Decoded<ChatRecord>({data, data + length})});
         };
         chatLinks.slotInUse = [](int slot) { return slot <= kCharlie; };
         chatLinks.slotTeam = [](int slot) { return slot == kBravo ? 2 : slot == kOwnSlot ? 2 : 1; };
         chatLinks.ownSlot = [] { return kOwnSlot; };
-        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
-                                 const protocol::SendParameters& parameters) {
-            relayed.push_back({std::vector<std::uint8_t>(data, data + length), except});
-            relayReliability = int(parameters.reliability);
-        };
-        links.ownSlot = [] { return kOwnSlot; };
-        links.now = [] { return 50000u; };
-        const auto keep = [this](const std::string& line) { lines.push_back(line); };
-        client = protocol::Dispatcher(protocol::Side::Client, keep);
-        host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientChat(client, MissionState::Instance()->SessionParts());
-        handlers::RegisterHostChat(host, chatLinks, links, MissionState::Instance()->SessionParts());
+        Register();
     }
 
-    void TearDown() override
+    void Register()
     {
-        if (mission) {
-            mission->session.SetRole(NetworkRole::SinglePlayer);
-            mission->chat.Reset();
-            mission->roster.localTeam = 0;
-            injectedclock::Release(mission);
-        }
-        EXPECT_EQ(ShutDownProgram(0), 0);
-        fs::current_path(previous);
-    }
-
-    static std::vector<std::uint8_t> Chat(std::uint8_t isPrivate, std::int16_t target, std::uint16_t sender,
-                                          const std::string& text)
-    {
-        ChatRecord record;
-        record.isPrivate = isPrivate;
-        record.target = target;
-        record.sender = sender;
-        record.text.value = text;
-        return protocol::Encode(record, protocol::Chat);
-    }
-
-    // A line of any length, as a peer that does not keep the limit would write it.
-    static std::vector<std::uint8_t> LongChat(const std::string& text)
-    {
-        platform::net::BitStream out;
-        out.Write(std::uint8_t(protocol::Chat));
-        out.Write(std::uint8_t(0));
-        out.Write(std::int16_t(-1));
-        out.Write(std::uint16_t(kAlpha));
-        platform::net::StringCompressor::EncodeString(text, text.size() + 1, out);
-        return std::vector<std::uint8_t>(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
-    }
-
-    Outcome ToHost(std::vector<std::uint8_t> record, std::uint16_t sender)
-    {
-        mission->session.SetRole(NetworkRole::Host);
-        return host.Dispatch(record.data(), record.size(), sender).outcome;
-    }
-    Outcome ToClient(std::vector<std::uint8_t> record, NetworkRole role = NetworkRole::Client)
-    {
-        mission->session.SetRole(role);
-        return client.Dispatch(record.data(), record.size()).outcome;
+        handlers::RegisterClientChat(loops.client, mission);
+        handlers::RegisterHostChat(loops.host, chatLinks, loops.links, mission);
     }
 
     std::vector<std::uint16_t> Slots() const
     {
         std::vector<std::uint16_t> slots;
-        for (const Delivered& d : delivered)
-            slots.push_back(d.slot);
+        for (const auto& d : delivered)
+            slots.push_back(d.first);
         return slots;
     }
 
-    // The newest chat line on screen and its colour.
-    const Application::ChatLine* Newest() const
-    {
-        const auto& chatLines = Application::Instance()->GetChatLines();
-        return chatLines.empty() ? nullptr : &chatLines.front();
-    }
-
-    // A derived fixture may start the program otherwise (with its sound) in its constructor.
-    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
-    programrun::RunFolder folder{true};
-    fs::path previous;
-    MissionState* mission = nullptr;
-    Squad* squad = nullptr;
     handlers::ChatLinks chatLinks;
-    handlers::HandlerLinks links;
-    std::vector<Delivered> delivered;
-    std::vector<std::pair<std::vector<std::uint8_t>, std::uint16_t>> relayed;
-    int relayReliability = -1;
-    std::vector<std::string> lines;
-    protocol::Dispatcher client{protocol::Side::Client};
-    protocol::Dispatcher host{protocol::Side::Host};
+    std::vector<std::pair<std::uint16_t, ChatRecord>> delivered;
 };
 
 } // namespace
@@ -193,16 +124,17 @@ TEST_F(ChatHandlersTest, TheHostPassesALineToEverybodyTheTeamOrOnePlayerUnderIts
     for (const Case& c : cases) {
         delivered.clear();
         // The record claims to come from the server: the host puts the sender's slot in.
-        EXPECT_EQ(ToHost(Chat(c.isPrivate, c.target, NoPlayer, "hello"), kAlpha), Outcome::Handled) << c.what;
+        EXPECT_EQ(loops.ToHost(Chat(c.isPrivate, c.target, NoPlayer, "hello"), kAlpha), Outcome::Handled) << c.what;
         EXPECT_EQ(Slots(), c.slots) << c.what;
-        for (const Delivered& d : delivered) {
-            EXPECT_EQ(d.record.sender, kAlpha) << c.what;
-            EXPECT_EQ(d.record.text.value, "hello") << c.what;
-            EXPECT_EQ(d.record.target, c.target) << c.what;
-            EXPECT_EQ(d.record.isPrivate, c.isPrivate) << c.what;
+        for (const auto& [slot, record] : delivered) {
+            EXPECT_EQ(record.sender, kAlpha) << c.what;
+            EXPECT_EQ(record.text.value, "hello") << c.what;
+            EXPECT_EQ(record.target, c.target) << c.what;
+            EXPECT_EQ(record.isPrivate, c.isPrivate) << c.what;
         }
     }
-    EXPECT_TRUE(relayed.empty()) << "chat is not passed on by the pair rule";
+    EXPECT_TRUE(loops.sent.empty()) << "chat is not passed on by the pair rule";
+    EXPECT_EQ(Newest(), nullptr) << "the host's loop shows nothing: its own client does";
 }
 
 TEST_F(ChatHandlersTest, MalformedAndOverlongLinesAreRefusedWithALogLine)
@@ -221,28 +153,29 @@ TEST_F(ChatHandlersTest, MalformedAndOverlongLinesAreRefusedWithALogLine)
     };
     for (const Case& c : cases) {
         for (bool onHost : {true, false}) {
-            lines.clear();
+            loops.lines.clear();
             delivered.clear();
             Application::Instance()->ClearChatLines();
-            client = protocol::Dispatcher(protocol::Side::Client, [this](const std::string& l) { lines.push_back(l); });
-            host = protocol::Dispatcher(protocol::Side::Host, [this](const std::string& l) { lines.push_back(l); });
-            handlers::RegisterClientChat(client, MissionState::Instance()->SessionParts());
-            handlers::RegisterHostChat(host, chatLinks, links, MissionState::Instance()->SessionParts());
-            const Outcome outcome = onHost ? ToHost(c.record, kAlpha) : ToClient(c.record);
+            loops.Fresh();
+            Register();
+            const Outcome outcome = onHost ? loops.ToHost(c.record, kAlpha).outcome : loops.ToClient(c.record).outcome;
             EXPECT_EQ(outcome, Outcome::Refused) << c.what << (onHost ? " on the host" : " on a client");
-            ASSERT_EQ(lines.size(), 1u) << c.what;
-            EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+            ASSERT_EQ(loops.lines.size(), 1u) << c.what;
+            EXPECT_NE(loops.lines[0].find(c.logged), std::string::npos) << loops.lines[0];
             EXPECT_TRUE(delivered.empty()) << c.what;
             EXPECT_EQ(Newest(), nullptr) << c.what;
+            EXPECT_EQ(fake.chat.beeps, 0) << c.what;
         }
     }
     // The line of no player (a record without a sender slot) is the host's to refuse too.
-    EXPECT_EQ(ToHost(Chat(0, -1, kAlpha, "hi"), NoPlayer), Outcome::Refused);
+    EXPECT_EQ(loops.ToHost(Chat(0, -1, kAlpha, "hi"), NoPlayer), Outcome::Refused);
 }
 
+// Each line shown in its colour and heard; another team's line and an ignored player's dropped
+// without a sound.
 TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherTeamsLines)
 {
-    mission->roster.localTeam = 1;
+    fake.chat.localTeam = 1;
     struct Case {
         std::vector<std::uint8_t> record;
         const char* shown; // null: dropped
@@ -261,10 +194,12 @@ TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherT
     };
     for (const Case& c : cases) {
         Application::Instance()->ClearChatLines();
-        EXPECT_EQ(ToClient(c.record), Outcome::Handled);
+        const int beeps = fake.chat.beeps;
+        EXPECT_EQ(loops.ToClient(c.record), Outcome::Handled);
         const Application::ChatLine* shown = Newest();
         if (!c.shown) {
             EXPECT_EQ(shown, nullptr) << shown->text;
+            EXPECT_EQ(fake.chat.beeps, beeps);
             continue;
         }
         ASSERT_NE(shown, nullptr) << c.shown;
@@ -272,32 +207,34 @@ TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherT
         EXPECT_FLOAT_EQ(shown->red, c.red) << c.shown;
         EXPECT_FLOAT_EQ(shown->green, c.green) << c.shown;
         EXPECT_FLOAT_EQ(shown->blue, c.blue) << c.shown;
+        EXPECT_EQ(fake.chat.beeps, beeps + 1) << c.shown;
     }
-    EXPECT_EQ(mission->chat.replyTarget, "Bravo") << "the private sender is the one to answer";
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
-    EXPECT_EQ(mission->session.Role(), NetworkRole::Client);
+    EXPECT_EQ(fake.chat.audience.replyTarget, "Bravo") << "the private sender is the one to answer";
+    EXPECT_EQ(fake.match.missionResult, MissionResult::Running);
+    EXPECT_EQ(fake.match.session.Role(), NetworkRole::Client);
 
     // Bravo ignored: his lines drop, everybody else's still show; the host's own client shows too.
-    mission->chat.SetIgnored(kBravo, true);
+    fake.chat.audience.SetIgnored(kBravo, true);
     Application::Instance()->ClearChatLines();
-    ToClient(Chat(0, -1, kBravo, "still here"), NetworkRole::Host);
+    const int beeps = fake.chat.beeps;
+    loops.ToClient(Chat(0, -1, kBravo, "still here"), NetworkRole::Host);
     EXPECT_EQ(Newest(), nullptr);
-    ToClient(Chat(0, -1, kCharlie, "me too"), NetworkRole::Host);
+    EXPECT_EQ(fake.chat.beeps, beeps);
+    loops.ToClient(Chat(0, -1, kCharlie, "me too"), NetworkRole::Host);
     ASSERT_NE(Newest(), nullptr);
     EXPECT_EQ(Newest()->text, "Charlie: me too");
-    EXPECT_NE(programrun::ReadFile("q3D.log").find("<Network> Chat: Charlie: me too"), std::string::npos);
+    EXPECT_EQ(log.Count("<Network> Chat: Charlie: me too"), 1) << log.All();
 }
 
 // The host's own line: the server's, to the recipients its target names but the host's own
 // client, which shows it here; its text cut to what the record carries.
 TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
 {
-    Application::Instance()->ClearChatLines();
     const protocol::ChatRecord team = protocol::ChatRecord::Line("hold the bridge", 1, false);
     EXPECT_EQ(team.sender, NoPlayer);
     EXPECT_EQ(handlers::ChatRecipients(chatLinks, team, chatLinks.ownSlot()),
               (std::vector<std::uint16_t>{kAlpha, kCharlie}));
-    handlers::ShowChat(*MissionState::Instance(), team);
+    EXPECT_EQ(handlers::ShowChat(fake.chat, team), "");
     ASSERT_NE(Newest(), nullptr);
     EXPECT_EQ(Newest()->text, "<Private> Server: hold the bridge");
 
@@ -309,7 +246,64 @@ TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
     EXPECT_FALSE(handlers::CheckChatTarget(protocol::ChatRecord::Line("psst", -1, true)).empty());
 }
 
-TEST_F(ChatHandlersTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)
+namespace {
+
+// The typing markers belong to the characters of a level and the chat sound to the program's
+// sound: these run on the demo mission of the real program.
+class ChatOnDemoMissionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(folder.path);
+        ASSERT_EQ(StartProgram(commandLine), ProgramStarted) << programrun::ReadFile("q3D.log");
+        mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        for (int i = 0; i < 40; ++i) {
+            Application::Instance()->Update();
+            Application::Instance()->Draw();
+        }
+        squad = mission->roster.localSquad;
+        ASSERT_NE(squad, nullptr);
+        squad->playerSlot = kAlpha;
+        auto* slots = dynamic_cast<PlayerSlots*>(Application::Instance()->GetPlayerSlotTable());
+        ASSERT_NE(slots, nullptr);
+        const char* names[] = {"Host", "Alpha", "Bravo", "Charlie"};
+        for (int slot = 0; slot < 4; ++slot) {
+            slots->Get(slot)->id = {0x0100007Fu, std::uint16_t(60100 + slot)};
+            std::snprintf(slots->Get(slot)->name, PlayerSlot::NameSize, "%s", names[slot]);
+        }
+        mission->chat.Reset();
+        Application::Instance()->ClearChatLines();
+        handlers::RegisterClientChat(loops.client, mission->SessionParts());
+        handlers::RegisterHostChat(loops.host, {}, loops.links, mission->SessionParts());
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            mission->chat.Reset();
+            mission->roster.localTeam = 0;
+            injectedclock::Release(mission);
+        }
+        EXPECT_EQ(ShutDownProgram(0), 0);
+        fs::current_path(previous);
+    }
+
+    // A derived fixture may start the program otherwise (with its sound) in its constructor.
+    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
+    programrun::RunFolder folder{true};
+    fs::path previous;
+    MissionState* mission = nullptr;
+    Squad* squad = nullptr;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, kOwnSlot,
+                                   [] { return 50000u; }};
+};
+
+} // namespace
+
+TEST_F(ChatOnDemoMissionTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly)
 {
     Player* leader = squad->GetLeader();
     const std::uint16_t id = std::uint16_t(leader->GetID());
@@ -320,28 +314,29 @@ TEST_F(ChatHandlersTest, TypingRecordsSetAndClearTheMarkersOfTheirCharactersOnly
         return protocol::Encode(record, recordId);
     };
 
-    EXPECT_EQ(ToClient(typing(id, 1, protocol::Typing)), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(typing(id, 1, protocol::Typing)), Outcome::Handled);
     EXPECT_TRUE(mission->chat.IsTyping(id));
-    ToClient(typing(id, 0, protocol::Typing));
+    loops.ToClient(typing(id, 0, protocol::Typing));
     EXPECT_FALSE(mission->chat.IsTyping(id));
 
     // On the host: Alpha's own character is his to mark, and the mark goes on with reliability 2.
-    EXPECT_EQ(ToHost(typing(id, 1, protocol::Typing), kAlpha), Outcome::Handled);
+    EXPECT_EQ(loops.ToHost(typing(id, 1, protocol::Typing), kAlpha), Outcome::Handled);
     EXPECT_TRUE(mission->chat.IsTyping(id));
-    ASSERT_EQ(relayed.size(), 1u);
-    EXPECT_EQ(relayed[0].second, kAlpha);
-    EXPECT_EQ(relayReliability, 2);
+    ASSERT_EQ(loops.sent.size(), 1u);
+    EXPECT_EQ(loops.sent[0].slot, kAlpha);
+    EXPECT_FALSE(loops.sent[0].toOne);
+    EXPECT_EQ(int(loops.sent[0].parameters.reliability), 2);
     // Bravo cannot mark Alpha's character, nor is a flag of 2 taken.
-    EXPECT_EQ(ToHost(typing(id, 0, protocol::Typing), kBravo), Outcome::Refused);
+    EXPECT_EQ(loops.ToHost(typing(id, 0, protocol::Typing), kBravo), Outcome::Refused);
     EXPECT_TRUE(mission->chat.IsTyping(id));
-    EXPECT_EQ(ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
-    EXPECT_EQ(ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
 }
 
 namespace {
 
 // The program with its sound on: every line shown is heard.
-class ChatSoundTest : public ChatHandlersTest {
+class ChatSoundTest : public ChatOnDemoMissionTest {
 protected:
     ChatSoundTest() { commandLine = "-win -w 400 -h 300 -skipmenu -map Maps/Demo/Demo.mis"; }
 };
@@ -368,7 +363,7 @@ TEST_F(ChatSoundTest, EveryLineShownPlaysTheChatSoundAndADroppedLineNone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mission->audio.beepHandle = -1;
-        EXPECT_EQ(ToClient(c.record), Outcome::Handled);
+        EXPECT_EQ(loops.ToClient(c.record), Outcome::Handled);
         if (c.heard) {
             ASSERT_GE(mission->audio.beepHandle, 0);
             EXPECT_TRUE(mission->audio.beep->IsPlaying(mission->audio.beepHandle));

@@ -2,7 +2,8 @@
 
 // The real program started in this process on the demo mission, its frames stepped by an injected
 // 1/30 s clock until the mission runs; shut down, the role and the program's own network given
-// back to the mission, and the working folder restored at the end. Handler tests derive from it.
+// back to the mission, and the working folder restored at the end. Handler tests derive from it;
+// one may have the session's clock read its own time.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -36,6 +37,7 @@ protected:
             mission->SetGameRules(nullptr);
             mission->SetNetwork(Program().network.get());
             mission->session.SetRole(NetworkRole::SinglePlayer);
+            mission->session.clock = nullptr;
             injectedclock::Release(mission);
         }
         EXPECT_EQ(ShutDownProgram(0), 0);
@@ -50,7 +52,15 @@ protected:
         }
     }
 
+    // The session's millisecond clock reads `now` from here on, which the test moves.
+    void InjectSessionClock(std::uint32_t start)
+    {
+        now = start;
+        mission->session.clock = [this] { return now; };
+    }
+
     programrun::RunFolder folder{true};
+    std::uint32_t now = 0;
     std::filesystem::path previous;
     MissionState* mission = nullptr;
 };

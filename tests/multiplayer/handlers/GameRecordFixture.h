@@ -2,6 +2,7 @@
 
 // The fixture of the game-record handler tests: the demo mission of the real program started in
 // this process, both receive loops with every game-record handler, and what the host sends.
+#include "tests/multiplayer/HandlerRecords.h"
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
@@ -57,11 +58,6 @@ constexpr std::uint32_t kNow = 50000;
 
 std::uint16_t IdOf(GameObject* object) { return std::uint16_t(object->GetID()); }
 
-struct Sent {
-    std::vector<std::uint8_t> bytes;
-    std::uint16_t except;
-};
-
 class GameRecordHandlersTest : public DemoMissionProgram {
 protected:
     void SetUp() override
@@ -80,10 +76,6 @@ protected:
                 enemy = character;
         ASSERT_NE(enemy, nullptr);
 
-        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
-                                 const protocol::SendParameters&) { sent.push_back({{data, data + length}, except}); };
-        links.ownSlot = [] { return kOwnSlot; };
-        links.now = [] { return kNow; };
         FreshDispatchers();
     }
 
@@ -91,23 +83,8 @@ protected:
     // of its own gets fresh ones.
     void FreshDispatchers()
     {
-        const auto keep = [this](const std::string& line) { lines.push_back(line); };
-        client = protocol::Dispatcher(protocol::Side::Client, keep);
-        host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterGameRecords(client, host, links, MissionState::Instance()->SessionParts());
-    }
-
-    // A record as this machine's client loop takes it; `hosting` makes this machine the host.
-    DispatchResult ToClient(std::vector<std::uint8_t> record, bool hosting = false)
-    {
-        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
-        return client.Dispatch(record.data(), record.size());
-    }
-    // A record as the host's loop takes it from a player slot; `record` keeps the rewrite.
-    DispatchResult ToHost(std::vector<std::uint8_t>& record, std::uint16_t sender)
-    {
-        mission->session.SetRole(NetworkRole::Host);
-        return host.Dispatch(record.data(), record.size(), sender);
+        loops.Fresh();
+        handlers::RegisterGameRecords(loops.client, loops.host, loops.links, mission->SessionParts());
     }
 
     template <class T>
@@ -127,23 +104,16 @@ protected:
         return count;
     }
 
-    std::string Logged() const
-    {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
-
     Squad* squad = nullptr;
     Player* leader = nullptr;
     Player* member = nullptr;
     Character* enemy = nullptr;
-    std::vector<std::string> lines;
-    std::vector<Sent> sent;
-    handlers::HandlerLinks links;
-    protocol::Dispatcher client{protocol::Side::Client};
-    protocol::Dispatcher host{protocol::Side::Host};
+    // A record's role is set on the mission's session before it is dispatched.
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, kOwnSlot,
+                                   [] { return kNow; }};
+    std::vector<handlertest::Sent>& sent = loops.sent;
+    std::vector<std::string>& lines = loops.lines;
+    handlers::HandlerLinks& links = loops.links;
 };
 
 template <class R>

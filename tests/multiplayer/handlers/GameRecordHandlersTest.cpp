@@ -9,21 +9,21 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
 {
     // Postures: a step each way, and the host's own word for a character it decides.
     ASSERT_EQ(enemy->posture, Character::Standing);
-    EXPECT_EQ(ToClient(Bytes(protocol::PostureNextRecord{.character = IdOf(enemy), .value = 0}, protocol::PostureNext))
+    EXPECT_EQ(loops.ToClient(Bytes(protocol::PostureNextRecord{.character = IdOf(enemy), .value = 0}, protocol::PostureNext))
                   .outcome,
               Outcome::Handled);
     EXPECT_EQ(enemy->posture, Character::Crouching);
     // The next steps come while the first one's action still runs: the sender decided them.
-    ToClient(Bytes(protocol::PosturePreviousRecord{.character = IdOf(enemy), .value = 1}, protocol::PosturePrevious));
+    loops.ToClient(Bytes(protocol::PosturePreviousRecord{.character = IdOf(enemy), .value = 1}, protocol::PosturePrevious));
     EXPECT_EQ(enemy->posture, Character::Standing);
-    ToClient(Bytes(protocol::SetPostureRecord{.character = IdOf(enemy), .posture = 2}, protocol::SetPosture));
+    loops.ToClient(Bytes(protocol::SetPostureRecord{.character = IdOf(enemy), .posture = 2}, protocol::SetPosture));
     EXPECT_EQ(enemy->posture, Character::Prone);
 
     // Health, damage in both forms.
-    ToClient(Bytes(protocol::HealthRecord{.object = IdOf(member), .health = 64}, protocol::Health));
+    loops.ToClient(Bytes(protocol::HealthRecord{.object = IdOf(member), .health = 64}, protocol::Health));
     EXPECT_EQ(member->health, 64);
     const int before = enemy->health;
-    ToClient(Bytes(protocol::DamageRecord{.amount = 10, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage));
+    loops.ToClient(Bytes(protocol::DamageRecord{.amount = 10, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage));
     EXPECT_EQ(enemy->health, before - 10);
     protocol::DamageReportRecord hit;
     hit.victim = IdOf(enemy);
@@ -33,41 +33,41 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     hit.attacker = IdOf(leader);
     hit.weapon = GameObject::NoID;
     hit.weaponName.value = "Unknown";
-    ToClient(Bytes(hit, protocol::DamageReport));
+    loops.ToClient(Bytes(hit, protocol::DamageReport));
     EXPECT_EQ(enemy->health, before - 15);
 
     // Items: the held item and a reload.
     auto* weapon = Carried<WeaponItem>(leader);
     ASSERT_NE(weapon, nullptr);
-    ToClient(Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = GameObject::NoID}, protocol::SelectItem));
+    loops.ToClient(Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = GameObject::NoID}, protocol::SelectItem));
     EXPECT_EQ(leader->GetHeldItem(), nullptr);
-    ToClient(Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = IdOf(weapon)}, protocol::SelectItem,
+    loops.ToClient(Bytes(protocol::SelectItemRecord{.character = IdOf(leader), .item = IdOf(weapon)}, protocol::SelectItem,
                    kNow - 500));
     EXPECT_EQ(leader->GetHeldItem(), weapon);
-    ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {3, 1}},
+    loops.ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {3, 1}},
                    protocol::WeaponMode));
     EXPECT_EQ(weapon->GetMagazines(), 1);
     // More cartridges than the magazine holds fill it, no more.
-    ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {255, 1}},
+    loops.ToClient(Bytes(protocol::WeaponModeRecord{.character = IdOf(leader), .item = IdOf(weapon), .mode = {255, 1}},
                    protocol::WeaponMode));
     EXPECT_EQ(weapon->GetCartridges(), weapon->GetMagazineCapacity());
 
     // Squad orders.
-    ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire));
+    loops.ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire));
     EXPECT_EQ(member->fireMode, HoldFire);
-    ToClient(Bytes(protocol::FireAtWillRecord{.soldier = IdOf(member)}, protocol::FireAtWill));
+    loops.ToClient(Bytes(protocol::FireAtWillRecord{.soldier = IdOf(member)}, protocol::FireAtWill));
     EXPECT_EQ(member->fireMode, FireAtWill);
-    ToClient(Bytes(protocol::HoldPositionRecord{.soldier = IdOf(member)}, protocol::HoldPosition));
+    loops.ToClient(Bytes(protocol::HoldPositionRecord{.soldier = IdOf(member)}, protocol::HoldPosition));
     EXPECT_EQ(member->order, OrderHoldPosition);
-    ToClient(Bytes(protocol::FollowRecord{.soldier = IdOf(member), .leader = IdOf(leader), .value = 1}, protocol::Follow));
+    loops.ToClient(Bytes(protocol::FollowRecord{.soldier = IdOf(member), .leader = IdOf(leader), .value = 1}, protocol::Follow));
     EXPECT_EQ(member->order, OrderFollow);
-    ToClient(Bytes(protocol::SquadTargetRecord{.soldier = IdOf(member), .target = IdOf(enemy)}, protocol::SquadTarget));
+    loops.ToClient(Bytes(protocol::SquadTargetRecord{.soldier = IdOf(member), .target = IdOf(enemy)}, protocol::SquadTarget));
     EXPECT_EQ(member->fireMode, AttackOrderedTarget);
 
     // An explosive that went off.
     auto* charge = Carried<RemoteExplosiveItem>(leader);
     ASSERT_NE(charge, nullptr);
-    ToClient(Bytes(protocol::ExplosiveRemovedRecord{.object = IdOf(charge)}, protocol::ExplosiveRemoved));
+    loops.ToClient(Bytes(protocol::ExplosiveRemovedRecord{.object = IdOf(charge)}, protocol::ExplosiveRemoved));
     EXPECT_TRUE(charge->HasGoneOff());
 
     // A death: the body falls, the killer's player gets the kill, the line names both, and a death
@@ -80,24 +80,24 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     death.weaponName.value = "NoSuchWeapon";
     Application* application = Application::Instance();
     application->ClearMessages();
-    EXPECT_EQ(ToClient(Bytes(death, protocol::Death)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(death, protocol::Death)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_LE(enemy->health, 0);
     EXPECT_EQ(mission->GetKills(kPlayerSlot), kills + 1);
     ASSERT_FALSE(application->GetNotices().empty());
     EXPECT_EQ(application->GetNotices().back().text,
               handlers::KillName(leader) + " killed Enemy soldier with a vehicle");
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 TEST_F(GameRecordHandlersTest, AHostingClientLeavesRelayedRecordsToItsServerButAppliesReports)
 {
-    ToClient(Bytes(protocol::PostureNextRecord{.character = IdOf(enemy), .value = 0}, protocol::PostureNext), true);
+    loops.ToClient(Bytes(protocol::PostureNextRecord{.character = IdOf(enemy), .value = 0}, protocol::PostureNext), true);
     EXPECT_EQ(enemy->posture, Character::Standing) << "the host's server applied it when it came";
-    ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire), true);
+    loops.ToClient(Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFire), true);
     EXPECT_EQ(member->fireMode, FireAtWill);
     // Nobody applied a report before it came back from the server, the host's own world neither.
     const int before = enemy->health;
-    ToClient(Bytes(protocol::DamageRecord{.amount = 7, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
+    loops.ToClient(Bytes(protocol::DamageRecord{.amount = 7, .victim = IdOf(enemy), .attacker = IdOf(leader)}, protocol::Damage),
              true);
     EXPECT_EQ(enemy->health, before - 7);
 }
@@ -143,13 +143,13 @@ TEST_F(GameRecordHandlersTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
         sent.clear();
         enemy->health = 100;
         std::vector<std::uint8_t> record = c.record;
-        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
         EXPECT_TRUE(c.applied());
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes, c.record);
-        EXPECT_EQ(sent[0].except, c.relayedTo);
+        EXPECT_EQ(sent[0].slot, c.relayedTo);
     }
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // The host identifier comes from the host's own client only: renamed and passed on, not applied
@@ -157,15 +157,15 @@ TEST_F(GameRecordHandlersTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
 TEST_F(GameRecordHandlersTest, TheHostIdentifierIsTakenOnlyFromTheHostsOwnClient)
 {
     std::vector<std::uint8_t> own = Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFireHost);
-    EXPECT_EQ(ToHost(own, kOwnSlot).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToHost(own, kOwnSlot).outcome, Outcome::Handled);
     EXPECT_EQ(member->fireMode, FireAtWill) << "its own client applied it already";
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes[0], protocol::HoldFire);
-    EXPECT_EQ(sent[0].except, kOwnSlot);
+    EXPECT_EQ(sent[0].slot, kOwnSlot);
 
     sent.clear();
     std::vector<std::uint8_t> forged = Bytes(protocol::HoldFireRecord{.soldier = IdOf(member)}, protocol::HoldFireHost);
-    const DispatchResult result = ToHost(forged, kOtherSlot);
+    const DispatchResult result = loops.ToHost(forged, kOtherSlot);
     EXPECT_EQ(result.outcome, Outcome::Refused);
     EXPECT_NE(result.reason.find("not from the host's own client"), std::string::npos) << result.reason;
     EXPECT_TRUE(sent.empty());
@@ -283,7 +283,7 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
         const int posture = leader->posture, enemyHealth = enemy->health, memberHealth = member->health;
         const int fireMode = member->fireMode, order = member->order;
         std::vector<std::uint8_t> record = c.record;
-        const DispatchResult result = c.toHost ? ToHost(record, kOtherSlot) : ToClient(record);
+        const DispatchResult result = c.toHost ? loops.ToHost(record, kOtherSlot) : loops.ToClient(record);
         EXPECT_EQ(result.outcome, Outcome::Refused);
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         ASSERT_EQ(lines.size(), 1u);
@@ -295,9 +295,7 @@ TEST_F(GameRecordHandlersTest, HostileRecordsAreDroppedWithALogLine)
         EXPECT_EQ(member->fireMode, fireMode);
         EXPECT_EQ(member->order, order);
         // The dispatcher logs each identifier's refusals once: a fresh start for the next case.
-        client = protocol::Dispatcher(protocol::Side::Client, [this](const std::string& line) { lines.push_back(line); });
-        host = protocol::Dispatcher(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
-        handlers::RegisterGameRecords(client, host, links, MissionState::Instance()->SessionParts());
+        FreshDispatchers();
     }
 }
 
@@ -317,15 +315,13 @@ TEST_F(GameRecordHandlersTest, TimedChargesArePlacedByTheHostAndCopiedByTheClien
     std::vector<std::uint8_t> request = Bytes(
         protocol::PlaceTimedExplosiveRecord{.placer = IdOf(member), .value = 0, .explosive = IdOf(timed), .timer = 10.0f},
         protocol::TimedExplosive, kNow - 2000);
-    ASSERT_EQ(ToHost(request, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    ASSERT_EQ(loops.ToHost(request, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(Bombs(), 1);
     EXPECT_TRUE(timed->Placed());
     EXPECT_EQ(timed->owner, nullptr);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, NoPlayer);
-    protocol::TimedExplosivePlacedRecord placed;
-    std::string reason;
-    ASSERT_TRUE(protocol::Decode(sent[0].bytes.data(), sent[0].bytes.size(), placed, reason)) << reason;
+    EXPECT_EQ(sent[0].slot, NoPlayer);
+    const auto placed = handlertest::Decoded<protocol::TimedExplosivePlacedRecord>(sent[0].bytes);
     EXPECT_FLOAT_EQ(placed.timer, 8.0f) << "the two seconds on the way are taken off";
     EXPECT_EQ(placed.explosive, IdOf(timed));
     TimedBomb* bomb = nullptr;
@@ -339,7 +335,7 @@ TEST_F(GameRecordHandlersTest, TimedChargesArePlacedByTheHostAndCopiedByTheClien
     // A second request for the charge laid already is refused.
     sent.clear();
     std::vector<std::uint8_t> again = request;
-    EXPECT_EQ(ToHost(again, kPlayerSlot).outcome, Outcome::Refused);
+    EXPECT_EQ(loops.ToHost(again, kPlayerSlot).outcome, Outcome::Refused);
     EXPECT_TRUE(sent.empty());
 
 }
@@ -357,7 +353,7 @@ TEST_F(GameRecordHandlersTest, AClientPlacesTheHostsBombUnderTheHostsIdentifier)
                                                                                       .timer = 6.0f,
                                                                                       .bomb = free},
                                                  protocol::TimedExplosive, kNow - 1000);
-    ASSERT_EQ(ToClient(word).outcome, Outcome::Handled) << Logged();
+    ASSERT_EQ(loops.ToClient(word).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(timed->Placed());
     EXPECT_EQ(timed->owner, nullptr);
     EXPECT_EQ(Bombs(), 1);
@@ -366,7 +362,7 @@ TEST_F(GameRecordHandlersTest, AClientPlacesTheHostsBombUnderTheHostsIdentifier)
         if (auto* bomb = dynamic_cast<TimedBomb*>(projectile))
             EXPECT_FLOAT_EQ(bomb->Clock().timeLeft, 5.0f);
     // The same word again, or one whose bomb identifier is taken, places nothing more.
-    EXPECT_EQ(ToClient(word).outcome, Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(word).outcome, Outcome::Refused);
     EXPECT_EQ(Bombs(), 1);
 }
 
@@ -379,25 +375,25 @@ TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords
     ASSERT_NE(alarm, nullptr);
     const std::vector<std::uint8_t> sound = Bytes(protocol::AlarmRecord{.alarm = IdOf(alarm), .value = 1, .time = kNow},
                                                   protocol::Alarm);
-    EXPECT_EQ(ToClient(sound).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(sound).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(alarm->timer, 0.0f);
     alarm->timer = 0.0f;
     std::vector<std::uint8_t> asked = sound;
-    EXPECT_EQ(ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(alarm->timer, 0.0f);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, NoPlayer) << "the asker's alarm sounds when the host's word comes";
+    EXPECT_EQ(sent[0].slot, NoPlayer) << "the asker's alarm sounds when the host's word comes";
 
     TriggerProp* trigger = FindTrigger(4);
     ASSERT_NE(trigger, nullptr);
-    ToClient(Bytes(protocol::TriggerStateRecord{.state = 1, .trigger = 4}, protocol::TriggerState));
+    loops.ToClient(Bytes(protocol::TriggerStateRecord{.state = 1, .trigger = 4}, protocol::TriggerState));
     EXPECT_TRUE(trigger->triggered);
     sent.clear();
     std::vector<std::uint8_t> cleared = Bytes(protocol::TriggerStateRecord{.state = 0, .trigger = 4}, protocol::TriggerState);
-    EXPECT_EQ(ToHost(cleared, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(cleared, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_FALSE(trigger->triggered);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, kPlayerSlot);
+    EXPECT_EQ(sent[0].slot, kPlayerSlot);
 
     DestroyableProp* destroyable = nullptr;
     for (DestroyableProp* prop : DestroyablePropList())
@@ -407,9 +403,9 @@ TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords
     const std::vector<std::uint8_t> gone = Bytes(
         protocol::ObjectDestroyedRecord{.object = std::uint16_t(destroyable->number), .other = IdOf(leader)},
         protocol::ObjectDestroyed);
-    EXPECT_EQ(ToClient(gone).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(gone).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(destroyable->destroyed);
-    const DispatchResult again = ToClient(gone);
+    const DispatchResult again = loops.ToClient(gone);
     EXPECT_EQ(again.outcome, Outcome::Refused);
     EXPECT_NE(again.reason.find("destroyed already"), std::string::npos) << again.reason;
 }
@@ -429,20 +425,20 @@ TEST_F(GameRecordHandlersTest, ItemsAreUsedAndGrenadesThrownAsTheirUserDid)
     use.yawRate = 0.25f; // a quarter radian a second, for the second on the way
     use.position = member->position;
     use.shot = {member->position.x, member->position.y + 2.0f, member->position.z, 0.0f, 0.0f, 2.0f};
-    ASSERT_EQ(ToClient(Bytes(use, protocol::UseItem)).outcome, Outcome::Handled) << Logged();
+    ASSERT_EQ(loops.ToClient(Bytes(use, protocol::UseItem)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(member->GetHeldItem(), weapon);
     EXPECT_TRUE(weapon->IsInUse());
     EXPECT_NEAR(member->GetYaw(), protocol::YawFromByte(use.yaw) + 0.25f, 1e-3f);
     EXPECT_FALSE(GetRemoteShot().pending) << "the shot is spent by the use";
-    ToClient(Bytes(protocol::EndUseItemRecord{.character = IdOf(member), .item = IdOf(weapon)}, protocol::EndUseItem));
+    loops.ToClient(Bytes(protocol::EndUseItemRecord{.character = IdOf(member), .item = IdOf(weapon)}, protocol::EndUseItem));
     EXPECT_FALSE(weapon->IsInUse());
 
     // On the host from the player who leads the soldier, and on to the others.
     std::vector<std::uint8_t> fromPlayer = Bytes(use, protocol::UseItem, kNow - 500);
-    ASSERT_EQ(ToHost(fromPlayer, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    ASSERT_EQ(loops.ToHost(fromPlayer, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(weapon->IsInUse());
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, kPlayerSlot);
+    EXPECT_EQ(sent[0].slot, kPlayerSlot);
 
     auto* grenade = Carried<GrenadeItem>(leader);
     ASSERT_NE(grenade, nullptr);
@@ -450,37 +446,37 @@ TEST_F(GameRecordHandlersTest, ItemsAreUsedAndGrenadesThrownAsTheirUserDid)
     const std::vector<std::uint8_t> thrown = Bytes(
         protocol::GrenadeThrownRecord{.thrower = IdOf(leader), .grenade = IdOf(grenade), .value = std::bit_cast<std::uint32_t>(0.3f)},
         protocol::GrenadeThrown);
-    ASSERT_EQ(ToClient(thrown).outcome, Outcome::Handled) << Logged();
+    ASSERT_EQ(loops.ToClient(thrown).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(mission->level.projectiles.size(), flying);
 }
 
 TEST_F(VehicleRecordsTest, AClientsCopyFollowsTheDriverAndTheGunnerOfAnotherMachine)
 {
     const protocol::DrivenVehicleRecord driven = Driven(4.0f, IdOf(enemy));
-    EXPECT_EQ(ToClient(Bytes(driven, protocol::DrivenVehicle)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(driven, protocol::DrivenVehicle)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Took(driven, kControlForward | kControlLeft));
     const protocol::PassengerVehicleRecord periodic = Periodic(Driven(6.0f, IdOf(enemy)));
-    EXPECT_EQ(ToClient(Bytes(periodic, protocol::PassengerVehicle)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(periodic, protocol::PassengerVehicle)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Took(periodic, kControlBackward));
-    EXPECT_EQ(ToClient(Bytes(Aim(), protocol::TankTurret)).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(Bytes(Aim(), protocol::TankTurret)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Aims(Aim()));
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 
     // The host's own client leaves them to its server, which applied them when they came.
     const protocol::DrivenVehicleRecord later = Driven(9.0f, IdOf(enemy));
-    ToClient(Bytes(later, protocol::DrivenVehicle), true);
+    loops.ToClient(Bytes(later, protocol::DrivenVehicle), true);
     EXPECT_FALSE(Took(later, kControlForward | kControlLeft));
-    ToClient(Bytes(Aim(0), protocol::TankTurret), true);
+    loops.ToClient(Bytes(Aim(0), protocol::TankTurret), true);
     EXPECT_TRUE(tank->tracking);
 
     // This machine's own driver and gunner are not moved by a late record of the tank.
     ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *leader));
     tank->tracking = true;
-    EXPECT_EQ(ToClient(Bytes(later, protocol::DrivenVehicle)).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(Bytes(later, protocol::DrivenVehicle)).outcome, Outcome::Handled);
     EXPECT_FALSE(Took(later, kControlForward | kControlLeft));
-    ToClient(Bytes(Aim(0), protocol::TankTurret));
+    loops.ToClient(Bytes(Aim(0), protocol::TankTurret));
     EXPECT_TRUE(tank->tracking);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 TEST_F(VehicleRecordsTest, TheHostMovesAPlayersVehicleAndPassesItOnToTheOthers)
@@ -503,13 +499,13 @@ TEST_F(VehicleRecordsTest, TheHostMovesAPlayersVehicleAndPassesItOnToTheOthers)
         SCOPED_TRACE(c.what);
         sent.clear();
         std::vector<std::uint8_t> record = c.record;
-        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
         EXPECT_TRUE(c.applied());
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes, c.record);
-        EXPECT_EQ(sent[0].except, kPlayerSlot);
+        EXPECT_EQ(sent[0].slot, kPlayerSlot);
     }
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 TEST_F(VehicleRecordsTest, ForgedAndBrokenVehicleRecordsChangeNothing)
@@ -581,7 +577,7 @@ TEST_F(VehicleRecordsTest, ForgedAndBrokenVehicleRecordsChangeNothing)
         lines.clear();
         sent.clear();
         std::vector<std::uint8_t> record = c.record;
-        const DispatchResult result = c.toHost ? ToHost(record, c.sender) : ToClient(record);
+        const DispatchResult result = c.toHost ? loops.ToHost(record, c.sender) : loops.ToClient(record);
         EXPECT_EQ(result.outcome, Outcome::Refused);
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         EXPECT_EQ(lines.size(), 1u);
@@ -599,12 +595,12 @@ TEST_F(GameRecordHandlersTest, APlayersSquadsAreRemovedOnlyByItsOwnWord)
 {
     std::vector<std::uint8_t> record = Bytes(protocol::RemoveSquadsRecord{.character = IdOf(member)}, protocol::RemoveSquads);
     std::vector<std::uint8_t> forged = record;
-    EXPECT_EQ(ToHost(forged, kOtherSlot).outcome, Outcome::Refused);
+    EXPECT_EQ(loops.ToHost(forged, kOtherSlot).outcome, Outcome::Refused);
     EXPECT_NE(mission->roster.localSquad, nullptr);
-    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(mission->roster.localSquad, nullptr);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, kPlayerSlot);
+    EXPECT_EQ(sent[0].slot, kPlayerSlot);
     for (Character* character : mission->level.characters)
         EXPECT_NE(character, static_cast<Character*>(member));
 }

@@ -1,9 +1,11 @@
-// The state of the host's game on both receive loops, on the demo mission of the real program
-// started in this process: the start countdown (130), the game clock (131), a running mission
-// (151), the pause (159), the wait for the players to load (162) and who has (163/164), the end
-// request (182, 186); what the host sends of it, to a joining player too; the countdown's end in
-// the session's frame; the pause key of a client; the corner clock of the HUD.
+// The state of the host's game on both receive loops: the start countdown (130), the game clock
+// (131), a running mission (151), the pause (159), the wait for the players to load (162) and who
+// has (163/164), the end request (182, 186); what the host sends of it, to a joining player too,
+// on the small stand-ins of the mission. On the demo mission of the real program started in this
+// process: the countdown's end in the session's frame, the pause key, the host's wait for its
+// players after loading a saved game and its saves' identifiers; and the corner clock of the HUD.
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
+#include "tests/multiplayer/handlers/FakeSessionTest.h"
 #include "tests/app/NamedPlayerSlots.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
@@ -37,6 +39,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using handlertest::Sent;
+using handlertest::Shown;
 using protocol::NoPlayer;
 using protocol::Outcome;
 
@@ -45,19 +49,11 @@ constexpr std::uint16_t kOwnSlot = 0;
 constexpr std::uint16_t kPlayerSlot = 1;
 constexpr std::uint16_t kOtherSlot = 2;
 
-struct Sent {
-    std::vector<std::uint8_t> bytes;
-    std::uint16_t slot; // `except` for a record to all, the slot for one to one player
-    bool toOne;
-};
-
-using MatchSent = Sent;
-
 // The mission's network whose session sends through the game's session over a transport that
 // keeps the bytes: a record to the players lands in `sent`, one to the host in `toServer`.
 class SendsNetwork : public QuietNetwork {
 public:
-    SendsNetwork(const NetworkRoleSource& role, std::vector<MatchSent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
+    SendsNetwork(const NetworkRoleSource& role, std::vector<handlertest::Sent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
         : transport(sent, toServer), session(transport, role)
     {
     }
@@ -65,7 +61,7 @@ public:
     std::uint16_t OwnSlot() override { return ownSlot; }
 
     struct Transport : RecordingTransport {
-        Transport(std::vector<MatchSent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
+        Transport(std::vector<handlertest::Sent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
             : toPlayers(sent), toHost(toServer)
         {
             now = kNow;
@@ -91,7 +87,7 @@ public:
             toPlayers.push_back({{bytes, bytes + length}, slot, true});
             return true;
         }
-        std::vector<MatchSent>& toPlayers;
+        std::vector<handlertest::Sent>& toPlayers;
         std::vector<std::vector<std::uint8_t>>& toHost;
     };
     Transport transport;
@@ -99,70 +95,25 @@ public:
     std::uint16_t ownSlot = kOwnSlot;
 };
 
-class MatchHandlersTest : public DemoMissionProgram {
+std::vector<std::uint8_t> Loaded(std::uint8_t member, std::int16_t previousSlot, std::uint16_t slot,
+                                 std::uint8_t id = protocol::FinishedLoading)
+{
+    return protocol::Encode(protocol::FinishedLoadingRecord{.flag = member, .previousSlot = previousSlot, .slot = slot},
+                            id);
+}
+
+// The match handlers of both loops on the stand-ins of the mission.
+class MatchHandlersTest : public FakeSessionTest {
 protected:
-    void SetUp() override
+    MatchHandlersTest()
     {
-        DemoMissionProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        mission->session.clock = [this] { return now; };
-        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
-                                 const protocol::SendParameters&) { sent.push_back({{data, data + length}, except, false}); };
-        links.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
-                                const protocol::SendParameters&) { sent.push_back({{data, data + length}, slot, true}); };
-        links.ownSlot = [] { return kOwnSlot; };
-        links.now = [this] { return now; };
-        const auto keep = [this](const std::string& line) { lines.push_back(line); };
-        client = protocol::Dispatcher(protocol::Side::Client, keep);
-        host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientMatch(client, links, MissionState::Instance()->SessionParts());
-        handlers::RegisterHostMatch(host, links, MissionState::Instance()->SessionParts());
-        Application::Instance()->ClearMessages();
+        fake.match.now = kNow;
+        handlers::RegisterClientMatch(loops.client, loops.links, mission);
+        handlers::RegisterHostMatch(loops.host, loops.links, mission);
     }
 
-    void TearDown() override
-    {
-        if (mission) {
-            mission->session.match.Reset();
-            mission->controls.paused = false;
-            mission->session.clock = nullptr;
-        }
-        DemoMissionProgram::TearDown();
-    }
-
-    Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
-    {
-        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
-        return client.Dispatch(record.data(), record.size()).outcome;
-    }
-    Outcome ToHost(std::vector<std::uint8_t>& record, std::uint16_t sender)
-    {
-        mission->session.SetRole(NetworkRole::Host);
-        return host.Dispatch(record.data(), record.size(), sender).outcome;
-    }
-
-    bool Shown(const std::string& text) const
-    {
-        for (const Application::Notice& notice : Application::Instance()->GetNotices())
-            if (notice.text.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    static std::vector<std::uint8_t> Loaded(std::uint8_t member, std::int16_t previousSlot, std::uint16_t slot,
-                                            std::uint8_t id = protocol::FinishedLoading)
-    {
-        return protocol::Encode(protocol::FinishedLoadingRecord{.flag = member, .previousSlot = previousSlot, .slot = slot},
-                                id);
-    }
-
-    std::uint32_t now = kNow;
-    std::vector<std::string> lines;
-    std::vector<Sent> sent;
-    handlers::HandlerLinks links;
-    protocol::Dispatcher client{protocol::Side::Client};
-    protocol::Dispatcher host{protocol::Side::Host};
+    MatchStart& match = fake.match.session.match;
+    std::vector<Sent>& sent = loops.sent;
 };
 
 } // namespace
@@ -240,43 +191,39 @@ TEST(HudClockTest, CornerTextPlaceAndBlink)
 // and that the host's own client leaves every one to its server.
 TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
 {
-    MatchStart& match = mission->session.match;
     using protocol::Encode;
+    const std::uint32_t now = kNow;
 
     // 130: ends with the host's, shortened by the transit; too long a countdown is refused.
-    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250),
-                       true),
+    EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250),
+                             true),
               Outcome::Handled);
-    EXPECT_EQ(match.countdownEnd, 0u);
-    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250)),
+    EXPECT_TRUE(fake.match.countdownEnds.empty());
+    EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250)),
               Outcome::Handled);
-    EXPECT_EQ(match.countdownEnd, kNow + 9750);
-    EXPECT_TRUE(match.spectatorLock);
-    EXPECT_FALSE(mission->CanSave());
-    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 3600000}, protocol::StartCountdown, now)),
+    EXPECT_EQ(fake.match.countdownEnds, std::vector<std::uint32_t>{kNow + 9750});
+    EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 3600000}, protocol::StartCountdown, now)),
               Outcome::Refused);
-    EXPECT_EQ(match.countdownEnd, kNow + 9750);
-    EXPECT_EQ(ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 0}, protocol::StartCountdown, now)),
+    EXPECT_EQ(fake.match.countdownEnds.size(), 1u);
+    EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 0}, protocol::StartCountdown, now)),
               Outcome::Handled);
-    EXPECT_EQ(match.countdownEnd, 0u);
-    EXPECT_FALSE(match.spectatorLock);
+    EXPECT_EQ(fake.match.countdownEnds, (std::vector<std::uint32_t>{kNow + 9750, 0}));
 
     // 131: the host's clock; a negative one is refused.
-    mission->level.gameClock = 5.0f;
-    EXPECT_EQ(ToClient(Encode(protocol::GameClockValueRecord{.value = 42.5f}, protocol::GameClockValue), true),
+    fake.match.gameClock = 5.0f;
+    EXPECT_EQ(loops.ToClient(Encode(protocol::GameClockValueRecord{.value = 42.5f}, protocol::GameClockValue), true),
               Outcome::Handled);
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 5.0f);
-    EXPECT_EQ(ToClient(Encode(protocol::GameClockValueRecord{.value = 42.5f}, protocol::GameClockValue)), Outcome::Handled);
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 42.5f);
-    EXPECT_EQ(ToClient(Encode(protocol::GameClockValueRecord{.value = -1.0f}, protocol::GameClockValue)), Outcome::Refused);
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 42.5f);
+    EXPECT_FLOAT_EQ(fake.match.gameClock, 5.0f);
+    EXPECT_EQ(loops.ToClient(Encode(protocol::GameClockValueRecord{.value = 42.5f}, protocol::GameClockValue)), Outcome::Handled);
+    EXPECT_FLOAT_EQ(fake.match.gameClock, 42.5f);
+    EXPECT_EQ(loops.ToClient(Encode(protocol::GameClockValueRecord{.value = -1.0f}, protocol::GameClockValue)), Outcome::Refused);
+    EXPECT_FLOAT_EQ(fake.match.gameClock, 42.5f);
 
     // 151: a mission runs.
-    mission->session.missionRunning = false;
-    EXPECT_EQ(ToClient({protocol::MissionRunning}, true), Outcome::Handled);
-    EXPECT_FALSE(mission->session.missionRunning);
-    EXPECT_EQ(ToClient({protocol::MissionRunning}), Outcome::Handled);
-    EXPECT_TRUE(mission->session.missionRunning);
+    EXPECT_EQ(loops.ToClient({protocol::MissionRunning}, true), Outcome::Handled);
+    EXPECT_FALSE(fake.match.session.missionRunning);
+    EXPECT_EQ(loops.ToClient({protocol::MissionRunning}), Outcome::Handled);
+    EXPECT_TRUE(fake.match.session.missionRunning);
 
     // 159: paused and unpaused, each said; a flag other than 0 or 1 is refused.
     const struct {
@@ -292,8 +239,8 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
     for (const auto& p : pauses) {
         SCOPED_TRACE(int(p.flag));
         Application::Instance()->ClearMessages();
-        EXPECT_EQ(ToClient({protocol::Pause, p.flag}, p.hosting), p.outcome);
-        EXPECT_EQ(mission->controls.paused, p.paused);
+        EXPECT_EQ(loops.ToClient({protocol::Pause, p.flag}, p.hosting), p.outcome);
+        EXPECT_EQ(fake.match.paused, p.paused);
         if (p.shown)
             EXPECT_TRUE(Shown(p.shown));
         else
@@ -301,26 +248,31 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
     }
 
     // 162: the game waits for its players, then starts.
-    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 1}, true), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient({protocol::UnpauseToStart, 1}, true), Outcome::Handled);
     EXPECT_FALSE(match.waitingToStart);
-    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 1}), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient({protocol::UnpauseToStart, 1}), Outcome::Handled);
     EXPECT_TRUE(match.waitingToStart);
-    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 0}), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient({protocol::UnpauseToStart, 0}), Outcome::Handled);
     EXPECT_FALSE(match.waitingToStart);
-    EXPECT_EQ(ToClient({protocol::UnpauseToStart, 7}), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient({protocol::UnpauseToStart, 7}), Outcome::Refused);
 
-    // 182 and 186: the host's end request, set and cleared; 182 needs a running level.
-    EXPECT_EQ(ToClient({protocol::SetFlag}, true), Outcome::Handled);
+    // 182 and 186: the host's end request, set and cleared.
+    EXPECT_EQ(loops.ToClient({protocol::SetFlag}, true), Outcome::Handled);
     EXPECT_FALSE(match.endRequested);
-    ASSERT_EQ(mission->GetMissionResult(), MissionState::Running);
-    EXPECT_EQ(ToClient({protocol::SetFlag}), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient({protocol::SetFlag}), Outcome::Handled);
     EXPECT_TRUE(match.endRequested);
-    // The client's game ends with the host's: a result, as the host's own.
-    EXPECT_NE(mission->GetMissionResult(), MissionState::Running);
-    mission->SetMissionResult(MissionState::Running);
-    EXPECT_EQ(ToClient({protocol::SetFlag, 0}), Outcome::Refused);
-    EXPECT_EQ(ToClient({protocol::ClearFlag}), Outcome::Handled);
+    // The client's game ends with the host's: a result, as the host's own (without the game's
+    // rules to decide it, lost).
+    EXPECT_EQ(fake.match.missionResult, MissionResult::Lost);
+    fake.match.missionResult = MissionResult::Running;
+    EXPECT_EQ(loops.ToClient({protocol::SetFlag, 0}), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient({protocol::ClearFlag}), Outcome::Handled);
     EXPECT_FALSE(match.endRequested);
+    // Without a level there is no game to end: the request is kept, no result is given.
+    fake.match.levelPresent = false;
+    EXPECT_EQ(loops.ToClient({protocol::SetFlag}), Outcome::Handled);
+    EXPECT_TRUE(match.endRequested);
+    EXPECT_EQ(fake.match.missionResult, MissionResult::Running);
 }
 
 // A player who finished loading the host's game: on a client his slot takes over the squads of
@@ -329,35 +281,36 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
 // is renamed and passed on, not applied again.
 TEST_F(MatchHandlersTest, FinishedLoadingMovesTheSendersSquadsOnly)
 {
-    Squad* squad = mission->roster.localSquad;
-    ASSERT_NE(squad, nullptr);
-    MatchStart& match = mission->session.match;
+    using Moved = fakesession::FakeRoster::Reassigned;
+    std::vector<Moved>& moved = fake.roster.reassigned;
 
-    squad->playerSlot = 5;
-    EXPECT_EQ(ToClient(Loaded(0, 5, kOtherSlot)), Outcome::Handled);
-    EXPECT_EQ(squad->playerSlot, kOtherSlot);
+    slots->names[kOtherSlot] = "Bravo";
+    EXPECT_EQ(loops.ToClient(Loaded(0, 5, kOtherSlot)), Outcome::Handled);
+    EXPECT_EQ(moved, (std::vector<Moved>{{5, kOtherSlot, 0, false}}));
     EXPECT_TRUE(match.loaded[kOtherSlot]);
-    EXPECT_TRUE(Shown("has finished loading."));
+    EXPECT_TRUE(Shown("Bravo has finished loading."));
     Application::Instance()->ClearMessages();
     match.waitingToStart = true;
-    EXPECT_EQ(ToClient(Loaded(255, -1, 3)), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(Loaded(255, -1, 3)), Outcome::Handled);
+    EXPECT_EQ(moved.size(), 1u) << "no slot before: nothing moves";
     EXPECT_TRUE(match.loaded[3]);
     EXPECT_FALSE(Shown("has finished loading."));
-    EXPECT_EQ(ToClient(Loaded(0, 5, 40)), Outcome::Refused);
-    EXPECT_EQ(ToClient(Loaded(0, 5, 6, protocol::FinishedLoadingHost)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(Loaded(0, 5, 40)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(Loaded(0, 5, 6, protocol::FinishedLoadingHost)), Outcome::Refused);
+    EXPECT_EQ(moved.size(), 1u);
 
     // The host: another player's slot is refused and nothing moves or goes on.
     match.Reset();
-    squad->playerSlot = 7;
+    moved.clear();
     std::vector<std::uint8_t> other = Loaded(0, 7, kOtherSlot);
-    EXPECT_EQ(ToHost(other, kPlayerSlot), Outcome::Refused);
-    EXPECT_EQ(squad->playerSlot, 7);
+    EXPECT_EQ(loops.ToHost(other, kPlayerSlot), Outcome::Refused);
+    EXPECT_TRUE(moved.empty());
     EXPECT_FALSE(match.loaded[kOtherSlot]);
     EXPECT_TRUE(sent.empty());
 
     std::vector<std::uint8_t> own = Loaded(0, 7, kPlayerSlot);
-    EXPECT_EQ(ToHost(own, kPlayerSlot), Outcome::Handled);
-    EXPECT_EQ(squad->playerSlot, kPlayerSlot);
+    EXPECT_EQ(loops.ToHost(own, kPlayerSlot), Outcome::Handled);
+    EXPECT_EQ(moved, (std::vector<Moved>{{7, kPlayerSlot, 0, false}}));
     EXPECT_TRUE(match.loaded[kPlayerSlot]);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, Loaded(0, 7, kPlayerSlot));
@@ -367,15 +320,17 @@ TEST_F(MatchHandlersTest, FinishedLoadingMovesTheSendersSquadsOnly)
     // The host's own client: renamed and passed on; applied by that client when it sent it.
     sent.clear();
     std::vector<std::uint8_t> ownClient = Loaded(0, kPlayerSlot, kOtherSlot, protocol::FinishedLoadingHost);
-    EXPECT_EQ(ToHost(ownClient, kOwnSlot), Outcome::Handled);
-    EXPECT_EQ(squad->playerSlot, kPlayerSlot);
+    EXPECT_EQ(loops.ToHost(ownClient, kOwnSlot), Outcome::Handled);
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(match.loaded[kOtherSlot]);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, Loaded(0, kPlayerSlot, kOtherSlot));
     // The host identifier from a remote player is refused.
     sent.clear();
     std::vector<std::uint8_t> forged = Loaded(0, kPlayerSlot, kOtherSlot, protocol::FinishedLoadingHost);
-    EXPECT_EQ(ToHost(forged, kOtherSlot), Outcome::Refused);
+    EXPECT_EQ(loops.ToHost(forged, kOtherSlot), Outcome::Refused);
     EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(moved.size(), 1u);
 }
 
 // What the host sends: nothing unless it hosts; the pause, the wait for the players, the mission
@@ -384,16 +339,17 @@ TEST_F(MatchHandlersTest, FinishedLoadingMovesTheSendersSquadsOnly)
 // the wait's notice.
 TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
 {
+    MissionSession& session = fake.match.session;
     std::vector<std::vector<std::uint8_t>> toServer;
-    SendsNetwork network(mission->session, sent, toServer);
+    SendsNetwork network(session, sent, toServer);
     NetworkSession& sends = network.Session();
     const auto players = protocol::Direction::Clients();
-    mission->session.SetRole(NetworkRole::Client);
+    session.SetRole(NetworkRole::Client);
     sends.Send(protocol::PauseRecord{.flag = 1}, players);
     sends.Send(protocol::StartCountdownRecord{.milliseconds = 10000}, players);
     EXPECT_TRUE(sent.empty());
 
-    mission->session.SetRole(NetworkRole::Host);
+    session.SetRole(NetworkRole::Host);
     sends.Send(protocol::PauseRecord{.flag = 1}, players);
     sends.Send(protocol::UnpauseToStartRecord{.flag = 0}, players);
     sends.Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, players);
@@ -412,10 +368,10 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     }
 
     sent.clear();
-    mission->session.missionRunning = true;
-    mission->controls.paused = true;
-    mission->session.match.waitingToStart = true;
-    handlers::GreetJoiningPlayer(links, MissionState::Instance()->SessionParts(), 3);
+    session.missionRunning = true;
+    fake.match.paused = true;
+    match.waitingToStart = true;
+    handlers::GreetJoiningPlayer(loops.links, mission, 3);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
     EXPECT_TRUE(sent[0].toOne);
@@ -423,35 +379,142 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     EXPECT_EQ(sent[1].bytes, (std::vector<std::uint8_t>{protocol::Pause, 1}));
     EXPECT_EQ(sent[2].bytes, (std::vector<std::uint8_t>{protocol::UnpauseToStart, 1}));
     EXPECT_FALSE(sent[2].toOne);
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(fake.match.paused);
     EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "Unpause to start. Users not loaded will spectate.");
 
     // A player's finished loading goes to the host under the remote identifier, under the host one
     // from the host's own client; a slot outside the table is not sent.
-    mission->session.SetRole(NetworkRole::Client);
+    session.SetRole(NetworkRole::Client);
     network.ownSlot = 3;
-    TellPlayerLoaded(network, mission->session.match, 1, 4);
+    TellPlayerLoaded(network, match, 1, 4);
     network.ownSlot = 32;
-    TellPlayerLoaded(network, mission->session.match, 1, 4);
-    mission->session.SetRole(NetworkRole::Host);
+    TellPlayerLoaded(network, match, 1, 4);
+    session.SetRole(NetworkRole::Host);
     network.ownSlot = 0;
-    TellPlayerLoaded(network, mission->session.match, 255, -1);
+    TellPlayerLoaded(network, match, 255, -1);
     ASSERT_EQ(toServer.size(), 2u);
     EXPECT_EQ(toServer[0], Loaded(1, 4, 3));
     EXPECT_EQ(toServer[1], Loaded(255, -1, 0, protocol::FinishedLoadingHost));
 
     // A game that neither runs a mission nor waits tells a joining player nothing of it.
     sent.clear();
-    mission->session.missionRunning = false;
-    mission->controls.paused = false;
-    mission->session.match.waitingToStart = false;
-    handlers::GreetJoiningPlayer(links, MissionState::Instance()->SessionParts(), 3);
+    session.missionRunning = false;
+    fake.match.paused = false;
+    match.waitingToStart = false;
+    handlers::GreetJoiningPlayer(loops.links, mission, 3);
     EXPECT_TRUE(sent.empty());
+}
+
+// A client that has loaded the host's running game tells the host so. While the game waits for its
+// players (the host loaded a saved game), the player first takes back his place in it from the
+// quick-save identifier file: the squads of the slot he had with the member he controlled, made
+// his own, and his team; without a sound file he only hears that he enters when the game starts.
+TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
+{
+    WorkingFolder folder;
+    std::vector<std::vector<std::uint8_t>> toServer;
+    SendsNetwork sends(fake.match.session, sent, toServer);
+    constexpr std::int64_t kSaveId = 0x1122334455667788;
+    constexpr std::uint16_t kNumber = 7;
+    const std::string place = NetworkSaves::IdentifierFilePath(kSaveId, kNumber);
+    fs::create_directories(fs::path(place).parent_path());
+    const char* noPlace = "Server is loading a game, local save not found.  Wait until game starts to enter.";
+    using Moved = fakesession::FakeRoster::Reassigned;
+
+    const struct Case {
+        const char* what;
+        bool waiting;
+        std::vector<std::uint8_t> file; // empty: none
+        std::vector<Moved> moved;
+        std::vector<std::vector<std::uint8_t>> sent;
+    } cases[] = {
+        {"no saved game: loaded", false, {}, {}, {Loaded(255, -1, kOwnSlot)}},
+        {"waiting without the file", true, {}, {}, {}},
+        // He asks for his team again too.
+        {"waiting with his place", true, {5, 0, 1, 2}, {{5, kOwnSlot, 1, true}},
+         {Loaded(1, 5, kOwnSlot),
+          protocol::Encode(protocol::TeamChangeRecord{.team = 2, .character = 0xFFFF}, protocol::TeamChange)}},
+        {"no member of his own", true, {5, 0, 255, 2}, {{5, kOwnSlot, -1, true}},
+         {Loaded(255, 5, kOwnSlot),
+          protocol::Encode(protocol::TeamChangeRecord{.team = 2, .character = 0xFFFF}, protocol::TeamChange)}},
+        {"a slot beyond the table", true, {40, 0, 1, 2}, {}, {}},
+        {"a negative slot", true, {0xFF, 0xFF, 1, 2}, {}, {}},
+        {"a member beyond a squad", true, {5, 0, 9, 2}, {}, {}},
+        {"a team beyond the eight", true, {5, 0, 1, 9}, {}, {}},
+        {"a short file", true, {5, 0, 1}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.match.session.SetRole(NetworkRole::Client);
+        match.Reset();
+        match.waitingToStart = c.waiting;
+        fake.match.paused = c.waiting;
+        fake.roster.reassigned.clear();
+        fs::remove(place);
+        if (!c.file.empty()) {
+            std::string reason;
+            ASSERT_TRUE(NetworkSaves::WriteWholeFile(place, c.file.data(), c.file.size(), reason)) << reason;
+        }
+        toServer.clear();
+        Application::Instance()->ClearMessages();
+
+        handlers::FinishLoadingRunningGame(sends, mission, kSaveId, kNumber);
+        EXPECT_EQ(toServer, c.sent);
+        const bool told = !c.sent.empty();
+        EXPECT_EQ(match.loaded[kOwnSlot], told);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(Shown(noPlace), c.waiting && !told);
+        EXPECT_EQ(fake.roster.reassigned, c.moved);
+        // The pause ends for the player who took his place; the others wait for the host.
+        EXPECT_EQ(fake.match.paused, c.waiting && c.moved.empty());
+    }
+}
+
+namespace {
+
+// The mission's own side of the match on the real program: its clock, pause key, saves and waits.
+class MatchOnDemoMissionTest : public DemoMissionProgram {
+protected:
+    void SetUp() override
+    {
+        DemoMissionProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        InjectSessionClock(kNow);
+        Application::Instance()->ClearMessages();
+    }
+
+    void TearDown() override
+    {
+        if (mission) {
+            mission->session.match.Reset();
+            mission->controls.paused = false;
+        }
+        DemoMissionProgram::TearDown();
+    }
+
+    std::vector<Sent> sent;
+};
+
+} // namespace
+
+// A player who takes back his place in a loaded game: the squads of the slot he had become his,
+// the member he controlled his character.
+TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
+{
+    Squad* squad = mission->roster.localSquad;
+    ASSERT_GE(squad->GetMemberCount(), 2);
+    squad->playerSlot = 5;
+    mission->roster.controlledCharacter = squad->GetMember(0);
+    mission->ReassignPlayerSlot(5, kOwnSlot, 1, true);
+    EXPECT_EQ(squad->playerSlot, kOwnSlot);
+    EXPECT_EQ(mission->roster.localSquad, squad);
+    EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
 }
 
 // The countdown in the session's frame: while it runs nobody may save or leave spectating and the
 // HUD counts it down; when it has run out the match starts with the game clock at 0.
-TEST_F(MatchHandlersTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
+TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 {
     mission->session.SetRole(NetworkRole::Host);
     mission->level.gameClock = 50.0f;
@@ -491,7 +554,7 @@ TEST_F(MatchHandlersTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 }
 
 // The pause key: a client's game pauses only on its host's word; the host's pauses.
-TEST_F(MatchHandlersTest, ThePauseKeyPausesTheHostNotAClient)
+TEST_F(MatchOnDemoMissionTest, ThePauseKeyPausesTheHostNotAClient)
 {
     const struct {
         NetworkRole role;
@@ -537,7 +600,7 @@ public:
 
 // The wait for the host's data files says "Timed out" when it fails: it ends by time while the
 // host stays connected and silent, and the session ends with that text.
-TEST_F(MatchHandlersTest, TheDownloadWaitTimesOutOnASilentHost)
+TEST_F(MatchOnDemoMissionTest, TheDownloadWaitTimesOutOnASilentHost)
 {
     MissionNetwork* real = mission->GetNetwork();
     SilentHost silent(*mission);
@@ -551,84 +614,10 @@ TEST_F(MatchHandlersTest, TheDownloadWaitTimesOutOnASilentHost)
     EXPECT_FALSE(silent.connected);
 }
 
-namespace {
-
-
-} // namespace
-
-// A client that has loaded the host's running game tells the host so. While the game waits for its
-// players (the host loaded a saved game), the player first takes back his place in it from the
-// quick-save identifier file: his squad of the slot he had, his character, his team; without a
-// sound file he only hears that he enters when the game starts.
-TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
-{
-    Squad* squad = mission->roster.localSquad;
-    ASSERT_NE(squad, nullptr);
-    ASSERT_GE(squad->GetMemberCount(), 2);
-    std::vector<std::vector<std::uint8_t>> toServer;
-    SendsNetwork sends(mission->session, sent, toServer);
-    constexpr std::int64_t kSaveId = 0x1122334455667788;
-    constexpr std::uint16_t kNumber = 7;
-    const std::string place = NetworkSaves::IdentifierFilePath(kSaveId, kNumber);
-    fs::create_directories(fs::path(place).parent_path());
-    const char* noPlace = "Server is loading a game, local save not found.  Wait until game starts to enter.";
-
-    const struct Case {
-        const char* what;
-        bool waiting;
-        std::vector<std::uint8_t> file; // empty: none
-        bool takesPlace;
-        std::vector<std::vector<std::uint8_t>> sent;
-    } cases[] = {
-        {"no saved game: loaded", false, {}, false, {Loaded(255, -1, kOwnSlot)}},
-        {"waiting without the file", true, {}, false, {}},
-        // He asks for his team again too.
-        {"waiting with his place", true, {5, 0, 1, 2}, true,
-         {Loaded(1, 5, kOwnSlot),
-          protocol::Encode(protocol::TeamChangeRecord{.team = 2, .character = 0xFFFF}, protocol::TeamChange)}},
-        {"a slot beyond the table", true, {40, 0, 1, 2}, false, {}},
-        {"a negative slot", true, {0xFF, 0xFF, 1, 2}, false, {}},
-        {"a member beyond a squad", true, {5, 0, 9, 2}, false, {}},
-        {"a team beyond the eight", true, {5, 0, 1, 9}, false, {}},
-        {"a short file", true, {5, 0, 1}, false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        mission->session.SetRole(NetworkRole::Client);
-        mission->session.match.Reset();
-        mission->session.match.waitingToStart = c.waiting;
-        mission->controls.paused = c.waiting;
-        squad->playerSlot = 5;
-        mission->roster.controlledCharacter = squad->GetMember(0);
-        fs::remove(place);
-        if (!c.file.empty()) {
-            std::string reason;
-            ASSERT_TRUE(NetworkSaves::WriteWholeFile(place, c.file.data(), c.file.size(), reason)) << reason;
-        }
-        toServer.clear();
-        Application::Instance()->ClearMessages();
-
-        handlers::FinishLoadingRunningGame(sends, MissionState::Instance()->SessionParts(), kSaveId, kNumber);
-        EXPECT_EQ(toServer, c.sent);
-        const bool told = !c.sent.empty();
-        EXPECT_EQ(mission->session.match.loaded[kOwnSlot], told);
-        sent.clear();
-        EXPECT_EQ(Shown(noPlace), c.waiting && !told);
-        EXPECT_EQ(squad->playerSlot, c.takesPlace ? kOwnSlot : 5);
-        if (c.takesPlace) {
-            EXPECT_EQ(mission->roster.localSquad, squad);
-            EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
-        }
-        // The pause ends for the player who took his place; the others wait for the host.
-        EXPECT_EQ(mission->controls.paused, c.waiting && !c.takesPlace);
-    }
-    fs::remove(place);
-}
-
 // The host's own player has loaded each level it loads; a saved game it loads in a network game
 // makes the game wait: paused, every other player loading, and the players told to load it anew,
 // the wait's notice shown. The pause key starts it, and the players hear that it no longer waits.
-TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
+TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 {
     std::vector<std::vector<std::uint8_t>> toServer;
     SendsNetwork network(mission->session, sent, toServer);
@@ -692,7 +681,7 @@ public:
 
 // Each save the host makes in a network game gets an identifier of its own, and every player in a
 // slot hears it with his slot, so as to keep his place; the host's automatic save is no such save.
-TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
+TEST_F(MatchOnDemoMissionTest, TheHostsSaveTellsEachPlayerItsIdentifier)
 {
     auto slots = std::make_shared<NamedPlayerSlots>();
     slots->names[kOwnSlot] = "Host";

@@ -1,22 +1,26 @@
-// The saved games that travel between host and clients, on the demo mission of the real program
-// started in this process: the records a client takes (the automatic save, the quick-save
-// information, the running game), the running game loaded from memory and the hostile ones
-// refused, the host's companion file and kick before a save, and the client's waits on an
-// injected networking clock.
+// The saved games that travel between host and clients. On the small stand-ins of the mission:
+// the records a client takes (the automatic save, the running game and the answers that wait
+// behind it) and what the client does with a running game that came. On the demo mission of the
+// real program started in this process: the quick-save information and its file, the running game
+// saved into memory and loaded back and the hostile ones refused, the host's companion file and
+// kick before a save, and the client's waits on an injected networking clock.
 #include "app/program/ScreenTable.h"
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
+#include "tests/multiplayer/handlers/FakeSessionTest.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
+#include "engine/camera/Camera.h"
 #include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameLayout.h"
 #include "multiplayer/GameNetwork.h"
+#include "multiplayer/NetworkClient.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/protocol/SessionRecords.h"
@@ -80,22 +84,27 @@ public:
     std::vector<int> kicked;
 };
 
-class SaveHandlersTest : public DemoMissionProgram {
+// The client's save records on the stand-ins of the mission, in a working folder of its own for
+// the files they write.
+class SaveHandlersTest : public FakeSessionTest {
+protected:
+    SaveHandlersTest() { handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission); }
+
+    WorkingFolder folder;
+    NetworkClient networkClient;
+    handlers::SaveDownloads downloads;
+    MissionSession& session = fake.match.session;
+};
+
+// The same on the demo mission of the real program.
+class SaveOnDemoMissionTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
         DemoMissionProgram::SetUp();
         if (HasFatalFailure())
             return;
-        const auto keep = [this](const std::string& line) { lines.push_back(line); };
-        client = protocol::Dispatcher(protocol::Side::Client, keep);
-        handlers::RegisterClientSaves(client, Program().network->Client(), downloads, MissionState::Instance()->SessionParts());
-    }
-
-    protocol::DispatchResult ToClient(std::vector<std::uint8_t> record)
-    {
-        mission->session.SetRole(NetworkRole::Client);
-        return client.Dispatch(record.data(), record.size());
+        handlers::RegisterClientSaves(loops.client, Program().network->Client(), downloads, mission->SessionParts());
     }
 
     // The demo level as a single player starts it, after a case left it.
@@ -108,9 +117,9 @@ protected:
         ASSERT_NE(mission->roster.localSquad, nullptr);
     }
 
-    std::vector<std::string> lines;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, protocol::NoPlayer,
+                                   [] { return 0u; }};
     handlers::SaveDownloads downloads;
-    protocol::Dispatcher client{protocol::Side::Client};
 };
 
 std::vector<std::uint8_t> AutoSaveBytes(std::uint32_t size, std::vector<std::uint8_t> file)
@@ -154,9 +163,9 @@ TEST_F(SaveHandlersTest, TheAutoSaveIsWrittenOnlyWhenItsSizeMatches)
     };
     for (const Case& c : cases) {
         std::remove(NetworkSaves::AutoSavePath);
-        mission->session.downloadFinished = false;
-        ToClient(c.record);
-        EXPECT_TRUE(mission->session.downloadFinished) << c.what;
+        session.downloadFinished = false;
+        EXPECT_EQ(loops.ToClient(c.record), c.written ? Outcome::Handled : Outcome::Refused) << c.what;
+        EXPECT_TRUE(session.downloadFinished) << c.what;
         EXPECT_EQ(fs::exists(NetworkSaves::AutoSavePath), c.written) << c.what;
         if (c.written) {
             EXPECT_EQ(programrun::ReadFile(NetworkSaves::AutoSavePath).size(), c.record.size() - 5) << c.what;
@@ -164,22 +173,143 @@ TEST_F(SaveHandlersTest, TheAutoSaveIsWrittenOnlyWhenItsSizeMatches)
     }
     // A hosting machine keeps its own automatic save.
     std::remove(NetworkSaves::AutoSavePath);
-    mission->session.SetRole(NetworkRole::Host);
-    std::vector<std::uint8_t> record = AutoSaveBytes(6, file);
-    client.Dispatch(record.data(), record.size());
+    session.downloadFinished = false;
+    EXPECT_EQ(loops.ToClient(AutoSaveBytes(6, file), NetworkRole::Host), Outcome::Handled);
     EXPECT_FALSE(fs::exists(NetworkSaves::AutoSavePath));
+    EXPECT_FALSE(session.downloadFinished);
+}
+
+// A client that asked twice for the running game gets two answers. The second comes while the
+// first is loaded, which waits for the automatic save: the second waits beside it (a bounded
+// few), the save that follows it still comes through, and once the first is loaded the second has
+// its turn and is set aside as the game already running.
+TEST_F(SaveHandlersTest, ASecondRunningGameWhileOneLoadsHoldsNothingUp)
+{
+    const std::vector<std::uint8_t> save{16, 0, 0};
+    downloads.applying = true; // the first answer is being loaded
+    EXPECT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes(save, "multiQuickSave.sav", 7, 1, 3)), Outcome::Handled);
+    EXPECT_FALSE(downloads.gamePending);
+    ASSERT_EQ(downloads.waiting.size(), 1u);
+    EXPECT_EQ(downloads.waiting[0].quickSaveId, 7);
+    EXPECT_EQ(downloads.waiting[0].slot, 3);
+
+    session.downloadFinished = false;
+    loops.ToClient(AutoSaveBytes(3, save));
+    EXPECT_TRUE(session.downloadFinished) << "the automatic save behind the second answer";
+
+    // A host that floods answers fills no more than a few places.
+    for (std::size_t i = downloads.waiting.size(); i < handlers::SaveDownloads::MostWaitingGames; ++i)
+        EXPECT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes(save, "x", 8, 1, 3)), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes(save, "x", 9, 1, 3)), Outcome::Refused);
+    EXPECT_EQ(downloads.waiting.size(), handlers::SaveDownloads::MostWaitingGames);
+
+    // The first is loaded: each waiting answer has its turn, one a frame, and is set aside by the
+    // mission as the game already running; nothing else comes of it.
+    downloads.applying = false;
+    fake.saves.loadAnswer = false;
+    session.SetRole(NetworkRole::Client);
+    for (std::size_t left = handlers::SaveDownloads::MostWaitingGames; left > 0; --left) {
+        handlers::ApplyPendingSaves(downloads, mission);
+        EXPECT_EQ(downloads.waiting.size(), left - 1);
+        EXPECT_FALSE(downloads.applying);
+        EXPECT_EQ(fake.saves.loaded.size(), handlers::SaveDownloads::MostWaitingGames - (left - 1)) << "one a frame";
+    }
+    for (const auto& game : fake.saves.loaded)
+        EXPECT_EQ(game, save);
+    EXPECT_EQ(fake.saves.autoSaveWaits, 0);
+    EXPECT_TRUE(fake.saves.left.empty());
+    EXPECT_EQ(fake.match.levelsUnloaded, 0);
+    EXPECT_EQ(fake.saves.state.quickSaveId, 0) << "a refused game names no quick save";
+}
+
+// A running game that came is loaded once the loop has ended: it takes the quick-save identifier
+// its download named, waits for the automatic save, and the player watches from above the start
+// until his squad comes; a game the mission refuses goes no further, and a wait given up leaves
+// the network game with its reason. The host's word of a new game or a restart is carried out too.
+TEST_F(SaveHandlersTest, ARunningGameThatCameIsLoadedAndWaitsForTheAutoSave)
+{
+    Camera camera(nullptr);
+    fake.level.camera = &camera;
+    fake.level.hasStart = true;
+    fake.level.start = Vector3(10.0f, 2.0f, -4.0f);
+    session.SetRole(NetworkRole::Client);
+    const std::vector<std::uint8_t> save{16, 1, 2};
+    const struct Case {
+        const char* what;
+        bool loads, autoSaveComes;
+        int waits;
+        std::vector<std::string> left;
+        bool placed;
+    } cases[] = {
+        {"loaded and the automatic save came", true, true, 1, {}, true},
+        {"refused by the mission", false, true, 0, {}, false},
+        {"the automatic save never came", true, false, 1, {"Error: Quicksave download cancelled by user."}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.saves = {};
+        fake.saves.loadAnswer = c.loads;
+        fake.saves.autoSaveAnswer = c.autoSaveComes;
+        camera.position = Vector3();
+        downloads = {};
+        ASSERT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes(save, "multiQuickSave.sav", 0x500000006LL, 9, 3)),
+                  Outcome::Handled);
+        ASSERT_TRUE(downloads.gamePending);
+        handlers::ApplyPendingSaves(downloads, mission);
+        EXPECT_FALSE(downloads.gamePending);
+        EXPECT_FALSE(downloads.applying);
+        EXPECT_EQ(fake.saves.loaded, std::vector<std::vector<std::uint8_t>>{save});
+        EXPECT_EQ(fake.saves.state.quickSaveId, c.loads ? 0x500000006LL : 0);
+        EXPECT_EQ(fake.saves.state.quickSaveNumber, c.loads ? 9 : 0);
+        EXPECT_EQ(fake.saves.autoSaveWaits, c.waits);
+        EXPECT_EQ(fake.saves.left, c.left);
+        EXPECT_EQ((camera.position - Vector3(10.0f, 8.0f, -4.0f)).Length() < 1e-4f, c.placed);
+        // Nothing is left for the next frame.
+        handlers::ApplyPendingSaves(downloads, mission);
+        EXPECT_EQ(fake.saves.loaded.size(), 1u);
+    }
+
+    // The host loaded a new game: the level goes, the host's is begun and shown once it runs.
+    Application::Instance()->ClearMessages();
+    EXPECT_EQ(loops.ToClient({protocol::NewGameLoaded}), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient({protocol::NewGameLoaded}, NetworkRole::Host), Outcome::Handled);
+    handlers::ApplyPendingSaves(downloads, mission);
+    EXPECT_TRUE(handlertest::Shown("The server has loaded a new game.  Initiating download."));
+    EXPECT_EQ(fake.match.levelsUnloaded, 1);
+    EXPECT_EQ(fake.match.levelsBegun, 1);
+    EXPECT_EQ(fake.match.shown, 1);
+    // The host restarts the match from its automatic save, reloaded or not.
+    for (std::uint8_t flag : {std::uint8_t(1), std::uint8_t(0)})
+        EXPECT_EQ(loops.ToClient(protocol::Encode(protocol::LoadAutoSaveRecord{.flag = flag}, protocol::LoadAutoSave)),
+                  Outcome::Handled);
+    handlers::ApplyPendingSaves(downloads, mission);
+    EXPECT_EQ(fake.saves.autoSavesLoaded, std::vector<bool>{false}) << "the latest word counts, once";
+    handlers::ApplyPendingSaves(downloads, mission);
+    EXPECT_EQ(fake.saves.autoSavesLoaded.size(), 1u);
+}
+
+// The finished-loading record speaks for its sender's own slot; the host's own client for any.
+TEST(OwnSlotTest, ARecordForItsSendersSlotNamesThatSlot)
+{
+    struct Case {
+        std::uint16_t slot, actor;
+        bool taken;
+    };
+    for (const Case& c : {Case{3, 3, true}, Case{4, 3, false}, Case{0, 3, false}, Case{5, protocol::NoPlayer, true},
+                          Case{protocol::NoPlayer, 2, false}})
+        EXPECT_EQ(handlers::CheckOwnSlot(c.slot, c.actor).empty(), c.taken) << c.slot << " from " << c.actor;
 }
 
 // The quick-save information and the quick-save download name one identifier file: the 64-bit
 // save identifier, "_", and the low 16 bits of the number.
-TEST_F(SaveHandlersTest, TheQuickSaveIdentifierFileHasOneName)
+TEST_F(SaveOnDemoMissionTest, TheQuickSaveIdentifierFileHasOneName)
 {
     const std::int64_t id = 0x100000002LL;
     protocol::QuickSaveInfoRecord info;
     info.saveId = id;
     info.value = 0x12345;
     info.slot = 3;
-    EXPECT_EQ(ToClient(protocol::Encode(info, protocol::QuickSaveInfo)).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(protocol::Encode(info, protocol::QuickSaveInfo)).outcome, Outcome::Handled);
     const std::string path = NetworkSaves::IdentifierFilePath(id, 0x2345);
     EXPECT_EQ(path, "Saves/4294967298_9029.mps");
     ASSERT_TRUE(fs::exists(path)) << [] {
@@ -201,7 +331,7 @@ TEST_F(SaveHandlersTest, TheQuickSaveIdentifierFileHasOneName)
     ASSERT_EQ(download.size(), 283u + save.size());
     // Bytes 1 to 4 are written as zero, never left as they lay in memory.
     EXPECT_EQ(std::vector<std::uint8_t>(download.begin() + 1, download.begin() + 5), std::vector<std::uint8_t>(4, 0));
-    EXPECT_EQ(ToClient(download).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(download).outcome, Outcome::Handled);
     ASSERT_TRUE(downloads.gamePending);
     EXPECT_EQ(NetworkSaves::IdentifierFilePath(downloads.quickSaveId, downloads.quickSaveNumber), path);
     EXPECT_EQ(downloads.game, save);
@@ -209,72 +339,21 @@ TEST_F(SaveHandlersTest, TheQuickSaveIdentifierFileHasOneName)
 
     // A second one while the first waits is not taken over it but waits behind it; one whose
     // length field disagrees with its bytes is refused.
-    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes({16}, "x", 1, 1, 3)).outcome, Outcome::Handled);
     EXPECT_EQ(downloads.game, save);
     ASSERT_EQ(downloads.waiting.size(), 1u);
     EXPECT_EQ(downloads.waiting[0].game, std::vector<std::uint8_t>{16});
     downloads = {};
     std::vector<std::uint8_t> lying = handlers::QuickSaveDownloadBytes(save, "x", 1, 1, 3);
     lying[261] = 9;
-    EXPECT_EQ(ToClient(lying).outcome, Outcome::Refused);
+    EXPECT_EQ(loops.ToClient(lying).outcome, Outcome::Refused);
     EXPECT_FALSE(downloads.gamePending);
-}
-
-// A client that asked twice for the running game gets two answers. The second comes while the
-// first is loaded, which waits for the automatic save: the second waits beside it (a bounded
-// few), the save that follows it still comes through, and once the first is loaded the second has
-// its turn and is set aside as the game already running.
-TEST_F(SaveHandlersTest, ASecondRunningGameWhileOneLoadsHoldsNothingUp)
-{
-    const std::vector<std::uint8_t> save{16, 0, 0};
-    downloads.applying = true; // the first answer is being loaded
-    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes(save, "multiQuickSave.sav", 7, 1, 3)).outcome, Outcome::Handled);
-    EXPECT_FALSE(downloads.gamePending);
-    ASSERT_EQ(downloads.waiting.size(), 1u);
-    EXPECT_EQ(downloads.waiting[0].quickSaveId, 7);
-    EXPECT_EQ(downloads.waiting[0].slot, 3);
-
-    mission->session.downloadFinished = false;
-    ToClient(AutoSaveBytes(3, save));
-    EXPECT_TRUE(mission->session.downloadFinished) << "the automatic save behind the second answer";
-
-    // A host that floods answers fills no more than a few places.
-    for (std::size_t i = downloads.waiting.size(); i < handlers::SaveDownloads::MostWaitingGames; ++i)
-        EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes(save, "x", 8, 1, 3)).outcome, Outcome::Handled);
-    EXPECT_EQ(ToClient(handlers::QuickSaveDownloadBytes(save, "x", 9, 1, 3)).outcome, Outcome::Refused);
-    EXPECT_EQ(downloads.waiting.size(), handlers::SaveDownloads::MostWaitingGames);
-
-    // The first is loaded: each waiting answer has its turn, one a frame, and changes nothing.
-    downloads.applying = false;
-    mission->networkSaves.runningGameLoaded = true;
-    mission->session.SetRole(NetworkRole::Client);
-    for (std::size_t left = handlers::SaveDownloads::MostWaitingGames; left > 0; --left) {
-        handlers::ApplyPendingSaves(downloads, MissionState::Instance()->SessionParts());
-        EXPECT_EQ(downloads.waiting.size(), left - 1);
-        EXPECT_FALSE(downloads.applying);
-        EXPECT_TRUE(mission->IsLevelPresent());
-    }
-    EXPECT_NE(programrun::ReadFile("q3D.log").find("A second answer with the running game"), std::string::npos);
-    mission->networkSaves.runningGameLoaded = false;
-    mission->session.SetRole(NetworkRole::SinglePlayer);
-}
-
-// The finished-loading record speaks for its sender's own slot; the host's own client for any.
-TEST_F(SaveHandlersTest, ARecordForItsSendersSlotNamesThatSlot)
-{
-    struct Case {
-        std::uint16_t slot, actor;
-        bool taken;
-    };
-    for (const Case& c : {Case{3, 3, true}, Case{4, 3, false}, Case{0, 3, false}, Case{5, protocol::NoPlayer, true},
-                          Case{protocol::NoPlayer, 2, false}})
-        EXPECT_EQ(handlers::CheckOwnSlot(c.slot, c.actor).empty(), c.taken) << c.slot << " from " << c.actor;
 }
 
 // The running game saved into memory and loaded back: every squad member where and as healthy as
 // when it was saved, under the same identifiers, and the players' squads keep their owners, their
 // teams and their lives on the scoreboard.
-TEST_F(SaveHandlersTest, TheRunningGameTravelsThroughMemory)
+TEST_F(SaveOnDemoMissionTest, TheRunningGameTravelsThroughMemory)
 {
     Squad* squad = mission->roster.localSquad;
     squad->playerSlot = 2;
@@ -319,7 +398,7 @@ TEST_F(SaveHandlersTest, TheRunningGameTravelsThroughMemory)
 // A client that asked again for the running game, its host slow to begin the map, may get two
 // answers: the second is not loaded over the game the first brought. A new level is asked for
 // afresh.
-TEST_F(SaveHandlersTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
+TEST_F(SaveOnDemoMissionTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
 {
     mission->session.SetRole(NetworkRole::Client);
     std::vector<std::uint8_t> save = mission->SaveToMemory(SaveGameLayout::MissionKind);
@@ -343,7 +422,7 @@ TEST_F(SaveHandlersTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
 
 // A hostile saved game sent to a client is refused where it is read: the client leaves the game
 // cleanly for the main menu with the reason logged, and plays again afterwards.
-TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
+TEST_F(SaveOnDemoMissionTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
 {
     Player* leader = mission->roster.localSquad->GetLeader();
     const float markX = 12.3456f;
@@ -383,7 +462,7 @@ TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
         mission->session.SetRole(NetworkRole::Client);
         downloads.gamePending = true;
         downloads.game = bytes;
-        handlers::ApplyPendingSaves(downloads, MissionState::Instance()->SessionParts());
+        handlers::ApplyPendingSaves(downloads, mission->SessionParts());
         EXPECT_FALSE(downloads.applying);
         EXPECT_FALSE(mission->session.IsNetworkGame());
         EXPECT_FALSE(mission->IsLevelPresent());
@@ -397,7 +476,7 @@ TEST_F(SaveHandlersTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
 
 // The client's waits end when the networking clock says so, also across its wrap; what comes in
 // time ends them at once.
-TEST_F(SaveHandlersTest, TheClientsWaitsTimeOut)
+TEST_F(SaveOnDemoMissionTest, TheClientsWaitsTimeOut)
 {
     ScriptedNetwork network;
     mission->SetNetwork(&network);
@@ -425,7 +504,7 @@ TEST_F(SaveHandlersTest, TheClientsWaitsTimeOut)
 // The host cycles to the same map: the client's map change only leaves the restart to its next
 // frame, which fetches the host's automatic save and restarts the match from it; a save that never
 // comes ends the session with the timeout's text.
-TEST_F(SaveHandlersTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
+TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
 {
     struct Case {
         int autoSaveAfterTurns; // 0: it never comes
@@ -473,7 +552,7 @@ TEST_F(SaveHandlersTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
 }
 
 // A host's save has its settings beside it, and a player who has gone is kicked before it.
-TEST_F(SaveHandlersTest, AHostsSaveHasItsCompanionAndKicksThePlayersWhoLeft)
+TEST_F(SaveOnDemoMissionTest, AHostsSaveHasItsCompanionAndKicksThePlayersWhoLeft)
 {
     ScriptedNetwork network;
     network.serverActive = true;

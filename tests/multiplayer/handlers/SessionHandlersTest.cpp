@@ -1,7 +1,11 @@
-// The map cycle's records on both receive loops, on the demo mission of the real program started
-// in this process: the host's end of map (150) and the players' ready toggles (146), what the host
-// passes on, what each side refuses, and the host's order to change map (129) as a client holds it.
+// The map cycle's and the join's records on both receive loops: the host's answer to a join's
+// version question, the host's end of map (150) and the players' ready toggles (146), what the
+// host passes on and what each side refuses, on the small stand-ins of the mission. On the demo
+// mission of the real program started in this process: the intermission the end of map starts,
+// the host's order to change map (129) as a client holds it, and the squads of players who come
+// and go.
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
+#include "tests/multiplayer/handlers/FakeSessionTest.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -34,60 +38,47 @@ using protocol::Outcome;
 
 constexpr std::uint32_t kNow = 70000;
 
-struct Sent {
-    std::vector<std::uint8_t> bytes;
-    std::uint16_t except;
+std::vector<std::uint8_t> ReadyRequest() { return {protocol::ReadyToggle}; }
+std::vector<std::uint8_t> ReadyToggled(std::uint16_t slot)
+{
+    return {protocol::ReadyToggle, std::uint8_t(slot & 0xFF), std::uint8_t(slot >> 8)};
+}
+std::vector<std::uint8_t> MapCycle() { return {protocol::MapCycle}; }
+
+// The session handlers of both loops on the stand-ins of the mission.
+class SessionHandlersTest : public FakeSessionTest {
+protected:
+    SessionHandlersTest()
+    {
+        fake.match.now = kNow;
+        handlers::RegisterClientSession(loops.client, mission);
+        handlers::RegisterHostSession(loops.host, loops.links, loops.ToPlayer(), mission);
+    }
+
+    std::vector<handlertest::Sent>& sent = loops.sent;
 };
 
-class SessionHandlersTest : public DemoMissionProgram {
+// The same records and the map changes on the demo mission of the real program.
+class SessionOnDemoMissionTest : public DemoMissionProgram {
 protected:
     void SetUp() override
     {
         DemoMissionProgram::SetUp();
         if (HasFatalFailure())
             return;
-        mission->session.clock = [this] { return now; };
-        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
-                                 const protocol::SendParameters&) { sent.push_back({{data, data + length}, except}); };
-        links.ownSlot = [] { return std::uint16_t(0); };
-        links.now = [this] { return now; };
-        const auto keep = [this](const std::string& line) { lines.push_back(line); };
-        client = protocol::Dispatcher(protocol::Side::Client, keep);
-        host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientSession(client, MissionState::Instance()->SessionParts());
-        handlers::RegisterHostSession(host, links, [this](const std::uint8_t* data, std::size_t length,
-                                                          std::uint16_t slot) {
-            answered.push_back({{data, data + length}, slot});
-        }, MissionState::Instance()->SessionParts());
-        handlers::RegisterClientMaps(client, changes);
+        InjectSessionClock(kNow);
+        handlers::RegisterClientSession(loops.client, mission->SessionParts());
+        handlers::RegisterHostSession(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
+        handlers::RegisterClientMaps(loops.client, changes);
     }
 
     void TearDown() override
     {
-        if (mission) {
-            mission->session.clock = nullptr;
+        if (mission)
             mission->saveFields.mapChangeTime = 0;
-        }
         DemoMissionProgram::TearDown();
     }
 
-    Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
-    {
-        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
-        return client.Dispatch(record.data(), record.size()).outcome;
-    }
-    Outcome ToHost(std::vector<std::uint8_t> record, std::uint16_t sender)
-    {
-        mission->session.SetRole(NetworkRole::Host);
-        return host.Dispatch(record.data(), record.size(), sender).outcome;
-    }
-
-    static std::vector<std::uint8_t> ReadyRequest() { return {protocol::ReadyToggle}; }
-    static std::vector<std::uint8_t> ReadyToggled(std::uint16_t slot)
-    {
-        return {protocol::ReadyToggle, std::uint8_t(slot & 0xFF), std::uint8_t(slot >> 8)};
-    }
-    static std::vector<std::uint8_t> MapCycle() { return {protocol::MapCycle}; }
     std::vector<std::uint8_t> ChangeMap(const char* map)
     {
         protocol::ChangeMapRecord record;
@@ -95,14 +86,9 @@ protected:
         return protocol::Encode(record, protocol::ChangeMap, now);
     }
 
-    std::uint32_t now = kNow;
-    std::vector<std::string> lines;
-    std::vector<Sent> sent;
-    std::vector<Sent> answered; // to one player: `except` holds the slot
-    handlers::HandlerLinks links;
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, std::uint16_t(0),
+                                   [this] { return now; }};
     handlers::MapChanges changes;
-    protocol::Dispatcher client{protocol::Side::Client};
-    protocol::Dispatcher host{protocol::Side::Host};
 };
 
 } // namespace
@@ -187,36 +173,38 @@ TEST(SquadDataTest, TheItemsIdentifiersTravelWithTheSquadAndBadCountsAreRefused)
 // client takes a version above 0 and refuses any other.
 TEST_F(SessionHandlersTest, TheHostAnswersAJoinsVersionQuestionToThatJoinAlone)
 {
-    EXPECT_EQ(ToHost({protocol::Hello}, 3), Outcome::Handled);
-    ASSERT_EQ(answered.size(), 1u);
-    EXPECT_EQ(answered[0].except, 3);
-    EXPECT_EQ(answered[0].bytes, protocol::Encode(protocol::HelloAnswerRecord{1.0f}, protocol::Hello));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(loops.ToHost({protocol::Hello}, 3), Outcome::Handled);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].toOne);
+    EXPECT_EQ(sent[0].slot, 3);
+    EXPECT_EQ(sent[0].bytes, protocol::Encode(protocol::HelloAnswerRecord{1.0f}, protocol::Hello));
+    EXPECT_EQ(loops.ToHost({protocol::Hello}, protocol::NoPlayer), Outcome::Refused);
+    EXPECT_EQ(sent.size(), 1u);
 
-    EXPECT_EQ(ToClient(protocol::Encode(protocol::HelloAnswerRecord{1.05f}, protocol::Hello)), Outcome::Handled);
-    EXPECT_FLOAT_EQ(mission->session.serverVersion, 1.05f);
+    MissionSession& session = fake.match.session;
+    EXPECT_EQ(loops.ToClient(protocol::Encode(protocol::HelloAnswerRecord{1.05f}, protocol::Hello)), Outcome::Handled);
+    EXPECT_FLOAT_EQ(session.serverVersion, 1.05f);
     for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        mission->session.serverVersion = 0.0f;
-        EXPECT_EQ(ToClient(protocol::Encode(protocol::HelloAnswerRecord{bad}, protocol::Hello)), Outcome::Refused) << bad;
-        EXPECT_EQ(mission->session.serverVersion, 0.0f);
+        session.serverVersion = 0.0f;
+        EXPECT_EQ(loops.ToClient(protocol::Encode(protocol::HelloAnswerRecord{bad}, protocol::Hello)), Outcome::Refused) << bad;
+        EXPECT_EQ(session.serverVersion, 0.0f);
     }
 }
 
-// The host's end of map reaches a client as 150: the intermission starts there, and a second one
-// makes the next map due at once. Outside a level a client refuses it, and the host's own client
-// leaves it to its server.
+// The host's end of map reaches a client as 150 and starts its intermission there, each time it
+// comes. Outside a level a client refuses it, and the host's own client leaves it to its server.
 TEST_F(SessionHandlersTest, TheHostsEndOfMapStartsAClientsIntermission)
 {
-    EXPECT_EQ(ToClient(MapCycle(), true), Outcome::Handled);
-    EXPECT_FALSE(mission->IsIntermission());
-
-    const int counter = mission->saveFields.missionCounter;
-    EXPECT_EQ(ToClient(MapCycle()), Outcome::Handled);
-    EXPECT_EQ(mission->saveFields.mapChangeTime, kNow + mapcycle::IntermissionMs);
-    EXPECT_EQ(mission->saveFields.missionCounter, counter + 1);
-    now += 100;
-    EXPECT_EQ(ToClient(MapCycle()), Outcome::Handled);
-    EXPECT_EQ(mission->saveFields.mapChangeTime, now - 1);
+    EXPECT_EQ(loops.ToClient(MapCycle(), true), Outcome::Handled);
+    EXPECT_EQ(fake.match.mapCycles, 0);
+    EXPECT_EQ(loops.ToClient(MapCycle()), Outcome::Handled);
+    EXPECT_EQ(fake.match.mapCycles, 1);
+    EXPECT_EQ(loops.ToClient(MapCycle()), Outcome::Handled);
+    EXPECT_EQ(fake.match.mapCycles, 2);
+    fake.match.levelPresent = false;
+    EXPECT_EQ(loops.ToClient(MapCycle()), Outcome::Refused);
+    EXPECT_EQ(fake.match.mapCycles, 2);
+    EXPECT_TRUE(loops.Logged("no level runs")) << loops.AllLines();
 }
 
 // A player's ready toggle: the host flips the sender's flag and tells every player its slot; a
@@ -224,31 +212,53 @@ TEST_F(SessionHandlersTest, TheHostsEndOfMapStartsAClientsIntermission)
 // slot outside the table is refused.
 TEST_F(SessionHandlersTest, ReadyTogglesOnlyDuringTheIntermission)
 {
-    EXPECT_EQ(ToHost(ReadyRequest(), 1), Outcome::Refused);
+    std::vector<int>& toggled = fake.match.readyToggles;
+    EXPECT_EQ(loops.ToHost(ReadyRequest(), 1), Outcome::Refused);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(ToClient(ReadyToggled(2)), Outcome::Refused);
-    EXPECT_FALSE(mission->session.ready[1]);
-    EXPECT_FALSE(mission->session.ready[2]);
+    EXPECT_EQ(loops.ToClient(ReadyToggled(2)), Outcome::Refused);
+    EXPECT_TRUE(toggled.empty());
 
-    mission->saveFields.mapChangeTime = kNow + 1000;
-    EXPECT_EQ(ToHost(ReadyRequest(), 1), Outcome::Handled);
-    EXPECT_TRUE(mission->session.ready[1]);
+    fake.match.intermission = true;
+    EXPECT_EQ(loops.ToHost(ReadyRequest(), 1), Outcome::Handled);
+    EXPECT_EQ(toggled, std::vector<int>{1});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, ReadyToggled(1));
-    EXPECT_EQ(sent[0].except, protocol::NoPlayer);
-    EXPECT_EQ(ToHost(ReadyRequest(), 1), Outcome::Handled);
-    EXPECT_FALSE(mission->session.ready[1]);
+    EXPECT_EQ(sent[0].slot, protocol::NoPlayer);
+    EXPECT_FALSE(sent[0].toOne);
+    EXPECT_EQ(loops.ToHost(ReadyRequest(), 1), Outcome::Handled);
+    EXPECT_EQ(toggled, (std::vector<int>{1, 1}));
     EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(loops.ToHost(ReadyRequest(), protocol::NoPlayer), Outcome::Refused);
+    EXPECT_EQ(toggled.size(), 2u);
 
     // The host's own client got the host's word already: it leaves the record alone.
-    EXPECT_EQ(ToClient(ReadyToggled(2), true), Outcome::Handled);
-    EXPECT_FALSE(mission->session.ready[2]);
-    EXPECT_EQ(ToClient(ReadyToggled(2)), Outcome::Handled);
-    EXPECT_TRUE(mission->session.ready[2]);
-    EXPECT_EQ(ToClient(ReadyToggled(40)), Outcome::Refused);
-    EXPECT_EQ(ToClient({protocol::ReadyToggle, 2}), Outcome::Refused); // cut short
+    toggled.clear();
+    EXPECT_EQ(loops.ToClient(ReadyToggled(2), true), Outcome::Handled);
+    EXPECT_TRUE(toggled.empty());
+    EXPECT_EQ(loops.ToClient(ReadyToggled(2)), Outcome::Handled);
+    EXPECT_EQ(toggled, std::vector<int>{2});
+    EXPECT_EQ(loops.ToClient(ReadyToggled(40)), Outcome::Refused);
+    EXPECT_EQ(loops.ToClient({protocol::ReadyToggle, 2}), Outcome::Refused); // cut short
+    EXPECT_EQ(toggled.size(), 1u);
+    EXPECT_EQ(sent.size(), 2u) << "a client's loop passes nothing on";
+}
 
-    // A new intermission starts with nobody ready.
+// The mission's end of map: the intermission runs its time, a second end of map makes the next
+// map due at once, and a new intermission starts with nobody ready.
+TEST_F(SessionOnDemoMissionTest, TheEndOfMapStartsTheIntermission)
+{
+    mission->session.SetRole(NetworkRole::Client);
+    const int counter = mission->saveFields.missionCounter;
+    mission->OnMapCycle();
+    EXPECT_TRUE(mission->IsIntermission());
+    EXPECT_EQ(mission->saveFields.mapChangeTime, kNow + mapcycle::IntermissionMs);
+    EXPECT_EQ(mission->saveFields.missionCounter, counter + 1);
+    now += 100;
+    mission->ToggleReady(2);
+    EXPECT_TRUE(mission->session.ready[2]);
+    mission->OnMapCycle();
+    EXPECT_EQ(mission->saveFields.mapChangeTime, now - 1);
+
     mission->saveFields.mapChangeTime = 0;
     mission->OnMapCycle();
     EXPECT_FALSE(mission->session.ready[2]);
@@ -256,11 +266,11 @@ TEST_F(SessionHandlersTest, ReadyTogglesOnlyDuringTheIntermission)
 
 // The host's order to change map: a path that leaves the game's folder is refused; one that comes
 // while a level loads is held, not run under the loader, and runs once no level is loading.
-TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOutside)
+TEST_F(SessionOnDemoMissionTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOutside)
 {
     for (const char* bad : {"../Maps/evil.mpb", "/etc/passwd", "Maps/../../evil.mpb", ""}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(ToClient(ChangeMap(bad)), Outcome::Refused);
+        EXPECT_EQ(loops.ToClient(ChangeMap(bad)), Outcome::Refused);
         EXPECT_TRUE(changes.pending.empty());
     }
 
@@ -270,16 +280,16 @@ TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOu
     mission->EndSession();
     ASSERT_TRUE(mission->IsLevelPresent());
     ASSERT_FALSE(mission->IsLevelRunning());
-    EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
     now += 10;
-    EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
-    handlers::ApplyPendingMapChange(changes, *MissionState::Instance());
+    EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
+    handlers::ApplyPendingMapChange(changes, *mission);
     EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
     EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
     EXPECT_EQ(std::string(mission->session.missionFile), demo);
 
     mission->UnloadLevel();
-    handlers::ApplyPendingMapChange(changes, *MissionState::Instance());
+    handlers::ApplyPendingMapChange(changes, *mission);
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
 }
@@ -287,9 +297,9 @@ TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOu
 // A player's squad request belongs to a running level: one that comes while the host's level is
 // still loading (or none is there) is dropped with its reason, and no squad is made; once the
 // level runs the same request makes the player's squad.
-TEST_F(SessionHandlersTest, ASquadRequestBeforeTheLevelRunsIsDropped)
+TEST_F(SessionOnDemoMissionTest, ASquadRequestBeforeTheLevelRunsIsDropped)
 {
-    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client(), MissionState::Instance()->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     static_assert(sizeof(SquadSetup) <= sizeof request.request);
@@ -298,30 +308,27 @@ TEST_F(SessionHandlersTest, ASquadRequestBeforeTheLevelRunsIsDropped)
     constexpr std::uint16_t kSender = 4;
 
     const std::size_t before = mission->roster.squads.size();
-    EXPECT_EQ(ToHost(bytes, kSender), Outcome::Handled);
+    EXPECT_EQ(loops.ToHost(bytes, kSender), Outcome::Handled);
     EXPECT_EQ(mission->roster.squads.size(), before + 1);
 
     mission->UnloadLevel();
     ASSERT_FALSE(mission->IsLevelRunning());
-    lines.clear();
-    EXPECT_EQ(ToHost(bytes, kSender), Outcome::Refused);
+    loops.lines.clear();
+    EXPECT_EQ(loops.ToHost(bytes, kSender), Outcome::Refused);
     EXPECT_TRUE(mission->roster.squads.empty());
-    bool said = false;
-    for (const std::string& line : lines)
-        said = said || line.find("no level runs") != std::string::npos;
-    EXPECT_TRUE(said) << (lines.empty() ? "" : lines.back());
+    EXPECT_TRUE(loops.Logged("no level runs")) << loops.AllLines();
 }
 
 // Another player who leaves takes his squad with him on a client too, not only on the host: his
 // soldiers stood on the other players' maps for the rest of the game.
-TEST_F(SessionHandlersTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
+TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
 {
-    handlers::RegisterHostSquads(host, Program().network->Server(), Program().network->Client(), MissionState::Instance()->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
     constexpr std::uint16_t kLeaver = 4;
-    ASSERT_EQ(ToHost(protocol::Encode(request, protocol::SquadRequest), kLeaver), Outcome::Handled);
+    ASSERT_EQ(loops.ToHost(protocol::Encode(request, protocol::SquadRequest), kLeaver), Outcome::Handled);
     const auto owned = [this](int slot) {
         int count = 0;
         for (const auto& squad : mission->roster.squads)
@@ -337,7 +344,7 @@ TEST_F(SessionHandlersTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
         packet.playerIndex = kLeaver;
         handlers::ClientSessionEnd end;
         EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, event, end,
-                                            MissionState::Instance()->SessionParts()));
+                                            mission->SessionParts()));
         EXPECT_FALSE(end.requested);
     }
     EXPECT_EQ(owned(kLeaver), 0);

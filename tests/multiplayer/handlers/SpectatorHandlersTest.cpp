@@ -2,6 +2,7 @@
 // real program started in this process: the local player's own slot turns spectator for the rest
 // of the game, another slot's squads leave, the host's own client applies it too, and a record
 // that names no player slot changes nothing.
+#include "tests/multiplayer/HandlerRecords.h"
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
 
 #include "characters/player/Player.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using handlertest::Shown;
 using protocol::Outcome;
 
 constexpr std::uint16_t kOwnSlot = 0;
@@ -42,17 +44,8 @@ protected:
         DemoMissionProgram::SetUp();
         if (HasFatalFailure())
             return;
-        links.ownSlot = [] { return kOwnSlot; };
-        const auto keep = [this](const std::string& line) { lines.push_back(line); };
-        client = protocol::Dispatcher(protocol::Side::Client, keep);
-        host = protocol::Dispatcher(protocol::Side::Host, keep);
-        handlers::RegisterClientSpectators(client, links, MissionState::Instance()->SessionParts());
-        links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
-                                 const protocol::SendParameters&) { toOthers.push_back({data, data + length}); };
-        handlers::RegisterHostVotes(host, links, [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot) {
-            toAsker.push_back({data, data + length});
-            askerSlot = slot;
-        }, MissionState::Instance()->SessionParts());
+        handlers::RegisterClientSpectators(loops.client, loops.links, mission->SessionParts());
+        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
         PlaceSquads();
     }
 
@@ -79,33 +72,16 @@ protected:
         return false;
     }
 
-    static bool Shown(const char* text)
-    {
-        for (const Application::Notice& notice : Application::Instance()->GetNotices())
-            if (notice.text == text)
-                return true;
-        return false;
-    }
 
     static std::vector<std::uint8_t> Force(std::uint16_t slot)
     {
         return protocol::Encode(protocol::ForceSpectatorRecord{.slot = slot}, protocol::ForceSpectator);
     }
 
-    Outcome ToClient(std::vector<std::uint8_t> record, bool hosting = false)
-    {
-        mission->session.SetRole(hosting ? NetworkRole::Host : NetworkRole::Client);
-        return client.Dispatch(record.data(), record.size()).outcome;
-    }
-
     Squad* other = nullptr;
     FixedRules rules;
-    std::vector<std::string> lines;
-    std::vector<std::vector<std::uint8_t>> toOthers, toAsker;
-    std::uint16_t askerSlot = protocol::NoPlayer;
-    handlers::HandlerLinks links;
-    protocol::Dispatcher client{protocol::Side::Client};
-    protocol::Dispatcher host{protocol::Side::Host};
+    handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, kOwnSlot,
+                                   [] { return 0u; }};
 };
 
 } // namespace
@@ -122,15 +98,13 @@ TEST_F(SpectatorHandlersTest, ARecordNamingNoPlayerSlotChangesNothing)
                  {"cut short", {protocol::ForceSpectator, kOwnSlot}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ToClient(c.bytes), Outcome::Refused);
+        EXPECT_EQ(loops.ToClient(c.bytes), Outcome::Refused);
         EXPECT_TRUE(HasSquadOf(kOwnSlot));
         EXPECT_TRUE(HasSquadOf(kOtherSlot));
         EXPECT_FALSE(mission->roster.spectating);
     }
 
-    std::vector<std::uint8_t> fromClient = Force(kOtherSlot);
-    mission->session.SetRole(NetworkRole::Host);
-    EXPECT_NE(host.Dispatch(fromClient.data(), fromClient.size(), 3).outcome, Outcome::Handled);
+    EXPECT_NE(loops.ToHost(Force(kOtherSlot), 3), Outcome::Handled);
     EXPECT_TRUE(HasSquadOf(kOtherSlot));
 }
 
@@ -138,7 +112,7 @@ TEST_F(SpectatorHandlersTest, ARecordNamingNoPlayerSlotChangesNothing)
 TEST_F(SpectatorHandlersTest, AnotherPlayersSlotTakesHisSquadsOutOfTheGame)
 {
     Character* controlled = mission->roster.controlledCharacter;
-    EXPECT_EQ(ToClient(Force(kOtherSlot)), Outcome::Handled);
+    EXPECT_EQ(loops.ToClient(Force(kOtherSlot)), Outcome::Handled);
     EXPECT_FALSE(HasSquadOf(kOtherSlot));
     EXPECT_TRUE(HasSquadOf(kOwnSlot));
     EXPECT_EQ(mission->roster.controlledCharacter, controlled);
@@ -169,7 +143,7 @@ TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHo
             PlaceSquads();
             Application::Instance()->ClearMessages();
         }
-        EXPECT_EQ(ToClient(Force(kOwnSlot), hosting), Outcome::Handled);
+        EXPECT_EQ(loops.ToClient(Force(kOwnSlot), hosting), Outcome::Handled);
         EXPECT_FALSE(HasSquadOf(kOwnSlot));
         EXPECT_TRUE(HasSquadOf(kOtherSlot));
         EXPECT_EQ(mission->roster.localSquad, nullptr);
@@ -196,22 +170,20 @@ TEST_F(SpectatorHandlersTest, TheHostGrantsASpectatorsTeamChangeToHisSlot)
     mission->SetGameRules(&rules);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        toOthers.clear();
-        toAsker.clear();
+        loops.sent.clear();
         mission->roster.teams[3] = 0;
         std::vector<std::uint8_t> request =
             protocol::EncodeToSend(protocol::TeamChangeRecord{.team = 2, .character = c.character}, false);
-        mission->session.SetRole(NetworkRole::Host);
-        const Outcome outcome = host.Dispatch(request.data(), request.size(), 3).outcome;
-        EXPECT_EQ(outcome, c.granted ? Outcome::Handled : Outcome::Refused);
+        EXPECT_EQ(loops.ToHost(request, 3), c.granted ? Outcome::Handled : Outcome::Refused);
         EXPECT_EQ(mission->roster.teams[3], c.granted ? 2 : 0);
-        EXPECT_EQ(toAsker.size(), c.granted ? 1u : 0u);
-        EXPECT_EQ(toOthers.size(), c.granted ? 1u : 0u);
-        if (c.granted && toAsker.size() == 1) {
-            EXPECT_EQ(askerSlot, 3);
-            protocol::TeamChangeRecord answer;
-            std::string why;
-            ASSERT_TRUE(protocol::Decode(toAsker[0].data(), toAsker[0].size(), answer, why)) << why;
+        // The answer to the asker, then the word to the others.
+        ASSERT_EQ(loops.sent.size(), c.granted ? 2u : 0u);
+        if (c.granted) {
+            EXPECT_TRUE(loops.sent[0].toOne);
+            EXPECT_EQ(loops.sent[0].slot, 3);
+            EXPECT_FALSE(loops.sent[1].toOne);
+            EXPECT_EQ(loops.sent[1].slot, 3);
+            const auto answer = handlertest::Decoded<protocol::TeamChangeRecord>(loops.sent[0].bytes);
             EXPECT_EQ(answer.accepted, 1);
             EXPECT_EQ(answer.team, 2);
             EXPECT_EQ(answer.slot, 3);

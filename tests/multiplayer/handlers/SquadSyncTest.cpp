@@ -63,7 +63,7 @@ protected:
     DispatchResult Apply(const std::vector<std::uint8_t>& record)
     {
         role.now = NetworkRole::Client;
-        const DispatchResult result = ToClient(record);
+        const DispatchResult result = loops.ToClient(record);
         mission->session.SetRole(NetworkRole::SinglePlayer);
         return result;
     }
@@ -96,15 +96,6 @@ protected:
                 found.push_back(one);
         }
         return found;
-    }
-
-    template <class R>
-    static R Read(const RecordingTransport::Sent& sent)
-    {
-        R record;
-        std::string reason;
-        EXPECT_TRUE(protocol::Decode(sent.bytes.data(), sent.bytes.size(), record, reason)) << reason;
-        return record;
     }
 
     // A computer-driven squad soldier of no squad, as the map places an ally; the level owns it.
@@ -151,11 +142,11 @@ TEST_F(SquadSyncTest, TheHostTellsTheClientsWhenAnAllyJoinsASquad)
     ClientTurn(3);
     EXPECT_EQ(ally->squad, nullptr) << "a client joined the ally by itself";
     EXPECT_TRUE(Taken<protocol::PlayerCommandRecord>(IdOf(ally)).empty());
-    EXPECT_EQ(Apply(told[0].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(Apply(told[0].bytes).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(ally->squad, leader->squad);
     EXPECT_TRUE(leader->squad->Contains(ally));
     EXPECT_EQ(ally->joinNearestSquad, 0);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // A member's new target goes to the clients once, with where the host sees the target, its
@@ -169,7 +160,7 @@ TEST_F(SquadSyncTest, AMembersTargetChangeReachesTheClients)
     auto told = Taken<protocol::AITargetRecord>(IdOf(member));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].except, NoPlayer);
-    const auto record = Read<protocol::AITargetRecord>(told[0]);
+    const auto record = handlertest::Decoded<protocol::AITargetRecord>(told[0].bytes);
     EXPECT_EQ(record.target, IdOf(enemy));
     EXPECT_LT((record.position - enemy->position).Length(), 1.0f);
     EXPECT_EQ(record.value, 20000);
@@ -183,7 +174,7 @@ TEST_F(SquadSyncTest, AMembersTargetChangeReachesTheClients)
 
     // A client's member takes it.
     member->target.Clear();
-    EXPECT_EQ(Apply(told[0].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(Apply(told[0].bytes).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(member->target.target, enemy);
     EXPECT_EQ(member->target.rating, 20000.0f);
     EXPECT_EQ(member->target.hostile, 1);
@@ -194,11 +185,11 @@ TEST_F(SquadSyncTest, AMembersTargetChangeReachesTheClients)
     HostTurn();
     told = Taken<protocol::AITargetRecord>(IdOf(member));
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(Read<protocol::AITargetRecord>(told[0]).target, GameObject::NoID);
+    EXPECT_EQ(handlertest::Decoded<protocol::AITargetRecord>(told[0].bytes).target, GameObject::NoID);
     member->SetTarget(enemy, 20000.0f, true);
-    EXPECT_EQ(Apply(told[0].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(Apply(told[0].bytes).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(member->target.target, nullptr);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // An ally without a squad is told to every client, however far, every 20 s of play: a client's
@@ -212,7 +203,7 @@ TEST_F(SquadSyncTest, AnAllyWithoutASquadIsToldEveryTwentySeconds)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_FALSE(told[0].near) << "to every client, not only those near";
     EXPECT_EQ(told[0].except, NoPlayer);
-    const auto first = Read<protocol::AIPositionRecord>(told[0]);
+    const auto first = handlertest::Decoded<protocol::AIPositionRecord>(told[0].bytes);
     EXPECT_LT((first.position - ally->position).Length(), 3.0f);
 
     // Frames of a quarter second: the next one comes 20 s of play later.
@@ -234,11 +225,11 @@ TEST_F(SquadSyncTest, AnAllyWithoutASquadIsToldEveryTwentySeconds)
     EXPECT_EQ(ally->squad, nullptr);
 
     // A client whose copy stands elsewhere puts it where the host has it.
-    const auto record = Read<protocol::AIPositionRecord>(next[0]);
+    const auto record = handlertest::Decoded<protocol::AIPositionRecord>(next[0].bytes);
     ally->SetPosition(record.position.x + 30.0f, record.position.y, record.position.z);
-    EXPECT_EQ(Apply(next[0].bytes).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(Apply(next[0].bytes).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_LT((ally->position - record.position).Length(), 1e-3f);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // A client asks the host where a far soldier driven by another player is, at most every 3000 ms
@@ -298,11 +289,11 @@ TEST_F(SquadSyncTest, AClientAsksTheHostWhereAFarPlayerIs)
     FreshDispatchers();
     const Vector3 hostHas = member->position;
     std::vector<std::uint8_t> question = asked[0].bytes;
-    EXPECT_EQ(ToHost(question, kOtherSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(question, kOtherSlot).outcome, Outcome::Handled) << loops.AllLines();
     mission->session.SetRole(NetworkRole::SinglePlayer);
     EXPECT_EQ(answeredTo, kOtherSlot);
     member->SetPosition(hostHas.x - 40.0f, hostHas.y, hostHas.z);
-    EXPECT_EQ(Apply(answer).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(Apply(answer).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_LT((member->position - hostHas).Length(), 1e-3f);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }

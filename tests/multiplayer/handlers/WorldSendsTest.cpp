@@ -116,16 +116,16 @@ TEST_F(WorldSendsTest, EnteringAndLeavingACarGoOutAndTheHostReplaysThem)
     level.reset(); // the host's own replies are not this test's
     std::vector<std::uint8_t> record = enter;
     sent.clear();
-    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(car->owner, leader);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, NoPlayer) << "an entry goes to everybody";
+    EXPECT_EQ(sent[0].slot, NoPlayer) << "an entry goes to everybody";
     record = exit;
-    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(car->owner, nullptr);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].except, kPlayerSlot);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(sent[1].slot, kPlayerSlot);
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // A loose weapon under the crosshair is taken with the use key: the pick-up record goes out, and
@@ -153,9 +153,9 @@ TEST_F(WorldSendsTest, TakingUpALooseItemGoesOutAndAClientReplaysIt)
     level.reset();
     leader->DropItem(loose, leader->position);
     ASSERT_EQ(loose->owner, nullptr);
-    EXPECT_EQ(ToClient(pickUp).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToClient(pickUp).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_EQ(loose->owner, leader);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 // A door's state as the session sends it is the state a client's door takes, the sound of its
@@ -181,18 +181,18 @@ TEST_F(WorldSendsTest, ADoorsStateAsSentIsTheStateTheOtherSideTakes)
         const auto records = Taken();
         ASSERT_EQ(records.size(), 1u);
         door.SetState(!c.open, !c.moving, !c.locked, 0.5f);
-        EXPECT_EQ(ToClient(records[0]).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(loops.ToClient(records[0]).outcome, Outcome::Handled) << loops.AllLines();
         EXPECT_EQ(door.open, c.open);
         EXPECT_EQ(door.moving, c.moving);
         EXPECT_EQ(door.locked, c.locked);
         EXPECT_EQ(door.angle, c.angle);
         std::vector<std::uint8_t> record = records[0];
         sent.clear();
-        EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+        EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes, records[0]);
     }
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 } // namespace
@@ -223,12 +223,12 @@ TEST_F(WorldSendsTest, ARiderLeavingGoesOutAndTheHostReplaysIt)
     ASSERT_TRUE(vehicles->Enter(*car, *leader));
     std::vector<std::uint8_t> record = leaves;
     sent.clear();
-    EXPECT_EQ(ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << Logged();
+    EXPECT_EQ(loops.ToHost(record, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_FALSE(car->IsAboard(leader));
     EXPECT_EQ(car->owner, member);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].except, kPlayerSlot);
-    EXPECT_EQ(Logged(), "");
+    EXPECT_EQ(sent[0].slot, kPlayerSlot);
+    EXPECT_EQ(loops.AllLines(), "");
 }
 
 } // namespace
