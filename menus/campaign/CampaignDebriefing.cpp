@@ -73,12 +73,12 @@ std::int64_t CampaignDebriefing::FinalScore()
 
 int CampaignDebriefing::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign();
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
-    beep = LoadSound2D(beepPath);
-    sectionDone = LoadSound2D(sectionPath);
+    beep = LoadSound2D(context.application.GetSoundSystem(), beepPath);
+    sectionDone = LoadSound2D(context.application.GetSoundSystem(), sectionPath);
     for (int place = 0; place < SquadSlots; ++place) {
         medalBars[place] = nullptr;
         if (!campaign.Roster().IsRecordUsed(place))
@@ -135,24 +135,19 @@ void CampaignDebriefing::StepReveal(float frameTime)
     timer = StepSeconds;
 }
 
-void CampaignDebriefing::Update()
+void CampaignDebriefing::ScreenUpdate()
 {
-    UpdateChat();
-    StepReveal(Application::Instance()->GetFrameTime());
+    StepReveal(context.application.GetFrameTime());
 }
 
-void CampaignDebriefing::Draw()
+void CampaignDebriefing::ScreenDraw()
 {
-    const Canvas canvas = BeginDraw();
-    if (!canvas)
+    const Canvas canvas = GetCanvas();
+    if (!canvas || !canvas.font)
         return;
     Device* device = canvas.device;
     BitmapFont* font = canvas.font;
-    if (!font) {
-        DrawChat();
-        return;
-    }
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     const CampaignModel& campaign = CurrentCampaign();
     const int ox = X0(), oy = Y0();
     font->red = font->green = font->blue = 0.0f;
@@ -261,12 +256,11 @@ void CampaignDebriefing::Draw()
                               static_cast<long long>(final + campaign.Scoring().GetGameTotal()));
     }
     font->red = font->green = font->blue = 1.0f;
-    DrawChat();
 }
 
 void CampaignDebriefing::Continue()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     CampaignModel& campaign = CurrentCampaign();
     EnterHighScoreState* entry = context.flow.Get<EnterHighScoreState>();
     entry->campaign = campaign.GetPlan().GetCampaignName();
@@ -292,17 +286,17 @@ void CampaignDebriefing::Continue()
     application->SetState(entersTable ? static_cast<GameState*>(entry) : movie);
 }
 
-void CampaignDebriefing::KeyDown(int code)
+bool CampaignDebriefing::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
+    // Every key moves the debriefing on: none runs a chat binding.
     if (step < LastStep) {
         step = LastStep;
         if (sectionDone)
             sectionDone->Play();
-        return;
+        return true;
     }
     Continue();
+    return true;
 }
 
 void CampaignDebriefing::MouseUp(int button, int x, int y, float secondsSincePress)

@@ -29,9 +29,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // One frame of the reveal, of the given length in seconds.
@@ -52,6 +49,11 @@ public:
     static constexpr int PointsRight = 652, CountX = 662;
     static int RowY(int place) { return FirstRowY + RowPitch * place; }
 
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
+
 private:
 
     void Continue();
@@ -63,5 +65,5 @@ private:
     ScrollBar* medalBars[SquadSlots] = {};
     Widget* tips[SquadSlots][MedalTips] = {};
     PictureCache icons;
-    MedalIcons medals;
+    MedalIcons medals{context.application};
 };

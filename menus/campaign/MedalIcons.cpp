@@ -10,8 +10,7 @@
 
 int MedalIcons::Draw(int x, int y, int medal, int timesAwarded, bool small)
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
+    Device* device = application.GetDevice();
     if (!device || medal < 0 || medal >= MedalTable::Count)
         return 0;
     std::string error;
@@ -26,7 +25,7 @@ int MedalIcons::Draw(int x, int y, int medal, int timesAwarded, bool small)
     else
         picture->CopyTo(x, y + 12, device->GetBackBuffer());
     const char* caption = MedalTable::GetCaption(medal, timesAwarded);
-    BitmapFont* font = application->GetFont(Application::CourierMedium);
+    BitmapFont* font = application.GetFont(Application::CourierMedium);
     if (caption && caption[0] && !small && font) {
         // The font is shared with the screen drawing around the medal: its colour is given back.
         const float red = font->red, green = font->green, blue = font->blue;

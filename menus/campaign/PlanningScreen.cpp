@@ -28,9 +28,9 @@ constexpr const char* retryText = "Your squad flies back to base and attempts th
 constexpr int RightColumn = 464;
 constexpr int PageRight = 790;
 
-void ShowRouteMessage(const std::string& text)
+void ShowRouteMessage(Application& application, const std::string& text)
 {
-    Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), 3000);
+    application.ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), 3000);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ const char* PlanningScreen::RouteHint()
 
 void PlanningScreen::Fail(const char* text)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (Device* device = application->GetDevice())
         device->Log("%s\n", text);
     application->ShowMessageText(10000, text);
@@ -63,7 +63,7 @@ void PlanningScreen::Fail(const char* text)
 
 int PlanningScreen::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign();
     try {
@@ -139,10 +139,9 @@ int PlanningScreen::Leave()
     return 0;
 }
 
-void PlanningScreen::Update()
+void PlanningScreen::ScreenUpdate()
 {
-    Application* application = Application::Instance();
-    UpdateChat();
+    Application* application = &context.application;
     blink -= application->GetFrameTime();
     while (blink < 0.0f)
         blink += 1.0f;
@@ -165,15 +164,14 @@ void PlanningScreen::Update()
     lastY = y;
 }
 
-void PlanningScreen::Draw()
+void PlanningScreen::ScreenDraw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
     const CampaignModel& campaign = CurrentCampaign();
     const CampaignPlan& plan = campaign.GetPlan();
-    DrawBackdrop();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     int cursorX = 0, cursorY = 0;
     application->GetCursorPos(&cursorX, &cursorY);
@@ -201,7 +199,6 @@ void PlanningScreen::Draw()
             textBox->Draw(shownTab == 0 ? plan.GetMissionBriefing() : plan.GetEnemyIntelligence(), font, 0.6f, device,
                           cursorX, cursorY);
     }
-    DrawChat();
 }
 
 void PlanningScreen::Confirm()
@@ -211,19 +208,17 @@ void PlanningScreen::Confirm()
         context.flow.GoTo(ScreenId::CampaignScreen);
         return;
     }
-    ShowRouteMessage(message);
+    ShowRouteMessage(context.application, message);
     PlayBuzzer();
 }
 
-void PlanningScreen::KeyDown(int code)
+bool PlanningScreen::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
     if (code == platform::os::VK_RETURN) {
         Confirm();
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }
 
 void PlanningScreen::MouseWheel(bool down, int x, int y)
@@ -242,7 +237,7 @@ void PlanningScreen::MouseDown(int button, int x, int y, bool)
     // A second button while one is held on the map waits for nothing and changes nothing.
     if (pressed && button != pressedButton)
         return;
-    if (!view.Contains(x, y) || Application::Instance()->FindWidgetAt(x, y, 0))
+    if (!view.Contains(x, y) || context.application.FindWidgetAt(x, y, 0))
         return;
     CampaignPlan& plan = CurrentCampaign().GetPlan();
     const MapPoint2 at = view.ScreenToMap(x, y);
@@ -269,7 +264,7 @@ void PlanningScreen::MouseDown(int button, int x, int y, bool)
 
 void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     CampaignModel& campaign = CurrentCampaign();
     CampaignPlan& plan = campaign.GetPlan();
     if (button == swallowButton) {

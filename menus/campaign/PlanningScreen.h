@@ -21,9 +21,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
     void MouseWheel(bool down, int x, int y) override;
@@ -42,6 +39,11 @@ public:
     Widget* GetMainMenuButton() const { return mainMenuButton; }
     Widget* GetIntelligenceTab() const { return intelligenceTab; }
     int GetShownTab() const { return shownTab; }
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

@@ -8,7 +8,6 @@
 #include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
-#include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/RosterTraining.h"
 #include "menus/campaign/SkillLabels.h"
 #include "menus/flow/ScrollText.h"
@@ -40,12 +39,6 @@ ModeFlags FlagsOf(int mode)
     }
 }
 
-MedalIcons& Medals()
-{
-    static MedalIcons icons;
-    return icons;
-}
-
 } // namespace
 
 RosterSelection::RosterSelection(const ScreenContext& context) : MenuScreen(context) {}
@@ -65,7 +58,7 @@ SoldierRecord* RosterSelection::GetSlotSoldier(int slot) const
 
 int RosterSelection::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();
     if (previous == context.flow.Get<RosterTraining>())
@@ -100,7 +93,7 @@ int RosterSelection::Leave()
 {
     ReleaseAll();
     pictures.Release();
-    Medals().Release();
+    medals.Release();
     preview.Release();
     previewModel = -1;
     bioBox.reset();
@@ -120,7 +113,7 @@ void RosterSelection::RefreshPreview()
     if (shown == previewModel)
         return;
     previewModel = shown;
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     const char* name = CurrentCampaign().Roster().GetModelName(shown);
     if (!name || !preview.Build(device, name, Vector3(0.0f, 0.0f, -25.0f))) {
         preview.Release();
@@ -131,22 +124,20 @@ void RosterSelection::RefreshPreview()
     preview.PlaceModelAt(wide ? 235.0f : 140.0f, wide ? 465.0f : 435.0f);
 }
 
-void RosterSelection::Update()
+void RosterSelection::ScreenUpdate()
 {
     RefreshPreview();
-    preview.Update(Application::Instance()->GetFrameTime());
-    UpdateChat();
+    preview.Update(context.application.GetFrameTime());
 }
 
-void RosterSelection::Draw()
+void RosterSelection::ScreenDraw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
     CampaignModel& campaign = CurrentCampaign();
     const int ox = X0(), oy = Y0();
-    DrawBackdrop();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     for (int slot = 0; slot < PortraitSlots; ++slot) {
         SoldierRecord* soldier = GetSlotSoldier(slot);
@@ -220,7 +211,7 @@ void RosterSelection::Draw()
             for (int medal = 0; medal < SoldierRecord::MedalCount && cell < MedalCells; ++medal) {
                 if (chosen->medals[medal] < 1)
                     continue;
-                Medals().Draw(ox + 83 + 26 * cell, oy + 490, medal, chosen->medals[medal], true);
+                medals.Draw(ox + 83 + 26 * cell, oy + 490, medal, chosen->medals[medal], true);
                 if (medalCells[cell])
                     medalCells[cell]->SetTooltip(MedalTable::DescribeForRoster(medal, chosen->medals[medal]).c_str());
                 ++cell;
@@ -233,17 +224,16 @@ void RosterSelection::Draw()
     // The model last, over the screen, in the layout's 800 x 600 rectangle.
     if (chosen && chosen->status != SoldierRecord::Empty)
         preview.Draw(device, ox, oy, 800, 600, 0.4f * 3.1415927f, false);
-    DrawChat();
 }
 
 void RosterSelection::Return()
 {
-    Application::Instance()->SetState(returnTo ? returnTo : context.flow.Get<MainMenu>());
+    context.application.SetState(returnTo ? returnTo : context.flow.Get<MainMenu>());
 }
 
 void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Widget* widget = application->FindWidgetAt(x, y, 0);
     if (widget && widget == cancelButton) {
         cancelled = true;
@@ -290,14 +280,12 @@ void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
     }
 }
 
-void RosterSelection::KeyDown(int code)
+bool RosterSelection::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
     if (code == VK_BACK || code == VK_ESCAPE) {
         Return();
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "campaign/roster/SoldierRecord.h"
+#include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
 #include "menus/common/MenuScreen.h"
 #include "menus/common/ModelPreview.h"
@@ -27,9 +28,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // Set before the screen is entered: the record the choice starts from, and which records are
@@ -51,6 +49,11 @@ public:
     // built for, -1: none).
     const ModelPreview& GetPreview() const { return preview; }
     int GetPreviewModel() const { return previewModel; }
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 
@@ -75,6 +78,7 @@ private:
     int portraitWidths[PortraitSlots] = {};
     int portraitHeights[PortraitSlots] = {};
     PictureCache pictures;
+    MedalIcons medals{context.application};
     ModelPreview preview;
     int previewModel = -1;
 };

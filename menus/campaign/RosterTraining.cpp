@@ -60,7 +60,7 @@ void RosterTraining::AssignPlace(SoldierRecord* soldier, int place)
 
 int RosterTraining::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (CurrentCampaign().continueFlag) {
         context.flow.GoTo(ScreenId::MainMenu);
         return 0;
@@ -109,19 +109,13 @@ int RosterTraining::SkillTextX(int place) const
     return arrow ? arrow->x + arrow->width + 4 : PlaceX(place) + 110;
 }
 
-void RosterTraining::Update()
+void RosterTraining::ScreenDraw()
 {
-    UpdateChat();
-}
-
-void RosterTraining::Draw()
-{
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
     CampaignModel& campaign = CurrentCampaign();
-    DrawBackdrop();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (font) {
         font->red = font->green = font->blue = 0.0f;
@@ -184,12 +178,11 @@ void RosterTraining::Draw()
     }
     if (font)
         font->red = font->green = font->blue = 1.0f;
-    DrawChat();
 }
 
 void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Widget* widget = application->FindWidgetAt(x, y, 0);
     if (!widget)
         return;
@@ -234,12 +227,11 @@ void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
     }
 }
 
-void RosterTraining::KeyDown(int code)
+bool RosterTraining::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
+    // Every other key ends the training: none runs a chat binding.
     if (code == F12)
-        return;
+        return true;
     CampaignModel& campaign = CurrentCampaign();
     const bool running = campaign.IsActive();
     for (Place& place : places) {
@@ -251,4 +243,5 @@ void RosterTraining::KeyDown(int code)
     campaign.Roster().SetAllMoraleFull();
     campaign.Roster().ReturnSoldiersToDuty();
     context.flow.GoTo(ScreenId::Briefing);
+    return true;
 }

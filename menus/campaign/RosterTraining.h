@@ -22,9 +22,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     void ClearPlaces();
@@ -51,6 +48,10 @@ public:
     int NoteX() const { return X0() + 119; }
     int NoteY() const { return Y0() + 420; }
     static constexpr float NoteScale = 0.6f;
+
+protected:
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

@@ -7,10 +7,10 @@
 
 #include <strings.h>
 
-std::unique_ptr<Sound2D> LoadSound2D(const char* path)
+std::unique_ptr<Sound2D> LoadSound2D(SoundSystem* soundSystem, const char* path)
 {
     auto sound = std::make_unique<Sound2D>();
-    if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0)
+    if (sound->Create(soundSystem, path) < 0)
         throw q3DError("Can't load %s", path);
     return sound;
 }
@@ -30,7 +30,7 @@ bool SoundCache::Play(const std::string& path)
     if (found == sounds.end()) {
         std::unique_ptr<Sound2D> sound;
         try {
-            sound = LoadSound2D(path.c_str());
+            sound = LoadSound2D(Application::Instance()->GetSoundSystem(), path.c_str());
         } catch (const q3DError& error) {
             if (Device* device = Application::Instance()->GetDevice())
                 device->Log("%s", error.GetText());

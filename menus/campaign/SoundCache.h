@@ -5,6 +5,7 @@
 #include <string>
 
 class Sound2D;
+class SoundSystem;
 
 // The sounds a campaign screen plays by file name (the events' sounds): each file is loaded at
 // its first play and kept until Release; a file that cannot be loaded is logged once and stays
@@ -24,5 +25,6 @@ private:
     std::map<std::string, std::unique_ptr<Sound2D>> sounds;
 };
 
-// A sound without position loaded from the file; q3DError "Can't load %s" when it cannot be.
-std::unique_ptr<Sound2D> LoadSound2D(const char* path);
+// A sound without position loaded from the file on that sound system; q3DError "Can't load %s"
+// when it cannot be.
+std::unique_ptr<Sound2D> LoadSound2D(SoundSystem* soundSystem, const char* path);

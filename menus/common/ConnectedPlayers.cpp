@@ -11,15 +11,18 @@ namespace {
 constexpr float Scale = 0.8f;
 constexpr int MaxWidth = 640;
 
-int MeasureCourier(const std::string& text)
+// The width of a text in the line's font and scale; 0 without the font.
+std::function<int(const std::string&)> CourierMeasure(Application& application)
 {
-    BitmapFont* font = Application::Instance()->GetFont(Application::Courier);
-    return font ? int(float(font->GetTextWidth(text.c_str())) * Scale) : 0;
+    return [font = application.GetFont(Application::Courier)](const std::string& text) {
+        return font ? int(float(font->GetTextWidth(text.c_str())) * Scale) : 0;
+    };
 }
 
 } // namespace
 
-std::string ConnectedPlayersLine(const PlayerSlotTable* slots, int (*measure)(const std::string&), int maxWidth)
+std::string ConnectedPlayersLine(const PlayerSlotTable* slots, const std::function<int(const std::string&)>& measure,
+                                 int maxWidth)
 {
     std::string names;
     for (int slot = 0; slots && slot < Application::PlayerSlotCount; ++slot) {
@@ -31,22 +34,21 @@ std::string ConnectedPlayersLine(const PlayerSlotTable* slots, int (*measure)(co
     return "Connected Players: " + (names.empty() ? std::string("None") : names);
 }
 
-std::string DrawConnectedPlayers(bool hostingOnly, bool clientConnected, int x, int y)
+std::string DrawConnectedPlayers(Application& application, bool hostingOnly, bool clientConnected, int x, int y)
 {
     if (!NetworkServer::IsActive() && (hostingOnly || !clientConnected))
         return {};
-    Application* application = Application::Instance();
-    BitmapFont* font = application->GetFont(Application::Courier);
-    if (!font || !application->GetDevice())
+    BitmapFont* font = application.GetFont(Application::Courier);
+    if (!font || !application.GetDevice())
         return {};
-    const std::string line = ConnectedPlayersLine(application->GetPlayerSlotTable(), MeasureCourier, MaxWidth);
-    font->DrawText(application->GetDevice(), x, y, Scale, line.c_str());
+    const std::string line = ConnectedPlayersLine(application.GetPlayerSlotTable(), CourierMeasure(application), MaxWidth);
+    font->DrawText(application.GetDevice(), x, y, Scale, line.c_str());
     return line;
 }
 
 void ConnectedPlayersShown::Draw(bool clientConnected)
 {
-    std::string drawn = DrawConnectedPlayers(false, clientConnected);
+    std::string drawn = DrawConnectedPlayers(*Application::Instance(), false, clientConnected);
     if (drawn == line)
         return;
     line = std::move(drawn);
@@ -54,12 +56,12 @@ void ConnectedPlayersShown::Draw(bool clientConnected)
         LogToEngine("%s", line.c_str());
 }
 
-ConnectedPlayersBox MeasureConnectedPlayers()
+ConnectedPlayersBox MeasureConnectedPlayers(Application& application)
 {
-    Application* application = Application::Instance();
-    BitmapFont* font = application->GetFont(Application::Courier);
+    BitmapFont* font = application.GetFont(Application::Courier);
     if (!font)
         return {};
-    const std::string line = ConnectedPlayersLine(application->GetPlayerSlotTable(), MeasureCourier, MaxWidth);
-    return {MeasureCourier(line), int(float(font->GetLineHeight()) * Scale + 0.999f)};
+    const auto measure = CourierMeasure(application);
+    const std::string line = ConnectedPlayersLine(application.GetPlayerSlotTable(), measure, MaxWidth);
+    return {measure(line), int(float(font->GetLineHeight()) * Scale + 0.999f)};
 }

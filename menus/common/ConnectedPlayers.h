@@ -1,17 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+class Application;
 class PlayerSlotTable;
 
 // "Connected Players: " and the names of the used player slots joined by ", " ("None" without
 // any); a name is added only while the line so far is narrower than maxWidth as measured.
-std::string ConnectedPlayersLine(const PlayerSlotTable* slots, int (*measure)(const std::string&), int maxWidth);
+std::string ConnectedPlayersLine(const PlayerSlotTable* slots, const std::function<int(const std::string&)>& measure,
+                                 int maxWidth);
 
 // The line in the courier font at (x, y), scale 0.8, names added while it is narrower than 640
 // pixels: while this machine hosts, or (hostingOnly false) while its client is connected. The
 // line drawn; empty when nothing is.
-std::string DrawConnectedPlayers(bool hostingOnly, bool clientConnected, int x = 0, int y = 0);
+std::string DrawConnectedPlayers(Application& application, bool hostingOnly, bool clientConnected, int x = 0, int y = 0);
 
 // The line as one screen shows it (the briefing, the debriefing and the player configuration of a
 // network game): drawn at the screen's top left, and written to the engine log each time it
@@ -34,4 +37,4 @@ private:
 struct ConnectedPlayersBox {
     int width = 0, height = 0;
 };
-ConnectedPlayersBox MeasureConnectedPlayers();
+ConnectedPlayersBox MeasureConnectedPlayers(Application& application);

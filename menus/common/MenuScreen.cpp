@@ -116,29 +116,59 @@ void MenuScreen::DrawBackdrop(bool atOrigin) const
         backdrop->CopyTo(0, 0, device->GetBackBuffer());
 }
 
-MenuScreen::Canvas MenuScreen::BeginDraw() const
+MenuScreen::Canvas MenuScreen::GetCanvas() const
 {
     Application* application = &context.application;
     Canvas canvas;
     canvas.device = application->GetDevice();
-    if (!canvas.device)
-        return canvas;
-    DrawBackdrop();
-    canvas.font = application->GetFont(Application::CourierMedium);
+    if (canvas.device)
+        canvas.font = application->GetFont(Application::CourierMedium);
     return canvas;
 }
 
-void MenuScreen::DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText)
+MenuScreen::Canvas MenuScreen::BeginDraw() const
 {
-    const Canvas canvas = BeginDraw();
-    if (!canvas)
+    const Canvas canvas = GetCanvas();
+    if (canvas)
+        DrawBackdrop();
+    return canvas;
+}
+
+void MenuScreen::DrawBlackText(const std::function<void(Device*, BitmapFont*)>& drawText) const
+{
+    const Canvas canvas = GetCanvas();
+    if (!canvas || !canvas.font)
         return;
-    if (BitmapFont* font = canvas.font) {
-        font->red = font->green = font->blue = 0.0f;
-        drawText(canvas.device, font);
-        font->red = font->green = font->blue = 1.0f;
-    }
-    DrawChat();
+    BitmapFont* font = canvas.font;
+    font->red = font->green = font->blue = 0.0f;
+    drawText(canvas.device, font);
+    font->red = font->green = font->blue = 1.0f;
+}
+
+void MenuScreen::Update()
+{
+    if (frame.chat)
+        UpdateChat();
+    ScreenUpdate();
+}
+
+void MenuScreen::Draw()
+{
+    if (frame.backdropFirst)
+        DrawBackdrop();
+    ScreenDraw();
+    if (frame.chat)
+        DrawChat();
+}
+
+void MenuScreen::KeyDown(int code)
+{
+    if (frame.chat && OfferChatKey(code))
+        return;
+    if (ScreenKeyDown(code))
+        return;
+    if (frame.chat)
+        ChatBindings(code);
 }
 
 void MenuScreen::UpdateChat()

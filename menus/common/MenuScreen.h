@@ -21,16 +21,24 @@ class Device;
 //
 // A screen derives from MenuScreen and, in its Enter, calls LoadBackdrop first (that fixes the
 // origin X0(), Y0()), then AddButton / AddWidget / LoadBitmap, and names its accept and back
-// buttons with SetAcceptButton / SetBackButton. Its Leave calls ReleaseAll. Its KeyDown starts
-// with `if (OfferChatKey(code)) return;`, handles its own keys (which may switch screens) and
-// ends with ChatBindings(code). Update calls UpdateChat(); Draw calls DrawBackdrop() first and
-// DrawChat() last. The default MouseUp maps the accept button to KeyDown(13) and the back button
-// to KeyDown(27) (or the key SetBackButton names); a screen with more buttons overrides MouseUp
-// and calls MenuScreen::MouseUp for the rest.
+// buttons with SetAcceptButton / SetBackButton. Its Leave calls ReleaseAll.
+//
+// The frame is the base's: Update updates the chat line, then runs ScreenUpdate; Draw draws the
+// backdrop at the origin, then ScreenDraw, then the chat line on top; KeyDown offers the key to the
+// chat line being typed (which then keeps it), then to ScreenKeyDown, then to the chat bindings of
+// the options unless the screen used the key up. A screen without chat, or one that draws under
+// its backdrop, says so in the Frame it is made with. The default MouseUp maps the accept button to
+// KeyDown(13) and the back button to KeyDown(27) (or the key SetBackButton names); a screen with
+// more buttons overrides MouseUp and calls MenuScreen::MouseUp for the rest.
 class MenuScreen : public GameState {
 public:
     ~MenuScreen() override;
 
+    // The shared frame around the screen's own part (see above). A screen that still writes the
+    // whole frame itself overrides these three and calls the chat helpers below.
+    void Update() override;
+    void Draw() override;
+    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
     bool IsMenu() const override { return true; }
 
@@ -46,7 +54,24 @@ protected:
     // The application, options and flow the screen was made with.
     ScreenContext context;
 
+    // What the base does around the screen's own part of a frame.
+    struct Frame {
+        // The chat line: updated, drawn on top, offered the keys and its bindings run.
+        bool chat = true;
+        // The backdrop drawn at the origin before ScreenDraw; false for a screen that draws
+        // something under it and so calls DrawBackdrop itself.
+        bool backdropFirst = true;
+    };
+
     explicit MenuScreen(const ScreenContext& context) : context(context) {}
+    MenuScreen(const ScreenContext& context, Frame frame) : context(context), frame(frame) {}
+
+    // The screen's own part of Update and Draw.
+    virtual void ScreenUpdate() {}
+    virtual void ScreenDraw() {}
+    // The screen's own answer to a key the chat line did not keep. True when the key is used up:
+    // the chat bindings then do not see it.
+    virtual bool ScreenKeyDown(int code) { return false; }
 
     // Loads the backdrop in the back buffer's format and computes the origin; throws q3DError
     // "Can't load <path>" with the path that was tried.
@@ -79,19 +104,21 @@ protected:
 
     // Copies the backdrop at the origin (or at (0, 0) for a screen laid out at fixed places).
     void DrawBackdrop(bool atOrigin = true) const;
-    // The opening of a menu's Draw: the device to draw on and the menu font (courier medium; null
-    // when the application has none), with the backdrop already drawn at the origin. Without a
-    // device nothing is drawn and the canvas tests false.
+    // The device to draw on and the menu font (courier medium; null when the application has
+    // none). Without a device nothing is drawn and the canvas tests false.
     struct Canvas {
         Device* device = nullptr;
         BitmapFont* font = nullptr;
         explicit operator bool() const { return device != nullptr; }
     };
+    Canvas GetCanvas() const;
+    // Text the function draws with the menu font, black (white again after), when the device and
+    // the font are there.
+    void DrawBlackText(const std::function<void(Device*, BitmapFont*)>& drawText) const;
+
+    // For a screen that writes its whole frame itself: the canvas with the backdrop already drawn
+    // at the origin, and the chat line's parts of the frame.
     Canvas BeginDraw() const;
-    // A screen of black text: the backdrop, then the text the function draws with the menu font
-    // (courier medium, black, white again after) when the font is there, then the chat line.
-    // Nothing without a device.
-    void DrawTextScreen(const std::function<void(Device*, BitmapFont*)>& drawText);
     void UpdateChat();
     void DrawChat();
     // True when the chat line took the key (it is being typed): the screen then does nothing.
@@ -103,6 +130,7 @@ private:
     void Register(std::unique_ptr<Widget> widget);
 
     D3DBitmap* backdrop = nullptr;
+    Frame frame;
     std::vector<D3DBitmap*> bitmaps;
     std::vector<std::unique_ptr<Widget>> widgets;
     Widget* acceptButton = nullptr;

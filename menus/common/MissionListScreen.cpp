@@ -22,17 +22,17 @@ constexpr int ListRight = 580;
 constexpr int SelectedY = 84;
 constexpr float RowScale = 14.0f / 17.0f;
 
-void DrawInColour(BitmapFont* font, float red, float green, float blue, int x, int y, float scale, const char* text)
+void DrawInColour(Device* device, BitmapFont* font, float red, float green, float blue, int x, int y, float scale, const char* text)
 {
     font->red = red, font->green = green, font->blue = blue;
-    font->DrawText(Application::Instance()->GetDevice(), x, y, scale, text);
+    font->DrawText(device, x, y, scale, text);
 }
 
 } // namespace
 
 int MissionListScreen::RowHeight() const
 {
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     const int height = font ? int(float(font->GetLineHeight()) * RowScale) : 14;
     return std::max(height, 1);
 }
@@ -55,7 +55,7 @@ void MissionListScreen::Select(int index)
     selectedTitle = entries[index].title.substr(0, SelectedSize - 1);
 }
 
-std::string MissionListScreen::CleanTitle(const char* title, const std::string& path)
+std::string MissionListScreen::CleanTitle(const char* title, const std::string& path) const
 {
     std::string clean(title);
     bool replaced = false;
@@ -66,7 +66,7 @@ std::string MissionListScreen::CleanTitle(const char* title, const std::string& 
         }
     }
     if (replaced)
-        if (Device* device = Application::Instance()->GetDevice())
+        if (Device* device = context.application.GetDevice())
             device->Log("The title of %s holds characters above 127; they are shown as X.", path.c_str());
     return clean;
 }
@@ -81,7 +81,7 @@ bool MissionListScreen::AddMission(const std::string& path, bool campaign)
             return false;
     } catch (const q3DError& error) {
         // A damaged mission is left out of the list, with its reason in the log.
-        if (Device* device = Application::Instance()->GetDevice())
+        if (Device* device = context.application.GetDevice())
             device->Log("%s", error.GetText());
         return false;
     }
@@ -102,17 +102,17 @@ void MissionListScreen::ClearList()
     firstVisible = 0;
 }
 
-void MissionListScreen::Draw()
+void MissionListScreen::ScreenDraw()
 {
-    DrawTextScreen([this](Device*, BitmapFont* font) {
-        DrawInColour(font, 0, 0, 0, X0() + ListX, Y0() + SelectedY, 1.0f, selectedTitle.c_str());
+    DrawBlackText([this](Device* device, BitmapFont* font) {
+        DrawInColour(device, font, 0, 0, 0, X0() + ListX, Y0() + SelectedY, 1.0f, selectedTitle.c_str());
         int cursorX = 0, cursorY = 0;
-        Application::Instance()->GetCursorPos(&cursorX, &cursorY);
+        context.application.GetCursorPos(&cursorX, &cursorY);
         const int hovered = RowAt(cursorX, cursorY);
         for (int row = 0; row < visibleRows && firstVisible + row < int(entries.size()); ++row) {
             const int index = firstVisible + row;
             const bool hot = index == hovered;
-            DrawInColour(font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, X0() + ListX,
+            DrawInColour(device, font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, X0() + ListX,
                          Y0() + ListY + row * RowHeight(), RowScale, entries[index].title.c_str());
         }
     });
@@ -140,15 +140,13 @@ void MissionListScreen::StartSelected()
     StartMissionEntry(entries[selectedIndex]);
 }
 
-void MissionListScreen::KeyDown(int code)
+bool MissionListScreen::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
     if (code == 8 || code == 27)
         ReturnToMainMenu();
     else if (code == 13 && !selectedTitle.empty() && selectedIndex >= 0 && selectedIndex < int(entries.size()))
         StartSelected();
-    ChatBindings(code);
+    return false;
 }
 
 void MissionListScreen::MouseDown(int button, int x, int y, bool doubleClick)
@@ -159,7 +157,7 @@ void MissionListScreen::MouseDown(int button, int x, int y, bool doubleClick)
 
 void MissionListScreen::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    if (!Application::Instance()->FindWidgetAt(x, y, 0)) {
+    if (!context.application.FindWidgetAt(x, y, 0)) {
         Select(RowAt(x, y));
         return;
     }

@@ -22,8 +22,6 @@ public:
         bool campaign = false;
     };
 
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
     void MouseDoubleClick(int button, int x, int y) override;
@@ -42,7 +40,7 @@ public:
     // Sorts the entries by path, byte by byte.
     void SortEntries();
     // The mission path as a title-less list entry would hold it.
-    static std::string CleanTitle(const char* title, const std::string& path);
+    std::string CleanTitle(const char* title, const std::string& path) const;
 
 protected:
     MissionListScreen(const ScreenContext& context, int visibleRows) : MenuScreen(context), visibleRows(visibleRows) {}
@@ -61,6 +59,9 @@ protected:
     int selectedIndex = -1;
     int firstVisible = 0;
     int visibleRows;
+
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
     int RowHeight() const;

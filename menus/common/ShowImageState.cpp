@@ -23,7 +23,7 @@ int ShowImageState::Enter()
     if (!imagePath[0])
         return ShowNextState();
 
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         throw q3DError("Can't load %s: %s", imagePath, "no device");
@@ -58,7 +58,7 @@ int ShowImageState::Leave()
 
 void ShowImageState::Draw()
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     if (!image || !device)
         return;
     // The pictures belong to the menus' 800 x 600 layout, centred on a larger target as the menus
@@ -79,7 +79,7 @@ void ShowImageState::MouseUp(int button, int x, int y, float secondsSincePress)
 
 int ShowImageState::ShowNextState()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (!nextState) {
         application->Quit("No next state set when showing image in ShowImageState");
         return 0;

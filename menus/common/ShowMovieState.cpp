@@ -11,9 +11,9 @@
 namespace {
 
 // What failed, on which file, and the player's name for the error.
-void LogAviError(const char* what, const char* path, std::int32_t code)
+void LogAviError(Device* device, const char* what, const char* path, std::int32_t code)
 {
-    if (Device* device = Application::Instance()->GetDevice())
+    if (device)
         device->Log("Couldn't %s the movie %s: %s", what, path, AVIPlayer::GetErrorName(code));
 }
 
@@ -36,7 +36,7 @@ int ShowMovieState::Enter()
 
     // Only a plain file is played: the player reads the file itself, not through the archives.
     if (!platform::os::FileHandle(platform::os::OpenFile(moviePath, "rb"))) {
-        LogAviError("open", moviePath, AVIPlayer::AVIPLAYERR_NOSUCHFILE);
+        LogAviError(context.application.GetDevice(), "open", moviePath, AVIPlayer::AVIPLAYERR_NOSUCHFILE);
         if (secondMoviePath[0]) {
             std::snprintf(moviePath, sizeof moviePath, "%s", secondMoviePath);
             secondMoviePath[0] = '\0';
@@ -45,14 +45,14 @@ int ShowMovieState::Enter()
         return ShowNextState();
     }
 
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     player = std::make_unique<AVIPlayer>();
     const std::int32_t opened = player->Open(moviePath, application->GetSoundSystem(), device ? device->GetWindow() : nullptr);
     // A file without a picture is skipped like one that does not open.
     const platform::video::VideoFormat* format = opened == 0 ? player->GetVideoFormat(0) : nullptr;
     if (!format) {
-        LogAviError("open", moviePath, player->GetLastError());
+        LogAviError(context.application.GetDevice(), "open", moviePath, player->GetLastError());
         player.reset();
         return ShowNextState();
     }
@@ -69,7 +69,7 @@ int ShowMovieState::Enter()
     const std::int32_t started = player->StartVideoAtTextureSize(0, frame.get());
     if (started != 0) {
         // Nothing would ever play: go on rather than wait for a key on a black screen.
-        LogAviError("start", moviePath, started);
+        LogAviError(context.application.GetDevice(), "start", moviePath, started);
         return ShowNextState();
     }
     application->SetCursorVisible(false);
@@ -78,11 +78,11 @@ int ShowMovieState::Enter()
 
 int ShowMovieState::Leave()
 {
-    Application::Instance()->SetCursorVisible(true);
+    context.application.SetCursorVisible(true);
     if (player) {
         const std::int32_t stopped = player->StopVideo(0);
         if (stopped != 0)
-            LogAviError("stop", moviePath, stopped);
+            LogAviError(context.application.GetDevice(), "stop", moviePath, stopped);
         frame.reset();
         // Closing gives the sound device back to the sound system.
         player->Close();
@@ -97,7 +97,7 @@ void ShowMovieState::Update()
     if (!finished)
         return;
     // A movie that played through is noted, so that a run of the program shows it got this far.
-    if (Device* device = Application::Instance()->GetDevice())
+    if (Device* device = context.application.GetDevice())
         device->Log("Movie %s played to its end", moviePath);
     MoveOn();
 }
@@ -106,7 +106,7 @@ void ShowMovieState::Draw()
 {
     if (!player || !frame)
         return;
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     const std::int32_t result = player->UpdateFullFrame(0, device, frame.get(), false);
     if (result == 0 || result == AVIPlayer::AVIPLAYERR_LOOPED) {
         D3DBitmap* backBuffer = device ? device->GetBackBuffer() : nullptr;
@@ -137,14 +137,14 @@ int ShowMovieState::MoveOn()
         secondMoviePath[0] = '\0';
         // Through the application, so that a failure of the second movie ends the program with
         // its message like any screen's.
-        return Application::Instance()->SetState(this);
+        return context.application.SetState(this);
     }
     return ShowNextState();
 }
 
 int ShowMovieState::ShowNextState()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (!nextState) {
         // Without a screen to go to the program would sit on a black screen for ever.
         application->Quit("No next state set when showing movie in ShowMovieState");

@@ -23,7 +23,7 @@ ArtScreen::~ArtScreen()
 void ArtScreen::LoadArt(const std::string& backdropPath, const std::string& picturePath, const std::string& topPath,
                         const std::string& bottomPath)
 {
-    origin = MenuOrigin::Centred(Application::Instance()->GetDevice());
+    origin = MenuOrigin::Centred(context.application.GetDevice());
     backdrop = parts.Bitmap(backdropPath);
     picture = parts.Bitmap(picturePath);
     top = parts.Bitmap(topPath);
@@ -37,7 +37,7 @@ ImageButton* ArtScreen::AddButton(int x, int y, const std::string& base)
 
 void ArtScreen::SetCrawlText(std::string_view text)
 {
-    BitmapFont* font = Application::Instance()->GetFont(Application::Courier);
+    BitmapFont* font = context.application.GetFont(Application::Courier);
     crawl.Set(ReplaceInvalidCharacters(text), CrawlWidth, [font](std::string_view line) {
         return font ? font->GetTextWidth(std::string(line).c_str()) : int(line.size()) * 8;
     });
@@ -57,7 +57,7 @@ int ArtScreen::Leave()
 
 void ArtScreen::Draw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device || !backdrop)
         return;

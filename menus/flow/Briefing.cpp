@@ -53,7 +53,7 @@ int Briefing::Enter()
         starting = true;
         return 0;
     }
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();
@@ -103,7 +103,7 @@ int Briefing::Enter()
         std::replace(text.begin(), text.end(), '^', '\n');
         // The campaign's spoken briefing, named after the campaign; a campaign without one is
         // read in silence.
-        voiceOver.Play(std::string("Sound/Briefings/") + CurrentCampaign().GetPlan().GetCampaignName() + ".ogg");
+        voiceOver.Play(context.application.GetSoundSystem(), std::string("Sound/Briefings/") + CurrentCampaign().GetPlan().GetCampaignName() + ".ogg");
     } else {
         continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");
         cancelButton = parts.Button(origin.x + 220, origin.y + 561, std::string(Folder) + "Cancel");
@@ -145,7 +145,7 @@ void Briefing::Update()
 
 void Briefing::Draw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device || !backdrop)
         return;
@@ -171,7 +171,7 @@ void Briefing::KeyDown(int code)
     if ((code == VK_BACK || code == VK_ESCAPE) && campaign)
         code = VK_RETURN;
     if (code == VK_BACK || code == VK_ESCAPE) {
-        Application* application = Application::Instance();
+        Application* application = &context.application;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
         else
@@ -193,7 +193,7 @@ void Briefing::MouseUp(int button, int x, int y, float)
 {
     if (button != 0)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == continueButton)
         KeyDown(platform::os::VK_RETURN);
     else if (widget && widget == cancelButton)
@@ -219,7 +219,7 @@ bool IsTutorial(ScreenFlow& flow, const std::string& path)
 
 void Briefing::StartMission(bool fromCommandLine)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     try {
         // From the command line the map given there is the mission; from this screen the one it

@@ -51,7 +51,7 @@ int BriefingArt::Enter()
     title = TitleLines(definition.title);
     fadeTimer = FadeSeconds;
     titleShown = false;
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     blackness = std::make_unique<Sprite>(device, MenuParts::ResolveMenuPath("Menus/Briefing/blackness.tga").c_str());
     blackness->width = 640;
     blackness->height = 270;
@@ -75,7 +75,7 @@ void BriefingArt::DrawOverCrawl(float seconds)
     fadeTimer = std::max(0.0f, fadeTimer - std::max(seconds, 0.0f));
     if (fadeTimer <= 0.0f)
         return;
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     blackness->alpha = std::min(fadeTimer, 1.0f);
     blackness->Draw(device);
@@ -104,7 +104,7 @@ void BriefingArt::MouseUp(int button, int x, int y, float)
 {
     if (button != 0)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (!widget)
         return;
     if (widget == repeatButton) {

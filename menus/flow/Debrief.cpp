@@ -49,7 +49,7 @@ Debrief::Debrief(const ScreenContext& context) : context(context) {}
 
 int Debrief::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
         mission->SetMissionResult(MissionState::Won);
@@ -109,7 +109,7 @@ int Debrief::Enter()
             outcome = definition.briefingTexts[3];
         // A mission without a spoken debriefing plays nothing.
         if (won)
-            voiceOver.Play("Sound/Briefing/" + parts.fname + "s.ogg");
+            voiceOver.Play(context.application.GetSoundSystem(), "Sound/Briefing/" + parts.fname + "s.ogg");
     }
     outcomeLines.clear();
     if (BitmapFont* font = application->GetFont(Application::CourierMedium))
@@ -149,7 +149,7 @@ void Debrief::Update()
 
 void Debrief::Draw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (!device || !backdrop)
@@ -193,7 +193,7 @@ void Debrief::KeyDown(int code)
     if (ChatLineTakesKey(code))
         return;
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
-        Application* application = Application::Instance();
+        Application* application = &context.application;
         multiplayerLink = false;
         CampaignModel& campaign = CurrentCampaign();
         // Started on its own from the command line, the program ends here.
@@ -222,7 +222,7 @@ void Debrief::MouseUp(int button, int x, int y, float)
 {
     if (button != 0)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == continueButton)
         KeyDown(platform::os::VK_RETURN);
 }

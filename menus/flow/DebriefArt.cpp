@@ -55,7 +55,7 @@ void DebriefArt::MouseUp(int button, int x, int y, float)
 {
     if (button != 0)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == repeatButton) {
         crawl.Restart();
     } else if (widget && widget == okButton) {

@@ -13,8 +13,7 @@
 
 void SaveListPanel::Open(MenuParts& parts, int x, int y, const char* barImages)
 {
-    Application* application = Application::Instance();
-    bar = parts.Keep(std::make_unique<ScrollBar>(x, y, application->GetDevice(), 410, 0, false, barImages));
+    bar = parts.Keep(std::make_unique<ScrollBar>(x, y, application.GetDevice(), 410, 0, false, barImages));
     ClearSelection();
     deletePending = false;
     first = 0;
@@ -39,20 +38,19 @@ void SaveListPanel::Update()
 {
     if (bar)
         first = bar->GetPosition();
-    if (deletePending && Application::Instance()->GetCenterMessageTime() == 0)
+    if (deletePending && application.GetCenterMessageTime() == 0)
         deletePending = false;
 }
 
 void SaveListPanel::Draw(Device* device, int cursorX, int cursorY) const
 {
-    rows.Draw(list, first, Application::Instance()->GetFont(Application::CourierMedium), device, cursorX, cursorY);
+    rows.Draw(list, first, application.GetFont(Application::CourierMedium), device, cursorX, cursorY);
 }
 
 void SaveListPanel::DrawScreen(D3DBitmap* backdrop, Sprite* overlay, const std::string& name, int nameX, int nameY,
                                bool overGame) const
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
+    Device* device = application.GetDevice();
     MissionState* mission = MissionState::Instance();
     if (!device)
         return;
@@ -63,19 +61,19 @@ void SaveListPanel::DrawScreen(D3DBitmap* backdrop, Sprite* overlay, const std::
         backdrop->CopyTo(origin.x, origin.y, device->GetBackBuffer());
     if (overlay)
         overlay->Draw(device);
-    if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
+    if (BitmapFont* font = application.GetFont(Application::CourierMedium)) {
         font->red = font->green = font->blue = 0.0f;
         font->DrawText(device, nameX, nameY, 1.0f, name.c_str());
         font->red = font->green = font->blue = 1.0f;
     }
     int cursorX = 0, cursorY = 0;
-    application->GetCursorPos(&cursorX, &cursorY);
+    application.GetCursorPos(&cursorX, &cursorY);
     Draw(device, cursorX, cursorY);
 }
 
 int SaveListPanel::RowAt(int x, int y) const
 {
-    return rows.RowAt(list, first, Application::Instance()->GetFont(Application::CourierMedium), x, y);
+    return rows.RowAt(list, first, application.GetFont(Application::CourierMedium), x, y);
 }
 
 bool SaveListPanel::Select(int index, bool onlyValid)
@@ -92,16 +90,15 @@ void SaveListPanel::PressDelete()
 {
     if (selected.empty())
         return;
-    Application* application = Application::Instance();
     if (!deletePending) {
         deletePending = true;
-        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, DeletePrompt, DeleteMessageMs);
+        application.ShowCenterMessage(1.0f, 1.0f, 1.0f, DeletePrompt, DeleteMessageMs);
         return;
     }
     deletePending = false;
-    application->ClearCenterMessage();
+    application.ClearCenterMessage();
     if (!list.Delete(selected))
-        application->ShowMessage(4000, "Can't delete %s: %s", list.PathOf(selected).c_str(), std::strerror(errno));
+        application.ShowMessage(4000, "Can't delete %s: %s", list.PathOf(selected).c_str(), std::strerror(errno));
     ClearSelection();
     Rebuild();
 }

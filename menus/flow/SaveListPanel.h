@@ -5,6 +5,7 @@
 
 #include <string>
 
+class Application;
 class D3DBitmap;
 class MenuParts;
 class ScrollBar;
@@ -17,7 +18,10 @@ public:
     static constexpr int DeleteMessageMs = 4000;
     static constexpr const char* DeletePrompt = "Press Delete again to delete the currently selected save game.";
 
-    explicit SaveListPanel(std::string folder = "Saves") : list(std::move(folder)) {}
+    explicit SaveListPanel(Application& application, std::string folder = "Saves")
+        : list(std::move(folder)), application(application)
+    {
+    }
 
     // Builds the list and makes the bar at (x, y), 410 long, images from the folder; the
     // selection is cleared.
@@ -49,6 +53,7 @@ public:
     int first = 0;
 
 private:
+    Application& application;
     ScrollBar* bar = nullptr;
     std::string selected;
     bool selectedValid = false;

@@ -17,7 +17,7 @@ SaveListScreen::~SaveListScreen()
 
 void SaveListScreen::Open(int buttonY, int dateX)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     origin = MenuOrigin::Centred(device);
     if (overGame) {
@@ -56,7 +56,7 @@ void SaveListScreen::Free()
 
 int SaveListScreen::Leave()
 {
-    Application::Instance()->ClearCenterMessage();
+    context.application.ClearCenterMessage();
     Free();
     if (overGame)
         pause.End();
@@ -77,7 +77,7 @@ void SaveListScreen::DrawList(const std::string& name, int nameX, int nameY) con
 
 void SaveListScreen::ReturnToGame()
 {
-    Application::Instance()->SetState(returnTo ? returnTo : MissionState::Instance());
+    context.application.SetState(returnTo ? returnTo : MissionState::Instance());
 }
 
 bool SaveListScreen::LoadSelected()
@@ -85,6 +85,6 @@ bool SaveListScreen::LoadSelected()
     const std::string path = panel.list.PathOf(panel.GetSelected());
     if (MissionState::Instance()->LoadSavedGame(path.c_str()))
         return true;
-    Application::Instance()->ShowMessage(4000, "Can't load %s", path.c_str());
+    context.application.ShowMessage(4000, "Can't load %s", path.c_str());
     return false;
 }

@@ -55,7 +55,7 @@ protected:
     virtual void Free();
 
     MenuParts parts;
-    SaveListPanel panel;
+    SaveListPanel panel{context.application};
     MenuOrigin origin;
 
 private:

@@ -1,6 +1,5 @@
 #include "menus/flow/VoiceOver.h"
 
-#include "app/framework/Application.h"
 #include "media/SoundStream.h"
 
 VoiceOver::VoiceOver() = default;
@@ -10,11 +9,11 @@ VoiceOver::~VoiceOver()
     Stop();
 }
 
-bool VoiceOver::Play(const std::string& path)
+bool VoiceOver::Play(SoundSystem* sound, const std::string& path)
 {
     Stop();
     auto opened = std::make_unique<SoundStream>();
-    if (opened->Create(Application::Instance()->GetSoundSystem(), path.c_str()) < 0)
+    if (opened->Create(sound, path.c_str()) < 0)
         return false;
     opened->Play();
     stream = std::move(opened);

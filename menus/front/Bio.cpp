@@ -25,7 +25,8 @@ int FontWidth(BitmapFont* font, const std::string& text)
 
 } // namespace
 
-Bio::Bio(const ScreenContext& context) : MenuScreen(context) {}
+// The running game shows under the backdrop.
+Bio::Bio(const ScreenContext& context) : MenuScreen(context, {.backdropFirst = false}) {}
 
 Bio::Text Bio::LoadText(const char* path)
 {
@@ -117,7 +118,7 @@ std::vector<Bio::PlacedWord> Bio::Wrap(const std::string& text, int width, const
 
 int Bio::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     LoadBackdrop("Menus/Bio/backdrop.tga");
     char path[64];
     std::snprintf(path, sizeof path, "Menus/Bio/%d.tga", number);
@@ -141,17 +142,16 @@ int Bio::Leave()
     return 0;
 }
 
-void Bio::Update()
+void Bio::ScreenUpdate()
 {
     MissionState* mission = MissionState::Instance();
     if (mission->IsNetworkGame() && mission->IsLevelLoaded())
         mission->Update();
-    UpdateChat();
 }
 
-void Bio::Draw()
+void Bio::ScreenDraw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
@@ -195,14 +195,11 @@ void Bio::Draw()
         }
         courier->red = courier->green = courier->blue = 1.0f;
     }
-    DrawChat();
 }
 
-void Bio::KeyDown(int code)
+bool Bio::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
     if (code == 8 || code == 13 || code == 27)
         context.flow.GoTo(ScreenId::CampaignScreen);
-    ChatBindings(code);
+    return false;
 }

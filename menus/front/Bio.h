@@ -27,9 +27,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
 
     // Reads a bio file through the pack-file system; throws q3DError "Can't open <path>" or
     // "<path> is too long!  Max 4096 characters".
@@ -48,6 +45,11 @@ public:
 
     int number = 0; // 1-based; 0: none chosen
     const Text& GetText() const { return text; }
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

@@ -165,7 +165,7 @@ bool HighScores::SaveScores(const char* path) const
 {
     std::FILE* file = platform::os::OpenFile(path, "wb");
     if (!file) {
-        if (Device* device = Application::Instance()->GetDevice())
+        if (Device* device = context.application.GetDevice())
             device->Log("Can't write %s", path);
         return false;
     }
@@ -204,7 +204,7 @@ bool HighScores::AddScore(const std::string& campaign, const std::string& name, 
 
 int HighScores::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     LoadBackdrop("GameData/Menus/HighScores/backdrop.tga");
     SetBackButton(AddButton(folder, "ok", X0() + 362, Y0() + 561));
     clearButton = AddButton(folder, "clear", X0() + 22, Y0() + 561);
@@ -229,23 +229,22 @@ int HighScores::Enter()
 
 int HighScores::Leave()
 {
-    Application::Instance()->ClearCenterMessage();
+    context.application.ClearCenterMessage();
     ReleaseAll();
     previousLabel = nextLabel = nullptr;
     clearButton = nullptr;
     return 0;
 }
 
-void HighScores::Update()
+void HighScores::ScreenUpdate()
 {
-    UpdateChat();
-    if (Application::Instance()->GetCenterMessageTime() == 0)
+    if (context.application.GetCenterMessageTime() == 0)
         clearPending = 0;
 }
 
-void HighScores::Draw()
+void HighScores::ScreenDraw()
 {
-    DrawTextScreen([this](Device* device, BitmapFont* font) {
+    DrawBlackText([this](Device* device, BitmapFont* font) {
         const int ox = X0(), oy = Y0();
         font->DrawText(device, ox + 210, oy + 86, 1.0f, "Mission:");
         if (shownCampaign >= int(campaigns.size()))
@@ -266,18 +265,16 @@ void HighScores::Draw()
     });
 }
 
-void HighScores::KeyDown(int code)
+bool HighScores::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
     if (code == 8 || code == 27)
         context.flow.GoTo(ScreenId::MainMenu);
-    ChatBindings(code);
+    return false;
 }
 
 void HighScores::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Widget* widget = application->FindWidgetAt(x, y, 0);
     const int count = int(campaigns.size());
     if (widget && widget == previousLabel && count > 0) {
@@ -304,7 +301,7 @@ EnterHighScoreState::EnterHighScoreState(const ScreenContext& context) : MenuScr
 
 int EnterHighScoreState::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     LoadBackdrop("GameData/Menus/EnterHighScore/backdrop.tga");
     SetBackButton(AddButton("GameData/Menus/EnterHighScore/", "Continue", X0() + 362, Y0() + 561));
     auto label = std::make_unique<TextLabel>(X0() + 220, Y0() + 220, application->GetFont(Application::CourierMedium), "Name:");
@@ -317,23 +314,18 @@ int EnterHighScoreState::Enter()
 
 int EnterHighScoreState::Leave()
 {
-    Application::Instance()->ClearCenterMessage();
+    context.application.ClearCenterMessage();
     ReleaseAll();
     nameLabel = nullptr;
     return 0;
 }
 
-void EnterHighScoreState::Update()
+void EnterHighScoreState::ScreenDraw()
 {
-    UpdateChat();
-}
-
-void EnterHighScoreState::Draw()
-{
-    blink -= Application::Instance()->GetFrameTime();
+    blink -= context.application.GetFrameTime();
     if (blink < -0.5f)
         blink = 0.5f;
-    DrawTextScreen([this](Device* device, BitmapFont* font) {
+    DrawBlackText([this](Device* device, BitmapFont* font) {
         if (!nameLabel)
             return;
         const int x = nameLabel->x, y = nameLabel->y;
@@ -348,23 +340,22 @@ void EnterHighScoreState::Draw()
     });
 }
 
-void EnterHighScoreState::KeyDown(int code)
+bool EnterHighScoreState::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
-    Application* application = Application::Instance();
+    // Every key is the name's: none runs a chat binding.
+    Application* application = &context.application;
     if (code == VK_BACK) {
         if (!typed.empty())
             typed.pop_back();
-        return;
+        return true;
     }
     if (code == VK_RETURN || code == VK_ESCAPE) {
         if (typed.empty()) {
             if (Sound2D* buzzer = CampaignState::Instance()->errorSound.get())
                 buzzer->Play();
             application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Please enter a name", 2000);
-            return;
+            return true;
         }
         context.flow.Get<HighScores>()->AddScore(campaign, typed, score);
         if (endingMovieNext) {
@@ -376,11 +367,12 @@ void EnterHighScoreState::KeyDown(int code)
         } else {
             application->SetState(nextState ? nextState : context.flow.Get<MainMenu>());
         }
-        return;
+        return true;
     }
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (typed.size() >= std::size_t(MaxNameLength) || (font && font->GetTextWidth(typed.c_str()) > MaxNameWidth))
-        return;
+        return true;
     if (const char character = TypedCharacter(code, application->GetKeyState(VK_SHIFT) != 0))
         typed += character;
+    return true;
 }

@@ -39,9 +39,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // The campaign folders of "Maps/" (those with a "campaign.txt"), sorted.
@@ -72,6 +69,11 @@ public:
     // Seconds since 1970 for new entries; tests set a fixed clock.
     std::function<std::int32_t()> clock;
 
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
+
 private:
 
     std::vector<std::string> campaigns;
@@ -94,9 +96,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
 
     const std::string& GetTypedName() const { return typed; }
 
@@ -106,6 +105,10 @@ public:
     bool endingMovieNext = false;
     // The screen after the name is entered when the ending movie does not follow.
     GameState* nextState = nullptr;
+
+protected:
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

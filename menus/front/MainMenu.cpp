@@ -92,7 +92,7 @@ float MainMenu::PhotoAlpha(float lifetime, float age)
 
 int MainMenu::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     // Back from a level that ran in its own mode (a dropped client comes this way too).
     SwitchToMenuDisplay(*application);
     Device* device = application->GetDevice();
@@ -142,7 +142,7 @@ int MainMenu::Leave()
         button = nullptr;
     for (auto& photo : photos)
         photo.reset();
-    Application::Instance()->ClearCenterMessage();
+    context.application.ClearCenterMessage();
     return 0;
 }
 
@@ -170,29 +170,27 @@ void MainMenu::StepPhotos(float frameTime)
     std::erase_if(shown, [](const ShownPhoto& entry) { return entry.age > entry.lifetime; });
 }
 
-void MainMenu::Update()
+void MainMenu::ScreenUpdate()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     // Started straight into a screen or a game from the command line, the program ends when it
     // comes back here.
     if (application->GetQuitOnLeave()) {
         application->Quit(nullptr);
         return;
     }
-    UpdateChat();
     // A slow first frame (the menu loading) does not use up the grace.
     const float frameTime = application->GetFrameTime();
     quitGrace = std::max(0.0f, quitGrace - std::min(frameTime, 0.25f));
     StepPhotos(frameTime);
 }
 
-void MainMenu::Draw()
+void MainMenu::ScreenDraw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
-    DrawBackdrop();
     if (BitmapFont* courier = application->GetFont(Application::Courier))
         courier->DrawTextScaledf(device, 0, device->GetTargetHeight() - 18, 1.0f, "V%.2f", Version);
     for (const ShownPhoto& entry : shown) {
@@ -202,12 +200,11 @@ void MainMenu::Draw()
         sprite->alpha = PhotoAlpha(entry.lifetime, entry.age);
         sprite->Draw(device);
     }
-    DrawChat();
 }
 
 void MainMenu::StartNewCampaign()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     mission->ResetForNewGame();
     if (mission->CommandLineMap()[0]) {
@@ -233,23 +230,21 @@ void MainMenu::StartNewCampaign()
     application->SetState(image);
 }
 
-void MainMenu::KeyDown(int code)
+bool MainMenu::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (code == 8 || code == 27) {
         if (quitGrace <= 0.0f)
             application->Quit(nullptr);
     } else if (code == 13) {
         StartNewCampaign();
     }
-    ChatBindings(code);
+    return false;
 }
 
 void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Widget* widget = application->FindWidgetAt(x, y, 0);
     if (!widget)
         return;

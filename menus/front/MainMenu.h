@@ -40,9 +40,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // The saved game the ContinueCampaign button loads ("Saves/<name>.sav", the newest by the time
@@ -61,6 +58,11 @@ public:
     // movie may still be pressing them to skip it.
     float GetQuitGrace() const { return quitGrace; }
     static constexpr float QuitGraceAfterMovie = 2.0f;
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

@@ -40,8 +40,7 @@ int Tutorials::Leave()
     return 0;
 }
 
-void Tutorials::Update()
+void Tutorials::ScreenUpdate()
 {
-    UpdateChat();
     firstVisible = 0;
 }

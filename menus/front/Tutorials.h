@@ -14,9 +14,11 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
 
     void BuildList();
+
+protected:
+    void ScreenUpdate() override;
 
 private:
 };

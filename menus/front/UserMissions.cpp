@@ -72,7 +72,7 @@ void UserMissions::BuildList(bool includeCampaigns, bool unlockAll)
 // the campaign being played keeps its plan.
 void UserMissions::AddCampaignMissions(const std::string& campaignFile)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     std::string text;
     CampaignFile file;
     try {
@@ -113,7 +113,7 @@ void UserMissions::MissionWeather(int time, int weather, bool plain, int* timeOf
 
 int UserMissions::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     LoadBackdrop("GameData/Menus/UserMissions/backdrop.tga");
     const int ox = X0(), oy = Y0();
@@ -145,9 +145,8 @@ int UserMissions::Leave()
     return 0;
 }
 
-void UserMissions::Update()
+void UserMissions::ScreenUpdate()
 {
-    UpdateChat();
     if (scrollBar)
         firstVisible = scrollBar->GetPosition();
     static const char* const times[] = {"SET TIME: DUSK", "SET TIME: DAY", "SET TIME: NIGHT"};
@@ -160,7 +159,7 @@ void UserMissions::Update()
 
 void UserMissions::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == timeLabel) {
         time = (time + 1) % 3;
         Update();
@@ -176,7 +175,7 @@ void UserMissions::StartSelected()
 {
     const Entry& entry = entries[selectedIndex];
     if (entry.campaign) {
-        Application* application = Application::Instance();
+        Application* application = &context.application;
         MissionState::Instance()->ResetForNewGame();
         try {
             ChooseCampaign(entry.path.c_str());

@@ -23,7 +23,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // Fills the list from "Maps/": mission folders, packed maps and, with includeCampaigns, the
@@ -40,6 +39,9 @@ public:
     int GetWeather() const { return weather; }
     TextLabel* GetTimeLabel() const { return timeLabel; }
     TextLabel* GetWeatherLabel() const { return weatherLabel; }
+
+protected:
+    void ScreenUpdate() override;
 
 private:
 

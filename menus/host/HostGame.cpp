@@ -94,9 +94,9 @@ std::string Labelled(const char* name, const std::string& value)
     return std::string(name) + ": " + value;
 }
 
-void Log(const char* format, const std::string& text)
+void Log(Device* device, const char* format, const std::string& text)
 {
-    if (Device* device = Application::Instance()->GetDevice())
+    if (device)
         device->Log(format, text.c_str());
 }
 
@@ -171,7 +171,7 @@ void HostGame::SetDefaults()
 
 TextLabel* HostGame::AddLabel(int x, int y, const char* text, const char* helpText)
 {
-    auto label = std::make_unique<TextLabel>(X0() + x, Y0() + y, Application::Instance()->GetFont(Application::CourierMedium), text);
+    auto label = std::make_unique<TextLabel>(X0() + x, Y0() + y, context.application.GetFont(Application::CourierMedium), text);
     label->scale = LabelScale;
     Show(label.get(), text);
     label->normalColour = Black;
@@ -184,7 +184,7 @@ TextLabel* HostGame::AddLabel(int x, int y, const char* text, const char* helpTe
 
 void HostGame::CreateWidgets()
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     const int ox = X0(), oy = Y0();
     nameLabel = AddLabel(106, 45, "Server Name:", "Change the name of this server.");
     messageLabel = AddLabel(83, 66, "Server Message:", "Change the message players see on entering this\nserver.");
@@ -202,7 +202,7 @@ void HostGame::CreateWidgets()
                             "internet for this\noption.");
     duplicateNamesLabel = AddLabel(443, 465, "Allow Duplicate Names: No",
                                    "If this is on then multiple people can join\nthe server with the same name.");
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     const int rowHeight = std::max(1, int(float(font ? font->GetLineHeight() : 17) * LabelScale));
     for (int row = 0; row < PlaylistRows; ++row) {
         playlistRows[row] = AddLabel(70, 125 + row * rowHeight, "", nullptr);
@@ -284,9 +284,9 @@ void HostGame::ReadConfig()
     std::vector<std::string> notes;
     const bool read = LoadHostConfig(ConfigFile, config, notes);
     for (const std::string& note : notes)
-        Log("host.cfg: %s", note);
+        Log(context.application.GetDevice(), "host.cfg: %s", note);
     if (!read && !notes.empty())
-        Log("%s", "host.cfg is not used; the host settings start from their defaults.");
+        Log(context.application.GetDevice(), "%s", "host.cfg is not used; the host settings start from their defaults.");
 }
 
 int HostGame::Leave()
@@ -309,7 +309,7 @@ int HostGame::Leave()
     HostConfig written = config;
     written.listed = listed;
     if (!SaveHostConfig(ConfigFile, written))
-        Log("%s", "host.cfg cannot be written; the host settings are not kept.");
+        Log(context.application.GetDevice(), "%s", "host.cfg cannot be written; the host settings are not kept.");
     return 0;
 }
 
@@ -338,7 +338,7 @@ void HostGame::PublishSettings()
         return;
     MissionState* mission = MissionState::Instance();
     int allowed = server->GetAllowedPlayers();
-    if (Application::Instance()->GetState() == this) {
+    if (context.application.GetState() == this) {
         const int commandLine = mission->CommandLinePlayerLimit() == 0xFFFF ? 0 : mission->CommandLinePlayerLimit();
         allowed = hostsettings::FillRecord(config, commandLine, settings);
         server->SetAllowedPlayers(std::uint16_t(allowed));
@@ -389,16 +389,16 @@ void HostGame::SetListedOnMasterServer(bool listing)
         if (!master->IsConnected())
             masterlisting::ConnectMaster(*master, notes);
         for (const std::string& note : notes)
-            Log("Master server: %s", note);
+            Log(context.application.GetDevice(), "Master server: %s", note);
         RegisterRules();
         master->ListServer();
     }
     listingRequested = true;
 }
 
-void HostGame::Update()
+void HostGame::ScreenUpdate()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     listingTimer += application->GetFrameTime();
     if (listingRequested && master) {
         if (master->IsConnected()) {
@@ -410,7 +410,6 @@ void HostGame::Update()
     }
     if (listingLabel)
         Show(listingLabel, Labelled("List on Master Server", YesNo(listed)).c_str());
-    UpdateChat();
     blink += application->GetFrameTime();
     if (blink >= 1.0f)
         blink -= 1.0f;
@@ -448,18 +447,17 @@ const char* HostGame::HelpAt(int x, int y) const
 {
     if (dialog.IsOpen())
         return nullptr;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     const auto found = help.find(widget);
     return found == help.end() ? nullptr : found->second;
 }
 
-void HostGame::Draw()
+void HostGame::ScreenDraw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
-    DrawBackdrop();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     const int ox = X0(), oy = Y0();
     if (font) {
@@ -487,8 +485,7 @@ void HostGame::Draw()
         }
     }
     const auto [playersX, playersY] = PlayersLinePlace();
-    DrawConnectedPlayers(true, false, playersX, playersY);
-    DrawChat();
+    DrawConnectedPlayers(context.application, true, false, playersX, playersY);
 }
 
 std::vector<HostGame::OwnText> HostGame::OwnTexts(bool cursorOn) const
@@ -501,7 +498,7 @@ std::vector<HostGame::OwnText> HostGame::OwnTexts(bool cursorOn) const
     texts.push_back({"server message", ox + 200, oy + 66, LabelScale, message + (editingMessage && cursorOn ? "_" : "")});
     // Each address takes two lines, and the panel ends below the first's: the second stands
     // beside it.
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     int addressX = ox + AddressX;
     for (int k = 0; k < 2 && addresses[k][0]; ++k) {
         char text[64];
@@ -516,7 +513,7 @@ std::vector<HostGame::OwnText> HostGame::OwnTexts(bool cursorOn) const
 std::vector<HostGame::TextBox> HostGame::TextBoxes() const
 {
     std::vector<TextBox> boxes;
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     if (!font)
         return boxes;
     auto measure = [&](const std::string& what, int x, int y, float scale, const std::string& text) {
@@ -535,7 +532,7 @@ std::vector<HostGame::TextBox> HostGame::TextBoxes() const
         boxes.pop_back();
     }
     boxes.push_back(helpBox);
-    const ConnectedPlayersBox players = MeasureConnectedPlayers();
+    const ConnectedPlayersBox players = MeasureConnectedPlayers(context.application);
     const auto [playersX, playersY] = PlayersLinePlace();
     boxes.push_back({"connected players", playersX, playersY, players.width, players.height});
     return boxes;
@@ -567,7 +564,7 @@ void HostGame::OpenMapDialog()
         std::vector<std::string> log;
         maps = mapscan::DeathmatchMaps(log);
         for (const std::string& line : log)
-            Log("Deathmatch maps: %s", line);
+            Log(context.application.GetDevice(), "Deathmatch maps: %s", line);
     }
     dialog.Open(std::move(maps));
     if (dialogBar) {
@@ -614,7 +611,7 @@ void HostGame::AddChosenMap()
         if (playlist.size() < HostConfig::MaxPlaylist)
             playlist.push_back(*chosen);
         else
-            Application::Instance()->ShowMessage(4000, "The map cycle list is full.");
+            context.application.ShowMessage(4000, "The map cycle list is full.");
     }
     CloseMapDialog();
     UpdateLabels();
@@ -703,7 +700,7 @@ void HostGame::MouseUp(int button, int x, int y, float)
 {
     if (button != 0 && button != 1)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (!widget)
         return;
     const bool up = button == 0;
@@ -779,46 +776,44 @@ void HostGame::TypeKey(int code)
         PublishSettings();
         return;
     }
-    const char character = HostCharacter(code, Application::Instance()->GetKeyState(VK_SHIFT) != 0);
+    const char character = HostCharacter(code, context.application.GetKeyState(VK_SHIFT) != 0);
     if (!character || text.size() >= limit)
         return;
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     const std::string longer = text + character;
     if (font && font->GetTextWidth(longer.c_str()) > MaxTextWidth)
         return;
     text = longer;
 }
 
-void HostGame::KeyDown(int code)
+bool HostGame::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
     if (dialog.IsOpen()) {
         if (code == VK_RETURN)
             AddChosenMap();
         else if (code == VK_BACK || code == VK_ESCAPE)
             CloseMapDialog();
-        return;
+        return true;
     }
     if (editingName || editingMessage) {
         TypeKey(code);
-        return;
+        return true;
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
         LeaveScreen();
-        return;
+        return true;
     }
     if (code == VK_RETURN) {
         StartGame();
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }
 
 void HostGame::LeaveScreen()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     mission->EndSession();
     if (mission->StartedAsServer()) {
@@ -832,7 +827,7 @@ void HostGame::LeaveScreen()
 void HostGame::StartGame()
 {
     using namespace platform::os;
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     const std::vector<PlaylistEntry>& playlist = Playlist();
     if (playlist.empty() || playlist[0].title == NoMapsYet) {
         PlayBuzzer();
@@ -848,7 +843,7 @@ void HostGame::StartGame()
     auto fail = [&](const char* text) {
         context.flow.GoTo(ScreenId::MainMenu);
         application->ShowMessage(6000, "%s", text);
-        Log("%s", text);
+        Log(context.application.GetDevice(), "%s", text);
     };
     if (!NetworkServer::IsActive()) {
         fail("Unable to start the server.");
@@ -859,7 +854,7 @@ void HostGame::StartGame()
         fail("Unable to start the client.");
         return;
     }
-    Log("Hosting %s.", playlist[0].path);
+    Log(context.application.GetDevice(), "Hosting %s.", playlist[0].path);
     if (config.dedicated) {
         // A dedicated server plays no player of its own: the client that the command line's
         // server connected leaves it.

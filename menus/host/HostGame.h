@@ -38,9 +38,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // The start-up's values: the server name and message given on the command line replace the
@@ -108,6 +105,11 @@ public:
         int x, y, width, height;
     };
     std::vector<TextBox> TextBoxes() const;
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

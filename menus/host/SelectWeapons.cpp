@@ -38,7 +38,7 @@ void SelectWeapons::FillFromItemDefinitions(AllowedItems& items)
 
 int SelectWeapons::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     LoadBackdrop("GameData/Menus/SelectWeapons/backdrop.tga");
     const int ox = X0(), oy = Y0();
     continueButton = AddButton(folder, "Continue", ox + 362, oy + 561);
@@ -69,9 +69,8 @@ int SelectWeapons::Leave()
     return 0;
 }
 
-void SelectWeapons::Update()
+void SelectWeapons::ScreenUpdate()
 {
-    UpdateChat();
     const auto& items = Items().Items();
     const int first = scrollBar ? scrollBar->GetPosition() : 0;
     for (int k = 0; k < VisibleRows; ++k) {
@@ -86,30 +85,22 @@ void SelectWeapons::Update()
     }
 }
 
-void SelectWeapons::Draw()
-{
-    DrawBackdrop();
-    DrawChat();
-}
-
-void SelectWeapons::KeyDown(int code)
+bool SelectWeapons::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
     // The choices stay in the table either way; the host screen publishes them when it comes back.
     if (code == VK_RETURN || code == VK_BACK || code == VK_ESCAPE) {
-        Application* application = Application::Instance();
+        Application* application = &context.application;
         GameState* previous = application->GetPreviousState();
         application->SetState(previous && previous != this ? previous : context.flow.Get<HostGame>());
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }
 
 void SelectWeapons::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     const int first = scrollBar ? scrollBar->GetPosition() : 0;
     for (int k = 0; k < VisibleRows; ++k)
         if (widget && widget == rows[k] && button == 0) {

@@ -19,9 +19,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // The items of the campaign's list whose kind is carried (not -1 or 3), all allowed.
@@ -29,6 +26,10 @@ public:
 
     TextLabel* GetRow(int row) const { return row >= 0 && row < VisibleRows ? rows[row] : nullptr; }
     Widget* GetContinueButton() const { return continueButton; }
+
+protected:
+    void ScreenUpdate() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

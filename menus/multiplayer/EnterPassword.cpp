@@ -26,7 +26,7 @@ int EnterPassword::Enter()
     LoadBackdrop("GameData/Menus/EnterPassword/backdrop.tga");
     continueButton = AddButton("GameData/Menus/EnterPassword/", "Continue", X0() + 362, Y0() + 561);
     auto made = std::make_unique<TextLabel>(X0() + 284, Y0() + 188,
-                                            Application::Instance()->GetFont(Application::CourierMedium), "Password:");
+                                            context.application.GetFont(Application::CourierMedium), "Password:");
     made->normalColour = made->hoverColour = Black;
     label = AddWidget(std::move(made));
     password.clear();
@@ -36,24 +36,19 @@ int EnterPassword::Enter()
 
 int EnterPassword::Leave()
 {
-    Application::Instance()->ClearCenterMessage();
+    context.application.ClearCenterMessage();
     ReleaseAll();
     continueButton = nullptr;
     label = nullptr;
     return 0;
 }
 
-void EnterPassword::Update()
+void EnterPassword::ScreenDraw()
 {
-    UpdateChat();
-}
-
-void EnterPassword::Draw()
-{
-    const Canvas canvas = BeginDraw();
+    const Canvas canvas = GetCanvas();
     if (!canvas)
         return;
-    cursor -= Application::Instance()->GetFrameTime();
+    cursor -= context.application.GetFrameTime();
     if (cursor < -0.5f)
         cursor = 0.5f;
     if (canvas.font && label) {
@@ -62,12 +57,11 @@ void EnterPassword::Draw()
         canvas.font->DrawText(canvas.device, label->x + label->width + PasswordGap, label->y, 1.0f, shown.c_str());
         canvas.font->red = canvas.font->green = canvas.font->blue = 1.0f;
     }
-    DrawChat();
 }
 
 void EnterPassword::Proceed()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     if (mission->CancelWait())
         return;
@@ -84,34 +78,33 @@ void EnterPassword::Proceed()
         context.flow.GoTo(ScreenId::WaitingForHost);
 }
 
-void EnterPassword::KeyDown(int code)
+bool EnterPassword::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
+    // Every key is the password's: none runs a chat binding.
     if (code == VK_BACK) {
         if (!password.empty())
             password.pop_back();
-        return;
+        return true;
     }
     if (code == VK_RETURN || code == VK_ESCAPE) {
         Proceed();
-        return;
+        return true;
     }
     if (password.size() >= MaxLength)
-        return;
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+        return true;
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     if (font && font->GetTextWidth(password.c_str()) > MaxWidth)
-        return;
-    const char character = TypedCharacter(code, Application::Instance()->GetKeyState(VK_SHIFT) != 0);
-    if (!character || character == ' ')
-        return;
-    password += character;
+        return true;
+    const char character = TypedCharacter(code, context.application.GetKeyState(VK_SHIFT) != 0);
+    if (character && character != ' ')
+        password += character;
+    return true;
 }
 
 void EnterPassword::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == continueButton)
         KeyDown(platform::os::VK_ESCAPE);
     else

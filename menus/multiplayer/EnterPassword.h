@@ -21,13 +21,14 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     const std::string& GetPassword() const { return password; }
     ImageButton* GetContinueButton() const { return continueButton; }
+
+protected:
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

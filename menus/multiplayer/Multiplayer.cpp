@@ -32,7 +32,7 @@ Multiplayer::Multiplayer(const ScreenContext& context) : MenuScreen(context) {}
 
 int Multiplayer::Enter()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     mission->RequestClient(false);
     mission->RequestServer(false);
@@ -55,7 +55,7 @@ int Multiplayer::Enter()
     buttons[CancelButton] = AddButton(folder, "Cancel", ox + 221, oy + 561);
     buttons[JoinGameButton] = AddButton(folder, "JoinGame", ox + 365, oy + 561);
     buttons[HostGameButton] = AddButton(folder, "HostGame", ox + 501, oy + 561);
-    name = Options::Instance()->GetPlayerName();
+    name = context.options.GetPlayerName();
     if (name.size() > MaxNameLength)
         name.resize(MaxNameLength);
     editing = false;
@@ -76,22 +76,17 @@ int Multiplayer::Leave()
 void Multiplayer::UpdateProfanityLabel()
 {
     if (profanityLabel)
-        profanityLabel->SetText(Options::Instance()->GetOption(Options::ProfanityFilterOn) ? "Profanity Filter: On"
+        profanityLabel->SetText(context.options.GetOption(Options::ProfanityFilterOn) ? "Profanity Filter: On"
                                                                                            : "Profanity Filter: Off");
 }
 
-void Multiplayer::Update()
+void Multiplayer::ScreenDraw()
 {
-    UpdateChat();
-}
-
-void Multiplayer::Draw()
-{
-    const Canvas canvas = BeginDraw();
+    const Canvas canvas = GetCanvas();
     if (!canvas)
         return;
     if (editing) {
-        cursor -= Application::Instance()->GetFrameTime();
+        cursor -= context.application.GetFrameTime();
         if (cursor < -0.5f)
             cursor = 0.5f;
     }
@@ -102,7 +97,6 @@ void Multiplayer::Draw()
         canvas.font->DrawText(canvas.device, x, nameLabel->y, LabelScale, shown.c_str());
         canvas.font->red = canvas.font->green = canvas.font->blue = 1.0f;
     }
-    DrawChat();
 }
 
 void Multiplayer::StoreName()
@@ -111,7 +105,7 @@ void Multiplayer::StoreName()
     std::snprintf(text, sizeof text, "%s", name.c_str());
     TrimSpaces(text);
     name = text;
-    Options* options = Options::Instance();
+    Options* options = &context.options;
     options->SetPlayerName(text, true);
     options->SaveConfig();
 }
@@ -131,10 +125,10 @@ void Multiplayer::TypeKey(int code)
     }
     if (name.size() >= MaxNameLength)
         return;
-    BitmapFont* font = Application::Instance()->GetFont(Application::CourierMedium);
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
     if (font && float(font->GetTextWidth(name.c_str())) * LabelScale > MaxNameWidth)
         return;
-    const char character = TypedCharacter(code, Application::Instance()->GetKeyState(VK_SHIFT) != 0);
+    const char character = TypedCharacter(code, context.application.GetKeyState(VK_SHIFT) != 0);
     // The percent sign would be read as a format by whoever prints the name.
     if (!character || character == '%')
         return;
@@ -143,20 +137,18 @@ void Multiplayer::TypeKey(int code)
     name += character;
 }
 
-void Multiplayer::KeyDown(int code)
+bool Multiplayer::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
     if (editing) {
         TypeKey(code);
-        return;
+        return true;
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
         context.flow.GoTo(ScreenId::MainMenu);
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }
 
 void Multiplayer::JoinGame()
@@ -167,7 +159,7 @@ void Multiplayer::JoinGame()
 
 void Multiplayer::HostGame()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     mission->RequestServer(true);
     mission->StartServer();
@@ -182,13 +174,13 @@ void Multiplayer::HostGame()
 
 void Multiplayer::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (!widget)
         return;
     if (widget == buttons[CancelButton]) {
         KeyDown(platform::os::VK_ESCAPE);
     } else if (widget == buttons[JoinGameButton] || widget == buttons[HostGameButton]) {
-        if (Options::Instance()->GetOption(Options::ProfanityFilterOn))
+        if (context.options.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();
         else
             ProfanityFilter::Disable();
@@ -203,7 +195,7 @@ void Multiplayer::MouseUp(int button, int x, int y, float secondsSincePress)
         cursor = 0.5f;
         StoreName();
     } else if (widget == profanityLabel) {
-        Options* options = Options::Instance();
+        Options* options = &context.options;
         options->SetOption(Options::ProfanityFilterOn, options->GetOption(Options::ProfanityFilterOn) ? 0 : 1);
         UpdateProfanityLabel();
     } else {

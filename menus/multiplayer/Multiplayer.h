@@ -22,9 +22,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     enum Button { CancelButton, JoinGameButton, HostGameButton, ButtonCount };
@@ -33,6 +30,10 @@ public:
     TextLabel* GetProfanityLabel() const { return profanityLabel; }
     const std::string& GetName() const { return name; }
     bool IsEditingName() const { return editing; }
+
+protected:
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

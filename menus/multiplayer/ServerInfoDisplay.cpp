@@ -41,15 +41,14 @@ std::string Number(const char* text, int value) { return text + std::to_string(v
 
 } // namespace
 
-ServerInfoDisplay::ServerInfoDisplay()
+ServerInfoDisplay::ServerInfoDisplay(Application& application) : application(application)
 {
-    Application* application = Application::Instance();
-    BitmapFont* font = application->GetFont(Application::ArialSmall);
+    BitmapFont* font = application.GetFont(Application::ArialSmall);
     for (int i = 0; i < 5; ++i) {
         labels[i] = std::make_unique<TextLabel>(LabelX[i], 0, font, "");
         labels[i]->scale = LabelScale;
         labels[i]->normalColour = labels[i]->hoverColour = 0xFF000000u;
-        application->AddWidget(labels[i].get());
+        application.AddWidget(labels[i].get());
     }
     registered = true;
 }
@@ -64,7 +63,7 @@ void ServerInfoDisplay::Release()
     if (!registered)
         return;
     for (auto& label : labels)
-        Application::Instance()->RemoveWidget(label.get());
+        application.RemoveWidget(label.get());
     registered = false;
 }
 

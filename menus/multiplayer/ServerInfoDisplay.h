@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+class Application;
 class TextLabel;
 
 // One server shown as a row of five labels (name, map, game type, players, ping) and a rules
@@ -16,7 +17,7 @@ public:
     // The map playlist text of a server that did not say.
     static constexpr const char* UnknownMapList = "\nUnknown Map List";
 
-    ServerInfoDisplay();
+    explicit ServerInfoDisplay(Application& application);
     ~ServerInfoDisplay();
     ServerInfoDisplay(const ServerInfoDisplay&) = delete;
     ServerInfoDisplay& operator=(const ServerInfoDisplay&) = delete;
@@ -55,6 +56,7 @@ public:
     static const char* GameTypeName(int gameType, bool shortName);
 
 private:
+    Application& application;
     std::unique_ptr<TextLabel> labels[5];
     bool pendingHighlight[5] = {};
     bool registered = false;

@@ -53,7 +53,7 @@ void ServerList::Note(const std::string& text)
 
 void ServerList::CreateWidgets()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     const int ox = X0(), oy = Y0();
     const struct {
@@ -95,7 +95,7 @@ void ServerList::CreateWidgets()
     BitmapFont* small = application->GetFont(Application::ArialSmall);
     const int lineHeight = small ? small->GetLineHeight() : 12;
     for (int row = 0; row < Rows; ++row) {
-        rows[row] = std::make_unique<ServerInfoDisplay>();
+        rows[row] = std::make_unique<ServerInfoDisplay>(context.application);
         rows[row]->SetRow(oy + RowTop + row * lineHeight, ox);
         rows[row]->ClearHighlight();
     }
@@ -145,7 +145,7 @@ int ServerList::Leave()
     listBar = infoBar = nullptr;
     highlight = infoBackdrop = nullptr;
     infoShown = false;
-    Application::Instance()->ClearCenterMessage();
+    context.application.ClearCenterMessage();
     return 0;
 }
 
@@ -213,9 +213,8 @@ void ServerList::FillRows()
         selected = -1;
 }
 
-void ServerList::Update()
+void ServerList::ScreenUpdate()
 {
-    UpdateChat();
     FillRows();
     if (infoShown)
         HideRowsUnderInfo();
@@ -247,10 +246,10 @@ bool ServerList::InAddressField(int x, int y) const
     return !infoShown && x > X0() + 283 && x < X0() + 453 && y > Y0() + 62 && y < Y0() + 79;
 }
 
-void ServerList::Draw()
+void ServerList::ScreenDraw()
 {
-    Application* application = Application::Instance();
-    const Canvas canvas = BeginDraw();
+    Application* application = &context.application;
+    const Canvas canvas = GetCanvas();
     if (!canvas)
         return;
     if (highlight && selected >= 0 && rows[selected])
@@ -281,7 +280,6 @@ void ServerList::Draw()
         infoBackdrop->CopyTo(X0() + InfoX, Y0() + InfoY, canvas.device->GetBackBuffer());
     if (canvas.font)
         canvas.font->red = canvas.font->green = canvas.font->blue = 1.0f;
-    DrawChat();
 }
 
 bool ServerList::UnderInfo(const Widget& widget) const
@@ -394,7 +392,7 @@ void ServerList::SelectRow(int row)
 
 void ServerList::ContinueJoin()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     if (!mission->ServerAddress()[0])
         return;
@@ -410,7 +408,7 @@ void ServerList::ContinueJoin()
 
 void ServerList::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Widget* widget = application->FindWidgetAt(x, y, 0);
     if (widget && widget == buttons[Cancel]) {
         KeyDown(platform::os::VK_ESCAPE);
@@ -468,7 +466,7 @@ void ServerList::TypeAddress(int code)
     using namespace platform::os;
     MissionState* mission = MissionState::Instance();
     std::string address = CopyOfAddress(mission->ServerAddress());
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     const bool shift = application->GetKeyState(VK_SHIFT) != 0;
     const bool control = application->GetKeyState(VK_CONTROL) != 0;
     if (code == VK_BACK) {
@@ -492,24 +490,22 @@ void ServerList::TypeAddress(int code)
     mission->SetServerAddress(address.c_str());
 }
 
-void ServerList::KeyDown(int code)
+bool ServerList::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
     if (editingAddress) {
         TypeAddress(code);
-        return;
+        return true;
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
         // A pending connection wait takes the key first.
         if (RunningMission::Current().CancelWait())
-            return;
+            return true;
         if (infoShown)
             ShowInfo(false);
         else
             context.flow.GoTo(ScreenId::Multiplayer);
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }

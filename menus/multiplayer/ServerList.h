@@ -34,9 +34,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // The master-server client the program made; null while there is none.
@@ -61,6 +58,11 @@ public:
     int AddressFieldY() const { return Y0() + 70; }
     // The rows' hosts as the last frame read them.
     const ListedHost& GetShownHost(int row) const { return shown[row]; }
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

@@ -50,9 +50,9 @@ void WaitingForHost::ReadSettings(ServerSettings& settings)
 int WaitingForHost::Enter()
 {
     LoadBackdrop("GameData/Menus/waiting.tga");
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (!display) {
-        display = std::make_unique<ServerInfoDisplay>();
+        display = std::make_unique<ServerInfoDisplay>(context.application);
         display->SetRow(Y0() + DisplayRow, X0());
     }
     rulesImage = LoadBitmap("GameData/Menus/ServerList/serverinfo.tga");
@@ -163,9 +163,9 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     rulesLabel->SetText(shown.c_str());
 }
 
-void WaitingForHost::Update()
+void WaitingForHost::ScreenUpdate()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     if (!NetworkClient::IsConnected()) {
         context.flow.GoTo(ScreenId::MainMenu);
@@ -173,7 +173,6 @@ void WaitingForHost::Update()
         LogToEngine("Connection lost while waiting for host to choose game settings");
         return;
     }
-    UpdateChat();
     ServerSettings settings;
     ReadSettings(settings);
     const char* missionFile = mission->MissionFile();
@@ -211,28 +210,24 @@ void WaitingForHost::Update()
     FillFromSettings(settings);
 }
 
-void WaitingForHost::Draw()
+void WaitingForHost::ScreenDraw()
 {
-    DrawBackdrop();
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     if (rulesShown && rulesImage && device)
         rulesImage->CopyTo(X0() + RulesX, Y0() + RulesY, device->GetBackBuffer());
-    DrawChat();
 }
 
-void WaitingForHost::KeyDown(int code)
+bool WaitingForHost::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
     if (code == 8 || code == 27) {
         // Leaving the wait leaves the server too.
         MissionState* mission = MissionState::Instance();
         mission->CancelWait();
         mission->EndSession();
         context.flow.GoTo(ScreenId::MainMenu);
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }
 
 void WaitingForHost::MouseDown(int, int, int, bool)

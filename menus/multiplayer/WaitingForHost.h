@@ -24,9 +24,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
 
     // What the screen shows, for the tests and the log.
@@ -38,6 +35,11 @@ public:
     // Goes into the host's map as soon as the host names it, past the briefing and the player's
     // fit-out (the command line's "-skipmenu").
     bool enterAtOnce = false;
+
+protected:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
 private:
 

@@ -122,7 +122,7 @@ int PathEditor::Enter()
             mission->SetMissionFile(map.c_str());
         } catch (const q3DError& error) {
             LogToEngine("%s", error.GetText());
-            Application::Instance()->ShowMessageText(8000, error.GetText());
+            context.application.ShowMessageText(8000, error.GetText());
         }
     }
     mission->ResetPlayers();
@@ -137,7 +137,7 @@ int PathEditor::Enter()
     singleStep = true;
     leaderSelect = false;
     noGroundHit = false;
-    if (Device* device = Application::Instance()->GetDevice()) {
+    if (Device* device = context.application.GetDevice()) {
         try {
             auto model = std::make_unique<MeshNode>();
             model->Load(device, markerPath, nullptr, 0);
@@ -203,7 +203,7 @@ void PathEditor::Update()
     // No trigger fires while paths are edited.
     TriggerProp::Lock() = true;
     MissionState& mission = *MissionState::Instance();
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Character* local = mission.ControlledCharacter();
     if (mission.IsLevelLoaded()) {
         for (Character* character : mission.LevelCharacters()) {
@@ -265,7 +265,7 @@ void PathEditor::Draw()
 
 void PathEditor::DrawPaths(MissionState& mission)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     if (!device)
         return;
     const Vector3 lowered(0.0f, lineLowering, 0.0f);
@@ -308,7 +308,7 @@ void PathEditor::DrawPaths(MissionState& mission)
 
 void PathEditor::DrawTexts()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     BitmapFont* font = application->GetFont(Application::ArialSmall);
     if (!device || !font)
@@ -354,7 +354,7 @@ void PathEditor::KeyDown(int code)
     if (ChatLineTakesKey(code))
         return;
     MissionState& mission = *MissionState::Instance();
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     switch (code) {
     case platform::os::VK_BACK: RemoveLastWaypoint(mission); break;
     case platform::os::VK_TAB: Teleport(mission); break;
@@ -438,10 +438,10 @@ void PathEditor::MouseUp(int button, int, int, float)
                 return;
             switch (ChooseLeader(*follower, *clicked)) {
             case LeaderChoice::LeaderCannotLeave:
-                Application::Instance()->ShowMessageText(messageMs, "Can't remove leader from group");
+                context.application.ShowMessageText(messageMs, "Can't remove leader from group");
                 break;
             case LeaderChoice::LeaderInAGroup:
-                Application::Instance()->ShowMessageText(messageMs, "That guy can't be leader, he is in a group");
+                context.application.ShowMessageText(messageMs, "That guy can't be leader, he is in a group");
                 break;
             default: break;
             }
@@ -459,7 +459,7 @@ void PathEditor::MouseUp(int button, int, int, float)
 
 void PathEditor::SavePaths(MissionState& mission)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     try {
         mission.SavePatrolPaths();
     } catch (const q3DError& error) {
@@ -474,7 +474,7 @@ void PathEditor::SavePaths(MissionState& mission)
 void PathEditor::AddWaypointAtCentre(MissionState& mission)
 {
     auto* ai = dynamic_cast<AI*>(selected);
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     World* world = mission.LevelWorld();
     if (!ai || !device || !world)
         return;
@@ -546,7 +546,7 @@ void PathEditor::TogglePlaying(MissionState& mission)
 
 void PathEditor::BeginLeaderSelect()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (leaderSelect) {
         leaderSelect = false;
         return;

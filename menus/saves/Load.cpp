@@ -25,7 +25,7 @@ int Load::Enter()
     Open(547);
     // The refusal of a save of another format; a data set without it refuses silently.
     buzzer = std::make_unique<Sound2D>();
-    if (buzzer->Create(Application::Instance()->GetSoundSystem(), buzzerPath) < 0)
+    if (buzzer->Create(context.application.GetSoundSystem(), buzzerPath) < 0)
         buzzer.reset();
     loadButton = AddButton(512, 547, "Load");
     deleteButton = AddButton(361, 547, "Delete");
@@ -48,7 +48,7 @@ void Load::LoadAndSay()
 {
     const std::string name = panel.GetSelected();
     if (LoadSelected())
-        Application::Instance()->ShowMessage(2000, "%s Loaded", name.c_str());
+        context.application.ShowMessage(2000, "%s Loaded", name.c_str());
 }
 
 void Load::KeyDown(int code)
@@ -92,7 +92,7 @@ void Load::MouseUp(int button, int x, int y, float)
         ReturnToGame();
         return;
     }
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == loadButton)
         KeyDown(platform::os::VK_RETURN);
     else if (widget && widget == GetCancelButton())

@@ -56,7 +56,7 @@ void LoadGame::MouseUp(int button, int x, int y, float)
 {
     if (button != 0)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == loadButton)
         KeyDown(platform::os::VK_RETURN);
     else if (widget && widget == GetCancelButton())

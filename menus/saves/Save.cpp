@@ -46,7 +46,7 @@ bool Save::SaveNamed()
 {
     if (name.empty())
         return false;
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     const std::string path = panel.list.PathOf(name);
     if (!MissionState::Instance()->Save(path.c_str())) {
         application->ShowMessage(4000, "Can't save %s", path.c_str());
@@ -58,7 +58,7 @@ bool Save::SaveNamed()
 
 void Save::Draw()
 {
-    blinkTimer -= Application::Instance()->GetFrameTime();
+    blinkTimer -= context.application.GetFrameTime();
     if (blinkTimer < -0.5f)
         blinkTimer = 0.5f;
     DrawList(blinkTimer > 0.0f ? name + "_" : name, 208, 85);
@@ -77,7 +77,7 @@ void Save::KeyDown(int code)
     } else if (code == VK_ESCAPE) {
         ReturnToGame();
     } else if (int(name.size()) < MaxNameLength) {
-        if (const char typed = TypedCharacter(code, Application::Instance()->GetKeyState(VK_SHIFT) != 0))
+        if (const char typed = TypedCharacter(code, context.application.GetKeyState(VK_SHIFT) != 0))
             name += typed;
     }
 }
@@ -103,7 +103,7 @@ void Save::MouseUp(int button, int x, int y, float)
         ReturnToGame();
         return;
     }
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == saveButton)
         KeyDown(platform::os::VK_RETURN);
     else if (widget && widget == GetCancelButton())

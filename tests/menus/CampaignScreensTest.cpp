@@ -118,7 +118,7 @@ TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColourAndItsRowsStayInTh
 {
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     ASSERT_NE(font, nullptr);
-    MedalIcons icons;
+    MedalIcons icons(*application);
     for (int times : {1, 3}) {
         SCOPED_TRACE(times);
         font->red = 0.0f;

@@ -9,7 +9,9 @@
 #include "mission/input/ChatLine.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,12 @@ namespace {
 
 constexpr std::uint32_t Olive = 0x405020;
 
-// A screen using the shared pattern: a backdrop, an accept and a back button.
+// A screen using the shared pattern: a backdrop, an accept and a back button. It records the keys
+// it is handed, uses up those named in usedUp, and runs onDraw as its own drawing.
 class TryScreen : public MenuScreen {
 public:
-    explicit TryScreen(std::string backdropPath)
-        : MenuScreen(ProgramScreens().Context()), backdropPath(std::move(backdropPath))
+    explicit TryScreen(std::string backdropPath, Frame frame = Frame{})
+        : MenuScreen(ProgramScreens().Context(), frame), backdropPath(std::move(backdropPath))
     {
     }
 
@@ -39,24 +42,25 @@ public:
         ReleaseAll();
         return 0;
     }
-    void Update() override { UpdateChat(); }
-    void Draw() override
+    void ScreenUpdate() override { ++updates; }
+    void ScreenDraw() override
     {
-        DrawBackdrop();
-        DrawChat();
+        if (onDraw)
+            onDraw();
     }
-    void KeyDown(int code) override
+    bool ScreenKeyDown(int code) override
     {
-        if (OfferChatKey(code))
-            return;
         keys.push_back(code);
-        ChatBindings(code);
+        return std::find(usedUp.begin(), usedUp.end(), code) != usedUp.end();
     }
 
     std::string backdropPath;
     ImageButton* accept = nullptr;
     ImageButton* back = nullptr;
     std::vector<int> keys;
+    std::vector<int> usedUp;
+    int updates = 0;
+    std::function<void()> onDraw;
 };
 
 class MenuScreenTest : public ScreenTest {
@@ -160,6 +164,63 @@ TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
     screen.KeyDown(5000);
     EXPECT_EQ(screen.keys, (std::vector<int>{'T', 5000}));
     application->SetState(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The chat line around the screen's keys, with and without chat, a key used up or not: the open
+// line keeps every key; a bound chat key opens it unless the screen used the key up or has no chat.
+TEST_F(MenuScreenTest, TheFrameOffersKeysToTheChatLineAroundTheScreen)
+{
+    Open(800, 600);
+    Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
+    struct Case {
+        bool chat;
+        bool lineOpen;
+        bool usedUp;
+        bool screenSeesKey;
+        bool lineOpenAfter;
+    } cases[] = {
+        {true, false, false, true, true},   // the binding runs after the screen
+        {true, false, true, true, false},   // used up: no binding
+        {true, true, false, false, true},   // the typed line keeps the key
+        {false, false, false, true, false}, // no chat: no binding
+        {false, true, false, true, true},   // no chat: an open line is not offered the key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chat << c.lineOpen << c.usedUp);
+        ChatLine::Instance().Clear();
+        if (c.lineOpen)
+            ChatLine::Instance().BeginTyping();
+        TryScreen screen("GameData/Menus/Try/backdrop.tga", {.chat = c.chat});
+        if (c.usedUp)
+            screen.usedUp = {'T'};
+        application->SetState(&screen);
+        screen.KeyDown('T');
+        EXPECT_EQ(screen.keys.size(), c.screenSeesKey ? 1u : 0u);
+        EXPECT_EQ(ChatLine::Instance().IsOpen(), c.lineOpenAfter);
+        application->SetState(nullptr);
+    }
+    ChatLine::Instance().Clear();
+}
+
+TEST_F(MenuScreenTest, TheBackdropIsUnderTheScreensDrawingUnlessTheScreenDrawsIt)
+{
+    Open(800, 600);
+    for (const bool backdropFirst : {true, false}) {
+        SCOPED_TRACE(backdropFirst);
+        TryScreen screen("GameData/Menus/Try/backdrop.tga", {.backdropFirst = backdropFirst});
+        std::uint32_t centreWhenDrawing = 0;
+        screen.onDraw = [&] { centreWhenDrawing = BackBufferPixel(400, 300); };
+        application->SetState(&screen);
+        Frame();
+        Frame();
+        EXPECT_EQ(screen.updates, 2);
+        EXPECT_EQ(centreWhenDrawing == Olive, backdropFirst);
+        application->SetState(nullptr);
+    }
 }
 
 } // namespace

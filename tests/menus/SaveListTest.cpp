@@ -131,7 +131,7 @@ TEST_F(SaveListTest, ALongNameIsCutOnlyForDisplayAndDeletedWhole)
     const std::string cutTwin = longName.substr(0, SaveEntry::DisplayNameSize);
     WriteSave(longName, 16, 20);
     WriteSave(cutTwin, 16, 10);
-    SaveListPanel panel;
+    SaveListPanel panel(*Application::Instance());
     panel.Rebuild();
     ASSERT_EQ(panel.list.Count(), 2);
     EXPECT_EQ(panel.list.At(0)->name, longName);
@@ -156,7 +156,7 @@ TEST_F(SaveListTest, AGreyRowIsNotSelectedWhereOnlyReadableSavesMayBe)
 {
     WriteSave("current", 16, 20);
     WriteSave("older", 15, 10);
-    SaveListPanel panel;
+    SaveListPanel panel(*Application::Instance());
     panel.Rebuild();
     EXPECT_FALSE(panel.Select(1, true));
     EXPECT_TRUE(panel.GetSelected().empty());
@@ -169,7 +169,7 @@ TEST_F(SaveListTest, AGreyRowIsNotSelectedWhereOnlyReadableSavesMayBe)
 TEST_F(SaveListTest, TheDeletePressRunsOutWithItsMessage)
 {
     WriteSave("one", 16, 20);
-    SaveListPanel panel;
+    SaveListPanel panel(*Application::Instance());
     panel.Rebuild();
     ASSERT_TRUE(panel.Select(0, true));
     panel.PressDelete();

@@ -2,6 +2,7 @@
 // and the rules text built from them.
 #include "menus/multiplayer/ServerInfoDisplay.h"
 
+#include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
 #include "app/framework/TextLabel.h"
 
@@ -59,7 +60,7 @@ TEST_F(ServerInfoDisplayTest, EveryRuleLineReadsItsValue)
         {&R::showNames, 0, 19, "Showing names over heads disallowed"},
         {&R::enemyArrows, 9999, 20, "Unknown arrows to enemies"},
     };
-    ServerInfoDisplay display;
+    ServerInfoDisplay display(*Application::Instance());
     for (const RuleCase& c : cases) {
         R rules;
         rules.*c.field = c.value;
@@ -74,7 +75,7 @@ TEST_F(ServerInfoDisplayTest, EveryRuleLineReadsItsValue)
 
 TEST_F(ServerInfoDisplayTest, TheRulesTextNamesTheServerItsMapListItsTypeAndTheLines)
 {
-    ServerInfoDisplay display;
+    ServerInfoDisplay display(*Application::Instance());
     display.SetServer("Desert", 40, 3, 8, "Maps/Demo/Demo.mis", 1, false, "10.0.0.5", true);
     EXPECT_STREQ(display.NameLabel().GetText(), "(PW) Desert");
     EXPECT_STREQ(display.PlayersLabel().GetText(), "3/8");
