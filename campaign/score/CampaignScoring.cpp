@@ -175,6 +175,10 @@ bool CampaignScoring::IsMedalEarned(int medal, int record, const CampaignRoster&
 {
     const std::int64_t total = ComputeScore() + SumScoreBonuses();
     const SoldierRecord& soldier = roster.GetSoldier(record);
+    // The fallen and the missing are honoured by the roster's mark, not by medals: a place left
+    // to a dead man would otherwise collect the medals of every campaign the squad fights after.
+    if (!soldier.IsInRoster())
+        return false;
     const int member = record >= 0 && record < SquadSize ? record : -1;
     switch (medal) {
     case SoldierRecord::Bronze: return total >= plan.GetMedalScore(0);
@@ -200,7 +204,7 @@ std::int64_t CampaignScoring::AwardCampaignMedals(CampaignRoster& roster, const 
     gameTotal += final;
     for (int i = 0; i < SquadSize; ++i) {
         SoldierRecord& record = roster.GetSoldier(i);
-        if (!record.IsUsed())
+        if (!record.IsInRoster())
             continue;
         if (total >= plan.GetMedalScore(2))
             ++record.medals[SoldierRecord::Gold];

@@ -60,8 +60,10 @@ public:
     int CountScoreBonuses() const;
     std::int64_t ApplyDifficultyMultiplier(std::int64_t score) const;
     // Whether roster place record earned the medal: the score medals by the plan's medal scores.
+    // A soldier killed or missing in action earns none.
     bool IsMedalEarned(int medal, int record, const CampaignRoster& roster, const CampaignPlan& plan) const;
-    // The final score, added to the game total; then the medal awards of the squad.
+    // The final score, added to the game total; then the medal awards of the squad's soldiers
+    // still on the roster.
     std::int64_t AwardCampaignMedals(CampaignRoster& roster, const CampaignPlan& plan);
     std::int64_t GetGameTotal() const { return gameTotal; }
 

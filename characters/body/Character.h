@@ -263,6 +263,8 @@ public:
     Vector3 radii{2.7f, 3.0f, 2.7f};
     Vector3 lastHitPoint;
     Vector3 lastHitDirection;
+    // Counts the hits taken, so that what shows a hit sees each one, even two alike.
+    std::uint32_t hitCount = 0;
     std::uint16_t burnerID = kNoBurner;
     char loadoutNames[kLoadoutCount][kLoadoutNameSize] = {};
     int overkill = 0;

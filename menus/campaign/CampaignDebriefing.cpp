@@ -65,10 +65,12 @@ int CampaignDebriefing::CountShownMedals(int place)
     return count;
 }
 
-std::int64_t CampaignDebriefing::FinalScore()
+void CampaignDebriefing::TakeScores()
 {
-    const CampaignModel& campaign = CurrentCampaign();
-    return campaign.Scoring().ApplyDifficultyMultiplier(campaign.Scoring().SumScoreBonuses() + campaign.Scoring().ComputeScore());
+    const CampaignScoring& scoring = CurrentCampaign().Scoring();
+    campaignScore = scoring.SumScoreBonuses() + scoring.ComputeScore();
+    finalScore = scoring.ApplyDifficultyMultiplier(campaignScore);
+    gameTotal = finalScore + scoring.GetGameTotal();
 }
 
 int CampaignDebriefing::Enter()
@@ -93,6 +95,7 @@ int CampaignDebriefing::Enter()
             tips[place][i] = AddWidget(std::make_unique<Widget>(X0() + TipX[i], Y0() + RowY(place) + 12, 50, 50));
     step = 0;
     timer = StepSeconds;
+    TakeScores();
     application->PlayMusic("Sound/Music/VictoryDebrief01.ogg");
     return 0;
 }
@@ -241,19 +244,18 @@ void CampaignDebriefing::ScreenDraw()
         DrawPoints(font, device, ox + PointsRight, y, TotalScale, campaign.Scoring().SumScoreBonuses());
 
         const int scoreLine = std::max(1, int(float(font->GetLineHeight()) * TotalScale));
-        const std::int64_t score = campaign.Scoring().SumScoreBonuses() + campaign.Scoring().ComputeScore();
-        const std::int64_t final = campaign.Scoring().ApplyDifficultyMultiplier(score);
         y = oy + 450;
-        font->DrawTextScaledf(device, ox + 400, y, TotalScale, "Campaign Score: %lld", static_cast<long long>(score));
+        font->DrawTextScaledf(device, ox + 400, y, TotalScale, "Campaign Score: %lld",
+                              static_cast<long long>(campaignScore));
         const int difficulty = campaign.Scoring().GetDifficulty();
         const char* names[] = {"Easy Difficulty: x %1.2f", "Medium Difficulty: x %1.2f", "Hard Difficulty: x %1.2f"};
         const float factors[] = {1.0f, 1.2f, 1.5f};
         const int d = difficulty == 0 ? 0 : difficulty == 1 ? 1 : 2;
         font->DrawTextScaledf(device, ox + 400, y + scoreLine, TotalScale, names[d], factors[d]);
         font->DrawTextScaledf(device, ox + 400, y + 2 * scoreLine, TotalScale, "Final Score: %lld",
-                              static_cast<long long>(final));
+                              static_cast<long long>(finalScore));
         font->DrawTextScaledf(device, ox + 400, y + 3 * scoreLine, TotalScale, "Game Total: %lld",
-                              static_cast<long long>(final + campaign.Scoring().GetGameTotal()));
+                              static_cast<long long>(gameTotal));
     }
     font->red = font->green = font->blue = 1.0f;
 }
@@ -264,8 +266,7 @@ void CampaignDebriefing::Continue()
     CampaignModel& campaign = CurrentCampaign();
     EnterHighScoreState* entry = context.flow.Get<EnterHighScoreState>();
     entry->campaign = campaign.GetPlan().GetCampaignName();
-    const std::int64_t final = FinalScore();
-    entry->score = std::int32_t(std::clamp<std::int64_t>(final, INT32_MIN, INT32_MAX));
+    entry->score = std::int32_t(std::clamp<std::int64_t>(finalScore, INT32_MIN, INT32_MAX));
     campaign.AwardCampaignMedals();
     const bool next = AdvanceCampaign();
     RestartCampaignMission();

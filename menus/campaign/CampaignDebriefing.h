@@ -39,8 +39,9 @@ public:
     // other earned medal.
     static int CountShownMedals(int place);
     ScrollBar* GetMedalBar(int place) const { return medalBars[place]; }
-    // The final score the high-score entry receives.
-    static std::int64_t FinalScore();
+    // The final score the high-score entry receives: reckoned once as the screen opens over the
+    // completed campaign, and kept after continuing has started the next one.
+    std::int64_t FinalScore() const { return finalScore; }
 
     // Where things go, from the screen's corner: the squad's rows inside the panel (which ends at
     // PanelBottom), and the score lines' points right-aligned at PointsRight before the column of
@@ -58,8 +59,15 @@ private:
 
     void Continue();
 
+    // The campaign's scores as it closed; continuing awards the medals and restarts the campaign,
+    // which changes what they are reckoned from.
+    void TakeScores();
+
     int step = 0;
     float timer = StepSeconds;
+    std::int64_t campaignScore = 0;
+    std::int64_t finalScore = 0;
+    std::int64_t gameTotal = 0;
     std::unique_ptr<Sound2D> beep;
     std::unique_ptr<Sound2D> sectionDone;
     ScrollBar* medalBars[SquadSlots] = {};

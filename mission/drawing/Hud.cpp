@@ -161,9 +161,13 @@ void DrawAccuracyMarks(MissionState& mission, const HudFrame& frame, float frame
     Character* controlled = frame.controlled;
     const int width = frame.width, height = frame.height;
     if (controlled) {
-        if (controlled->lastHitDirection.x != mission.hud.lastIncomingDirection.x ||
-            controlled->lastHitDirection.z != mission.hud.lastIncomingDirection.z) {
-            mission.hud.lastIncomingDirection = controlled->lastHitDirection;
+        // Hits taken before he came under the player's command are not marked; a hit without a
+        // direction (fire) leaves the mark as it is.
+        const bool newHit = controlled == mission.hud.incomingFireTarget &&
+                            controlled->hitCount != mission.hud.incomingHitsSeen;
+        mission.hud.incomingFireTarget = controlled;
+        mission.hud.incomingHitsSeen = controlled->hitCount;
+        if (newHit && (controlled->lastHitDirection.x != 0.0f || controlled->lastHitDirection.z != 0.0f)) {
             // The hit is kept in the soldier's own frame; the view's forward is in the world's.
             Vector3 travel = controlled->world.TransformDirection(controlled->lastHitDirection);
             if (controlled->lastHitPointsBack)

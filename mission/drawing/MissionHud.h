@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class Character;
 class D3DBitmap;
 class MeshNode;
 class Sprite;
@@ -48,10 +49,11 @@ public:
     bool crosshairShown = true;
     int currentFormation = 0;
     // The side (0 front, 1 right, 2 back, 3 left) the controlled character was last fired at
-    // from, marked while the timer runs.
+    // from, marked while the timer runs; each new hit on him (his hit count) marks it afresh.
     int incomingFireSide = -1;
     float incomingFireTimer = 0.0f;
-    Vector3 lastIncomingDirection;
+    const Character* incomingFireTarget = nullptr;
+    std::uint32_t incomingHitsSeen = 0;
     // The network game's corner text (pause, time of day or time left) and its blink.
     HudClock clock;
 

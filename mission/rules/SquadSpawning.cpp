@@ -402,7 +402,8 @@ Player* MissionState::FindNearestSquadMember(const Vector3& point, float* distan
 
 void MissionState::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
 {
-    if (team < 1 || team > 8)
+    // 0 is no team, which a player may be granted as well.
+    if (team < 0 || team > 8)
         return;
     if (slot >= 0 && slot < 32)
         roster.teams[slot] = std::uint8_t(team);

@@ -71,8 +71,8 @@ void FieldReader::Team(std::uint8_t& team)
 {
     const std::size_t at = in.Offset();
     team = in.U8();
-    if (!Failed() && (team < FirstTeam || team > LastTeam))
-        Fail("team " + std::to_string(team) + " at offset " + std::to_string(at) + " out of 1-8");
+    if (!Failed() && team > LastTeam)
+        Fail("team " + std::to_string(team) + " at offset " + std::to_string(at) + " out of 0-8");
 }
 
 void FieldReader::UpTo(std::uint8_t& value, std::uint8_t last)

@@ -47,6 +47,7 @@ struct Tail {
 
 inline constexpr std::uint16_t NoPlayer = 0xFFFF;
 inline constexpr int PlayerSlots = 32;
+// Teams 1 to 8; 0 is no team, which a player may ask for too (the game's rules decide).
 inline constexpr int FirstTeam = 1;
 inline constexpr int LastTeam = 8;
 
@@ -106,7 +107,7 @@ public:
     // A player slot or 0xFFFF (-1) for none or the server.
     void SlotOrNone(std::uint16_t& slot);
     void SlotOrNone(std::int16_t& slot);
-    // A team 1 to 8.
+    // A team 1 to 8, or 0 for none.
     void Team(std::uint8_t& team);
     // A byte that must lie in [0, last].
     void UpTo(std::uint8_t& value, std::uint8_t last);

@@ -116,7 +116,10 @@ TEST_F(CampaignJourneyTest, ASeededJourneySavesTheBytesItAlwaysSaved)
     EXPECT_EQ(award, 3660);
     EXPECT_FLOAT_EQ(model.Travel().GetClock(), 912.000122f);
     EXPECT_EQ(bytes.size(), 53923u);
-    EXPECT_EQ(hash, 0x94ce63940708cc5eull) << "the saved block's bytes changed";
+    // The soldier who fell in the last mission is awarded no medal; the living are.
+    for (int medal = 0; medal < SoldierRecord::MedalCount; ++medal)
+        EXPECT_EQ(model.Roster().GetSoldier(1).medals[medal], 0) << "medal " << medal;
+    EXPECT_EQ(hash, 0xd9ebfb74def8d203ull) << "the saved block's bytes changed";
 
     // Read back into a fresh model, the block saves the same bytes again.
     CampaignModel loaded{SeededRandom(5)};

@@ -481,6 +481,37 @@ TEST_F(CampaignFixture, MedalsAtTheEnd)
     EXPECT_EQ(model.Roster().GetSoldier(5).medals[SoldierRecord::Commander], 0);
 }
 
+// A soldier who fell in the campaign's last mission, and one missing from an earlier one, stay in
+// the squad's places to the debriefing: they are shown no medal and are awarded none, while the
+// living beside them are.
+TEST_F(CampaignFixture, TheFallenAndTheMissingGetNoMedals)
+{
+    model.Scoring().AddStat(CampaignScore::MissionsCompleted, 2.0f);
+    model.Scoring().CountMeleeKill(2);
+    model.Roster().GetSoldier(2).health = 0;
+    model.Roster().GetSoldier(3).status = SoldierRecord::MissingInAction;
+    const bool tookPart[4] = {true, true, true, false};
+    model.OnMissionEnded(2, CampaignModel::BattleMap, tookPart);
+    ASSERT_EQ(model.Roster().GetSoldier(2).status, SoldierRecord::KilledInAction);
+    ASSERT_TRUE(model.Scoring().GetBonusFlag(CampaignScoring::PlayerNotDamaged));
+
+    for (int medal = 0; medal < SoldierRecord::MedalCount; ++medal) {
+        EXPECT_FALSE(model.IsMedalEarned(medal, 2)) << "medal " << medal << " for the fallen";
+        EXPECT_FALSE(model.IsMedalEarned(medal, 3)) << "medal " << medal << " for the missing";
+    }
+    EXPECT_TRUE(model.IsMedalEarned(SoldierRecord::OldSoldier, 0));
+    model.AwardCampaignMedals();
+    for (int place : {2, 3})
+        for (int medal = 0; medal < SoldierRecord::MedalCount; ++medal)
+            EXPECT_EQ(model.Roster().GetSoldier(place).medals[medal], 0) << "place " << place << ", medal " << medal;
+    for (int place : {0, 1}) {
+        const SoldierRecord& living = model.Roster().GetSoldier(place);
+        EXPECT_EQ(living.medals[SoldierRecord::Bronze] + living.medals[SoldierRecord::Silver] +
+                      living.medals[SoldierRecord::Gold], 1) << "place " << place;
+        EXPECT_EQ(living.medals[SoldierRecord::OldSoldier], 1) << "place " << place;
+    }
+}
+
 // The saved game's campaign part goes through the campaign's link: a game saved in the middle
 // of a campaign loads back into the same campaign state.
 TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)

@@ -304,7 +304,7 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     EXPECT_GT(debriefing->GetStep(), 0);
     program.Key(SDL_SCANCODE_SPACE);
     EXPECT_EQ(debriefing->GetStep(), CampaignDebriefing::LastStep);
-    const std::int64_t final = CampaignDebriefing::FinalScore();
+    const std::int64_t final = debriefing->FinalScore();
     program.Key(SDL_SCANCODE_SPACE);
 
     EnterHighScoreState* entry = ProgramScreens().Get<EnterHighScoreState>();

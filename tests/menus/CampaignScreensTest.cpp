@@ -14,6 +14,7 @@
 #include "menus/campaign/RosterTraining.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
+#include "menus/front/HighScores.h"
 #include "renderer/Device.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,37 @@ TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
     EXPECT_EQ(debriefing->GetStep(), CampaignDebriefing::LastStep);
     EXPECT_EQ(application->GetState(), debriefing);
     Turn();
+}
+
+// The final score is the closed campaign's: leaving the debriefing and coming back keeps it, and
+// once continuing has restarted the campaign the screen and the high-score entry still agree on it.
+TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
+{
+    CampaignModel& campaign = CurrentCampaign();
+    campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
+    campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
+    campaign.Scoring().SetDifficulty(1);
+    const auto reckon = [&] {
+        return campaign.Scoring().ApplyDifficultyMultiplier(campaign.Scoring().SumScoreBonuses() +
+                                                            campaign.Scoring().ComputeScore());
+    };
+    const std::int64_t closed = reckon();
+    CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
+    application->SetState(debriefing);
+    ASSERT_EQ(application->GetState(), debriefing);
+    EXPECT_EQ(debriefing->FinalScore(), closed);
+
+    application->SetState(ProgramScreens().Get<RosterTraining>());
+    application->SetState(debriefing);
+    EXPECT_EQ(debriefing->FinalScore(), closed) << "back on the screen";
+
+    PushKey(SDL_SCANCODE_SPACE);
+    ASSERT_EQ(debriefing->GetStep(), CampaignDebriefing::LastStep);
+    PushKey(SDL_SCANCODE_SPACE);
+    ASSERT_NE(application->GetState(), debriefing);
+    ASSERT_NE(reckon(), closed) << "the campaign restarted: its tallies are new";
+    EXPECT_EQ(debriefing->FinalScore(), closed);
+    EXPECT_EQ(ProgramScreens().Get<EnterHighScoreState>()->score, closed);
 }
 
 TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)

@@ -485,7 +485,7 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
 
     program.Turn(2 * Seconds);
     program.Key(SDL_SCANCODE_SPACE);
-    const std::int64_t final = CampaignDebriefing::FinalScore();
+    const std::int64_t final = ProgramScreens().Get<CampaignDebriefing>()->FinalScore();
     program.Key(SDL_SCANCODE_SPACE);
     ASSERT_EQ(program.State(), ProgramScreens().Get<EnterHighScoreState>()) << "a first score enters the empty table";
     for (SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_L, SDL_SCANCODE_Y})

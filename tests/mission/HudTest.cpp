@@ -343,6 +343,43 @@ TEST_P(HudTest, TheOutcomeCameraTakesTheAccuracyMarksAway)
     EXPECT_FALSE(ColourNear(DrawFlat([&] { mission->DrawHUD(); }), w / 2, h / 2 - 24, 1, 0xFF0000u, 120));
 }
 
+// Every hit marks the side it came from for the full time, also when it comes from where the last
+// one came from; a hit without a direction (the soldier burning) leaves the mark as it stands.
+TEST_P(HudTest, EachHitMarksItsSideForTheFullTimeAlsoFromTheLastHitsDirection)
+{
+    MissionState* mission = RunDemoMission();
+    Character* controlled = mission->roster.controlledCharacter;
+    ASSERT_NE(controlled, nullptr) << Log();
+    constexpr float frame = 0.05f;
+    mission->frameClock = [] { return frame; };
+    const auto draw = [&] { DrawFlat([&] { mission->DrawHUD(); }); };
+    const auto hit = [&](const Vector3& travel) {
+        controlled->OnHit(1, controlled->position, travel, nullptr, 0, 0, "Rifle");
+        draw();
+    };
+    draw();
+    const Vector3 fromTheSide(1.0f, 0.0f, 0.0f);
+    hit(fromTheSide);
+    const int side = mission->hud.incomingFireSide;
+    ASSERT_GE(side, 0);
+    EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - frame, 1e-4f);
+    for (int i = 0; i < 100 && mission->hud.incomingFireSide >= 0; ++i)
+        draw();
+    ASSERT_EQ(mission->hud.incomingFireSide, -1) << "the mark has run its time";
+
+    hit(fromTheSide);
+    EXPECT_EQ(mission->hud.incomingFireSide, side) << "the second hit from the same direction";
+    EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - frame, 1e-4f);
+    draw();
+    hit(fromTheSide);
+    EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - frame, 1e-4f) << "a hit while marked";
+
+    hit(Vector3());
+    EXPECT_EQ(mission->hud.incomingFireSide, side);
+    EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - 2.0f * frame, 1e-4f);
+    mission->frameClock = nullptr;
+}
+
 TEST_P(HudTest, ThePausedMissionShowsItsObjectivesOverTheMap)
 {
     MissionState* mission = RunDemoMission();

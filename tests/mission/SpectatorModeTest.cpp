@@ -92,8 +92,7 @@ public:
         return removed;
     }
     // The team requests (team, squad) to the host, read from the bytes that go out (the record's
-    // identifier, then its fields): the request for no team (0) is one the table's reader does not
-    // decode.
+    // identifier, then its fields).
     std::vector<std::pair<int, int>> Asked() const
     {
         std::vector<std::pair<int, int>> asked;

@@ -219,3 +219,27 @@ TEST_F(PlayerTest, ATargetBeyondTheWeaponsRangeLosesItsRatingAndAnAttackOrderEnd
     everyone.pop_back();
     member.DropItem(&rifle, member.position);
 }
+
+// A held turn key turns the soldier by its rate per second of game time: half a second turns him
+// by the same angle in ten frames as in thirty, and the two keys turn him opposite ways.
+TEST_F(PlayerTest, AHeldTurnKeyTurnsTheSoldierAsFarAtTwentyFramesASecondAsAtSixty)
+{
+    MakeSquad(1);
+    Player& soldier = *members[0];
+    Application* application = Application::Instance();
+    const auto turned = [&](int action, int frames) {
+        const int key = options->GetKeyForAction(action);
+        EXPECT_GT(key, 0);
+        const float before = soldier.GetYaw();
+        application->KeyDown(key);
+        for (int i = 0; i < frames; ++i)
+            soldier.Update(0.5f / float(frames));
+        application->KeyUp(key);
+        soldier.Update(0.0f);
+        return std::remainder(soldier.GetYaw() - before, 6.2831853f);
+    };
+    const float slow = turned(5, 10), fast = turned(5, 30);
+    EXPECT_NEAR(std::fabs(slow), 1.0f, 0.01f) << "two radians a second";
+    EXPECT_NEAR(slow, fast, 0.01f);
+    EXPECT_NEAR(turned(4, 10), -slow, 0.01f);
+}

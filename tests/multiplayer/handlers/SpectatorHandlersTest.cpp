@@ -8,6 +8,7 @@
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
+#include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/spectators/Spectators.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -83,6 +84,51 @@ protected:
     handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, kOwnSlot,
                                    [] { return 0u; }};
 };
+
+// A spectator may ask for no team at all (0, where the team key's round begins): the host grants
+// it while the game has fewer than two teams and refuses it by its rules, not as a broken record,
+// once there are two; a team past the eighth is refused as one.
+TEST_F(SpectatorHandlersTest, TheHostWeighsASpectatorsRequestForNoTeamByItsRules)
+{
+    const struct {
+        const char* name;
+        int teamCount;
+        std::uint8_t team;
+        bool granted;
+        const char* reason;
+    } cases[] = {{"no team, one team in play", 1, 0, true, ""},
+                 {"no team, two teams in play", 2, 0, false, "may not be chosen"},
+                 {"team 9", 2, 9, false, "team 9"}};
+    rules.rules.gameType = GameMode::DeathmatchType;
+    rules.rules.autobalanceTeams = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rules.rules.teamCount = c.teamCount;
+        mission->SetGameRules(&rules);
+        mission->gameMode = GameMode::Make(*mission, GameMode::DeathmatchType);
+        toOthers.clear();
+        toAsker.clear();
+        mission->roster.teams[3] = 5;
+        std::vector<std::uint8_t> request =
+            protocol::EncodeToSend(protocol::TeamChangeRecord{.team = c.team, .character = protocol::NoPlayer}, false);
+        mission->session.SetRole(NetworkRole::Host);
+        const protocol::DispatchResult result = host.Dispatch(request.data(), request.size(), 3);
+        EXPECT_EQ(result.outcome, c.granted ? Outcome::Handled : Outcome::Refused) << result.reason;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        EXPECT_EQ(mission->roster.teams[3], c.granted ? 0 : 5);
+        ASSERT_EQ(toAsker.size(), c.granted ? 1u : 0u);
+        EXPECT_EQ(toOthers.size(), c.granted ? 1u : 0u);
+        if (c.granted) {
+            protocol::TeamChangeRecord answer;
+            std::string why;
+            ASSERT_TRUE(protocol::Decode(toAsker[0].data(), toAsker[0].size(), answer, why)) << why;
+            EXPECT_EQ(answer.accepted, 1);
+            EXPECT_EQ(answer.team, 0);
+            EXPECT_EQ(answer.slot, 3);
+        }
+    }
+    mission->gameMode.reset();
+}
 
 } // namespace
 

@@ -70,7 +70,7 @@ TEST(DispatcherTest, HostileRecordsAreRefusedWithALoggedReason)
         {"a record only clients take, to the host", true, {200}, "never reaches the host"},
         {"kicked player's slot 32", false, ByteBuilder().U8(147).U16(32).bytes, "player slot 32"},
         {"ready toggle of slot 0xFFFF", false, ByteBuilder().U8(146).U16(0xFFFF).bytes, "player slot 65535"},
-        {"team 0", true, ByteBuilder().U8(141).U8(0).U16(5).U8(0).U16(1).bytes, "team 0"},
+        {"team 255", true, ByteBuilder().U8(141).U8(255).U16(5).U8(0).U16(1).bytes, "team 255"},
         {"team 9", false, ByteBuilder().U8(141).U8(9).U16(5).U8(1).U16(1).bytes, "team 9"},
         {"team answer for slot 40", false, ByteBuilder().U8(141).U8(2).U16(5).U8(1).U16(40).bytes, "player slot 40"},
         {"finished loading, previous slot -2", true, ByteBuilder().U8(163).U8(1).U16(0xFFFE).U16(3).bytes, "player slot -2"},
