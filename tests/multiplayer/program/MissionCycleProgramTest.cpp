@@ -101,6 +101,9 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     EXPECT_EQ(join->CountInLog(order), 1) << join->Log();
     EXPECT_EQ(join->CountInLog("Timed out"), 0) << join->Log();
     EXPECT_EQ(join->Log().find("Connection Lost"), std::string::npos) << join->Log();
+    // Every object of the new mission has one identifier, the host's, on both copies.
+    EXPECT_EQ(join->CountInLog("SetID passed"), 0) << join->Log();
+    EXPECT_EQ(ReadFile("q3D.log").find("SetID passed"), std::string::npos) << ReadFile("q3D.log");
 
     join->Signal(SIGTERM);
     const RunResult result = join->Finish();
