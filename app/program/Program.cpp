@@ -365,6 +365,8 @@ int StartProgram(const char* commandLine)
     ProfanityFilter::Disable();
     MakeNetwork(program);
     ParseProgramArguments(commandLine, arguments);
+    for (const std::string& problem : arguments.problems)
+        device->Log("%s", problem.c_str());
 
     Application* application = Application::Instance();
     InstallGameHooks();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -66,8 +67,25 @@ const Switch switches[] = {
      }},
     {"-s", Value::Optional, [](ProgramArguments& a, const char* v) {
          a.startServer = true;
-         a.serverPlayerLimit = v ? std::atoi(v) : 32;
+         a.serverPlayerLimit = ProgramArguments::DefaultPlayerLimit;
          a.quitOnLeave = true;
+         if (!v)
+             return;
+         // A limit the server cannot honour (0 turns away even the host's own client) is not
+         // taken: the default applies and the log says why.
+         char* end = nullptr;
+         const long limit = std::strtol(v, &end, 10);
+         if (*v >= '0' && *v <= '9' && end && *end == '\0' && limit >= ProgramArguments::MinimumPlayerLimit &&
+             limit <= ProgramArguments::DefaultPlayerLimit) {
+             a.serverPlayerLimit = int(limit);
+             return;
+         }
+         char cut[32];
+         CopyCut(cut, v);
+         a.problems.push_back(std::string("Player limit \"") + cut + "\" for -s is not a number from " +
+                              std::to_string(ProgramArguments::MinimumPlayerLimit) + " to " +
+                              std::to_string(ProgramArguments::DefaultPlayerLimit) + "; the server takes " +
+                              std::to_string(ProgramArguments::DefaultPlayerLimit) + " players.");
      }},
     {"-c", Value::Required, [](ProgramArguments& a, const char* v) {
          if (std::strlen(v) <= ProgramArguments::ServerAddressLength) {
@@ -205,6 +223,9 @@ void ParseProgramArguments(const char* commandLine, ProgramArguments& arguments)
             }
             break;
         case Value::Optional:
+            // The next switch is never an optional value: "-s -name X" still names the player.
+            if (next && next[0] == '-')
+                next = nullptr;
             found->apply(arguments, next);
             if (next)
                 ++i;

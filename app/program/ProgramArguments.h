@@ -6,18 +6,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The start-up values the program's command line carries: 40 switches of the game and two of the
 // test harness ("-port", "-viewfile"), each compared exactly
 // (case-sensitive, whole token); unknown tokens are ignored and values are cut at their field's
 // limit. The settings record starts from its defaults with "No message of the day" and the server
-// name "Unnamed".
+// name "Unnamed". A switch whose value may be left out ("-s", "-squad") never takes a following
+// token that begins with "-" as that value.
 struct ProgramArguments {
     static constexpr std::size_t CommandLineSize = 500;  // the copy the switches are read from
     static constexpr std::size_t NameSize = 256;         // campaign and map names
     static constexpr std::size_t PlayerNameLength = 24;
     static constexpr std::size_t ServerAddressLength = 15;
     static constexpr std::size_t ServerNameLength = 29;
+    // "-s" alone, or with a limit outside these, hosts this many players.
+    static constexpr int DefaultPlayerLimit = 32;
+    static constexpr int MinimumPlayerLimit = 2;
 
     ProgramArguments();
 
@@ -57,6 +62,8 @@ struct ProgramArguments {
     // "-viewfile": where the program writes what it sees of the running level when it ends, so
     // that the copies of a network game can be compared; empty: nothing is written.
     std::string viewFile;
+    // Values the parser refused, one log line each; the program writes them to its log.
+    std::vector<std::string> problems;
 };
 
 // Reads the switches of a command line into arguments; a null or empty line leaves it as it is.

@@ -81,12 +81,6 @@ TEST(ProgramArgumentsTest, Switches)
              EXPECT_EQ(a.serverPlayerLimit, 32);
              EXPECT_TRUE(a.quitOnLeave);
          }},
-        {"-s takes -win as its limit", "-s -win",
-         [](const ProgramArguments& a) {
-             EXPECT_TRUE(a.startServer);
-             EXPECT_EQ(a.serverPlayerLimit, 0);
-             EXPECT_FALSE(a.windowed);
-         }},
         {"-s with a limit", "-s 8 -win",
          [](const ProgramArguments& a) {
              EXPECT_EQ(a.serverPlayerLimit, 8);
@@ -268,6 +262,70 @@ TEST(ProgramArgumentsTest, Switches)
         SCOPED_TRACE(row.name);
         row.check(Parse(row.commandLine));
     }
+}
+
+// A limit of 0 made the server turn away the host's own client as full, and a switch taken as
+// the limit was lost: the server always gets a limit it can play with, and the log hears of a
+// refused one.
+TEST(ProgramArgumentsTest, ServerPlayerLimit)
+{
+    struct Row {
+        const char* commandLine;
+        int limit;
+        bool refused;
+        const char* playerName;  // what "-name" left, when the line has one
+        bool windowed;
+    };
+    const Row rows[] = {
+        {"-s", 32, false, "", false},
+        {"-s 8", 8, false, "", false},
+        {"-s 2", 2, false, "", false},
+        {"-s 32", 32, false, "", false},
+        {"-s -name Host", 32, false, "Host", false},
+        {"-s -win -name Host", 32, false, "Host", true},
+        {"-name Host -s -win", 32, false, "Host", true},
+        {"-s -5", 32, false, "", false},
+        {"-s 0", 32, true, "", false},
+        {"-s 1", 32, true, "", false},
+        {"-s 33", 32, true, "", false},
+        {"-s 4294967298", 32, true, "", false},
+        {"-s eight -win", 32, true, "", true},
+        {"-s 8x", 32, true, "", false},
+        {"-s +8", 32, true, "", false},
+        {"-s 4 -s", 32, false, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine);
+        const ProgramArguments a = Parse(row.commandLine);
+        EXPECT_TRUE(a.startServer);
+        EXPECT_TRUE(a.quitOnLeave);
+        EXPECT_EQ(a.serverPlayerLimit, row.limit);
+        EXPECT_STREQ(a.playerName, row.playerName);
+        EXPECT_EQ(a.nameGiven, row.playerName[0] != '\0');
+        EXPECT_EQ(a.windowed, row.windowed);
+        if (row.refused) {
+            ASSERT_EQ(a.problems.size(), 1u);
+            EXPECT_NE(a.problems[0].find("Player limit"), std::string::npos) << a.problems[0];
+            EXPECT_NE(a.problems[0].find("-s"), std::string::npos) << a.problems[0];
+        } else {
+            EXPECT_TRUE(a.problems.empty());
+        }
+    }
+
+    // A limit of any length is cut for the log line.
+    const ProgramArguments longValue = Parse("-s " + std::string(400, '9'));
+    EXPECT_EQ(longValue.serverPlayerLimit, 32);
+    ASSERT_EQ(longValue.problems.size(), 1u);
+    EXPECT_LT(longValue.problems[0].size(), 200u);
+}
+
+TEST(ProgramArgumentsTest, OptionalSquadLeavesTheNextSwitch)
+{
+    const ProgramArguments a = Parse("-squad -name Host -squad 5 -win");
+    EXPECT_STREQ(a.playerName, "Host");
+    EXPECT_EQ(a.squad, 5);
+    EXPECT_TRUE(a.windowed);
+    EXPECT_TRUE(a.problems.empty());
 }
 
 TEST(ProgramArgumentsTest, ShellArgumentsJoinIntoOneLine)
