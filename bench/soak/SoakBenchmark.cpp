@@ -484,7 +484,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 }
                 if (fallenSlot >= 0 && seconds >= respawnAt) {
                     if (Character* fallen = SlotLeader(fallenSlot); fallen && fallen->health <= 0 && !mission->IsIntermission())
-                        mission->RespawnCharacter(fallen, true, true);
+                        mission->squads.RespawnCharacter(fallen, true, true);
                     fallenSlot = -1;
                 }
                 const auto frameStart = Clock::now();

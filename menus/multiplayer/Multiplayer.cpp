@@ -170,7 +170,7 @@ void Multiplayer::HostGame()
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     mission->RequestServer(true);
-    mission->StartServer();
+    mission->joining.StartServer();
     if (NetworkServer::IsActive()) {
         context.flow.GoTo(ScreenId::HostGame);
         return;

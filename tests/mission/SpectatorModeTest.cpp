@@ -117,7 +117,7 @@ protected:
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
         source.rules.gameType = 0; // deathmatch
         source.rules.teamCount = 2;
-        mission->SetGameRules(&source);
+        mission->match.SetGameRules(&source);
         mission->SetNetwork(&network);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);
@@ -144,7 +144,7 @@ protected:
         mission->roster.spectatorForced = false;
         mission->SetNetwork(nullptr);
         mission->session.SetRole(NetworkRole::SinglePlayer);
-        mission->SetGameRules(nullptr);
+        mission->match.SetGameRules(nullptr);
         mission->findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
@@ -158,7 +158,7 @@ protected:
             setup.members[i] = std::uint8_t(i);
         setup.team = 1;
         std::snprintf(setup.text, sizeof setup.text, "%s", squadModel);
-        Squad* squad = mission->CreatePlayerSquad(true, setup, kLocalSlot);
+        Squad* squad = mission->squads.CreatePlayerSquad(true, setup, kLocalSlot);
         EXPECT_NE(squad, nullptr);
         if (!squad)
             return nullptr;
@@ -224,7 +224,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mission->RemovePlayerSquads(kLocalSlot);
+        mission->squads.RemovePlayerSquads(kLocalSlot);
         mission->roster.spectating = false;
         network.sent.sent.clear();
         Application::Instance()->ClearMessages();
@@ -255,7 +255,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
     }
 
     // Alone, the game has no spectators.
-    mission->RemovePlayerSquads(kLocalSlot);
+    mission->squads.RemovePlayerSquads(kLocalSlot);
     mission->roster.spectating = false;
     mission->session.SetRole(NetworkRole::SinglePlayer);
     ASSERT_NE(AddLocalSquad(1, 1), nullptr);
@@ -320,7 +320,7 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
         SquadSetup setup;
         setup.members[0] = 0;
         setup.team = 1;
-        ASSERT_NE(mission->CreatePlayerSquad(false, setup, slot), nullptr);
+        ASSERT_NE(mission->squads.CreatePlayerSquad(false, setup, slot), nullptr);
     }
     BecomeSpectator();
     const struct {
@@ -350,7 +350,7 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
 
     // Granted team 3 while watching, he asks to join on it.
     source.rules.teamCount = 3;
-    mission->SetTeam(3, nullptr, true, kLocalSlot);
+    mission->squads.SetTeam(3, nullptr, true, kLocalSlot);
     now += 1000;
     EXPECT_TRUE(mission->TryLeaveSpectator());
     EXPECT_EQ(mission->roster.localSetup.team, 3);
@@ -374,7 +374,7 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mission->RemovePlayerSquads(kLocalSlot);
+        mission->squads.RemovePlayerSquads(kLocalSlot);
         mission->roster.spectating = false;
         mission->roster.respawnRequests.clear();
         session.asked.clear();

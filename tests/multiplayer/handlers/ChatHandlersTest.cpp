@@ -274,7 +274,7 @@ TEST_F(ChatHandlersTest, AClientShowsEachLineInItsColourAndDropsIgnoredAndOtherT
         EXPECT_FLOAT_EQ(shown->blue, c.blue) << c.shown;
     }
     EXPECT_EQ(mission->chat.replyTarget, "Bravo") << "the private sender is the one to answer";
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(mission->session.Role(), NetworkRole::Client);
 
     // Bravo ignored: his lines drop, everybody else's still show; the host's own client shows too.
@@ -297,7 +297,7 @@ TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
     EXPECT_EQ(team.sender, NoPlayer);
     EXPECT_EQ(handlers::ChatRecipients(chatLinks, team, chatLinks.ownSlot()),
               (std::vector<std::uint16_t>{kAlpha, kCharlie}));
-    handlers::ShowChat(*MissionState::Instance(), team);
+    handlers::ShowChat(MissionState::Instance()->chatting, team);
     ASSERT_NE(Newest(), nullptr);
     EXPECT_EQ(Newest()->text, "<Private> Server: hold the bridge");
 

@@ -312,12 +312,12 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
     // 182 and 186: the host's end request, set and cleared; 182 needs a running level.
     EXPECT_EQ(ToClient({protocol::SetFlag}, true), Outcome::Handled);
     EXPECT_FALSE(match.endRequested);
-    ASSERT_EQ(mission->GetMissionResult(), MissionState::Running);
+    ASSERT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(ToClient({protocol::SetFlag}), Outcome::Handled);
     EXPECT_TRUE(match.endRequested);
     // The client's game ends with the host's: a result, as the host's own.
-    EXPECT_NE(mission->GetMissionResult(), MissionState::Running);
-    mission->SetMissionResult(MissionState::Running);
+    EXPECT_NE(mission->GetMissionResult(), MissionResult::Running);
+    mission->SetMissionResult(MissionResult::Running);
     EXPECT_EQ(ToClient({protocol::SetFlag, 0}), Outcome::Refused);
     EXPECT_EQ(ToClient({protocol::ClearFlag}), Outcome::Handled);
     EXPECT_FALSE(match.endRequested);
@@ -455,7 +455,7 @@ TEST_F(MatchHandlersTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 {
     mission->session.SetRole(NetworkRole::Host);
     mission->level.gameClock = 50.0f;
-    mission->SetStartCountdown(now + 9500);
+    mission->match.SetStartCountdown(now + 9500);
     EXPECT_TRUE(mission->session.match.spectatorLock);
     EXPECT_FALSE(mission->CanSave());
     {
@@ -473,20 +473,20 @@ TEST_F(MatchHandlersTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
         EXPECT_TRUE(shown);
     }
 
-    mission->UpdateSession();
+    mission->match.UpdateSession();
     EXPECT_FLOAT_EQ(mission->level.gameClock, 50.0f);
     now += 9499;
-    mission->UpdateSession();
+    mission->match.UpdateSession();
     EXPECT_NE(mission->session.match.countdownEnd, 0u);
     now += 2;
-    mission->UpdateSession();
+    mission->match.UpdateSession();
     EXPECT_EQ(mission->session.match.countdownEnd, 0u);
     EXPECT_FALSE(mission->session.match.spectatorLock);
     EXPECT_FLOAT_EQ(mission->level.gameClock, 0.0f);
     EXPECT_TRUE(mission->CanSave());
 
     // A countdown whose end already passed starts nothing.
-    mission->SetStartCountdown(now - 5);
+    mission->match.SetStartCountdown(now - 5);
     EXPECT_EQ(mission->session.match.countdownEnd, 0u);
 }
 
@@ -543,7 +543,7 @@ TEST_F(MatchHandlersTest, TheDownloadWaitTimesOutOnASilentHost)
     SilentHost silent(*mission);
     mission->SetNetwork(&silent);
     mission->session.SetRole(NetworkRole::Client);
-    EXPECT_FALSE(mission->ShowDownloadScreen());
+    EXPECT_FALSE(mission->joining.ShowDownloadScreen());
     mission->SetNetwork(real);
     EXPECT_LT(silent.turns, 1000) << "the wait ended only when it was given up";
     EXPECT_GE(silent.clock - 5000, MissionSession::DownloadWaitMs);
@@ -637,7 +637,7 @@ TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
     mission->session.SetRole(NetworkRole::Host);
 
     mission->session.match.loaded[kPlayerSlot] = true;
-    mission->MarkLevelRunning();
+    mission->match.MarkLevelRunning();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
     ASSERT_EQ(toServer.size(), 1u);
@@ -647,7 +647,7 @@ TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 
     sent.clear();
     toServer.clear();
-    mission->WaitForPlayersToLoad();
+    mission->match.WaitForPlayersToLoad();
     const std::vector<std::vector<std::uint8_t>> told = {
         {protocol::Pause, 1}, {protocol::UnpauseToStart, 1}, {protocol::NewGameLoaded}};
     ASSERT_EQ(sent.size(), told.size());
@@ -672,7 +672,7 @@ TEST_F(MatchHandlersTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 
     // Without a server nothing waits.
     mission->session.SetRole(NetworkRole::Client);
-    mission->WaitForPlayersToLoad();
+    mission->match.WaitForPlayersToLoad();
     EXPECT_FALSE(mission->session.match.waitingToStart);
     mission->SetNetwork(real);
 }
@@ -705,13 +705,13 @@ TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Host);
 
-    std::uint16_t lastNumber = mission->networkSaves.quickSaveNumber;
+    std::uint16_t lastNumber = mission->networkSaves.state.quickSaveNumber;
     for (int save = 0; save < 2; ++save) {
         SCOPED_TRACE(save);
         sent.clear();
         ASSERT_TRUE(mission->Save("Saves/network.sav"));
-        const std::int64_t id = mission->networkSaves.quickSaveId;
-        const std::uint16_t number = mission->networkSaves.quickSaveNumber;
+        const std::int64_t id = mission->networkSaves.state.quickSaveId;
+        const std::uint16_t number = mission->networkSaves.state.quickSaveNumber;
         EXPECT_NE(id, 0);
         EXPECT_NE(number, lastNumber) << "two saves in one second are told apart";
         lastNumber = number;
@@ -726,7 +726,7 @@ TEST_F(MatchHandlersTest, TheHostsSaveTellsEachPlayerItsIdentifier)
         }
     }
     sent.clear();
-    mission->WriteMultiplayerAutoSave();
+    mission->networkSaves.WriteMultiplayerAutoSave();
     EXPECT_TRUE(sent.empty());
 
     mission->SetNetwork(real);

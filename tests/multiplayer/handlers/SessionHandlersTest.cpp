@@ -208,7 +208,7 @@ TEST_F(SessionHandlersTest, TheHostAnswersAJoinsVersionQuestionToThatJoinAlone)
 TEST_F(SessionHandlersTest, TheHostsEndOfMapStartsAClientsIntermission)
 {
     EXPECT_EQ(ToClient(MapCycle(), true), Outcome::Handled);
-    EXPECT_FALSE(mission->IsIntermission());
+    EXPECT_FALSE(mission->match.IsIntermission());
 
     const int counter = mission->saveFields.missionCounter;
     EXPECT_EQ(ToClient(MapCycle()), Outcome::Handled);
@@ -250,7 +250,7 @@ TEST_F(SessionHandlersTest, ReadyTogglesOnlyDuringTheIntermission)
 
     // A new intermission starts with nobody ready.
     mission->saveFields.mapChangeTime = 0;
-    mission->OnMapCycle();
+    mission->match.OnMapCycle();
     EXPECT_FALSE(mission->session.ready[2]);
 }
 
@@ -273,13 +273,13 @@ TEST_F(SessionHandlersTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPathsOu
     EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
     now += 10;
     EXPECT_EQ(ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
-    handlers::ApplyPendingMapChange(changes, *MissionState::Instance());
+    handlers::ApplyPendingMapChange(changes, MissionState::Instance()->match);
     EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
     EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
     EXPECT_EQ(std::string(mission->session.missionFile), demo);
 
     mission->UnloadLevel();
-    handlers::ApplyPendingMapChange(changes, *MissionState::Instance());
+    handlers::ApplyPendingMapChange(changes, MissionState::Instance()->match);
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
 }

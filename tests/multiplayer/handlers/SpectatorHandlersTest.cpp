@@ -67,7 +67,7 @@ protected:
         SquadSetup setup;
         setup.members[0] = 0;
         std::strcpy(setup.itemNames[0][0], "Knife");
-        other = mission->AddRemoteSquad(false, setup, kOtherSlot, nullptr, 0);
+        other = mission->squads.AddRemoteSquad(false, setup, kOtherSlot, nullptr, 0);
         ASSERT_NE(other, nullptr);
     }
 
@@ -159,7 +159,7 @@ TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHo
         SCOPED_TRACE(hosting ? "host's own client" : "client");
         if (hosting) {
             mission->session.SetRole(NetworkRole::SinglePlayer);
-            ASSERT_TRUE(mission->EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
+            ASSERT_TRUE(mission->match.EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
             // The order held for the game on the last map only.
             EXPECT_FALSE(mission->roster.spectating);
             EXPECT_FALSE(mission->roster.spectatorForced);
@@ -193,7 +193,7 @@ TEST_F(SpectatorHandlersTest, TheHostGrantsASpectatorsTeamChangeToHisSlot)
     } cases[] = {{"a spectator, no squad", protocol::NoPlayer, true}, {"a squad that does not exist", 0xFFF0, false}};
     rules.rules.gameType = 0;
     rules.rules.teamCount = 2;
-    mission->SetGameRules(&rules);
+    mission->match.SetGameRules(&rules);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         toOthers.clear();
