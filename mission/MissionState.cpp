@@ -40,7 +40,6 @@
 #include "mission/modes/GameMode.h"
 #include "mission/session/JoinScreen.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/MissionResult.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
 #include "platform/net/NetClock.h"
@@ -120,23 +119,28 @@ std::unique_ptr<Sound2D> MakeSound2D(const char* path)
 
 } // namespace
 
-static_assert(int(MissionState::Running) == MissionResult::Running && int(MissionState::Lost) == MissionResult::Lost &&
-              int(MissionState::Won) == MissionResult::Won && int(MissionState::Escaped) == MissionResult::Escaped &&
-              int(MissionState::Surrendered) == MissionResult::Surrendered);
-
 MissionState* MissionState::Instance()
 {
     return SingletonInstance<MissionState>();
 }
 
+MissionJoin::MissionJoin(MissionState& mission) : mission(mission) {}
+
 MissionState::MissionState()
-    : voting(commands.votes, roster.teams, session,
+    : audio(level),
+      voting(commands.votes, roster.teams, session,
              {.commands = [this] { return network ? network->Commands() : nullptr; },
               .session = [this] { return network ? &network->Session() : nullptr; },
               .nextMap = [this] { ExecuteCommand("nextmap"); },
               .show = [](std::uint32_t milliseconds, const std::string& text) {
                   Application::Instance()->ShowMessageText(int(milliseconds), text.c_str());
-              }})
+              }}),
+      match(*this),
+      joining(*this),
+      squads(*this),
+      chatting(chat, roster, audio),
+      levelQueries(level, hud, squads, findItemDefinition),
+      networkSaves(*this)
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)
@@ -236,7 +240,7 @@ void MissionState::LoadResources()
 
     for (int set = 0; set < HitSoundSetCount; ++set) {
         try {
-            LoadVoiceSet2D(audio.hitSounds[set], hitSoundsPerSet, hitSoundSets[set]);
+            audio.LoadVoiceSet2D(audio.hitSounds[set], hitSoundsPerSet, hitSoundSets[set]);
         } catch (const q3DError& error) {
             // A set that fails to load stays empty; the hits are silent.
             audio.hitSounds[set].clear();
@@ -378,6 +382,7 @@ void MissionState::ResetForNewGame()
 
 void MissionState::ApplyServerSettings()
 {
+    GameRulesSource* gameRules = match.RulesSource();
     if (!gameRules)
         return;
     const GameRules rules = gameRules->Rules();
@@ -419,7 +424,7 @@ void MissionState::SetMissionResult(int code)
         return;
     const int previous = missionResult;
     missionResult = code;
-    if (previous == Running && campaignMissionFinished)
+    if (previous == MissionResult::Running && campaignMissionFinished)
         campaignMissionFinished();
 }
 
@@ -552,7 +557,7 @@ void MissionState::UnloadLevel()
     session.missionRunning = false;
     session.downloadFinished = false;
     // The next level's running game is asked for afresh.
-    networkSaves.runningGameLoaded = false;
+    networkSaves.state.runningGameLoaded = false;
     std::remove("multiQuickSave.sav");
 
     Application* application = Application::Instance();
@@ -568,7 +573,7 @@ void MissionState::UnloadLevel()
     // The game mode's flags lie among the loose items: the mode goes first.
     gameMode.reset();
     // The squads go while the hooks still answer for them; then what flies and burns.
-    RemoveAllSquads();
+    squads.RemoveAllSquads();
     for (Bullet* projectile : level.projectiles)
         delete projectile;
     level.projectiles.clear();
@@ -689,13 +694,13 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
         level.outcomePivot.rotation = level.outcomePivot.rotation * turn;
     }
     if (level.outcomeCountdown == 0.0f) {
-        const bool lost = missionResult == Lost || missionResult == Surrendered;
+        const bool lost = missionResult == MissionResult::Lost || missionResult == MissionResult::Surrendered;
         level.outcomeCountdown = lost ? 5.0f : 0.0f;
         level.outcomePivot.rotation.FromAxisAngle(0.7853982f, Vector3(1.0f, 0.0f, 0.0f));
         if (roster.controlledCharacter)
             roster.controlledCharacter->GetHeadPosition(&level.outcomePivot.position);
         const char* music = nullptr;
-        if (missionResult == Won && !session.IsNetworkGame()) {
+        if (missionResult == MissionResult::Won && !session.IsNetworkGame()) {
             // The won game is kept, numbered after the objectives, before its music starts.
             SaveObjectiveAutoSave(level.definition.objectiveCount);
             music = "Sound/Music/VictoryCam01.ogg";
@@ -724,14 +729,14 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
 
 void MissionState::UpdateOutcome()
 {
-    const int limit = GetSettingsTimeLimit(); // already in seconds
+    const int limit = match.GetSettingsTimeLimit(); // already in seconds
     if (limit > 0 && level.gameClock > float(limit))
-        SetMissionResult(Lost);
+        SetMissionResult(MissionResult::Lost);
     else
         SetMissionResult(UpdateObjectives());
     // The host ends a network game when the mode's limits or its forced cycle say so; the mode
     // then says who won.
-    if (gameMode && IsHost(session.Role()) && missionResult == Running && (CanEndMatch() || gameMode->IsMapCycleDue()))
+    if (gameMode && IsHost(session.Role()) && missionResult == MissionResult::Running && (match.CanEndMatch() || gameMode->IsMapCycleDue()))
         SetMissionResult(gameMode->DecideResult());
 }
 
@@ -744,14 +749,14 @@ void MissionState::Update()
 {
     Application* application = Application::Instance();
     const float frameTime = FrameTime();
-    if (UpdateSession())
+    if (match.UpdateSession())
         return;
     if (!levelPresent || !level.world)
         return;
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
 
-    if (missionResult != Running)
+    if (missionResult != MissionResult::Running)
         UpdateOutcomeCamera(frameTime);
     else if (!(isPathEditorCurrent && isPathEditorCurrent())) // editing paths is no mission: no outcome
         UpdateOutcome();
@@ -804,8 +809,8 @@ void MissionState::Update()
     if (gameMode) {
         gameMode->Update();
         if (CanSave())
-            ProcessRespawnRequests();
-        RespawnDueCharacters();
+            squads.ProcessRespawnRequests();
+        squads.RespawnDueCharacters();
     }
     UpdateMusic(step);
     UpdateConcussion();
@@ -842,7 +847,7 @@ void MissionState::Update()
 
 void MissionState::UpdateMusic(float step)
 {
-    if (missionResult != Running)
+    if (missionResult != MissionResult::Running)
         return;
     Application* application = Application::Instance();
     const float volume = float(Options::Instance()->GetOption(Options::MusicVolume)) * 0.01f;
@@ -916,7 +921,7 @@ const char* MissionState::EndTitle() const
 {
     const int kind = RunningCampaignKind();
     bool enemyNear = false;
-    if (missionResult == Won && kind == 1) {
+    if (missionResult == MissionResult::Won && kind == 1) {
         const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position
                                                       : (level.camera ? level.camera->position : Vector3());
         enemyNear = CountEnemiesNear(at, Hud::PatrolEvadedReach) > 0;
@@ -934,7 +939,7 @@ void MissionState::DrawEndTitle()
     const int width = device->GetTargetWidth();
     if (BitmapFont* small = application->GetFont(Application::ArialSmall)) {
         // Outside a campaign Escape on a lost mission opens the menu, with Try again.
-        const char* line = missionResult == Won                                 ? "Press ESC to exit"
+        const char* line = missionResult == MissionResult::Won                                 ? "Press ESC to exit"
                            : ActiveCampaign() && leaveDecidedCampaignMission ? "Press ESC to continue"
                                                                                : "Press ESC for the menu";
         small->DrawText(device, (width - small->GetTextWidth(line)) / 2, 67, 1.0f, line);
@@ -1003,7 +1008,7 @@ void MissionState::Draw()
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
     if (hud.groundMarkerShown && hud.groundMarker) {
-        if (CountLivingMembers(roster.localSquad) < 2)
+        if (squads.CountLivingMembers(roster.localSquad) < 2)
             hud.groundMarkerShown = false;
         else
             hud.groundMarker->Draw(device);
@@ -1054,177 +1059,4 @@ void MissionState::DrawRectangle(float x1, float y1, float x2, float y2, std::ui
     device->DrawUserPrimitives(PrimLineList, line, 2, &layout, nullptr, 0, nullptr);
 }
 
-namespace {
 
-// How often a host's own client tries its server again, in ms of the networking clock.
-constexpr std::int32_t LocalRetryMs = 200;
-constexpr const char* LocalServerAddress = "127.0.0.1";
-
-MissionNetwork& RequireNetwork(MissionNetwork* network)
-{
-    if (!network)
-        throw q3DError("The game's network was not handed to the mission before a network game began");
-    return *network;
-}
-
-} // namespace
-
-bool MissionState::WaitForNetworkTurn()
-{
-    PumpNetwork();
-    if (waitScreen)
-        waitScreen->Draw();
-    platform::os::Message message;
-    if (!platform::os::TakeMessage(message)) {
-        // Gives the network's thread its turn instead of spinning.
-        std::this_thread::yield();
-        return true;
-    }
-    if (message.message == platform::os::WM_QUIT) {
-        Application::Instance()->Quit(nullptr);
-        return false;
-    }
-    platform::os::DispatchMessage(message);
-    return !Application::Instance()->GetQuitFlag();
-}
-
-void MissionState::StartServer()
-{
-    MissionNetwork& net = RequireNetwork(network);
-    Application* application = Application::Instance();
-    application->OpenMultiplayerLog();
-    const bool starting = !net.IsServerActive() && (session.serverRequested || session.server);
-    // The host waits for its own server and its own client as a joining client waits for its
-    // host: on the connecting screen, with the step it stands at.
-    std::optional<JoinScreen> screen;
-    if (starting || (!net.IsClientConnected() && net.IsServerActive()))
-        screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
-                       JoinScreen::ConnectingBackdrop,
-                       [] { return platform::os::Milliseconds(); });
-    const JoinScreenScope drawn(waitScreen, screen ? &*screen : waitScreen);
-    if (starting) {
-        for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
-        application->ClearPlayerSlot(slot);
-        ResetSession();
-        screen->SetStatus(1, "Starting server.");
-        LogToEngine("Starting server.");
-        screen->Draw();
-        if (!net.StartServer(session.maxPlayers)) {
-            net.Disconnect();
-            net.StopServer();
-            return;
-        }
-        session.SetRole(NetworkRole::Host);
-    }
-    if (!net.IsClientConnected() && net.IsServerActive()) {
-        session.clientRequested = true;
-        session.cancelFlag = true;
-        screen->SetStatus(2, "Connecting local client to server on UDP port.  Hit ESC to cancel.");
-        LogToEngine("Connecting local client to server on UDP port.");
-        screen->Draw();
-        net.Connect(LocalServerAddress);
-        std::uint32_t lastTry = net.Time();
-        while (!net.IsClientConnected() && net.IsServerActive() && session.cancelFlag) {
-            if (!WaitForNetworkTurn())
-                break;
-            if (!net.IsClientConnected() && platform::net::TimeDifference(net.Time(), lastTry) >= LocalRetryMs) {
-                net.Disconnect();
-                net.Connect(LocalServerAddress);
-                lastTry = net.Time();
-            }
-        }
-        session.cancelFlag = false;
-    }
-    if (net.IsClientConnected() && net.IsServerActive()) {
-        application->OpenMultiplayerLog();
-        return;
-    }
-    application->ShowMessage(12000, "Unable to connect.");
-    LogToEngine("Unable to connect.");
-    net.Disconnect();
-    session.clientRequested = false;
-    session.serverRequested = false;
-}
-
-void MissionState::FillServerSettingsFromOptions(ServerSettings* settings)
-{
-    if (!settings || !gameRules)
-        return;
-    const Options* options = Options::Instance();
-    GameRules chosen;
-    chosen.difficulty = options->GetOption(Options::Difficulty);
-    chosen.damageRealism = options->GetOption(Options::DamageRealism);
-    chosen.namesOverHeads = options->GetOption(Options::ShowNamesOverHeads) != 0;
-    chosen.enemyDirectionArrows = options->GetOption(Options::ShowFiringEnemyDirection) != 0;
-    gameRules->WriteOptionRules(chosen, settings);
-}
-
-bool MissionState::IsCurrentScreen() const
-{
-    return Application::Instance()->GetState() == this;
-}
-
-void MissionState::SetGameClock(float seconds)
-{
-    level.gameClock = seconds;
-}
-
-void MissionState::LeaveEndedSession()
-{
-    const bool loaded = IsLevelLoaded();
-    EndSession();
-    if (loaded)
-        UnloadLevel();
-    if (returnToMainMenu)
-        returnToMainMenu();
-}
-
-void MissionState::PlayChatBeep()
-{
-    audio.PlayBeep();
-}
-
-void MissionState::ShowMission()
-{
-    Application::Instance()->SetState(this);
-}
-
-float MissionState::GameClock() const
-{
-    return level.gameClock;
-}
-
-void MissionState::LogSquads(const char* prefix) const
-{
-    NetworkSaves::LogSquads(*this, prefix);
-}
-
-bool MissionState::IsForcedSpectator(int slot) const
-{
-    return spectators::IsForcedSpectator(*this, slot);
-}
-
-void MissionState::ApplyForcedSpectator(int slot, bool local)
-{
-    spectators::ApplyForcedSpectator(*this, slot, local);
-}
-
-Camera* MissionState::LevelCamera() const
-{
-    return level.camera;
-}
-
-MissionVehicles* MissionState::Vehicles() const
-{
-    return level.vehicles.get();
-}
-
-const ItemDefinition* MissionState::FindItemDefinition(const char* name) const
-{
-    return findItemDefinition && name ? findItemDefinition(name) : nullptr;
-}
-
-bool MissionState::FindStartPoint(Vector3& position)
-{
-    return FindSpawnPoint(position, SpawnAtStart);
-}

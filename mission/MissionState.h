@@ -11,18 +11,24 @@
 #include "engine/scene/SceneNode.h"
 #include "mission/rules/MissionAudio.h"
 #include "mission/input/ChatAudience.h"
+#include "mission/input/MissionChat.h"
 #include "mission/input/MissionControls.h"
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MissionLevel.h"
+#include "mission/loading/MissionLevelQueries.h"
 #include "mission/modes/GameRules.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionJoin.h"
+#include "mission/session/MissionMatch.h"
 #include "mission/session/MissionSession.h"
 #include "mission/session/MissionVotes.h"
 #include "mission/session/SessionAccess.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
-#include "mission/save/NetworkSaves.h"
+#include "mission/save/NetworkGameSaves.h"
 #include "mission/services/CampaignLink.h"
 #include "mission/RunningMission.h"
 
@@ -78,12 +84,7 @@ extern D3DBitmap* LoadingBackdrop;
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
-                     public RunningMission,
-                     public SessionMatch,
-                     public SessionRoster,
-                     public SessionSaves,
-                     public SessionChat,
-                     public SessionLevel {
+                     public RunningMission {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -111,29 +112,15 @@ public:
     MissionAudio audio;
     MissionCommands commands; // the "/" commands, the votes, the ignored players and the cheats
     MissionVotes voting;      // the network game's votes, kept in the commands' vote box
+    MissionMatch match;       // the rules, the clock, the match's start and the map cycle
+    MissionJoin joining;      // the start of a hosted game and the join of a host
+    MissionSquads squads;     // the squads in the level: made, spawned, moved between teams and slots
+    MissionChat chatting;     // the chat audience as the chat records reach it
+    MissionLevelQueries levelQueries; // what the records ask of the running level
 
     // --- What the network's handlers reach, by concern (mission/session/) ---
-    SessionAccess SessionParts() { return {*this, *this, voting, *this, *this, *this}; }
-    MissionSession& Session() override { return session; }
-    bool IsCurrentScreen() const override;
-    void ShowMission() override;
-    float GameClock() const override;
-    void SetGameClock(float seconds) override;
-    GameMode* Mode() const override { return gameMode.get(); }
-    void LeaveEndedSession() override;
-    MissionRoster& Roster() override { return roster; }
-    NetworkSaveState& SaveState() override { return networkSaves; }
-    void LogSquads(const char* prefix) const override;
-    bool IsForcedSpectator(int slot) const override;
-    void ApplyForcedSpectator(int slot, bool local) override;
-    Camera* LevelCamera() const override;
-    MissionVehicles* Vehicles() const override;
-    const MissionHud& Hud() const override { return hud; }
-    const ItemDefinition* FindItemDefinition(const char* name) const override;
-    bool FindStartPoint(Vector3& position) override;
-    ChatAudience& Audience() override { return chat; }
-    int LocalTeam() const override { return roster.localTeam; }
-    void PlayChatBeep() override;
+    SessionAccess SessionParts() { return {match, squads, voting, networkSaves, chatting, levelQueries}; }
+    MissionSession& Session() { return session; }
 
     // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
     bool IsNetworkGame() const override;
@@ -171,9 +158,6 @@ public:
     void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                  std::function<CampaignLink*()> makeCampaign) override;
 
-    // Mission results.
-    enum Result { Running = 0, Lost = 1, Won = 2, Escaped = 3, Surrendered = 4 };
-
     static MissionState* Instance();
     ~MissionState() override;
 
@@ -192,10 +176,10 @@ public:
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
-    void ApplyServerSettings() override;
+    void ApplyServerSettings();
 
-    void SetMissionResult(int code) override;
-    int GetMissionResult() const override { return missionResult; }
+    void SetMissionResult(int code);
+    int GetMissionResult() const { return missionResult; }
 
     // A kind-4 event at the point that removes itself when its countdown runs out; returns its
     // node of the event list.
@@ -212,7 +196,7 @@ public:
     int GetLastProgress() const { return lastProgress; }
 
     // Level loading.
-    void BeginLevel() override;
+    void BeginLevel();
     void LoadLevel();
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
     bool LoadMission(const char* path);
@@ -221,7 +205,7 @@ public:
     void SwitchResolution();
     void LoadTileProperties();
     void LoadFactoids();
-    void UnloadLevel() override;
+    void UnloadLevel();
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
@@ -251,54 +235,12 @@ public:
     // The radial gesture: 0 within 42 pixels of the origin, else the 45-degree sector 1 to 8.
     int GetGestureSector(int cursorX, int cursorY) const;
 
-    // --- Values of the game settings (outside a network game: no limits, one round, no teams) ---
-    // The settings' rules, from the source the program handed down (defaults without one), the
-    // team count clamped to the eight teams.
-    GameRules Rules() const;
-    void SetGameRules(GameRulesSource* source) { gameRules = source; }
-    // The running game's type (0 deathmatch, 1 cooperative); 2 (undefined) for any other value.
-    int GetGameType() const;
-    int GetSettingsTimeLimit() const;
-    int GetScoreLimit() const;
-    int GetRoundsPerMap() const;
-    int GetNumTeams() const;
-    int GetTopScore() const;
-    int CanJoinTeamBalanced(int team) const;
-    bool CanSelectTeam(int team) const override;
-
     // --- The game mode: the rules of the network game, made at level load, gone with the level ---
     std::unique_ptr<GameMode> gameMode;
-    // The team for a joining player (0 without a game mode); the team with the fewest players by
-    // the deathmatch rule (255 without a game mode).
-    int ChooseTeam() const override;
-    int GetFewestPlayersTeam() const;
     // The game runs: always outside a network game; in one, while no map change is set and the
     // mission is the current screen.
     bool CanSave() const;
-    // The settings' score or time limit is reached.
-    bool CanEndMatch() const;
-    // The host brings back every character with lives left whose respawn time has come, while the
-    // game runs without a result and its mode lets characters respawn.
-    void RespawnDueCharacters();
-    // The dead local player's fire in a network game: the squad's respawn is asked of the host once
-    // its wait is over, else remembered for ProcessRespawnRequests.
-    void RequestRespawn();
-    // Asks for the remembered respawns whose wait is over; a squad that is gone is forgotten, one
-    // that fights again keeps waiting.
-    void ProcessRespawnRequests();
-    // Every member's respawn time (milliseconds of the mode's clock) has come.
-    bool IsRespawnWaitOver(const Squad* squad) const override;
 
-    // --- Scores: the score table holds per slot (32) score, deaths and kills, then team 1 to 8 ---
-    int GetScore(int slot) const;
-    int GetDeaths(int slot) const;
-    int GetKills(int slot) const;
-    int GetTeamScore(int team) const;
-    int CountPlayersNotInTeam(int team) const;
-    void AddCaptureScore(int slot, int team);
-    int AddPointsPerOpponent(int slot, int team) override;
-    void SubtractPointsPerOpponent(int slot, int team);
-    void ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal) override;
 
     // --- Items ---
     // Null for an empty name, a name without definition or a type keyword without class.
@@ -306,96 +248,16 @@ public:
     // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
     std::function<const ItemDefinition*(const char* name)> findItemDefinition;
 
-    // --- Sounds ---
-    // "%s%02d.wav" from 01 while the file exists, at most maximum; the first missing file throws
-    // "Can't load %s", a file that fails "Can't load %s: %s". The number loaded.
-    int LoadVoiceSet(std::unique_ptr<Sound3D>* set, int maximum, const char* basePath, float minimumDistance,
-                     float maximumDistance);
-    int LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>& set, int maximum, const char* basePath);
-    void LoadVoiceTable(int row, const char* basePath);
-    // A footstep of the tile-sound set holding the tile, for the foot, loud or not; silent from
-    // 200 units off the camera.
-    void PlayTileSound(int foot, int tileIndex, const Vector3& position, bool loud);
-    // The volume of a tile sound at that squared distance from the camera; below 0 silent.
-    static float TileSoundVolume(float distanceSquared, bool loud);
-    // The level's impact and chatter sounds, placed by their distance from the camera: a bullet
-    // hit of kind 0 to 5 (body, dirt, glass, metal, rock, wood) as a 2D sound, a body hitting the
-    // ground, a car hitting a body, and a chit-chat voice (its handle; -1 when none plays).
-    void PlayBulletHitSound(int kind, const Vector3& position);
-    void PlayHitGroundSound(const Vector3& position);
-    void PlayCarHitBodySound(const Vector3& position);
-    int PlayChitChat(const Vector3& position);
-    void StopChitChat(int handle);
-    // The volume of a bullet hit at that squared distance from the camera; below 0 silent.
-    static float BulletHitVolume(float distanceSquared);
-
     // --- Network play ---
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const override { return network; }
+    MissionNetwork* GetNetwork() const { return network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
     void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
     NetworkSession* GetNetworkSession() const { return networkSession; }
-    // The host's settings beside a saved game: the path ending in ".msv" in place of its last four
-    // characters (version byte 16, the settings record, the allowed players, the server's and the
-    // own client's state). Nothing to write when this machine does not host: true. False, with
-    // the reason, when the file could not be written.
-    bool SaveServerState(const char* savedGamePath, std::string* reason = nullptr);
-    // The host's order to change map: the clients are told, then the host changes itself.
-    void ServerSendChangeMap(const char* path);
-    // Hosting, and the players were already ordered to the map at path.
-    bool HasAnnouncedMap(const char* path) const;
-    // The change to a map the server ordered (the host's own change too): without a level the
-    // path only becomes the mission file; otherwise the level is unloaded and the new one begun.
-    void ClientChangeMap(const char* path) override;
-    // Reads the path as the mission when it is one (it ends in "s"), makes it the mission file and
-    // begins the level; whether a level now runs. Throws the definition's q3DError.
-    bool EnterMap(const char* path);
-    // A client's download of the host's data files, with the wait for it; false when the wait
-    // ended without them (the session has then ended and the main menu is shown).
-    bool ShowDownloadScreen();
-    bool WaitForDownload();
-    // A squad of a player slot made from its network description; member i takes identifier
-    // ids[i] (none given: the members keep their own). A local squad comes under control.
-    Squad* AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids,
-                          int idCount) override;
-    // Once per frame, and inside the waits for a connection: the receive loops of the client and,
-    // while hosting, of the server.
-    void PumpNetwork();
-    void AdvanceMapCycle();
-    // --- The map cycle and its intermission (mission/session/MapCycle.cpp) ---
-    // The end of a network map: the result decided, the intermission started (due at once when
-    // one runs already); the host tells the clients.
-    void OnMapCycle() override;
-    bool IsIntermission() const override { return saveFields.mapChangeTime != 0; }
-    // More than half of the player slots in use are ready (true when none is in use).
-    bool HasVoteMajority() const;
-    // Flips the slot's ready flag, only during the intermission.
-    void ToggleReady(int slot) override;
-    // The session's part of the frame: a lost connection, the host's end of map and the next map
-    // when the intermission is over; true when the frame ends there.
-    bool UpdateSession();
-    std::uint32_t SessionNow() const override;
-    // --- The match's start (mission/session/MatchFlow.cpp) ---
-    // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
-    // leaves spectating while it runs, and the game mode hears when none is left.
-    void SetStartCountdown(std::uint32_t end) override;
-    // A level load has ended: the level and the mission run; the host tells its players, and
-    // that its own player has loaded the level.
-    void MarkLevelRunning();
-    // The host loaded a saved game in a network game: it pauses, waits until its players have
-    // loaded the game ("unpause to start", the pause key starts it) and tells them to load it.
-    void WaitForPlayersToLoad();
-    // The squads of the players who have not loaded the game the host loaded are removed; the
-    // host tells each such player he spectates.
-    void RemoveAbsentPlayers();
-    // A join's version check: asks the host for its game version until it answers, the wait is
-    // cancelled or the link drops; false (the failure shown and logged) unless it plays this one.
-    bool CheckServerVersion();
-
     // The running votes' status (MissionVotes) over the picture.
     void DrawVoteStatus();
 
@@ -473,19 +335,6 @@ public:
     bool aiDebugDraw = false;
 
     // --- Squads, spawning and world effects ---
-    // A squad of Player soldiers from the set-up (member type bytes, item names, team); without
-    // the networked flag it becomes the local squad. Members get the models of the mission's
-    // soldiers, their items (unknown names are logged and skipped) and a knife; member 0 leads a
-    // "Wedge" formation the others join. Throws q3DError without that formation.
-    Squad* CreateSquad(bool networked, const SquadSetup& setup, bool create);
-    // CreateSquad, the squad placed with its leader 4 above the ground under the point and the
-    // others at their formation places, all facing the orientation.
-    Squad* AddSquad(const SquadSetup& setup, const Vector3& at, const Matrix3& orientation, bool networked = false);
-    // Null when a squad already has a member of that slot; else the squad of that slot and team.
-    Squad* CreatePlayerSquad(bool local, const SquadSetup& setup, int slot);
-    // Removes and deletes the squads whose leader belongs to the slot (-1: the single-player squad).
-    void RemovePlayerSquads(int slot) override;
-    void RemoveLocalSquad();
     // --- Spectators (mission/spectators) ---
     // Escape of a dead player in a network game: the squad leaves and he watches; refused while a
     // member lives. Whether he now spectates.
@@ -497,37 +346,6 @@ public:
     // (or, with lives counted, respawns as he was); false when no change of model applies.
     bool ReenterWithNewModel();
 
-    int GetSquadSize(const Squad* squad = nullptr) const;
-    Player* GetSquadMember(int index, const Squad* squad = nullptr) const;
-    int CountLivingMembers(const Squad* squad) const;
-    bool IsSquadDefeated(const Squad* squad) const override;
-    bool IsSquadReadyToRespawn(const Squad* squad = nullptr) const;
-    int GetSquadLives(int slot) const;
-    Player* FindNearestSquadMember(const Vector3& point, float* distanceSquared) const;
-    void SetTeam(int team, Squad* squad, bool alsoLocal, int slot) override;
-    // The squad the character is in, null when none.
-    Squad* FindSquadOf(const Character* character) const override;
-
-    // Spawn type: 11 the start point, 12 any multistart point, 13 near the last completed primary
-    // objective, else a team code. A single game always starts at the map's start point. False
-    // when no multistart point qualifies.
-    enum SpawnType { SpawnAtStart = 11, SpawnAtAnyMultistart = 12, SpawnNearObjective = 13 };
-    bool FindSpawnPoint(Vector3& position, int type);
-    // Where the first target's trigger of the last completed primary objective stands; the map
-    // object of an "enemy", "ally" or "animal" nearest to a point. False for none.
-    bool LastCompletedObjectivePoint(Vector3& point) const;
-    bool NearestCharacterMarker(const Vector3& point, Vector3& marker) const;
-    // The team code of a "multistart" line: "team1" to "team8" 1 to 8, "mis1" 9, "mis2" 10, else 0.
-    static int MultistartTeamCode(const char* line);
-    bool GetSpawnPoint(Vector3& position, int team);
-    bool RespawnCharacter(Character* character, bool tellNetwork, bool force) override;
-    void RespawnSquad(Squad* squad) override;
-    // The items of the set-up's member (and a knife) that the soldier does not carry yet.
-    void EquipFromSetup(Player* soldier, const SquadSetup& setup, int member) override;
-    // Moves the character off others standing within 3 units (at most 50 tries), then fits it to
-    // the level.
-    void SpreadSpawn(Character* character);
-    void AdjustSpawnPosition(Vector3& position);
 
     // Explosion damage falls off from the centre: 0 at and beyond the radius, never negative.
     static int ExplosionDamage(int damage, float radius, float distance);
@@ -541,17 +359,7 @@ public:
     bool GetCenterRay(HitResult& ray) const;
     void PlaceGroundMarker(const Vector3& point);
     void DeleteItem(CarriedItem* item);
-    // Whether the character may take the item, and the taking: magazines from a weapon it already
-    // carries, at most eight items, a first or second weapon in place of the one in its slot.
-    bool PickUpFlag(CarriedItem* item, Character* character, bool testOnly) override;
 
-    // Score counters of 9.124 (slot -1 changes nothing).
-    void AddKill(int slot, int team) override;
-    void AddScore(int slot, int team) override;
-    void AddDeath(int slot) override;
-    void PenalizeScore(int slot) override;
-    void DecrementScore(int slot) override;
-    void ResetPlayerScore(int slot) override;
 
     // The title the draw shows over the picture for the result ("" while running).
     const char* EndTitle() const;
@@ -580,6 +388,10 @@ public:
     void ApplyViewModeRequest();
 
 private:
+    friend class MissionJoin;
+    friend class MissionMatch;
+    friend class MissionSquads;
+    friend class NetworkGameSaves;
     friend class MissionSquadServices;
     friend class SaveGameReader;
     // The header checked, then the whole layout read from the first length bytes, which it must use up.
@@ -595,11 +407,6 @@ private:
     std::uint32_t SaveClockMs() const;
     // The game in the state kind written to the path (the companion first when hosting).
     void WriteSaveFile(const char* path, int stateKind);
-    void DeleteSquadMembers(Squad* squad);
-    // Takes the squad at the index out of the game, its members deleted.
-    void RemoveSquadAt(std::size_t index);
-    void RemoveAllSquads();
-    void TakeControl(Character* member);
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
@@ -639,9 +446,6 @@ public:
     // The full-screen overlay that darkens the game under the escape menu and the screens it
     // opens, outside network games.
     void DrawMenuShade();
-    // Team 0 "MIA soldiers", 1 to 8 the companies; any other number an empty name.
-    static const char* GetTeamName(int team);
-    int CountSquadsPerTeam(int team) const;
     // The HUD's two timers. The formation chooser runs down by the seconds and, run out, makes
     // the highlighted formation the squad's; the item panel runs down by the milliseconds and,
     // its delay run out, selects the pending item. Each answers whether it still shows.
@@ -656,16 +460,10 @@ public:
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const;
 
-    // From the command line ("-c", "-s") and the join and host screens. Each waits, handling the
-    // network and the window's messages, until its connection stands or fails.
-    void ConnectToServer();
-    void StartServer();
-    void FillServerSettingsFromOptions(ServerSettings* settings);
-
-    bool IsLevelLoaded() const override { return level.world != nullptr; }
-    bool IsLevelPresent() const override { return levelPresent; }
+    bool IsLevelLoaded() const { return level.world != nullptr; }
+    bool IsLevelPresent() const { return levelPresent; }
     bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const override { return levelRunning; }
+    bool IsLevelRunning() const { return levelRunning; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.
@@ -686,7 +484,7 @@ public:
     bool Save(const char* path);
     // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
     void WriteSaveGame(SaveStream* stream, int stateKind);
-    std::vector<std::uint8_t> SaveToMemory(int stateKind) override;
+    std::vector<std::uint8_t> SaveToMemory(int stateKind);
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
@@ -694,27 +492,7 @@ public:
     SaveGameFields saveFields;
 
     // --- Saved games of a network game (mission/save/NetworkSaves.cpp) ---
-    NetworkSaveState networkSaves;
-    // The host kicks the players whose squads' leaders are no longer connected; run before each save.
-    void KickDisconnectedPlayers();
-    // The host's save of the map as it starts, without players ("multiAutoSave.sav"), which the
-    // clients fetch and every restart of the match loads.
-    void WriteMultiplayerAutoSave();
-    // Restarts the match: scores, ready flags and triggers cleared and, with reload, the automatic
-    // save loaded; a save that cannot be loaded ends the session.
-    void LoadMultiplayerAutoSave(bool reload) override;
-    // A client asks for the host's automatic save and waits for it; false (logged and shown) when
-    // it does not come in time or the connection ends.
-    bool WaitForAutoSave() override;
-    // A remote client whose level has loaded asks for the running game and waits until it is
-    // loaded; false when it did not come in time or was refused (the session has then ended).
-    bool RequestRunningGame();
-    // Loads the running game the host sent (the session's team bytes not taken). A saved game that
-    // is refused ends the session and leaves for the main menu; false then.
-    bool LoadRunningGame(std::vector<std::uint8_t>& bytes) override;
-    // Ends the session after a network save failed: the text logged and shown, the level unloaded
-    // and the main menu shown.
-    void LeaveNetworkGame(const char* text) override;
+    NetworkGameSaves networkSaves;
 
     // Cleared while the command view works with the pointer: the mouse then no longer turns the view.
     bool inputCaptured = true;
@@ -779,24 +557,8 @@ public:
     std::function<void(int kind)> openCampaignScreen;
 
 private:
-    // One turn of a wait for the network: its receive loops, then one window message. False once
-    // the program is asked to quit, which ends the wait.
-    bool WaitForNetworkTurn();
-    // The steps of a join after its connection stands: the host's settings, then its data files
-    // (into an emptied download folder) and the check of its item definitions. False, the
-    // failure shown and logged and the session ended, when one fails.
-    bool ReceiveHostSettings();
-    bool DownloadHostFiles();
-    bool CheckReceivedItems();
-    // Ends a join that failed: the text shown for the time given and logged, the connection and
-    // the request flags dropped, the main menu shown.
-    void FailJoin(const char* shown, const char* logged, std::uint32_t shownMs = 12000);
-
     MissionNetwork* network = nullptr;
-    // The connecting or download screen while a wait for the host runs; each turn draws it.
-    JoinScreen* waitScreen = nullptr;
     NetworkSession* networkSession = nullptr;
-    GameRulesSource* gameRules = nullptr;
 
     friend MissionState* SingletonInstance<MissionState>();
     MissionState();
@@ -826,7 +588,7 @@ private:
     // The mission's outcome, once a frame while it runs: the time limit, then the objectives.
     void UpdateOutcome();
 
-    int missionResult = Running;
+    int missionResult = MissionResult::Running;
     bool resourcesLoaded = false;
     int lastProgress = -1;
     bool loadingFramePresented = false;

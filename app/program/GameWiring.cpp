@@ -27,7 +27,7 @@ void InstallGameHooks()
     Application::Hooks hooks;
     hooks.networkRole = &MissionState::Instance()->session;
     hooks.pumpNetwork = [] {
-        MissionState::Instance()->PumpNetwork();
+        MissionState::Instance()->joining.PumpNetwork();
         // A listed host keeps its rules current on the master server during play too.
         if (platform::net::MasterClient* master = Program().masterClient.get())
             master->Update(0);

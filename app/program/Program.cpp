@@ -107,7 +107,7 @@ void EndNetwork(ProgramState& program)
         MissionState::Instance()->SetNetwork(nullptr);
     if (MissionState::Instance()->GetNetworkSession() == &program.network->Session())
         MissionState::Instance()->SetNetworkSession(nullptr);
-    MissionState::Instance()->SetGameRules(nullptr);
+    MissionState::Instance()->match.SetGameRules(nullptr);
     program.gameRules.reset();
     program.network.reset();
 }
@@ -196,7 +196,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
     mission->TakeStartingMap(program.mapName);
 
     if (arguments.connect && !arguments.startServer) {
-        mission->ConnectToServer();
+        mission->joining.ConnectToServer();
         if (!program.network->IsClientConnected()) {
             program.device->Log("Connection to %s failed from the command line.", mission->ServerAddress());
             return false;
@@ -206,7 +206,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         ProgramScreens().Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
         ProgramScreens().GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
-        mission->StartServer();
+        mission->joining.StartServer();
         if (!program.network->IsServerActive()) {
             program.device->Log("%s", serverFailedText);
             application->SetExitMessage("%s", serverFailedText);
@@ -215,8 +215,8 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         // With the menus skipped the host plays the command line's map at once.
         if (arguments.skipMenu && program.mapName[0]) {
             PlayerConfig::TakeDefaultLoadout();
-            mission->ServerSendChangeMap(program.mapName);
-            if (mission->EnterMap(program.mapName)) {
+            mission->match.ServerSendChangeMap(program.mapName);
+            if (mission->match.EnterMap(program.mapName)) {
                 application->SetState(mission);
                 return true;
             }
@@ -481,7 +481,7 @@ int StartProgram(const char* commandLine)
 
     try {
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
-                                 *MissionState::Instance());
+                                 MissionState::Instance()->match);
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();
         RunningMission::CommandLine commandLine;
@@ -494,8 +494,8 @@ int StartProgram(const char* commandLine)
         mission->TakeCommandLine(commandLine);
         mission->KeepOptionValues(*options);
         // The rules are what writes the host's option choices into its settings.
-        mission->SetGameRules(program.gameRules.get());
-        mission->FillServerSettingsFromOptions(&arguments.settings);
+        mission->match.SetGameRules(program.gameRules.get());
+        mission->joining.FillServerSettingsFromOptions(&arguments.settings);
         mission->ResetPlayers();
         mission->SetNetwork(program.network.get());
         mission->SetNetworkSession(&program.network->Session());

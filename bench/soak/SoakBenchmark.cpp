@@ -471,7 +471,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                         break;
                     }
                 }
-                if (killSeconds > 0.0 && seconds >= nextKill && fallenSlot < 0 && !mission->IsIntermission()) {
+                if (killSeconds > 0.0 && seconds >= nextKill && fallenSlot < 0 && !mission->match.IsIntermission()) {
                     nextKill += killSeconds;
                     // Looked up by slot each time: a round change or a rejoin replaces the soldiers.
                     const int slot = clients[std::size_t(kills % clientCount)]->Slot();
@@ -483,8 +483,8 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     }
                 }
                 if (fallenSlot >= 0 && seconds >= respawnAt) {
-                    if (Character* fallen = SlotLeader(fallenSlot); fallen && fallen->health <= 0 && !mission->IsIntermission())
-                        mission->RespawnCharacter(fallen, true, true);
+                    if (Character* fallen = SlotLeader(fallenSlot); fallen && fallen->health <= 0 && !mission->match.IsIntermission())
+                        mission->squads.RespawnCharacter(fallen, true, true);
                     fallenSlot = -1;
                 }
                 const auto frameStart = Clock::now();
@@ -524,7 +524,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 error = std::to_string(dropped) + " clients dropped";
             // The views are compared in a round with every player in it, each copy past its load.
             if (error.empty() && churning &&
-                !TurnMainLoopUntil([&] { return !mission->IsIntermission() && PlayerSquads() == playing; }))
+                !TurnMainLoopUntil([&] { return !mission->match.IsIntermission() && PlayerSquads() == playing; }))
                 error = "the last round did not get under way with every player";
             // Five seconds and a hundred frames, so that a host slowed to seconds a frame (the
             // sanitizers on a busy machine) still sends and reads the standing records.

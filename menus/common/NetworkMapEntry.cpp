@@ -24,9 +24,9 @@ bool EnterNetworkMap(ScreenFlow& flow)
         return false;
     try {
         // The map cycle ordered the players to it already; a start from the host screen has not.
-        if (IsHost(mission->Role()) && !mission->HasAnnouncedMap(map.c_str()))
-            mission->ServerSendChangeMap(map.c_str());
-        if (mission->EnterMap(map.c_str())) {
+        if (IsHost(mission->Role()) && !mission->match.HasAnnouncedMap(map.c_str()))
+            mission->match.ServerSendChangeMap(map.c_str());
+        if (mission->match.EnterMap(map.c_str())) {
             application->SetState(mission);
             return true;
         }

@@ -51,11 +51,11 @@ int Debrief::Enter()
 {
     Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
-    if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionState::Running)
-        mission->SetMissionResult(MissionState::Won);
+    if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionResult::Running)
+        mission->SetMissionResult(MissionResult::Won);
     // The level may have run the display in its own mode; the debriefing is made for 800 x 600.
     SwitchToMenuDisplay(*application);
-    if (!mission->IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionState::Running)) {
+    if (!mission->IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionResult::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
@@ -70,7 +70,7 @@ int Debrief::Enter()
     continueButton = parts.Button(origin.x + 362, origin.y + 561, std::string(Folder) + "Continue");
 
     const int result = mission->GetMissionResult();
-    const bool won = result == MissionState::Won;
+    const bool won = result == MissionResult::Won;
     music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
     application->PlayMusic(music.c_str());
 
@@ -105,7 +105,7 @@ int Debrief::Enter()
     if (strcasecmp(parts.ext.c_str(), ".mis") == 0) {
         if (won)
             outcome = definition.briefingTexts[1];
-        else if (result != MissionState::Escaped)
+        else if (result != MissionResult::Escaped)
             outcome = definition.briefingTexts[3];
         // A mission without a spoken debriefing plays nothing.
         if (won)

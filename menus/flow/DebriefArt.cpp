@@ -25,7 +25,7 @@ int DebriefArt::Enter()
 {
     MissionState* mission = MissionState::Instance();
     const MissionDefinition& definition = mission->level.definition;
-    const bool won = mission->GetMissionResult() == MissionState::Won;
+    const bool won = mission->GetMissionResult() == MissionResult::Won;
     const std::string base = folder;
     LoadArt(base + "artbackdrop.tga", won ? std::string(WonPicture(definition)) : base + "artfail.tga",
             base + "arttexttop.tga", base + "arttextbottom.tga");

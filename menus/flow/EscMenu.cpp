@@ -76,7 +76,7 @@ int EscMenu::Enter()
 {
     MissionState* mission = MissionState::Instance();
     tutorial = strcasecmp(mission->MissionFile(), "Missions/tutorial.mis") == 0;
-    missionFailed = mission->UpdateObjectives() == MissionState::Lost;
+    missionFailed = mission->UpdateObjectives() == MissionResult::Lost;
     for (int i = 0; i < ButtonCount; ++i)
         images[i] = parts.Bitmap(imagePaths[i]);
     for (int i = 0; i < ButtonCount; ++i) {
@@ -186,7 +186,7 @@ void EscMenu::Press(int button)
         break;
     case SaveButton:
         // The mission may have failed since the menu opened.
-        if (mission->UpdateObjectives() == MissionState::Lost)
+        if (mission->UpdateObjectives() == MissionResult::Lost)
             application->ShowMessageText(3000, savingDisabledText);
         else
             context.flow.GoTo(ScreenId::Save);

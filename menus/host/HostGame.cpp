@@ -346,7 +346,7 @@ void HostGame::PublishSettings()
     std::memset(settings.mapPath, 0, sizeof settings.mapPath);
     std::strncpy(settings.mapPath, mission->MissionFile(), sizeof settings.mapPath - 1);
     settings.passwordSet = server->Interface().HasPassword() ? 1 : 0;
-    mission->FillServerSettingsFromOptions(&settings);
+    mission->joining.FillServerSettingsFromOptions(&settings);
     config.items.CopyTo(settings);
     server->SetServerSettings(&settings);
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
@@ -839,7 +839,7 @@ void HostGame::StartGame()
     mission->SetServerAddress("127.0.0.1");
     mission->SetMissionFile(playlist[0].path.c_str());
     PublishSettings();
-    mission->StartServer();
+    mission->joining.StartServer();
     auto fail = [&](const char* text) {
         context.flow.GoTo(ScreenId::MainMenu);
         application->ShowMessage(6000, "%s", text);

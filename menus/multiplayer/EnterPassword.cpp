@@ -73,7 +73,7 @@ void EnterPassword::Proceed()
         context.flow.GoTo(ScreenId::HostGame);
         return;
     }
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     if (NetworkClient::IsConnected() && application->GetState() == this)
         context.flow.GoTo(ScreenId::WaitingForHost);
 }

@@ -162,7 +162,7 @@ void Multiplayer::HostGame()
     Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     mission->RequestServer(true);
-    mission->StartServer();
+    mission->joining.StartServer();
     if (NetworkServer::IsActive()) {
         context.flow.GoTo(ScreenId::HostGame);
         return;

@@ -401,7 +401,7 @@ void ServerList::ContinueJoin()
         context.flow.GoTo(ScreenId::EnterPassword);
         return;
     }
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     if (NetworkClient::IsConnected() && application->GetState() == this)
         context.flow.GoTo(ScreenId::WaitingForHost);
 }

@@ -186,7 +186,7 @@ void WaitingForHost::ScreenUpdate()
             }
             // The server's data files come before its briefing and fit-out, which read them; a
             // failed download has ended the session and left for the main menu.
-            if (!mission->ShowDownloadScreen())
+            if (!mission->joining.ShowDownloadScreen())
                 return;
             if (settings.gameType == 1)
                 context.flow.GoTo(ScreenId::Briefing);

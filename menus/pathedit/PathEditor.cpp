@@ -63,7 +63,7 @@ void CycleView(Character& character)
 
 AI* AsPathCharacter(MissionState& mission, Character* character)
 {
-    return character && !mission.FindSquadOf(character) ? dynamic_cast<AI*>(character) : nullptr;
+    return character && !mission.roster.FindSquadOf(character) ? dynamic_cast<AI*>(character) : nullptr;
 }
 
 // Back at the start of his path, and a soldier's mind as it was at the start.
@@ -512,7 +512,7 @@ void PathEditor::Teleport(MissionState& mission)
     for (int tried = 0; tried < count; ++tried) {
         characterCursor = (characterCursor + 1) % count;
         Character* chosen = characters[std::size_t(characterCursor)];
-        const Squad* squad = chosen ? mission.FindSquadOf(chosen) : nullptr;
+        const Squad* squad = chosen ? mission.roster.FindSquadOf(chosen) : nullptr;
         if (!chosen || chosen == local || (squad && squad == mission.LocalSquad()))
             continue;
         Vector3 forward(local->rotation.m[6], 0.0f, local->rotation.m[8]);
@@ -521,7 +521,7 @@ void PathEditor::Teleport(MissionState& mission)
         Vector3 at = chosen->position - forward * teleportDistance;
         // On the ground there, as a soldier spawns, wherever the slope puts it; no fall carried
         // over from where he was.
-        mission.AdjustSpawnPosition(at);
+        mission.squads.AdjustSpawnPosition(at);
         local->SetPosition(at.x, at.y, at.z);
         local->velocity = Vector3();
         // The character come to is the one edited next, so that a click on the ground beside him

@@ -203,7 +203,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
     if (Is(text, "nextmap")) {
         if (!InGame(mission))
             return false;
-        mission.AdvanceMapCycle();
+        mission.match.AdvanceMapCycle();
         return true;
     }
     if (Is(text, "restartgame") || Is(text, "endgame")) {
@@ -213,13 +213,13 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
             return true;
         if (Is(text, "restartgame")) {
             // The match starts again from the save made as the map began, here and on every client.
-            mission.LoadMultiplayerAutoSave(true);
+            mission.networkSaves.LoadMultiplayerAutoSave(true);
             if (players)
                 players->Send(protocol::LoadAutoSaveRecord{.value = std::uint16_t(mission.saveFields.missionCounter),
                                                            .flag = 1},
                               protocol::Direction::Clients());
         } else {
-            mission.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionState::Lost);
+            mission.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionResult::Lost);
             if (players)
                 players->Send(protocol::IdOnlyRecord<protocol::SetFlag>{}, protocol::Direction::Clients());
         }
@@ -248,7 +248,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
             return true;
         }
         seconds = std::max(seconds, 0.0);
-        if (const int limit = mission.GetSettingsTimeLimit(); limit > 0)
+        if (const int limit = mission.match.GetSettingsTimeLimit(); limit > 0)
             seconds = std::min(seconds, double(limit));
         mission.level.gameClock = float(seconds);
         if (players)
@@ -338,7 +338,7 @@ bool MissionCommands::Player(MissionState& mission, const char* text, NetworkSes
             Say(Long, "Invalid command format.  Use /team <x> where x is the one digit team number you want to join.");
             return true;
         }
-        if (mission.GetNumTeams() < 2) {
+        if (mission.match.GetNumTeams() < 2) {
             Say(Long, "You cannot change teams in FFA mode");
             return true;
         }
@@ -648,8 +648,8 @@ void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* arg
         break;
     case Hobnails: toggle(mission.hud.patrolPathsShown, "Rendering Patrol Paths", "Not Rendering Patrol Paths"); break;
     case Crumpletoe: toggle(mission.aiDebugDraw, "Developer mode on", "Developer mode off"); break;
-    case Sporklette: mission.SetMissionResult(MissionState::Won); break;
-    case Drizzlebank: mission.SetMissionResult(MissionState::Lost); break;
+    case Sporklette: mission.SetMissionResult(MissionResult::Won); break;
+    case Drizzlebank: mission.SetMissionResult(MissionResult::Lost); break;
     case Kelpy: toggle(mission.routeDebug, "Rendering A* paths", "Not rendering A* paths"); break;
     case Mungle: toggle(cheats.coverNodes, "Rendering cover nodes", "Not rendering cover nodes"); break;
     case Vump: {

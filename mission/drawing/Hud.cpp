@@ -125,16 +125,16 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
     ScoreboardData data;
     data.hosting = hosting;
     data.connected = connected;
-    data.teamCount = mission.GetNumTeams();
-    data.gameType = mission.GetGameType();
-    data.timeLimitSeconds = mission.GetSettingsTimeLimit(); // already in seconds
+    data.teamCount = mission.match.GetNumTeams();
+    data.gameType = mission.match.GetGameType();
+    data.timeLimitSeconds = mission.match.GetSettingsTimeLimit(); // already in seconds
     data.gameClockSeconds = mission.level.gameClock;
-    data.scoreLimit = mission.GetScoreLimit();
-    data.gamesPerMap = mission.GetRoundsPerMap();
+    data.scoreLimit = mission.match.GetScoreLimit();
+    data.gamesPerMap = mission.match.GetRoundsPerMap();
     data.gamesPlayed = mission.saveFields.missionCounter;
     // In a team game a player changes teams with the T key or "/team" once dead or spectating.
     data.teamChangesAllowed = data.teamCount > 0;
-    const GameRules rules = mission.Rules();
+    const GameRules rules = mission.match.Rules();
     data.serverName = rules.serverName;
     data.messageOfTheDay = rules.messageOfTheDay;
     if (mission.level.map)
@@ -144,13 +144,13 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
         if (!application->IsPlayerSlotInUse(slot))
             continue;
         data.rows.push_back({slot, application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "",
-                             mission.GetSquadLives(slot), mission.roster.teams[slot], mission.GetKills(slot),
-                             mission.GetDeaths(slot), network ? network->PlayerPing(slot) : 0});
+                             mission.squads.GetSquadLives(slot), mission.roster.teams[slot], mission.roster.GetKills(slot),
+                             mission.roster.GetDeaths(slot), network ? network->PlayerPing(slot) : 0});
         data.hasTopScore = true;
     }
-    data.topScore = data.hasTopScore ? mission.GetTopScore() : 0;
+    data.topScore = data.hasTopScore ? mission.roster.GetTopScore(mission.match.GetNumTeams()) : 0;
     for (int team = 1; team <= data.teamCount; ++team)
-        data.teams.push_back({team, mission.CountSquadsPerTeam(team)});
+        data.teams.push_back({team, mission.roster.CountSquadsPerTeam(team)});
     Scoreboard::Draw(frame.device, frame.courier, data);
 }
 
@@ -207,8 +207,8 @@ void DrawSquadPanel(MissionState& mission, const HudFrame& frame)
     Sprite* inVehicle = FindHudSprite(mission.hud.hudSprites, "inVehicle.tga");
     Sprite* selector = FindHudSprite(mission.hud.hudSprites, "selector.tga");
     Sprite* damage = FindHudSprite(mission.hud.hudSprites, "damage.tga");
-    for (int i = 0; i < mission.GetSquadSize(mission.roster.localSquad); ++i) {
-        Player* member = mission.GetSquadMember(i, mission.roster.localSquad);
+    for (int i = 0; i < mission.squads.GetSquadSize(mission.roster.localSquad); ++i) {
+        Player* member = mission.squads.GetSquadMember(i, mission.roster.localSquad);
         if (!member)
             continue;
         const int y = Hud::PanelTop + i * Hud::PanelRowHeight;
@@ -277,8 +277,8 @@ void DrawCharacterSheet(MissionState& mission, const HudFrame& frame)
         backdrop->width = w, backdrop->height = h;
     }
     int entry = 0;
-    for (int i = 0; i < mission.GetSquadSize(mission.roster.localSquad); ++i)
-        if (mission.GetSquadMember(i, mission.roster.localSquad) == controlled)
+    for (int i = 0; i < mission.squads.GetSquadSize(mission.roster.localSquad); ++i)
+        if (mission.squads.GetSquadMember(i, mission.roster.localSquad) == controlled)
             entry = std::min(i, MissionState::NameEntryCount - 1);
     courierMedium->DrawText(device, 0, 0, 0.7f, mission.level.nameEntries[entry]);
     courierMedium->DrawTextScaledf(device, 0, 17, 0.7f, "Health: %d", controlled->health);
@@ -491,21 +491,6 @@ void Hud::DrawLines(Device* device, const float (*points)[2], const std::uint32_
 // ------------------------------------------------------------------------------------------------
 // MissionState
 
-const char* MissionState::GetTeamName(int team)
-{
-    static constexpr const char* names[9] = {"MIA soldiers", "1st company", "2nd company", "3rd company", "4th company",
-                                             "5th company",  "6th company", "7th company", "8th company"};
-    return team >= 0 && team < 9 ? names[team] : "";
-}
-
-int MissionState::CountSquadsPerTeam(int team) const
-{
-    int count = 0;
-    for (const std::unique_ptr<Squad>& each : roster.squads)
-        count += each->team == team ? 1 : 0;
-    return count;
-}
-
 int MissionState::HudItemColumn() const
 {
     Device* device = Application::Instance()->GetDevice();
@@ -541,8 +526,8 @@ void MissionState::DrawHUD()
         gameMode->DrawHUDTexts();
         HudClock::State corner;
         corner.paused = controls.paused;
-        corner.intermission = IsIntermission();
-        corner.timeLimitSeconds = GetSettingsTimeLimit();
+        corner.intermission = match.IsIntermission();
+        corner.timeLimitSeconds = match.GetSettingsTimeLimit();
         corner.gameClockSeconds = level.gameClock;
         const std::time_t today = std::time(nullptr);
         if (const std::tm* local = std::localtime(&today)) {
@@ -562,7 +547,7 @@ void MissionState::DrawHUD()
     DrawVoteStatus();
 
     // The ready list of the intermission between two maps.
-    if (IsIntermission() && (hosting || connected)) {
+    if (match.IsIntermission() && (hosting || connected)) {
         IntermissionData data;
         data.connected = network && network->IsClientConnected();
         // The two tables would lie over each other: the scoreboard, asked for, stands alone.
@@ -570,10 +555,10 @@ void MissionState::DrawHUD()
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
             if (application->IsPlayerSlotInUse(slot))
                 data.rows.push_back({application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "",
-                                     session.ready[slot], GetScore(slot)});
-        if (GetNumTeams() > 1)
-            for (int team = 1; team <= GetNumTeams(); ++team)
-                data.teams.push_back({team, GetTeamScore(team), CountSquadsPerTeam(team)});
+                                     session.ready[slot], roster.GetScore(slot)});
+        if (match.GetNumTeams() > 1)
+            for (int team = 1; team <= match.GetNumTeams(); ++team)
+                data.teams.push_back({team, roster.GetTeamScore(team), roster.CountSquadsPerTeam(team)});
         IntermissionList::Draw(device, application->GetFont(Application::ArialSmall), data);
     }
 
@@ -653,8 +638,8 @@ const char* MissionState::SquadExitWarning() const
     if (!controlled)
         return nullptr;
     std::vector<Vector3> living;
-    for (int i = 0; i < GetSquadSize(roster.localSquad); ++i)
-        if (const Character* member = GetSquadMember(i, roster.localSquad); member && member->health > 0)
+    for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
+        if (const Character* member = squads.GetSquadMember(i, roster.localSquad); member && member->health > 0)
             living.push_back(member->position);
     for (const MapObject* zone : level.exitZones) {
         if (!zone)
@@ -672,18 +657,18 @@ std::string Hud::FallenSoldierHint(const MissionState& mission, const Options* o
     const Squad* squad = mission.roster.localSquad;
     const Character* controlled = mission.roster.controlledCharacter;
     if (!controlled || controlled->health > 0 || mission.session.IsNetworkGame() ||
-        mission.GetMissionResult() != MissionState::Running)
+        mission.GetMissionResult() != MissionResult::Running)
         return "";
-    const int size = mission.GetSquadSize(squad);
+    const int size = mission.squads.GetSquadSize(squad);
     int fallen = -1;
     for (int i = 0; i < size; ++i)
-        if (mission.GetSquadMember(i, squad) == controlled)
+        if (mission.squads.GetSquadMember(i, squad) == controlled)
             fallen = i;
     // The member the change of active player takes next: the first living one after him.
     int next = -1;
     for (int step = 1; step < size && next < 0; ++step) {
         const int i = ((fallen < 0 ? -1 : fallen) + step + size) % size;
-        const Character* member = mission.GetSquadMember(i, squad);
+        const Character* member = mission.squads.GetSquadMember(i, squad);
         if (member && member != controlled && member->health > 0 && !(member->roles & Character::Ally))
             next = i;
     }
@@ -719,7 +704,7 @@ bool MissionState::RunFormationChooser(float elapsed)
     }
     Application* application = Application::Instance();
     application->ShowMessage(2000, "%s formation!", name);
-    if (CountLivingMembers(roster.localSquad) > 1)
+    if (squads.CountLivingMembers(roster.localSquad) > 1)
         application->ShowMessage(2500, "Sir yes Sir!");
     return false;
 }
@@ -775,8 +760,8 @@ std::string MissionState::ObjectLabel(Character* viewer)
     if (!character || AreHostile(viewer, character))
         return "";
     std::string name;
-    for (int i = 0; i < GetSquadSize(roster.localSquad); ++i)
-        if (GetSquadMember(i, roster.localSquad) == character)
+    for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
+        if (squads.GetSquadMember(i, roster.localSquad) == character)
             name = level.nameEntries[std::min(i, NameEntryCount - 1)];
     return FriendlyLabel(*character, name);
 }

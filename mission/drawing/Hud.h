@@ -69,7 +69,7 @@ public:
     static bool WaitsForSquadAtExit(const Vector3& controlled, const std::vector<Vector3>& livingMembers,
                                     const Vector3& centre, float radius);
     static constexpr const char* SquadNotAtExitText = "All living squad members must be in the exit zone to exit";
-    // The title over the picture once a mission has ended (results as MissionState::Result; empty
+    // The title over the picture once a mission has ended (results as MissionResult::Code; empty
     // while it runs). A won campaign mission names what was done by its kind: 0 its objective,
     // 1 the patrol (evaded while an enemy is still within reach, else neutralized), 2 the landing
     // zone.

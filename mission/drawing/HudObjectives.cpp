@@ -63,10 +63,10 @@ std::string Hud::WrapText(BitmapFont* font, const char* text, int width)
 const char* Hud::EndTitle(int result, bool campaign, int campaignKind, bool enemyNear)
 {
     switch (result) {
-    case MissionState::Lost: return "MISSION INCOMPLETE";
-    case MissionState::Escaped: return "ESCAPED FROM AREA";
-    case MissionState::Surrendered: return "SURRENDERED";
-    case MissionState::Won: break;
+    case MissionResult::Lost: return "MISSION INCOMPLETE";
+    case MissionResult::Escaped: return "ESCAPED FROM AREA";
+    case MissionResult::Surrendered: return "SURRENDERED";
+    case MissionResult::Won: break;
     default: return "";
     }
     if (!campaign)
@@ -99,7 +99,7 @@ const char* Hud::BattleGoal(int campaignKind)
 
 bool MissionState::PauseScreenShown() const
 {
-    return missionResult == Running && (controls.paused || Application::Instance()->IsInMenu());
+    return missionResult == MissionResult::Running && (controls.paused || Application::Instance()->IsInMenu());
 }
 
 int MissionState::RunningCampaignKind() const

@@ -58,7 +58,7 @@ void IntermissionList::Draw(Device* device, BitmapFont* font, const Intermission
     y = int(bottom) + rowHeight / 2;
     for (const IntermissionData::Team& team : data.teams) {
         font->DrawText(device, left, y, 1.0f,
-                       TeamLine(MissionState::GetTeamName(team.team), team.score, team.squads).c_str());
+                       TeamLine(MissionRoster::GetTeamName(team.team), team.score, team.squads).c_str());
         y += rowHeight;
     }
 }

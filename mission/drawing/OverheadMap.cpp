@@ -418,8 +418,8 @@ void OverheadMap::Draw()
             shownSquads.push_back(mission->roster.localSquad);
         }
         for (const Squad* squad : shownSquads)
-            for (int i = 0; i < mission->GetSquadSize(squad); ++i) {
-                Player* member = mission->GetSquadMember(i, squad);
+            for (int i = 0; i < mission->squads.GetSquadSize(squad); ++i) {
+                Player* member = mission->squads.GetSquadMember(i, squad);
                 if (!member)
                     continue;
                 if (member == controlled)

@@ -127,7 +127,7 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
         if (i == 1)
             columnWidth = font->GetTextWidth(NameColumnSample(width));
         else if (i == 3)
-            columnWidth = font->GetTextWidth(MissionState::GetTeamName(0));
+            columnWidth = font->GetTextWidth(MissionRoster::GetTeamName(0));
         columns[i + 1] = columns[i] + columnWidth + ColumnGap;
     }
     const int left = std::max(5, (width - columns[7]) / 2);
@@ -147,7 +147,7 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
     int y = top + rowHeight;
     for (const ScoreboardData::Row& row : data.rows) {
         const std::string cells[7] = {Format("%i", row.slot), row.name.substr(0, nameLength), LivesText(row.lives),
-                                      MissionState::GetTeamName(row.team), Format("%i", row.kills),
+                                      MissionRoster::GetTeamName(row.team), Format("%i", row.kills),
                                       Format("%i", row.deaths), Format("%i", row.ping)};
         for (int i = 0; i < 7; ++i)
             font->DrawText(device, left + columns[i], y, 1.0f, cells[i].c_str());
@@ -155,12 +155,12 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
     }
 
     y += rowHeight;
-    const int teamColumn = font->GetTextWidth(MissionState::GetTeamName(0)) + ColumnGap;
+    const int teamColumn = font->GetTextWidth(MissionRoster::GetTeamName(0)) + ColumnGap;
     font->DrawText(device, left, y, 1.0f, "Team");
     font->DrawText(device, left + teamColumn, y, 1.0f, "Players");
     y += rowHeight;
     for (const ScoreboardData::Team& team : data.teams) {
-        font->DrawText(device, left, y, 1.0f, MissionState::GetTeamName(team.team));
+        font->DrawText(device, left, y, 1.0f, MissionRoster::GetTeamName(team.team));
         font->DrawText(device, left + teamColumn, y, 1.0f, Format("%i", team.squads).c_str());
         y += rowHeight;
     }

@@ -54,7 +54,7 @@ void TogglePause(MissionState& mission)
     if (!mission.controls.paused && mission.session.match.waitingToStart) {
         mission.session.match.waitingToStart = false;
         if (IsHost(mission.session.Role())) {
-            mission.RemoveAbsentPlayers();
+            mission.match.RemoveAbsentPlayers();
             if (sends)
                 sends->Send(protocol::UnpauseToStartRecord{.flag = 0}, protocol::Direction::Clients());
         }
@@ -102,7 +102,7 @@ void MissionState::KeyDown(int code)
 
     if (code == platform::os::VK_PAUSE) {
         // A client's game pauses only on its host's word.
-        if ((missionResult == Running || controls.paused) && application->GetState() == this &&
+        if ((missionResult == MissionResult::Running || controls.paused) && application->GetState() == this &&
             !IsRemoteClient(session.Role()))
             TogglePause(*this);
     }
@@ -118,16 +118,16 @@ void MissionState::KeyDown(int code)
             return;
         } else {
             CarriedItem* held = roster.controlledCharacter ? roster.controlledCharacter->GetHeldItem() : nullptr;
-            if (held && held->inUse && missionResult == Running)
+            if (held && held->inUse && missionResult == MissionResult::Running)
                 return;
             // A scope or field glasses up take Escape themselves, to come down: the key must not
             // leave the level under them.
-            if (held && held->keyLock && missionResult == Running && !controls.paused) {
+            if (held && held->keyLock && missionResult == MissionResult::Running && !controls.paused) {
                 if (Player* player = AsPlayer(roster.controlledCharacter))
                     player->OnKeyDown(code);
                 return;
             }
-            if (!session.IsNetworkGame() && missionResult == Won) {
+            if (!session.IsNetworkGame() && missionResult == MissionResult::Won) {
                 const std::string startSave = BaseName(session.missionFile) + "-Start.sav";
                 std::remove(startSave.c_str());
                 if (openDebriefing) {
@@ -138,12 +138,12 @@ void MissionState::KeyDown(int code)
                 }
                 return;
             }
-            if (!session.IsNetworkGame() && missionResult != Running && ActiveCampaign() &&
+            if (!session.IsNetworkGame() && missionResult != MissionResult::Running && ActiveCampaign() &&
                 leaveDecidedCampaignMission) {
                 leaveDecidedCampaignMission();
                 return;
             }
-            if (controls.paused && !session.IsNetworkGame() && missionResult == Running) {
+            if (controls.paused && !session.IsNetworkGame() && missionResult == MissionResult::Running) {
                 TogglePause(*this);
                 return;
             }
@@ -157,7 +157,7 @@ void MissionState::KeyDown(int code)
     }
 
     // A spectator's team key asks the host for the next team.
-    if (code == 'T' && roster.spectating && session.IsNetworkGame() && GetNumTeams() >= 1)
+    if (code == 'T' && roster.spectating && session.IsNetworkGame() && match.GetNumTeams() >= 1)
         spectators::RequestNextTeam(*this);
 
     const int action = ActionForKey(code);
@@ -222,7 +222,7 @@ void MissionState::MouseDown(int button, int x, int y, bool)
 {
     // During the intermission a connected player's click only says he is ready for the next map
     // (or no longer is).
-    if (IsIntermission() && network && network->IsClientConnected()) {
+    if (match.IsIntermission() && network && network->IsClientConnected()) {
         network->Session().Send(protocol::ReadyToggleRequestRecord{}, protocol::Direction::Server());
         return;
     }
@@ -306,7 +306,7 @@ void MissionState::MouseMove(int x, int y)
 
 void MissionState::MouseWheel(bool down, int, int)
 {
-    if (missionResult != Running)
+    if (missionResult != MissionResult::Running)
         return;
     const int direction = down ? 0 : 1;
     bool passed = true;

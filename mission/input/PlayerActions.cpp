@@ -154,7 +154,7 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
     if (target.item) {
         // A weapon whose magazines are taken goes from the level: its id is read first.
         const std::int16_t item = target.item->GetID();
-        if (mission.PickUpFlag(target.item, &player, false))
+        if (mission.squads.PickUpFlag(target.item, &player, false))
             RunningLevel::Network().Send(
                 protocol::PickUpFlagRecord{.character = std::uint16_t(player.GetID()), .flag = std::uint16_t(item)},
                 protocol::Direction::Server());
@@ -452,8 +452,8 @@ void MissionState::PerformAction(int action, bool pressed)
         // Once the wait is over a model chosen since the squad was made brings the player back
         // as a new squad instead; that deletes the dead soldier, so nothing reads him after.
         if (action == 10 && pressed && !controls.paused && session.IsNetworkGame() &&
-            !(IsRespawnWaitOver(roster.localSquad) && ReenterWithNewModel()))
-            RequestRespawn();
+            !(squads.IsRespawnWaitOver(roster.localSquad) && ReenterWithNewModel()))
+            squads.RequestRespawn();
         return;
     }
     // An item the player no longer carries (dropped, taken, deleted) is no longer pending.
@@ -522,7 +522,7 @@ void MissionState::PerformAction(int action, bool pressed)
         }
         break;
     case 32:
-        if (pressed && AllowsQuickSaves() && missionResult == Running)
+        if (pressed && AllowsQuickSaves() && missionResult == MissionResult::Running)
             QuickSave();
         break;
     default:

@@ -312,11 +312,11 @@ void MissionState::BeginLevel()
     NewLevelSeed(session);
     if (IsRemoteClient(session.Role())) {
         // The level loads once the host's data files are here.
-        if (ShowDownloadScreen()) {
+        if (joining.ShowDownloadScreen()) {
             LoadLevel();
             // The game goes on on the host: the client takes it as it stands.
             if (IsLevelLoaded() && levelRunning)
-                RequestRunningGame();
+                networkSaves.RequestRunningGame();
         }
         return;
     }
@@ -548,7 +548,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     StartRunning(startStamp);
     // The map as it starts, for the clients and every restart of the match.
     if (IsHost(session.Role()))
-        WriteMultiplayerAutoSave();
+        networkSaves.WriteMultiplayerAutoSave();
 }
 
 // The loading display, the level's fresh state, its scene root and camera, its formations and the
@@ -688,7 +688,7 @@ void MissionState::StartRunning(std::uint32_t startStamp)
     Device* device = Application::Instance()->GetDevice();
     levelStart = platform::os::Milliseconds() - startStamp;
     level.world->SetTimeOfDay(0);
-    MarkLevelRunning();
+    match.MarkLevelRunning();
 
     FlushKeyMessages();
     hud.groundMarkerShown = false;
@@ -703,7 +703,7 @@ void MissionState::StartRunning(std::uint32_t startStamp)
 // level's records, no squads and no resources of the last level.
 void MissionState::ResetLevelState(const Options& options)
 {
-    missionResult = Running;
+    missionResult = MissionResult::Running;
     level.outcomeCountdown = 0.0f;
     hud.screenFade = 1.5f;
     hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
@@ -712,7 +712,7 @@ void MissionState::ResetLevelState(const Options& options)
     roster.spectatorForced = false; // the host's order holds for the game on its map
     session.match.ClearLoaded(); // a new level: nobody has loaded it yet
     std::fill(std::begin(roster.forcedSpectators), std::end(roster.forcedSpectators), false);
-    RemoveAllSquads();
+    squads.RemoveAllSquads();
     ReleaseLevelResources();
     level.triggers.clear();
     level.exitZones[0] = level.exitZones[1] = nullptr;
@@ -740,9 +740,9 @@ bool MissionState::PlaceLocalSquad()
     }
     SetLoadingProgress(95, "Placing Squad");
     roster.localTeam = 2;
-    AddSquad(roster.localSetup, level.map->startPosition, Matrix3().FromEulerAngles(0.0f, level.map->startRotation.y, 0.0f));
+    squads.AddSquad(roster.localSetup, level.map->startPosition, Matrix3().FromEulerAngles(0.0f, level.map->startRotation.y, 0.0f));
     if (Player* leader = roster.localSquad ? roster.localSquad->GetLeader() : nullptr) {
-        TakeControl(leader);
+        squads.TakeControl(leader);
         ResetViewState();
     }
     const platform::os::PathParts mission = platform::os::SplitPath(session.missionFile);

@@ -307,7 +307,7 @@ void MissionState::PopulateMap()
     // A network game whose host turned the enemies off makes none of the map's characters on any
     // machine (they still count in the loading bar's step).
     // (Only a network game has the host's rules; a join from the command line is one too.)
-    if (!Rules().noEnemies) {
+    if (!match.Rules().noEnemies) {
         // Every machine of a network game picks the same random characters: there the picks
         // follow from the level's seed alone, drawn from a generator of their own.
         std::mt19937 picks(std::uint32_t(session.missionWord));
@@ -390,7 +390,7 @@ void MissionState::RemoveMapPopulation()
     level.lastEnemyInCombatValue = 0.0f;
     std::vector<Character*> leaving;
     for (Character* character : level.characters)
-        if (!FindSquadOf(character))
+        if (!roster.FindSquadOf(character))
             leaving.push_back(character);
     std::vector<Formation*> led;
     for (Character* character : leaving)

@@ -45,7 +45,7 @@ bool MissionState::LoadPatrolPaths()
 
     const auto characterNear = [this](const Vector3& point) -> Character* {
         for (Character* character : level.characters)
-            if (character && !FindSquadOf(character) && character->position.DistanceSquared(point) < matchDistanceSquared)
+            if (character && !roster.FindSquadOf(character) && character->position.DistanceSquared(point) < matchDistanceSquared)
                 return character;
         return nullptr;
     };
@@ -76,7 +76,7 @@ bool MissionState::LoadPatrolPaths()
 
     // The squads walk where their leaders take them, never on a patrol path.
     for (Character* character : level.characters) {
-        auto* ai = FindSquadOf(character) ? nullptr : dynamic_cast<AI*>(character);
+        auto* ai = roster.FindSquadOf(character) ? nullptr : dynamic_cast<AI*>(character);
         if (!ai)
             continue;
         ai->ClearPatrolPath();
@@ -106,7 +106,7 @@ void MissionState::SavePatrolPaths()
 {
     std::vector<PatrolPathRecord> records;
     for (Character* character : level.characters) {
-        auto* ai = FindSquadOf(character) ? nullptr : dynamic_cast<AI*>(character);
+        auto* ai = roster.FindSquadOf(character) ? nullptr : dynamic_cast<AI*>(character);
         if (!ai || !ai->patrolPath || ai->patrolPath->GetCount() <= 0)
             continue;
         PatrolPathRecord record;

@@ -124,12 +124,12 @@ void CaptureFlag::Capture()
         if (team == NoTeam)
             Announce("You have captured a flag!  Good job.");
         else
-            Announce(std::string("You have captured ") + MissionState::GetTeamName(team) + "'s flag!  Good job.");
+            Announce(std::string("You have captured ") + MissionRoster::GetTeamName(team) + "'s flag!  Good job.");
     } else if (LocalTeam() == carrierTeam || LocalTeam() == team) {
         Announce(CarrierName() + " has captured the enemy flag.");
     }
     if (const Player* player = dynamic_cast<const Player*>(carrier); player && player->controller != Player::kComputer)
-        mission.AddCaptureScore(player->squadNumber, carrierTeam);
+        mission.roster.AddCaptureScore(player->squadNumber, carrierTeam);
     if (!atHome)
         ReturnHome();
 }

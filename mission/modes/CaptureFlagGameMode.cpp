@@ -112,7 +112,7 @@ CaptureFlagGameMode::FlagRule CaptureFlagGameMode::PickUpRule(CaptureFlag& flag,
 void CaptureFlagGameMode::ScoreFlagPlay(const Character& character)
 {
     if (const Player* player = dynamic_cast<const Player*>(&character); player && player->controller != Player::kComputer)
-        mission.AddPointsPerOpponent(player->squadNumber, player->team);
+        mission.roster.AddPointsPerOpponent(player->squadNumber, player->team);
 }
 
 void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
@@ -122,7 +122,7 @@ void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
         return;
     // A flag let go costs its carrier the points of his opponents.
     if (const Player* player = dynamic_cast<const Player*>(soldier))
-        mission.SubtractPointsPerOpponent(player->squadNumber, player->team);
+        mission.roster.SubtractPointsPerOpponent(player->squadNumber, player->team);
     flag->CarrierLost(true);
 }
 

@@ -5,5 +5,5 @@
 bool CooperativeGameMode::GetSpawnPoint(Vector3& position, int)
 {
     // Near the last objective done, else the map's start: there is always a point.
-    return mission.FindSpawnPoint(position, MissionState::SpawnNearObjective);
+    return mission.squads.FindSpawnPoint(position, MissionSquads::SpawnNearObjective);
 }

@@ -12,7 +12,7 @@ public:
     void DrawHUDTexts() override { DrawTimerTexts(true); }
     bool IsValidTeam(int team) const override { return team == 1; }
     int ChooseTeamForNewPlayer() const override { return 1; }
-    int DecideResult() const override { return Won; }
+    int DecideResult() const override { return MissionResult::Won; }
     bool GetSpawnPoint(Vector3& position, int team) override;
     bool IsCooperative() const override { return true; }
 

@@ -12,7 +12,7 @@ namespace {
 bool HasStartPoint(int code)
 {
     for (const MultiStartProp* marker : MultiStartPropList())
-        if (marker->object && (code == MissionState::SpawnAtAnyMultistart || marker->teamCode == code))
+        if (marker->object && (code == MissionSquads::SpawnAtAnyMultistart || marker->teamCode == code))
             return true;
     return false;
 }
@@ -23,7 +23,7 @@ bool DeathmatchGameMode::CanJoinTeam(int team) const
 {
     if (Rules().teamCount <= 0 || team < 1 || team > GameRules::MostTeams)
         return false;
-    return mission.CountSquadsPerTeam(team) == mission.CountSquadsPerTeam(FewestPlayersTeam(mission));
+    return mission.roster.CountSquadsPerTeam(team) == mission.roster.CountSquadsPerTeam(FewestPlayersTeam(mission));
 }
 
 bool DeathmatchGameMode::IsValidTeam(int team) const
@@ -37,26 +37,26 @@ bool DeathmatchGameMode::GetSpawnPoint(Vector3& position, int team)
 {
     const bool teams = Rules().teamCount > 0;
     const int kind = teams ? team : 0;
-    if (kind >= 0 && kind <= GameRules::MostTeams && mission.FindSpawnPoint(position, kind))
+    if (kind >= 0 && kind <= GameRules::MostTeams && mission.squads.FindSpawnPoint(position, kind))
         return true;
     if (teams)
         LogToEngine("Warning: map error.  Deathmatch spawn point for team %i not found.  Attempting to use default spawn point.",
                     team);
     else
         LogToEngine("Warning: Map error.  No deathmatch spawn points found.  Attempting to use map default.");
-    if (mission.FindSpawnPoint(position, MissionState::SpawnAtAnyMultistart))
+    if (mission.squads.FindSpawnPoint(position, MissionSquads::SpawnAtAnyMultistart))
         return true;
     // The level load refuses a map without start points; one that lost them since spawns at the
     // map's start rather than ending the game.
     LogToEngine("%s", teams ? "Fatal map error - no default spawn point" : "Fatal map error - no spawn points");
-    mission.FindSpawnPoint(position, MissionState::SpawnAtStart);
+    mission.squads.FindSpawnPoint(position, MissionSquads::SpawnAtStart);
     return false;
 }
 
 void DeathmatchGameMode::CheckSpawnPoints() const
 {
     const int teams = Rules().teamCount;
-    if (!HasStartPoint(MissionState::SpawnAtAnyMultistart))
+    if (!HasStartPoint(MissionSquads::SpawnAtAnyMultistart))
         throw q3DError("%s", teams > 0 ? "Fatal map error - no default spawn point" : "Fatal map error - no spawn points");
     for (int team = teams > 0 ? 1 : 0; team <= (teams > 0 ? teams : 0); ++team)
         if (HasStartPoint(team))

@@ -57,7 +57,7 @@ std::uint32_t GameMode::Now() const
     return platform::net::GetTime();
 }
 
-GameRules GameMode::Rules() const { return mission.Rules(); }
+GameRules GameMode::Rules() const { return mission.match.Rules(); }
 
 int GameMode::ResetTimers()
 {
@@ -158,12 +158,12 @@ bool GameMode::ShouldForceMapCycle() const
 
 int GameMode::FewestPlayersTeam(const MissionState& mission)
 {
-    const int teams = mission.GetNumTeams();
+    const int teams = mission.match.GetNumTeams();
     if (teams <= 0)
         return 0;
     int fewest = 1;
     for (int team = 2; team <= teams; ++team)
-        if (mission.CountSquadsPerTeam(team) < mission.CountSquadsPerTeam(fewest))
+        if (mission.roster.CountSquadsPerTeam(team) < mission.roster.CountSquadsPerTeam(fewest))
             fewest = team;
     return fewest;
 }
@@ -175,30 +175,30 @@ int GameMode::DecideResult() const
     int bestTeam = 0;
     if (IsNetworkGame(role) && Rules().teamCount > 0)
         for (int team = 1; team <= GameRules::MostTeams; ++team)
-            if (mission.GetTeamScore(team) > best) {
-                best = mission.GetTeamScore(team);
+            if (mission.roster.GetTeamScore(team) > best) {
+                best = mission.roster.GetTeamScore(team);
                 bestTeam = team;
             }
     bool playerLeads = false;
     for (int slot = 0; slot < PlayerSlots; ++slot)
-        if (mission.GetScore(slot) > best) {
-            best = mission.GetScore(slot);
+        if (mission.roster.GetScore(slot) > best) {
+            best = mission.roster.GetScore(slot);
             playerLeads = true;
         }
     if (!playerLeads)
-        return bestTeam != 0 && mission.roster.localTeam == bestTeam ? Won : Lost;
+        return bestTeam != 0 && mission.roster.localTeam == bestTeam ? MissionResult::Won : MissionResult::Lost;
     const Squad* local = mission.roster.localSquad;
-    const int localScore = IsRemoteClient(role) && local ? mission.GetScore(local->playerSlot) : 0;
-    return localScore == best ? Won : Lost;
+    const int localScore = IsRemoteClient(role) && local ? mission.roster.GetScore(local->playerSlot) : 0;
+    return localScore == best ? MissionResult::Won : MissionResult::Lost;
 }
 
 bool GameMode::IsLimitReached() const
 {
     const GameRules rules = Rules();
-    const float timeLimit = float(mission.GetSettingsTimeLimit());
+    const float timeLimit = float(mission.match.GetSettingsTimeLimit());
     const bool timeUp = timeLimit > 0.0f && mission.level.gameClock > timeLimit;
-    const int scoreLimit = mission.GetScoreLimit();
-    const bool scoreMet = scoreLimit >= 1 && mission.GetTopScore() >= scoreLimit;
+    const int scoreLimit = mission.match.GetScoreLimit();
+    const bool scoreMet = scoreLimit >= 1 && mission.roster.GetTopScore(mission.match.GetNumTeams()) >= scoreLimit;
     if (rules.bothLimits && IsNetworkGame(mission.session.Role()))
         return timeUp && scoreMet;
     return timeUp || scoreMet;
@@ -231,7 +231,7 @@ bool GameMode::DrawStatusText()
 bool GameMode::LocalRespawnTime(std::uint32_t& due, bool& automatic) const
 {
     const Squad* squad = mission.roster.localSquad;
-    if (!squad || !mission.IsSquadDefeated(squad))
+    if (!squad || !mission.squads.IsSquadDefeated(squad))
         return false;
     // The whole squad is down: it comes back when the last of its members with a life left may.
     // The host brings back on its own every one whose time has come, but for a soldier dead in a
@@ -264,11 +264,11 @@ std::vector<std::string> GameMode::TimerMessages() const
         messages.push_back(automatic ? Format("Automatically respawning in %i seconds.", seconds)
                                      : Format("Able to spawn in %i seconds.", seconds));
     }
-    const float timeLimit = float(mission.GetSettingsTimeLimit());
+    const float timeLimit = float(mission.match.GetSettingsTimeLimit());
     if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
         messages.push_back("Time limit met");
-    if (const int limit = mission.GetScoreLimit(); limit != 0) {
-        const int top = mission.GetTopScore();
+    if (const int limit = mission.match.GetScoreLimit(); limit != 0) {
+        const int top = mission.roster.GetTopScore(mission.match.GetNumTeams());
         if (top > limit)
             messages.push_back("Score limit met");
         else if (top > limit - 3)

@@ -2,6 +2,7 @@
 
 #include "engine/core/Vector.h"
 #include "mission/modes/GameRules.h"
+#include "mission/session/MissionResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,6 @@ class GameMode {
 public:
     // Game types: the settings' values, and the base's own (no settings' type).
     enum Type { DeathmatchType = 0, CooperativeType = 1, UndefinedType = 2 };
-    enum Result { Lost = 1, Won = 2 };
     // Seconds of game clock before a forced map cycle comes, and before which none is forced.
     static constexpr float ForcedCycleDelay = 20.0f;
     static constexpr float OpeningSeconds = 60.0f;

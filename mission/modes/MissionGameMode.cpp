@@ -1,5 +1,5 @@
-// The mission's face to the game mode: the settings' rules and limits, teams, spawn points and the
-// flags, each answered by the running game mode where there is one.
+// The mission's face to the game mode: saving allowed, respawns, spawn points and the flags, each
+// answered by the running game mode where there is one.
 #include "mission/MissionState.h"
 
 #include "app/framework/Application.h"
@@ -12,59 +12,6 @@
 
 #include <algorithm>
 
-GameRules MissionState::Rules() const
-{
-    GameRules rules;
-    if (!gameRules || !session.IsNetworkGame())
-        return rules;
-    rules = gameRules->Rules();
-    rules.teamCount = std::clamp(rules.teamCount, 0, GameRules::MostTeams);
-    return rules;
-}
-
-int MissionState::GetGameType() const
-{
-    const int type = gameMode ? gameMode->GetType() : Rules().gameType;
-    return type == GameMode::DeathmatchType || type == GameMode::CooperativeType ? type : GameMode::UndefinedType;
-}
-
-int MissionState::GetSettingsTimeLimit() const { return Rules().timeLimitMinutes * 60; }
-int MissionState::GetScoreLimit() const { return session.IsNetworkGame() ? Rules().scoreLimit : 0; }
-
-int MissionState::GetRoundsPerMap() const
-{
-    const int rounds = Rules().rounds;
-    return rounds == 0 || !session.IsNetworkGame() ? 1 : rounds;
-}
-
-int MissionState::GetNumTeams() const { return Rules().teamCount; }
-
-int MissionState::CanJoinTeamBalanced(int team) const
-{
-    if (!Rules().autobalanceTeams || !gameMode)
-        return 1;
-    return gameMode->CanJoinTeam(team) ? 1 : 0;
-}
-
-bool MissionState::CanSelectTeam(int team) const
-{
-    if (team > GetNumTeams())
-        return false;
-    if (gameMode && !gameMode->IsValidTeam(team))
-        return false;
-    return CanJoinTeamBalanced(team) != 0;
-}
-
-int MissionState::ChooseTeam() const { return gameMode ? gameMode->ChooseTeamForNewPlayer() : 0; }
-
-int MissionState::GetFewestPlayersTeam() const
-{
-    if (!gameMode)
-        return 255;
-    // The deathmatch rule, whatever the mode.
-    return GameMode::FewestPlayersTeam(*this);
-}
-
 bool MissionState::CanSave() const
 {
     if (!session.IsNetworkGame())
@@ -72,14 +19,12 @@ bool MissionState::CanSave() const
     return saveFields.mapChangeTime == 0 && session.match.countdownEnd == 0 && Application::Instance()->GetState() == this;
 }
 
-bool MissionState::CanEndMatch() const { return gameMode && gameMode->IsLimitReached(); }
-
-void MissionState::RespawnDueCharacters()
+void MissionSquads::RespawnDueCharacters()
 {
-    if (!gameMode || !IsHost(session.Role()) || missionResult != Running || !gameMode->CanRespawn() || !CanSave())
+    if (!mission.gameMode || !IsHost(mission.session.Role()) || mission.missionResult != MissionResult::Running || !mission.gameMode->CanRespawn() || !mission.CanSave())
         return;
-    const std::uint32_t now = gameMode->Now();
-    for (Character* character : std::vector<Character*>(level.characters)) {
+    const std::uint32_t now = mission.gameMode->Now();
+    for (Character* character : std::vector<Character*>(mission.level.characters)) {
         if (!character || character->health > 0 || character->GetLives() == 0 || character->GetRespawnTime() == 0)
             continue;
         // A squad soldier in a vehicle comes back when the vehicle lets him go.
@@ -91,11 +36,11 @@ void MissionState::RespawnDueCharacters()
     }
 }
 
-bool MissionState::GetSpawnPoint(Vector3& position, int team)
+bool MissionSquads::GetSpawnPoint(Vector3& position, int team)
 {
-    if (gameMode && team >= 0)
-        return gameMode->GetSpawnPoint(position, team);
-    position = level.map ? level.map->startPosition : Vector3();
+    if (mission.gameMode && team >= 0)
+        return mission.gameMode->GetSpawnPoint(position, team);
+    position = mission.level.map ? mission.level.map->startPosition : Vector3();
     return true;
 }
 
@@ -140,6 +85,6 @@ void MissionState::MakeGameMode()
     gameMode.reset();
     if (!session.IsNetworkGame())
         return;
-    gameMode = GameMode::Make(*this, Rules().gameType);
+    gameMode = GameMode::Make(*this, match.Rules().gameType);
     gameMode->CheckSpawnPoints();
 }

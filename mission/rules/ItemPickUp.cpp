@@ -26,7 +26,7 @@ void PlayAt(Sound3D* sound, const Vector3& at)
 
 } // namespace
 
-bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool testOnly)
+bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool testOnly)
 {
     (void)testOnly; // only a connected client that does not host asks without taking
     if (!item || !character)
@@ -56,9 +56,9 @@ bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool test
             own->SetMagazines(own->GetMagazines() + taken);
             if (own->GetCartridges() <= 0)
                 own->Reload();
-            PlayAt(audio.pickUpGun.get(), character->position);
-            if (session.IsNetworkGame())
-                DeleteItem(item);
+            PlayAt(mission.audio.pickUpGun.get(), character->position);
+            if (mission.session.IsNetworkGame())
+                mission.DeleteItem(item);
             return true;
         }
 
@@ -68,7 +68,7 @@ bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool test
             return false;
         // A flag of a capture-the-flag game: its own team sends it home instead, and nobody
         // carries two.
-        auto* flags = dynamic_cast<CaptureFlagGameMode*>(gameMode.get());
+        auto* flags = dynamic_cast<CaptureFlagGameMode*>(mission.gameMode.get());
         CaptureFlag* flag = flags ? flags->FindFlag(item) : nullptr;
         if (flag) {
             const CaptureFlagGameMode::FlagRule rule = flags->PickUpRule(*flag, *character);
@@ -79,7 +79,7 @@ bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool test
             return false;
         if (flag)
             flags->ScoreFlagPlay(*character);
-        PlayAt(item->IsWeapon() ? audio.pickUpGun.get() : audio.pickUpItem.get(), character->position);
+        PlayAt(item->IsWeapon() ? mission.audio.pickUpGun.get() : mission.audio.pickUpItem.get(), character->position);
         return true;
     }
 
@@ -90,6 +90,6 @@ bool MissionState::PickUpFlag(CarriedItem* item, Character* character, bool test
         character->DropItem(replaced, character->position);
     if (!character->PickUpItem(item, false))
         return false;
-    PlayAt(audio.pickUpGun.get(), character->position);
+    PlayAt(mission.audio.pickUpGun.get(), character->position);
     return true;
 }

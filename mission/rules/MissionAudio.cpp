@@ -5,7 +5,7 @@
 #include "media/SoundStream.h"
 
 // Out of line, where the sounds' types are complete.
-MissionAudio::MissionAudio() = default;
+MissionAudio::MissionAudio(const MissionLevel& level) : level(level) {}
 MissionAudio::~MissionAudio() = default;
 
 void MissionAudio::PlayBeep()

@@ -11,10 +11,11 @@
 class Character;
 
 // The squads of the mission and what is counted for them: the local squad and the character under
-// control, the teams, the score table and the orders' targets.
+// control, the teams, the score table and its counters, and the orders' targets.
 class MissionRoster {
 public:
     static constexpr int ScoreTableSize = 208;
+    static constexpr int TeamCount = 8;
 
     MissionRoster();
     ~MissionRoster();
@@ -52,4 +53,33 @@ public:
     int currentOrderTarget = -1;
     // Random numbers of the spawn spread, -1 to 1; empty: the C library's.
     std::function<float()> spawnRandom;
+
+    // The squad the character is in, null when none.
+    Squad* FindSquadOf(const Character* character) const;
+    int CountSquadsPerTeam(int team) const;
+    // A squad counts the players its set-up brought, whether or not they still stand.
+    int CountPlayersNotInTeam(int team) const;
+    // Team 0 "MIA soldiers", 1 to 8 the companies; any other number an empty name.
+    static const char* GetTeamName(int team);
+
+    // --- Scores: per slot (32) score, deaths and kills, then team 1 to 8; slot -1 changes nothing ---
+    int GetScore(int slot) const;
+    int GetDeaths(int slot) const;
+    int GetKills(int slot) const;
+    int GetTeamScore(int team) const;
+    // The best score of the first teamCount teams and of every slot.
+    int GetTopScore(int teamCount) const;
+    void AddKill(int slot, int team);
+    void AddScore(int slot, int team);
+    void AddDeath(int slot);
+    void PenalizeScore(int slot);
+    void DecrementScore(int slot);
+    void ResetPlayerScore(int slot);
+    // A captured flag: 10 a player of the other teams (team 0: of every squad), at most 50.
+    void AddCaptureScore(int slot, int team);
+    // 3 a player of the other teams, at most 15; the points given.
+    int AddPointsPerOpponent(int slot, int team);
+    void SubtractPointsPerOpponent(int slot, int team);
+    // The counters of one slot moved onto another, the old one's cleared.
+    void MoveSlotScores(int oldSlot, int newSlot);
 };

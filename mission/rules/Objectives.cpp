@@ -202,18 +202,18 @@ int MissionState::CheckDefeat() const
 {
     const Character* player = roster.controlledCharacter;
     if (!session.IsNetworkGame())
-        return player && IsSquadDefeated(roster.localSquad) ? Lost : Running;
+        return player && squads.IsSquadDefeated(roster.localSquad) ? MissionResult::Lost : MissionResult::Running;
     // A player who has not joined with a squad yet (or watches) has none to lose.
     if (!player)
-        return roster.localSquad && IsSquadDefeated(roster.localSquad) ? Lost : Running;
+        return roster.localSquad && squads.IsSquadDefeated(roster.localSquad) ? MissionResult::Lost : MissionResult::Running;
     if (player->team == 0)
-        return IsSquadDefeated(roster.localSquad) && !IsSquadReadyToRespawn(roster.localSquad) ? Lost : Running;
+        return squads.IsSquadDefeated(roster.localSquad) && !squads.IsSquadReadyToRespawn(roster.localSquad) ? MissionResult::Lost : MissionResult::Running;
     for (const auto& squad : roster.squads) {
         const Player* leader = squad->GetLeader();
-        if (leader && leader->team == player->team && (!IsSquadDefeated(squad.get()) || IsSquadReadyToRespawn(squad.get())))
-            return Running;
+        if (leader && leader->team == player->team && (!squads.IsSquadDefeated(squad.get()) || squads.IsSquadReadyToRespawn(squad.get())))
+            return MissionResult::Running;
     }
-    return Lost;
+    return MissionResult::Lost;
 }
 
 bool MissionState::AdvanceObjective()
@@ -250,8 +250,8 @@ bool MissionState::AdvanceObjective()
 int MissionState::UpdateObjectives()
 {
     if (!session.IsNetworkGame() && !roster.controlledCharacter)
-        return Running;
-    if (const int defeat = CheckDefeat(); defeat != Running)
+        return MissionResult::Running;
+    if (const int defeat = CheckDefeat(); defeat != MissionResult::Running)
         return defeat;
 
     // The campaign's clearing missions end once no enemy stands.
@@ -261,12 +261,12 @@ int MissionState::UpdateObjectives()
             if (character->kind == Character::EnemyKind && character->health > 0)
                 enemyLeft = true;
         if (!enemyLeft)
-            return Won;
+            return MissionResult::Won;
     }
     if (!session.IsNetworkGame())
         for (std::int32_t target : level.definition.protectedTargets)
             if (target != -1 && IsTriggerFired(target))
-                return Lost;
+                return MissionResult::Lost;
 
     AdvanceObjective();
 
@@ -289,7 +289,7 @@ int MissionState::UpdateObjectives()
                 const Player* leader = squad->GetLeader();
                 if (!session.IsNetworkGame() || !leader || leader->team == 0) {
                     application->ClearCenterMessage();
-                    return Won;
+                    return MissionResult::Won;
                 }
                 ++teamsAtExit[leader->team % 9];
                 anyAtExit = true;
@@ -297,10 +297,10 @@ int MissionState::UpdateObjectives()
             }
         }
         if (!anyAtExit)
-            return Running;
+            return MissionResult::Running;
     } else {
         if (!RunningLevel::Statistics().CampaignActive())
-            return Running;
+            return MissionResult::Running;
         // In a campaign a map without an exit zone is left over its edge.
         const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position : Vector3();
         for (const auto& squad : roster.squads) {
@@ -309,14 +309,14 @@ int MissionState::UpdateObjectives()
             const Player* leader = squad->GetLeader();
             if (!session.IsNetworkGame() || !leader || leader->team == 0) {
                 application->ClearCenterMessage();
-                return Won;
+                return MissionResult::Won;
             }
             ++teamsAtExit[leader->team % 9];
             anyAtExit = true;
             break;
         }
         if (!anyAtExit)
-            return Running;
+            return MissionResult::Running;
     }
 
     // A team wins when every one of its living squads stands at an exit.
@@ -336,7 +336,7 @@ int MissionState::UpdateObjectives()
     for (int team = 1; team <= 8; ++team)
         if (teamsAtExit[team] > 0 && teamsAtExit[team] >= living[team]) {
             const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position : Vector3();
-            return CountEnemiesNear(at, 100.0f) > 0 ? Escaped : Won;
+            return CountEnemiesNear(at, 100.0f) > 0 ? MissionResult::Escaped : MissionResult::Won;
         }
-    return Running;
+    return MissionResult::Running;
 }

@@ -20,9 +20,9 @@ std::uint32_t RespawnClock(const GameMode* mode) { return mode ? mode->Now() : p
 
 } // namespace
 
-bool MissionState::IsRespawnWaitOver(const Squad* squad) const
+bool MissionSquads::IsRespawnWaitOver(const Squad* squad) const
 {
-    const std::uint32_t now = RespawnClock(gameMode.get());
+    const std::uint32_t now = RespawnClock(mission.gameMode.get());
     for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
         const int due = squad->GetMember(i)->GetRespawnTime();
         if (due != 0 && std::int32_t(now - std::uint32_t(due)) < 0)
@@ -31,31 +31,31 @@ bool MissionState::IsRespawnWaitOver(const Squad* squad) const
     return true;
 }
 
-void MissionState::RequestRespawn()
+void MissionSquads::RequestRespawn()
 {
-    Squad* squad = roster.localSquad;
+    Squad* squad = mission.roster.localSquad;
     if (!squad)
         return;
     const std::uint16_t id = std::uint16_t(squad->GetID());
-    if (std::find(roster.respawnRequests.begin(), roster.respawnRequests.end(), id) == roster.respawnRequests.end())
-        roster.respawnRequests.push_back(id);
+    if (std::find(mission.roster.respawnRequests.begin(), mission.roster.respawnRequests.end(), id) == mission.roster.respawnRequests.end())
+        mission.roster.respawnRequests.push_back(id);
     if (IsRespawnWaitOver(squad))
         ProcessRespawnRequests();
 }
 
-void MissionState::ProcessRespawnRequests()
+void MissionSquads::ProcessRespawnRequests()
 {
-    if (roster.respawnRequests.empty())
+    if (mission.roster.respawnRequests.empty())
         return;
     std::vector<std::uint16_t> waiting;
     bool asked = false;
-    for (const std::uint16_t id : roster.respawnRequests) {
-        const auto found = std::find_if(roster.squads.begin(), roster.squads.end(),
+    for (const std::uint16_t id : mission.roster.respawnRequests) {
+        const auto found = std::find_if(mission.roster.squads.begin(), mission.roster.squads.end(),
                                         [id](const std::unique_ptr<Squad>& s) { return s->GetID() == id; });
-        if (found == roster.squads.end())
+        if (found == mission.roster.squads.end())
             continue; // gone with its player
         Squad* squad = found->get();
-        if (!IsSquadDefeated(squad) || squad != roster.localSquad || !IsRespawnWaitOver(squad) || asked) {
+        if (!IsSquadDefeated(squad) || squad != mission.roster.localSquad || !IsRespawnWaitOver(squad) || asked) {
             waiting.push_back(id);
             continue;
         }
@@ -73,5 +73,5 @@ void MissionState::ProcessRespawnRequests()
         }
     }
     // Once the local squad's request was answered, the queue is done with.
-    roster.respawnRequests = asked ? std::vector<std::uint16_t>() : std::move(waiting);
+    mission.roster.respawnRequests = asked ? std::vector<std::uint16_t>() : std::move(waiting);
 }

@@ -57,17 +57,7 @@ std::string FieldText(const char* field, std::size_t size) { return std::string(
 
 } // namespace
 
-Squad* MissionState::FindSquadOf(const Character* character) const
-{
-    if (!character)
-        return nullptr;
-    for (const std::unique_ptr<Squad>& squad : roster.squads)
-        if (squad->Contains(character))
-            return squad.get();
-    return nullptr;
-}
-
-void MissionState::EquipFromSetup(Player* soldier, const SquadSetup& setup, int member)
+void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int member)
 {
     if (!soldier || member < 0 || member >= SquadSetup::MemberCount)
         return;
@@ -90,7 +80,7 @@ void MissionState::EquipFromSetup(Player* soldier, const SquadSetup& setup, int 
         }
         Item* item = nullptr;
         try {
-            item = CreateItem(name.c_str());
+            item = mission.CreateItem(name.c_str());
         } catch (const q3DError& error) {
             LogToEngine("Can't make item %s for the squad: %s", name.c_str(), error.GetText());
         }
@@ -102,12 +92,12 @@ void MissionState::EquipFromSetup(Player* soldier, const SquadSetup& setup, int 
             delete item;
     }
     if (!knife && !hasKnife())
-        if (Item* item = CreateItem("Knife"); item && !soldier->PickUpItem(item, true))
+        if (Item* item = mission.CreateItem("Knife"); item && !soldier->PickUpItem(item, true))
             delete item;
     soldier->SelectDefaultItem();
 }
 
-Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool create)
+Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool create)
 {
     (void)create; // only a connected client tells the server about a squad it made
     if (!Formation::FindDefinition("Wedge.for")) {
@@ -117,17 +107,17 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
     auto owned = std::make_unique<Squad>();
     Squad* squad = owned.get();
     squad->setup = setup;
-    squad->team = session.IsNetworkGame() ? setup.team : 2;
-    roster.squads.push_back(std::move(owned));
+    squad->team = mission.session.IsNetworkGame() ? setup.team : 2;
+    mission.roster.squads.push_back(std::move(owned));
     if (!networked)
-        roster.localSquad = squad;
+        mission.roster.localSquad = squad;
 
     Player* leader = nullptr;
     for (int i = 0; i < SquadSetup::MemberCount; ++i) {
         if (setup.members[i] == SquadSetup::EmptyMember)
             continue;
-        const std::string modelName = session.IsNetworkGame() ? FieldText(setup.text, sizeof setup.text)
-                                                  : FieldText(level.definition.soldierModels[i], sizeof level.definition.soldierModels[i]);
+        const std::string modelName = mission.session.IsNetworkGame() ? FieldText(setup.text, sizeof setup.text)
+                                                  : FieldText(mission.level.definition.soldierModels[i], sizeof mission.level.definition.soldierModels[i]);
         const std::string model = "GameData/Models/" + modelName;
         std::string names[SquadSetup::ItemsPerMember];
         const char* loadout[Character::kLoadoutCount] = {};
@@ -144,9 +134,9 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
         Player* soldier = member.release();
         soldier->SetTeam(squad->team);
         soldier->health = setup.health[i] > 0 ? setup.health[i] : 100;
-        level.characters.push_back(soldier);
-        if (level.root)
-            soldier->SetParent(level.root.get());
+        mission.level.characters.push_back(soldier);
+        if (mission.level.root)
+            soldier->SetParent(mission.level.root.get());
 
         EquipFromSetup(soldier, setup, i);
 
@@ -160,13 +150,13 @@ Squad* MissionState::CreateSquad(bool networked, const SquadSetup& setup, bool c
     return squad;
 }
 
-Squad* MissionState::AddSquad(const SquadSetup& setup, const Vector3& at, const Matrix3& orientation, bool networked)
+Squad* MissionSquads::AddSquad(const SquadSetup& setup, const Vector3& at, const Matrix3& orientation, bool networked)
 {
     Squad* squad = CreateSquad(networked, setup, true);
     Player* leader = squad->GetLeader();
     if (!leader)
         return squad;
-    float ground = GetGroundHeight(at + Vector3(0.0f, 6.0f, 0.0f));
+    float ground = mission.GetGroundHeight(at + Vector3(0.0f, 6.0f, 0.0f));
     if (ground >= NoGround)
         ground = at.y;
     const Vector3 leaderAt(at.x, ground + 4.0f, at.z);
@@ -177,13 +167,13 @@ Squad* MissionState::AddSquad(const SquadSetup& setup, const Vector3& at, const 
         if (i > 0) {
             if (leader->formationLink && member->formationLink)
                 Formation::GetSlotPosition(place, leaderAt, orientation, member->formationLink);
-            const float floor = GetGroundHeight(place + Vector3(0.0f, 6.0f, 0.0f));
+            const float floor = mission.GetGroundHeight(place + Vector3(0.0f, 6.0f, 0.0f));
             if (floor < NoGround)
                 place.y = floor + 4.0f;
         }
         member->SetPosition(place.x, place.y, place.z);
         member->PlaceAt(place.x, place.y, place.z);
-        if (session.IsNetworkGame())
+        if (mission.session.IsNetworkGame())
             SpreadSpawn(member);
     }
     if (leader->formationLink && leader->formationLink->formation) {
@@ -194,23 +184,23 @@ Squad* MissionState::AddSquad(const SquadSetup& setup, const Vector3& at, const 
     return squad;
 }
 
-Squad* MissionState::CreatePlayerSquad(bool local, const SquadSetup& setup, int slot)
+Squad* MissionSquads::CreatePlayerSquad(bool local, const SquadSetup& setup, int slot)
 {
-    for (const std::unique_ptr<Squad>& squad : roster.squads)
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             if (squad->GetMember(i)->squadNumber == slot)
                 return nullptr;
     Vector3 at;
     GetSpawnPoint(at, setup.team);
-    const Matrix3 facing = Matrix3().FromEulerAngles(0.0f, level.map ? level.map->startRotation.y : 0.0f, 0.0f);
+    const Matrix3 facing = Matrix3().FromEulerAngles(0.0f, mission.level.map ? mission.level.map->startRotation.y : 0.0f, 0.0f);
     Squad* squad = AddSquad(setup, at, facing, !local);
     squad->playerSlot = slot;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         squad->GetMember(i)->squadNumber = std::int16_t(slot);
     if (slot >= 0 && slot < 32)
-        roster.teams[slot] = setup.team;
+        mission.roster.teams[slot] = setup.team;
     if (local)
-        roster.localTeam = setup.team;
+        mission.roster.localTeam = setup.team;
     if (setup.team >= 1 && setup.team <= 8) {
         squad->team = setup.team;
         for (int i = 0; i < squad->GetMemberCount(); ++i)
@@ -219,7 +209,7 @@ Squad* MissionState::CreatePlayerSquad(bool local, const SquadSetup& setup, int 
     return squad;
 }
 
-void MissionState::DeleteSquadMembers(Squad* squad)
+void MissionSquads::DeleteSquadMembers(Squad* squad)
 {
     std::vector<Player*> leaving;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
@@ -235,15 +225,15 @@ void MissionState::DeleteSquadMembers(Squad* squad)
         if (IsJoinedAlly(member))
             continue; // out of play: not the mission's to delete
         // Whoever aims at the member forgets it first.
-        for (Character* other : level.characters)
+        for (Character* other : mission.level.characters)
             if (other != member && (other->kind == Character::SquadKind || other->kind == Character::EnemyKind))
                 if (auto* soldier = dynamic_cast<Soldier*>(other); soldier && soldier->target.target == member)
                     soldier->target.Clear();
-        level.characters.erase(std::remove(level.characters.begin(), level.characters.end(), member), level.characters.end());
-        if (roster.controlledCharacter == member) {
-            roster.controlledCharacter = nullptr;
-            if (level.camera && level.root)
-                level.camera->SetParent(level.root.get());
+        mission.level.characters.erase(std::remove(mission.level.characters.begin(), mission.level.characters.end(), member), mission.level.characters.end());
+        if (mission.roster.controlledCharacter == member) {
+            mission.roster.controlledCharacter = nullptr;
+            if (mission.level.camera && mission.level.root)
+                mission.level.camera->SetParent(mission.level.root.get());
         }
         member->DeleteInventory();
         delete member; // leaves the roster on its way
@@ -253,82 +243,82 @@ void MissionState::DeleteSquadMembers(Squad* squad)
             Formation::Destroy(formation);
 }
 
-void MissionState::RemoveSquadAt(std::size_t index)
+void MissionSquads::RemoveSquadAt(std::size_t index)
 {
-    Squad* squad = roster.squads[index].get();
+    Squad* squad = mission.roster.squads[index].get();
     DeleteSquadMembers(squad);
-    if (squad == roster.localSquad) {
-        roster.localSquad = nullptr;
-        roster.controlledCharacter = nullptr;
-        if (level.camera && level.root) {
-            level.camera->SetParent(level.root.get());
-            if (level.map)
-                level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
+    if (squad == mission.roster.localSquad) {
+        mission.roster.localSquad = nullptr;
+        mission.roster.controlledCharacter = nullptr;
+        if (mission.level.camera && mission.level.root) {
+            mission.level.camera->SetParent(mission.level.root.get());
+            if (mission.level.map)
+                mission.level.camera->position = mission.level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
         }
     }
-    roster.squads.erase(roster.squads.begin() + std::ptrdiff_t(index));
+    mission.roster.squads.erase(mission.roster.squads.begin() + std::ptrdiff_t(index));
 }
 
-void MissionState::RemovePlayerSquads(int slot)
+void MissionSquads::RemovePlayerSquads(int slot)
 {
-    for (std::size_t i = 0; i < roster.squads.size();) {
-        if (OwnedBySlot(*roster.squads[i], slot))
+    for (std::size_t i = 0; i < mission.roster.squads.size();) {
+        if (OwnedBySlot(*mission.roster.squads[i], slot))
             RemoveSquadAt(i);
         else
             ++i;
     }
 }
 
-void MissionState::RemoveLocalSquad()
+void MissionSquads::RemoveLocalSquad()
 {
-    roster.spectating = true;
-    roster.joinRequested = false;
-    if (const Squad* local = roster.localSquad; local && local->playerSlot >= 0) {
+    mission.roster.spectating = true;
+    mission.roster.joinRequested = false;
+    if (const Squad* local = mission.roster.localSquad; local && local->playerSlot >= 0) {
         RemovePlayerSquads(local->playerSlot);
     } else if (local) {
         // A local squad without a player slot goes alone: the other squads without one are not
         // this player's. Without a local squad no squad goes.
-        for (std::size_t i = 0; i < roster.squads.size(); ++i)
-            if (roster.squads[i].get() == local) {
+        for (std::size_t i = 0; i < mission.roster.squads.size(); ++i)
+            if (mission.roster.squads[i].get() == local) {
                 RemoveSquadAt(i);
                 break;
             }
     }
-    if (level.camera && level.root && level.map) {
-        level.camera->SetParent(level.root.get());
-        level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
-        level.camera->rotation = Matrix3().FromEulerAngles(0.0f, level.map->startRotation.y, 0.0f);
+    if (mission.level.camera && mission.level.root && mission.level.map) {
+        mission.level.camera->SetParent(mission.level.root.get());
+        mission.level.camera->position = mission.level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
+        mission.level.camera->rotation = Matrix3().FromEulerAngles(0.0f, mission.level.map->startRotation.y, 0.0f);
     }
 }
 
-void MissionState::TakeControl(Character* member)
+void MissionSquads::TakeControl(Character* member)
 {
     if (!member)
         return;
-    roster.controlledCharacter = member;
-    if (level.camera) {
-        level.camera->position = Vector3();
-        level.camera->rotation = Matrix3();
-        member->AttachToModel(level.camera);
+    mission.roster.controlledCharacter = member;
+    if (mission.level.camera) {
+        mission.level.camera->position = Vector3();
+        mission.level.camera->rotation = Matrix3();
+        member->AttachToModel(mission.level.camera);
     }
-    level.outcomeCountdown = 0.0f;
+    mission.level.outcomeCountdown = 0.0f;
 }
 
 // --- queries ---
 
-int MissionState::GetSquadSize(const Squad* squad) const
+int MissionSquads::GetSquadSize(const Squad* squad) const
 {
-    const Squad* which = squad ? squad : roster.localSquad;
+    const Squad* which = squad ? squad : mission.roster.localSquad;
     return which ? which->GetMemberCount() : 0;
 }
 
-Player* MissionState::GetSquadMember(int index, const Squad* squad) const
+Player* MissionSquads::GetSquadMember(int index, const Squad* squad) const
 {
-    const Squad* which = squad ? squad : roster.localSquad;
+    const Squad* which = squad ? squad : mission.roster.localSquad;
     return which ? which->GetMember(index) : nullptr;
 }
 
-int MissionState::CountLivingMembers(const Squad* squad) const
+int MissionSquads::CountLivingMembers(const Squad* squad) const
 {
     int living = 0;
     for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
@@ -336,7 +326,7 @@ int MissionState::CountLivingMembers(const Squad* squad) const
     return living;
 }
 
-bool MissionState::IsSquadDefeated(const Squad* squad) const
+bool MissionSquads::IsSquadDefeated(const Squad* squad) const
 {
     for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
         const Player* member = squad->GetMember(i);
@@ -346,10 +336,10 @@ bool MissionState::IsSquadDefeated(const Squad* squad) const
     return true;
 }
 
-bool MissionState::IsSquadReadyToRespawn(const Squad* squad) const
+bool MissionSquads::IsSquadReadyToRespawn(const Squad* squad) const
 {
-    const Squad* which = squad ? squad : roster.localSquad;
-    if (!which || !session.IsNetworkGame())
+    const Squad* which = squad ? squad : mission.roster.localSquad;
+    if (!which || !mission.session.IsNetworkGame())
         return false; // respawning is a rule of the network game modes
     bool lives = false;
     for (int i = 0; i < which->GetMemberCount(); ++i) {
@@ -363,9 +353,9 @@ bool MissionState::IsSquadReadyToRespawn(const Squad* squad) const
     return lives;
 }
 
-int MissionState::GetSquadLives(int slot) const
+int MissionSquads::GetSquadLives(int slot) const
 {
-    for (const std::unique_ptr<Squad>& squad : roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
         const Player* leader = squad->GetLeader();
         // The player's slot, not the leader's soldier record (slot 0's record matched every
         // player's squad led by the first soldier of the roster).
@@ -382,11 +372,11 @@ int MissionState::GetSquadLives(int slot) const
     return -1;
 }
 
-Player* MissionState::FindNearestSquadMember(const Vector3& point, float* distanceSquared) const
+Player* MissionSquads::FindNearestSquadMember(const Vector3& point, float* distanceSquared) const
 {
     Player* nearest = nullptr;
     float best = 3.4e38f;
-    for (const std::unique_ptr<Squad>& squad : roster.squads)
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
         for (int i = 0; i < squad->GetMemberCount(); ++i) {
             Player* member = squad->GetMember(i);
             const float d = member->position.DistanceSquared(point);
@@ -400,15 +390,15 @@ Player* MissionState::FindNearestSquadMember(const Vector3& point, float* distan
     return nearest;
 }
 
-void MissionState::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
+void MissionSquads::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
 {
     // 0 is no team, which a player may be granted as well.
     if (team < 0 || team > 8)
         return;
     if (slot >= 0 && slot < 32)
-        roster.teams[slot] = std::uint8_t(team);
+        mission.roster.teams[slot] = std::uint8_t(team);
     if (alsoLocal)
-        roster.localTeam = std::uint8_t(team);
+        mission.roster.localTeam = std::uint8_t(team);
     if (!squad)
         return;
     squad->team = std::uint8_t(team);
@@ -418,14 +408,14 @@ void MissionState::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
 
 // --- spawning ---
 
-bool MissionState::FindSpawnPoint(Vector3& position, int type)
+bool MissionSquads::FindSpawnPoint(Vector3& position, int type)
 {
-    const Vector3 start = level.map ? level.map->startPosition : Vector3();
-    if (!session.IsNetworkGame() || type == SpawnAtStart || !level.world) {
+    const Vector3 start = mission.level.map ? mission.level.map->startPosition : Vector3();
+    if (!mission.session.IsNetworkGame() || type == MissionSquads::SpawnAtStart || !mission.level.world) {
         position = start;
         return true;
     }
-    if (type == SpawnNearObjective) {
+    if (type == MissionSquads::SpawnNearObjective) {
         Vector3 objective;
         if (!LastCompletedObjectivePoint(objective) || !NearestCharacterMarker(objective, position))
             position = start;
@@ -437,16 +427,16 @@ bool MissionState::FindSpawnPoint(Vector3& position, int type)
         float score;
     };
     std::vector<Scored> points;
-    for (MapObject* object = level.world->GetFirstObject(); object; object = object->next) {
+    for (MapObject* object = mission.level.world->GetFirstObject(); object; object = object->next) {
         const char* line = object->HasPropText("multistart");
         if (!line)
             continue;
         Scored scored{object->GetPosition(), 3.4e38f};
-        if (type == SpawnAtAnyMultistart || MultistartTeamCode(line) == type) {
+        if (type == MissionSquads::SpawnAtAnyMultistart || MultistartTeamCode(line) == type) {
             scored.score = 0.0f;
             // A soldier who has not moved from the point stands on it: he crowds it the most,
             // never not at all.
-            for (const std::unique_ptr<Squad>& squad : roster.squads)
+            for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
                 for (int i = 0; i < squad->GetMemberCount(); ++i)
                     scored.score += 3.0f / std::max((squad->GetMember(i)->position - scored.point).Length(), NearestCrowd);
         }
@@ -467,12 +457,12 @@ bool MissionState::FindSpawnPoint(Vector3& position, int type)
     return true;
 }
 
-bool MissionState::LastCompletedObjectivePoint(Vector3& point) const
+bool MissionSquads::LastCompletedObjectivePoint(Vector3& point) const
 {
-    for (auto objective = level.definition.objectives.rbegin(); objective != level.definition.objectives.rend(); ++objective) {
+    for (auto objective = mission.level.definition.objectives.rbegin(); objective != mission.level.definition.objectives.rend(); ++objective) {
         if (objective->kind != 0 || !objective->completed)
             continue;
-        for (const TriggerRecord& record : level.triggers)
+        for (const TriggerRecord& record : mission.level.triggers)
             if (record.triggerID == objective->targets[0]) {
                 point = Vector3(record.x, record.y, record.z);
                 return true;
@@ -482,10 +472,10 @@ bool MissionState::LastCompletedObjectivePoint(Vector3& point) const
     return false;
 }
 
-bool MissionState::NearestCharacterMarker(const Vector3& point, Vector3& marker) const
+bool MissionSquads::NearestCharacterMarker(const Vector3& point, Vector3& marker) const
 {
     float best = 3.4e38f;
-    for (MapObject* object = level.world ? level.world->GetFirstObject() : nullptr; object; object = object->next) {
+    for (MapObject* object = mission.level.world ? mission.level.world->GetFirstObject() : nullptr; object; object = object->next) {
         if (!object->HasPropText("enemy") && !object->HasPropText("ally") && !object->HasPropText("animal"))
             continue;
         if (const float d = object->GetPosition().DistanceSquared(point); d < best) {
@@ -496,7 +486,7 @@ bool MissionState::NearestCharacterMarker(const Vector3& point, Vector3& marker)
     return best < 3.4e38f;
 }
 
-int MissionState::MultistartTeamCode(const char* line)
+int MissionSquads::MultistartTeamCode(const char* line)
 {
     char token[32] = {};
     if (std::sscanf(line, "%*s %31s", token) != 1)
@@ -510,16 +500,16 @@ int MissionState::MultistartTeamCode(const char* line)
     return 0;
 }
 
-void MissionState::SpreadSpawn(Character* character)
+void MissionSquads::SpreadSpawn(Character* character)
 {
     if (!character)
         return;
-    const auto random = [this] { return roster.spawnRandom ? roster.spawnRandom() : float(LocalRandom()) / float(RAND_MAX) * 2.0f - 1.0f; };
+    const auto random = [this] { return mission.roster.spawnRandom ? mission.roster.spawnRandom() : float(LocalRandom()) / float(RAND_MAX) * 2.0f - 1.0f; };
     // Bounded: a crowd that never clears must not hang the spawn.
     for (int attempt = 0; attempt < 50; ++attempt) {
         // Across the ground: one put on another's head is as crowded as one put inside him.
         bool crowded = false;
-        for (Character* other : level.characters) {
+        for (Character* other : mission.level.characters) {
             const Vector3 apart = other->position - character->position;
             if (other != character && apart.x * apart.x + apart.z * apart.z < SpawnClearance * SpawnClearance &&
                 std::fabs(apart.y) < SpawnReachUpDown)
@@ -534,14 +524,14 @@ void MissionState::SpreadSpawn(Character* character)
     character->SetPosition(character->position.x, character->position.y, character->position.z);
 }
 
-void MissionState::AdjustSpawnPosition(Vector3& position)
+void MissionSquads::AdjustSpawnPosition(Vector3& position)
 {
-    if (!level.world)
+    if (!mission.level.world)
         return;
     constexpr float Beyond = 10000.0f;
     // Up in steps of 4 while there is no ground under the point, then 4 more.
     const auto raise = [this](Vector3& point) {
-        for (int steps = 0; GetGroundHeight(point) > Beyond && point.y < Beyond && steps < 10000; ++steps)
+        for (int steps = 0; mission.GetGroundHeight(point) > Beyond && point.y < Beyond && steps < 10000; ++steps)
             point.y += 4.0f;
         point.y += 4.0f;
     };
@@ -551,15 +541,15 @@ void MissionState::AdjustSpawnPosition(Vector3& position)
         ray.origin = from;
         ray.direction = direction;
         PickResult hit;
-        return level.world->Pick(ray, &hit, reach, nullptr) ? hit.distance : kNoHit;
+        return mission.level.world->Pick(ray, &hit, reach, nullptr) ? hit.distance : kNoHit;
     };
     // The goal a buried point walks towards: the waypoint node nearest to it (counted 4 lower),
     // else the map's start.
     const auto goalFor = [this](const Vector3& point) {
-        Vector3 goal = level.map ? level.map->startPosition : Vector3();
+        Vector3 goal = mission.level.map ? mission.level.map->startPosition : Vector3();
         const Vector3 probe(point.x, point.y - 4.0f, point.z);
         float best = 3.4e38f;
-        const WaypointGraph* graph = level.waypointGraph.get();
+        const WaypointGraph* graph = mission.level.waypointGraph.get();
         for (std::uint32_t i = 0; graph && i < graph->GetNodeCount(); ++i) {
             const Vector3& centre = graph->GetNodes()[i].centre;
             if (const float d = centre.DistanceSquared(probe); d < best) {
@@ -600,12 +590,12 @@ void MissionState::AdjustSpawnPosition(Vector3& position)
         return;
     position = goal;
     raise(position);
-    const float floor = GetGroundHeight(position);
+    const float floor = mission.GetGroundHeight(position);
     if (floor < Beyond)
         position.y = floor + 4.0f;
 }
 
-bool MissionState::RespawnCharacter(Character* character, bool tellNetwork, bool force)
+bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, bool force)
 {
     if (!character)
         return false;
@@ -619,17 +609,17 @@ bool MissionState::RespawnCharacter(Character* character, bool tellNetwork, bool
     character->SetPostureImmediate(Character::Standing);
     character->StartAction(0, true);
     character->ResetPosition();
-    if (character == roster.controlledCharacter) {
+    if (character == mission.roster.controlledCharacter) {
         TakeControl(character);
-        SetMissionResult(Running);
-        hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
+        mission.SetMissionResult(MissionResult::Running);
+        mission.hud.hudDisplayFlags[0] = mission.hud.hudDisplayFlags[1] = true;
     }
-    if (tellNetwork && IsHost(session.Role())) {
+    if (tellNetwork && IsHost(mission.session.Role())) {
         // A squad soldier comes back with his set-up's items, here and on every client (which
         // does the same on the host's word); a player's squad out of step with its own client
         // would stand on the host and lie dead on his machine.
         auto* soldier = dynamic_cast<Player*>(character);
-        if (const Squad* squad = soldier ? FindSquadOf(soldier) : nullptr)
+        if (const Squad* squad = soldier ? mission.roster.FindSquadOf(soldier) : nullptr)
             EquipFromSetup(soldier, squad->setup, soldier->GetSquadSlot());
         // Every client does the same; the session tells his squad again after it.
         RunningLevel::Network().Send(protocol::RespawnCharacterRecord{.character = std::uint16_t(character->GetID())},
@@ -638,14 +628,14 @@ bool MissionState::RespawnCharacter(Character* character, bool tellNetwork, bool
     return true;
 }
 
-void MissionState::RespawnSquad(Squad* squad)
+void MissionSquads::RespawnSquad(Squad* squad)
 {
     if (!squad || !squad->GetLeader())
         return;
     Vector3 at;
     GetSpawnPoint(at, squad->team);
-    if (gameMode)
-        gameMode->OnSquadRespawn();
+    if (mission.gameMode)
+        mission.gameMode->OnSquadRespawn();
     Player* leader = squad->GetLeader();
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         Player* member = squad->GetMember(i);
@@ -657,10 +647,10 @@ void MissionState::RespawnSquad(Squad* squad)
             member->StartAction(0, true);
             member->SetOrder(OrderFollow);
             EquipFromSetup(member, squad->setup, member->GetSquadSlot());
-            if (member == roster.controlledCharacter) {
+            if (member == mission.roster.controlledCharacter) {
                 TakeControl(member);
-                SetMissionResult(Running);
-                level.outcomeCountdown = 0.0f;
+                mission.SetMissionResult(MissionResult::Running);
+                mission.level.outcomeCountdown = 0.0f;
             }
         }
         Vector3 place(at.x, at.y + 4.0f, at.z);
@@ -671,14 +661,14 @@ void MissionState::RespawnSquad(Squad* squad)
     }
 }
 
-void MissionState::RemoveAllSquads()
+void MissionSquads::RemoveAllSquads()
 {
-    if (level.camera && level.root && level.camera->GetParent() != level.root.get())
-        level.camera->SetParent(level.root.get());
-    while (!roster.squads.empty()) {
-        DeleteSquadMembers(roster.squads.back().get());
-        roster.squads.pop_back();
+    if (mission.level.camera && mission.level.root && mission.level.camera->GetParent() != mission.level.root.get())
+        mission.level.camera->SetParent(mission.level.root.get());
+    while (!mission.roster.squads.empty()) {
+        DeleteSquadMembers(mission.roster.squads.back().get());
+        mission.roster.squads.pop_back();
     }
-    roster.localSquad = nullptr;
-    roster.controlledCharacter = nullptr;
+    mission.roster.localSquad = nullptr;
+    mission.roster.controlledCharacter = nullptr;
 }

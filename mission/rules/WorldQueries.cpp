@@ -35,28 +35,6 @@
 
 namespace {
 
-constexpr int PlayerSlots = 32;
-constexpr int Teams = 8;
-constexpr int DeathsOffset = PlayerSlots * 2;
-constexpr int KillsOffset = PlayerSlots * 4;
-constexpr int TeamsOffset = PlayerSlots * 6;
-
-// The score table keeps little-endian 16-bit counters, as it is saved and sent.
-int ReadCounter(const std::uint8_t* table, int offset)
-{
-    return std::int16_t(std::uint16_t(table[offset] | table[offset + 1] << 8));
-}
-
-void AddToCounter(std::uint8_t* table, int offset, int amount)
-{
-    const std::uint16_t value = std::uint16_t(ReadCounter(table, offset) + amount);
-    table[offset] = std::uint8_t(value);
-    table[offset + 1] = std::uint8_t(value >> 8);
-}
-
-bool ValidSlot(int slot) { return slot >= 0 && slot < PlayerSlots; }
-bool ValidTeam(int team) { return team >= 1 && team <= Teams; }
-
 bool AliveOrHasLives(const Character* character)
 {
     return character->health > 0 || character->GetLives() > 0;
@@ -215,130 +193,23 @@ int MissionState::GetGestureSector(int cursorX, int cursorY) const
     return std::min(8, int(angle / (pi / 4.0f)) + 1);
 }
 
-int MissionState::GetTopScore() const
-{
-    int top = -30000;
-    for (int team = 1; team <= GetNumTeams(); ++team)
-        top = std::max(top, GetTeamScore(team));
-    for (int slot = 0; slot < PlayerSlots; ++slot)
-        top = std::max(top, GetScore(slot));
-    return top;
-}
-
-int MissionState::GetScore(int slot) const { return ValidSlot(slot) ? ReadCounter(roster.scoreTable, slot * 2) : 0; }
-int MissionState::GetDeaths(int slot) const { return ValidSlot(slot) ? ReadCounter(roster.scoreTable, DeathsOffset + slot * 2) : 0; }
-int MissionState::GetKills(int slot) const { return ValidSlot(slot) ? ReadCounter(roster.scoreTable, KillsOffset + slot * 2) : 0; }
-int MissionState::GetTeamScore(int team) const
-{
-    const int entry = std::uint8_t(team);
-    return ValidTeam(entry) ? ReadCounter(roster.scoreTable, TeamsOffset + (entry - 1) * 2) : 0;
-}
-
-int MissionState::CountPlayersNotInTeam(int team) const
-{
-    // A squad counts the players its set-up brought, whether or not they still stand.
-    int count = 0;
-    for (const std::unique_ptr<Squad>& other : roster.squads)
-        if (other && other->team != team)
-            count += other->setup.MemberTotal();
-    return count;
-}
-
-namespace {
-
-// Adds to the slot's score and, for a team other than 0, to the team's.
-void AddPoints(std::uint8_t* table, int slot, int team, int points)
-{
-    AddToCounter(table, slot * 2, points);
-    if (ValidTeam(team))
-        AddToCounter(table, TeamsOffset + (team - 1) * 2, points);
-}
-
-} // namespace
-
-void MissionState::AddCaptureScore(int slot, int team)
-{
-    if (!ValidSlot(slot))
-        return;
-    AddPoints(roster.scoreTable, slot, team, std::min(50, 10 * CountPlayersNotInTeam(team != 0 ? team : -1)));
-}
-
-int MissionState::AddPointsPerOpponent(int slot, int team)
-{
-    const int points = std::min(15, 3 * CountPlayersNotInTeam(team != 0 ? team : -1));
-    if (ValidSlot(slot))
-        AddPoints(roster.scoreTable, slot, team, points);
-    return points;
-}
-
-void MissionState::SubtractPointsPerOpponent(int slot, int team)
-{
-    if (ValidSlot(slot))
-        AddPoints(roster.scoreTable, slot, team, -3 * CountPlayersNotInTeam(team != 0 ? team : -1));
-}
-
-void MissionState::ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal)
+void MissionSquads::ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal)
 {
     if (memberIndex != -1) {
         Squad* owned = nullptr;
-        for (std::size_t i = 0; !owned && i < roster.squads.size(); ++i)
-            if (roster.squads[i] && roster.squads[i]->playerSlot == oldSlot)
-                owned = roster.squads[i].get();
+        for (std::size_t i = 0; !owned && i < mission.roster.squads.size(); ++i)
+            if (mission.roster.squads[i] && mission.roster.squads[i]->playerSlot == oldSlot)
+                owned = mission.roster.squads[i].get();
         if (owned) {
             owned->playerSlot = newSlot;
             if (makeLocal) {
-                roster.localSquad = owned;
+                mission.roster.localSquad = owned;
                 if (Player* member = owned->GetMember(memberIndex))
                     TakeControl(member);
             }
         }
     }
-    if (oldSlot == newSlot || !ValidSlot(oldSlot) || !ValidSlot(newSlot))
-        return;
-    for (int offset : {0, DeathsOffset, KillsOffset}) {
-        AddToCounter(roster.scoreTable, offset + newSlot * 2, ReadCounter(roster.scoreTable, offset + oldSlot * 2));
-        AddToCounter(roster.scoreTable, offset + oldSlot * 2, -ReadCounter(roster.scoreTable, offset + oldSlot * 2));
-    }
-}
-
-void MissionState::AddKill(int slot, int team)
-{
-    if (!ValidSlot(slot))
-        return;
-    AddPoints(roster.scoreTable, slot, team, 1);
-    AddToCounter(roster.scoreTable, KillsOffset + slot * 2, 1);
-}
-
-void MissionState::AddScore(int slot, int team)
-{
-    if (ValidSlot(slot))
-        AddPoints(roster.scoreTable, slot, team, 1);
-}
-
-void MissionState::AddDeath(int slot)
-{
-    if (ValidSlot(slot))
-        AddToCounter(roster.scoreTable, DeathsOffset + slot * 2, 1);
-}
-
-void MissionState::PenalizeScore(int slot)
-{
-    if (ValidSlot(slot))
-        AddToCounter(roster.scoreTable, slot * 2, -3);
-}
-
-void MissionState::DecrementScore(int slot)
-{
-    if (ValidSlot(slot))
-        AddToCounter(roster.scoreTable, slot * 2, -1);
-}
-
-void MissionState::ResetPlayerScore(int slot)
-{
-    if (!ValidSlot(slot))
-        return;
-    for (int offset : {0, DeathsOffset, KillsOffset})
-        AddToCounter(roster.scoreTable, offset + slot * 2, -ReadCounter(roster.scoreTable, offset + slot * 2));
+    mission.roster.MoveSlotScores(oldSlot, newSlot);
 }
 
 Item* MissionState::CreateItem(const char* name)
@@ -349,102 +220,6 @@ Item* MissionState::CreateItem(const char* name)
     if (!found)
         return nullptr;
     return CreateItemFromDefinition(found, name);
-}
-
-namespace {
-
-// The folder of a numbered sound's base path ("Sound/AVoice1/Follow" lies in "Sound/AVoice1").
-PackFileFolderProbe NumberedSoundFolder(const char* basePath)
-{
-    const std::string base = basePath;
-    const std::size_t slash = base.find_last_of("/\\");
-    return PackFileFolderProbe(slash == std::string::npos ? "" : base.substr(0, slash).c_str());
-}
-
-// The numbered sounds "%s%02d.wav" from 01 while the file exists, at most maximum, each handed to
-// keep; the first missing file and a file that fails to load are q3DErrors.
-template <typename SoundType, typename Keep>
-int LoadNumberedSounds(int maximum, const char* basePath, Keep keep)
-{
-    SoundSystem* sound = Application::Instance()->GetSoundSystem();
-    const PackFileFolderProbe folder = NumberedSoundFolder(basePath);
-    int loaded = 0;
-    for (int number = 1; number <= maximum; ++number) {
-        char path[512];
-        std::snprintf(path, sizeof path, "%s%02d.wav", basePath, number);
-        if (!folder.CanOpen(path)) {
-            if (number == 1)
-                throw q3DError("Can't load %s", path);
-            break;
-        }
-        auto voice = std::make_unique<SoundType>();
-        if (voice->Create(sound, path) < 0)
-            throw q3DError("Can't load %s: %s", path, voice->GetErrorText());
-        keep(loaded++, std::move(voice));
-    }
-    return loaded;
-}
-
-} // namespace
-
-int MissionState::LoadVoiceSet(std::unique_ptr<Sound3D>* set, int maximum, const char* basePath, float minimumDistance,
-                               float maximumDistance)
-{
-    return LoadNumberedSounds<Sound3D>(maximum, basePath, [&](int index, std::unique_ptr<Sound3D> voice) {
-        voice->SetDistances(maximumDistance, minimumDistance, -1000);
-        set[index] = std::move(voice);
-    });
-}
-
-int MissionState::LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>& set, int maximum, const char* basePath)
-{
-    set.clear();
-    return LoadNumberedSounds<Sound2D>(maximum, basePath,
-                                       [&](int, std::unique_ptr<Sound2D> voice) { set.push_back(std::move(voice)); });
-}
-
-void MissionState::LoadVoiceTable(int row, const char* basePath)
-{
-    if (row < 0)
-        return;
-    const PackFileFolderProbe folder = NumberedSoundFolder(basePath);
-    int count = 0;
-    for (;; ++count) {
-        char path[512];
-        std::snprintf(path, sizeof path, "%s%02d.wav", basePath, count + 1);
-        if (!folder.CanOpen(path))
-            break;
-    }
-    if (std::size_t(row) >= audio.voiceTable.size())
-        audio.voiceTable.resize(std::size_t(row) + 1);
-    audio.voiceTable[std::size_t(row)].clear();
-    if (count > 0)
-        LoadVoiceSet2D(audio.voiceTable[std::size_t(row)], count, basePath);
-}
-
-float MissionState::TileSoundVolume(float distanceSquared, bool loud)
-{
-    if (distanceSquared >= 40000.0f)
-        return -1.0f;
-    float volume = loud ? 0.25f : 0.18f;
-    const float distance = std::max(std::sqrt(distanceSquared), 0.0001f);
-    if (distance >= 20.0f)
-        volume = 20.0f / distance * (volume + 0.2f);
-    return volume;
-}
-
-void MissionState::PlayTileSound(int foot, int tileIndex, const Vector3& position, bool loud)
-{
-    if (!level.camera)
-        return;
-    const float volume = TileSoundVolume(level.camera->position.DistanceSquared(position), loud);
-    if (volume < 0.0f)
-        return;
-    for (const std::unique_ptr<TileSounds>& set : level.tileSounds)
-        if (tileIndex >= set->minimumTile && tileIndex <= set->maximumTile) {
-            set->PlayRandom(foot == 0 ? 0 : 1, volume);
-            return;
-        }
 }
 
 bool MissionState::PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer,
@@ -493,13 +268,6 @@ bool MissionState::TilePropertyValue(const Vector3& point, float* value) const
 }
 
 
-void MissionState::PumpNetwork()
-{
-    if (network)
-        network->ReceivePackets();
-    if (networkSession)
-        networkSession->SendPendingRecords();
-}
 
 
 void MissionState::ResetGameFlags()

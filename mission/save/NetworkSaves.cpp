@@ -1,6 +1,6 @@
 // The saved games of a network game: the companion file, the host's automatic save and the
 // restart of a match from it, the running game a joining client loads, and the client's waits.
-#include "mission/save/NetworkSaves.h"
+#include "mission/save/NetworkGameSaves.h"
 
 #include "app/framework/Application.h"
 #include "characters/player/Player.h"
@@ -114,47 +114,53 @@ void LogSquads(const MissionState& mission, const char* prefix)
 
 void RunPendingAutoSaveRestart(MissionState& mission)
 {
-    if (!std::exchange(mission.networkSaves.autoSaveRestartPending, false))
+    if (!std::exchange(mission.networkSaves.state.autoSaveRestartPending, false))
         return;
     if (!IsRemoteClient(mission.session.Role()) || !mission.IsLevelPresent() || !mission.IsLevelRunning())
         return;
-    if (!mission.WaitForAutoSave()) {
+    if (!mission.networkSaves.WaitForAutoSave()) {
         if (mission.session.IsNetworkGame())
-            mission.LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
+            mission.networkSaves.LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
         return;
     }
-    mission.LoadMultiplayerAutoSave(true);
+    mission.networkSaves.LoadMultiplayerAutoSave(true);
 }
 
 } // namespace NetworkSaves
 
-void MissionState::KickDisconnectedPlayers()
+NetworkGameSaves::NetworkGameSaves(MissionState& mission) : mission(mission) {}
+
+std::vector<std::uint8_t> NetworkGameSaves::SaveToMemory(int stateKind) { return mission.SaveToMemory(stateKind); }
+
+void NetworkGameSaves::LogSquads(const char* prefix) const { NetworkSaves::LogSquads(mission, prefix); }
+
+void NetworkGameSaves::KickDisconnectedPlayers()
 {
-    if (!network || !network->IsServerActive())
+    if (!mission.network || !mission.network->IsServerActive())
         return;
     // Kicking may take squads away: the slots are gathered first.
     std::vector<int> gone;
-    for (const std::unique_ptr<Squad>& squad : roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
         const Player* first = squad ? squad->GetLeader() : nullptr;
         const int slot = first && first->squadNumber >= 0 ? first->squadNumber : (squad ? squad->playerSlot : -1);
-        if (slot < 0 || slot >= 32 || network->IsPlayerConnected(slot))
+        if (slot < 0 || slot >= 32 || mission.network->IsPlayerConnected(slot))
             continue;
         if (std::find(gone.begin(), gone.end(), slot) == gone.end())
             gone.push_back(slot);
     }
     for (int slot : gone) {
         LogToEngine("<Network/Server> Player %d is no longer connected: kicked before the game is saved", slot);
-        network->KickSlot(slot);
+        mission.network->KickSlot(slot);
     }
 }
 
-bool MissionState::SaveServerState(const char* savedGamePath, std::string* reason)
+bool NetworkGameSaves::SaveServerState(const char* savedGamePath, std::string* reason)
 {
-    if (!IsHost(session.Role()) || !network)
+    if (!IsHost(mission.session.Role()) || !mission.network)
         return true;
     const std::vector<std::uint8_t> bytes =
-        NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
-                                     network->IsServerActive(), network->IsClientConnected());
+        NetworkSaves::CompanionBytes(mission.network->ServerSettingsRecord(), mission.network->AllowedPlayers(),
+                                     mission.network->IsServerActive(), mission.network->IsClientConnected());
     std::string why;
     if (NetworkSaves::WriteWholeFile(NetworkSaves::CompanionPath(savedGamePath), bytes.data(), bytes.size(), why))
         return true;
@@ -163,69 +169,69 @@ bool MissionState::SaveServerState(const char* savedGamePath, std::string* reaso
     return false;
 }
 
-void MissionState::WriteMultiplayerAutoSave()
+void NetworkGameSaves::WriteMultiplayerAutoSave()
 {
     // Written as a running mission whatever screen the host came from; a failure leaves the
     // clients without it, which their waits report.
     try {
-        WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
+        mission.WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
     } catch (const q3DError& error) {
         LogToEngine("Can't write %s: %s", NetworkSaves::AutoSavePath, error.GetText());
         Application::Instance()->ShowMessage(8000, "Can't write %s", NetworkSaves::AutoSavePath);
     }
 }
 
-void MissionState::LoadMultiplayerAutoSave(bool reload)
+void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 {
-    controls.radialMenuOpen = false;
-    const bool hosting = IsHost(session.Role());
-    const bool connected = network && network->IsClientConnected();
+    mission.controls.radialMenuOpen = false;
+    const bool hosting = IsHost(mission.session.Role());
+    const bool connected = mission.network && mission.network->IsClientConnected();
     if (!hosting && !connected)
         return;
-    saveFields.mapChangeTime = 0;
-    for (TriggerRecord& trigger : level.triggers)
+    mission.saveFields.mapChangeTime = 0;
+    for (TriggerRecord& trigger : mission.level.triggers)
         trigger.fired = 0;
-    for (MissionObjective& objective : level.definition.objectives)
+    for (MissionObjective& objective : mission.level.definition.objectives)
         objective.completed = 0;
-    if (level.definition.mapPath[0])
-        level.currentObjective = level.definition.objectiveCount < 1 ? INT_MAX : 0;
+    if (mission.level.definition.mapPath[0])
+        mission.level.currentObjective = mission.level.definition.objectiveCount < 1 ? INT_MAX : 0;
 
-    if (reload && levelRunning && levelPresent && (hosting || session.IsNetworkGame())) {
-        missionResult = Running;
-        session.showLoadingScreen = false;
-        const std::int32_t counter = saveFields.missionCounter;
+    if (reload && mission.levelRunning && mission.levelPresent && (hosting || mission.session.IsNetworkGame())) {
+        mission.missionResult = MissionResult::Running;
+        mission.session.showLoadingScreen = false;
+        const std::int32_t counter = mission.saveFields.missionCounter;
         try {
             std::vector<std::uint8_t> bytes;
             if (!NetworkSaves::ReadWholeFile(NetworkSaves::AutoSavePath, NetworkSaves::MaximumNetworkSaveBytes, bytes))
                 throw q3DError("%s not found", NetworkSaves::AutoSavePath);
-            LoadSaveFromMemory(bytes, bytes.size(), false);
+            mission.LoadSaveFromMemory(bytes, bytes.size(), false);
         } catch (const q3DError& error) {
             LeaveNetworkGame(error.GetText());
             return;
         }
-        saveFields.missionCounter = counter;
+        mission.saveFields.missionCounter = counter;
     }
-    roster.localTeam = 0;
-    RemoveLocalSquad();
+    mission.roster.localTeam = 0;
+    mission.squads.RemoveLocalSquad();
     // The restarted match has no team choice screen: the player asks for a squad again at once.
-    roster.spectating = false;
-    level.gameClock = 0.0f;
+    mission.roster.spectating = false;
+    mission.level.gameClock = 0.0f;
     if (!hosting && connected)
-        network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
-    std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
+        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
+    std::memset(mission.roster.scoreTable, 0, sizeof mission.roster.scoreTable);
 }
 
-bool MissionState::WaitForAutoSave()
+bool NetworkGameSaves::WaitForAutoSave()
 {
-    session.downloadFinished = false;
-    if (network && network->IsClientConnected()) {
-        network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
-        const std::uint32_t start = network->Time();
-        while (!session.downloadFinished && network->IsClientConnected() &&
-               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
-            if (!WaitForNetworkTurn())
+    mission.session.downloadFinished = false;
+    if (mission.network && mission.network->IsClientConnected()) {
+        mission.network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
+        const std::uint32_t start = mission.network->Time();
+        while (!mission.session.downloadFinished && mission.network->IsClientConnected() &&
+               platform::net::TimeDifference(mission.network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
+            if (!mission.joining.WaitForNetworkTurn())
                 break;
-        if (session.downloadFinished && network->IsClientConnected())
+        if (mission.session.downloadFinished && mission.network->IsClientConnected())
             return true;
     }
     LogToEngine("Fatal error: Failed to get autosave.");
@@ -233,44 +239,44 @@ bool MissionState::WaitForAutoSave()
     return false;
 }
 
-bool MissionState::RequestRunningGame()
+bool NetworkGameSaves::RequestRunningGame()
 {
-    networkSaves.runningGameLoaded = false;
-    if (network && network->IsClientConnected()) {
-        network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
+    state.runningGameLoaded = false;
+    if (mission.network && mission.network->IsClientConnected()) {
+        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
-        const std::uint32_t start = network->Time();
+        const std::uint32_t start = mission.network->Time();
         std::uint32_t asked = start;
-        while (!networkSaves.runningGameLoaded && network->IsClientConnected() && session.IsNetworkGame() &&
-               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
-            if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
-                asked = network->Time();
-                network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
-                                        protocol::Direction::Server());
+        while (!state.runningGameLoaded && mission.network->IsClientConnected() && mission.session.IsNetworkGame() &&
+               platform::net::TimeDifference(mission.network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
+            if (platform::net::TimeDifference(mission.network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
+                asked = mission.network->Time();
+                mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
+                                                protocol::Direction::Server());
                 LogToEngine("<Network/Client> No running game from the server yet: asking once more");
             }
-            if (!WaitForNetworkTurn())
+            if (!mission.joining.WaitForNetworkTurn())
                 break;
         }
-        if (networkSaves.runningGameLoaded && network->IsClientConnected())
+        if (state.runningGameLoaded && mission.network->IsClientConnected())
             return true;
     }
     // A refused game ended the session already, with its own message.
-    if (session.IsNetworkGame())
+    if (mission.session.IsNetworkGame())
         LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
     return false;
 }
 
-bool MissionState::LoadRunningGame(std::vector<std::uint8_t>& bytes)
+bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
 {
-    if (networkSaves.runningGameLoaded) {
+    if (state.runningGameLoaded) {
         LogToEngine("<Network/Client> A second answer with the running game: the game it brought runs already");
         return false;
     }
     try {
         if (bytes.size() > NetworkSaves::MaximumNetworkSaveBytes)
             throw q3DError("Saved game: %zu bytes is more than a saved game holds", bytes.size());
-        const int kind = LoadSaveFromMemory(bytes, bytes.size(), false);
+        const int kind = mission.LoadSaveFromMemory(bytes, bytes.size(), false);
         if (kind != SaveGameLayout::MissionKind)
             throw q3DError("Saved game: state kind %d is not a running mission", kind);
     } catch (const q3DError& error) {
@@ -281,27 +287,27 @@ bool MissionState::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     // The players' squads keep their owners: a member's saved squad number is its player's slot.
     // The game is loaded without the host's session fields, so each player's team is taken from
     // his squad (the scoreboard and team chat read it).
-    for (const std::unique_ptr<Squad>& squad : roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
         if (const Player* first = squad ? squad->GetLeader() : nullptr;
             squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
             squad->playerSlot = first->squadNumber;
         if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
-            roster.teams[squad->playerSlot] = squad->team;
+            mission.roster.teams[squad->playerSlot] = squad->team;
     }
-    networkSaves.runningGameLoaded = true;
+    state.runningGameLoaded = true;
     LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
-                roster.squads.size());
-    NetworkSaves::LogSquads(*this, "<Network/Client> Running game:");
+                mission.roster.squads.size());
+    NetworkSaves::LogSquads(mission, "<Network/Client> Running game:");
     return true;
 }
 
-void MissionState::LeaveNetworkGame(const char* text)
+void NetworkGameSaves::LeaveNetworkGame(const char* text)
 {
     LogToEngine("%s", text);
     Application::Instance()->ShowMessage(12000, "%s", text);
-    EndSession();
-    if (levelPresent)
-        UnloadLevel();
-    if (returnToMainMenu)
-        returnToMainMenu();
+    mission.EndSession();
+    if (mission.levelPresent)
+        mission.UnloadLevel();
+    if (mission.returnToMainMenu)
+        mission.returnToMainMenu();
 }

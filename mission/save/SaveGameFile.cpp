@@ -79,7 +79,7 @@ void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
 {
     // A player who has gone is not kept in the game the host saves.
     if (IsHost(session.Role()))
-        KickDisconnectedPlayers();
+        networkSaves.KickDisconnectedPlayers();
     SaveGameWriter(*this, std::int64_t(std::time(nullptr)), SaveClockMs()).Write(*stream, stateKind);
 }
 
@@ -138,14 +138,14 @@ bool MissionState::Save(const char* path)
     // The host's players learn the saved game's identifier, each to keep his place in it for
     // the time the host loads it again.
     if (IsHost(session.Role()) && session.IsNetworkGame() && network) {
-        networkSaves.quickSaveId = std::int64_t(std::time(nullptr));
-        ++networkSaves.quickSaveNumber;
+        networkSaves.state.quickSaveId = std::int64_t(std::time(nullptr));
+        ++networkSaves.state.quickSaveNumber;
         // Each player keeps his own place: the record names his slot.
         const Application* application = Application::Instance();
         for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.quickSaveId,
-                                                                      .value = networkSaves.quickSaveNumber,
+                network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
+                                                                      .value = networkSaves.state.quickSaveNumber,
                                                                       .second = 0,
                                                                       .slot = slot},
                                         protocol::Direction::Player(slot));
@@ -165,7 +165,7 @@ void MissionState::WriteSaveFile(const char* path, int kind)
     // The host's settings go beside its save, for the load screen and a later hosting of it; a
     // save without them could not be hosted again as it was, so it fails.
     std::string reason;
-    if (!SaveServerState(path, &reason))
+    if (!networkSaves.SaveServerState(path, &reason))
         throw q3DError("Can't open %s in MissionState::Save: %s", NetworkSaves::CompanionPath(path).c_str(),
                        reason.c_str());
     // The previous save stays whole until the new one is complete.
@@ -261,7 +261,7 @@ bool MissionState::LoadSavedGame(const char* path)
         if (application->GetState() != this)
             application->SetState(this);
         if (IsHost(session.Role()) && session.IsNetworkGame())
-            WaitForPlayersToLoad();
+            match.WaitForPlayersToLoad();
     } else {
         if (IsLevelPresent())
             UnloadLevel();

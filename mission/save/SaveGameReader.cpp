@@ -256,7 +256,7 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     ReadRunningThings(stream);
     // Objects made while reading took identifiers from the counter; the saved counter comes last.
     GameObject::SetNextObjectID(header.nextID);
-    mission.missionResult = MissionState::Running;
+    mission.missionResult = MissionResult::Running;
     mission.level.cameraDistance = 1.5f;
     return header.stateKind;
 }
@@ -399,7 +399,7 @@ void SaveGameReader::ClearLevelObjects()
     // order take their blocks in place; the level's vehicles always do.
     // The squads' soldiers keep theirs until their squads are taken in place or made anew.
     for (Character* character : level.characters)
-        if (auto* ai = dynamic_cast<AI*>(character); ai && !mission.FindSquadOf(character))
+        if (auto* ai = dynamic_cast<AI*>(character); ai && !mission.roster.FindSquadOf(character))
             ai->LeaveFormation();
 }
 
@@ -456,7 +456,7 @@ void SaveGameReader::RemoveSquadsFrom(std::size_t first)
         level.camera->SetParent(level.root.get());
     while (roster.squads.size() > first) {
         Squad* squad = roster.squads.back().get();
-        mission.DeleteSquadMembers(squad);
+        mission.squads.DeleteSquadMembers(squad);
         if (roster.localSquad == squad)
             roster.localSquad = nullptr;
         roster.squads.pop_back();
@@ -480,7 +480,7 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
             ReformInPlace(*squad);
         } else {
             RemoveSquadsFrom(std::size_t(s));
-            squad = mission.CreateSquad(mission.session.IsNetworkGame(), setup, false);
+            squad = mission.squads.CreateSquad(mission.session.IsNetworkGame(), setup, false);
         }
         if (!squad)
             throw q3DError("Saved game: squad %d could not be made", s);
@@ -499,7 +499,7 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
         }
         Player* leader = squad->GetMember(controlled);
         if (squad == mission.roster.localSquad)
-            mission.TakeControl(leader);
+            mission.squads.TakeControl(leader);
         if (leader->formationLink && leader->formationLink->formation) {
             Formation* formation = leader->formationLink->formation;
             formation->anchor = leader->position;

@@ -11,8 +11,8 @@
 
 WaypointGraph* MissionAILevel::Waypoints() { return mission.level.waypointsPresent ? mission.level.waypointGraph.get() : nullptr; }
 const AIStats* MissionAILevel::Stats() { return &mission.level.aiStats; }
-int MissionAILevel::PlayChitChat(const Vector3& position) { return mission.PlayChitChat(position); }
-void MissionAILevel::StopChitChat(int handle) { mission.StopChitChat(handle); }
+int MissionAILevel::PlayChitChat(const Vector3& position) { return mission.audio.PlayChitChat(position); }
+void MissionAILevel::StopChitChat(int handle) { mission.audio.StopChitChat(handle); }
 AISensorFiles* MissionAILevel::SensorFiles() { return &mission.level.sensorFiles; }
 float MissionAILevel::CameraFar() { return mission.level.camera->GetFar(); }
 float MissionAILevel::CameraFogStart() { return mission.level.camera->GetFogStart(); }

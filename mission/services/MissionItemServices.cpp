@@ -50,7 +50,7 @@ void MissionItemServices::AddParticleEffect(qParticle* effect) { mission.level.p
 void MissionItemServices::RemoveParticleEffect(qParticle* effect) { mission.level.particleEffects.Remove(effect); }
 ParticleEffectCache* MissionItemServices::ParticleEffects() { return &mission.level.particleDefinitions; }
 ItemDefinitionTexts* MissionItemServices::DefinitionTexts() { return &mission.level.definitionTexts; }
-void MissionItemServices::PlayBulletHitSound(int kind, const Vector3& point) { mission.PlayBulletHitSound(kind, point); }
+void MissionItemServices::PlayBulletHitSound(int kind, const Vector3& point) { mission.audio.PlayBulletHitSound(kind, point); }
 
 void MissionItemServices::AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object)
 {

@@ -83,13 +83,13 @@ int MissionAnimationSets::DefaultAnimationSet() { return mission.ambientUpperBod
 
 void MissionBodySounds::PlayTileSound(int foot, int tile, const Vector3& position, bool running)
 {
-    mission.PlayTileSound(foot, tile, position, running);
+    mission.audio.PlayTileSound(foot, tile, position, running);
 }
 
 void MissionBodySounds::PlayHitGroundSound(Character* character)
 {
     if (character)
-        mission.PlayHitGroundSound(character->position);
+        mission.audio.PlayHitGroundSound(character->position);
 }
 
-void MissionBodySounds::PlayCarHitBodySound(const Vector3& position) { mission.PlayCarHitBodySound(position); }
+void MissionBodySounds::PlayCarHitBodySound(const Vector3& position) { mission.audio.PlayCarHitBodySound(position); }

@@ -30,7 +30,7 @@ SquadRoster* MissionSquadServices::CurrentSquadRoster() { return mission.roster.
 
 void MissionSquadServices::TakeControl(Character* member)
 {
-    mission.TakeControl(member);
+    mission.squads.TakeControl(member);
     mission.ResetViewState();
 }
 
@@ -206,12 +206,12 @@ int MissionSquadServices::VoiceSet(int slot)
 int MissionSquadServices::LoadVoiceSet(std::unique_ptr<Sound3D>* set, int maximum, const char* prefix,
                                        float minimumDistance, float maximumDistance)
 {
-    return mission.LoadVoiceSet(set, maximum, prefix, minimumDistance, maximumDistance);
+    return mission.audio.LoadVoiceSet(set, maximum, prefix, minimumDistance, maximumDistance);
 }
 
 int MissionSquadServices::LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>& set, int maximum, const char* prefix)
 {
-    return mission.LoadVoiceSet2D(set, maximum, prefix);
+    return mission.audio.LoadVoiceSet2D(set, maximum, prefix);
 }
 
 void MissionSquadServices::PlayerDamaged(Character* soldier)

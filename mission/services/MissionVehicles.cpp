@@ -159,7 +159,7 @@ void MissionVehicles::Respawn(Spawn& spawn)
         if (character->health > 0 && character->position.DistanceSquared(spawn.position) < kSpawnCrushSquared) {
             character->Die(true, GameObject::NoID, 0, nullptr);
             character->StartAction(22, true);
-            mission.PlayCarHitBodySound(character->position);
+            mission.audio.PlayCarHitBodySound(character->position);
         }
     }
     spawn.current = Make(spawn);
@@ -378,10 +378,10 @@ int MissionVehicles::VehiclePropID(MapObject* object)
 
 Character* MissionVehicles::SquadMember(Character* leader, int index)
 {
-    if (leader == nullptr || leader != mission.roster.controlledCharacter || index < 0 || index >= mission.GetSquadSize()) {
+    if (leader == nullptr || leader != mission.roster.controlledCharacter || index < 0 || index >= mission.squads.GetSquadSize()) {
         return nullptr;
     }
-    return mission.GetSquadMember(index);
+    return mission.squads.GetSquadMember(index);
 }
 
 const char* MissionVehicles::KeyAction(int key)

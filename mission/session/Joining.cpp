@@ -23,29 +23,29 @@ constexpr std::int32_t JoinWaitMs = 7000;
 
 } // namespace
 
-void MissionState::FailJoin(const char* shown, const char* logged, std::uint32_t shownMs)
+void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t shownMs)
 {
     Application* application = Application::Instance();
     LogToEngine("%s", logged);
-    EndSession();
-    session.clientRequested = false;
-    session.serverRequested = false;
-    if (returnToMainMenu)
-        returnToMainMenu();
+    mission.EndSession();
+    mission.session.clientRequested = false;
+    mission.session.serverRequested = false;
+    if (mission.returnToMainMenu)
+        mission.returnToMainMenu();
     application->ShowMessage(int(shownMs), "%s", shown);
 }
 
-void MissionState::ConnectToServer()
+void MissionJoin::ConnectToServer()
 {
-    if (!network)
+    if (!mission.network)
         throw q3DError("The game's network was not handed to the mission before a network game began");
-    MissionNetwork& net = *network;
+    MissionNetwork& net = *mission.network;
     Application* application = Application::Instance();
     application->OpenMultiplayerLog();
-    ResetSession();
+    mission.ResetSession();
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
         application->ClearPlayerSlot(slot);
-    if (!(session.clientRequested || session.connect) && !(session.serverRequested || session.server))
+    if (!(mission.session.clientRequested || mission.session.connect) && !(mission.session.serverRequested || mission.session.server))
         return;
     if (net.IsClientConnected() || net.IsServerActive())
         return;
@@ -57,39 +57,39 @@ void MissionState::ConnectToServer()
     screen.Draw();
 
     char status[96];
-    std::snprintf(status, sizeof status, "Connecting to %s on UDP port.  Hit ESC to cancel.", session.serverAddress);
+    std::snprintf(status, sizeof status, "Connecting to %s on UDP port.  Hit ESC to cancel.", mission.session.serverAddress);
     screen.SetStatus(1, status);
-    LogToEngine("Connecting to %s on UDP port.", session.serverAddress);
-    session.settingsReceived = false;
-    if (!net.Connect(session.serverAddress))
+    LogToEngine("Connecting to %s on UDP port.", mission.session.serverAddress);
+    mission.session.settingsReceived = false;
+    if (!net.Connect(mission.session.serverAddress))
         return;
-    session.cancelFlag = true;
+    mission.session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     bool timedOut = false;
     bool quitting = false;
     // A server that refuses (a wrong password, a full server, a ban) ends the attempt at once.
     bool refused = false;
-    while (session.cancelFlag && !net.IsClientConnected() && !timedOut && !refused && !quitting) {
+    while (mission.session.cancelFlag && !net.IsClientConnected() && !timedOut && !refused && !quitting) {
         quitting = !WaitForNetworkTurn();
         timedOut = platform::net::TimeDifference(net.Time(), start) >= JoinWaitMs;
-        // The refusal's notice is already up: its answer was handled in this turn.
+        // The refusal's notice is already up: its answer was handled in (&mission) turn.
         refused = !net.IsClientAttemptOpen() && !net.IsClientConnected();
     }
-    const bool cancelled = !session.cancelFlag;
-    session.cancelFlag = false;
+    const bool cancelled = !mission.session.cancelFlag;
+    mission.session.cancelFlag = false;
     if (net.IsClientConnected() && !quitting) {
-        session.SetRole(NetworkRole::Client);
+        mission.session.SetRole(NetworkRole::Client);
         screen.SetStatus(2, status);
         if (!CheckServerVersion()) {
             net.Disconnect();
-            session.SetRole(NetworkRole::SinglePlayer);
-            session.clientRequested = session.serverRequested = false;
+            mission.session.SetRole(NetworkRole::SinglePlayer);
+            mission.session.clientRequested = mission.session.serverRequested = false;
             return;
         }
         if (!ReceiveHostSettings() || !DownloadHostFiles() || !CheckReceivedItems())
             return;
         application->OpenMultiplayerLog();
-        session.cancelFlag = false;
+        mission.session.cancelFlag = false;
         return;
     }
     net.Disconnect();
@@ -109,70 +109,70 @@ void MissionState::ConnectToServer()
     }
 }
 
-bool MissionState::ReceiveHostSettings()
+bool MissionJoin::ReceiveHostSettings()
 {
-    MissionNetwork& net = *network;
+    MissionNetwork& net = *mission.network;
     if (waitScreen)
         waitScreen->SetStatus(3, "Requesting server settings.  Hit ESC to cancel.");
-    session.cancelFlag = true;
+    mission.session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     bool turned = true;
-    while (turned && session.cancelFlag && net.IsClientConnected() && !session.settingsReceived &&
+    while (turned && mission.session.cancelFlag && net.IsClientConnected() && !mission.session.settingsReceived &&
            platform::net::TimeDifference(net.Time(), start) < std::int32_t(MissionSession::SettingsWaitMs))
         turned = WaitForNetworkTurn();
-    const bool cancelled = !session.cancelFlag;
-    session.cancelFlag = false;
-    if (session.settingsReceived && net.IsClientConnected())
+    const bool cancelled = !mission.session.cancelFlag;
+    mission.session.cancelFlag = false;
+    if (mission.session.settingsReceived && net.IsClientConnected())
         return true;
     if (!turned && !cancelled && net.IsClientConnected()) {
         LogToEngine("The wait for the host's settings ended: the program is closing.");
         net.Disconnect();
-        session.SetRole(NetworkRole::SinglePlayer);
+        mission.session.SetRole(NetworkRole::SinglePlayer);
         return false;
     }
     // Cancelled, disconnected or unanswered alike: the settings did not come.
     FailJoin("Timed out while downloading server settings.",
-             "Timed out while downloading server settings.\nPossible causes:\n1. You were disconnected from this server "
+             "Timed out while downloading server settings.\nPossible causes:\n1. You were disconnected from (&mission) server "
              "(kicked, banned, server full, or connection closed).\n2. A firewall on the host or on your system is "
              "blocking the transmission of data\n3. The server was too slow to respond.",
              22000);
     return false;
 }
 
-bool MissionState::DownloadHostFiles()
+bool MissionJoin::DownloadHostFiles()
 {
-    MissionNetwork& net = *network;
-    ApplyServerSettings();
+    MissionNetwork& net = *mission.network;
+    mission.ApplyServerSettings();
     if (waitScreen)
         waitScreen->SetStatus(4, "Requesting customizable configuation files.  Hit ESC to cancel.");
-    // Another host's files must not stand in for this one's that it does not send.
+    // Another host's files must not stand in for (&mission) one's that it does not send.
     if (!DeleteDirectory(MissionSession::DownloadFolder, true, "*"))
         LogToEngine("Could not empty %s before the download", MissionSession::DownloadFolder);
-    session.downloadFinished = false;
+    mission.session.downloadFinished = false;
     bool turned = true;
     bool cancelled = false;
     if (net.RequestFiles()) {
-        session.cancelFlag = true;
+        mission.session.cancelFlag = true;
         const std::uint32_t start = net.Time();
-        while (turned && session.cancelFlag && net.IsClientConnected() && !session.downloadFinished &&
+        while (turned && mission.session.cancelFlag && net.IsClientConnected() && !mission.session.downloadFinished &&
                platform::net::TimeDifference(net.Time(), start) < std::int32_t(MissionSession::DownloadWaitMs))
             turned = WaitForNetworkTurn();
-        cancelled = !session.cancelFlag;
-        session.cancelFlag = false;
+        cancelled = !mission.session.cancelFlag;
+        mission.session.cancelFlag = false;
     }
-    if (session.downloadFinished && net.IsClientConnected())
+    if (mission.session.downloadFinished && net.IsClientConnected())
         return true;
     if (!turned && !cancelled && net.IsClientConnected()) {
         LogToEngine("The wait for the host's files ended: the program is closing.");
         net.Disconnect();
-        session.SetRole(NetworkRole::SinglePlayer);
+        mission.session.SetRole(NetworkRole::SinglePlayer);
         return false;
     }
     FailJoin("Fatal error: Failed to get configuation files.", "Fatal error: Failed to get configuation files.");
     return false;
 }
 
-bool MissionState::CheckReceivedItems()
+bool MissionJoin::CheckReceivedItems()
 {
     const std::vector<std::string> missing = MissingItemDefinitions(MissionSession::DownloadFolder, HasLocalDataFile);
     if (missing.empty())

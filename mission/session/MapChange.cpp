@@ -40,87 +40,87 @@ void CopyPath(char (&field)[N], const char* text)
 
 } // namespace
 
-void MissionState::ServerSendChangeMap(const char* path)
+void MissionMatch::ServerSendChangeMap(const char* path)
 {
-    if (!path || !network || !IsHost(session.Role()))
+    if (!path || !mission.network || !IsHost(mission.session.Role()))
         return;
-    if (network->IsServerActive()) {
+    if (mission.network->IsServerActive()) {
         protocol::ChangeMapRecord order;
         std::snprintf(order.map.value, sizeof order.map.value, "%s", path);
-        network->Session().Send(order, protocol::Direction::Clients());
+        mission.network->Session().Send(order, protocol::Direction::Clients());
         LogToEngine("<Network/Server> Changing the map to %s", order.map.value);
     }
-    session.announcedMap = path;
+    mission.session.announcedMap = path;
     ClientChangeMap(path);
     // The players get the countdown's time to load the map before the match starts.
-    if (!IsLevelRunning())
+    if (!mission.IsLevelRunning())
         return;
     SetStartCountdown(MatchStart::EndAfter(SessionNow(), MatchStart::ChangeMapCountdownMs));
-    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = MatchStart::ChangeMapCountdownMs},
-                            protocol::Direction::Clients());
+    mission.network->Session().Send(protocol::StartCountdownRecord{.milliseconds = MatchStart::ChangeMapCountdownMs},
+                                    protocol::Direction::Clients());
 }
 
-bool MissionState::HasAnnouncedMap(const char* path) const
+bool MissionMatch::HasAnnouncedMap(const char* path) const
 {
-    return path && IsHost(session.Role()) && !session.announcedMap.empty() &&
-           SameMapPath(path, session.announcedMap.c_str());
+    return path && IsHost(mission.session.Role()) && !mission.session.announcedMap.empty() &&
+           SameMapPath(path, mission.session.announcedMap.c_str());
 }
 
-void MissionState::ClientChangeMap(const char* path)
+void MissionMatch::ClientChangeMap(const char* path)
 {
     if (!path)
         return;
     // The change ends the intermission that led to it.
-    saveFields.mapChangeTime = 0;
-    if (IsHost(session.Role()) && network)
-        network->PublishMap(path);
-    if (!levelPresent) {
-        CopyPath(session.missionFile, path);
+    mission.saveFields.mapChangeTime = 0;
+    if (IsHost(mission.session.Role()) && mission.network)
+        mission.network->PublishMap(path);
+    if (!mission.levelPresent) {
+        CopyPath(mission.session.missionFile, path);
         return;
     }
     // The same map again restarts the match on it from the automatic save; a client fetches the
     // host's first, from its next frame.
-    networkSaves.autoSaveRestartPending = false;
-    if (!NamesMission(path) && SameMapPath(path, session.missionFile)) {
-        saveFields.missionCounter = 0;
-        if (IsRemoteClient(session.Role()))
-            networkSaves.autoSaveRestartPending = true;
+    mission.networkSaves.state.autoSaveRestartPending = false;
+    if (!NamesMission(path) && SameMapPath(path, mission.session.missionFile)) {
+        mission.saveFields.missionCounter = 0;
+        if (IsRemoteClient(mission.session.Role()))
+            mission.networkSaves.state.autoSaveRestartPending = true;
         else
-            LoadMultiplayerAutoSave(true);
+            mission.networkSaves.LoadMultiplayerAutoSave(true);
         return;
     }
-    UnloadLevel();
-    level.definition.Reset();
+    mission.UnloadLevel();
+    mission.level.definition.Reset();
     // A mission goes through its debriefing, which takes it as the mission to brief, and its
     // briefing on a client.
-    if (NamesMission(path) && session.IsNetworkGame() && openDebriefing) {
-        openDebriefing(true, path);
+    if (NamesMission(path) && mission.session.IsNetworkGame() && mission.openDebriefing) {
+        mission.openDebriefing(true, path);
         return;
     }
     try {
         if (EnterMap(path))
-            Application::Instance()->SetState(this);
+            Application::Instance()->SetState((&mission));
     } catch (const q3DError& error) {
         LogToEngine("Can't change to map %s: %s", path, error.GetText());
         Application::Instance()->ShowMessageText(8000, error.GetText());
-        EndSession();
-        if (returnToMainMenu)
-            returnToMainMenu();
+        mission.EndSession();
+        if (mission.returnToMainMenu)
+            mission.returnToMainMenu();
     }
 }
 
-bool MissionState::EnterMap(const char* path)
+bool MissionMatch::EnterMap(const char* path)
 {
     if (!path || !path[0])
         return false;
-    if (NamesMission(path) && !LoadMission(path))
+    if (NamesMission(path) && !mission.LoadMission(path))
         throw q3DError("Can't load %s", path);
-    CopyPath(session.missionFile, path);
-    BeginLevel();
-    return IsLevelLoaded() && levelRunning;
+    CopyPath(mission.session.missionFile, path);
+    mission.BeginLevel();
+    return mission.IsLevelLoaded() && mission.levelRunning;
 }
 
-bool MissionState::ShowDownloadScreen()
+bool MissionJoin::ShowDownloadScreen()
 {
     Application* application = Application::Instance();
     // The download goes on without its screen when the picture cannot be read.
@@ -134,54 +134,54 @@ bool MissionState::ShowDownloadScreen()
     const JoinScreenScope drawn(waitScreen, screen ? &*screen : nullptr);
     if (screen)
         screen->Draw();
-    session.downloadFinished = false;
-    if (!network || !network->RequestFiles()) {
+    mission.session.downloadFinished = false;
+    if (!mission.network || !mission.network->RequestFiles()) {
         LogToEngine("Fatal error: Failed to get configuation files.");
         Application::Instance()->ShowMessage(12000, "Fatal error: Failed to get configuation files.");
-        EndSession();
-        if (returnToMainMenu)
-            returnToMainMenu();
+        mission.EndSession();
+        if (mission.returnToMainMenu)
+            mission.returnToMainMenu();
         return false;
     }
     const bool done = WaitForDownload();
     if (done)
-        session.cancelFlag = false;
+        mission.session.cancelFlag = false;
     return done;
 }
 
-bool MissionState::WaitForDownload()
+bool MissionJoin::WaitForDownload()
 {
-    session.cancelFlag = true;
+    mission.session.cancelFlag = true;
     // Bounded: a host that never sends the files ends the wait as timed out, as it says.
-    const std::uint32_t start = network ? network->Time() : 0;
+    const std::uint32_t start = mission.network ? mission.network->Time() : 0;
     bool quitting = false;
-    while (session.cancelFlag && network && network->IsClientConnected() && !session.downloadFinished) {
-        if (platform::net::TimeDifference(network->Time(), start) >= std::int32_t(MissionSession::DownloadWaitMs))
+    while (mission.session.cancelFlag && mission.network && mission.network->IsClientConnected() && !mission.session.downloadFinished) {
+        if (platform::net::TimeDifference(mission.network->Time(), start) >= std::int32_t(MissionSession::DownloadWaitMs))
             break;
         if (!WaitForNetworkTurn()) {
             quitting = true;
             break;
         }
     }
-    if (session.cancelFlag && session.downloadFinished && network && network->IsClientConnected())
+    if (mission.session.cancelFlag && mission.session.downloadFinished && mission.network && mission.network->IsClientConnected())
         return true;
-    session.cancelFlag = false;
-    EndSession();
-    if (levelPresent)
-        UnloadLevel();
+    mission.session.cancelFlag = false;
+    mission.EndSession();
+    if (mission.levelPresent)
+        mission.UnloadLevel();
     if (quitting) {
         // The program is closing: no failure to report.
         LogToEngine("The wait for the host's files ended: the program is closing.");
         return false;
     }
-    if (returnToMainMenu)
-        returnToMainMenu();
+    if (mission.returnToMainMenu)
+        mission.returnToMainMenu();
     Application::Instance()->ShowMessage(12000, "Timed out while downloading file, cancelling client connection");
     LogToEngine("Timed out while downloading  file, cancelling client connection");
     return false;
 }
 
-Squad* MissionState::AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids,
+Squad* MissionSquads::AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids,
                                     int idCount)
 {
     Squad* squad = CreatePlayerSquad(local, setup, slot);
@@ -190,11 +190,11 @@ Squad* MissionState::AddRemoteSquad(bool local, const SquadSetup& setup, int slo
     for (int i = 0; ids && i < idCount && i < squad->GetMemberCount(); ++i)
         squad->GetMember(i)->SetID(ids[i]);
     if (local) {
-        roster.joinRequested = false;
-        roster.spectating = false;
+        mission.roster.joinRequested = false;
+        mission.roster.spectating = false;
         if (Player* leader = squad->GetLeader()) {
             TakeControl(leader);
-            ResetViewState();
+            mission.ResetViewState();
             if (leader->formationLink && leader->formationLink->formation)
                 leader->formationLink->formation->anchor = leader->position;
         }

@@ -16,72 +16,72 @@
 
 #include <string>
 
-std::uint32_t MissionState::SessionNow() const
+std::uint32_t MissionMatch::SessionNow() const
 {
-    if (session.clock)
-        return session.clock();
-    return network ? network->Time() : platform::net::GetTime();
+    if (mission.session.clock)
+        return mission.session.clock();
+    return mission.network ? mission.network->Time() : platform::net::GetTime();
 }
 
-void MissionState::OnMapCycle()
+void MissionMatch::OnMapCycle()
 {
-    if (IsHost(session.Role()) && network && network->IsServerActive()) {
-        network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
+    if (IsHost(mission.session.Role()) && mission.network && mission.network->IsServerActive()) {
+        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
         LogToEngine("<Network/Server> The map has ended: the intermission starts");
     }
-    if (missionResult == Running && levelPresent && gameMode)
-        SetMissionResult(gameMode->DecideResult());
-    ++saveFields.missionCounter;
-    controls.helpShown = false;
+    if (mission.missionResult == MissionResult::Running && mission.levelPresent && mission.gameMode)
+        mission.SetMissionResult(mission.gameMode->DecideResult());
+    ++mission.saveFields.missionCounter;
+    mission.controls.helpShown = false;
     // A new intermission starts with nobody ready.
-    if (saveFields.mapChangeTime == 0)
-        for (bool& flag : session.ready)
+    if (mission.saveFields.mapChangeTime == 0)
+        for (bool& flag : mission.session.ready)
             flag = false;
-    saveFields.mapChangeTime = mapcycle::ScheduleChange(saveFields.mapChangeTime, SessionNow());
+    mission.saveFields.mapChangeTime = mapcycle::ScheduleChange(mission.saveFields.mapChangeTime, SessionNow());
     LogToEngine("<Network> The map has ended; the next one starts in %d ms",
-                int(platform::net::TimeDifference(saveFields.mapChangeTime, SessionNow())));
+                int(platform::net::TimeDifference(mission.saveFields.mapChangeTime, SessionNow())));
 }
 
-bool MissionState::HasVoteMajority() const
+bool MissionMatch::HasVoteMajority() const
 {
     const Application* application = Application::Instance();
     int used = 0, ready = 0;
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
         if (application->IsPlayerSlotInUse(slot)) {
             ++used;
-            ready += session.ready[slot] ? 1 : 0;
+            ready += mission.session.ready[slot] ? 1 : 0;
         }
     return mapcycle::HasMajority(used, ready);
 }
 
-void MissionState::ToggleReady(int slot)
+void MissionMatch::ToggleReady(int slot)
 {
     if (!IsIntermission() || slot < 0 || slot >= Application::PlayerSlotCount)
         return;
-    session.ready[slot] = !session.ready[slot];
+    mission.session.ready[slot] = !mission.session.ready[slot];
 }
 
-void MissionState::AdvanceMapCycle()
+void MissionMatch::AdvanceMapCycle()
 {
-    if (!IsHost(session.Role()))
+    if (!IsHost(mission.session.Role()))
         return;
-    saveFields.mapChangeTime = 0;
-    const std::string current = session.missionFile;
+    mission.saveFields.mapChangeTime = 0;
+    const std::string current = mission.session.missionFile;
     std::string next = current;
-    const bool anotherRound = (GetGameType() == GameMode::CooperativeType && missionResult == Lost &&
-                               saveFields.missionCounter != 255) ||
-                              saveFields.missionCounter < GetRoundsPerMap();
+    const bool anotherRound = (GetGameType() == GameMode::CooperativeType && mission.missionResult == MissionResult::Lost &&
+                               mission.saveFields.missionCounter != 255) ||
+                              mission.saveFields.missionCounter < GetRoundsPerMap();
     if (!anotherRound) {
-        saveFields.missionCounter = 0;
-        const int count = session.playlistCount ? session.playlistCount() : 0;
-        if (count > 0 && session.playlistMap) {
+        mission.saveFields.missionCounter = 0;
+        const int count = mission.session.playlistCount ? mission.session.playlistCount() : 0;
+        if (count > 0 && mission.session.playlistMap) {
             // The map played may have been chosen outside the cycle (the command line): the
             // cycle goes on after its own entry when the playlist holds it.
-            for (int i = 0; i < count && session.playlistMap(session.playlistIndex) != current; ++i)
-                if (session.playlistMap(i) == current)
-                    session.playlistIndex = i;
-            session.playlistIndex = mapcycle::NextIndex(session.playlistIndex, count);
-            if (std::string entry = session.playlistMap(session.playlistIndex); !entry.empty())
+            for (int i = 0; i < count && mission.session.playlistMap(mission.session.playlistIndex) != current; ++i)
+                if (mission.session.playlistMap(i) == current)
+                    mission.session.playlistIndex = i;
+            mission.session.playlistIndex = mapcycle::NextIndex(mission.session.playlistIndex, count);
+            if (std::string entry = mission.session.playlistMap(mission.session.playlistIndex); !entry.empty())
                 next = entry;
         }
     }
@@ -90,47 +90,47 @@ void MissionState::AdvanceMapCycle()
     ServerSendChangeMap(next.c_str());
 }
 
-bool MissionState::UpdateSession()
+bool MissionMatch::UpdateSession()
 {
-    NetworkSaves::RunPendingAutoSaveRestart(*this);
-    if (!session.IsNetworkGame() || !network)
+    NetworkSaves::RunPendingAutoSaveRestart(mission);
+    if (!mission.session.IsNetworkGame() || !mission.network)
         return false;
     // A client whose link to the host went without a word (the layer's notices end the session
     // when one comes).
-    if (IsRemoteClient(session.Role()) && !network->IsClientConnected() && !network->IsServerActive()) {
+    if (IsRemoteClient(mission.session.Role()) && !mission.network->IsClientConnected() && !mission.network->IsServerActive()) {
         Application* application = Application::Instance();
-        EndSession();
-        if (levelPresent)
-            UnloadLevel();
-        if (returnToMainMenu)
-            returnToMainMenu();
+        mission.EndSession();
+        if (mission.levelPresent)
+            mission.UnloadLevel();
+        if (mission.returnToMainMenu)
+            mission.returnToMainMenu();
         application->WriteMultiplayerLog(true, "<Network> Connection lost.");
         application->ShowCenterMessage(0.5f, 0.5f, 1.0f, "Connection Lost", 5000);
-        EndSession();
+        mission.EndSession();
         return true;
     }
     // The match starts when its countdown has run out: the game clock from 0, on every player.
-    if (session.match.countdownEnd != 0 && session.match.Remaining(SessionNow()) == 0) {
+    if (mission.session.match.countdownEnd != 0 && mission.session.match.Remaining(SessionNow()) == 0) {
         SetStartCountdown(0);
-        level.gameClock = 0.0f;
-        if (IsHost(session.Role()))
-            network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
+        mission.level.gameClock = 0.0f;
+        if (IsHost(mission.session.Role()))
+            mission.network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
     }
     // The end of a map is the running server's to decide.
-    if (!IsHost(session.Role()) || !network->IsServerActive() || !levelPresent)
+    if (!IsHost(mission.session.Role()) || !mission.network->IsServerActive() || !mission.levelPresent)
         return false;
-    const bool endRequested = session.match.endRequested;
-    session.match.endRequested = false;
-    if (missionResult == Running && !IsIntermission() && !CanEndMatch() && !(gameMode && gameMode->IsMapCycleDue()) &&
+    const bool endRequested = mission.session.match.endRequested;
+    mission.session.match.endRequested = false;
+    if (mission.missionResult == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(mission.gameMode && mission.gameMode->IsMapCycleDue()) &&
         !endRequested)
         return false;
-    if (missionResult == Running) {
+    if (mission.missionResult == MissionResult::Running) {
         const int limit = GetSettingsTimeLimit();
-        SetMissionResult(limit > 0 && level.gameClock > float(limit) ? int(Lost) : UpdateObjectives());
+        mission.SetMissionResult(limit > 0 && mission.level.gameClock > float(limit) ? int(MissionResult::Lost) : mission.UpdateObjectives());
     }
     if (!IsIntermission())
         OnMapCycle();
-    if (mapcycle::IsDue(saveFields.mapChangeTime, SessionNow()) || HasVoteMajority()) {
+    if (mapcycle::IsDue(mission.saveFields.mapChangeTime, SessionNow()) || HasVoteMajority()) {
         AdvanceMapCycle();
         return true;
     }

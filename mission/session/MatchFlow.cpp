@@ -22,63 +22,63 @@ constexpr std::uint8_t NoSquadMember = 255;
 
 } // namespace
 
-void MissionState::SetStartCountdown(std::uint32_t end)
+void MissionMatch::SetStartCountdown(std::uint32_t end)
 {
-    if (!session.match.Set(end, SessionNow()) && gameMode)
-        gameMode->OnCountdownEnded();
+    if (!mission.session.match.Set(end, SessionNow()) && mission.gameMode)
+        mission.gameMode->OnCountdownEnded();
 }
 
-void MissionState::MarkLevelRunning()
+void MissionMatch::MarkLevelRunning()
 {
     // The host's player has loaded the level himself; a client's has once the host's running game
     // is loaded in it, which the network reports.
-    if (IsHost(session.Role()) && network) {
-        network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
-        TellPlayerLoaded(*network, session.match, NoSquadMember, -1);
+    if (IsHost(mission.session.Role()) && mission.network) {
+        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
+        TellPlayerLoaded(*mission.network, mission.session.match, NoSquadMember, -1);
     }
-    levelRunning = true;
-    session.missionRunning = true;
-    session.cancelFlag = false;
-    session.clockRunning = false;
+    mission.levelRunning = true;
+    mission.session.missionRunning = true;
+    mission.session.cancelFlag = false;
+    mission.session.clockRunning = false;
 }
 
-void MissionState::WaitForPlayersToLoad()
+void MissionMatch::WaitForPlayersToLoad()
 {
-    if (!IsHost(session.Role()) || !network)
+    if (!IsHost(mission.session.Role()) || !mission.network)
         return;
     // Each player loads the game anew from the host and takes back his place in it; until the
     // host unpauses, the game stands still and shows who has loaded.
-    session.match.ClearLoaded();
-    session.match.waitingToStart = true;
-    controls.paused = true;
+    mission.session.match.ClearLoaded();
+    mission.session.match.waitingToStart = true;
+    mission.controls.paused = true;
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         sound->PauseAll();
     Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, MatchStart::UnpauseToStartNotice, 5000);
     LogToEngine("<Network/Server> A saved game was loaded: the game waits for its players to load it");
-    NetworkSession& players = network->Session();
+    NetworkSession& players = mission.network->Session();
     players.Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
     players.Send(protocol::UnpauseToStartRecord{.flag = 1}, protocol::Direction::Clients());
     players.Send(protocol::IdOnlyRecord<protocol::NewGameLoaded>{}, protocol::Direction::Clients());
-    TellPlayerLoaded(*network, session.match, NoSquadMember, -1);
+    TellPlayerLoaded(*mission.network, mission.session.match, NoSquadMember, -1);
 }
 
-void MissionState::RemoveAbsentPlayers()
+void MissionMatch::RemoveAbsentPlayers()
 {
     std::set<int> absent;
-    for (const std::unique_ptr<Squad>& squad : roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
         // This machine's own player is here: it loaded the game itself.
-        if (!squad || !squad->GetLeader() || squad.get() == roster.localSquad)
+        if (!squad || !squad->GetLeader() || squad.get() == mission.roster.localSquad)
             continue;
         const int slot = squad->playerSlot;
-        if (slot >= 0 && slot < MatchStart::Slots && !session.match.loaded[slot])
+        if (slot >= 0 && slot < MatchStart::Slots && !mission.session.match.loaded[slot])
             absent.insert(slot);
     }
-    const bool tell = IsHost(session.Role()) && network;
+    const bool tell = IsHost(mission.session.Role()) && mission.network;
     for (int slot : absent) {
         LogToEngine("<Network> Player slot %d had not loaded the game: it spectates", slot);
-        RemovePlayerSquads(slot);
+        mission.squads.RemovePlayerSquads(slot);
         if (tell)
-            network->Session().Send(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)},
-                                    protocol::Direction::Clients());
+            mission.network->Session().Send(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)},
+                                            protocol::Direction::Clients());
     }
 }

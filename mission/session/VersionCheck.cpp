@@ -19,19 +19,19 @@ constexpr std::uint32_t AskAgainMs = 3000;
 
 } // namespace
 
-bool MissionState::CheckServerVersion()
+bool MissionJoin::CheckServerVersion()
 {
-    if (!network)
+    if (!mission.network)
         return false;
-    MissionNetwork& net = *network;
+    MissionNetwork& net = *mission.network;
     Application* application = Application::Instance();
-    session.downloadFinished = false;
-    session.serverVersion = 0.0f;
-    session.cancelFlag = true;
+    mission.session.downloadFinished = false;
+    mission.session.serverVersion = 0.0f;
+    mission.session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     std::uint32_t asked = 0;
     bool turned = true;
-    while (turned && session.cancelFlag && net.IsClientConnected() && session.serverVersion <= 0.0001f) {
+    while (turned && mission.session.cancelFlag && net.IsClientConnected() && mission.session.serverVersion <= 0.0001f) {
         const std::uint32_t now = net.Time();
         const bool due = asked == 0 ? platform::net::TimeDifference(now, start) >= std::int32_t(FirstAskMs)
                                     : platform::net::TimeDifference(now, asked) >= std::int32_t(AskAgainMs);
@@ -41,19 +41,19 @@ bool MissionState::CheckServerVersion()
         }
         turned = WaitForNetworkTurn();
     }
-    const bool cancelled = !session.cancelFlag;
-    session.cancelFlag = false;
+    const bool cancelled = !mission.session.cancelFlag;
+    mission.session.cancelFlag = false;
     const char* failure = nullptr;
-    if (session.serverVersion > 0.0001f) {
-        if (std::fabs(session.serverVersion - OwnVersion) < 0.00001f)
+    if (mission.session.serverVersion > 0.0001f) {
+        if (std::fabs(mission.session.serverVersion - OwnVersion) < 0.00001f)
             return true;
         LogToEngine("Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
-                    double(OwnVersion), double(session.serverVersion));
+                    double(OwnVersion), double(mission.session.serverVersion));
         application->ShowMessage(10000,
                                  "Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
-                                 double(OwnVersion), double(session.serverVersion));
-        if (returnToMainMenu)
-            returnToMainMenu();
+                                 double(OwnVersion), double(mission.session.serverVersion));
+        if (mission.returnToMainMenu)
+            mission.returnToMainMenu();
         return false;
     }
     if (!turned && !cancelled && net.IsClientConnected()) {
@@ -69,7 +69,7 @@ bool MissionState::CheckServerVersion()
         failure = "Fatal error: Failed to get game version from server.";
     LogToEngine("%s", failure);
     application->ShowMessage(12000, "%s", failure);
-    if (returnToMainMenu)
-        returnToMainMenu();
+    if (mission.returnToMainMenu)
+        mission.returnToMainMenu();
     return false;
 }

@@ -89,12 +89,12 @@ std::uint32_t WaitClock(const MissionState& mission)
     return mission.gameMode ? mission.gameMode->Now() : platform::net::GetTime();
 }
 
-bool LivesCounted(const MissionState& mission) { return mission.Rules().lives != GameRules::UnlimitedLives; }
+bool LivesCounted(const MissionState& mission) { return mission.match.Rules().lives != GameRules::UnlimitedLives; }
 
 // The local squad leaves the game and its player watches from the map's start.
 void BecomeSpectator(MissionState& mission)
 {
-    mission.RemoveLocalSquad();
+    mission.squads.RemoveLocalSquad();
     mission.roster.spectatingSince = WaitClock(mission);
 }
 
@@ -112,7 +112,7 @@ void LeaveSquad(MissionState& mission)
 bool SquadAlive(const MissionState& mission)
 {
     const Squad* squad = mission.roster.localSquad;
-    return squad && !mission.IsSquadDefeated(squad);
+    return squad && !mission.squads.IsSquadDefeated(squad);
 }
 
 } // namespace
@@ -122,7 +122,7 @@ void ApplyForcedSpectator(MissionState& mission, int slot, bool local)
     if (slot >= 0 && slot < MissionRoster::PlayerSlots)
         mission.roster.forcedSpectators[slot] = true;
     if (!local) {
-        mission.RemovePlayerSquads(slot);
+        mission.squads.RemovePlayerSquads(slot);
         return;
     }
     BecomeSpectator(mission);
@@ -137,18 +137,18 @@ bool IsForcedSpectator(const MissionState& mission, int slot)
 
 void RequestNextTeam(MissionState& mission)
 {
-    const GameRules rules = mission.Rules();
+    const GameRules rules = mission.match.Rules();
     TeamChoice choice;
     choice.localTeam = mission.roster.localTeam;
-    choice.teamCount = mission.GetNumTeams();
+    choice.teamCount = mission.match.GetNumTeams();
     choice.balanced = rules.autobalanceTeams;
-    choice.fewestTeam = mission.GetFewestPlayersTeam();
+    choice.fewestTeam = mission.match.GetFewestPlayersTeam();
     choice.context = &mission;
     choice.squadsOf = [](const void* context, int team) {
-        return static_cast<const MissionState*>(context)->CountSquadsPerTeam(team);
+        return static_cast<const MissionState*>(context)->roster.CountSquadsPerTeam(team);
     };
     choice.accepts = [](const void* context, int team) {
-        return static_cast<const MissionState*>(context)->CanSelectTeam(team);
+        return static_cast<const MissionState*>(context)->match.CanSelectTeam(team);
     };
     const int team = NextTeam(choice);
     MissionNetwork* network = mission.GetNetwork();
@@ -217,7 +217,7 @@ bool MissionState::ReenterWithNewModel()
     case ReenterVerdict::None: return false;
     case ReenterVerdict::LivesCounted:
         Application::Instance()->ShowMessageText(5000, "Lives are counted, cannot change current model.");
-        RequestRespawn();
+        squads.RequestRespawn();
         return true;
     case ReenterVerdict::Reenter: break;
     }

@@ -47,12 +47,12 @@ std::string DescribeMissionView(MissionState& mission)
         }
     }
     for (int slot = 0; slot < 32; ++slot)
-        if (mission.GetScore(slot) || mission.GetDeaths(slot) || mission.GetKills(slot))
-            lines.insert(Line("score %d %d deaths %d kills %d", slot, mission.GetScore(slot), mission.GetDeaths(slot),
-                              mission.GetKills(slot)));
+        if (mission.roster.GetScore(slot) || mission.roster.GetDeaths(slot) || mission.roster.GetKills(slot))
+            lines.insert(Line("score %d %d deaths %d kills %d", slot, mission.roster.GetScore(slot), mission.roster.GetDeaths(slot),
+                              mission.roster.GetKills(slot)));
     for (int team = 1; team <= 8; ++team)
-        if (mission.GetTeamScore(team))
-            lines.insert(Line("team %d score %d", team, mission.GetTeamScore(team)));
+        if (mission.roster.GetTeamScore(team))
+            lines.insert(Line("team %d score %d", team, mission.roster.GetTeamScore(team)));
     if (const auto* flags = dynamic_cast<const CaptureFlagGameMode*>(mission.gameMode.get()))
         for (const auto& flag : flags->Flags()) {
             // A carried flag is where its carrier is, and the soldier's line holds that place.

@@ -185,9 +185,9 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
         int result;
         int text; // the mission text the crawl shows
     } cases[] = {
-        {"won", MissionState::Won, 1},
-        {"lost", MissionState::Lost, 3},
-        {"surrendered", MissionState::Surrendered, 3},
+        {"won", MissionResult::Won, 1},
+        {"lost", MissionResult::Lost, 3},
+        {"surrendered", MissionResult::Surrendered, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +251,7 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.won)
-            mission->SetMissionResult(MissionState::Won);
+            mission->SetMissionResult(MissionResult::Won);
         if (c.set)
             application->SetState(c.set);
         ASSERT_EQ(application->GetState(), c.screen);

@@ -98,7 +98,7 @@ protected:
         play.Turn();
     }
 
-    bool Decided() const { return Mission()->GetMissionResult() != MissionState::Running; }
+    bool Decided() const { return Mission()->GetMissionResult() != MissionResult::Running; }
 
     std::vector<Character*> LivingEnemies() const { return campaignplay::LivingEnemies(*Mission()); }
 
@@ -202,7 +202,7 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
         play.Turn();
     EXPECT_GT(Apart(start, beacon->GetPosition()), 60.0f) << "the beacon is a walk away";
     const int result = Mission()->GetMissionResult();
-    ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << Where();
+    ASSERT_TRUE(result == MissionResult::Won || result == MissionResult::Escaped) << Where();
     if (!hot) {
         for (Player* mate : mates)
             EXPECT_GT(mate->health, 0) << Where();
@@ -233,7 +233,7 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
     ClearTheField();
     for (int i = 0; i < 3 * Seconds && !Decided(); ++i)
         play.Turn();
-    ASSERT_EQ(Mission()->GetMissionResult(), MissionState::Won) << Where();
+    ASSERT_EQ(Mission()->GetMissionResult(), MissionResult::Won) << Where();
 
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);

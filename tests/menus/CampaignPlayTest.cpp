@@ -160,7 +160,7 @@ protected:
                     if (Campaign().Roster().GetSoldier(place).IsAvailable() && seen++ == 1)
                         fallen = Campaign().Roster().GetSoldier(place).name;
             }
-        mission->SetMissionResult(MissionState::Won);
+        mission->SetMissionResult(MissionResult::Won);
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
@@ -348,7 +348,7 @@ TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
     for (int m = 0; m < mission->roster.localSquad->GetMemberCount(); ++m)
         if (Player* member = mission->roster.localSquad->GetMember(m))
             member->TakeDamage(1000, member->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, true);
-    ASSERT_TRUE(program.RunUntil([&] { return mission->GetMissionResult() == MissionState::Lost; }, 10 * Seconds));
+    ASSERT_TRUE(program.RunUntil([&] { return mission->GetMissionResult() == MissionResult::Lost; }, 10 * Seconds));
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(program.RunUntil([&] { return program.State() != mission; }, 10 * Seconds));

@@ -78,7 +78,7 @@ inline bool WalkIntoFire(ScriptedPlay& play, const MissionState& mission, int fr
     if (!soldier)
         return false;
     bool walking = false;
-    for (int i = 0; i < frames && soldier->health > 0 && mission.GetMissionResult() == MissionState::Running; ++i) {
+    for (int i = 0; i < frames && soldier->health > 0 && mission.GetMissionResult() == MissionResult::Running; ++i) {
         Character* nearest = nullptr;
         for (Character* enemy : LivingEnemies(mission))
             if (!nearest || Apart(enemy->position, soldier->position) < Apart(nearest->position, soldier->position))

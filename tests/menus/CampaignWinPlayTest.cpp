@@ -99,7 +99,7 @@ protected:
     bool OutOfTime() const
     {
         return play.frame >= missionEnd || Leader() == nullptr ||
-               Mission()->GetMissionResult() != MissionState::Running;
+               Mission()->GetMissionResult() != MissionResult::Running;
     }
 
     std::vector<Character*> LivingEnemies() const { return campaignplay::LivingEnemies(*Mission()); }
@@ -323,7 +323,7 @@ protected:
                 if (squad->GetMember(m)->health <= 0)
                     record.lost.push_back(mission->level.nameEntries[m]);
         account.push_back(record);
-        ASSERT_TRUE(result == MissionState::Won || result == MissionState::Escaped) << file << ": " << Where();
+        ASSERT_TRUE(result == MissionResult::Won || result == MissionResult::Escaped) << file << ": " << Where();
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
@@ -348,7 +348,7 @@ protected:
         ASSERT_TRUE(campaignplay::WalkIntoFire(play, *Mission(), 120 * Seconds)) << Where();
         fallen = Mission()->level.nameEntries[member];
         play.Turn(Seconds);
-        ASSERT_EQ(Mission()->GetMissionResult(), MissionState::Running) << "three men still stand";
+        ASSERT_EQ(Mission()->GetMissionResult(), MissionResult::Running) << "three men still stand";
         EXPECT_GE(Campaign().Scoring().GetCounter(CampaignScore::MenLost), menLost + 1) << "a mate near him may fall as well";
         for (int m = 0; m < squad->GetMemberCount(); ++m)
             if (m != member && squad->GetMember(m)->health > 0) {

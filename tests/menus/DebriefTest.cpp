@@ -60,9 +60,9 @@ TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
         int width, height, x0, y0;
         int result;
     } cases[] = {
-        {800, 600, 0, 0, MissionState::Won},
-        {1024, 768, 112, 84, MissionState::Won},
-        {1024, 768, 112, 84, MissionState::Lost},
+        {800, 600, 0, 0, MissionResult::Won},
+        {1024, 768, 112, 84, MissionResult::Won},
+        {1024, 768, 112, 84, MissionResult::Lost},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " result " << c.result);
@@ -75,7 +75,7 @@ TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
             EXPECT_EQ(BackBufferPixel(c.x0 - 1, c.y0 - 1), 0u);
         }
         // A won mission from the list speaks its debriefing, which the data holds.
-        EXPECT_EQ(debrief->GetVoiceOver(), c.result == MissionState::Won ? "Sound/Briefing/missions.ogg" : "");
+        EXPECT_EQ(debrief->GetVoiceOver(), c.result == MissionResult::Won ? "Sound/Briefing/missions.ogg" : "");
         const ImageButton* continueButton = debrief->GetContinueButton();
         ASSERT_NE(continueButton, nullptr);
         EXPECT_EQ(continueButton->x, c.x0 + 362);
@@ -105,7 +105,7 @@ TEST_F(DebriefScreen, AFullScreenDisplayGoesBackTo800By600)
         application->SetWindowed(c.windowed);
         // The level's own mode.
         ASSERT_GE(device->ChangeResolution(1024, 768, 32, -1), 0) << device->GetLastError();
-        MissionState::Instance()->SetMissionResult(MissionState::Won);
+        MissionState::Instance()->SetMissionResult(MissionResult::Won);
         application->SetState(ProgramScreens().Get<Debrief>());
         Turn();
         ASSERT_EQ(application->GetState(), ProgramScreens().Get<Debrief>());

@@ -42,7 +42,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     application->SetScreenWidth(1024);
     application->SetScreenHeight(768);
 
-    EXPECT_FALSE(mission->ShowDownloadScreen());
+    EXPECT_FALSE(mission->joining.ShowDownloadScreen());
     mission->SetNetwork(real);
     mission->returnToMainMenu = nullptr;
     EXPECT_FALSE(silent.connected);

@@ -78,7 +78,7 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
 {
     DefeatSquad();
     play.Turn();
-    ASSERT_EQ(MissionState::Instance()->UpdateObjectives(), MissionState::Lost);
+    ASSERT_EQ(MissionState::Instance()->UpdateObjectives(), MissionResult::Lost);
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = ProgramScreens().Get<EscMenu>();
     ASSERT_EQ(Application::Instance()->GetState(), menu);

@@ -180,7 +180,7 @@ protected:
         float best = 1.0e9f;
         for (Character* character : mission->level.characters) {
             auto* ai = dynamic_cast<AI*>(character);
-            if (!ai || character == mission->roster.controlledCharacter || mission->FindSquadOf(character))
+            if (!ai || character == mission->roster.controlledCharacter || mission->roster.FindSquadOf(character))
                 continue;
             const Vector3& start = ai->patrolPath && ai->patrolPath->GetHead()
                                        ? PathPosition(ai->patrolPath->GetHead())
@@ -549,7 +549,7 @@ TEST_F(PathEditorTest, OnTheMissionFileTabPicksTheCharacterComeToAndNoOutcomeEnd
     ASSERT_TRUE(editor->IsPlaying());
     const Vector3 from = sentry->position;
     Turn(90);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(Application::Instance()->GetState(), editor);
     EXPECT_GT(local->health, 0);
     EXPECT_GT(Flat(sentry->position, from), 1.0f) << "the sentry walks his path";

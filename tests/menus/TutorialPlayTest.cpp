@@ -43,12 +43,12 @@ TEST_F(TutorialPlayTest, WalkingAndRunningMeetTheFirstTutorialsObjectives)
     ASSERT_TRUE(play.WalkTo(90.0f, -30.0f, true, 900));
     play.Turn(5);
     EXPECT_TRUE(Completed(1));
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
 
     // The mission ends as the soldier steps into the zone, short of its middle.
     play.WalkTo(-50.0f, 50.0f, true, 1200, 3.0f);
     play.Turn(5);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Won);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Won);
 }
 
 class TutorialLevelTest : public DemoProgramFixture, public testing::WithParamInterface<const char*> {

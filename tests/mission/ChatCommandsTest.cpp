@@ -337,8 +337,8 @@ TEST_F(ChatCommandsTest, DisplaysToggleEverywhereAndCheatsNeedTheirFirstWord)
     EXPECT_EQ(mission->commands.cheats.timeOfDay, 4);
     Run(NetworkRole::SinglePlayer, {{"help", true, "", ""}, {"drizzlebank", true, "", ""}});
     EXPECT_FALSE(mission->controls.helpShown);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Lost);
-    mission->SetMissionResult(MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Lost);
+    mission->SetMissionResult(MissionResult::Running);
 }
 
 TEST_F(ChatCommandsTest, TheHostCarriesOutVotesThatPassOrFail)

@@ -22,8 +22,8 @@ protected:
         play.afterFrame = [this] {
             if (!firstDeath.empty())
                 return;
-            for (int i = 0; i < play.mission->GetSquadSize(); ++i) {
-                const Player* member = play.mission->GetSquadMember(i);
+            for (int i = 0; i < play.mission->squads.GetSquadSize(); ++i) {
+                const Player* member = play.mission->squads.GetSquadMember(i);
                 if (member == nullptr || member->health > 0)
                     continue;
                 const PassengerVehicleItem* car = Car();
@@ -59,7 +59,7 @@ TEST_F(DemoCarSquadPlayTest, TheSquadLivesThroughStandingBesideEnteringDrivingAn
 {
     PassengerVehicleItem* car = Car();
     ASSERT_NE(car, nullptr) << programrun::ReadFile("q3D.log");
-    ASSERT_GE(play.mission->GetSquadSize(), 2);
+    ASSERT_GE(play.mission->squads.GetSquadSize(), 2);
     const Vector3 at = car->body->position;
     ASSERT_TRUE(play.WalkTo(at.x + 8.0f, at.z, false, 600, 2.0f));
     // The squad catches up and stands about the parked car.
@@ -81,7 +81,7 @@ TEST_F(DemoCarSquadPlayTest, TheSquadLivesThroughStandingBesideEnteringDrivingAn
     play.Turn(90);
     EXPECT_EQ(firstDeath, "") << "out at speed " << speed;
     EXPECT_GT(play.Leader()->health, 0);
-    EXPECT_EQ(play.mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(play.mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(programrun::ReadFile("q3D.log").find("out of bounds"), std::string::npos);
 }
 

@@ -117,8 +117,8 @@ TEST_F(DemoCrosshairLabelPlayTest, TheExitZoneWaitsForTheLivingSquad)
     const Vector3 exit = zone->GetPosition();
     Character* leader = play.Leader();
     std::vector<Character*> others;
-    for (int i = 0; i < mission->GetSquadSize(mission->roster.localSquad); ++i)
-        if (Character* member = mission->GetSquadMember(i, mission->roster.localSquad); member && member != leader)
+    for (int i = 0; i < mission->squads.GetSquadSize(mission->roster.localSquad); ++i)
+        if (Character* member = mission->squads.GetSquadMember(i, mission->roster.localSquad); member && member != leader)
             others.push_back(member);
     ASSERT_FALSE(others.empty());
     struct Case {

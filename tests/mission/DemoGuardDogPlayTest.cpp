@@ -156,7 +156,7 @@ TEST_F(DemoGuardDogPlayTest, WhenTheDogKillsTheLeaderTheChangeActivePlayerKeyHan
     play.Turn(30);
     // The mission goes on while a member lives; the camera stays with the fallen leader until
     // the player hands control on.
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(play.Leader(), leader);
     play.PushKey(SDL_SCANCODE_TAB, true);
     play.Turn();

@@ -153,7 +153,7 @@ TEST_F(DemoMissionEndTest, TheHouseItsNoteThePostTheFuelTankAndTheExitZoneWinThe
     ASSERT_TRUE(ShootUntilDestroyed(tank, destroyable)) << Where();
     play.Turn(3);
     EXPECT_TRUE(mission->IsTriggerFired(4));
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(mission->GetCurrentObjective(), 3) << "the secondary lamp is left";
 
     // Into the exit zone: won.
@@ -168,7 +168,7 @@ TEST_F(DemoMissionEndTest, TheHouseItsNoteThePostTheFuelTankAndTheExitZoneWinThe
     for (int m = 1; m < squad->GetMemberCount(); ++m)
         squad->GetMember(m)->PlaceAt(leaderAt.x + 1.0f, leaderAt.y, leaderAt.z + 1.0f);
     play.Turn(3);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Won) << Where();
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Won) << Where();
     // The won game is kept under the objective count as the outcome begins.
     play.Turn(2);
     const std::string won = "Saves/DemoObj" + std::to_string(mission->level.definition.objectiveCount) + "-Auto.sav";
@@ -182,9 +182,9 @@ TEST_F(DemoMissionEndTest, TheSquadStandingBeforeTheGuardsUntilTheyFallLosesTheM
         if (character->kind != Character::SquadKind)
             character->roles &= ~Character::Inactive;
     PutSquad(Vector3(225.0f, 0.0f, -60.0f));
-    for (int i = 0; i < 3600 && mission->GetMissionResult() == MissionState::Running; ++i)
+    for (int i = 0; i < 3600 && mission->GetMissionResult() == MissionResult::Running; ++i)
         play.Turn();
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Lost) << Where();
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Lost) << Where();
     Squad* squad = mission->roster.localSquad;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         EXPECT_LE(squad->GetMember(i)->health, 0) << "member " << i;

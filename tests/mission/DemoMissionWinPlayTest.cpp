@@ -102,7 +102,7 @@ protected:
                 continue;
             }
             if (Apart(play.Leader()->position, Vector3(x, 0.0f, z)) < within ||
-                mission->GetMissionResult() != MissionState::Running)
+                mission->GetMissionResult() != MissionResult::Running)
                 break;
             play.PushKey(SDL_SCANCODE_W, true);
             play.PushKey(SDL_SCANCODE_LSHIFT, true);
@@ -217,14 +217,14 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     ASSERT_TRUE(RunTo(exitAt.x, exitAt.z, 3.0f)) << Where();
     // A mate who stays out stands and snipes at some far guard: the player tells the squad to
     // hold fire, and she comes on.
-    for (int i = 0; i < 900 && mission->GetMissionResult() == MissionState::Running && !OutOfTime(); ++i) {
+    for (int i = 0; i < 900 && mission->GetMissionResult() == MissionResult::Running && !OutOfTime(); ++i) {
         if (Character* enemy = Threat())
             Fight(enemy);
         if (i == 150)
             play.Tap(SDL_SCANCODE_J);
         play.Turn();
     }
-    ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Where() << ", mate at (" << mate->position.x << ", "
+    ASSERT_EQ(mission->GetMissionResult(), MissionResult::Won) << Where() << ", mate at (" << mate->position.x << ", "
                                                                << mate->position.z << ") with health " << mate->health
                                                                << " in state " << mate->state;
     EXPECT_LT(play.frame, kFrameBudget);

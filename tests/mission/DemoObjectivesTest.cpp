@@ -154,7 +154,7 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
 
     // At the exit with nothing done the mission goes on; the guard post answers no use yet.
     moveSquadTo(exit);
-    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Running);
     TriggerProp* house = FindTrigger(1);
     TriggerProp* post = FindTrigger(3);
     ASSERT_TRUE(house && post);
@@ -164,7 +164,7 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
     moveSquadTo(house->object->GetPosition());
     house->CheckProximity();
     EXPECT_TRUE(mission->IsTriggerFired(1));
-    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Running);
     EXPECT_EQ(mission->GetCurrentObjective(), 1);
     const std::string notice = Application::Instance()->GetCenterMessage();
     EXPECT_EQ(notice.rfind("Objective Complete!\nHouse reached\nNext Objective: Take the intelligence", 0), 0u)
@@ -174,13 +174,13 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
     // before it is destroyed.
     ASSERT_TRUE(mission->UseTriggerAllowed(3));
     EXPECT_TRUE(post->Fire(3));
-    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Running);
     EXPECT_EQ(mission->GetCurrentObjective(), 2);
     EXPECT_FALSE(mission->IsTriggerFired(4));
     moveSquadTo(exit);
     EXPECT_FALSE(mission->IsTriggerFired(4));
     EXPECT_FALSE(mission->level.definition.objectives[2].completed);
-    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Running);
 
     // Blown up, the tank fires its trigger; the lamp is secondary and never holds the squad back.
     moveSquadTo(house->object->GetPosition());
@@ -191,7 +191,7 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
     ASSERT_NE(destroyable, nullptr);
     destroyable->TakeDamage(1000, -1, false);
     EXPECT_TRUE(mission->IsTriggerFired(4));
-    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Running);
     EXPECT_EQ(mission->GetCurrentObjective(), 3);
     const std::string fuelNotice = Application::Instance()->GetCenterMessage();
     EXPECT_EQ(fuelNotice.rfind("Objective Complete!\nFuel tank destroyed\nNext Objective: Check the lamp post", 0), 0u)
@@ -199,7 +199,7 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
     EXPECT_FALSE(mission->level.definition.objectives[3].completed);
     moveSquadTo(exit);
     const int outcome = mission->UpdateObjectives();
-    EXPECT_TRUE(outcome == MissionState::Won || outcome == MissionState::Escaped) << outcome;
+    EXPECT_TRUE(outcome == MissionResult::Won || outcome == MissionResult::Escaped) << outcome;
     EXPECT_EQ(mission->GetMissionResult(), outcome) << "the frame's update stored the outcome";
 
     // A fresh level: the squad dead is the mission lost.
@@ -210,7 +210,7 @@ TEST_F(DemoObjectivesTest, TheMissionIsWonAtTheExitZoneOnlyAfterTheHouseTheIntel
     EXPECT_FALSE(mission->IsTriggerFired(1));
     for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
         mission->roster.localSquad->GetMember(i)->health = 0;
-    EXPECT_EQ(mission->UpdateObjectives(), MissionState::Lost);
+    EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Lost);
 }
 
 TEST_F(DemoObjectivesTest, APrerequisiteNamingNoObjectiveIsIgnoredAndLoggedOnceAndWithoutAnExitZoneAllDoneHasNoTarget)

@@ -481,7 +481,7 @@ TEST_F(DemoPlayThroughTest, TheRadialMenuTakesItsOrderFromTheMouse)
     // A member that sees an enemy fights it rather than obey.
     mission->RemoveMapPopulation();
     Settle();
-    Player* member = mission->GetSquadMember(1);
+    Player* member = mission->squads.GetSquadMember(1);
     ASSERT_NE(member, nullptr);
 
     // Q held opens the menu; the hand moves the mouse over some frames towards a sector, which

@@ -56,7 +56,7 @@ TEST_F(DemoLevelTest, TheTrucksLauncherRidesWithItIsMannedFiredAndLeftOnIt)
     Character* leader = mission->roster.controlledCharacter;
     ASSERT_NE(leader, nullptr);
     CarriedItem* rifle = leader->GetHeldItem();
-    ASSERT_TRUE(mission->PickUpFlag(launcher, leader, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(launcher, leader, false));
     ASSERT_TRUE(launcher->IsManned());
     EXPECT_EQ(leader->GetHeldItem(), launcher);
     for (int step = 0; step < 3; ++step)

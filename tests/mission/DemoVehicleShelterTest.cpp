@@ -89,8 +89,8 @@ TEST_F(DemoLevelTest, AnothersBlastWearsTheVehicleDownInsteadOfItsRidersUntilItI
         ASSERT_TRUE(vehicle && leader);
         ASSERT_TRUE(mission->level.vehicles->Enter(*vehicle, *leader));
         std::vector<Character*> riders;
-        for (int i = 0; i < mission->GetSquadSize(); ++i)
-            if (Character* member = mission->GetSquadMember(i); member && member->IsRiding())
+        for (int i = 0; i < mission->squads.GetSquadSize(); ++i)
+            if (Character* member = mission->squads.GetSquadMember(i); member && member->IsRiding())
                 riders.push_back(member);
         ASSERT_FALSE(riders.empty());
         if (std::strcmp(c.vehicle, "Demo Car") == 0)

@@ -67,7 +67,7 @@ TEST_F(DemoViewPlayTest, TheOutcomeCameraOfALostMissionCirclesAboveTheGroundAtTh
     leader->SetPosition(x, ground + 1.0f, z);
     leader->PlaceAt(x, ground + 1.0f, z);
     play.Turn(10);
-    mission->SetMissionResult(MissionState::Lost);
+    mission->SetMissionResult(MissionResult::Lost);
 
     // Once round, 16 seconds at an eighth of a turn a second, and a little more.
     float lowest = 1e9f;
@@ -84,6 +84,6 @@ TEST_F(DemoViewPlayTest, TheOutcomeCameraOfALostMissionCirclesAboveTheGroundAtTh
             where = text;
         }
     }
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Lost);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Lost);
     EXPECT_GT(lowest, 0.5f) << where;
 }

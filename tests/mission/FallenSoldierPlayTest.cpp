@@ -31,7 +31,7 @@ TEST_F(FallenSoldierPlayTest, TheNoticeNamesTheFallenSoldierAndTheKeyThatTakesTh
     play.Turn(60);
     ASSERT_LE(leader->health, 0);
     ASSERT_EQ(play.mission->roster.controlledCharacter, leader);
-    ASSERT_EQ(play.mission->GetMissionResult(), MissionState::Running);
+    ASSERT_EQ(play.mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(Hint(), std::string(play.mission->level.nameEntries[0]) + " is down. Press Tab to take command of " +
                           play.mission->level.nameEntries[1] + ".");
 

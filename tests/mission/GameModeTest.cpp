@@ -45,7 +45,7 @@ protected:
         UseDemoData();
         mission = MissionState::Instance();
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
-        mission->SetGameRules(&source);
+        mission->match.SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);
     }
@@ -55,7 +55,7 @@ protected:
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
         mission->session.SetRole(NetworkRole::SinglePlayer);
-        mission->SetGameRules(nullptr);
+        mission->match.SetGameRules(nullptr);
         mission->findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
@@ -104,7 +104,7 @@ protected:
         SquadSetup setup;
         setup.members[0] = 0;
         setup.team = std::uint8_t(team);
-        Squad* squad = mission->CreatePlayerSquad(local, setup, slot);
+        Squad* squad = mission->squads.CreatePlayerSquad(local, setup, slot);
         EXPECT_NE(squad, nullptr);
         if (!squad)
             return nullptr;
@@ -140,12 +140,12 @@ TEST_F(GameModeTest, TheSettingsGameTypeMakesTheModeAndAnUnknownTypeStopsTheLoad
         const std::string error = HostError("Test/type.mpb", markers);
         if (c.type < 0) {
             EXPECT_EQ(error, "Unknown game mode in MissionState::LoadLevel");
-            EXPECT_EQ(mission->GetGameType(), GameMode::UndefinedType);
+            EXPECT_EQ(mission->match.GetGameType(), GameMode::UndefinedType);
         } else {
             ASSERT_EQ(error, "");
             ASSERT_NE(mission->gameMode, nullptr);
             EXPECT_EQ(mission->gameMode->GetType(), c.type);
-            EXPECT_EQ(mission->GetGameType(), c.type);
+            EXPECT_EQ(mission->match.GetGameType(), c.type);
             EXPECT_EQ(mission->gameMode->IsCooperative(), c.cooperative);
             EXPECT_EQ(dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get()) != nullptr, c.captureFlags);
         }
@@ -202,7 +202,7 @@ TEST_F(GameModeTest, ASquadsLivesAreFoundByItsPlayersSlot)
         int lives;
     } cases[] = {{0, -1}, {1, 255}, {5, 4}, {2, -1}};
     for (const auto& c : cases)
-        EXPECT_EQ(mission->GetSquadLives(c.slot), c.lives) << "slot " << c.slot;
+        EXPECT_EQ(mission->squads.GetSquadLives(c.slot), c.lives) << "slot " << c.slot;
 }
 
 TEST_F(GameModeTest, TeamChoiceGoesToTheFewestAndNumbersOutsideTheTeamsCountNowhere)
@@ -217,27 +217,27 @@ TEST_F(GameModeTest, TeamChoiceGoesToTheFewestAndNumbersOutsideTheTeamsCountNowh
     AddSoldier(1, 1);
     AddSoldier(2, 2);
     AddSoldier(3, 3);
-    EXPECT_EQ(mission->ChooseTeam(), 2);
-    EXPECT_EQ(mission->GetFewestPlayersTeam(), 2);
+    EXPECT_EQ(mission->match.ChooseTeam(), 2);
+    EXPECT_EQ(mission->match.GetFewestPlayersTeam(), 2);
     const struct {
         int team;
         bool selectable;
     } choices[] = {{-1, false}, {0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {9, false}, {255, false}};
     for (const auto& c : choices)
-        EXPECT_EQ(mission->CanSelectTeam(c.team), c.selectable) << c.team;
+        EXPECT_EQ(mission->match.CanSelectTeam(c.team), c.selectable) << c.team;
 
     // Without balancing any team of the count may be chosen, still never 0 with teams.
     source.rules.autobalanceTeams = false;
-    EXPECT_TRUE(mission->CanSelectTeam(1));
-    EXPECT_FALSE(mission->CanSelectTeam(0));
+    EXPECT_TRUE(mission->match.CanSelectTeam(1));
+    EXPECT_FALSE(mission->match.CanSelectTeam(0));
 
     // The team count is clamped to the eight teams; no teams: team 0 for everybody.
     source.rules.teamCount = 200;
-    EXPECT_EQ(mission->GetNumTeams(), 8);
-    EXPECT_EQ(mission->ChooseTeam(), 4);
+    EXPECT_EQ(mission->match.GetNumTeams(), 8);
+    EXPECT_EQ(mission->match.ChooseTeam(), 4);
     source.rules.teamCount = 0;
-    EXPECT_EQ(mission->ChooseTeam(), 0);
-    EXPECT_TRUE(mission->CanSelectTeam(0));
+    EXPECT_EQ(mission->match.ChooseTeam(), 0);
+    EXPECT_TRUE(mission->match.CanSelectTeam(0));
     EXPECT_TRUE(mission->gameMode->IsValidTeam(0));
     EXPECT_FALSE(mission->gameMode->IsValidTeam(9));
 }
@@ -256,7 +256,7 @@ TEST_F(GameModeTest, SquadsSpawnAtTheirTeamsPointsAndFallBackOnAnyPoint)
         SCOPED_TRACE(c.team);
         for (int draw = 0; draw < 6; ++draw) {
             Vector3 at;
-            ASSERT_TRUE(mission->GetSpawnPoint(at, c.team));
+            ASSERT_TRUE(mission->squads.GetSpawnPoint(at, c.team));
             if (!c.anyPoint) {
                 EXPECT_FLOAT_EQ(at.x, c.x);
                 EXPECT_FLOAT_EQ(at.z, c.z);
@@ -270,7 +270,7 @@ TEST_F(GameModeTest, SquadsSpawnAtTheirTeamsPointsAndFallBackOnAnyPoint)
     // Without teams a squad spawns at the points of no team.
     source.rules.teamCount = 0;
     Vector3 at;
-    ASSERT_TRUE(mission->GetSpawnPoint(at, 0));
+    ASSERT_TRUE(mission->squads.GetSpawnPoint(at, 0));
     EXPECT_FLOAT_EQ(at.x, 100.0f);
 }
 
@@ -312,17 +312,17 @@ TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
         std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
         // Team points through a slot whose own points are taken back.
         const auto teamPoint = [this](int team) {
-            mission->AddScore(31, team);
-            mission->DecrementScore(31);
+            mission->roster.AddScore(31, team);
+            mission->roster.DecrementScore(31);
         };
         for (int i = 0; i < c.teamScore1; ++i)
             teamPoint(1);
         for (int i = 0; i < c.teamScore2; ++i)
             teamPoint(2);
         for (int i = 0; i < c.slotScore; ++i)
-            mission->AddScore(5, 0);
+            mission->roster.AddScore(5, 0);
         mission->level.gameClock = c.clock;
-        EXPECT_EQ(mission->CanEndMatch(), c.reached);
+        EXPECT_EQ(mission->match.CanEndMatch(), c.reached);
         EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
         // A frame of the host's update: the limits end the game with the mode's result (a time
         // limit run out is lost by the mission's own rule).
@@ -408,14 +408,14 @@ TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLa
         mission->Update();
         EXPECT_EQ(soldier->health > 0, c.back);
         EXPECT_EQ(soldier->GetLives(), c.livesAfter);
-        mission->RemovePlayerSquads(1);
+        mission->squads.RemovePlayerSquads(1);
     }
     // Nobody comes back once the game has a result.
     Player* soldier = AddSoldier(1, 2);
     soldier->health = 0;
     soldier->respawnTime = int(now - 1);
-    mission->SetMissionResult(MissionState::Lost);
-    mission->RespawnDueCharacters();
+    mission->SetMissionResult(MissionResult::Lost);
+    mission->squads.RespawnDueCharacters();
     EXPECT_EQ(soldier->health, 0);
 }
 
@@ -505,11 +505,11 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     // Pick up: the use action's pick-up takes the flag into the raider's hands; the theft earns
     // him 3 points a opponent.
     raider->position = south.Home();
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     EXPECT_EQ(south.Carrier(), raider);
     EXPECT_FALSE(south.IsAtHome());
     EXPECT_EQ(raider->FindFlag(), south.Item());
-    EXPECT_EQ(mission->GetScore(0), 3);
+    EXPECT_EQ(mission->roster.GetScore(0), 3);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been stolen by Player 0!");
     Vector3 target;
     mission->roster.localTeam = 1;
@@ -527,12 +527,12 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(raider->FindFlag(), nullptr);
     EXPECT_EQ(south.Item()->position, south.Home());
-    EXPECT_EQ(mission->GetScore(0), 13);
-    EXPECT_EQ(mission->GetTeamScore(1), 13);
+    EXPECT_EQ(mission->roster.GetScore(0), 13);
+    EXPECT_EQ(mission->roster.GetTeamScore(1), 13);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Player 0 has captured the enemy flag.");
 
     // Drop on death: the flag lies where he fell, and letting it go costs him 3 a opponent.
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     raider->position = Vector3(20.0f, 0.0f, 0.0f);
     raider->health = 0;
     raider->DropAllItems();
@@ -540,42 +540,42 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     EXPECT_FALSE(south.IsAtHome());
     EXPECT_EQ(raider->FindFlag(), nullptr);
     EXPECT_FLOAT_EQ(south.Item()->position.x, 20.0f);
-    EXPECT_EQ(mission->GetScore(0), 13);
+    EXPECT_EQ(mission->roster.GetScore(0), 13);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Player 0 has dropped our flag.");
 
     // Return: the defender takes up his own flag and it goes home, told to his team; the return
     // earns him 3 points a opponent.
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), defender, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), defender, false));
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(south.Carrier(), nullptr);
     EXPECT_EQ(defender->FindFlag(), nullptr);
     EXPECT_EQ(south.Item()->position, south.Home());
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been recovered by Player 1!");
-    EXPECT_EQ(mission->GetScore(1), 3);
-    EXPECT_EQ(mission->GetTeamScore(2), 3);
+    EXPECT_EQ(mission->roster.GetScore(1), 3);
+    EXPECT_EQ(mission->roster.GetTeamScore(2), 3);
 
     // The local player captures: his own message; a drop without announcement tells nobody.
     mission->roster.controlledCharacter = raider;
     mission->roster.localTeam = 1;
     raider->health = 100;
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     raider->position = north.Home();
     mode->Update();
     EXPECT_EQ(std::string(application->GetCenterMessage()), "You have captured 2nd company's flag!  Good job.");
     application->ShowCenterMessage(1, 1, 1, "-", 1);
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     mission->roster.controlledCharacter = defender;
     south.Drop(Vector3(5.0f, 0.0f, 5.0f), false);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "-");
-    EXPECT_EQ(mission->GetScore(0), 29); // the flag's own drop costs nothing
+    EXPECT_EQ(mission->roster.GetScore(0), 29); // the flag's own drop costs nothing
 
     // A computer-controlled carrier scores nothing.
     raider->controller = Player::kComputer;
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     raider->position = north.Home();
     mode->Update();
     EXPECT_TRUE(south.IsAtHome());
-    EXPECT_EQ(mission->GetScore(0), 29);
+    EXPECT_EQ(mission->roster.GetScore(0), 29);
 }
 
 // The flags' pick-up rule: nobody takes up his own team's flag where it stands at home, nor a
@@ -597,15 +597,15 @@ TEST_F(GameModeTest, TheOwnFlagAtHomeAndASecondFlagAreRefused)
     Application* application = Application::Instance();
     const auto unchanged = [&] {
         return north.IsAtHome() && !north.Carrier() && !spare.Carrier() && spare.IsAtHome() && !defender->FindFlag() &&
-               mission->GetScore(0) == 3 && mission->GetScore(1) == 0;
+               mission->roster.GetScore(0) == 3 && mission->roster.GetScore(1) == 0;
     };
 
     // The refusals of another machine's soldier are not told here.
     application->ShowCenterMessage(1, 1, 1, "-", 1);
-    EXPECT_FALSE(mission->PickUpFlag(south.Item(), defender, false));
+    EXPECT_FALSE(mission->squads.PickUpFlag(south.Item(), defender, false));
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(std::string(application->GetCenterMessage()), "-");
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     ASSERT_EQ(raider->FindFlag(), south.Item());
 
     const struct {
@@ -619,7 +619,7 @@ TEST_F(GameModeTest, TheOwnFlagAtHomeAndASecondFlagAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         application->ShowCenterMessage(1, 1, 1, "-", 1);
-        EXPECT_FALSE(mission->PickUpFlag(c.flag.Item(), raider, false));
+        EXPECT_FALSE(mission->squads.PickUpFlag(c.flag.Item(), raider, false));
         EXPECT_EQ(std::string(application->GetCenterMessage()), c.told);
         EXPECT_EQ(application->GetCenterMessageTime(), 3000);
         EXPECT_EQ(raider->FindFlag(), south.Item());
@@ -629,18 +629,18 @@ TEST_F(GameModeTest, TheOwnFlagAtHomeAndASecondFlagAreRefused)
 
     // Away from home his own flag is his to send back, while he carries the enemy's: the return
     // scores 3 points a opponent for him and his team.
-    ASSERT_TRUE(mission->PickUpFlag(north.Item(), defender, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(north.Item(), defender, false));
     defender->DropItem(north.Item(), Vector3(30.0f, 0.0f, 30.0f));
     ASSERT_FALSE(north.IsAtHome());
-    ASSERT_EQ(mission->GetScore(1), 0) << "the theft and the drop cancel out";
+    ASSERT_EQ(mission->roster.GetScore(1), 0) << "the theft and the drop cancel out";
     application->ShowCenterMessage(1, 1, 1, "-", 1);
-    EXPECT_TRUE(mission->PickUpFlag(north.Item(), raider, false));
+    EXPECT_TRUE(mission->squads.PickUpFlag(north.Item(), raider, false));
     EXPECT_TRUE(north.IsAtHome());
     EXPECT_EQ(north.Item()->position, north.Home());
     EXPECT_EQ(north.Carrier(), nullptr);
     EXPECT_EQ(raider->FindFlag(), south.Item());
-    EXPECT_EQ(mission->GetScore(0), 6);
-    EXPECT_EQ(mission->GetTeamScore(1), 6);
+    EXPECT_EQ(mission->roster.GetScore(0), 6);
+    EXPECT_EQ(mission->roster.GetTeamScore(1), 6);
     EXPECT_EQ(std::string(application->GetCenterMessage()), "Your team's flag has been recovered by Player 0!");
 }
 
@@ -716,7 +716,7 @@ TEST_F(GameModeTest, TheHostsCaptureIsSentWhileTheCarrierStillHoldsTheFlag)
     RunningLevel level(services);
 
     raider->position = south.Home();
-    ASSERT_TRUE(mission->PickUpFlag(south.Item(), raider, false));
+    ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
     raider->position = north.Home() + Vector3(3.0f, 0.0f, 0.0f);
 
     mission->session.SetRole(NetworkRole::Client);

@@ -336,7 +336,7 @@ TEST_P(HudTest, TheOutcomeCameraTakesTheAccuracyMarksAway)
     mission->roster.controlledCharacter->steadiness = 0.5f;
     const int w = frameWidth, h = frameHeight;
     EXPECT_TRUE(ColourNear(DrawFlat([&] { mission->DrawHUD(); }), w / 2, h / 2 - 24, 1, 0xFF0000u, 120));
-    mission->SetMissionResult(MissionState::Won);
+    mission->SetMissionResult(MissionResult::Won);
     Application::Instance()->Update();
     EXPECT_FALSE(mission->hud.hudDisplayFlags[0]);
     EXPECT_FALSE(mission->hud.hudDisplayFlags[1]);
@@ -468,7 +468,7 @@ TEST_P(HudTest, ACampaignBattleShowsItsGoalWhenPausedAndNamesItsOutcome)
 
     // Won: a patrol is evaded while an enemy of it still stands within reach, neutralized once
     // none does.
-    mission->SetMissionResult(MissionState::Won);
+    mission->SetMissionResult(MissionResult::Won);
     mission->session.campaignMissionKind = 1;
     EXPECT_STREQ(mission->EndTitle(), "PATROL EVADED");
     std::vector<std::pair<Character*, Vector3>> enemies;
@@ -483,7 +483,7 @@ TEST_P(HudTest, ACampaignBattleShowsItsGoalWhenPausedAndNamesItsOutcome)
     for (const auto& [enemy, position] : enemies)
         enemy->position = position;
     mission->session.campaignMissionKind = 0;
-    mission->SetMissionResult(MissionState::Running);
+    mission->SetMissionResult(MissionResult::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HudTest, testing::Values(std::pair{800, 600}, std::pair{1024, 768}),
@@ -506,7 +506,7 @@ TEST(HudRulesTest, GameTypesTeamsAndLivesReadAsTheyShould)
         const char* name;
     } teams[] = {{0, "MIA soldiers"}, {1, "1st company"}, {8, "8th company"}, {9, ""}, {-1, ""}, {255, ""}, {INT_MIN, ""}};
     for (const auto& t : teams)
-        EXPECT_STREQ(MissionState::GetTeamName(t.team), t.name) << t.team;
+        EXPECT_STREQ(MissionRoster::GetTeamName(t.team), t.name) << t.team;
 
     EXPECT_EQ(Scoreboard::LivesText(-1), "Spec.");
     EXPECT_EQ(Scoreboard::LivesText(255), "INF");
@@ -630,16 +630,16 @@ TEST(HudRulesTest, EndTitlesNameTheOutcomeAndTheCampaignsKindOfMission)
         const char* title;
     };
     const Case cases[] = {
-        {MissionState::Running, true, 1, true, ""},
-        {MissionState::Lost, true, 1, true, "MISSION INCOMPLETE"},
-        {MissionState::Escaped, false, 0, false, "ESCAPED FROM AREA"},
-        {MissionState::Surrendered, true, 2, false, "SURRENDERED"},
-        {MissionState::Won, false, 1, true, "MISSION COMPLETE"},
-        {MissionState::Won, true, 0, true, "MISSION OBJECTIVE COMPLETE"},
-        {MissionState::Won, true, 1, true, "PATROL EVADED"},
-        {MissionState::Won, true, 1, false, "PATROL NEUTRALIZED"},
-        {MissionState::Won, true, 2, true, "LANDING ZONE CLEAR"},
-        {MissionState::Won, true, 7, false, "MISSION COMPLETE"},
+        {MissionResult::Running, true, 1, true, ""},
+        {MissionResult::Lost, true, 1, true, "MISSION INCOMPLETE"},
+        {MissionResult::Escaped, false, 0, false, "ESCAPED FROM AREA"},
+        {MissionResult::Surrendered, true, 2, false, "SURRENDERED"},
+        {MissionResult::Won, false, 1, true, "MISSION COMPLETE"},
+        {MissionResult::Won, true, 0, true, "MISSION OBJECTIVE COMPLETE"},
+        {MissionResult::Won, true, 1, true, "PATROL EVADED"},
+        {MissionResult::Won, true, 1, false, "PATROL NEUTRALIZED"},
+        {MissionResult::Won, true, 2, true, "LANDING ZONE CLEAR"},
+        {MissionResult::Won, true, 7, false, "MISSION COMPLETE"},
         {9, false, 0, false, ""},
     };
     for (const Case& c : cases)

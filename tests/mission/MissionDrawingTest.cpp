@@ -171,11 +171,11 @@ TEST_F(MissionDrawingTest, MarkersStandOverTheLivingMembersOfTheSquadInPlay)
     const int marked = Count(Frame(), 0, 0, 800, 600, marker);
     EXPECT_GT(marked, 4);
     // Members out of the squad's play carry none.
-    for (int i = 0; i < mission->GetSquadSize(); ++i)
-        mission->GetSquadMember(i)->roles |= Character::Ally;
+    for (int i = 0; i < mission->squads.GetSquadSize(); ++i)
+        mission->squads.GetSquadMember(i)->roles |= Character::Ally;
     EXPECT_EQ(Count(Frame(), 0, 0, 800, 600, marker), 0);
-    for (int i = 0; i < mission->GetSquadSize(); ++i)
-        mission->GetSquadMember(i)->roles &= ~Character::Ally;
+    for (int i = 0; i < mission->squads.GetSquadSize(); ++i)
+        mission->squads.GetSquadMember(i)->roles &= ~Character::Ally;
 }
 
 TEST_F(MissionDrawingTest, NightVisionShowsTheLevelBrightenedThroughTheGreenOfTheGoggles)
@@ -246,7 +246,7 @@ TEST_F(MissionDrawingTest, EachDebugDisplayDrawsItsOwnMarksAndNoOther)
         return Channel(pixel, 16) < 60 && Channel(pixel, 8) > 200 && Channel(pixel, 0) < 60;
     };
     const Test colours[] = {orange, cyan, magenta, green};
-    Player* viewer = mission->GetSquadMember(0);
+    Player* viewer = mission->squads.GetSquadMember(0);
     const float facing = viewer->GetYaw();
     ASSERT_NE(mission->level.coverPoints, nullptr);
     ASSERT_GT(mission->level.coverPoints->GetCount(), 0u);
@@ -307,8 +307,8 @@ TEST_F(MissionDrawingTest, EachDebugDisplayDrawsItsOwnMarksAndNoOther)
     };
     // A square patrol in front of the leader, a few units above the slope, given to the second
     // member.
-    Player* leader = mission->GetSquadMember(0);
-    Player* member = mission->GetSquadMember(1);
+    Player* leader = mission->squads.GetSquadMember(0);
+    Player* member = mission->squads.GetSquadMember(1);
     ASSERT_NE(member, nullptr);
     ASSERT_NE(member->patrolPath, nullptr);
     for (const auto& [x, z] : {std::pair{-6.0f, 15.0f}, {6.0f, 15.0f}, {6.0f, 25.0f}, {-6.0f, 25.0f}}) {
@@ -363,7 +363,7 @@ TEST_F(MissionDrawingTest, FromTheShoreTheLakeIsALevelSurfaceInTheWaterColours)
     const Lake lake(*world);
     ASSERT_GT(lake.level, 0.0f);
     // On the southern shore, looking north over the lake.
-    Player* leader = mission->GetSquadMember(0);
+    Player* leader = mission->squads.GetSquadMember(0);
     const float x = -80.0f, z = -140.0f;
     const float ground = mission->GetGroundHeight(Vector3(x, 200.0f, z));
     leader->SetPosition(x, ground + 1.0f, z);

@@ -156,7 +156,7 @@ TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersC
                         SquadStatistics::HeadShots})
         mission->squadStatistics.Count(counter, 0);
     mission->level.gameClock = 125.7f;
-    mission->SetMissionResult(MissionState::Won);
+    mission->SetMissionResult(MissionResult::Won);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);
     Debrief* debrief = ProgramScreens().Get<Debrief>();
@@ -186,7 +186,7 @@ TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersC
 
 TEST_F(MissionFlowTest, ALostMissionLeftByTheEscapeMenuEndsOnTheDebriefingWithTheLossText)
 {
-    mission->SetMissionResult(MissionState::Lost);
+    mission->SetMissionResult(MissionResult::Lost);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), ProgramScreens().Get<EscMenu>());

@@ -213,7 +213,7 @@ TEST_F(MissionInputTest, TheWheelCyclesThePendingItemOnlyWhenTheCharacterPassesI
     mission->MouseWheel(false, 0, 0);
     EXPECT_EQ(mission->controls.pendingItem, nullptr);
     inventory[0]->category = CarriedItem::PlainItem;
-    mission->SetMissionResult(MissionState::Lost);
+    mission->SetMissionResult(MissionResult::Lost);
     seen.clear();
     mission->MouseWheel(false, 0, 0);
     EXPECT_TRUE(seen.empty());
@@ -329,7 +329,7 @@ TEST_F(MissionInputTest, AFailedQuickSaveIsShownForEightSecondsAndPlayGoesOn)
     const auto [text, time] = LastNotice();
     EXPECT_EQ(text.rfind("Quick save failed", 0), 0u) << text;
     EXPECT_EQ(time, 8000);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     mission->KeyDown(CrouchKey);
     EXPECT_EQ(character->postures, std::vector<int>{Character::Crouching});
 
@@ -342,14 +342,14 @@ TEST_F(MissionInputTest, AFailedQuickSaveIsShownForEightSecondsAndPlayGoesOn)
     const Refusal refusals[] = {
         {"network", [](MissionState& m, Character&) { m.session.SetRole(NetworkRole::Host); }},
         {"tutorial", [](MissionState& m, Character&) { std::snprintf(m.session.missionFile, sizeof m.session.missionFile, "missions\\TUTORIAL.mis"); }},
-        {"result", [](MissionState& m, Character&) { m.SetMissionResult(MissionState::Won); }},
+        {"result", [](MissionState& m, Character&) { m.SetMissionResult(MissionResult::Won); }},
         {"dead", [](MissionState&, Character& c) { c.health = 0; }},
     };
     for (const Refusal& refusal : refusals) {
         Clear();
         mission->session.SetRole(NetworkRole::SinglePlayer);
         mission->session.missionFile[0] = '\0';
-        mission->SetMissionResult(MissionState::Running);
+        mission->SetMissionResult(MissionResult::Running);
         character->health = 100;
         refusal.arrange(*mission, *character);
         mission->PerformAction(32, true);
@@ -405,20 +405,20 @@ TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscape
         EXPECT_FALSE(networkGame);
         ++debriefings;
     };
-    mission->SetMissionResult(MissionState::Lost);
+    mission->SetMissionResult(MissionResult::Lost);
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(menus, 2);
     EXPECT_EQ(debriefings, 0);
     std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Maps/Demo/Demo.mis");
     std::ofstream("Demo-Start.sav") << "start";
-    mission->SetMissionResult(MissionState::Won);
+    mission->SetMissionResult(MissionResult::Won);
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(debriefings, 1);
     EXPECT_EQ(menus, 2);
     EXPECT_FALSE(fs::exists("Demo-Start.sav"));
 
     // Without the menu, Escape leaves the level.
-    mission->SetMissionResult(MissionState::Running);
+    mission->SetMissionResult(MissionResult::Running);
     mission->openEscapeMenu = nullptr;
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(leaves, 1);

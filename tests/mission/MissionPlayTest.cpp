@@ -180,7 +180,7 @@ TEST_F(MissionPlayTest, TheLeaderWalksRunsStrafesCrouchesLooksAroundZoomsAndPaus
     // The second soldier is told to hold (H) where he stands beside the leader, so that the
     // leader's steps are his own and never a push from a comrade following into his way.
     Tap(SDL_SCANCODE_H);
-    ASSERT_EQ(mission->GetSquadMember(1)->order, OrderHoldPosition);
+    ASSERT_EQ(mission->squads.GetSquadMember(1)->order, OrderHoldPosition);
     // Backwards first, while the second soldier stands ahead in the wedge and not behind.
     const Vector3 back = moved({SDL_SCANCODE_S});
     EXPECT_LT(back.Dot(forward), -2.0f);
@@ -266,8 +266,8 @@ TEST_F(MissionPlayTest, OrdersByKeyAndRadialMenuAreCarriedOutAndControlPassesBet
     Settle();
     Player* leader = Leader();
     ASSERT_NE(leader, nullptr);
-    ASSERT_EQ(mission->GetSquadSize(), 2);
-    Player* member = mission->GetSquadMember(1);
+    ASSERT_EQ(mission->squads.GetSquadSize(), 2);
+    Player* member = mission->squads.GetSquadMember(1);
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->order, OrderFollow);
     EXPECT_EQ(member->controller, Player::kComputer);

@@ -30,7 +30,7 @@ TEST(MissionSoundVolumeTest, ABulletHitIsFullWithinTwentyUnitsFadesAndIsSilentFr
         {0.0f, 0.5f}, {19.9f, 0.5f}, {20.0f, 0.5f}, {135.0f, 0.25f}, {249.0f, 0.0021739f}, {250.0f, -1.0f}, {400.0f, -1.0f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(MissionState::BulletHitVolume(c.distance * c.distance), c.volume, 1.0e-4f) << c.distance;
+        EXPECT_NEAR(MissionAudio::BulletHitVolume(c.distance * c.distance), c.volume, 1.0e-4f) << c.distance;
 }
 
 TEST_F(MissionSoundsTest, ChitChatIsHeardWithinThreeHundredUnitsOfTheCamera)

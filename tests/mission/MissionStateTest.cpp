@@ -139,25 +139,25 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
         mission->roster.localSquad = addSquad(1, 4); // own team: never counted
         for (int left = c.opponents; left > 0; left -= 4)
             addSquad(2 + left % 2, std::min(left, 4));
-        EXPECT_EQ(mission->CountPlayersNotInTeam(1), c.opponents);
-        mission->AddCaptureScore(2, 1);
-        EXPECT_EQ(mission->GetScore(2), c.capture) << c.opponents;
-        EXPECT_EQ(mission->GetTeamScore(1), c.capture);
-        EXPECT_EQ(mission->AddPointsPerOpponent(2, 1), c.perOpponent);
-        EXPECT_EQ(mission->GetScore(2), c.capture + c.perOpponent);
-        mission->SubtractPointsPerOpponent(2, 0); // team 0: every squad counts, no team score
-        EXPECT_EQ(mission->GetScore(2), c.capture + c.perOpponent + c.subtracted - 3 * 4) << c.opponents;
-        EXPECT_EQ(mission->GetTeamScore(1), c.capture + c.perOpponent);
-        mission->AddCaptureScore(-1, 1); // slot -1 changes nothing
-        EXPECT_EQ(mission->GetTeamScore(1), c.capture + c.perOpponent);
+        EXPECT_EQ(mission->roster.CountPlayersNotInTeam(1), c.opponents);
+        mission->roster.AddCaptureScore(2, 1);
+        EXPECT_EQ(mission->roster.GetScore(2), c.capture) << c.opponents;
+        EXPECT_EQ(mission->roster.GetTeamScore(1), c.capture);
+        EXPECT_EQ(mission->roster.AddPointsPerOpponent(2, 1), c.perOpponent);
+        EXPECT_EQ(mission->roster.GetScore(2), c.capture + c.perOpponent);
+        mission->roster.SubtractPointsPerOpponent(2, 0); // team 0: every squad counts, no team score
+        EXPECT_EQ(mission->roster.GetScore(2), c.capture + c.perOpponent + c.subtracted - 3 * 4) << c.opponents;
+        EXPECT_EQ(mission->roster.GetTeamScore(1), c.capture + c.perOpponent);
+        mission->roster.AddCaptureScore(-1, 1); // slot -1 changes nothing
+        EXPECT_EQ(mission->roster.GetTeamScore(1), c.capture + c.perOpponent);
     }
-    EXPECT_EQ(mission->GetTopScore(), mission->GetScore(2));
+    EXPECT_EQ(mission->roster.GetTopScore(mission->match.GetNumTeams()), mission->roster.GetScore(2));
     // A slot move takes score, deaths and kills along; the squad takes the new slot.
     mission->roster.localSquad->playerSlot = 2;
-    const int score = mission->GetScore(2);
-    mission->ReassignPlayerSlot(2, 9, 0, false);
-    EXPECT_EQ(mission->GetScore(9), score);
-    EXPECT_EQ(mission->GetScore(2), 0);
+    const int score = mission->roster.GetScore(2);
+    mission->squads.ReassignPlayerSlot(2, 9, 0, false);
+    EXPECT_EQ(mission->roster.GetScore(9), score);
+    EXPECT_EQ(mission->roster.GetScore(2), 0);
     EXPECT_EQ(mission->roster.localSquad->playerSlot, 9);
     mission->roster.localSquad = nullptr;
     mission->roster.squads.clear();
@@ -199,11 +199,11 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
         EXPECT_EQ(mission->GetGestureSector(100 + g[0], 100 + g[1]), g[2]) << g[0] << "," << g[1];
 
     // Tile sound volumes by the squared distance from the camera.
-    EXPECT_NEAR(MissionState::TileSoundVolume(100.0f * 100.0f, true), 0.09f, 1e-6f);
-    EXPECT_NEAR(MissionState::TileSoundVolume(100.0f * 100.0f, false), 0.076f, 1e-6f);
-    EXPECT_FLOAT_EQ(MissionState::TileSoundVolume(0.0f, true), 0.25f);
-    EXPECT_FLOAT_EQ(MissionState::TileSoundVolume(19.0f * 19.0f, false), 0.18f);
-    EXPECT_LT(MissionState::TileSoundVolume(40000.0f, true), 0.0f);
+    EXPECT_NEAR(MissionAudio::TileSoundVolume(100.0f * 100.0f, true), 0.09f, 1e-6f);
+    EXPECT_NEAR(MissionAudio::TileSoundVolume(100.0f * 100.0f, false), 0.076f, 1e-6f);
+    EXPECT_FLOAT_EQ(MissionAudio::TileSoundVolume(0.0f, true), 0.25f);
+    EXPECT_FLOAT_EQ(MissionAudio::TileSoundVolume(19.0f * 19.0f, false), 0.18f);
+    EXPECT_LT(MissionAudio::TileSoundVolume(40000.0f, true), 0.0f);
 
     // The item factory through the campaign's registry.
     mission->findItemDefinition = CampaignState::LookUpItemDefinition;
@@ -214,9 +214,9 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
     mission->findItemDefinition = nullptr;
 
     // Without a network game: one round, no limits, no votes; an order target joins the ring once.
-    EXPECT_EQ(mission->GetRoundsPerMap(), 1);
-    EXPECT_EQ(mission->GetScoreLimit(), 0);
-    EXPECT_FALSE(mission->CanSelectTeam(1));
+    EXPECT_EQ(mission->match.GetRoundsPerMap(), 1);
+    EXPECT_EQ(mission->match.GetScoreLimit(), 0);
+    EXPECT_FALSE(mission->match.CanSelectTeam(1));
     first.SetID(4000);
     mission->SelectOrderTarget(&first);
     mission->SelectOrderTarget(&neutral);
@@ -278,12 +278,12 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     EXPECT_STREQ(mission->level.nameEntries[5], "Package");
     int told = 0;
     mission->campaignMissionFinished = [&] { ++told; };
-    mission->SetMissionResult(MissionState::Running);
+    mission->SetMissionResult(MissionResult::Running);
     EXPECT_EQ(told, 0);
-    mission->SetMissionResult(MissionState::Won);
-    mission->SetMissionResult(MissionState::Won);
-    mission->SetMissionResult(MissionState::Escaped);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Escaped);
+    mission->SetMissionResult(MissionResult::Won);
+    mission->SetMissionResult(MissionResult::Won);
+    mission->SetMissionResult(MissionResult::Escaped);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Escaped);
     EXPECT_EQ(told, 1);
     mission->campaignMissionFinished = nullptr;
     std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "Maps/x.mis");
@@ -334,9 +334,9 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_EQ(mission->level.tileSounds[0]->GetCount(1), 2);
     // A footstep on tile 3 (the rock set) beside the camera plays one of its sounds.
     const int playing = sound->GetActive2DSampleCount();
-    mission->PlayTileSound(1, 3, mission->level.camera->position, true);
+    mission->audio.PlayTileSound(1, 3, mission->level.camera->position, true);
     EXPECT_EQ(sound->GetActive2DSampleCount(), playing + 1);
-    mission->PlayTileSound(1, 9, mission->level.camera->position, true); // no set holds tile 9
+    mission->audio.PlayTileSound(1, 9, mission->level.camera->position, true); // no set holds tile 9
     EXPECT_EQ(sound->GetActive2DSampleCount(), playing + 1);
     EXPECT_EQ(mission->level.formations.size(), 4u);
     EXPECT_EQ(mission->hud.formationIconCount, 4);
@@ -351,14 +351,14 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     ASSERT_NE(RunningLevel::Items(), nullptr) << "the level hands over its item services";
     EXPECT_EQ(LevelItemServices().CameraFar(), mission->level.map->viewDistance);
     // Voice sets by their numbered files: the glass hits have three.
-    EXPECT_EQ(mission->LoadVoiceSet2D(mission->audio.hitSounds[2], 2, "Sound/Mission/HitSounds/bullet_hit_glass"), 2);
+    EXPECT_EQ(mission->audio.LoadVoiceSet2D(mission->audio.hitSounds[2], 2, "Sound/Mission/HitSounds/bullet_hit_glass"), 2);
     std::unique_ptr<Sound3D> voices[8];
-    EXPECT_EQ(mission->LoadVoiceSet(voices, 8, "Sound/Mission/HitSounds/bullet_hit_glass", 10.0f, 100.0f), 3);
-    mission->LoadVoiceTable(4, "Sound/Mission/HitSounds/bullet_hit_glass");
+    EXPECT_EQ(mission->audio.LoadVoiceSet(voices, 8, "Sound/Mission/HitSounds/bullet_hit_glass", 10.0f, 100.0f), 3);
+    mission->audio.LoadVoiceTable(4, "Sound/Mission/HitSounds/bullet_hit_glass");
     ASSERT_EQ(mission->audio.voiceTable.size(), 5u);
     EXPECT_EQ(mission->audio.voiceTable[4].size(), 3u);
     try {
-        mission->LoadVoiceSet(voices, 8, "Sound/NoSuchVoice", 10.0f, 100.0f);
+        mission->audio.LoadVoiceSet(voices, 8, "Sound/NoSuchVoice", 10.0f, 100.0f);
         ADD_FAILURE() << "a missing voice set loaded";
     } catch (const q3DError& error) {
         EXPECT_STREQ(error.GetText(), "Can't load Sound/NoSuchVoice01.wav");
@@ -747,7 +747,7 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
 
     // The same frame with and without the rain: the streaks change the picture. The squad, whose
     // figures move between draws, leaves first, and the picture has faded in.
-    mission->RemovePlayerSquads(-1);
+    mission->squads.RemovePlayerSquads(-1);
     mission->hud.screenFade = 0.0f;
     const auto drawFrame = [&] {
         device->BeginFrame(true, true);

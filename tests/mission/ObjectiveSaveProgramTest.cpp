@@ -70,7 +70,7 @@ TEST_F(ObjectiveSaveProgramTest, TheSaveMadeAsTheThirdObjectiveIsDoneLoadsWithTh
     EXPECT_TRUE(fs::exists("Saves/DemoObj3-Auto.sav"));
     Vector3 target;
     EXPECT_TRUE(OverheadMap::GetObjectiveTarget(mission->GetCurrentObjective(), &target)) << "the compass points to the exit";
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
     ASSERT_NE(play.Leader(), nullptr) << programrun::ReadFile("q3D.log");
     EXPECT_LT(std::hypot(play.Leader()->position.x - saved.x, play.Leader()->position.z - saved.z), 1.0f);
     EXPECT_EQ(programrun::ReadFile("q3D.log").find("Error Loading"), std::string::npos);
-    EXPECT_EQ(play.mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(play.mission->GetMissionResult(), MissionResult::Running);
 }
 
 TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCarWhereItStood)

@@ -64,7 +64,7 @@ protected:
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
         source.rules.gameType = 0; // deathmatch
         source.rules.teamCount = 2;
-        mission->SetGameRules(&source);
+        mission->match.SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);
         markermap::WriteMarkerMap("Test/respawnrequest.mpb",
@@ -88,7 +88,7 @@ protected:
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
         mission->session.SetRole(NetworkRole::SinglePlayer);
-        mission->SetGameRules(nullptr);
+        mission->match.SetGameRules(nullptr);
         mission->findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
@@ -100,7 +100,7 @@ protected:
         SquadSetup setup;
         setup.members[0] = 0;
         setup.team = std::uint8_t(team);
-        Squad* squad = mission->CreatePlayerSquad(local, setup, slot);
+        Squad* squad = mission->squads.CreatePlayerSquad(local, setup, slot);
         EXPECT_NE(squad, nullptr);
         if (!squad)
             return nullptr;
@@ -166,7 +166,7 @@ TEST_F(RespawnRequestTest, TheDeadPlayersFireBringsHisSquadBackAtItsSpawnPointOn
 
     // At the respawn time the remembered request goes out once and the queue is done with.
     now += 1;
-    mission->ProcessRespawnRequests();
+    mission->squads.ProcessRespawnRequests();
     EXPECT_EQ(session.asked, std::vector<std::uint16_t>{squad});
     EXPECT_TRUE(mission->roster.respawnRequests.empty());
     EXPECT_TRUE(Shown("Respawning"));
@@ -216,7 +216,7 @@ TEST_F(RespawnRequestTest, TheHostsOwnRespawnCarriesTheSetUpsItemsAndIsToldToThe
 {
     Player* remote = AddDeadSoldier(kOtherSlot, 2, false, now - 1);
     ASSERT_NE(remote, nullptr);
-    std::snprintf(mission->FindSquadOf(remote)->setup.itemNames[0][1], SquadSetup::ItemNameSize, "%s", "M4");
+    std::snprintf(mission->roster.FindSquadOf(remote)->setup.itemNames[0][1], SquadSetup::ItemNameSize, "%s", "M4");
     Player* waiting = AddDeadSoldier(kLocalSlot, 1, true, now + 1000);
     ASSERT_NE(waiting, nullptr);
     mission->Update();

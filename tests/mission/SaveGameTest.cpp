@@ -701,7 +701,7 @@ TEST_F(SaveGameTest, DoneObjectivesStayDoneAfterALoadAndTheCurrentOneCompletes)
             EXPECT_EQ(objectives[std::size_t(i)].completed, i < 3 ? 1 : 0) << "objective " << i;
         for (std::int32_t id : {1, 2, 3, 4})
             EXPECT_TRUE(mission->IsTriggerFired(id)) << id;
-        EXPECT_EQ(mission->UpdateObjectives(), MissionState::Running) << Log();
+        EXPECT_EQ(mission->UpdateObjectives(), MissionResult::Running) << Log();
         EXPECT_EQ(mission->level.currentObjective, INT_MAX);
         EXPECT_EQ(objectives[3].completed, 1);
     }
@@ -737,14 +737,14 @@ TEST_F(SaveGameTest, AWonMissionIsSavedUnderItsObjectiveCountAndLoads)
             character->position = exit + Vector3(400.0f, 0.0f, 400.0f);
     ASSERT_FALSE(fs::exists("Saves/DemoObj1-Auto.sav"));
     mission->frameClock = [] { return 1.0f / 30.0f; };
-    for (int i = 0; i < 5 && mission->GetMissionResult() == MissionState::Running; ++i)
+    for (int i = 0; i < 5 && mission->GetMissionResult() == MissionResult::Running; ++i)
         mission->Update();
-    ASSERT_EQ(mission->GetMissionResult(), MissionState::Won) << Log();
+    ASSERT_EQ(mission->GetMissionResult(), MissionResult::Won) << Log();
     mission->Update(); // the outcome's first frame
     mission->frameClock = nullptr;
     EXPECT_TRUE(fs::exists("Saves/DemoObj1-Auto.sav")) << Log();
     EXPECT_TRUE(mission->LoadSavedGame("Saves/DemoObj1-Auto.sav")) << Log();
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
 }
 
 // A refused load leaves the game the player had, also when the load had to load its level anew

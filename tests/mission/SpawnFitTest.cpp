@@ -57,7 +57,7 @@ TEST_F(SpawnFitTest, APointInTheOpenStandsFourAboveWhereItWas)
     const float ground = mission->GetGroundHeight(start + Vector3(0.0f, 6.0f, 0.0f));
     ASSERT_LT(ground, 1.0e4f);
     Vector3 point(start.x, ground, start.z);
-    mission->AdjustSpawnPosition(point);
+    mission->squads.AdjustSpawnPosition(point);
     EXPECT_FLOAT_EQ(point.x, start.x);
     EXPECT_FLOAT_EQ(point.z, start.z);
     EXPECT_FLOAT_EQ(point.y, ground + 4.0f);
@@ -92,7 +92,7 @@ TEST_F(SpawnFitTest, APointBuriedInsideTheHouseWalksOutUntilTheFourProbesAreFree
     ASSERT_TRUE(Blocked(inside + Vector3(0.0f, 4.0f, 0.0f), sides[2]));
 
     Vector3 point = inside;
-    mission->AdjustSpawnPosition(point);
+    mission->squads.AdjustSpawnPosition(point);
     for (const Vector3& side : sides)
         EXPECT_FALSE(Blocked(point, side)) << side.x << " " << side.z;
     EXPECT_GT(Flat(point, house->GetPosition()), 8.0f);

@@ -71,19 +71,19 @@ TEST(MultistartTeamCodeTest, TeamsOneToEightAndTheTwoMissionCodesWithoutRegardTo
                  {"multistart MIS2", 10}, {"multistart blue", 0}, {"multistart team9", 0}, {"multistart team10", 0},
                  {"multistart", 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(MissionState::MultistartTeamCode(c.line), c.code) << c.line;
+        EXPECT_EQ(MissionSquads::MultistartTeamCode(c.line), c.code) << c.line;
 }
 
 TEST_F(SpawnPointTest, TheStartPointTheTeamsPointsAndTheNearestMarkerToTheLastCompletedObjective)
 {
     Vector3 at;
-    ASSERT_TRUE(mission->FindSpawnPoint(at, MissionState::SpawnAtStart));
+    ASSERT_TRUE(mission->squads.FindSpawnPoint(at, MissionSquads::SpawnAtStart));
     EXPECT_EQ(at, mission->level.map->startPosition);
 
     // Team 3 has one point; team 5 none.
-    ASSERT_TRUE(mission->FindSpawnPoint(at, 3));
+    ASSERT_TRUE(mission->squads.FindSpawnPoint(at, 3));
     EXPECT_FLOAT_EQ(at.x, 200.0f);
-    EXPECT_FALSE(mission->FindSpawnPoint(at, 5));
+    EXPECT_FALSE(mission->squads.FindSpawnPoint(at, 5));
 
     // A soldier a unit from the point at x 0 crowds it: team 2 spawns at x 100, and so does
     // "any point", whose least crowded points are x 100 and x 200 alike within the margin.
@@ -93,15 +93,15 @@ TEST_F(SpawnPointTest, TheStartPointTheTeamsPointsAndTheNearestMarkerToTheLastCo
         member = SquadSetup::EmptyMember;
     setup.members[0] = 0;
     setup.health[0] = 100;
-    Squad* squad = mission->CreateSquad(true, setup, false);
+    Squad* squad = mission->squads.CreateSquad(true, setup, false);
     ASSERT_EQ(squad->GetMemberCount(), 1);
     // So does one standing exactly on it, who has not moved since he spawned there.
     for (const Vector3& standing : {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f)}) {
         squad->GetMember(0)->position = standing;
         for (int draw = 0; draw < 8; ++draw) {
-            ASSERT_TRUE(mission->FindSpawnPoint(at, 2));
+            ASSERT_TRUE(mission->squads.FindSpawnPoint(at, 2));
             EXPECT_FLOAT_EQ(at.x, 100.0f) << standing.x;
-            ASSERT_TRUE(mission->FindSpawnPoint(at, MissionState::SpawnAtAnyMultistart));
+            ASSERT_TRUE(mission->squads.FindSpawnPoint(at, MissionSquads::SpawnAtAnyMultistart));
             EXPECT_NE(at.x, 0.0f) << standing.x;
         }
     }
@@ -112,15 +112,15 @@ TEST_F(SpawnPointTest, TheStartPointTheTeamsPointsAndTheNearestMarkerToTheLastCo
     reach.kind = 0;
     reach.targets[0] = 7;
     mission->level.definition.objectives = {reach};
-    ASSERT_TRUE(mission->FindSpawnPoint(at, MissionState::SpawnNearObjective));
+    ASSERT_TRUE(mission->squads.FindSpawnPoint(at, MissionSquads::SpawnNearObjective));
     EXPECT_EQ(at, mission->level.map->startPosition);
     mission->level.definition.objectives[0].completed = 1;
-    ASSERT_TRUE(mission->FindSpawnPoint(at, MissionState::SpawnNearObjective));
+    ASSERT_TRUE(mission->squads.FindSpawnPoint(at, MissionSquads::SpawnNearObjective));
     EXPECT_FLOAT_EQ(at.x, 30.0f);
     EXPECT_FLOAT_EQ(at.z, 40.0f);
 
     // A single game starts at the start point whatever is asked.
     mission->session.SetRole(NetworkRole::SinglePlayer);
-    ASSERT_TRUE(mission->FindSpawnPoint(at, 3));
+    ASSERT_TRUE(mission->squads.FindSpawnPoint(at, 3));
     EXPECT_EQ(at, mission->level.map->startPosition);
 }

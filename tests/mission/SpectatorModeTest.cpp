@@ -116,7 +116,7 @@ protected:
         mission->findItemDefinition = CampaignState::LookUpItemDefinition;
         source.rules.gameType = 0; // deathmatch
         source.rules.teamCount = 2;
-        mission->SetGameRules(&source);
+        mission->match.SetGameRules(&source);
         mission->SetNetwork(&network);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);
@@ -143,7 +143,7 @@ protected:
         mission->roster.spectatorForced = false;
         mission->SetNetwork(nullptr);
         mission->session.SetRole(NetworkRole::SinglePlayer);
-        mission->SetGameRules(nullptr);
+        mission->match.SetGameRules(nullptr);
         mission->findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
@@ -157,7 +157,7 @@ protected:
             setup.members[i] = std::uint8_t(i);
         setup.team = 1;
         std::snprintf(setup.text, sizeof setup.text, "%s", squadModel);
-        Squad* squad = mission->CreatePlayerSquad(true, setup, kLocalSlot);
+        Squad* squad = mission->squads.CreatePlayerSquad(true, setup, kLocalSlot);
         EXPECT_NE(squad, nullptr);
         if (!squad)
             return nullptr;
@@ -223,7 +223,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mission->RemovePlayerSquads(kLocalSlot);
+        mission->squads.RemovePlayerSquads(kLocalSlot);
         mission->roster.spectating = false;
         network.sent.sent.clear();
         Application::Instance()->ClearMessages();
@@ -254,7 +254,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
     }
 
     // Alone, the game has no spectators.
-    mission->RemovePlayerSquads(kLocalSlot);
+    mission->squads.RemovePlayerSquads(kLocalSlot);
     mission->roster.spectating = false;
     mission->session.SetRole(NetworkRole::SinglePlayer);
     ASSERT_NE(AddLocalSquad(1, 1), nullptr);
@@ -319,7 +319,7 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
         SquadSetup setup;
         setup.members[0] = 0;
         setup.team = 1;
-        ASSERT_NE(mission->CreatePlayerSquad(false, setup, slot), nullptr);
+        ASSERT_NE(mission->squads.CreatePlayerSquad(false, setup, slot), nullptr);
     }
     BecomeSpectator();
     const struct {
@@ -349,7 +349,7 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
 
     // Granted team 3 while watching, he asks to join on it.
     source.rules.teamCount = 3;
-    mission->SetTeam(3, nullptr, true, kLocalSlot);
+    mission->squads.SetTeam(3, nullptr, true, kLocalSlot);
     now += 1000;
     EXPECT_TRUE(mission->TryLeaveSpectator());
     EXPECT_EQ(mission->roster.localSetup.team, 3);
@@ -373,7 +373,7 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mission->RemovePlayerSquads(kLocalSlot);
+        mission->squads.RemovePlayerSquads(kLocalSlot);
         mission->roster.spectating = false;
         mission->roster.respawnRequests.clear();
         session.asked.clear();

@@ -51,7 +51,7 @@ protected:
     static std::size_t SquadCharacters(const MissionState* mission)
     {
         return std::size_t(std::count_if(mission->level.characters.begin(), mission->level.characters.end(),
-                                         [mission](const Character* c) { return mission->FindSquadOf(c) != nullptr; }));
+                                         [mission](const Character* c) { return mission->roster.FindSquadOf(c) != nullptr; }));
     }
 
     static bool Holds(const Character* character, const char* name)
@@ -119,20 +119,20 @@ TEST_F(SquadTest, TheDemoSquadStandsAtTheStartWithItsItemsAndLeavesWithTheLevel)
     setup.members[1] = 3;
     std::strcpy(setup.itemNames[1][0], "Knife");
     std::strcpy(setup.itemNames[1][1], "Moonbeam Rifle");
-    Squad* other = mission->AddSquad(setup, start + Vector3(20.0f, 0.0f, 0.0f), Matrix3(), true);
+    Squad* other = mission->squads.AddSquad(setup, start + Vector3(20.0f, 0.0f, 0.0f), Matrix3(), true);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->GetMemberCount(), 1);
     EXPECT_EQ(mission->roster.localSquad, &squad);
     EXPECT_EQ(ItemNames(other->GetMember(0)), std::vector<std::string>{"Knife"});
     EXPECT_NE(Log().find("Unknown item \"Moonbeam Rifle\" in the squad set-up skipped"), std::string::npos);
     EXPECT_EQ(SquadCharacters(mission), 3u);
-    EXPECT_EQ(mission->GetSquadSize(other), 1);
+    EXPECT_EQ(mission->squads.GetSquadSize(other), 1);
     float distance = 0.0f;
-    EXPECT_EQ(mission->FindNearestSquadMember(other->GetMember(0)->position, &distance), other->GetMember(0));
+    EXPECT_EQ(mission->squads.FindNearestSquadMember(other->GetMember(0)->position, &distance), other->GetMember(0));
     EXPECT_EQ(distance, 0.0f);
 
     // The local squad's removal takes its members and puts the camera back over the start.
-    mission->RemovePlayerSquads(-1);
+    mission->squads.RemovePlayerSquads(-1);
     EXPECT_TRUE(mission->roster.squads.empty());
     EXPECT_EQ(SquadCharacters(mission), 0u);
     EXPECT_EQ(mission->roster.localSquad, nullptr);
@@ -153,13 +153,13 @@ TEST_F(SquadTest, TheLocalSquadWithoutAPlayerSlotLeavesAloneAndNoneLeavesWithout
     setup.members[0] = 0;
     std::strcpy(setup.itemNames[0][0], "Knife");
     const Vector3 start = mission->level.map->startPosition;
-    Squad* other = mission->AddSquad(setup, start + Vector3(20.0f, 0.0f, 0.0f), Matrix3(), true);
+    Squad* other = mission->squads.AddSquad(setup, start + Vector3(20.0f, 0.0f, 0.0f), Matrix3(), true);
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(other->playerSlot, -1);
     ASSERT_EQ(mission->roster.squads.size(), 2u);
 
     // The local squad goes, the other squad without a slot stays; the player watches.
-    mission->RemoveLocalSquad();
+    mission->squads.RemoveLocalSquad();
     ASSERT_EQ(mission->roster.squads.size(), 1u);
     EXPECT_EQ(mission->roster.squads[0].get(), other);
     EXPECT_EQ(mission->roster.localSquad, nullptr);
@@ -170,7 +170,7 @@ TEST_F(SquadTest, TheLocalSquadWithoutAPlayerSlotLeavesAloneAndNoneLeavesWithout
 
     // Once more, without a local squad: nothing else goes.
     mission->roster.joinRequested = true;
-    mission->RemoveLocalSquad();
+    mission->squads.RemoveLocalSquad();
     EXPECT_EQ(mission->roster.squads.size(), 1u);
     EXPECT_FALSE(mission->roster.joinRequested);
 }
@@ -240,7 +240,7 @@ TEST_F(SquadTest, TheSpawnSpreadGivesUpAfterFiftyTriesAndFitsThePointToTheGround
         ++draws;
         return 0.0f; // never moves: the crowd never clears
     };
-    mission->SpreadSpawn(&second);
+    mission->squads.SpreadSpawn(&second);
     EXPECT_EQ(draws, 100);
     const float ground = mission->GetGroundHeight(second.position);
     EXPECT_GE(second.position.y, ground + 3.99f);
@@ -270,7 +270,7 @@ TEST_F(SquadTest, TheSpawnSpreadMovesClearOfASoldierItStandsInOrOn)
         const Vector3 put = leader.position + Vector3(0.0f, c.up, 0.0f);
         second.position = put;
         mission->roster.spawnRandom = [] { return 1.0f; };
-        mission->SpreadSpawn(&second);
+        mission->squads.SpreadSpawn(&second);
         const float across = std::hypot(second.position.x - leader.position.x, second.position.z - leader.position.z);
         if (c.moves)
             EXPECT_GE(across, 3.0f) << c.up;
@@ -320,7 +320,7 @@ TEST_F(SquadTest, TheRunningMissionDrawsItsSquadAndShowsTheEndTitleWhenWon)
     // The frame without a title, then won: the camera circles above the leader and the title
     // covers the top of the picture.
     const std::vector<std::uint32_t> before = ReadFrame(device);
-    mission->SetMissionResult(MissionState::Won);
+    mission->SetMissionResult(MissionResult::Won);
     application->Update();
     application->Draw();
     EXPECT_TRUE(mission->controls.paused);
@@ -357,10 +357,10 @@ TEST_F(SquadTest, PickingUpTakesMissingMagazinesKeepsToEightItemsAndSwapsTheSlot
     auto* spareRifle = dynamic_cast<WeaponItem*>(spare.get());
     ASSERT_NE(spareRifle, nullptr);
     rifle->SetMagazines(rifle->GetMaxMagazines());
-    EXPECT_FALSE(mission->PickUpFlag(spare.get(), &leader, false));
+    EXPECT_FALSE(mission->squads.PickUpFlag(spare.get(), &leader, false));
     rifle->SetMagazines(rifle->GetMaxMagazines() - 1);
     spareRifle->SetMagazines(3);
-    EXPECT_TRUE(mission->PickUpFlag(spare.get(), &leader, false));
+    EXPECT_TRUE(mission->squads.PickUpFlag(spare.get(), &leader, false));
     EXPECT_EQ(rifle->GetMagazines(), rifle->GetMaxMagazines());
     EXPECT_EQ(spareRifle->GetMagazines(), 2);
     EXPECT_EQ(spare->owner, nullptr);
@@ -370,10 +370,10 @@ TEST_F(SquadTest, PickingUpTakesMissingMagazinesKeepsToEightItemsAndSwapsTheSlot
     while (leader.GetInventory().size() < 8) {
         Item* extra = mission->CreateItem("Binoculars");
         ASSERT_NE(extra, nullptr);
-        ASSERT_TRUE(mission->PickUpFlag(extra, &leader, false));
+        ASSERT_TRUE(mission->squads.PickUpFlag(extra, &leader, false));
     }
     refused.emplace_back(mission->CreateItem("Binoculars"));
-    EXPECT_FALSE(mission->PickUpFlag(refused.back().get(), &leader, false));
+    EXPECT_FALSE(mission->squads.PickUpFlag(refused.back().get(), &leader, false));
     EXPECT_EQ(leader.GetInventory().size(), 8u);
 
     // A rifle of another kind takes the M4's slot; the M4 is dropped into the world.
@@ -382,7 +382,7 @@ TEST_F(SquadTest, PickingUpTakesMissingMagazinesKeepsToEightItemsAndSwapsTheSlot
     ASSERT_NE(sniper, nullptr);
     second.DropItem(sniper, second.position);
     ASSERT_EQ(sniper->owner, nullptr);
-    EXPECT_TRUE(mission->PickUpFlag(sniper, &leader, false));
+    EXPECT_TRUE(mission->squads.PickUpFlag(sniper, &leader, false));
     EXPECT_EQ(leader.GetPrimaryWeapon(), sniper);
     EXPECT_EQ(rifle->owner, nullptr);
     EXPECT_NE(std::find(mission->level.looseItems.begin(), mission->level.looseItems.end(), rifle), mission->level.looseItems.end());
@@ -397,13 +397,13 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     leader.health = 0;
     second.health = 0;
     leader.SetPosition(400.0f, 50.0f, 400.0f);
-    mission->SetMissionResult(MissionState::Lost);
-    EXPECT_TRUE(mission->IsSquadDefeated(mission->roster.localSquad));
-    mission->RespawnSquad(mission->roster.localSquad);
+    mission->SetMissionResult(MissionResult::Lost);
+    EXPECT_TRUE(mission->squads.IsSquadDefeated(mission->roster.localSquad));
+    mission->squads.RespawnSquad(mission->roster.localSquad);
     EXPECT_EQ(leader.health, 100);
     EXPECT_EQ(second.health, 100);
-    EXPECT_FALSE(mission->IsSquadDefeated(mission->roster.localSquad));
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_FALSE(mission->squads.IsSquadDefeated(mission->roster.localSquad));
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(mission->level.camera->GetParent(), &leader.GetAttachNode());
     const Vector3 start = mission->level.map->startPosition;
     EXPECT_LT(std::abs(leader.position.x - start.x) + std::abs(leader.position.z - start.z), 30.0f);
@@ -420,15 +420,15 @@ TEST_F(SquadTest, EachPlayerSlotGetsOneSquadAndANetworkSquadTakesTheHostsIdentif
     std::strcpy(setup.itemNames[0][0], "Knife");
     setup.team = 3;
     const std::uint16_t ids[] = {4321};
-    Squad* first = mission->AddRemoteSquad(false, setup, 0, ids, 1);
+    Squad* first = mission->squads.AddRemoteSquad(false, setup, 0, ids, 1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->playerSlot, 0);
     EXPECT_EQ(first->GetMember(0)->GetID(), 4321);
     EXPECT_EQ(GameObject::GetByID(4321), first->GetMember(0));
     EXPECT_EQ(first->GetMember(0)->controller, Player::kRemoteHuman);
     EXPECT_EQ(first->GetMember(0)->team, 3);
-    EXPECT_EQ(mission->AddRemoteSquad(false, setup, 0, nullptr, 0), nullptr);
-    Squad* second = mission->AddRemoteSquad(false, setup, 1, nullptr, 0);
+    EXPECT_EQ(mission->squads.AddRemoteSquad(false, setup, 0, nullptr, 0), nullptr);
+    Squad* second = mission->squads.AddRemoteSquad(false, setup, 1, nullptr, 0);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(mission->roster.localSquad->GetMemberCount(), 2);
     EXPECT_EQ(mission->roster.controlledCharacter, mission->roster.localSquad->GetMember(0));
@@ -438,24 +438,24 @@ TEST_F(SquadTest, ScoreCountersIgnoreSlotMinusOneAndTeamZero)
 {
     MissionState* mission = MissionState::Instance();
     std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
-    mission->AddKill(3, 2);
-    mission->AddKill(3, 0);
-    mission->AddScore(3, 2);
-    mission->AddDeath(3);
-    mission->AddKill(-1, 2);
-    mission->AddDeath(-1);
-    EXPECT_EQ(mission->GetScore(3), 3);
-    EXPECT_EQ(mission->GetKills(3), 2);
-    EXPECT_EQ(mission->GetDeaths(3), 1);
-    EXPECT_EQ(mission->GetTeamScore(2), 2);
-    mission->PenalizeScore(3);
-    mission->DecrementScore(3);
-    EXPECT_EQ(mission->GetScore(3), -1);
-    mission->ResetPlayerScore(3);
-    EXPECT_EQ(mission->GetScore(3), 0);
-    EXPECT_EQ(mission->GetKills(3), 0);
-    EXPECT_EQ(mission->GetDeaths(3), 0);
-    EXPECT_EQ(mission->GetTeamScore(2), 2);
+    mission->roster.AddKill(3, 2);
+    mission->roster.AddKill(3, 0);
+    mission->roster.AddScore(3, 2);
+    mission->roster.AddDeath(3);
+    mission->roster.AddKill(-1, 2);
+    mission->roster.AddDeath(-1);
+    EXPECT_EQ(mission->roster.GetScore(3), 3);
+    EXPECT_EQ(mission->roster.GetKills(3), 2);
+    EXPECT_EQ(mission->roster.GetDeaths(3), 1);
+    EXPECT_EQ(mission->roster.GetTeamScore(2), 2);
+    mission->roster.PenalizeScore(3);
+    mission->roster.DecrementScore(3);
+    EXPECT_EQ(mission->roster.GetScore(3), -1);
+    mission->roster.ResetPlayerScore(3);
+    EXPECT_EQ(mission->roster.GetScore(3), 0);
+    EXPECT_EQ(mission->roster.GetKills(3), 0);
+    EXPECT_EQ(mission->roster.GetDeaths(3), 0);
+    EXPECT_EQ(mission->roster.GetTeamScore(2), 2);
     std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
 }
 

@@ -137,7 +137,7 @@ protected:
         Item* item = mission->CreateItem(name);
         if (!item)
             return nullptr;
-        if (!mission->PickUpFlag(item, leader, false)) {
+        if (!mission->squads.PickUpFlag(item, leader, false)) {
             delete item;
             return nullptr;
         }

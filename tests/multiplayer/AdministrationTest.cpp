@@ -88,7 +88,7 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     platform::net::ParseAddress("10.0.0.5", slot->id.binaryAddress);
     slot->id.port = 4000;
     slot->index = 3;
-    administration::ServerBanPlayer(server, slots, *MissionState::Instance(), 3, false);
+    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, 3, false);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.0.77"));
 
@@ -96,14 +96,14 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     EXPECT_FALSE(slots.InUse(3));
     platform::net::ParseAddress("10.0.1.6", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, *MissionState::Instance(), 3, true);
+    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, 3, true);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n10.0.1.6\n");
 
     // A folder where the file should be: the ban holds in memory and the notice says so.
     fs::create_directory("locked");
     platform::net::ParseAddress("10.0.2.7", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, *MissionState::Instance(), 3, true, "locked");
+    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, 3, true, "locked");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.2.7"));
     DestroySingletons();
 }

@@ -62,17 +62,17 @@ TEST_F(ConnectionRecordsTest, TheScoreTableIsTakenByteForByteAndOnlyWhole)
     const DispatchResult taken = ToClient(table);
     ASSERT_EQ(taken.outcome, Outcome::Handled) << taken.reason;
     EXPECT_EQ(std::memcmp(mission->roster.scoreTable, table.data() + 1, kScoreBytes), 0);
-    EXPECT_EQ(mission->GetScore(0), 7);
-    EXPECT_EQ(mission->GetDeaths(5), -2);
-    EXPECT_EQ(mission->GetKills(31), 300);
-    EXPECT_EQ(mission->GetTeamScore(8), -4);
+    EXPECT_EQ(mission->roster.GetScore(0), 7);
+    EXPECT_EQ(mission->roster.GetDeaths(5), -2);
+    EXPECT_EQ(mission->roster.GetKills(31), 300);
+    EXPECT_EQ(mission->roster.GetTeamScore(8), -4);
 
     // A table a byte short or long is refused and the one held stays.
     for (std::size_t length : {kScoreBytes, kScoreBytes + 2}) {
         std::vector<std::uint8_t> wrong(length, 0x55);
         wrong[0] = protocol::ScoreTable;
         EXPECT_EQ(ToClient(wrong).outcome, Outcome::Refused) << length;
-        EXPECT_EQ(mission->GetScore(0), 7) << length;
+        EXPECT_EQ(mission->roster.GetScore(0), 7) << length;
     }
 }
 

@@ -32,7 +32,7 @@ protected:
     {
         for (int i = 0; i < 4; ++i)
             Options::Instance()->SetOption(kChoices[i], kept[i]);
-        mission->SetGameRules(nullptr);
+        mission->match.SetGameRules(nullptr);
         DestroySingletons();
     }
 
@@ -57,14 +57,14 @@ TEST_F(HostOptionRulesTest, TheHostsChoicesReachTheRecordAndAClientsRules)
     };
     RecordingTransport hostTransport;
     ServerGameRules hostRules(hostTransport);
-    mission->SetGameRules(&hostRules);
+    mission->match.SetGameRules(&hostRules);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < 4; ++i)
             Options::Instance()->SetOption(kChoices[i], c.options[i]);
         ServerSettings published;
         published.noEnemies = 1;
-        mission->FillServerSettingsFromOptions(&published);
+        mission->joining.FillServerSettingsFromOptions(&published);
         EXPECT_EQ(published.difficulty, c.record[0]);
         EXPECT_EQ(published.damageRealism, c.record[1]);
         EXPECT_EQ(published.permissions[0], c.record[2]);
@@ -90,14 +90,14 @@ TEST_F(HostOptionRulesTest, WithoutRulesOrARecordNothingIsWritten)
     Options::Instance()->SetOption(Options::Difficulty, 2);
     Options::Instance()->SetOption(Options::ShowNamesOverHeads, 0);
     ServerSettings untouched;
-    mission->SetGameRules(nullptr);
-    mission->FillServerSettingsFromOptions(&untouched);
+    mission->match.SetGameRules(nullptr);
+    mission->joining.FillServerSettingsFromOptions(&untouched);
     EXPECT_EQ(untouched.WriteRecord(), ServerSettings().WriteRecord());
 
     RecordingTransport transport;
     ServerGameRules rules(transport);
-    mission->SetGameRules(&rules);
-    mission->FillServerSettingsFromOptions(nullptr);
+    mission->match.SetGameRules(&rules);
+    mission->joining.FillServerSettingsFromOptions(nullptr);
     EXPECT_FALSE(rules.Rules().noEnemies) << "a record without the rule keeps the enemies";
 }
 

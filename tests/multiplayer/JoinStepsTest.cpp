@@ -139,7 +139,7 @@ protected:
 TEST_F(JoinStepsTest, AHostThatNeverSendsItsSettingsEndsTheJoinAsTimedOut)
 {
     host.sendsSettings = false;
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     ExpectJoinEnded("Timed out while downloading server settings.");
     EXPECT_EQ(log.Count("Possible causes:"), 1) << log.All();
     EXPECT_EQ(host.fileRequests, 0);
@@ -152,7 +152,7 @@ TEST_F(JoinStepsTest, ALinkThatDropsBeforeTheSettingsEndsTheJoinAtOnce)
 {
     host.sendsSettings = false;
     host.dropsAfterTurns = 6;
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     ExpectJoinEnded("Timed out while downloading server settings.");
     EXPECT_LT(host.turns, 10);
 }
@@ -160,7 +160,7 @@ TEST_F(JoinStepsTest, ALinkThatDropsBeforeTheSettingsEndsTheJoinAtOnce)
 TEST_F(JoinStepsTest, TheOldDownloadsGoBeforeTheHostsFilesCome)
 {
     host.files = {{"GameData/Items/rifle.idf", "the host's rifle"}, {"GameData/AI/playerAI.sns", "sensor"}};
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     EXPECT_EQ(host.fileRequests, 1);
     EXPECT_FALSE(host.oldFilesAtRequest);
     EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/stale.idf"));
@@ -178,7 +178,7 @@ TEST_F(JoinStepsTest, TheOldDownloadsGoBeforeTheHostsFilesCome)
 TEST_F(JoinStepsTest, AnItemOfTheHostsThatThisMachineLacksEndsTheJoin)
 {
     host.files = {{"GameData/Items/rifle.idf", "the host's rifle"}, {"GameData/Items/railgun.idf", "unknown here"}};
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     ExpectJoinEnded("Missing weapon definition railgun.idf.");
     EXPECT_EQ(log.Count("Missing weapon definition rifle.idf."), 0) << log.All();
 }

@@ -139,7 +139,7 @@ protected:
 TEST_F(NetworkRoleTest, HostingIsOneAnswerFromTheServersStartOn)
 {
     mission->session.serverRequested = true;
-    mission->StartServer();
+    mission->joining.StartServer();
     ExpectAgreement("start a server");
     // The server runs while its own client still connects: already the host, for everybody.
     ASSERT_GE(samples.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(NetworkRoleTest, JoiningIsOneAnswerWhileTheConnectionComesUp)
 {
     const ScratchFolder scratch;
     mission->session.clientRequested = true;
-    mission->ConnectToServer();
+    mission->joining.ConnectToServer();
     ExpectAgreement("join a server");
     EXPECT_EQ(samples.front().role, NetworkRole::SinglePlayer); // nothing joined yet
     EXPECT_EQ(mission->session.Role(), NetworkRole::Client);

@@ -130,7 +130,7 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
 TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWithoutALevelFliesNowhere)
 {
     std::vector<std::uint8_t> payload(20, 0);
-    const SessionMatch& match = *MissionState::Instance();
+    const SessionMatch& match = MissionState::Instance()->match;
     const auto airstrike = [&match](const RpcCall& call) { rpc::OnAS(call, match); };
     for (std::function<void(const RpcCall&)> handler : {std::function<void(const RpcCall&)>(rpc::OnTI),
                                                         std::function<void(const RpcCall&)>(rpc::OnGOT),

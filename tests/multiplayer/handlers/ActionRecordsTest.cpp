@@ -673,7 +673,7 @@ TEST_F(ActionRecordsTest, TheHostsSessionTellsTheSquadOfABroughtBackSoldierThrou
         const SessionRoster* roster;
         std::size_t records;
     };
-    for (const Case& c : {Case{"with the roster", mission, 2}, Case{"without one", nullptr, 1}}) {
+    for (const Case& c : {Case{"with the roster", &mission->squads, 2}, Case{"without one", nullptr, 1}}) {
         RecordingTransport transport;
         GameSession host(transport, hosting, c.roster);
         host.Send(respawn, protocol::Direction::Clients());

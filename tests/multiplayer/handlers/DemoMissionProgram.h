@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         if (mission) {
-            mission->SetGameRules(nullptr);
+            mission->match.SetGameRules(nullptr);
             mission->SetNetwork(Program().network.get());
             mission->session.SetRole(NetworkRole::SinglePlayer);
             mission->session.clock = nullptr;

@@ -72,7 +72,7 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
 
     // A death: the body falls, the killer's player gets the kill, the line names both, and a death
     // dealt by a vehicle (weapon kind 1) says so.
-    const int kills = mission->GetKills(kPlayerSlot);
+    const int kills = mission->roster.GetKills(kPlayerSlot);
     protocol::DeathRecord death;
     death.victim = IdOf(enemy);
     death.killer = IdOf(leader);
@@ -82,7 +82,7 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     application->ClearMessages();
     EXPECT_EQ(loops.ToClient(Bytes(death, protocol::Death)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_LE(enemy->health, 0);
-    EXPECT_EQ(mission->GetKills(kPlayerSlot), kills + 1);
+    EXPECT_EQ(mission->roster.GetKills(kPlayerSlot), kills + 1);
     ASSERT_FALSE(application->GetNotices().empty());
     EXPECT_EQ(application->GetNotices().back().text,
               handlers::KillName(leader) + " killed Enemy soldier with a vehicle");

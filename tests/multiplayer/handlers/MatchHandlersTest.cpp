@@ -506,7 +506,7 @@ TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
     ASSERT_GE(squad->GetMemberCount(), 2);
     squad->playerSlot = 5;
     mission->roster.controlledCharacter = squad->GetMember(0);
-    mission->ReassignPlayerSlot(5, kOwnSlot, 1, true);
+    mission->squads.ReassignPlayerSlot(5, kOwnSlot, 1, true);
     EXPECT_EQ(squad->playerSlot, kOwnSlot);
     EXPECT_EQ(mission->roster.localSquad, squad);
     EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
@@ -518,7 +518,7 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
 {
     mission->session.SetRole(NetworkRole::Host);
     mission->level.gameClock = 50.0f;
-    mission->SetStartCountdown(now + 9500);
+    mission->match.SetStartCountdown(now + 9500);
     EXPECT_TRUE(mission->session.match.spectatorLock);
     EXPECT_FALSE(mission->CanSave());
     {
@@ -536,20 +536,20 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
         EXPECT_TRUE(shown);
     }
 
-    mission->UpdateSession();
+    mission->match.UpdateSession();
     EXPECT_FLOAT_EQ(mission->level.gameClock, 50.0f);
     now += 9499;
-    mission->UpdateSession();
+    mission->match.UpdateSession();
     EXPECT_NE(mission->session.match.countdownEnd, 0u);
     now += 2;
-    mission->UpdateSession();
+    mission->match.UpdateSession();
     EXPECT_EQ(mission->session.match.countdownEnd, 0u);
     EXPECT_FALSE(mission->session.match.spectatorLock);
     EXPECT_FLOAT_EQ(mission->level.gameClock, 0.0f);
     EXPECT_TRUE(mission->CanSave());
 
     // A countdown whose end already passed starts nothing.
-    mission->SetStartCountdown(now - 5);
+    mission->match.SetStartCountdown(now - 5);
     EXPECT_EQ(mission->session.match.countdownEnd, 0u);
 }
 
@@ -606,7 +606,7 @@ TEST_F(MatchOnDemoMissionTest, TheDownloadWaitTimesOutOnASilentHost)
     SilentHost silent(*mission);
     mission->SetNetwork(&silent);
     mission->session.SetRole(NetworkRole::Client);
-    EXPECT_FALSE(mission->ShowDownloadScreen());
+    EXPECT_FALSE(mission->joining.ShowDownloadScreen());
     mission->SetNetwork(real);
     EXPECT_LT(silent.turns, 1000) << "the wait ended only when it was given up";
     EXPECT_GE(silent.clock - 5000, MissionSession::DownloadWaitMs);
@@ -626,7 +626,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
     mission->session.SetRole(NetworkRole::Host);
 
     mission->session.match.loaded[kPlayerSlot] = true;
-    mission->MarkLevelRunning();
+    mission->match.MarkLevelRunning();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
     ASSERT_EQ(toServer.size(), 1u);
@@ -636,7 +636,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 
     sent.clear();
     toServer.clear();
-    mission->WaitForPlayersToLoad();
+    mission->match.WaitForPlayersToLoad();
     const std::vector<std::vector<std::uint8_t>> told = {
         {protocol::Pause, 1}, {protocol::UnpauseToStart, 1}, {protocol::NewGameLoaded}};
     ASSERT_EQ(sent.size(), told.size());
@@ -661,7 +661,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 
     // Without a server nothing waits.
     mission->session.SetRole(NetworkRole::Client);
-    mission->WaitForPlayersToLoad();
+    mission->match.WaitForPlayersToLoad();
     EXPECT_FALSE(mission->session.match.waitingToStart);
     mission->SetNetwork(real);
 }
@@ -694,13 +694,13 @@ TEST_F(MatchOnDemoMissionTest, TheHostsSaveTellsEachPlayerItsIdentifier)
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Host);
 
-    std::uint16_t lastNumber = mission->networkSaves.quickSaveNumber;
+    std::uint16_t lastNumber = mission->networkSaves.state.quickSaveNumber;
     for (int save = 0; save < 2; ++save) {
         SCOPED_TRACE(save);
         sent.clear();
         ASSERT_TRUE(mission->Save("Saves/network.sav"));
-        const std::int64_t id = mission->networkSaves.quickSaveId;
-        const std::uint16_t number = mission->networkSaves.quickSaveNumber;
+        const std::int64_t id = mission->networkSaves.state.quickSaveId;
+        const std::uint16_t number = mission->networkSaves.state.quickSaveNumber;
         EXPECT_NE(id, 0);
         EXPECT_NE(number, lastNumber) << "two saves in one second are told apart";
         lastNumber = number;
@@ -715,7 +715,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostsSaveTellsEachPlayerItsIdentifier)
         }
     }
     sent.clear();
-    mission->WriteMultiplayerAutoSave();
+    mission->networkSaves.WriteMultiplayerAutoSave();
     EXPECT_TRUE(sent.empty());
 
     mission->SetNetwork(real);

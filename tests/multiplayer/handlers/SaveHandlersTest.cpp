@@ -111,7 +111,7 @@ protected:
     void Reenter()
     {
         mission->session.SetRole(NetworkRole::SinglePlayer);
-        ASSERT_TRUE(mission->EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
+        ASSERT_TRUE(mission->match.EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
         Application::Instance()->SetState(mission);
         Turn(2);
         ASSERT_NE(mission->roster.localSquad, nullptr);
@@ -376,14 +376,14 @@ TEST_F(SaveOnDemoMissionTest, TheRunningGameTravelsThroughMemory)
     leader->PlaceAt(leader->position.x + 5.0f, leader->position.y, leader->position.z + 5.0f);
     leader->health = 17;
     std::memset(mission->roster.teams, 0, sizeof mission->roster.teams);
-    ASSERT_TRUE(mission->LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
-    EXPECT_TRUE(mission->networkSaves.runningGameLoaded);
+    ASSERT_TRUE(mission->networkSaves.LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
+    EXPECT_TRUE(mission->networkSaves.state.runningGameLoaded);
     ASSERT_EQ(mission->roster.squads.size(), 1u);
     Squad* loaded = mission->roster.squads[0].get();
     EXPECT_EQ(loaded->playerSlot, 2);
     EXPECT_EQ(mission->roster.teams[2], 2);
-    EXPECT_NE(mission->GetSquadLives(2), -1);
-    EXPECT_EQ(mission->GetSquadLives(0), -1);
+    EXPECT_NE(mission->squads.GetSquadLives(2), -1);
+    EXPECT_EQ(mission->squads.GetSquadLives(0), -1);
     ASSERT_EQ(std::size_t(loaded->GetMemberCount()), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         Player* member = loaded->GetMember(int(i));
@@ -403,20 +403,20 @@ TEST_F(SaveOnDemoMissionTest, ASecondAnswerWithTheRunningGameIsNotLoadedOverIt)
     mission->session.SetRole(NetworkRole::Client);
     std::vector<std::uint8_t> save = mission->SaveToMemory(SaveGameLayout::MissionKind);
     std::vector<std::uint8_t> again = save;
-    ASSERT_TRUE(mission->LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
+    ASSERT_TRUE(mission->networkSaves.LoadRunningGame(save)) << programrun::ReadFile("q3D.log");
     ASSERT_FALSE(mission->roster.squads.empty());
     Player* leader = mission->roster.squads[0]->GetLeader();
     ASSERT_NE(leader, nullptr);
     leader->health = 17;
 
-    EXPECT_FALSE(mission->LoadRunningGame(again));
+    EXPECT_FALSE(mission->networkSaves.LoadRunningGame(again));
     EXPECT_EQ(mission->roster.squads[0]->GetLeader(), leader);
     EXPECT_EQ(leader->health, 17);
     EXPECT_TRUE(mission->session.IsNetworkGame());
     EXPECT_NE(programrun::ReadFile("q3D.log").find("A second answer with the running game"), std::string::npos);
 
     mission->UnloadLevel();
-    EXPECT_FALSE(mission->networkSaves.runningGameLoaded);
+    EXPECT_FALSE(mission->networkSaves.state.runningGameLoaded);
     mission->session.SetRole(NetworkRole::SinglePlayer);
 }
 
@@ -481,20 +481,20 @@ TEST_F(SaveOnDemoMissionTest, TheClientsWaitsTimeOut)
     ScriptedNetwork network;
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Client);
-    EXPECT_FALSE(mission->WaitForAutoSave());
+    EXPECT_FALSE(mission->networkSaves.WaitForAutoSave());
     EXPECT_EQ(network.requests, 1);
     EXPECT_EQ(network.turns, int(NetworkSaves::AutoSaveWaitMs / 500));
     EXPECT_NE(programrun::ReadFile("q3D.log").find("Fatal error: Failed to get autosave."), std::string::npos);
 
     network.turns = 0;
     network.autoSaveAfterTurns = 3;
-    EXPECT_TRUE(mission->WaitForAutoSave());
+    EXPECT_TRUE(mission->networkSaves.WaitForAutoSave());
     EXPECT_EQ(network.turns, 3);
 
     // The running game that never comes: the session ends with the timeout's text.
     network.turns = 0;
     network.autoSaveAfterTurns = 0;
-    EXPECT_FALSE(mission->RequestRunningGame());
+    EXPECT_FALSE(mission->networkSaves.RequestRunningGame());
     EXPECT_EQ(network.turns, int(NetworkSaves::RunningGameWaitMs / 500));
     EXPECT_FALSE(mission->session.IsNetworkGame());
     EXPECT_NE(programrun::ReadFile("q3D.log").find("Timed out while downloading file, cancelling client connection"),
@@ -512,7 +512,7 @@ TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
     };
     for (const Case& c : {Case{3, true}, Case{0, false}}) {
         SCOPED_TRACE(c.autoSaveAfterTurns);
-        mission->WriteMultiplayerAutoSave();
+        mission->networkSaves.WriteMultiplayerAutoSave();
         ScriptedNetwork network;
         network.autoSaveAfterTurns = c.autoSaveAfterTurns;
         mission->SetNetwork(&network);
@@ -522,13 +522,13 @@ TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
         const std::string map = "Maps/Demo/area.mpb";
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", map.c_str());
 
-        mission->ClientChangeMap(map.c_str());
+        mission->match.ClientChangeMap(map.c_str());
         EXPECT_EQ(network.requests, 0) << "no wait inside the map change";
         EXPECT_EQ(network.turns, 0);
         EXPECT_EQ(mission->level.gameClock, 50.0f);
         Turn();
         EXPECT_EQ(network.requests, 1);
-        EXPECT_FALSE(mission->networkSaves.autoSaveRestartPending);
+        EXPECT_FALSE(mission->networkSaves.state.autoSaveRestartPending);
         const std::string log = programrun::ReadFile("q3D.log");
         if (c.restarts) {
             EXPECT_TRUE(mission->IsLevelRunning()) << log;

@@ -63,7 +63,7 @@ protected:
             SquadSetup setup;
             setup.members[0] = 0;
             std::strcpy(setup.itemNames[0][0], "Knife");
-            ASSERT_NE(mission->AddRemoteSquad(false, setup, slot, nullptr, 0), nullptr) << slot;
+            ASSERT_NE(mission->squads.AddRemoteSquad(false, setup, slot, nullptr, 0), nullptr) << slot;
         }
     }
 
@@ -93,7 +93,7 @@ TEST_F(ServerStateTest, AHostsSaveKicksEachPlayerWhoseConnectionIsGoneOnce)
         network.kicked.clear();
         mission->session.SetRole(c.role);
         network.hosting = c.role == NetworkRole::Host;
-        mission->KickDisconnectedPlayers();
+        mission->networkSaves.KickDisconnectedPlayers();
         EXPECT_EQ(network.kicked, c.kicked);
     }
 }
@@ -106,7 +106,7 @@ TEST_F(ServerStateTest, TheSettingsBesideASaveAreTheHostsAndAFailureFailsTheSave
     PlaceSquads({});
     mission->session.SetRole(NetworkRole::Client);
     network.hosting = false;
-    EXPECT_TRUE(mission->SaveServerState("Saves/client.sav"));
+    EXPECT_TRUE(mission->networkSaves.SaveServerState("Saves/client.sav"));
     EXPECT_FALSE(fs::exists("Saves/client.msv"));
 
     mission->session.SetRole(NetworkRole::Host);
@@ -124,7 +124,7 @@ TEST_F(ServerStateTest, TheSettingsBesideASaveAreTheHostsAndAFailureFailsTheSave
     fs::remove("Saves/hosted.msv");
     fs::create_directory("Saves/hosted.msv");
     std::string reason;
-    EXPECT_FALSE(mission->SaveServerState("Saves/hosted.sav", &reason));
+    EXPECT_FALSE(mission->networkSaves.SaveServerState("Saves/hosted.sav", &reason));
     EXPECT_FALSE(reason.empty());
     try {
         mission->Save("Saves/hosted.sav");

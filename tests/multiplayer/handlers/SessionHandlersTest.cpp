@@ -249,18 +249,18 @@ TEST_F(SessionOnDemoMissionTest, TheEndOfMapStartsTheIntermission)
 {
     mission->session.SetRole(NetworkRole::Client);
     const int counter = mission->saveFields.missionCounter;
-    mission->OnMapCycle();
-    EXPECT_TRUE(mission->IsIntermission());
+    mission->match.OnMapCycle();
+    EXPECT_TRUE(mission->match.IsIntermission());
     EXPECT_EQ(mission->saveFields.mapChangeTime, kNow + mapcycle::IntermissionMs);
     EXPECT_EQ(mission->saveFields.missionCounter, counter + 1);
     now += 100;
-    mission->ToggleReady(2);
+    mission->match.ToggleReady(2);
     EXPECT_TRUE(mission->session.ready[2]);
-    mission->OnMapCycle();
+    mission->match.OnMapCycle();
     EXPECT_EQ(mission->saveFields.mapChangeTime, now - 1);
 
     mission->saveFields.mapChangeTime = 0;
-    mission->OnMapCycle();
+    mission->match.OnMapCycle();
     EXPECT_FALSE(mission->session.ready[2]);
 }
 
@@ -283,13 +283,13 @@ TEST_F(SessionOnDemoMissionTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPa
     EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
     now += 10;
     EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
-    handlers::ApplyPendingMapChange(changes, *mission);
+    handlers::ApplyPendingMapChange(changes, mission->match);
     EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
     EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
     EXPECT_EQ(std::string(mission->session.missionFile), demo);
 
     mission->UnloadLevel();
-    handlers::ApplyPendingMapChange(changes, *mission);
+    handlers::ApplyPendingMapChange(changes, mission->match);
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
 }

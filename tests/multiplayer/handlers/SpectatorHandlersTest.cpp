@@ -61,7 +61,7 @@ protected:
         SquadSetup setup;
         setup.members[0] = 0;
         std::strcpy(setup.itemNames[0][0], "Knife");
-        other = mission->AddRemoteSquad(false, setup, kOtherSlot, nullptr, 0);
+        other = mission->squads.AddRemoteSquad(false, setup, kOtherSlot, nullptr, 0);
         ASSERT_NE(other, nullptr);
     }
 
@@ -104,24 +104,23 @@ TEST_F(SpectatorHandlersTest, TheHostWeighsASpectatorsRequestForNoTeamByItsRules
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rules.rules.teamCount = c.teamCount;
-        mission->SetGameRules(&rules);
+        mission->match.SetGameRules(&rules);
         mission->gameMode = GameMode::Make(*mission, GameMode::DeathmatchType);
-        toOthers.clear();
-        toAsker.clear();
+        loops.sent.clear();
         mission->roster.teams[3] = 5;
         std::vector<std::uint8_t> request =
             protocol::EncodeToSend(protocol::TeamChangeRecord{.team = c.team, .character = protocol::NoPlayer}, false);
         mission->session.SetRole(NetworkRole::Host);
-        const protocol::DispatchResult result = host.Dispatch(request.data(), request.size(), 3);
+        const protocol::DispatchResult result = loops.host.Dispatch(request.data(), request.size(), 3);
         EXPECT_EQ(result.outcome, c.granted ? Outcome::Handled : Outcome::Refused) << result.reason;
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         EXPECT_EQ(mission->roster.teams[3], c.granted ? 0 : 5);
-        ASSERT_EQ(toAsker.size(), c.granted ? 1u : 0u);
-        EXPECT_EQ(toOthers.size(), c.granted ? 1u : 0u);
+        // The answer to the asker, then the word to the others.
+        ASSERT_EQ(loops.sent.size(), c.granted ? 2u : 0u);
         if (c.granted) {
-            protocol::TeamChangeRecord answer;
-            std::string why;
-            ASSERT_TRUE(protocol::Decode(toAsker[0].data(), toAsker[0].size(), answer, why)) << why;
+            EXPECT_TRUE(loops.sent[0].toOne);
+            EXPECT_FALSE(loops.sent[1].toOne);
+            const auto answer = handlertest::Decoded<protocol::TeamChangeRecord>(loops.sent[0].bytes);
             EXPECT_EQ(answer.accepted, 1);
             EXPECT_EQ(answer.team, 0);
             EXPECT_EQ(answer.slot, 3);
@@ -179,7 +178,7 @@ TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHo
         SCOPED_TRACE(hosting ? "host's own client" : "client");
         if (hosting) {
             mission->session.SetRole(NetworkRole::SinglePlayer);
-            ASSERT_TRUE(mission->EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
+            ASSERT_TRUE(mission->match.EnterMap("Maps/Demo/Demo.mis")) << programrun::ReadFile("q3D.log");
             // The order held for the game on the last map only.
             EXPECT_FALSE(mission->roster.spectating);
             EXPECT_FALSE(mission->roster.spectatorForced);
@@ -213,7 +212,7 @@ TEST_F(SpectatorHandlersTest, TheHostGrantsASpectatorsTeamChangeToHisSlot)
     } cases[] = {{"a spectator, no squad", protocol::NoPlayer, true}, {"a squad that does not exist", 0xFFF0, false}};
     rules.rules.gameType = 0;
     rules.rules.teamCount = 2;
-    mission->SetGameRules(&rules);
+    mission->match.SetGameRules(&rules);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         loops.sent.clear();

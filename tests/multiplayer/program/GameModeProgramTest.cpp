@@ -307,7 +307,7 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     // The clock runs to the limit of ten minutes (long enough that the joins, however slow, come
     // before it): the host's game ends.
     mission->level.gameClock = 599.5f;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->GetMissionResult() != MissionState::Running; }))
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->GetMissionResult() != MissionResult::Running; }))
         << ReadFile("q3D.log");
     // Every copy's view is taken at once, before the intermission can lead to the next map.
     const std::string hostView = DescribeMissionView(*mission);
@@ -432,8 +432,8 @@ TEST_P(FlagCarrierKillProgramTest, TheHostScoresTheCarriersDeathForTheFlagsTeam)
     for (const Application::Notice& notice : application->GetNotices())
         line = line || notice.text == "Host killed Alpha with a vehicle";
     EXPECT_TRUE(line) << "the kill line is not the vehicle's";
-    EXPECT_EQ(mission->GetKills(0), 1);
-    EXPECT_EQ(mission->GetScore(0), points);
+    EXPECT_EQ(mission->roster.GetKills(0), 1);
+    EXPECT_EQ(mission->roster.GetScore(0), points);
 
     // The host's own copy applies the word it relayed in its next frames: those pass before it ends.
     const std::uint32_t relayed = platform::net::GetTime();

@@ -69,7 +69,7 @@ protected:
                 continue;
             const std::int16_t id = item->GetID();
             taker->position = item->position;
-            if (mission->PickUpFlag(item, taker, false)) {
+            if (mission->squads.PickUpFlag(item, taker, false)) {
                 mission->GetNetwork()->Session().Send(
                     protocol::PickUpFlagRecord{.character = std::uint16_t(taker->GetID()), .flag = std::uint16_t(id)},
                     protocol::Direction::Server());
@@ -119,11 +119,11 @@ TEST_P(ItemRoundProgramTest, AfterEachRoundChangeEveryCopyNamesEveryObjectAsTheH
         const int alphaSeen = CountIn(other->Log(), "Squad of player 1 arrived");
         // A quarter second a frame: the host's minute runs out in some 240 frames.
         injectedclock::Inject(mission, [] { return 0.25f; });
-        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->IsIntermission(); })) << ReadFile("q3D.log");
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         // The intermission's half minute passes.
         skipped += 31000;
-        ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->IsIntermission() && mission->IsLevelRunning(); }))
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission() && mission->IsLevelRunning(); }))
             << ReadFile("q3D.log");
         EXPECT_EQ(std::string(mission->session.missionFile), map);
         // Every copy plays the new round with every player's squad, named by the host.

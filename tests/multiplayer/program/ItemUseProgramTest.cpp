@@ -210,8 +210,8 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
     }
     ASSERT_FALSE(alpha.swimming) << "Alpha found no dry ground in front of the host's soldier";
     ASSERT_GT(target->health, 0);
-    const int deaths = mission->GetDeaths(0);
-    const auto laidDown = [&] { return target->health <= 0 || mission->GetDeaths(0) > deaths; };
+    const int deaths = mission->roster.GetDeaths(0);
+    const auto laidDown = [&] { return target->health <= 0 || mission->roster.GetDeaths(0) > deaths; };
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!laidDown() && std::chrono::steady_clock::now() < giveUp) {
         Fire(std::chrono::milliseconds(700));

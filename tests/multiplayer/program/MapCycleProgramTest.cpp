@@ -101,15 +101,15 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     fallen->Die(true, -1, -1, "");
     for (int i = 0; i < 30; ++i)
         TurnMainLoop();
-    ASSERT_TRUE(mission->RespawnCharacter(fallen, true, true));
+    ASSERT_TRUE(mission->squads.RespawnCharacter(fallen, true, true));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("arrived with 1 members") >= 3; })) << join.Log();
 
     // A quarter second a frame: the host's minute runs out in some 240 frames.
     injectedclock::Inject(mission, [] { return 0.25f; });
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->IsIntermission(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
     EXPECT_GT(mission->level.gameClock, 60.0f);
-    EXPECT_NE(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_NE(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("<Network> The map has ended") == 1; })) << join.Log();
 
@@ -125,7 +125,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog(readyLine) == 1; })) << join.Log();
     for (int i = 0; i < 30; ++i)
         TurnMainLoop();
-    EXPECT_TRUE(mission->IsIntermission());
+    EXPECT_TRUE(mission->match.IsIntermission());
     EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
 
     // The intermission's half minute passes: the host goes on to the playlist's next map and
@@ -134,8 +134,8 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return std::string(mission->session.missionFile) == TeamsMap && mission->IsLevelRunning();
     })) << ReadFile("q3D.log");
-    EXPECT_FALSE(mission->IsIntermission());
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_FALSE(mission->match.IsIntermission());
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return join.CountInLog(std::string("The server changes the map to ") + TeamsMap) == 1 &&
                join.CountInLog(std::string(TeamsMap) + " Load Time") == 1;

@@ -66,8 +66,8 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     const int loadsBefore = join->CountInLog("Loaded the running game from the server");
 
     // The mission is won: the intermission starts on both copies.
-    mission->SetMissionResult(MissionState::Won);
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->IsIntermission(); })) << ReadFile("q3D.log");
+    mission->SetMissionResult(MissionResult::Won);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
 
     // Its half minute passes: the host orders everybody to the playlist's next mission and reads

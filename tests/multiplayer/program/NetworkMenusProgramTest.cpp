@@ -169,7 +169,7 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
     // The host changes the map (as its map cycle or a vote does) to another mission: the level
     // goes, and the players read the new mission's briefing instead of landing on the main menu.
     const std::string next = "Maps/Demo/mission.mis";
-    mission->ServerSendChangeMap(next.c_str());
+    mission->match.ServerSendChangeMap(next.c_str());
     TurnMainLoop();
     Briefing* briefing = ProgramScreens().Get<Briefing>();
     ASSERT_EQ(CurrentScreen(), briefing) << ReadFile("q3D.log");

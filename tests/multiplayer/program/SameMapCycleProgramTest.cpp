@@ -93,20 +93,20 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     fallen->Die(true, -1, -1, "");
     for (int i = 0; i < 30; ++i)
         TurnMainLoop();
-    ASSERT_TRUE(mission->RespawnCharacter(fallen, true, true));
+    ASSERT_TRUE(mission->squads.RespawnCharacter(fallen, true, true));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return other->CountInLog("Squad of player 1 arrived") >= 2; })) << other->Log();
 
     // A quarter second a frame: the host's minute runs out in some 240 frames.
     injectedclock::Inject(mission, [] { return 0.25f; });
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->IsIntermission(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
 
     // The intermission's half minute passes: the cycle of one map goes on to the same map.
     skipped += 31000;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->IsIntermission(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->session.missionFile), map);
-    EXPECT_EQ(mission->GetMissionResult(), MissionState::Running);
+    EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     const int joinSlot = 1;
     const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " loaded the automatic save";
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInHostLog(loadedLine) == 1; }))

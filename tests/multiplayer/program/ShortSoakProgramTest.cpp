@@ -105,7 +105,7 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     fallen->Die(true, -1, -1, "");
     for (int i = 0; i < 30; ++i)
         TurnMainLoop();
-    ASSERT_TRUE(mission->RespawnCharacter(fallen, true, true));
+    ASSERT_TRUE(mission->squads.RespawnCharacter(fallen, true, true));
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         for (const auto& client : clients)
             if (client->CountInLog("Squad of player 2 arrived") < 2)

@@ -1,0 +1,133 @@
+// The host's side of starting a network game: its server, its own client connected to it, the
+// settings it publishes, and the turns of the waits every join and start runs.
+#include "mission/session/MissionJoin.h"
+
+#include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "characters/level/NetworkSession.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/q3DError.h"
+#include "mission/MissionState.h"
+#include "mission/session/JoinScreen.h"
+#include "mission/session/MissionNetwork.h"
+#include "platform/net/NetClock.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Messages.h"
+#include "platform/os/Window.h"
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+// How often a host's own client tries its server again, in ms of the networking clock.
+constexpr std::int32_t LocalRetryMs = 200;
+constexpr const char* LocalServerAddress = "127.0.0.1";
+
+MissionNetwork& RequireNetwork(MissionNetwork* network)
+{
+    if (!network)
+        throw q3DError("The game's network was not handed to the mission before a network game began");
+    return *network;
+}
+
+} // namespace
+
+bool MissionJoin::WaitForNetworkTurn()
+{
+    PumpNetwork();
+    if (waitScreen)
+        waitScreen->Draw();
+    platform::os::Message message;
+    if (!platform::os::TakeMessage(message)) {
+        // Gives the network's thread its turn instead of spinning.
+        std::this_thread::yield();
+        return true;
+    }
+    if (message.message == platform::os::WM_QUIT) {
+        Application::Instance()->Quit(nullptr);
+        return false;
+    }
+    platform::os::DispatchMessage(message);
+    return !Application::Instance()->GetQuitFlag();
+}
+
+void MissionJoin::StartServer()
+{
+    MissionNetwork& net = RequireNetwork(mission.network);
+    Application* application = Application::Instance();
+    application->OpenMultiplayerLog();
+    const bool starting = !net.IsServerActive() && (mission.session.serverRequested || mission.session.server);
+    // The host waits for its own server and its own client as a joining client waits for its
+    // host: on the connecting screen, with the step it stands at.
+    std::optional<JoinScreen> screen;
+    if (starting || (!net.IsClientConnected() && net.IsServerActive()))
+        screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
+                       JoinScreen::ConnectingBackdrop,
+                       [] { return platform::os::Milliseconds(); });
+    const JoinScreenScope drawn(waitScreen, screen ? &*screen : waitScreen);
+    if (starting) {
+        for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
+        application->ClearPlayerSlot(slot);
+        mission.ResetSession();
+        screen->SetStatus(1, "Starting server.");
+        LogToEngine("Starting server.");
+        screen->Draw();
+        if (!net.StartServer(mission.session.maxPlayers)) {
+            net.Disconnect();
+            net.StopServer();
+            return;
+        }
+        mission.session.SetRole(NetworkRole::Host);
+    }
+    if (!net.IsClientConnected() && net.IsServerActive()) {
+        mission.session.clientRequested = true;
+        mission.session.cancelFlag = true;
+        screen->SetStatus(2, "Connecting local client to server on UDP port.  Hit ESC to cancel.");
+        LogToEngine("Connecting local client to server on UDP port.");
+        screen->Draw();
+        net.Connect(LocalServerAddress);
+        std::uint32_t lastTry = net.Time();
+        while (!net.IsClientConnected() && net.IsServerActive() && mission.session.cancelFlag) {
+            if (!WaitForNetworkTurn())
+                break;
+            if (!net.IsClientConnected() && platform::net::TimeDifference(net.Time(), lastTry) >= LocalRetryMs) {
+                net.Disconnect();
+                net.Connect(LocalServerAddress);
+                lastTry = net.Time();
+            }
+        }
+        mission.session.cancelFlag = false;
+    }
+    if (net.IsClientConnected() && net.IsServerActive()) {
+        application->OpenMultiplayerLog();
+        return;
+    }
+    application->ShowMessage(12000, "Unable to connect.");
+    LogToEngine("Unable to connect.");
+    net.Disconnect();
+    mission.session.clientRequested = false;
+    mission.session.serverRequested = false;
+}
+
+void MissionJoin::FillServerSettingsFromOptions(ServerSettings* settings)
+{
+    GameRulesSource* gameRules = mission.match.RulesSource();
+    if (!settings || !gameRules)
+        return;
+    const Options* options = Options::Instance();
+    GameRules chosen;
+    chosen.difficulty = options->GetOption(Options::Difficulty);
+    chosen.damageRealism = options->GetOption(Options::DamageRealism);
+    chosen.namesOverHeads = options->GetOption(Options::ShowNamesOverHeads) != 0;
+    chosen.enemyDirectionArrows = options->GetOption(Options::ShowFiringEnemyDirection) != 0;
+    gameRules->WriteOptionRules(chosen, settings);
+}
+
+void MissionJoin::PumpNetwork()
+{
+    if (mission.network)
+        mission.network->ReceivePackets();
+    if (mission.networkSession)
+        mission.networkSession->SendPendingRecords();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "mission/modes/GameRules.h"
+#include "mission/session/SessionMatch.h"
+
+#include <cstdint>
+
+class MissionState;
+
+// The mission's match: the settings' rules and limits, the team a player may join, the game
+// clock, the start countdown and the level marked running, the map cycle with its intermission
+// and the change to the next map. It is the mission's part and reaches the level it runs in
+// through the mission that owns it.
+class MissionMatch : public SessionMatch {
+public:
+    explicit MissionMatch(MissionState& mission);
+    MissionMatch(const MissionMatch&) = delete;
+    MissionMatch& operator=(const MissionMatch&) = delete;
+
+    // --- The session's view of the level it runs (the mission answers) ---
+    MissionSession& Session() override;
+    NetworkRole Role() const override;
+    bool IsLevelLoaded() const override;
+    bool IsLevelPresent() const override;
+    bool IsLevelRunning() const override;
+    bool IsCurrentScreen() const override;
+    void ShowMission() override;
+    bool IsPaused() const override;
+    void SetPaused(bool paused) override;
+    void BeginLevel() override;
+    void UnloadLevel() override;
+    int GetMissionResult() const override;
+    void SetMissionResult(int code) override;
+    GameMode* Mode() const override;
+    MissionNetwork* GetNetwork() const override;
+    void ApplyServerSettings() override;
+    void LeaveEndedSession() override;
+
+    // --- Values of the game settings (outside a network game: no limits, one round, no teams) ---
+    // The settings' rules, from the source the program handed down (defaults without one), the
+    // team count clamped to the eight teams.
+    GameRules Rules() const;
+    void SetGameRules(GameRulesSource* source) { gameRules = source; }
+    GameRulesSource* RulesSource() const { return gameRules; }
+    // The running game's type (0 deathmatch, 1 cooperative); 2 (undefined) for any other value.
+    int GetGameType() const;
+    int GetSettingsTimeLimit() const;
+    int GetScoreLimit() const;
+    int GetRoundsPerMap() const;
+    int GetNumTeams() const;
+    // The best score of the teams in play and of every slot.
+    int GetTopScore() const;
+    int CanJoinTeamBalanced(int team) const;
+    bool CanSelectTeam(int team) const;
+    // The team for a joining player (0 without a game mode); the team with the fewest players by
+    // the deathmatch rule (255 without a game mode).
+    int ChooseTeam() const;
+    int GetFewestPlayersTeam() const;
+    // The settings' score or time limit is reached.
+    bool CanEndMatch() const;
+
+    // --- The clock and the match's start (mission/session/MatchFlow.cpp) ---
+    float GameClock() const override;
+    void SetGameClock(float seconds) override;
+    std::uint32_t SessionNow() const override;
+    // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
+    // leaves spectating while it runs, and the game mode hears when none is left.
+    void SetStartCountdown(std::uint32_t end) override;
+    // A level load has ended: the level and the mission run; the host tells its players, and
+    // that its own player has loaded the level.
+    void MarkLevelRunning();
+    // The host loaded a saved game in a network game: it pauses, waits until its players have
+    // loaded the game ("unpause to start", the pause key starts it) and tells them to load it.
+    void WaitForPlayersToLoad();
+    // The squads of the players who have not loaded the game the host loaded are removed; the
+    // host tells each such player he spectates.
+    void RemoveAbsentPlayers();
+
+    // --- The map cycle and its intermission (mission/session/MapCycle.cpp) ---
+    // The end of a network map: the result decided, the intermission started (due at once when
+    // one runs already); the host tells the clients.
+    void OnMapCycle() override;
+    bool IsIntermission() const override;
+    // More than half of the player slots in use are ready (true when none is in use).
+    bool HasVoteMajority() const;
+    // Flips the slot's ready flag, only during the intermission.
+    void ToggleReady(int slot) override;
+    void AdvanceMapCycle();
+    // The session's part of the frame: a lost connection, the host's end of map and the next map
+    // when the intermission is over; true when the frame ends there.
+    bool UpdateSession();
+
+    // --- Map changes (mission/session/MapChange.cpp) ---
+    // The host's order to change map: the clients are told, then the host changes itself.
+    void ServerSendChangeMap(const char* path);
+    // Hosting, and the players were already ordered to the map at path.
+    bool HasAnnouncedMap(const char* path) const;
+    // The change to a map the server ordered (the host's own change too): without a level the
+    // path only becomes the mission file; otherwise the level is unloaded and the new one begun.
+    void ClientChangeMap(const char* path) override;
+    // Reads the path as the mission when it is one (it ends in "s"), makes it the mission file and
+    // begins the level; whether a level now runs. Throws the definition's q3DError.
+    bool EnterMap(const char* path);
+
+private:
+    MissionState& mission;
+    GameRulesSource* gameRules = nullptr;
+};
