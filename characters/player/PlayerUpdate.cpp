@@ -644,10 +644,11 @@ void Player::SeeNoFartherThanSeen(Character* candidate, float sightFactor, Sense
 {
     // A member's sensor and scope make out a calm soldier far beyond where that soldier's side
     // makes out the squad: on its own it would pick a post off unseen, and the player would meet
-    // no fight. A calm enemy is seen only as well as he would see this member, looking his way;
-    // once he has noticed anyone (alerted) the fight is on and the member sees with his own eyes.
-    auto* other = dynamic_cast<AI*>(candidate);
-    if (!other || candidate->alerted || candidate->kind != EnemyKind)
+    // no fight. A calm enemy is seen only as well as he would see this member, looking his way.
+    // One who has had a foe in mind lately (alerted, a hostile target, an alarm to answer, firing
+    // or shot at) is in the fight, and the member sees him with her own eyes and fights at once.
+    auto* other = dynamic_cast<Soldier*>(candidate);
+    if (!other || !other->IsCalm() || candidate->kind != EnemyKind)
         return;
     StimulusSource self;
     self.position = eyePosition;
