@@ -292,6 +292,8 @@ public:
     // A stab records the direction back to its attacker, a shot the way it travelled: the HUD's
     // mark of where the hit came from tells them apart by this.
     bool lastHitPointsBack = false;
+    // Counts the hits taken, so that a hit from the very way of the last one is still a new hit.
+    std::uint32_t hitCount = 0;
     bool actionLocked = false;
     bool running = false;
     Character* nearbyCharacter = nullptr;

@@ -161,6 +161,7 @@ bool Character::OnHit(int amount, const Vector3& point, const Vector3& direction
     Matrix4 toLocal = world;
     toLocal.Invert();
     lastHitDirection = toLocal.TransformDirection(direction);
+    ++hitCount;
     if (health >= 1)
         return false;
     overkill -= health;

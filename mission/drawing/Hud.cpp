@@ -161,9 +161,13 @@ void DrawAccuracyMarks(MissionState& mission, const HudFrame& frame, float frame
     Character* controlled = frame.controlled;
     const int width = frame.width, height = frame.height;
     if (controlled) {
+        // A soldier standing still is bitten or shot from the very same way again and again:
+        // each hit is marked anew, however alike its way.
         if (controlled->lastHitDirection.x != mission.hud.lastIncomingDirection.x ||
-            controlled->lastHitDirection.z != mission.hud.lastIncomingDirection.z) {
+            controlled->lastHitDirection.z != mission.hud.lastIncomingDirection.z ||
+            controlled->hitCount != mission.hud.lastIncomingCount) {
             mission.hud.lastIncomingDirection = controlled->lastHitDirection;
+            mission.hud.lastIncomingCount = controlled->hitCount;
             // The hit is kept in the soldier's own frame; the view's forward is in the world's.
             Vector3 travel = controlled->world.TransformDirection(controlled->lastHitDirection);
             if (controlled->lastHitPointsBack)

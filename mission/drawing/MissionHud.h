@@ -52,6 +52,7 @@ public:
     int incomingFireSide = -1;
     float incomingFireTimer = 0.0f;
     Vector3 lastIncomingDirection;
+    std::uint32_t lastIncomingCount = 0;
     // The network game's corner text (pause, time of day or time left) and its blink.
     HudClock clock;
 
