@@ -41,9 +41,8 @@ void DrawPoints(BitmapFont* font, Device* device, int right, int y, float scale,
 }
 
 // The best campaign medal earned by the squad place (2 gold, 1 silver, 0 bronze), or -1.
-int BestCampaignMedal(int place)
+int BestCampaignMedal(const CampaignModel& campaign, int place)
 {
-    const CampaignModel& campaign = CurrentCampaign();
     for (int medal = SoldierRecord::Gold; medal >= SoldierRecord::Bronze; --medal)
         if (campaign.IsMedalEarned(medal, place))
             return medal;
@@ -56,18 +55,18 @@ CampaignDebriefing::CampaignDebriefing(const ScreenContext& context) : MenuScree
 
 CampaignDebriefing::~CampaignDebriefing() = default;
 
-int CampaignDebriefing::CountShownMedals(int place)
+int CampaignDebriefing::CountShownMedals(int place) const
 {
-    const CampaignModel& campaign = CurrentCampaign();
-    int count = BestCampaignMedal(place) >= 0 ? 1 : 0;
+    const CampaignModel& campaign = CurrentCampaign(context);
+    int count = BestCampaignMedal(campaign, place) >= 0 ? 1 : 0;
     for (int medal = SoldierRecord::WoundMedal; medal <= SoldierRecord::MedalOfMud; ++medal)
         count += campaign.IsMedalEarned(medal, place) ? 1 : 0;
     return count;
 }
 
-std::int64_t CampaignDebriefing::FinalScore()
+std::int64_t CampaignDebriefing::FinalScore() const
 {
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     return campaign.Scoring().ApplyDifficultyMultiplier(campaign.Scoring().SumScoreBonuses() + campaign.Scoring().ComputeScore());
 }
 
@@ -75,7 +74,7 @@ int CampaignDebriefing::Enter()
 {
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     beep = LoadSound2D(beepPath);
     sectionDone = LoadSound2D(sectionPath);
@@ -119,7 +118,7 @@ void CampaignDebriefing::StepReveal(float frameTime)
     timer -= frameTime > 0.25f ? 0.001f : frameTime;
     if (timer > 0.0f)
         return;
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const int old = step++;
     if (old < 12 && step == campaign.Scoring().CountNonZeroCounters()) {
         step = BonusStep;
@@ -153,7 +152,7 @@ void CampaignDebriefing::Draw()
         return;
     }
     Application* application = Application::Instance();
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
     font->red = font->green = font->blue = 0.0f;
 
@@ -180,7 +179,7 @@ void CampaignDebriefing::Draw()
 
         const int scroll = medalBars[place] ? medalBars[place]->GetPosition() : 0;
         int x = ox + 114, tip = 0;
-        const int best = BestCampaignMedal(place);
+        const int best = BestCampaignMedal(campaign, place);
         if (scroll == 0 && best >= 0) {
             const int times = soldier.medals[best] + 1;
             const int width = medals.Draw(x, y, best, times, false);
@@ -267,14 +266,14 @@ void CampaignDebriefing::Draw()
 void CampaignDebriefing::Continue()
 {
     Application* application = Application::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     EnterHighScoreState* entry = context.flow.Get<EnterHighScoreState>();
     entry->campaign = campaign.GetPlan().GetCampaignName();
     const std::int64_t final = FinalScore();
     entry->score = std::int32_t(std::clamp<std::int64_t>(final, INT32_MIN, INT32_MAX));
     campaign.AwardCampaignMedals();
-    const bool next = AdvanceCampaign();
-    RestartCampaignMission();
+    const bool next = AdvanceCampaign(context);
+    RestartCampaignMission(context);
     context.flow.Get<RosterTraining>()->ClearPlaces();
 
     const bool entersTable = context.flow.Get<HighScores>()->IsHighScore(entry->campaign, entry->score);

@@ -40,10 +40,10 @@ public:
     float GetTimer() const { return timer; }
     // The medals a squad place shows: 1 for the campaign medals when any is earned, plus one per
     // other earned medal.
-    static int CountShownMedals(int place);
+    int CountShownMedals(int place) const;
     ScrollBar* GetMedalBar(int place) const { return medalBars[place]; }
     // The final score the high-score entry receives.
-    static std::int64_t FinalScore();
+    std::int64_t FinalScore() const;
 
     // Where things go, from the screen's corner: the squad's rows inside the panel (which ends at
     // PanelBottom), and the score lines' points right-aligned at PointsRight before the column of

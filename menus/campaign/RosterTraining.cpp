@@ -61,7 +61,7 @@ void RosterTraining::AssignPlace(SoldierRecord* soldier, int place)
 int RosterTraining::Enter()
 {
     Application* application = Application::Instance();
-    if (CurrentCampaign().continueFlag) {
+    if (CurrentCampaign(context).continueFlag) {
         context.flow.GoTo(ScreenId::MainMenu);
         return 0;
     }
@@ -120,7 +120,7 @@ void RosterTraining::Draw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     DrawBackdrop();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (font) {
@@ -198,7 +198,7 @@ void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
         return;
     }
     if (widget == autotrain) {
-        CampaignModel& campaign = CurrentCampaign();
+        CampaignModel& campaign = CurrentCampaign(context);
         for (int i = 0; i < PlaceCount; ++i) {
             if (places[i].soldier)
                 continue;
@@ -240,7 +240,7 @@ void RosterTraining::KeyDown(int code)
         return;
     if (code == F12)
         return;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     const bool running = campaign.IsActive();
     for (Place& place : places) {
         if (!place.soldier)

@@ -181,7 +181,7 @@ void WaitingForHost::Update()
         if (std::FILE* file = std::fopen(missionFile, "rb")) {
             std::fclose(file);
             if (enterAtOnce) {
-                PlayerConfig::TakeDefaultLoadout();
+                PlayerConfig::TakeDefaultLoadout(context);
                 EnterNetworkMap(context.flow);
                 return;
             }

@@ -25,17 +25,17 @@ protected:
     void SetUp() override
     {
         Start(800, 600);
-        CurrentCampaign().ClearRoster();
+        Campaign().GetModel().ClearRoster();
     }
 };
 
 TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
     campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
     ASSERT_EQ(campaign.Scoring().CountNonZeroCounters(), 2);
-    CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
+    CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
     application->SetState(debriefing);
     ASSERT_EQ(application->GetState(), debriefing);
     EXPECT_EQ(debriefing->GetStep(), 0);
@@ -59,7 +59,7 @@ TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
 
 TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     for (int i = 0; i < 3; ++i) {
         SoldierRecord& soldier = campaign.Roster().GetSoldier(i);
         soldier.Clear();
@@ -67,14 +67,14 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
         soldier.morale = 8.0f;
     }
     campaign.Roster().GetSoldier(1).skills[SoldierRecord::Medicine] = 0.9f;
-    RosterTraining* training = ProgramScreens().Get<RosterTraining>();
+    RosterTraining* training = Screens().Get<RosterTraining>();
     training->ClearPlaces();
     application->SetState(training);
     ASSERT_EQ(application->GetState(), training);
     Turn();
     // An empty place asks the roster for a soldier, which comes back into the place.
     PushClick(training->GetPlaceCell(0));
-    RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
+    RosterSelection* roster = Screens().Get<RosterSelection>();
     ASSERT_EQ(application->GetState(), roster);
     EXPECT_EQ(roster->GetSoldier(), nullptr);
     EXPECT_EQ(roster->GetDismissButton(), nullptr) << "no dismissal from the training screen";
@@ -104,7 +104,7 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
 
     const float before = campaign.Roster().GetSoldier(1).skills[skill];
     PushClick(training->GetConfirmButton());
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
     EXPECT_GT(campaign.Roster().GetSoldier(1).skills[skill], before);
     EXPECT_FLOAT_EQ(campaign.Roster().GetSoldier(1).morale, 6.0f) << "a trainee loses a quarter of its morale";
     EXPECT_EQ(campaign.Roster().GetSoldier(1).status, SoldierRecord::Ready);

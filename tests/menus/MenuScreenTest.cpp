@@ -20,8 +20,8 @@ constexpr std::uint32_t Olive = 0x405020;
 // A screen using the shared pattern: a backdrop, an accept and a back button.
 class TryScreen : public MenuScreen {
 public:
-    explicit TryScreen(std::string backdropPath)
-        : MenuScreen(ProgramScreens().Context()), backdropPath(std::move(backdropPath))
+    TryScreen(const ScreenContext& context, std::string backdropPath)
+        : MenuScreen(context), backdropPath(std::move(backdropPath))
     {
     }
 
@@ -92,7 +92,7 @@ TEST_F(MenuScreenTest, BackdropIsCentredAndButtonsSitAtTheOrigin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         Open(c.width, c.height);
-        TryScreen screen("Menus/Try/backdrop.tga");
+        TryScreen screen(Screens().Context(), "Menus/Try/backdrop.tga");
         application->SetState(&screen);
         EXPECT_EQ(screen.X0(), c.x0);
         EXPECT_EQ(screen.Y0(), c.y0);
@@ -112,7 +112,7 @@ TEST_F(MenuScreenTest, BackdropIsCentredAndButtonsSitAtTheOrigin)
 TEST_F(MenuScreenTest, ClicksOnAcceptAndBackAreTheScreensKeys)
 {
     Open(800, 600);
-    TryScreen screen("GameData/Menus/Try/backdrop.tga");
+    TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga");
     application->SetState(&screen);
     screen.MouseUp(0, 15, 15, 0.1f);
     screen.MouseUp(0, 105, 15, 0.1f);
@@ -133,7 +133,7 @@ TEST_F(MenuScreenTest, MissingImagesNameThePathThatWasTried)
         {"GameData/Menus/Gone/backdrop.tga", "Can't load GameData/Menus/Gone/backdrop.tga"},
     };
     for (const Case& c : cases) {
-        TryScreen screen(c.backdrop);
+        TryScreen screen(Screens().Context(), c.backdrop);
         try {
             screen.Enter();
             ADD_FAILURE() << c.backdrop;
@@ -149,7 +149,7 @@ TEST_F(MenuScreenTest, MissingImagesNameThePathThatWasTried)
 TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
 {
     Open(800, 600);
-    TryScreen screen("GameData/Menus/Try/backdrop.tga");
+    TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga");
     application->SetState(&screen);
     Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
     screen.KeyDown('T');
