@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/framework/Singletons.h"
 #include "campaign/files/FixedText.h"
-#include "characters/level/NetworkSession.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
+#include "items/ItemRegistry.h"
 #include "items/WeaponItem.h"
-#include "media/Sound2D.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "world/World.h"
 
 namespace {
 
-constexpr const char* buzzerPath = "Sound/buzzer.wav";
 constexpr const char* firstAidKit = "First Aid Kit";
 constexpr const char* knife = "Knife";
 // A battle map is a bare map with no mission file to name its AI statistics: the ones in the
@@ -27,62 +24,12 @@ constexpr const char* knife = "Knife";
 // met on the way sees and shoots as the campaign's missions do.
 constexpr const char* battleMapStatisticsPath = "Maps/BattleMaps/AIStats.txt";
 
-// The campaign the program made, and how it makes one: the maker hands the campaign what it uses.
-struct MadeCampaign {
-    CampaignState* instance = nullptr;
-    CampaignState::Maker maker;
-};
-
-MadeCampaign& TheCampaign()
-{
-    static MadeCampaign made;
-    return made;
-}
-
 } // namespace
 
-CampaignState* CampaignState::Instance()
+CampaignState::CampaignState(MissionState& mission, Application& application, ItemRegistry& items)
+    : mission(mission), application(application), items(items)
 {
-    MadeCampaign& made = TheCampaign();
-    if (made.instance)
-        return made.instance;
-    if (!made.maker)
-        throw q3DError("The campaign is asked for before the program can make it");
-    std::unique_ptr<CampaignState> campaign = made.maker();
-    if (!campaign)
-        throw q3DError("The program made no campaign");
-    EnsureApplication();
-    made.instance = campaign.release();
-    AddSingleton([] {
-        MadeCampaign& listed = TheCampaign();
-        CampaignState* object = listed.instance;
-        listed.instance = nullptr;
-        delete object;
-    });
-    return made.instance;
-}
-
-void CampaignState::SetMaker(Maker maker)
-{
-    TheCampaign().maker = std::move(maker);
-}
-
-std::unique_ptr<Sound2D> CampaignState::LoadBuzzer(Application& application)
-{
-    auto sound = std::make_unique<Sound2D>();
-    if (sound->Create(application.GetSoundSystem(), buzzerPath) < 0)
-        throw q3DError("Error loading %s", buzzerPath);
-    return sound;
-}
-
-// A client that does not host reads the definitions the server sent. The session's role, not the
-// running level's: the definitions may load before a level hands its services over.
-CampaignState::CampaignState(std::unique_ptr<Sound2D> buzzer, MissionState& mission, Application& application)
-    : errorSound(std::move(buzzer)), mission(mission), application(application),
-      items([this] { return IsRemoteClient(this->mission.session.Role()); })
-{
-    // Made first, the in-game state is listed before this object and so outlives it: the link is
-    // taken back from a living object.
+    // The in-game state outlives this object: the link is taken back from a living object.
     mission.campaign = &link;
 }
 
@@ -90,13 +37,6 @@ CampaignState::~CampaignState()
 {
     if (mission.campaign == &link)
         mission.campaign = nullptr;
-}
-
-const ItemDefinition* CampaignState::LookUpItemDefinition(const char* name)
-{
-    ItemRegistry& items = Instance()->items;
-    items.Load();
-    return items.Find(name);
 }
 
 void CampaignState::LoadCampaignData()

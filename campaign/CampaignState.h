@@ -1,37 +1,25 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "app/framework/Application.h"
 #include "app/framework/GameState.h"
 #include "campaign/mission/CampaignMissionLink.h"
 #include "campaign/model/CampaignModel.h"
-#include "items/ItemRegistry.h"
 
 class Character;
+class ItemRegistry;
 class MissionState;
-class Sound2D;
 
 // The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
-// plan, clock, counters, files) and of the item registry of the whole program. The
-// running level and the saved games reach the model through the link it installs in the
-// in-game state; the screens through GetModel.
+// plan, clock, counters, files). The running level and the saved games reach the model through
+// the link it installs in the in-game state; the screens through GetModel.
 class CampaignState : public GameState {
 public:
-    // The program's campaign, made on first use by the maker the program installed; q3DError
-    // while none is installed, and whatever the maker raises.
-    static CampaignState* Instance();
-    using Maker = std::function<std::unique_ptr<CampaignState>()>;
-    static void SetMaker(Maker maker);
-
-    // The campaign runs its missions in the in-game state and shows its messages and screens
-    // through the application. Its buzzer comes loaded: the maker loads it before it reaches the
-    // in-game state (LoadBuzzer).
-    CampaignState(std::unique_ptr<Sound2D> buzzer, MissionState& mission, Application& application);
-    // "Sound/buzzer.wav" with the application's sound system; q3DError "Error loading
-    // Sound/buzzer.wav" when it cannot be loaded.
-    static std::unique_ptr<Sound2D> LoadBuzzer(Application& application);
+    // The campaign runs its missions in the in-game state, shows its messages and screens through
+    // the application and reads its soldiers' items from the program's item definitions; all
+    // three outlive it.
+    CampaignState(MissionState& mission, Application& application, ItemRegistry& items);
     ~CampaignState() override;
     CampaignState(const CampaignState&) = delete;
     CampaignState& operator=(const CampaignState&) = delete;
@@ -39,14 +27,6 @@ public:
     void Update() override {}
     void Draw() override {}
     int GetSaveKind() const override { return Application::CampaignKind; }
-
-    // The buzzer that refuses a key on the options screen.
-    std::unique_ptr<Sound2D> errorSound;
-
-    // --- the program's item definitions ---
-    ItemRegistry& Items() { return items; }
-    // The registry as the mission asks it: read on first use, then searched.
-    static const ItemDefinition* LookUpItemDefinition(const char* name);
 
     // --- the campaign's model ---
     CampaignModel& GetModel() { return model; }
@@ -94,7 +74,7 @@ private:
 
     MissionState& mission;
     Application& application;
-    ItemRegistry items;
+    ItemRegistry& items;
     CampaignModel model;
     CampaignMissionLink link{model};
     bool campaignDataLoaded = false;

@@ -3,9 +3,9 @@
 #include "app/framework/Options.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
-#include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
@@ -166,9 +166,9 @@ int OptionsScreen::RowY(int firstRow, int option) const
 
 int OptionsScreen::Enter()
 {
-    // The campaign brings the sound that refuses a key; made here, a missing sound is an error of
-    // entering this screen rather than of a later key press, which nothing would catch.
-    CampaignState::Instance();
+    // The sound that refuses a key, loaded here: a missing sound is an error of entering this
+    // screen rather than of a later key press, which nothing would catch.
+    context.buzzer.Load();
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     const int targetWidth = device ? device->GetTargetWidth() : 800;
@@ -751,9 +751,7 @@ void OptionsScreen::KeyDown(int code)
     if (capturedAction >= 0) {
         const bool refused = code == VK_PAUSE || (code >= VK_F1 && code <= VK_F4) || code == VK_F11 || code == VK_F12;
         if (refused) {
-            if (Sound2D* error = CampaignState::Instance()->errorSound.get())
-                if (!errorSoundHandle || !error->IsPlaying(errorSoundHandle))
-                    errorSoundHandle = error->Play();
+            context.buzzer.PlayOnce();
             return;
         }
         if (code == VK_ESCAPE) {

@@ -97,6 +97,5 @@ private:
     std::unique_ptr<Sound2D> soundCheck;
     std::unique_ptr<Sound2D> voiceCheck;
     int voiceHandle = 0;
-    int errorSoundHandle = 0;
     ScreenContext context;
 };

@@ -3,9 +3,10 @@
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "app/framework/Widget.h"
-#include "app/program/CampaignWiring.h"
 #include "app/program/Program.h"
+#include "app/program/ProgramParts.h"
 #include "app/program/ScreenTable.h"
+#include "campaign/CampaignHolder.h"
 #include "campaign/CampaignState.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/BriefingArt.h"
@@ -20,9 +21,8 @@
 #include "platform/net/MasterClient.h"
 #include "renderer/Device.h"
 
-void InstallGameHooks()
+void InstallGameHooks(ProgramParts& parts)
 {
-    InstallCampaign();
     Application* application = Application::Instance();
     Application::Hooks hooks;
     hooks.networkRole = &MissionState::Instance()->session;
@@ -43,28 +43,32 @@ void InstallGameHooks()
     hooks.keysTyped = [chat] { return chat->IsOpen(); };
     application->SetHooks(std::move(hooks));
     // The screens before and after a mission draw the line and keep it typing.
-    ProgramScreens().Get<Briefing>()->SetChatLine(chat);
-    ProgramScreens().Get<Debrief>()->SetChatLine(chat);
-    ProgramScreens().Get<BriefingArt>()->SetChatLine(chat);
-    ProgramScreens().Get<DebriefArt>()->SetChatLine(chat);
+    ScreenTable& screens = parts.screens;
+    screens.Get<Briefing>()->SetChatLine(chat);
+    screens.Get<Debrief>()->SetChatLine(chat);
+    screens.Get<BriefingArt>()->SetChatLine(chat);
+    screens.Get<DebriefArt>()->SetChatLine(chat);
 
-    // The item registry belongs to the campaign, above the mission; a saved game in the middle of
-    // a campaign brings the campaign into being to load it into.
-    MissionState::Instance()->InstallCampaignServices(
-        CampaignState::LookUpItemDefinition, []() -> CampaignLink* { return &CampaignState::Instance()->GetLink(); });
+    // The item definitions and the campaign are the program's, above the mission: the mission
+    // reads the definitions on first use, and a saved game in the middle of a campaign brings the
+    // campaign into being to load it into.
+    CampaignHolder& campaign = parts.campaign;
+    mission->InstallCampaignServices(parts.ItemLookUp(), [&campaign]() -> CampaignLink* { return &campaign.Get().GetLink(); });
 
     Options* options = Options::Instance();
     // A changed name goes to the server at once while connected.
     options->SetNameSender(ClientSendPlayerName);
-    options->SetApplyListener([](const Options& applied) {
+    options->SetApplyListener([&screens](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();
         else
             ProfanityFilter::Disable();
-        // Fog follows at once while a level runs under the in-game menu.
+        // Fog follows at once while a level runs under the in-game menu (asked of the table
+        // without making it: a menu never made was never the screen before this one).
         Application* application = Application::Instance();
         Device* device = application->GetDevice();
-        if (device && application->GetPreviousState() == ProgramScreens().Get<EscMenu>() &&
+        GameState* escMenu = screens.Made(ScreenId::EscMenu);
+        if (device && escMenu && application->GetPreviousState() == escMenu &&
             MissionState::Instance()->IsLevelLoaded())
             device->SetFogEnable(applied.GetOption(Options::Fog) != 0);
     });

@@ -7,6 +7,7 @@
 #include "app/program/GameWiring.h"
 #include "app/program/InputStartup.h"
 #include "app/program/ProgramArguments.h"
+#include "app/program/ProgramParts.h"
 #include "app/program/ScreenTable.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/core/EngineLog.h"
@@ -77,9 +78,20 @@ void CopyText(char (&field)[N], const char* text)
     field[length] = '\0';
 }
 
+// The program's own parts, listed with its long-lived objects: they go before the in-game state,
+// the options and the Application made before them. Parts an error exit left are used again.
+void MakeParts(ProgramState& program)
+{
+    if (program.parts)
+        return;
+    MissionState& mission = *MissionState::Instance();
+    program.parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), mission);
+    AddSingleton([] { Program().parts.reset(); });
+}
+
 // The game's network, made before the command line is read: the switches set its password and
 // ports. The layer's own reports go to the engine log.
-void MakeNetwork(ProgramState& program)
+void MakeNetwork(ProgramState& program, ScreenTable& screens)
 {
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
@@ -89,7 +101,7 @@ void MakeNetwork(ProgramState& program)
     // The query responder answers while the host screen's listing switch is on, and sends its
     // heartbeats to the master server the address file names.
     QueryListing listing;
-    listing.listed = [] { return ProgramScreens().Get<HostGame>()->IsListingRequested(); };
+    listing.listed = [&screens] { return screens.Get<HostGame>()->IsListingRequested(); };
     listing.masterAddress = [] {
         std::string error;
         return masterlisting::ReadAddress(error);
@@ -121,8 +133,10 @@ int ErrorExit(const char* text)
     if (program.device)
         program.device->Log("%s", text ? text : "");
     Cleanup();
-    ProgramScreens().Get<HostGame>()->SetMasterClient(nullptr);
-    ProgramScreens().Get<ServerList>()->SetMasterClient(nullptr);
+    if (program.parts) {
+        program.parts->screens.Get<HostGame>()->SetMasterClient(nullptr);
+        program.parts->screens.Get<ServerList>()->SetMasterClient(nullptr);
+    }
     program.masterClient.reset();
     EndNetwork(program);
     CopyText(program.exitMessage, message);
@@ -149,49 +163,50 @@ bool OpenSoundProvider(SoundSystem& sound, Options& options, Device& device)
 
 // The first screen. False when the command line asked for a connection or a server that failed:
 // the program then ends without running the main loop.
-bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
+bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program, ScreenTable& table)
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     if (arguments.pathEdit) {
         mission->SetMissionFile(program.mapName);
         // The editor sees every random character of the map, to give each a path.
-        mission->InstallPathEditorQuery([] { return Application::Instance()->GetState() == ProgramScreens().Get<PathEditor>(); });
-        ProgramScreens().GoTo(ScreenId::PathEditor);
+        PathEditor* editor = table.Get<PathEditor>();
+        mission->InstallPathEditorQuery([application, editor] { return application->GetState() == editor; });
+        table.GoTo(ScreenId::PathEditor);
         mission->BeginLevel();
         return true;
     }
     RunningMission::Screens screens;
-    screens.mainMenu = [] { ProgramScreens().GoTo(ScreenId::MainMenu); };
-    EscMenu* escMenu = ProgramScreens().Get<EscMenu>();
+    screens.mainMenu = [&table] { table.GoTo(ScreenId::MainMenu); };
+    EscMenu* escMenu = table.Get<EscMenu>();
     screens.escapeMenu = [application, escMenu] { application->SetState(escMenu); };
     screens.leaveDecidedCampaignMission = [escMenu] { escMenu->ExitMission(); };
-    screens.campaignScreen = [](int kind) { OpenCampaignScreen(ProgramScreens(), kind); };
-    screens.debriefing = [](bool networkGame, const std::string& nextMap) {
-        ProgramScreens().Get<Debrief>()->multiplayerLink = networkGame;
-        ProgramScreens().Get<Debrief>()->nextMapPath = nextMap;
-        ProgramScreens().GoTo(ScreenId::Debrief);
+    screens.campaignScreen = [&table](int kind) { OpenCampaignScreen(table.Context(), kind); };
+    screens.debriefing = [&table](bool networkGame, const std::string& nextMap) {
+        table.Get<Debrief>()->multiplayerLink = networkGame;
+        table.Get<Debrief>()->nextMapPath = nextMap;
+        table.GoTo(ScreenId::Debrief);
     };
     // The host's map cycle plays the host screen's playlist.
-    screens.playlistCount = [] {
-        ProgramScreens().Get<HostGame>()->ReadConfigOnce();
-        return ProgramScreens().Get<HostGame>()->GetPlaylistCount();
+    screens.playlistCount = [&table] {
+        table.Get<HostGame>()->ReadConfigOnce();
+        return table.Get<HostGame>()->GetPlaylistCount();
     };
-    screens.playlistMap = [](int index) {
+    screens.playlistMap = [&table](int index) {
         char path[PlaylistEntry::PathSize] = {};
-        ProgramScreens().Get<HostGame>()->GetMapFile(index, path, sizeof path);
+        table.Get<HostGame>()->GetMapFile(index, path, sizeof path);
         return std::string(path);
     };
     mission->InstallScreens(std::move(screens));
-    escMenu->SetOptionsScreen(ProgramScreens().Get<OptionsScreen>());
+    escMenu->SetOptionsScreen(table.Get<OptionsScreen>());
     // A network game's player fits out again from the escape menu, over the game running on.
-    PlayerConfig* fitOut = ProgramScreens().Get<PlayerConfig>();
+    PlayerConfig* fitOut = table.Get<PlayerConfig>();
     escMenu->SetEquipScreen(fitOut);
     fitOut->SetEscapeMenu(escMenu);
     fitOut->SetMission(mission);
-    ProgramScreens().Get<Briefing>()->SetMission(mission);
-    ProgramScreens().Get<Debrief>()->SetBriefing(ProgramScreens().Get<Briefing>());
-    ProgramScreens().Get<MainMenu>()->optionsScreen = [] { return static_cast<GameState*>(ProgramScreens().Get<OptionsScreen>()); };
+    table.Get<Briefing>()->SetMission(mission);
+    table.Get<Debrief>()->SetBriefing(table.Get<Briefing>());
+    table.Get<MainMenu>()->optionsScreen = [&table] { return static_cast<GameState*>(table.Get<OptionsScreen>()); };
     mission->ClearMissionFlags();
     mission->TakeStartingMap(program.mapName);
 
@@ -202,9 +217,9 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
             return false;
         }
         // With the menus skipped the client goes into the host's map as soon as it is named.
-        ProgramScreens().Get<WaitingForHost>()->enterAtOnce = arguments.skipMenu;
-        ProgramScreens().Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
-        ProgramScreens().GoTo(ScreenId::WaitingForHost);
+        table.Get<WaitingForHost>()->enterAtOnce = arguments.skipMenu;
+        table.Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
+        table.GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
         mission->joining.StartServer();
         if (!program.network->IsServerActive()) {
@@ -214,18 +229,18 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
         }
         // With the menus skipped the host plays the command line's map at once.
         if (arguments.skipMenu && program.mapName[0]) {
-            PlayerConfig::TakeDefaultLoadout();
+            PlayerConfig::TakeDefaultLoadout(table.Context());
             mission->match.ServerSendChangeMap(program.mapName);
             if (mission->match.EnterMap(program.mapName)) {
                 application->SetState(mission);
                 return true;
             }
         }
-        ProgramScreens().GoTo(ScreenId::HostGame);
+        table.GoTo(ScreenId::HostGame);
     } else if (arguments.skipMenu) {
         if (strcasecmp(platform::os::SplitPath(mission->MissionFile()).ext.c_str(), ".mis") == 0) {
-            ProgramScreens().Get<Briefing>()->startAtOnce = true;
-            ProgramScreens().GoTo(ScreenId::Briefing);
+            table.Get<Briefing>()->startAtOnce = true;
+            table.GoTo(ScreenId::Briefing);
         }
         else {
             mission->BeginLevel();
@@ -233,16 +248,16 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program)
                 application->SetState(mission);
         }
     } else if (program.campaignName[0]) {
-        ProgramScreens().Get<MainMenu>()->commandLineCampaign = program.campaignName;
-        ProgramScreens().Get<MainMenu>()->KeyDown(13);
+        table.Get<MainMenu>()->commandLineCampaign = program.campaignName;
+        table.Get<MainMenu>()->KeyDown(13);
     } else {
-        ShowMovieState* movie = ProgramScreens().Get<ShowMovieState>();
+        ShowMovieState* movie = table.Get<ShowMovieState>();
         CopyText(movie->moviePath, "Movies/opening.avi");
-        movie->nextState = ProgramScreens().Get<MainMenu>();
+        movie->nextState = table.Get<MainMenu>();
         if (arguments.loadSave)
-            movie->nextState = ProgramScreens().Get<LoadGame>();
+            movie->nextState = table.Get<LoadGame>();
         else if (arguments.showOptions)
-            movie->nextState = ProgramScreens().Get<OptionsScreen>();
+            movie->nextState = table.Get<OptionsScreen>();
         application->SetState(movie);
     }
     return true;
@@ -363,13 +378,15 @@ int StartProgram(const char* commandLine)
 
     ProgramArguments arguments;
     ProfanityFilter::Disable();
-    MakeNetwork(program);
+    MakeParts(program);
+    ScreenTable& screens = program.parts->screens;
+    MakeNetwork(program, screens);
     ParseProgramArguments(commandLine, arguments);
     for (const std::string& problem : arguments.problems)
         device->Log("%s", problem.c_str());
 
     Application* application = Application::Instance();
-    InstallGameHooks();
+    InstallGameHooks(*program.parts);
     if (arguments.screenWidth != -1)
         application->SetScreenWidth(arguments.screenWidth);
     if (arguments.screenHeight != -1)
@@ -379,7 +396,7 @@ int StartProgram(const char* commandLine)
     if (arguments.quitOnLeave)
         application->SetQuitOnLeave(true);
     if (arguments.listedOnMasterServer)
-        ProgramScreens().Get<HostGame>()->SetListedOnMasterServer(*arguments.listedOnMasterServer);
+        screens.Get<HostGame>()->SetListedOnMasterServer(*arguments.listedOnMasterServer);
     if (arguments.profanityFilter)
         ProfanityFilter::Enable();
     if (arguments.passwordGiven) {
@@ -450,8 +467,8 @@ int StartProgram(const char* commandLine)
     sound.Enumerate3DProviders();
 
     program.masterClient = std::make_unique<platform::net::MasterClient>();
-    ProgramScreens().Get<HostGame>()->SetMasterClient(program.masterClient.get());
-    ProgramScreens().Get<ServerList>()->SetMasterClient(program.masterClient.get());
+    screens.Get<HostGame>()->SetMasterClient(program.masterClient.get());
+    screens.Get<ServerList>()->SetMasterClient(program.masterClient.get());
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 
@@ -506,15 +523,15 @@ int StartProgram(const char* commandLine)
         return ErrorExit(error.GetText());
     }
 
-    ProgramScreens().Get<HostGame>()->SetCommandLineServerName(arguments.serverName);
+    screens.Get<HostGame>()->SetCommandLineServerName(arguments.serverName);
     if (arguments.messageGiven)
-        ProgramScreens().Get<HostGame>()->SetCommandLineMessage(arguments.settings.messageOfTheDay);
+        screens.Get<HostGame>()->SetCommandLineMessage(arguments.settings.messageOfTheDay);
 
     bool started = false;
     try {
         ChatLine::Instance().CreateBackground();
         application->Enter();
-        started = ChooseFirstScreen(arguments, program);
+        started = ChooseFirstScreen(arguments, program, screens);
     } catch (const q3DError& error) {
         return ErrorExit(error.GetText());
     }

@@ -9,6 +9,7 @@ class SoundSystem;
 class InputSystem;
 class GameNetwork;
 class ServerGameRules;
+class ProgramParts;
 
 namespace platform::os {
 class Window;
@@ -53,6 +54,10 @@ struct ProgramState {
     std::unique_ptr<ServerGameRules> gameRules;
     // "-viewfile": the file the program writes its view of the running level to as it ends.
     std::string viewFile;
+    // The program's item definitions, campaign and table of screens: made at start-up and listed
+    // with the long-lived objects, which destroy them (DestroySingletons). An error exit leaves
+    // them to the process's end, as it leaves the others.
+    std::unique_ptr<ProgramParts> parts;
 };
 
 ProgramState& Program();

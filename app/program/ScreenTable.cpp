@@ -2,7 +2,6 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
-#include "app/framework/Singletons.h"
 #include "app/framework/Widget.h"
 #include "app/options/OptionsScreen.h"
 #include "engine/core/q3DError.h"
@@ -45,7 +44,11 @@ std::unique_ptr<GameState> MakeScreen(const ScreenContext& context)
 
 } // namespace
 
-ScreenTable::ScreenTable(Application& application, Options& options) : application(application), options(options) {}
+ScreenTable::ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
+                         ItemRegistry& items, Buzzer& buzzer)
+    : application(application), options(options), mission(mission), campaign(campaign), items(items), buzzer(buzzer)
+{
+}
 
 ScreenTable::~ScreenTable()
 {
@@ -116,19 +119,4 @@ GameState* ScreenTable::Made(ScreenId id) const
 int ScreenTable::GoTo(ScreenId id)
 {
     return application.SetState(Screen(id));
-}
-
-namespace {
-
-// The holder the program's list of long-lived objects makes and destroys.
-struct ProgramScreenTable {
-    ProgramScreenTable() : table(*Application::Instance(), *Options::Instance()) {}
-    ScreenTable table;
-};
-
-} // namespace
-
-ScreenTable& ProgramScreens()
-{
-    return SingletonInstance<ProgramScreenTable>()->table;
 }

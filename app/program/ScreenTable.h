@@ -7,14 +7,20 @@
 #include <vector>
 
 class Application;
+class Buzzer;
+class CampaignHolder;
 class GameState;
+class ItemRegistry;
+class MissionState;
 class Options;
 
-// The program's screens, one per identifier, each made on first use with the application, the
-// options and this table as its flow, and owned here until the table goes.
+// The program's screens, one per identifier, each made on first use with what the table was
+// handed and this table as its flow (ScreenContext), and owned here until the table goes. What
+// it is handed outlives it.
 class ScreenTable final : public ScreenFlow {
 public:
-    ScreenTable(Application& application, Options& options);
+    ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
+                ItemRegistry& items, Buzzer& buzzer);
     ~ScreenTable();
     ScreenTable(const ScreenTable&) = delete;
     ScreenTable& operator=(const ScreenTable&) = delete;
@@ -24,17 +30,17 @@ public:
     // The screen when it was made already, else null (nothing is made).
     GameState* Made(ScreenId id) const;
     // What every screen of this table is made with.
-    ScreenContext Context() { return {application, options, *this}; }
+    ScreenContext Context() { return {application, options, *this, mission, campaign, items, buzzer}; }
 
 private:
     std::unique_ptr<GameState> Make(ScreenId id);
 
     Application& application;
     Options& options;
+    MissionState& mission;
+    CampaignHolder& campaign;
+    ItemRegistry& items;
+    Buzzer& buzzer;
     std::array<std::unique_ptr<GameState>, static_cast<int>(ScreenId::Count)> screens;
     std::vector<ScreenId> madeOrder;
 };
-
-// The table of the program's screens, made on first use. It goes with the program's other
-// long-lived objects (DestroySingletons), before the Application its screens are registered with.
-ScreenTable& ProgramScreens();

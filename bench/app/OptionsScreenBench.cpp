@@ -3,15 +3,12 @@
 // (BeginFrame with clear, EndFrame) on the same headless device, in one run. The ratio of the
 // two rates is printed at the end.
 #include "app/options/OptionsScreen.h"
-#include "app/program/CampaignWiring.h"
 #include "app/program/ScreenTable.h"
 #include "bench/support/ScreenFrameBench.h"
 
 int main(int argc, char** argv)
 {
-    // The campaign is made as the program makes it, when a screen or the mission first asks.
-    InstallCampaign();
     return RunScreenFrameBench(argc, argv,
         {"bexal-app-bench", "OptionsScreenFrame", "options screen",
-         [] () -> GameState* { return ProgramScreens().Get<OptionsScreen>(); }, {}});
+         [](ScreenTable& screens) -> GameState* { return screens.Get<OptionsScreen>(); }, {}});
 }

@@ -2,7 +2,6 @@
 // current: backdrop, version text, the photo collage fading in and out, nine buttons, cursor)
 // against an empty frame (BeginFrame with clear, EndFrame) on the same headless device, in one
 // run. The ratio of the two rates is printed at the end.
-#include "app/program/CampaignWiring.h"
 #include "app/program/ScreenTable.h"
 #include "bench/support/ScreenFrameBench.h"
 #include "engine/core/RandomMT.h"
@@ -10,10 +9,8 @@
 
 int main(int argc, char** argv)
 {
-    // The campaign is made as the program makes it, when a screen or the mission first asks.
-    InstallCampaign();
     return RunScreenFrameBench(argc, argv,
-        {"bexal-menus-bench", "MainMenuFrame", "main menu", [] () -> GameState* { return ProgramScreens().Get<MainMenu>(); },
+        {"bexal-menus-bench", "MainMenuFrame", "main menu", [](ScreenTable& screens) -> GameState* { return screens.Get<MainMenu>(); },
          [](Application& application) {
              // The collage is random: one seed for every run, and a fixed frame time so that it
              // changes as it does on screen at 60 frames a second.

@@ -46,7 +46,7 @@ struct Bench {
         mission->hud.overheadMap->shown = 1;
         loaded = true;
     }
-    DemoMissionBench demo{"bexal-hud-bench", {nullptr, true}};
+    DemoMissionBench demo{"bexal-hud-bench", {false, true}};
     DemoDataSession& session = demo.session;
     MissionState* mission = demo.mission;
     bool loaded = false;

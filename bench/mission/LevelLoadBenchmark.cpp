@@ -16,15 +16,15 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ArenaAlloc.h"
+#include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
-#include "app/program/CampaignWiring.h"
+#include "app/program/ProgramParts.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
 #include "bench/support/DemoDataSession.h"
 #include "bench/support/OpenedFiles.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReadFilesBaseline.h"
-#include "campaign/CampaignState.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/filesystem/PackFile.h"
 #include "media/SoundSystem.h"
@@ -43,20 +43,25 @@ struct Bench {
         sound->Create(true, 14, 2, 22050, "GameData/Audio");
         Application::Instance()->SetDevice(session.device);
         Application::Instance()->SetSoundSystem(sound.get());
-        // The map's and the squad's items are made from the campaign's registry, as the program
-        // wires it; without it every item would be skipped and the load would do less than the game's.
-        MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
+        // The map's and the squad's items are made from the program's item definitions, as the
+        // program wires them; without them every item would be skipped and the load would do less
+        // than the game's.
+        MissionState& mission = *MissionState::Instance();
+        parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), mission);
+        mission.findItemDefinition = parts->ItemLookUp();
         session.WaitForSettledListings();
     }
     ~Bench()
     {
         MissionState::Instance()->findItemDefinition = nullptr;
+        parts.reset();
         DestroySingletons();
         ArenaFreeAll();
     }
 
     DemoDataSession session{BEXAL_DATA_DIR, "bexal-mission-bench"};
     std::unique_ptr<SoundSystem> sound;
+    std::unique_ptr<ProgramParts> parts;
 };
 
 Bench& TheBench()
@@ -164,8 +169,6 @@ BENCHMARK(BM_ReadDemoMissionFiles)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    // The campaign is made as the program makes it, when a screen or the mission first asks.
-    InstallCampaign();
     // Repetitions run in turns, so that a busy spell of the machine falls on both sides.
     BenchmarkCommandLine commandLine(argc, argv, {"--benchmark_enable_random_interleaving=true"});
     if (commandLine.ReportUnrecognized())

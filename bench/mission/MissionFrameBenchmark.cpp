@@ -18,13 +18,11 @@
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/GameState.h"
 #include "app/framework/Singletons.h"
-#include "app/program/CampaignWiring.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
 #include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ShortRun.h"
-#include "campaign/CampaignState.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
 #include "items/Item.h"
@@ -77,7 +75,7 @@ struct Bench {
     // Made before the mission and gone after it: the application may still hold it as its screen
     // when the mission's singletons go.
     EmptyScreen empty;
-    DemoMissionBench demo{"bexal-mission-frame-bench", {CampaignState::LookUpItemDefinition}};
+    DemoMissionBench demo{"bexal-mission-frame-bench", {true}};
     bool ready = false;
 };
 
@@ -146,8 +144,6 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTim
 
 int main(int argc, char** argv)
 {
-    // The campaign is made as the program makes it, when a screen or the mission first asks.
-    InstallCampaign();
     BenchmarkCommandLine commandLine(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

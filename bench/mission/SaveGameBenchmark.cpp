@@ -10,12 +10,10 @@
 #include "app/framework/Application.h"
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Singletons.h"
-#include "app/program/CampaignWiring.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/DemoMissionBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ShortRun.h"
-#include "campaign/CampaignState.h"
 #include "engine/core/RandomMT.h"
 #include "media/SoundSystem.h"
 #include "mission/MissionState.h"
@@ -47,7 +45,7 @@ struct Bench {
         std::fclose(file);
         ready = !bytes.empty();
     }
-    DemoMissionBench demo{"bexal-save-game-bench", {CampaignState::LookUpItemDefinition}};
+    DemoMissionBench demo{"bexal-save-game-bench", {true}};
     std::vector<unsigned char> bytes;
     bool ready = false;
 };
@@ -121,8 +119,6 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime
 
 int main(int argc, char** argv)
 {
-    // The campaign is made as the program makes it, when a screen or the mission first asks.
-    InstallCampaign();
     BenchmarkCommandLine commandLine(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,7 +7,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ArenaAlloc.h"
+#include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
+#include "app/program/ProgramParts.h"
 #include "bench/support/DemoDataSession.h"
 #include "engine/core/RandomMT.h"
 #include "media/SoundSystem.h"
@@ -16,8 +18,9 @@
 class DemoMissionBench {
 public:
     struct Options {
-        // The item look-up the mission's loadouts use (the campaign's, where the program links it).
-        std::function<const ItemDefinition*(const char* name)> findItemDefinition;
+        // The mission's loadouts read the program's item definitions, as the program wires them;
+        // without them every item would be skipped and the level would do less than the game's.
+        bool programItems = false;
         // Loads the application's own resources (fonts, interface sprites) first.
         bool loadResources = false;
     };
@@ -34,8 +37,10 @@ public:
             application->LoadResources();
         session.WaitForSettledListings();
         mission = MissionState::Instance();
-        if (options.findItemDefinition)
-            mission->findItemDefinition = std::move(options.findItemDefinition);
+        if (options.programItems) {
+            parts = std::make_unique<ProgramParts>(*application, *::Options::Instance(), *mission);
+            mission->findItemDefinition = parts->ItemLookUp();
+        }
         // One seed for every run: the soldiers start alike.
         seedMT(17);
         mission->ResetForNewGame();
@@ -47,6 +52,9 @@ public:
     {
         if (mission && mission->IsLevelPresent())
             mission->UnloadLevel();
+        if (parts)
+            mission->findItemDefinition = nullptr;
+        parts.reset();
         DestroySingletons();
         ArenaFreeAll();
     }
@@ -60,4 +68,5 @@ public:
     std::unique_ptr<SoundSystem> sound;
     Application* application = nullptr;
     MissionState* mission = nullptr;
+    std::unique_ptr<ProgramParts> parts;
 };

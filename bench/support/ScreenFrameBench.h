@@ -14,19 +14,22 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/GameState.h"
+#include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
+#include "app/program/ProgramParts.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/DemoDataSession.h"
 #include "bench/support/FrameCpu.h"
 #include "bench/support/RatioReporter.h"
 #include "media/SoundSystem.h"
+#include "mission/MissionState.h"
 #include "renderer/Device.h"
 
 struct ScreenFrameBench {
     const char* folderName;   // the working folder's name in the temporary folder
     const char* frameName;    // the screen frame benchmark's name
     const char* label;        // the screen's name in the printed ratio
-    GameState* (*screen)();   // the screen made current once the application has entered
+    GameState* (*screen)(ScreenTable& screens);  // the screen made current once the application has entered
     // Run once the screen is current, before any frame: what makes its frames repeatable.
     std::function<void(Application&)> settle;
 };
@@ -41,8 +44,12 @@ public:
         application = Application::Instance();
         application->SetDevice(data.device);
         application->SetSoundSystem(&sound);
+        // The program's parts, as the program makes them: the screens, the campaign when first
+        // asked for.
+        MissionState& mission = *MissionState::Instance();
+        parts = std::make_unique<ProgramParts>(*application, *Options::Instance(), mission);
         application->Enter();
-        application->SetState(bench.screen());
+        application->SetState(bench.screen(parts->screens));
         if (bench.settle)
             bench.settle(*application);
         if (application->GetQuitFlag()) {
@@ -54,6 +61,7 @@ public:
     ~Session()
     {
         application->Leave();
+        parts.reset();
         DestroySingletons();
     }
 
@@ -63,6 +71,7 @@ public:
     DemoDataSession data;
     SoundSystem sound;
     Application* application = nullptr;
+    std::unique_ptr<ProgramParts> parts;
 };
 
 // Runs the timed loop and reports its CPU and its rate.

@@ -1,8 +1,10 @@
 #include "menus/campaign/CampaignAccess.h"
 
 #include "app/framework/Application.h"
+#include "campaign/CampaignHolder.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
+#include "items/ItemRegistry.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/ShowImageState.h"
@@ -21,65 +23,65 @@ constexpr const char* restartedText = "Campaign mission restarted, recruit a new
 
 } // namespace
 
-CampaignModel& CurrentCampaign()
+CampaignModel& CurrentCampaign(const ScreenContext& context)
 {
-    return CampaignState::Instance()->GetModel();
+    return context.campaign.Get().GetModel();
 }
 
-void ChooseCampaign(const char* name)
+void ChooseCampaign(const ScreenContext& context, const char* name)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     campaign.GetPlan().SetCampaign(name ? name : "", campaign.IsActive(), campaign.GetRandom());
 }
 
-void ReloadRoster()
+void ReloadRoster(const ScreenContext& context)
 {
-    CampaignState::Instance()->LoadRoster();
+    context.campaign.Get().LoadRoster();
 }
 
-void ReloadCampaign()
+void ReloadCampaign(const ScreenContext& context)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     campaign.GetPlan().LoadCampaign(campaign.IsActive(), campaign.GetRandom());
 }
 
-bool AdvanceCampaign()
+bool AdvanceCampaign(const ScreenContext& context)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     return campaign.GetPlan().AdvanceToNextCampaign(campaign.IsActive(), campaign.GetRandom());
 }
 
-void RestartCampaignMission()
+void RestartCampaignMission(const ScreenContext& context)
 {
-    CampaignState::Instance()->RestartMission();
+    context.campaign.Get().RestartMission();
 }
 
-bool HandleSquadLost(ScreenFlow& flow)
+bool HandleSquadLost(const ScreenContext& context)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     if (campaign.Roster().HasAvailableSquad())
         return false;
-    Application* application = Application::Instance();
+    Application& application = context.application;
     const bool gameOver = !campaign.Roster().HasAvailableReserves();
-    ReloadCampaign();
-    RestartCampaignMission();
-    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
+    ReloadCampaign(context);
+    RestartCampaignMission(context);
+    application.ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
     if (!gameOver)
         return false;
-    ShowImageState* image = flow.Get<ShowImageState>();
+    ShowImageState* image = context.flow.Get<ShowImageState>();
     std::snprintf(image->imagePath, sizeof image->imagePath, "%s", gameOverPath);
     std::snprintf(image->soundPath, sizeof image->soundPath, "%s", tapsPath);
-    image->nextState = flow.Get<MainMenu>();
-    application->SetState(image);
+    image->nextState = context.flow.Get<MainMenu>();
+    application.SetState(image);
     return true;
 }
 
-void BeginPendingEvent()
+void BeginPendingEvent(const ScreenContext& context)
 {
-    CampaignState* state = CampaignState::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignState& state = context.campaign.Get();
+    CampaignModel& campaign = state.GetModel();
     CampaignModel::ScreenState& screen = campaign.screen;
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &context.mission;
     const int prompt = screen.promptKind;
     const int pending = campaign.Events().GetPendingEventType();
     screen.promptShown = false;
@@ -103,7 +105,7 @@ void BeginPendingEvent()
             kind = CampaignModel::BattleMap;
         }
     } catch (const q3DError& error) {
-        Application::Instance()->ShowMessageText(10000, error.GetText());
+        context.application.ShowMessageText(10000, error.GetText());
         return;
     }
     screen.pendingMission.clear();
@@ -113,57 +115,57 @@ void BeginPendingEvent()
     mission->SetMissionFile(path.c_str());
     mission->ForgetMissionDefinition();
     if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0 && !mission->LoadMission(path.c_str())) {
-        Application::Instance()->ShowMessage(10000, "Can't load %s", path.c_str());
+        context.application.ShowMessage(10000, "Can't load %s", path.c_str());
         return;
     }
-    state->CopySquadToMission();
-    state->StartMission(kind, campaign.Travel().GetMissionTimeOfDay(campaign.GetPlan()), campaign.Travel().IsRaining());
+    state.CopySquadToMission();
+    state.StartMission(kind, campaign.Travel().GetMissionTimeOfDay(campaign.GetPlan()), campaign.Travel().IsRaining());
 }
 
-std::string CampaignMenuPath(const char* screen, const char* file)
+std::string CampaignMenuPath(const ScreenContext& context, const char* screen, const char* file)
 {
-    return std::string("Maps/") + CurrentCampaign().GetPlan().GetCampaignName() + "/Menus/" + screen + "/" +
+    return std::string("Maps/") + CurrentCampaign(context).GetPlan().GetCampaignName() + "/Menus/" + screen + "/" +
            (file ? file : "");
 }
 
-bool WriteQuitSave()
+bool WriteQuitSave(const ScreenContext& context)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     if (!campaign.IsActive())
         return false;
     const std::string path = std::string("Saves/") + campaign.GetPlan().GetCampaignName() + "-Quit.sav";
     try {
-        if (MissionState::Instance()->Save(path.c_str()))
+        if (context.mission.Save(path.c_str()))
             return true;
     } catch (const q3DError& error) {
-        Application::Instance()->ShowMessageText(8000, error.GetText());
+        context.application.ShowMessageText(8000, error.GetText());
         return false;
     }
-    Application::Instance()->ShowMessage(8000, "Can't save %s", path.c_str());
+    context.application.ShowMessage(8000, "Can't save %s", path.c_str());
     return false;
 }
 
-void PlaceSoldier(const SoldierRecord& soldier)
+void PlaceSoldier(const ScreenContext& context, const SoldierRecord& soldier)
 {
-    CampaignState::Instance()->PlaceSoldier(soldier, -1);
+    context.campaign.Get().PlaceSoldier(soldier, -1);
 }
 
-void OpenCampaignScreen(ScreenFlow& flow, int kind)
+void OpenCampaignScreen(const ScreenContext& context, int kind)
 {
-    if (!CurrentCampaign().IsActive() || !CurrentCampaign().GetPlan().IsLoaded())
-        flow.GoTo(ScreenId::MainMenu);
+    const CampaignModel& campaign = CurrentCampaign(context);
+    if (!campaign.IsActive() || !campaign.GetPlan().IsLoaded())
+        context.flow.GoTo(ScreenId::MainMenu);
     else if (kind == Application::CampaignKind)
-        flow.GoTo(ScreenId::CampaignScreen);
+        context.flow.GoTo(ScreenId::CampaignScreen);
     else
-        flow.GoTo(ScreenId::PlanningScreen);
+        context.flow.GoTo(ScreenId::PlanningScreen);
 }
 
-float LoadoutWeight(const SoldierRecord& soldier)
+float LoadoutWeight(const ItemRegistry& items, const SoldierRecord& soldier)
 {
-    CampaignState* state = CampaignState::Instance();
     float pounds = 0.5f;
     for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
-        if (const ItemDefinition* item = state->Items().Find(soldier.itemNames[slot]))
+        if (const ItemDefinition* item = items.Find(soldier.itemNames[slot]))
             pounds += item->totalWeight;
     return pounds;
 }

@@ -41,9 +41,8 @@ void DrawPoints(BitmapFont* font, Device* device, int right, int y, float scale,
 }
 
 // The best campaign medal earned by the squad place (2 gold, 1 silver, 0 bronze), or -1.
-int BestCampaignMedal(int place)
+int BestCampaignMedal(const CampaignModel& campaign, int place)
 {
-    const CampaignModel& campaign = CurrentCampaign();
     for (int medal = SoldierRecord::Gold; medal >= SoldierRecord::Bronze; --medal)
         if (campaign.IsMedalEarned(medal, place))
             return medal;
@@ -56,10 +55,10 @@ CampaignDebriefing::CampaignDebriefing(const ScreenContext& context) : MenuScree
 
 CampaignDebriefing::~CampaignDebriefing() = default;
 
-int CampaignDebriefing::CountShownMedals(int place)
+int CampaignDebriefing::CountShownMedals(int place) const
 {
-    const CampaignModel& campaign = CurrentCampaign();
-    int count = BestCampaignMedal(place) >= 0 ? 1 : 0;
+    const CampaignModel& campaign = CurrentCampaign(context);
+    int count = BestCampaignMedal(campaign, place) >= 0 ? 1 : 0;
     for (int medal = SoldierRecord::WoundMedal; medal <= SoldierRecord::MedalOfMud; ++medal)
         count += campaign.IsMedalEarned(medal, place) ? 1 : 0;
     return count;
@@ -67,7 +66,7 @@ int CampaignDebriefing::CountShownMedals(int place)
 
 void CampaignDebriefing::TakeScores()
 {
-    const CampaignScoring& scoring = CurrentCampaign().Scoring();
+    const CampaignScoring& scoring = CurrentCampaign(context).Scoring();
     campaignScore = scoring.SumScoreBonuses() + scoring.ComputeScore();
     finalScore = scoring.ApplyDifficultyMultiplier(campaignScore);
     gameTotal = finalScore + scoring.GetGameTotal();
@@ -77,7 +76,7 @@ int CampaignDebriefing::Enter()
 {
     Application* application = &context.application;
     Device* device = application->GetDevice();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     beep = LoadSound2D(context.application.GetSoundSystem(), beepPath);
     sectionDone = LoadSound2D(context.application.GetSoundSystem(), sectionPath);
@@ -122,7 +121,7 @@ void CampaignDebriefing::StepReveal(float frameTime)
     timer -= frameTime > 0.25f ? 0.001f : frameTime;
     if (timer > 0.0f)
         return;
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const int old = step++;
     if (old < 12 && step == campaign.Scoring().CountNonZeroCounters()) {
         step = BonusStep;
@@ -151,7 +150,7 @@ void CampaignDebriefing::ScreenDraw()
     Device* device = canvas.device;
     BitmapFont* font = canvas.font;
     Application* application = &context.application;
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
     font->red = font->green = font->blue = 0.0f;
 
@@ -178,7 +177,7 @@ void CampaignDebriefing::ScreenDraw()
 
         const int scroll = medalBars[place] ? medalBars[place]->GetPosition() : 0;
         int x = ox + 114, tip = 0;
-        const int best = BestCampaignMedal(place);
+        const int best = BestCampaignMedal(campaign, place);
         if (scroll == 0 && best >= 0) {
             const int times = soldier.medals[best] + 1;
             const int width = medals.Draw(x, y, best, times, false);
@@ -263,13 +262,13 @@ void CampaignDebriefing::ScreenDraw()
 void CampaignDebriefing::Continue()
 {
     Application* application = &context.application;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     EnterHighScoreState* entry = context.flow.Get<EnterHighScoreState>();
     entry->campaign = campaign.GetPlan().GetCampaignName();
     entry->score = std::int32_t(std::clamp<std::int64_t>(finalScore, INT32_MIN, INT32_MAX));
     campaign.AwardCampaignMedals();
-    const bool next = AdvanceCampaign();
-    RestartCampaignMission();
+    const bool next = AdvanceCampaign(context);
+    RestartCampaignMission(context);
     context.flow.Get<RosterTraining>()->ClearPlaces();
 
     const bool entersTable = context.flow.Get<HighScores>()->IsHighScore(entry->campaign, entry->score);

@@ -37,7 +37,7 @@ public:
     float GetTimer() const { return timer; }
     // The medals a squad place shows: 1 for the campaign medals when any is earned, plus one per
     // other earned medal.
-    static int CountShownMedals(int place);
+    int CountShownMedals(int place) const;
     ScrollBar* GetMedalBar(int place) const { return medalBars[place]; }
     // The final score the high-score entry receives: reckoned once as the screen opens over the
     // completed campaign, and kept after continuing has started the next one.

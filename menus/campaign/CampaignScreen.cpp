@@ -1,13 +1,13 @@
 #include "menus/campaign/CampaignScreen.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
-#include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
-#include "menus/campaign/Buzzer.h"
+#include "items/ItemRegistry.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
 #include "menus/campaign/PlanningScreen.h"
@@ -155,7 +155,7 @@ std::string CampaignScreen::ItemCaption(const SoldierRecord& soldier, int slot)
 
 float CampaignScreen::EquipmentWeight(int place) const
 {
-    return LoadoutWeight(CurrentCampaign().Roster().GetSoldier(place));
+    return LoadoutWeight(context.items, CurrentCampaign(context).Roster().GetSoldier(place));
 }
 
 void CampaignScreen::Fail(const char* text)
@@ -171,8 +171,8 @@ int CampaignScreen::Enter()
 {
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
-    CampaignModel& campaign = CurrentCampaign();
-    CampaignState::Instance()->Items().Load();
+    CampaignModel& campaign = CurrentCampaign(context);
+    context.items.Load();
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     view.SetOrigin(X0(), Y0());
     if (const std::string error = view.Load(campaign); !error.empty()) {
@@ -182,7 +182,7 @@ int CampaignScreen::Enter()
     }
     const int ox = X0(), oy = Y0();
     try {
-        const std::string own = CampaignMenuPath("Campaign", "");
+        const std::string own = CampaignMenuPath(context, "Campaign", "");
         squadBackdrop = LoadBitmap((own + "SquadBackdrop.tga").c_str());
         briefingBackdrop = LoadBitmap((own + "BriefingBackdrop.tga").c_str());
         restBackdrop = LoadBitmap((own + "RestOvernightBackdrop.tga").c_str());
@@ -225,7 +225,7 @@ int CampaignScreen::Enter()
         if (chosen != &squad)
             std::swap(squad, *chosen);
     } else {
-        if (HandleSquadLost(context.flow))
+        if (HandleSquadLost(context))
             return 0;
         screen.selectedPlace = campaign.Roster().GetSoldier(0).IsAvailable() ? 0 : -1;
     }
@@ -252,8 +252,8 @@ int CampaignScreen::Enter()
             CompleteCampaign();
             return 0;
         }
-        ReloadCampaign();
-        RestartCampaignMission();
+        ReloadCampaign(context);
+        RestartCampaignMission(context);
         context.flow.Get<PlanningScreen>()->retry = true;
         context.flow.GoTo(ScreenId::PlanningScreen);
         return 0;
@@ -261,8 +261,8 @@ int CampaignScreen::Enter()
     if (screen.failedAtObjective) {
         screen.failedAtObjective = false;
         campaign.Scoring().SetAirstrikeAllowance(campaign.Scoring().GetAirstrikeAllowance());
-        ReloadCampaign();
-        RestartCampaignMission();
+        ReloadCampaign(context);
+        RestartCampaignMission(context);
         context.flow.Get<PlanningScreen>()->retry = true;
         context.flow.GoTo(ScreenId::PlanningScreen);
         return 0;
@@ -302,7 +302,7 @@ int CampaignScreen::Leave()
 
 void CampaignScreen::CompleteCampaign()
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     campaign.Roster().ReturnSoldiersToDuty();
     campaign.Scoring().AddStat(CampaignScore::CampaignCompleted, 1.0f);
     context.flow.GoTo(ScreenId::CampaignDebriefing);
@@ -312,7 +312,7 @@ void CampaignScreen::Update()
 {
     UpdateChat();
     try {
-        CampaignModel& campaign = CurrentCampaign();
+        CampaignModel& campaign = CurrentCampaign(context);
         const CampaignModel::TimeStep step = campaign.AdvanceTime(Application::Instance()->GetFrameTime());
         PlayEventSounds(step);
     } catch (const q3DError& error) {
@@ -324,7 +324,7 @@ void CampaignScreen::Update()
 // files name a sound.
 void CampaignScreen::PlayEventSounds(const CampaignModel::TimeStep& step)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     const std::vector<RandomEvents::Event>& drawn = campaign.Events().GetTable().GetEvents();
     if (step.eventType != 0 && step.eventIndex >= 0 && step.eventIndex < int(drawn.size()))
         sounds.Play(drawn[std::size_t(step.eventIndex)].soundPath);
@@ -360,7 +360,7 @@ bool CampaignScreen::HitItem(int x, int y, int* place, int* slot) const
 
 std::string CampaignScreen::PromptPicturePath() const
 {
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     if (campaign.screen.promptKind == CampaignModel::RestPrompt)
         return {};
     const std::string& image = campaign.screen.promptImage;
@@ -403,7 +403,7 @@ int CampaignScreen::PanelTextWidth() const
 void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
 {
     Application* application = Application::Instance();
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
     for (int k = 0; k < SquadRows; ++k) {
         const SoldierRecord& soldier = campaign.Roster().GetSoldier(k);
@@ -473,7 +473,7 @@ void CampaignScreen::Draw()
     Application* application = Application::Instance();
     Device* device = canvas.device;
     BitmapFont* font = canvas.font;
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
     int cursorX = 0, cursorY = 0;
     application->GetCursorPos(&cursorX, &cursorY);
@@ -563,7 +563,7 @@ void CampaignScreen::DrawPromptLines(Device* device, BitmapFont* font, const std
 
 void CampaignScreen::ClosePrompt()
 {
-    CampaignModel::ScreenState& screen = CurrentCampaign().screen;
+    CampaignModel::ScreenState& screen = CurrentCampaign(context).screen;
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
@@ -574,14 +574,14 @@ void CampaignScreen::KeyDown(int code)
 {
     if (OfferChatKey(code))
         return;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     if (campaign.screen.promptShown) {
         if (code == 73 || code == 105) {
             campaign.Events().ClearPendingEvent();
             campaign.screen.pendingMission.clear();
             ClosePrompt();
         } else if (campaign.screen.promptKind != CampaignModel::RestPrompt) {
-            BeginPendingEvent();
+            BeginPendingEvent(context);
         }
         return;
     }
@@ -592,16 +592,16 @@ void CampaignScreen::MouseWheel(bool down, int x, int y)
 {
     if (!view.Contains(x, y))
         return;
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     view.SetZoom(down ? 1.0f : 2.0f, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
 }
 
 void CampaignScreen::MouseDown(int button, int x, int y, bool)
 {
     int place = -1, slot = -1;
-    if (button != 0 || CurrentCampaign().screen.promptShown || !HitItem(x, y, &place, &slot))
+    if (button != 0 || CurrentCampaign(context).screen.promptShown || !HitItem(x, y, &place, &slot))
         return;
-    const SoldierRecord& soldier = CurrentCampaign().Roster().GetSoldier(place);
+    const SoldierRecord& soldier = CurrentCampaign(context).Roster().GetSoldier(place);
     if (soldier.IsAvailable() && soldier.itemNames[slot][0]) {
         movingPlace = place;
         movingSlot = slot;
@@ -611,10 +611,10 @@ void CampaignScreen::MouseDown(int button, int x, int y, bool)
 void CampaignScreen::SetTravel(int mode)
 {
     Application* application = Application::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     if (!campaign.Roster().HasAvailableSquad()) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, recruitText, 5000);
-        PlayBuzzer();
+        context.buzzer.Play();
         return;
     }
     int& travel = campaign.screen.travelMode;
@@ -624,7 +624,7 @@ void CampaignScreen::SetTravel(int mode)
 void CampaignScreen::UseItem(int place, int slot)
 {
     Application* application = Application::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     SoldierRecord& soldier = campaign.Roster().GetSoldier(place);
     if (std::strcmp(soldier.itemNames[slot], "First Aid Kit") != 0) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f,
@@ -648,9 +648,9 @@ void CampaignScreen::UseItem(int place, int slot)
 void CampaignScreen::OnButton(Widget* widget)
 {
     Application* application = Application::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     if (widget == buttons[MainMenuButton]) {
-        WriteQuitSave();
+        WriteQuitSave(context);
         context.flow.GoTo(ScreenId::MainMenu);
     } else if (widget == buttons[SaveGameButton]) {
         context.flow.GoTo(ScreenId::Save);
@@ -684,7 +684,7 @@ void CampaignScreen::OnButton(Widget* widget)
             std::snprintf(tip, sizeof tip, flareTip, campaign.Scoring().GetFlareCallsRemaining());
             widget->SetTooltip(tip);
         } else {
-            PlayBuzzer();
+            context.buzzer.Play();
             application->ShowCenterMessage(1.0f, 1.0f, 1.0f, !member ? recruitText : "No more flare calls.", 5000);
         }
     } else {
@@ -692,7 +692,7 @@ void CampaignScreen::OnButton(Widget* widget)
             if (widget == swapButtons[k]) {
                 if (!campaign.Travel().CanReequip(campaign.GetPlan())) {
                     application->ShowCenterMessage(1.0f, 1.0f, 1.0f, swapRefusedText, 5000);
-                    PlayBuzzer();
+                    context.buzzer.Play();
                     return;
                 }
                 campaign.screen.selectedPlace = k;
@@ -708,7 +708,7 @@ void CampaignScreen::OnButton(Widget* widget)
                 if (!campaign.Travel().CanReequip(campaign.GetPlan()) || !soldier.IsAvailable()) {
                     if (soldier.IsAvailable())
                         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, equipRefusedText, 5000);
-                    PlayBuzzer();
+                    context.buzzer.Play();
                     return;
                 }
                 campaign.screen.selectedPlace = k;
@@ -723,7 +723,7 @@ void CampaignScreen::OnButton(Widget* widget)
 void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
 {
     Application* application = Application::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     const int fromPlace = movingPlace, fromSlot = movingSlot;
     movingPlace = movingSlot = -1;
     Widget* widget = application->FindWidgetAt(x, y, 0);
@@ -739,7 +739,7 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
             }
             return;
         }
-        BeginPendingEvent();
+        BeginPendingEvent(context);
         return;
     }
     if (widget) {
@@ -769,18 +769,18 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     if (fromPlace < 0)
         return;
     if (!onItem) {
-        PlayBuzzer();
+        context.buzzer.Play();
         return;
     }
     if (place == fromPlace && slot == fromSlot)
         return;
     SoldierRecord& from = campaign.Roster().GetSoldier(fromPlace);
     SoldierRecord& to = campaign.Roster().GetSoldier(place);
-    const ItemDefinition* item = CampaignState::Instance()->Items().Find(from.itemNames[fromSlot]);
+    const ItemDefinition* item = context.items.Find(from.itemNames[fromSlot]);
     const int kind = item ? item->kind : 2;
     const bool fits = kind == 0 ? slot == 1 : kind == 1 ? slot == 2 : kind == 2 ? slot >= 3 : true;
     if (!fits || !to.IsUsed()) {
-        PlayBuzzer();
+        context.buzzer.Play();
         return;
     }
     std::swap(from.itemNames[fromSlot], to.itemNames[slot]);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/flow/ScrollText.h"
@@ -39,9 +39,9 @@ PlanningScreen::PlanningScreen(const ScreenContext& context) : MenuScreen(contex
 
 PlanningScreen::~PlanningScreen() = default;
 
-const char* PlanningScreen::RouteHint()
+const char* PlanningScreen::RouteHint() const
 {
-    const CampaignPlan& plan = CurrentCampaign().GetPlan();
+    const CampaignPlan& plan = CurrentCampaign(context).GetPlan();
     if (plan.GetRoute().empty())
         return "Left click to place a waypoint or click on an LZ to\nset it as the start location.";
     if (plan.CheckRoute())
@@ -57,7 +57,7 @@ void PlanningScreen::Fail(const char* text)
     if (Device* device = application->GetDevice())
         device->Log("%s\n", text);
     application->ShowMessageText(10000, text);
-    CurrentCampaign().GetPlan().Release();
+    CurrentCampaign(context).GetPlan().Release();
     context.flow.GoTo(ScreenId::MainMenu);
 }
 
@@ -65,11 +65,11 @@ int PlanningScreen::Enter()
 {
     Application* application = &context.application;
     Device* device = application->GetDevice();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     try {
         if (!campaign.GetPlan().GetMap().IsLoaded()) {
-            ReloadRoster();
-            ChooseCampaign("Campaign1");
+            ReloadRoster(context);
+            ChooseCampaign(context, "Campaign1");
         }
     } catch (const q3DError& error) {
         Fail(error.GetText());
@@ -84,7 +84,7 @@ int PlanningScreen::Enter()
         return 0;
     }
     const int ox = X0(), oy = Y0();
-    const std::string edit = CampaignMenuPath("WaypointEdit", "");
+    const std::string edit = CampaignMenuPath(context, "WaypointEdit", "");
     try {
         briefingPicture = LoadBitmap((edit + "MissionBriefing01.tga").c_str());
         intelligencePicture = LoadBitmap((edit + "EnemyIntelligence01.tga").c_str());
@@ -151,7 +151,7 @@ void PlanningScreen::ScreenUpdate()
     application->GetCursorPos(&x, &y);
     if (std::abs(x - pressX) > 2 || std::abs(y - pressY) > 2)
         moved = true;
-    CampaignPlan& plan = CurrentCampaign().GetPlan();
+    CampaignPlan& plan = CurrentCampaign(context).GetPlan();
     if (dragging >= 0 && dragging < int(plan.GetRoute().size()) && view.Contains(x, y)) {
         const MapPoint2 at = view.ScreenToMap(x, y);
         plan.GetRoute()[std::size_t(dragging)].x = int(at.x);
@@ -170,7 +170,7 @@ void PlanningScreen::ScreenDraw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    const CampaignModel& campaign = CurrentCampaign();
+    const CampaignModel& campaign = CurrentCampaign(context);
     const CampaignPlan& plan = campaign.GetPlan();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     int cursorX = 0, cursorY = 0;
@@ -204,12 +204,12 @@ void PlanningScreen::ScreenDraw()
 void PlanningScreen::Confirm()
 {
     std::string message;
-    if (CurrentCampaign().GetPlan().CheckRoute(&message)) {
+    if (CurrentCampaign(context).GetPlan().CheckRoute(&message)) {
         context.flow.GoTo(ScreenId::CampaignScreen);
         return;
     }
     ShowRouteMessage(context.application, message);
-    PlayBuzzer();
+    context.buzzer.Play();
 }
 
 bool PlanningScreen::ScreenKeyDown(int code)
@@ -239,7 +239,7 @@ void PlanningScreen::MouseDown(int button, int x, int y, bool)
         return;
     if (!view.Contains(x, y) || context.application.FindWidgetAt(x, y, 0))
         return;
-    CampaignPlan& plan = CurrentCampaign().GetPlan();
+    CampaignPlan& plan = CurrentCampaign(context).GetPlan();
     const MapPoint2 at = view.ScreenToMap(x, y);
     const int point = plan.FindWaypointAt(int(at.x), int(at.y), false);
     pressX = lastX = x;
@@ -265,7 +265,7 @@ void PlanningScreen::MouseDown(int button, int x, int y, bool)
 void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
 {
     Application* application = &context.application;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     CampaignPlan& plan = campaign.GetPlan();
     if (button == swallowButton) {
         swallowButton = -1;
@@ -287,7 +287,7 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
         } else if (widget == loadButton) {
             context.flow.GoTo(ScreenId::LoadGame);
         } else if (widget == mainMenuButton) {
-            WriteQuitSave();
+            WriteQuitSave(context);
             context.flow.GoTo(ScreenId::MainMenu);
         } else if (widget == briefingTab) {
             shownTab = 0;

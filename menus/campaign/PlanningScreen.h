@@ -30,7 +30,7 @@ public:
     bool retry = false;
 
     // The hint under the map for the route as it stands.
-    static const char* RouteHint();
+    const char* RouteHint() const;
     // Confirms the route: the campaign screen with a valid route, else the buzzer.
     void Confirm();
 

@@ -1,11 +1,11 @@
 #include "menus/campaign/RosterSelection.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "campaign/medals/MedalTable.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/campaign/Buzzer.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/RosterTraining.h"
@@ -47,7 +47,7 @@ RosterSelection::~RosterSelection() = default;
 
 SoldierRecord* RosterSelection::GetSlotSoldier(int slot) const
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     const ModeFlags flags = FlagsOf(mode);
     const int offered = campaign.Roster().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
     const int n = (pageBar ? pageBar->GetPosition() : 0) + slot;
@@ -75,7 +75,7 @@ int RosterSelection::Enter()
     acceptButton = returnTo == context.flow.Get<RosterTraining>() ? AddButton(folder, "OK", ox + 502, oy + 561)
                                                           : AddButton(folder, "RecruitMember", ox + 472, oy + 561);
     const ModeFlags flags = FlagsOf(mode);
-    const int offered = CurrentCampaign().Roster().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
+    const int offered = CurrentCampaign(context).Roster().CountSoldiers(flags.all, flags.filterLocal, flags.onlyLocal);
     pageBar = AddWidget(std::make_unique<ScrollBar>(ox + 79, oy + 45, device, 613, std::max(0, offered - 6), true,
                                                     "GameData/Menus/RosterSelection"));
     bioBox = std::make_unique<ScrollText>(ox + 473, oy + 301, 297, 220, device, "GameData/Menus/RosterSelection");
@@ -114,7 +114,7 @@ void RosterSelection::RefreshPreview()
         return;
     previewModel = shown;
     Device* device = context.application.GetDevice();
-    const char* name = CurrentCampaign().Roster().GetModelName(shown);
+    const char* name = CurrentCampaign(context).Roster().GetModelName(shown);
     if (!name || !preview.Build(device, name, Vector3(0.0f, 0.0f, -25.0f))) {
         preview.Release();
         return;
@@ -136,7 +136,7 @@ void RosterSelection::ScreenDraw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     for (int slot = 0; slot < PortraitSlots; ++slot) {
@@ -246,7 +246,7 @@ void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
             Return();
             return;
         }
-        CampaignModel& campaign = CurrentCampaign();
+        CampaignModel& campaign = CurrentCampaign(context);
         for (int i = CampaignModel::SquadSize; i < CampaignModel::RosterSize; ++i)
             if (!campaign.Roster().IsSoldierInRoster(i)) {
                 chosen = &campaign.Roster().GetSoldier(i);
@@ -259,7 +259,7 @@ void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
         if (chosen)
             Return();
         else
-            PlayBuzzer();
+            context.buzzer.Play();
         return;
     }
     if (widget || button != 0)
@@ -274,7 +274,7 @@ void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
             if (bioBox)
                 bioBox->Bar().SetPosition(0);
         } else {
-            PlayBuzzer();
+            context.buzzer.Play();
         }
         return;
     }

@@ -61,7 +61,7 @@ void RosterTraining::AssignPlace(SoldierRecord* soldier, int place)
 int RosterTraining::Enter()
 {
     Application* application = &context.application;
-    if (CurrentCampaign().continueFlag) {
+    if (CurrentCampaign(context).continueFlag) {
         context.flow.GoTo(ScreenId::MainMenu);
         return 0;
     }
@@ -115,7 +115,7 @@ void RosterTraining::ScreenDraw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (font) {
         font->red = font->green = font->blue = 0.0f;
@@ -191,7 +191,7 @@ void RosterTraining::MouseUp(int button, int x, int y, float secondsSincePress)
         return;
     }
     if (widget == autotrain) {
-        CampaignModel& campaign = CurrentCampaign();
+        CampaignModel& campaign = CurrentCampaign(context);
         for (int i = 0; i < PlaceCount; ++i) {
             if (places[i].soldier)
                 continue;
@@ -232,7 +232,7 @@ bool RosterTraining::ScreenKeyDown(int code)
     // Every other key ends the training: none runs a chat binding.
     if (code == F12)
         return true;
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(context);
     const bool running = campaign.IsActive();
     for (Place& place : places) {
         if (!place.soldier)

@@ -1,7 +1,11 @@
 #pragma once
 
 class Application;
+class Buzzer;
+class CampaignHolder;
 class GameState;
+class ItemRegistry;
+class MissionState;
 class Options;
 
 // Every screen of the program, by the name the flow knows it by. The program's table makes each
@@ -59,10 +63,16 @@ protected:
     ~ScreenFlow() = default;
 };
 
-// What a screen is handed when it is made: the application it runs in, the options record and
-// the flow to the other screens.
+// What a screen is handed when it is made: the application it runs in, the options record, the
+// flow to the other screens, the in-game state the screens over a level return to, the campaign
+// (made when first asked for), the program's item definitions and the sound of a refusal. The
+// program owns them all and they outlive its screens.
 struct ScreenContext {
     Application& application;
     Options& options;
     ScreenFlow& flow;
+    MissionState& mission;
+    CampaignHolder& campaign;
+    ItemRegistry& items;
+    Buzzer& buzzer;
 };

@@ -57,7 +57,7 @@ int Briefing::Enter()
     MissionState* mission = MissionState::Instance();
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();
-    campaign = CurrentCampaign().IsActive();
+    campaign = CurrentCampaign(context).IsActive();
     if (campaign && previous == context.flow.Get<Debrief>()) {
         context.flow.GoTo(ScreenId::CampaignScreen);
         return 0;
@@ -99,11 +99,11 @@ int Briefing::Enter()
         continueButton = parts.Button(origin.x + 362, origin.y + 561, std::string(Folder) + "Continue");
         cancelButton = nullptr;
         // The campaign's briefing for its mission, "^" for a line break.
-        text = ReplaceInvalidCharacters(CurrentCampaign().GetPlan().GetMissionBriefing());
+        text = ReplaceInvalidCharacters(CurrentCampaign(context).GetPlan().GetMissionBriefing());
         std::replace(text.begin(), text.end(), '^', '\n');
         // The campaign's spoken briefing, named after the campaign; a campaign without one is
         // read in silence.
-        voiceOver.Play(context.application.GetSoundSystem(), std::string("Sound/Briefings/") + CurrentCampaign().GetPlan().GetCampaignName() + ".ogg");
+        voiceOver.Play(context.application.GetSoundSystem(), std::string("Sound/Briefings/") + CurrentCampaign(context).GetPlan().GetCampaignName() + ".ogg");
     } else {
         continueButton = parts.Button(origin.x + 501, origin.y + 561, std::string(Folder) + "Continue-R");
         cancelButton = parts.Button(origin.x + 220, origin.y + 561, std::string(Folder) + "Cancel");

@@ -139,7 +139,7 @@ void Debrief::Update()
 {
     if (enteringMap) {
         enteringMap = false;
-        PlayerConfig::TakeDefaultLoadout();
+        PlayerConfig::TakeDefaultLoadout(context);
         EnterNetworkMap(context.flow);
         return;
     }
@@ -195,7 +195,7 @@ void Debrief::KeyDown(int code)
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
         Application* application = &context.application;
         multiplayerLink = false;
-        CampaignModel& campaign = CurrentCampaign();
+        CampaignModel& campaign = CurrentCampaign(context);
         // Started on its own from the command line, the program ends here.
         if (application->GetQuitOnLeave()) {
             application->Quit(nullptr);
@@ -205,8 +205,8 @@ void Debrief::KeyDown(int code)
             const CampaignPlan& plan = campaign.GetPlan();
             if (plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY())) && plan.HasObjectivesLeft() &&
                 !campaign.Travel().CanReequip(campaign.GetPlan())) {
-                ReloadCampaign();
-                RestartCampaignMission();
+                ReloadCampaign(context);
+                RestartCampaignMission(context);
                 context.flow.GoTo(ScreenId::PlanningScreen);
             } else {
                 context.flow.GoTo(ScreenId::CampaignScreen);

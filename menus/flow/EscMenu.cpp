@@ -39,14 +39,14 @@ EscMenu::~EscMenu()
     Free();
 }
 
-std::string EscMenu::StartSavePath()
+std::string EscMenu::StartSavePath() const
 {
-    return platform::os::SplitPath(MissionState::Instance()->MissionFile()).fname + "-Start.sav";
+    return platform::os::SplitPath(context.mission.MissionFile()).fname + "-Start.sav";
 }
 
 bool EscMenu::IsShown(int button) const
 {
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &context.mission;
     const bool single = !mission->IsNetworkGame();
     switch (button) {
     case Resume:
@@ -74,7 +74,7 @@ Widget* EscMenu::GetButton(int button) const
 
 int EscMenu::Enter()
 {
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &context.mission;
     tutorial = strcasecmp(mission->MissionFile(), "Missions/tutorial.mis") == 0;
     missionFailed = mission->UpdateObjectives() == MissionResult::Lost;
     for (int i = 0; i < ButtonCount; ++i)
@@ -92,7 +92,7 @@ int EscMenu::Enter()
 // Hidden buttons leave no gap; the row stays centred.
 void EscMenu::Layout()
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = context.application.GetDevice();
     int total = 0;
     for (int button : rowOrder)
         if (buttons[button] && IsShown(button))
@@ -129,13 +129,13 @@ int EscMenu::Leave()
 
 void EscMenu::Update()
 {
-    MissionState::Instance()->Update();
+    context.mission.Update();
 }
 
 void EscMenu::Draw()
 {
-    MissionState::Instance()->Draw();
-    Device* device = Application::Instance()->GetDevice();
+    context.mission.Draw();
+    Device* device = context.application.GetDevice();
     if (!device)
         return;
     for (int i = 0; i < ButtonCount; ++i)
@@ -148,8 +148,9 @@ void EscMenu::KeyDown(int code)
     using namespace platform::os;
     if (ChatLineTakesKey(code))
         return;
+    // Back to the running mission the menu was opened over.
     if (code == VK_BACK || code == VK_ESCAPE)
-        Application::Instance()->SetState(MissionState::Instance());
+        context.application.SetState(&context.mission);
     RunChatBindings(code);
 }
 
@@ -157,7 +158,7 @@ void EscMenu::MouseUp(int button, int x, int y, float)
 {
     if (button != 0)
         return;
-    Widget* widget = Application::Instance()->FindWidgetAt(x, y, 0);
+    Widget* widget = context.application.FindWidgetAt(x, y, 0);
     for (int i = 0; widget && i < ButtonCount; ++i)
         if (widget == buttons[i] && IsShown(i)) {
             Press(i);
@@ -167,8 +168,8 @@ void EscMenu::MouseUp(int button, int x, int y, float)
 
 void EscMenu::Press(int button)
 {
-    Application* application = Application::Instance();
-    MissionState* mission = MissionState::Instance();
+    Application* application = &context.application;
+    MissionState* mission = &context.mission;
     if (!IsShown(button))
         return;
     switch (button) {
@@ -210,7 +211,7 @@ void EscMenu::Press(int button)
 
 void EscMenu::ExitMission()
 {
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &context.mission;
     mission->UpdateObjectives();
     platform::os::RemoveFile(StartSavePath().c_str());
     const bool network = mission->IsNetworkGame();
@@ -219,9 +220,9 @@ void EscMenu::ExitMission()
         platform::os::RemoveFile("multiAutoSave.sav");
     }
     context.flow.Get<Debrief>()->multiplayerLink = network;
-    const bool campaign = !network && CurrentCampaign().IsActive();
+    const bool campaign = !network && CurrentCampaign(context).IsActive();
     if (campaign)
-        WriteQuitSave();
+        WriteQuitSave(context);
     if (network)
         mission->EndSession();
     mission->UnloadLevel();

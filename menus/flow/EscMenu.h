@@ -44,7 +44,7 @@ public:
     void SetEquipScreen(GameState* screen) { equipScreen = screen; }
 
     // "<mission name>-Start.sav", the save Try again loads and Exit deletes.
-    static std::string StartSavePath();
+    std::string StartSavePath() const;
 
 private:
 

@@ -1,13 +1,15 @@
 #include "menus/flow/PlayerConfig.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/Options.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
+#include "campaign/CampaignHolder.h"
 #include "campaign/CampaignState.h"
 #include "engine/font/BitmapFont.h"
 #include "items/Item.h"
-#include "menus/campaign/Buzzer.h"
+#include "items/ItemRegistry.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/SkillLabels.h"
 #include "menus/common/NetworkMapEntry.h"
@@ -103,16 +105,16 @@ std::string PlayerConfig::WeightText(float pounds)
 
 float PlayerConfig::CarriedWeight() const
 {
-    return LoadoutWeight(record);
+    return LoadoutWeight(context.items, record);
 }
 
-bool PlayerConfig::TakeDefaultLoadout()
+bool PlayerConfig::TakeDefaultLoadout(const ScreenContext& context)
 {
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &context.mission;
     if (mission->roster.localSetup.itemNames[0][0][0])
         return false;
-    CampaignState::Instance()->LoadCampaignData();
-    const CampaignModel& campaign = CurrentCampaign();
+    context.campaign.Get().LoadCampaignData();
+    const CampaignModel& campaign = CurrentCampaign(context);
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
         const char* item = campaign.Roster().GetDefaultLoadout(slot);
         mission->SetLocalItemName(slot, item && IsItemAllowed(item) ? item : "");
@@ -124,13 +126,13 @@ int PlayerConfig::Enter()
 {
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
-    CampaignState* state = CampaignState::Instance();
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignState& state = context.campaign.Get();
+    CampaignModel& campaign = state.GetModel();
     MissionState* mission = MissionState::Instance();
     // The soldier models, the default loadout and the items, which a player fitting out for a single
     // mission or a network game needs as a campaign's soldier does.
-    state->LoadCampaignData();
-    state->Items().Load();
+    state.LoadCampaignData();
+    context.items.Load();
     campaignMode = campaign.IsActive();
     overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && runningMission &&
                       runningMission->IsNetworkGame() && runningMission->IsLevelLoaded();
@@ -256,7 +258,7 @@ void PlayerConfig::RefreshPreview()
     if (shown == previewModel)
         return;
     previewModel = shown;
-    const char* name = CurrentCampaign().Roster().GetModelName(shown);
+    const char* name = CurrentCampaign(context).Roster().GetModelName(shown);
     if (!name || !preview.Build(Application::Instance()->GetDevice(), name, Vector3(0.0f, 3.5f, -9.0f)))
         preview.Release();
 }
@@ -278,11 +280,11 @@ void PlayerConfig::Update()
 // position are scrolled out of the grid.
 void PlayerConfig::FillGrid()
 {
-    CampaignState* campaign = CampaignState::Instance();
+    const ItemRegistry& items = context.items;
     const bool restricted = IsLoadoutRestricted(campaignMode);
     std::vector<const ItemDefinition*> shown;
-    for (int i = 0; i < campaign->Items().Count() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
-        const ItemDefinition* item = campaign->Items().At(i);
+    for (int i = 0; i < items.Count() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
+        const ItemDefinition* item = items.At(i);
         if (item && IsOfferedInLoadout(*item, category, restricted) && IsItemAllowed(item->name))
             shown.push_back(item);
     }
@@ -309,7 +311,7 @@ void PlayerConfig::Draw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    CampaignState* campaign = CampaignState::Instance();
+    const ItemRegistry& items = context.items;
     const int ox = X0(), oy = Y0();
     // Around a layout that leaves room the running game shows.
     if (overRunningGame && runningMission->IsLevelLoaded() && device->GetTargetWidth() > 639)
@@ -321,7 +323,7 @@ void PlayerConfig::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
     for (int slot = 0; slot < LoadoutSlots; ++slot) {
-        const ItemDefinition* item = campaign->Items().Find(record.itemNames[slot + 1]);
+        const ItemDefinition* item = items.Find(record.itemNames[slot + 1]);
         char tooltip[Widget::TooltipSize] = {};
         if (item) {
             DrawPictureInCell(device, icons.Get(item->iconPath), ox + 252, oy + 127 + 32 * slot, IconCellWidth - 17,
@@ -395,7 +397,7 @@ void PlayerConfig::Draw()
         for (int i = 0; i < ModelLabels; ++i) {
             if (!modelLabels[i])
                 continue;
-            const char* name = CurrentCampaign().Roster().GetModelName(first + i);
+            const char* name = CurrentCampaign(context).Roster().GetModelName(first + i);
             modelLabels[i]->SetText(name ? name : "");
             modelLabels[i]->forcedHoverColour = name && first + i == chosenModel;
         }
@@ -416,7 +418,7 @@ void PlayerConfig::MouseDown(int button, int x, int y, bool)
             if (IsItemAllowed(gridItems[cell]->name))
                 dragged = gridItems[cell];
             else
-                PlayBuzzer();
+                context.buzzer.Play();
             return;
         }
 }
@@ -453,14 +455,14 @@ void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
             if (FitsSlot(carried->kind, slot))
                 CopyName(record.itemNames[slot + 1], sizeof record.itemNames[slot + 1], carried->name);
             else
-                PlayBuzzer();
+                context.buzzer.Play();
         }
         return;
     }
     if (!campaignMode) {
         const int first = modelBar ? modelBar->GetPosition() : 0;
         for (int i = 0; i < ModelLabels; ++i)
-            if (widget && widget == modelLabels[i] && CurrentCampaign().Roster().GetModelName(first + i))
+            if (widget && widget == modelLabels[i] && CurrentCampaign(context).Roster().GetModelName(first + i))
                 chosenModel = first + i;
         if (widget && widget == nameLabel && !editingName) {
             editingName = true;
@@ -506,17 +508,17 @@ void PlayerConfig::Accept()
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
-    CampaignState* campaign = CampaignState::Instance();
+    CampaignState* campaign = &context.campaign.Get();
     GameState* previous = application->GetPreviousState();
     mission->ResetPlayers();
     if (campaignMode)
         for (int slot = 1; slot <= 2; ++slot)
             record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
-    PlaceSoldier(record);
+    PlaceSoldier(context, record);
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
         mission->SetLocalItemName(slot, record.itemNames[slot]);
     if (!campaignMode) {
-        if (const char* model = CurrentCampaign().Roster().GetModelName(chosenModel))
+        if (const char* model = CurrentCampaign(context).Roster().GetModelName(chosenModel))
             Options::Instance()->SetModelName(model);
         Options::Instance()->SaveConfig();
     }
@@ -528,7 +530,7 @@ void PlayerConfig::Accept()
             EnterNetworkMap(context.flow);
     } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
-            CurrentCampaign().Roster().GetSoldier(place).status = SoldierRecord::Empty;
+            CurrentCampaign(context).Roster().GetSoldier(place).status = SoldierRecord::Empty;
         campaign->StartMission(CampaignModel::ObjectiveMission, 0, false);
     } else {
         application->SetState(previous && previous != this ? previous : context.flow.Get<MainMenu>());

@@ -62,8 +62,9 @@ public:
     static bool IsLoadoutRestricted(bool campaignMode);
     // A player who skips the fit-out (the command line's "-skipmenu") carries what it would have
     // given him: when the local soldier's knife slot is empty, the default loadout, each item
-    // the server allows. Whether the loadout was taken.
-    static bool TakeDefaultLoadout();
+    // the server allows, from the campaign's files and the in-game state of the context. Whether
+    // the loadout was taken.
+    static bool TakeDefaultLoadout(const ScreenContext& context);
     // Whether an item of the kind fits the loadout slot (0 to 4): kind 0 only slot 0, kind 1 only
     // slot 1, kind 2 only slots 2 to 4, other kinds anywhere.
     static bool FitsSlot(int kind, int loadoutSlot);

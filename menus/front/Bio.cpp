@@ -166,7 +166,7 @@ void Bio::ScreenDraw()
     BitmapFont* small = application->GetFont(Application::ArialSmall);
     if (small && number >= 1 && number <= CampaignModel::SquadSize) {
         small->red = small->green = small->blue = 0.0f;
-        const CampaignModel& campaign = CurrentCampaign();
+        const CampaignModel& campaign = CurrentCampaign(context);
         for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill) {
             char value[16];
             std::snprintf(value, sizeof value, "%.0f", campaign.Roster().GetSquadSkill(number - 1, skill, true) * 100.0f);

@@ -1,9 +1,9 @@
 #include "menus/front/HighScores.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
-#include "campaign/CampaignState.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
 #include "media/Sound2D.h"
@@ -352,8 +352,7 @@ bool EnterHighScoreState::ScreenKeyDown(int code)
     }
     if (code == VK_RETURN || code == VK_ESCAPE) {
         if (typed.empty()) {
-            if (Sound2D* buzzer = CampaignState::Instance()->errorSound.get())
-                buzzer->Play();
+            context.buzzer.Play();
             application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Please enter a name", 2000);
             return true;
         }

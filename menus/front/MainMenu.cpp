@@ -97,7 +97,7 @@ int MainMenu::Enter()
     SwitchToMenuDisplay(*application);
     Device* device = application->GetDevice();
     MissionState::Instance()->EndSession();
-    CurrentCampaign().ClearRoster();
+    CurrentCampaign(context).ClearRoster();
 
     LoadBackdrop(backdropPath);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
@@ -213,13 +213,13 @@ void MainMenu::StartNewCampaign()
         return;
     }
     try {
-        ChooseCampaign(commandLineCampaign.c_str());
-        ReloadRoster();
+        ChooseCampaign(context, commandLineCampaign.c_str());
+        ReloadRoster(context);
     } catch (const q3DError& error) {
         application->ShowMessageText(8000, error.GetText());
         return;
     }
-    CurrentCampaign().continueFlag = false;
+    CurrentCampaign(context).continueFlag = false;
     // The campaign's explanation, then its briefing.
     ShowImageState* image = context.flow.Get<ShowImageState>();
     std::snprintf(image->imagePath, sizeof image->imagePath, "%s", explainedPath);

@@ -178,14 +178,14 @@ void UserMissions::StartSelected()
         Application* application = &context.application;
         MissionState::Instance()->ResetForNewGame();
         try {
-            ChooseCampaign(entry.path.c_str());
-            ReloadRoster();
+            ChooseCampaign(context, entry.path.c_str());
+            ReloadRoster(context);
         } catch (const q3DError& error) {
             application->ShowMessageText(8000, error.GetText());
             return;
         }
         // Chosen from this list, the campaign ends on the main menu instead of going on.
-        CurrentCampaign().continueFlag = true;
+        CurrentCampaign(context).continueFlag = true;
         context.flow.GoTo(ScreenId::Briefing);
         return;
     }

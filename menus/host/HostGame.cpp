@@ -1,12 +1,12 @@
 #include "menus/host/HostGame.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
-#include "menus/campaign/Buzzer.h"
 #include "menus/common/ConnectedPlayers.h"
 #include "menus/common/TypedCharacter.h"
 #include "menus/flow/Briefing.h"
@@ -830,7 +830,7 @@ void HostGame::StartGame()
     Application* application = &context.application;
     const std::vector<PlaylistEntry>& playlist = Playlist();
     if (playlist.empty() || playlist[0].title == NoMapsYet) {
-        PlayBuzzer();
+        context.buzzer.Play();
         return;
     }
     MissionState* mission = MissionState::Instance();

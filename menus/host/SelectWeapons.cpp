@@ -3,8 +3,8 @@
 #include "app/framework/Application.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
-#include "campaign/CampaignState.h"
 #include "items/ItemDefinition.h"
+#include "items/ItemRegistry.h"
 #include "menus/host/HostGame.h"
 #include "platform/os/VirtualKeys.h"
 
@@ -25,12 +25,12 @@ AllowedItems& SelectWeapons::Items() const
     return context.flow.Get<HostGame>()->AllowedItemsTable();
 }
 
-void SelectWeapons::FillFromItemDefinitions(AllowedItems& items)
+void SelectWeapons::FillFromItemDefinitions(AllowedItems& items) const
 {
-    CampaignState* campaign = CampaignState::Instance();
-    campaign->Items().Load();
-    for (int i = 0; i < campaign->Items().Count(); ++i) {
-        const ItemDefinition* definition = campaign->Items().At(i);
+    ItemRegistry& definitions = context.items;
+    definitions.Load();
+    for (int i = 0; i < definitions.Count(); ++i) {
+        const ItemDefinition* definition = definitions.At(i);
         if (definition && definition->kind != -1 && definition->kind != 3)
             items.Add(std::string(definition->name, strnlen(definition->name, sizeof definition->name)), true);
     }

@@ -21,8 +21,8 @@ public:
     int Leave() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
-    // The items of the campaign's list whose kind is carried (not -1 or 3), all allowed.
-    static void FillFromItemDefinitions(AllowedItems& items);
+    // The program's item definitions whose kind is carried (not -1 or 3), all allowed.
+    void FillFromItemDefinitions(AllowedItems& items) const;
 
     TextLabel* GetRow(int row) const { return row >= 0 && row < VisibleRows ? rows[row] : nullptr; }
     Widget* GetContinueButton() const { return continueButton; }

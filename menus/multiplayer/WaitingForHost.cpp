@@ -180,7 +180,7 @@ void WaitingForHost::ScreenUpdate()
         if (std::FILE* file = std::fopen(missionFile, "rb")) {
             std::fclose(file);
             if (enterAtOnce) {
-                PlayerConfig::TakeDefaultLoadout();
+                PlayerConfig::TakeDefaultLoadout(context);
                 EnterNetworkMap(context.flow);
                 return;
             }

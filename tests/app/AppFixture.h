@@ -5,10 +5,13 @@
 // headless windowed device.
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
-#include "app/program/CampaignWiring.h"
+#include "app/program/ProgramParts.h"
+#include "campaign/CampaignState.h"
 #include "engine/binding/RendererBinding.h"
 #include "media/SoundSystem.h"
+#include "mission/MissionState.h"
 #include "platform/audio/Driver.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -36,19 +40,48 @@ protected:
         folder = mkdtemp(pattern.data());
         std::filesystem::current_path(folder);
         DestroySingletons();
-        // The campaign is made as the program makes it, when a screen or the mission first asks.
-        InstallCampaign();
     }
 
     void TearDown() override
     {
-        DestroySingletons();
+        DestroyLongLivedObjects();
         sound.reset();
         if (device)
             UnloadRendererLibrary(&device);
         window.reset();
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
+    }
+
+    // The program's own parts as the program makes them (item definitions, the campaign made when
+    // first asked for, the table of screens), with the long-lived objects of this test; made on
+    // first use.
+    ProgramParts& Parts()
+    {
+        if (!parts) {
+            // An in-game state made here is made as the program makes it, before the Application
+            // has its sound system: it loads its sounds and art with the first level, not now (a
+            // test of screens has none of the mission's files). One made already stays as it is.
+            Application& application = *Application::Instance();
+            SoundSystem* kept = application.GetSoundSystem();
+            application.SetSoundSystem(nullptr);
+            MissionState& mission = *MissionState::Instance();
+            application.SetSoundSystem(kept);
+            parts = std::make_unique<ProgramParts>(application, *Options::Instance(), mission);
+        }
+        return *parts;
+    }
+    ScreenTable& Screens() { return Parts().screens; }
+    CampaignState& Campaign() { return Parts().campaign.Get(); }
+    // How the in-game state asks the parts' item definitions.
+    std::function<const ItemDefinition*(const char*)> ItemLookUp() { return Parts().ItemLookUp(); }
+
+    // The parts go before the long-lived objects they were made with, as in the program; a test
+    // that starts afresh in its middle calls this rather than DestroySingletons.
+    void DestroyLongLivedObjects()
+    {
+        parts.reset();
+        DestroySingletons();
     }
 
     // The renderer library and a device opened on a window of the given size; the Application
@@ -108,6 +141,7 @@ protected:
                 std::filesystem::create_directory_symlink(entry.path(), folder / entry.path().filename());
     }
 
+    std::unique_ptr<ProgramParts> parts;
     Device* device = nullptr;
     std::unique_ptr<platform::os::Window> window;
     std::unique_ptr<SoundSystem> sound;

@@ -127,7 +127,7 @@ TEST_F(ApplicationTest, AnErrorFromEnterOrLeaveQuitsWithItsText)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
-        DestroySingletons();
+        DestroyLongLivedObjects();
         application = Application::Instance();
         application->SetDevice(device);
         first.failLeave = false;
@@ -152,7 +152,7 @@ TEST_F(ApplicationTest, AnErrorFromEnterOrLeaveQuitsWithItsText)
 TEST_F(ApplicationTest, StateKindFollowsTheCampaignScreensAndIsSavedAsFourBytes)
 {
     EXPECT_EQ(application->GetStateKind(), 3);
-    application->SetState(CampaignState::Instance());
+    application->SetState(&Campaign());
     EXPECT_EQ(application->GetStateKind(), 1);
     application->SetState(&first);
     EXPECT_EQ(application->GetStateKind(), 1);
@@ -164,7 +164,7 @@ TEST_F(ApplicationTest, StateKindFollowsTheCampaignScreensAndIsSavedAsFourBytes)
     application->SetState(MissionState::Instance());
     EXPECT_EQ(application->GetStateKind(), 2);
     EXPECT_FALSE(application->IsInMenu());
-    application->SetState(ProgramScreens().Get<EscMenu>());
+    application->SetState(Screens().Get<EscMenu>());
     EXPECT_TRUE(application->IsInMenu());
     application->SetState(nullptr);
     EXPECT_FALSE(application->IsInMenu());

@@ -1,8 +1,10 @@
 #include "tests/app/AppFixture.h"
 
-#include "app/program/CampaignWiring.h"
+#include "app/framework/Options.h"
+#include "app/program/GameWiring.h"
+#include "app/program/ProgramParts.h"
 #include "campaign/CampaignState.h"
-#include "engine/core/q3DError.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "mission/MissionState.h"
 
 #include <gtest/gtest.h>
@@ -17,38 +19,54 @@ protected:
         OpenSound();
         LinkDemoData();
     }
-
-    void TearDown() override
-    {
-        // Whatever a test did to the maker, the next test finds the program's.
-        InstallCampaign();
-        AppTest::TearDown();
-    }
 };
 
-// The program makes the campaign on first use and hands it the in-game state it runs its
-// missions in: the in-game state reaches the campaign back through the link.
-TEST_F(CampaignMakingTest, TheProgramHandsTheCampaignItsInGameState)
+// The program's parts make the campaign when it is first asked for, once, and hand it the in-game
+// state it runs its missions in: the in-game state reaches the campaign back through the link.
+// The screens are handed the same campaign and the same item definitions.
+TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameState)
 {
-    CampaignState* campaign = CampaignState::Instance();
+    MissionState* mission = MissionState::Instance();
+    ProgramParts& parts = Parts();
+    EXPECT_EQ(parts.campaign.Made(), nullptr);
+    EXPECT_EQ(mission->campaign, nullptr) << "a single mission runs without a campaign until one is made";
+
+    const ScreenContext context = Screens().Context();
+    EXPECT_EQ(&context.campaign, &parts.campaign);
+    EXPECT_EQ(&context.items, &parts.items);
+    EXPECT_EQ(&context.buzzer, &parts.buzzer);
+    EXPECT_EQ(&context.mission, mission);
+
+    CampaignModel& model = CurrentCampaign(context);
+    CampaignState* campaign = parts.campaign.Made();
     ASSERT_NE(campaign, nullptr);
-    EXPECT_EQ(CampaignState::Instance(), campaign) << "made once";
-    EXPECT_EQ(MissionState::Instance()->campaign, &campaign->GetLink());
-    ASSERT_NE(campaign->errorSound, nullptr) << "the buzzer comes loaded";
+    EXPECT_EQ(&campaign->GetModel(), &model);
+    EXPECT_EQ(&parts.campaign.Get(), campaign) << "made once";
+    EXPECT_EQ(mission->campaign, &campaign->GetLink());
 }
 
-// Asked for before anything can make it, the campaign says so instead of making itself.
-TEST_F(CampaignMakingTest, WithoutAMakerTheCampaignIsRefused)
+// The in-game state reaches the program's item definitions and brings the campaign into being
+// (a saved game in the middle of a campaign) only while the parts live: once they are gone it has
+// no way back to them, and the options apply without reaching the screens that went.
+TEST_F(CampaignMakingTest, GonePartsLeaveTheInGameStateAndTheOptionsNoWayBackToThem)
 {
-    CampaignState::SetMaker({});
-    try {
-        CampaignState::Instance();
-        ADD_FAILURE() << "a campaign was made without the program";
-    } catch (const q3DError& error) {
-        EXPECT_STREQ(error.GetText(), "The campaign is asked for before the program can make it");
-    }
-    InstallCampaign();
-    EXPECT_NE(CampaignState::Instance(), nullptr);
+    MissionState* mission = MissionState::Instance();
+    InstallGameHooks(Parts());
+    ASSERT_TRUE(mission->findItemDefinition);
+    const ItemDefinition* knife = mission->findItemDefinition("Knife");
+    ASSERT_NE(knife, nullptr);
+    EXPECT_EQ(knife, Parts().items.Find("Knife")) << "the program's own definitions";
+    EXPECT_EQ(mission->findItemDefinition(""), nullptr);
+    ASSERT_EQ(Parts().campaign.Made(), nullptr);
+    CampaignLink* link = mission->RequireCampaign();
+    ASSERT_NE(Parts().campaign.Made(), nullptr);
+    EXPECT_EQ(link, &Parts().campaign.Made()->GetLink());
+
+    parts.reset();
+    EXPECT_FALSE(mission->findItemDefinition);
+    EXPECT_EQ(mission->campaign, nullptr);
+    EXPECT_EQ(mission->RequireCampaign(), nullptr);
+    Options::Instance()->Apply();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // files at start-up and writes them again when it quits from the options screen, so what it
 // writes shows what it read.
 #include "AppFixture.h"
+#include "app/program/ProgramParts.h"
 #include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 
@@ -104,7 +105,7 @@ TEST_F(OptionsEndToEndTest, ASettingChangedOnTheScreenIsKeptAtTheNextStart)
     Options* options = Options::Instance();
     options->LoadConfig();
     ASSERT_EQ(options->GetOption(Options::Difficulty), 1);
-    OptionsScreen* screen = ProgramScreens().Get<OptionsScreen>();
+    OptionsScreen* screen = Screens().Get<OptionsScreen>();
     application->Enter();
     application->SetState(screen);
     Turn();
@@ -127,9 +128,9 @@ TEST_F(OptionsEndToEndTest, ASettingChangedOnTheScreenIsKeptAtTheNextStart)
 
     // Escape leaves for the main menu, which saves; then the program shuts down.
     PushKey(SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<MainMenu>());
+    EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
     application->Leave();
-    DestroySingletons();
+    DestroyLongLivedObjects();
     program.running = 0;
 
     const std::string saved = programrun::ReadFile(folder / "Bexal.cfg");
@@ -185,7 +186,7 @@ TEST(OptionsStartTest, LeavingTheScreenTheCommandLineOpenedEndsTheProgram)
     };
     turn();
     press(SDL_SCANCODE_SPACE); // the movie gives way to a key
-    ASSERT_EQ(application->GetState(), ProgramScreens().Get<OptionsScreen>());
+    ASSERT_EQ(application->GetState(), Program().parts->screens.Get<OptionsScreen>());
     press(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(application->GetQuitFlag());
     EXPECT_EQ(application->GetState(), nullptr);

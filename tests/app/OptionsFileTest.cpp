@@ -50,9 +50,9 @@ protected:
     // program wires it.
     Options* Fresh()
     {
-        DestroySingletons();
+        DestroyLongLivedObjects();
         Application::Instance()->SetDevice(device);
-        InstallGameHooks();
+        InstallGameHooks(Parts());
         return Options::Instance();
     }
 

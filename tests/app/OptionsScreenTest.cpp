@@ -3,12 +3,12 @@
 // the window procedure and the per-frame poll deliver them.
 #include "AppFixture.h"
 
+#include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/Options.h"
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
 #include "app/program/ScreenTable.h"
-#include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/flow/EscMenu.h"
@@ -73,7 +73,7 @@ protected:
     void Open(GameState* before = nullptr)
     {
         options = Options::Instance();
-        screen = ProgramScreens().Get<OptionsScreen>();
+        screen = Screens().Get<OptionsScreen>();
         application->Enter();
         if (before)
             application->SetState(before);
@@ -246,7 +246,7 @@ TEST_F(OptionsScreenTest, TheSoundProviderWrapsAndApplyOpensIt)
 TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStayPut)
 {
     LinkData();
-    Open(ProgramScreens().Get<EscMenu>());
+    Open(Screens().Get<EscMenu>());
     MissionState* mission = MissionState::Instance();
     EXPECT_TRUE(mission->controls.paused);
     const struct {
@@ -271,7 +271,7 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     // Escape goes back to the escape menu, which holds the game paused; leaving it, the game
     // goes on.
     screen->KeyDown(VK_ESCAPE);
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<EscMenu>());
+    EXPECT_EQ(application->GetState(), Screens().Get<EscMenu>());
     EXPECT_TRUE(mission->controls.paused);
     application->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), mission);
@@ -343,14 +343,39 @@ TEST_F(OptionsScreenTest, ARefusedKeySoundsTheCampaignBuzzer)
     EXPECT_GT(loudest(100), 1000);
 }
 
-TEST_F(OptionsScreenTest, WithoutItsBuzzerTheCampaignIsNotMade)
+// The screen loads its buzzer as it is entered: without the sound, entering fails with its error
+// instead of a later refused key failing where nothing would catch it. Nothing of the campaign is
+// made for it.
+TEST_F(OptionsScreenTest, WithoutItsBuzzerTheScreenIsNotEntered)
 {
+    // The demo data without the buzzer.
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(BEXAL_DATA_DIR)) {
+        if (!entry.is_directory())
+            continue;
+        if (entry.path().filename() != "Sound") {
+            fs::create_directory_symlink(entry.path(), folder / entry.path().filename());
+            continue;
+        }
+        fs::create_directory(folder / "Sound");
+        for (const fs::directory_entry& inner : fs::directory_iterator(entry.path()))
+            if (inner.path().filename() != "buzzer.wav")
+                fs::create_symlink(inner.path(), folder / "Sound" / inner.path().filename());
+    }
     try {
-        CampaignState::Instance();
-        ADD_FAILURE() << "made without Sound/buzzer.wav";
+        Parts().buzzer.Load();
+        ADD_FAILURE() << "loaded without Sound/buzzer.wav";
     } catch (const q3DError& error) {
         EXPECT_STREQ(error.GetText(), "Error loading Sound/buzzer.wav");
     }
+    EXPECT_FALSE(Parts().buzzer.IsLoaded());
+
+    screen = Screens().Get<OptionsScreen>();
+    application->Enter();
+    EXPECT_EQ(application->SetState(screen), -1);
+    EXPECT_TRUE(application->EndsOnError());
+    EXPECT_STREQ(application->GetExitMessage(), "Error loading Sound/buzzer.wav");
+    EXPECT_EQ(Parts().campaign.Made(), nullptr);
 }
 
 TEST_F(OptionsScreenTest, TheNameIsTypedInLowerCaseAndStopsAtTwentyThreeCharacters)
@@ -388,7 +413,7 @@ TEST_F(OptionsScreenTest, ContinueLeavesForTheMainMenuAndSavesTheOptions)
     options->SetOption(Options::Difficulty, 0);
     ClickOption(Options::Difficulty);
     Click(screen->GetButton(OptionsScreen::ContinueButton));
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<MainMenu>());
+    EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
     const std::vector<std::uint8_t> saved = ReadBytes("Bexal.cfg");
     ASSERT_EQ(saved.size(), 193u);
     EXPECT_EQ(saved[4], 1);
@@ -535,7 +560,7 @@ TEST_F(OptionsScreenTest, MissingArtEndsTheProgramWithTheFileName)
         if (entry.path().filename() != "backdrop.tga")
             fs::create_symlink(entry.path(), folder / "GameData/Menus/Options" / entry.path().filename());
     options = Options::Instance();
-    screen = ProgramScreens().Get<OptionsScreen>();
+    screen = Screens().Get<OptionsScreen>();
     application->Enter();
     application->SetState(screen);
     EXPECT_TRUE(application->GetQuitFlag());

@@ -2,6 +2,7 @@
 
 #include "app/framework/Options.h"
 #include "app/options/OptionsScreen.h"
+#include "app/program/ProgramParts.h"
 #include "app/program/ScreenTable.h"
 #include "engine/core/q3DError.h"
 #include "menus/common/ShowImageState.h"
@@ -12,6 +13,7 @@
 #include "menus/front/MainMenu.h"
 #include "menus/saves/Load.h"
 #include "menus/saves/LoadGame.h"
+#include "mission/MissionState.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,7 @@ void ExpectMadeAsItsClass(ScreenTable& table)
 
 TEST_F(ScreenTableTest, EachIdentifierMakesItsOwnClassOnceAndOnlyWhenAsked)
 {
-    ScreenTable table(*Application::Instance(), *Options::Instance());
+    ScreenTable& table = Screens();
     for (int id = 0; id < static_cast<int>(ScreenId::Count); ++id)
         EXPECT_EQ(table.Made(static_cast<ScreenId>(id)), nullptr) << id;
 
@@ -64,8 +66,10 @@ TEST_F(ScreenTableTest, EachIdentifierMakesItsOwnClassOnceAndOnlyWhenAsked)
 TEST_F(ScreenTableTest, GoingToAScreenMakesItTheApplicationsStateAndTablesDoNotShare)
 {
     Application* application = Application::Instance();
-    ScreenTable table(*application, *Options::Instance());
-    ScreenTable other(*application, *Options::Instance());
+    ScreenTable& table = Screens();
+    ProgramParts& parts = Parts();
+    ScreenTable other(*application, *Options::Instance(), *MissionState::Instance(), parts.campaign, parts.items,
+                      parts.buzzer);
     EXPECT_NE(table.Get<ShowImageState>(), other.Get<ShowImageState>());
 
     // A picture screen whose picture cannot load: the flow entered it and answers what the
@@ -80,7 +84,7 @@ TEST_F(ScreenTableTest, GoingToAScreenMakesItTheApplicationsStateAndTablesDoNotS
 
 TEST_F(ScreenTableTest, AnIdentifierOutsideTheListIsRefusedWithAnError)
 {
-    ScreenTable table(*Application::Instance(), *Options::Instance());
+    ScreenTable& table = Screens();
     EXPECT_THROW(table.Screen(ScreenId::Count), q3DError);
     EXPECT_THROW(table.Screen(static_cast<ScreenId>(-1)), q3DError);
 }

@@ -3,12 +3,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/framework/Application.h"
-#include "app/program/CampaignWiring.h"
-#include "campaign/CampaignState.h"
+#include "app/framework/Options.h"
+#include "app/program/ProgramParts.h"
 #include "engine/core/q3DError.h"
 #include "menus/flow/Briefing.h"
 #include "mission/MissionState.h"
@@ -46,11 +47,12 @@ struct DemoGame {
             std::fprintf(stderr, "no positional sound for the saved games\n");
         Application::Instance()->SetFrameClock([] { return 1.0f / 30.0f; });
         mission = MissionState::Instance();
-        InstallCampaign();
-        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+        // The program's parts, as the program makes them: the item definitions, the screens.
+        parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *mission);
+        mission->findItemDefinition = parts->ItemLookUp();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", kDemoMission);
-        ProgramScreens().Get<Briefing>()->startAtOnce = true;
-        Application::Instance()->SetState(ProgramScreens().Get<Briefing>());
+        parts->screens.Get<Briefing>()->startAtOnce = true;
+        Application::Instance()->SetState(parts->screens.Get<Briefing>());
         Application::Instance()->Update();
         if (!mission->HasLoadedLevel()) {
             std::fprintf(stderr, "the demo mission %s did not load\n", kDemoMission);
@@ -61,6 +63,7 @@ struct DemoGame {
         start = mission->SaveToMemory(SaveGameLayout::MissionKind);
     }
     MissionState* mission = nullptr;
+    std::unique_ptr<ProgramParts> parts;
     Bytes start;
 };
 

@@ -101,7 +101,7 @@ protected:
     void ChooseDuskMission()
     {
         ChooseUserMission(1024, 768, "Maps/Dusk/mission.mis");
-        ASSERT_EQ(ProgramScreens().Get<UserMissions>()->GetSelectedTitle(), "2: Dusk Patrol");
+        ASSERT_EQ(Screens().Get<UserMissions>()->GetSelectedTitle(), "2: Dusk Patrol");
     }
 
     // The frames of the seconds at the fixture's 30 frames a second.
@@ -117,15 +117,15 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
     struct Case {
         const char* name;
         bool ok; // OK, else Back
-        GameState* (*next)();
+        GameState* (*next)(ScreenTable& screens);
     } cases[] = {
-        {"OK", true, [] { return static_cast<GameState*>(ProgramScreens().Get<Briefing>()); }},
-        {"Back", false, [] { return static_cast<GameState*>(ProgramScreens().Get<MainMenu>()); }},
+        {"OK", true, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<Briefing>()); }},
+        {"Back", false, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<MainMenu>()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChooseDuskMission();
-        BriefingArt* art = ProgramScreens().Get<BriefingArt>();
+        BriefingArt* art = Screens().Get<BriefingArt>();
         ASSERT_EQ(application->GetState(), art);
         EXPECT_TRUE(application->IsInMenu());
         EXPECT_NE(art->GetPicture(), nullptr);
@@ -143,7 +143,7 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
         EXPECT_NE(Pixel(device->GetBackBuffer(), okX, okY), plain);
 
         PushClick(c.ok ? art->GetOkButton() : art->GetBackButton());
-        EXPECT_EQ(application->GetState(), c.next());
+        EXPECT_EQ(application->GetState(), c.next(Screens()));
         if (c.ok) {
             // The briefing's scroll bar ends with its text area (y 522 of the layout), the olive
             // page below it.
@@ -157,7 +157,7 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
 TEST_F(ArtScreens, TheTitleFadesOutAfterFiveSecondsAndStaysGone)
 {
     ChooseDuskMission();
-    BriefingArt* art = ProgramScreens().Get<BriefingArt>();
+    BriefingArt* art = Screens().Get<BriefingArt>();
     ASSERT_EQ(application->GetState(), art);
     Run(4.5f);
     EXPECT_TRUE(art->IsTitleShown());
@@ -192,11 +192,11 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChooseDuskMission();
-        ASSERT_EQ(application->GetState(), ProgramScreens().Get<BriefingArt>());
+        ASSERT_EQ(application->GetState(), Screens().Get<BriefingArt>());
         MissionState* mission = MissionState::Instance();
         mission->SetMissionResult(c.result);
-        application->SetState(ProgramScreens().Get<Debrief>());
-        DebriefArt* art = ProgramScreens().Get<DebriefArt>();
+        application->SetState(Screens().Get<Debrief>());
+        DebriefArt* art = Screens().Get<DebriefArt>();
         ASSERT_EQ(application->GetState(), art);
         const auto& texts = mission->level.definition.briefingTexts;
         std::string crawled;
@@ -205,8 +205,8 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
         EXPECT_EQ(crawled, texts[c.text]);
         Turn();
         PushClick(art->GetOkButton());
-        EXPECT_EQ(application->GetState(), ProgramScreens().Get<Debrief>());
-        EXPECT_NE(ProgramScreens().Get<Debrief>()->GetContinueButton(), nullptr);
+        EXPECT_EQ(application->GetState(), Screens().Get<Debrief>());
+        EXPECT_NE(Screens().Get<Debrief>()->GetContinueButton(), nullptr);
         TearDown();
     }
 }
@@ -217,7 +217,7 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
 TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
 {
     ChooseDuskMission();
-    InstallGameHooks();
+    InstallGameHooks(Parts());
     ChatLine& chat = ChatLine::Instance();
     // The line's background belongs to this test's device: freed before the device goes, as the
     // program frees it at exit.
@@ -234,8 +234,8 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
                 pixels.push_back(BackBufferPixel(x, y));
         return pixels;
     };
-    Debrief* debrief = ProgramScreens().Get<Debrief>();
-    Briefing* briefing = ProgramScreens().Get<Briefing>();
+    Debrief* debrief = Screens().Get<Debrief>();
+    Briefing* briefing = Screens().Get<Briefing>();
     // Each screen with what brings it up from the one before: the debriefing shows its art first.
     const struct {
         const char* name;
@@ -243,9 +243,9 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
         GameState* set;
         bool won;
     } cases[] = {
-        {"briefing art", ProgramScreens().Get<BriefingArt>(), nullptr, false},
+        {"briefing art", Screens().Get<BriefingArt>(), nullptr, false},
         {"briefing", briefing, briefing, false},
-        {"debriefing art", ProgramScreens().Get<DebriefArt>(), debrief, true},
+        {"debriefing art", Screens().Get<DebriefArt>(), debrief, true},
         {"debriefing", debrief, debrief, false},
     };
     for (const auto& c : cases) {

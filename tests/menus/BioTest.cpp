@@ -85,7 +85,7 @@ TEST_F(BioFile, AFullFileLoadsAndALongerOneIsRefused)
     }
 
     // The demo biography on its screen; Backspace goes back to the campaign.
-    Bio* bio = ProgramScreens().Get<Bio>();
+    Bio* bio = Screens().Get<Bio>();
     bio->number = 1;
     application->SetState(bio);
     Turn();

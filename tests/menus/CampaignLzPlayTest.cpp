@@ -39,7 +39,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }
     void TearDown() override { EXPECT_EQ(program.ShutDown(), 0); }
 
-    CampaignModel& Campaign() { return CurrentCampaign(); }
+    CampaignModel& Campaign() { return program.Campaign().GetModel(); }
     MissionState* Mission() const { return program.mission; }
     Player* Leader() const { return play.Leader(); }
 
@@ -50,7 +50,7 @@ protected:
     // the objective are passed by with I.
     void TravelToAMission(bool battles)
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
         for (int leg = 0; leg < 40 && program.State() != Mission(); ++leg) {
             ASSERT_EQ(program.State(), screen) << "leg " << leg;
             if (Campaign().screen.travelMode != CampaignModel::Fast) {
@@ -211,10 +211,10 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
     // Escape leaves for the debriefing, whose Return goes back to the campaign.
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(program.State() == ProgramScreens().Get<CampaignScreen>() || program.State() == ProgramScreens().Get<CampaignDebriefing>() ||
-                program.State() == ProgramScreens().Get<PlanningScreen>());
+    EXPECT_TRUE(program.State() == program.Screens().Get<CampaignScreen>() || program.State() == program.Screens().Get<CampaignDebriefing>() ||
+                program.State() == program.Screens().Get<PlanningScreen>());
 }
 
 // The first patrol met on the way fought out on its battle map: every enemy on the field sought
@@ -237,9 +237,9 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
 
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
+    EXPECT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
 }
 
 } // namespace

@@ -38,20 +38,20 @@ protected:
     {
         Start(width, height);
         OpenSound(Rate);
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
+        MainMenu* menu = Screens().Get<MainMenu>();
         application->SetState(menu);
         Turn();
         PushKey(SDL_SCANCODE_RETURN);
-        for (int i = 0; i < 3 && application->GetState() != ProgramScreens().Get<Briefing>(); ++i)
+        for (int i = 0; i < 3 && application->GetState() != Screens().Get<Briefing>(); ++i)
             PushKey(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+        ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
         application->StopMusic();
     }
 
     // The campaign screen over the running campaign, quiet.
     CampaignScreen* OpenCampaignScreen()
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = Screens().Get<CampaignScreen>();
         application->SetState(screen);
         EXPECT_EQ(application->GetState(), screen);
         application->StopMusic();
@@ -85,7 +85,7 @@ protected:
 TEST_F(CampaignMenus, TheBriefingSpeaksTheCampaignAndItsShortTextScrollsFromTheTop)
 {
     StartCampaign(1024, 768);
-    Briefing* briefing = ProgramScreens().Get<Briefing>();
+    Briefing* briefing = Screens().Get<Briefing>();
     ASSERT_TRUE(briefing->IsCampaignBriefing());
     EXPECT_EQ(briefing->GetVoiceOver(), "Sound/Briefings/Campaign1.ogg");
     Turn();
@@ -110,7 +110,7 @@ TEST_F(CampaignMenus, TheBriefingSpeaksTheCampaignAndItsShortTextScrollsFromTheT
 TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
 {
     StartCampaign(800, 600);
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     CampaignScreen* screen = OpenCampaignScreen();
     // A table that draws a resupply at its first minute, every time.
     campaign.Events().GetTable().Parse("1\n2\n0\n0\n0\n0\n0\nNone\nSound/Events/Resupply.wav\n5\n1\n1\n1\n1\n1\n",
@@ -156,7 +156,7 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
 TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
 {
     StartCampaign(1024, 768);
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     // The soldier files give the soldiers a soldier's body.
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
         const char* model = campaign.Roster().GetModelName(campaign.Roster().GetSoldier(i).modelIndex);
@@ -191,7 +191,7 @@ TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
     // The roster's portraits: a face without writing on it; the chosen soldier's short biography
     // scrolls from the top.
     PushClick(screen->GetSwapButton(0));
-    RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
+    RosterSelection* roster = Screens().Get<RosterSelection>();
     ASSERT_EQ(application->GetState(), roster);
     Turn();
     for (int slot = 0; slot < RosterSelection::PortraitSlots; ++slot) {
@@ -222,7 +222,7 @@ TEST_F(CampaignMenus, TheBiographyShowsItsSkillsAndTextReadablyOnItsPaper)
     int itemX = 0, itemY = 0, itemWidth = 0, itemHeight = 0;
     screen->ItemRect(0, 1, &itemX, &itemY, &itemWidth, &itemHeight);
     PushClickAt(itemX - 40, itemY);
-    Bio* bio = ProgramScreens().Get<Bio>();
+    Bio* bio = Screens().Get<Bio>();
     ASSERT_EQ(application->GetState(), bio);
     Turn();
     const int x0 = bio->X0(), y0 = bio->Y0();
@@ -247,7 +247,7 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
     StartCampaign(1024, 768);
     CampaignScreen* screen = OpenCampaignScreen();
     PushClick(screen->GetEquipButton(0));
-    PlayerConfig* config = ProgramScreens().Get<PlayerConfig>();
+    PlayerConfig* config = Screens().Get<PlayerConfig>();
     ASSERT_EQ(application->GetState(), config);
     ASSERT_TRUE(config->IsCampaignMode());
     Turn();
@@ -275,7 +275,7 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
 TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
 {
     ChooseUserMission(800, 600, "Maps/Campaign1/Objective.mis");
-    UserMissions* missions = ProgramScreens().Get<UserMissions>();
+    UserMissions* missions = Screens().Get<UserMissions>();
     const auto& entries = missions->GetEntries();
     int found = 0;
     for (const auto& entry : entries)
@@ -288,8 +288,8 @@ TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
     // Campaigns not reached yet keep their missions hidden too.
     for (const auto& entry : entries)
         EXPECT_EQ(entry.path.find("Campaign2"), std::string::npos) << entry.path;
-    ASSERT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
-    EXPECT_FALSE(ProgramScreens().Get<Briefing>()->IsCampaignBriefing());
+    ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
+    EXPECT_FALSE(Screens().Get<Briefing>()->IsCampaignBriefing());
     EXPECT_STREQ(MissionState::Instance()->level.definition.title, "The Farm");
     PushKey(SDL_SCANCODE_RETURN);
     EXPECT_EQ(application->GetState(), MissionState::Instance());

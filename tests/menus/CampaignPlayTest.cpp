@@ -42,7 +42,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }
     void TearDown() override { EXPECT_EQ(program.ShutDown(), 0); }
 
-    CampaignModel& Campaign() { return CurrentCampaign(); }
+    CampaignModel& Campaign() { return program.Campaign().GetModel(); }
 
     // The screen point of a map point of the planning map.
     static void MapPoint(const PlanningMapView& view, int x, int y, int* sx, int* sy)
@@ -55,8 +55,8 @@ protected:
     // Clicks every open objective, then the last LZ that is not the origin, and confirms.
     void PlanRoute()
     {
-        ASSERT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
-        const PlanningMapView& view = ProgramScreens().Get<PlanningScreen>()->GetView();
+        ASSERT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
+        const PlanningMapView& view = program.Screens().Get<PlanningScreen>()->GetView();
         const CampaignPlan& plan = Campaign().GetPlan();
         const MapPoint2 origin = plan.GetOriginPosition();
         int lastLZ = -1;
@@ -72,8 +72,8 @@ protected:
         }
         ASSERT_GE(lastLZ, 0) << "the campaign has a landing zone to end on";
         // While the route is not finished the confirmation is refused with the rule broken.
-        ASSERT_TRUE(program.ClickWidget(ProgramScreens().Get<PlanningScreen>()->GetConfirmButton()));
-        EXPECT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
+        ASSERT_TRUE(program.ClickWidget(program.Screens().Get<PlanningScreen>()->GetConfirmButton()));
+        EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
         EXPECT_STREQ(program.application->GetCenterMessage(), "Final waypoint must be an LZ.");
         // Extra waypoints on the way, so that the route holds as many as the campaign asks.
         while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints) {
@@ -86,17 +86,17 @@ protected:
         int sx = 0, sy = 0;
         MapPoint(view, lz.x, lz.y, &sx, &sy);
         program.Click(sx, sy);
-        ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
-        ASSERT_TRUE(program.ClickWidget(ProgramScreens().Get<PlanningScreen>()->GetConfirmButton()));
-        ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
+        ASSERT_TRUE(plan.CheckRoute()) << program.Screens().Get<PlanningScreen>()->RouteHint();
+        ASSERT_TRUE(program.ClickWidget(program.Screens().Get<PlanningScreen>()->GetConfirmButton()));
+        ASSERT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
     }
 
     // The squad member's first equipment slot of the kind gets the first item of the grid.
     void FitOut(int place)
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
         ASSERT_TRUE(program.ClickWidget(screen->GetEquipButton(place)));
-        PlayerConfig* config = ProgramScreens().Get<PlayerConfig>();
+        PlayerConfig* config = program.Screens().Get<PlayerConfig>();
         ASSERT_EQ(program.State(), config);
         EXPECT_TRUE(config->IsCampaignMode());
         ASSERT_TRUE(program.ClickWidget(config->GetCategoryButton(2)));
@@ -121,10 +121,10 @@ protected:
     // A reserve soldier is recruited into the squad place through the roster screen.
     void SwapIn(int place)
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
         const std::string before = Campaign().Roster().GetSoldier(place).name;
         ASSERT_TRUE(program.ClickWidget(screen->GetSwapButton(place)));
-        RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
+        RosterSelection* roster = program.Screens().Get<RosterSelection>();
         ASSERT_EQ(program.State(), roster);
         // The first portrait that holds a reserve.
         int chosenSlot = -1;
@@ -163,7 +163,7 @@ protected:
         mission->SetMissionResult(MissionResult::Won);
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
         program.Key(SDL_SCANCODE_RETURN);
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
@@ -173,11 +173,11 @@ protected:
     // Travels fast along the route, fighting what it meets, until the campaign's debriefing.
     void Travel()
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
         const float clockBefore = Campaign().Travel().GetClock();
         bool rainSeen = Campaign().Travel().IsRaining(), drySeen = !Campaign().Travel().IsRaining();
-        for (int leg = 0; leg < 40 && program.State() != ProgramScreens().Get<CampaignDebriefing>(); ++leg) {
-            if (program.State() == ProgramScreens().Get<PlanningScreen>()) {
+        for (int leg = 0; leg < 40 && program.State() != program.Screens().Get<CampaignDebriefing>(); ++leg) {
+            if (program.State() == program.Screens().Get<PlanningScreen>()) {
                 PlanRoute();
                 continue;
             }
@@ -226,7 +226,7 @@ protected:
     // Travels fast along the planned route until a mission's level runs.
     void TravelToAMission()
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
         for (int leg = 0; leg < 40 && program.State() != program.mission; ++leg) {
             ASSERT_EQ(program.State(), screen) << "leg " << leg;
             if (Campaign().screen.travelMode != CampaignModel::Fast) {
@@ -256,30 +256,30 @@ protected:
 TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
 {
     ASSERT_TRUE(program.ReachMainMenu());
-    ASSERT_TRUE(program.ClickWidget(ProgramScreens().Get<MainMenu>()->GetButton(MainMenu::NewCampaignButton)));
-    ASSERT_EQ(program.State(), ProgramScreens().Get<ShowImageState>());
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<MainMenu>()->GetButton(MainMenu::NewCampaignButton)));
+    ASSERT_EQ(program.State(), program.Screens().Get<ShowImageState>());
     program.Key(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(program.State(), ProgramScreens().Get<Briefing>());
-    EXPECT_TRUE(ProgramScreens().Get<Briefing>()->IsCampaignBriefing());
+    ASSERT_EQ(program.State(), program.Screens().Get<Briefing>());
+    EXPECT_TRUE(program.Screens().Get<Briefing>()->IsCampaignBriefing());
     program.Key(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
+    ASSERT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
     EXPECT_TRUE(Campaign().IsActive());
     const std::string firstCampaign = Campaign().GetPlan().GetCampaignName();
 
     PlanRoute();
     // Each member's Swap and Equip buttons sit under his photo, clear of the next member's photo.
     for (int k = 0; k + 1 < CampaignScreen::SquadRows; ++k) {
-        const Widget* equip = ProgramScreens().Get<CampaignScreen>()->GetEquipButton(k);
-        const Widget* swap = ProgramScreens().Get<CampaignScreen>()->GetSwapButton(k);
+        const Widget* equip = program.Screens().Get<CampaignScreen>()->GetEquipButton(k);
+        const Widget* swap = program.Screens().Get<CampaignScreen>()->GetSwapButton(k);
         ASSERT_TRUE(equip && swap);
-        EXPECT_GE(swap->y, ProgramScreens().Get<CampaignScreen>()->PhotoTop(k) + CampaignScreen::PhotoSize);
+        EXPECT_GE(swap->y, program.Screens().Get<CampaignScreen>()->PhotoTop(k) + CampaignScreen::PhotoSize);
         EXPECT_GE(equip->y, swap->y + swap->height);
-        EXPECT_LE(equip->y + equip->height, ProgramScreens().Get<CampaignScreen>()->PhotoTop(k + 1)) << k;
+        EXPECT_LE(equip->y + equip->height, program.Screens().Get<CampaignScreen>()->PhotoTop(k + 1)) << k;
     }
     FitOut(0);
     SwapIn(1);
     Travel();
-    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignDebriefing>());
+    ASSERT_EQ(program.State(), program.Screens().Get<CampaignDebriefing>());
     EXPECT_GE(missionsByKind[CampaignModel::ObjectiveMission], 1);
     EXPECT_GE(missionsByKind[CampaignModel::LZMap], 1);
     EXPECT_GE(missionsByKind[CampaignModel::BattleMap], 1) << "a random event brought a battle";
@@ -299,7 +299,7 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     EXPECT_GE(Campaign().Scoring().GetCounter(CampaignScore::AISquadmatesLost), 3);
 
     // The debriefing reveals its lines, a key shows the scores, the next one goes on.
-    CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
+    CampaignDebriefing* debriefing = program.Screens().Get<CampaignDebriefing>();
     program.Turn(2 * Seconds);
     EXPECT_GT(debriefing->GetStep(), 0);
     program.Key(SDL_SCANCODE_SPACE);
@@ -307,27 +307,27 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     const std::int64_t final = debriefing->FinalScore();
     program.Key(SDL_SCANCODE_SPACE);
 
-    EnterHighScoreState* entry = ProgramScreens().Get<EnterHighScoreState>();
+    EnterHighScoreState* entry = program.Screens().Get<EnterHighScoreState>();
     ASSERT_EQ(program.State(), entry) << "a first score enters the empty table";
     EXPECT_EQ(entry->campaign, firstCampaign);
     EXPECT_EQ(entry->score, final);
     for (SDL_Scancode key : {SDL_SCANCODE_S, SDL_SCANCODE_G, SDL_SCANCODE_T})
         program.Key(key);
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(ProgramScreens().Get<HighScores>()->IsHighScore(firstCampaign, std::int32_t(final)));
+    EXPECT_TRUE(program.Screens().Get<HighScores>()->IsHighScore(firstCampaign, std::int32_t(final)));
 
     // Training between campaigns, then the next campaign's briefing.
-    ASSERT_EQ(program.State(), ProgramScreens().Get<RosterTraining>());
-    ASSERT_TRUE(program.ClickWidget(ProgramScreens().Get<RosterTraining>()->GetAutotrainButton()));
-    const RosterTraining::Place trained = ProgramScreens().Get<RosterTraining>()->GetPlace(0);
+    ASSERT_EQ(program.State(), program.Screens().Get<RosterTraining>());
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<RosterTraining>()->GetAutotrainButton()));
+    const RosterTraining::Place trained = program.Screens().Get<RosterTraining>()->GetPlace(0);
     ASSERT_NE(trained.soldier, nullptr);
     const float skillBefore = trained.soldier->skills[trained.skill];
-    ASSERT_TRUE(program.ClickWidget(ProgramScreens().Get<RosterTraining>()->GetConfirmButton()));
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<RosterTraining>()->GetConfirmButton()));
     EXPECT_GT(trained.soldier->skills[trained.skill], skillBefore);
-    ASSERT_EQ(program.State(), ProgramScreens().Get<Briefing>());
+    ASSERT_EQ(program.State(), program.Screens().Get<Briefing>());
     // The next campaign refills the squad, but not the dead.
     program.Key(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
+    ASSERT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
@@ -352,8 +352,8 @@ TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(program.RunUntil([&] { return program.State() != mission; }, 10 * Seconds));
-    EXPECT_NE(program.State(), ProgramScreens().Get<EscMenu>());
-    EXPECT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
+    EXPECT_NE(program.State(), program.Screens().Get<EscMenu>());
+    EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
     EXPECT_TRUE(Campaign().IsActive());
     EXPECT_STREQ(program.application->GetCenterMessage(),
                  "Your squad flies back to base and attempts the mission again.");

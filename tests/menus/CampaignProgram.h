@@ -7,7 +7,9 @@
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
+#include "app/program/ProgramParts.h"
 #include "app/program/ScreenTable.h"
+#include "campaign/CampaignState.h"
 #include "engine/core/RandomMT.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/ShowImageState.h"
@@ -52,6 +54,10 @@ public:
         Turn();
         return true;
     }
+
+    // The running program's table of screens and its campaign.
+    ScreenTable& Screens() const { return Program().parts->screens; }
+    CampaignState& Campaign() const { return Program().parts->campaign.Get(); }
 
     int ShutDown()
     {
@@ -151,7 +157,7 @@ public:
     // Through the opening movie to the main menu; false when it does not come.
     bool ReachMainMenu()
     {
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
+        MainMenu* menu = Screens().Get<MainMenu>();
         return RunUntil(
             [&] {
                 if (State() == menu)
@@ -166,14 +172,14 @@ public:
     // to its planning map; false at the first screen that is not the next one.
     bool BeginCampaign()
     {
-        if (!ReachMainMenu() || !ClickWidget(ProgramScreens().Get<MainMenu>()->GetButton(MainMenu::NewCampaignButton)) ||
-            State() != ProgramScreens().Get<ShowImageState>())
+        if (!ReachMainMenu() || !ClickWidget(Screens().Get<MainMenu>()->GetButton(MainMenu::NewCampaignButton)) ||
+            State() != Screens().Get<ShowImageState>())
             return false;
         Key(SDL_SCANCODE_RETURN);
-        if (State() != ProgramScreens().Get<Briefing>())
+        if (State() != Screens().Get<Briefing>())
             return false;
         Key(SDL_SCANCODE_RETURN);
-        return State() == ProgramScreens().Get<PlanningScreen>();
+        return State() == Screens().Get<PlanningScreen>();
     }
 
     programrun::RunFolder folder{true};

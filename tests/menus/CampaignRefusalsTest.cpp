@@ -26,15 +26,15 @@ protected:
     {
         Start(1024, 768);
         OpenSound(Rate);
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
+        MainMenu* menu = Screens().Get<MainMenu>();
         application->SetState(menu);
         Turn();
         PushKey(SDL_SCANCODE_RETURN);
-        Briefing* briefing = ProgramScreens().Get<Briefing>();
+        Briefing* briefing = Screens().Get<Briefing>();
         for (int i = 0; i < 3 && application->GetState() != briefing; ++i)
             PushKey(SDL_SCANCODE_RETURN);
         EXPECT_EQ(application->GetState(), briefing);
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
+        CampaignScreen* screen = Screens().Get<CampaignScreen>();
         application->SetState(screen);
         EXPECT_EQ(application->GetState(), screen);
         application->StopMusic();
@@ -51,7 +51,7 @@ TEST_F(CampaignRefusals, AtTheOriginTheHintStaysOnTheCampaignScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CampaignScreen* screen = OpenCampaignScreen();
-        ASSERT_TRUE(CurrentCampaign().Travel().CanReequip(CurrentCampaign().GetPlan()));
+        ASSERT_TRUE(Campaign().GetModel().Travel().CanReequip(Campaign().GetModel().GetPlan()));
         EXPECT_STREQ(application->GetCenterMessage(), reequipHint);
         PushClick((screen->*c.button)(0));
         EXPECT_NE(application->GetState(), screen);
@@ -64,7 +64,7 @@ TEST_F(CampaignRefusals, SwapAndEquipAwayFromTheOriginSayWhyAndBuzz)
 {
     CampaignScreen* screen = OpenCampaignScreen();
     ASSERT_EQ(application->GetState(), screen);
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     // On the way, off the origin and off any resupply point.
     const MapPoint2 origin = campaign.GetPlan().GetOriginPosition();
     campaign.Travel().SetSquadPosition(origin.x + 7.0f, origin.y - 9.0f);

@@ -23,7 +23,7 @@ inline float Apart(const Vector3& a, const Vector3& b) { return std::hypot(a.x -
 // The objective clicked on the planning map, then the far landing zone, and the route confirmed.
 inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
 {
-    PlanningScreen* planning = ProgramScreens().Get<PlanningScreen>();
+    PlanningScreen* planning = program.Screens().Get<PlanningScreen>();
     ASSERT_EQ(program.State(), planning);
     const PlanningMapView& view = planning->GetView();
     const CampaignPlan& plan = campaign.GetPlan();
@@ -44,9 +44,9 @@ inline void PlanRoute(CampaignProgram& program, const CampaignModel& campaign)
     while (int(plan.GetRoute().size()) + 1 < plan.GetFile().requiredWaypoints)
         click(plan.GetRoute().back().x + 40, plan.GetRoute().back().y + 25);
     click(plan.GetEvents()[std::size_t(lastLZ)].x, plan.GetEvents()[std::size_t(lastLZ)].y);
-    ASSERT_TRUE(plan.CheckRoute()) << PlanningScreen::RouteHint();
+    ASSERT_TRUE(plan.CheckRoute()) << program.Screens().Get<PlanningScreen>()->RouteHint();
     ASSERT_TRUE(program.ClickWidget(planning->GetConfirmButton()));
-    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
+    ASSERT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
 }
 
 // The roster place of the squad member in the field: the n-th record of the squad fit to fight,

@@ -26,17 +26,17 @@ protected:
     void SetUp() override
     {
         Start(800, 600);
-        CurrentCampaign().ClearRoster();
+        Campaign().GetModel().ClearRoster();
     }
 };
 
 TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
     campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
     ASSERT_EQ(campaign.Scoring().CountNonZeroCounters(), 2);
-    CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
+    CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
     application->SetState(debriefing);
     ASSERT_EQ(application->GetState(), debriefing);
     EXPECT_EQ(debriefing->GetStep(), 0);
@@ -62,7 +62,7 @@ TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
 // once continuing has restarted the campaign the screen and the high-score entry still agree on it.
 TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = CurrentCampaign(Screens().Context());
     campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
     campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
     campaign.Scoring().SetDifficulty(1);
@@ -71,12 +71,12 @@ TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
                                                             campaign.Scoring().ComputeScore());
     };
     const std::int64_t closed = reckon();
-    CampaignDebriefing* debriefing = ProgramScreens().Get<CampaignDebriefing>();
+    CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
     application->SetState(debriefing);
     ASSERT_EQ(application->GetState(), debriefing);
     EXPECT_EQ(debriefing->FinalScore(), closed);
 
-    application->SetState(ProgramScreens().Get<RosterTraining>());
+    application->SetState(Screens().Get<RosterTraining>());
     application->SetState(debriefing);
     EXPECT_EQ(debriefing->FinalScore(), closed) << "back on the screen";
 
@@ -86,12 +86,12 @@ TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
     ASSERT_NE(application->GetState(), debriefing);
     ASSERT_NE(reckon(), closed) << "the campaign restarted: its tallies are new";
     EXPECT_EQ(debriefing->FinalScore(), closed);
-    EXPECT_EQ(ProgramScreens().Get<EnterHighScoreState>()->score, closed);
+    EXPECT_EQ(Screens().Get<EnterHighScoreState>()->score, closed);
 }
 
 TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
 {
-    CampaignModel& campaign = CurrentCampaign();
+    CampaignModel& campaign = Campaign().GetModel();
     for (int i = 0; i < 3; ++i) {
         SoldierRecord& soldier = campaign.Roster().GetSoldier(i);
         soldier.Clear();
@@ -99,14 +99,14 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
         soldier.morale = 8.0f;
     }
     campaign.Roster().GetSoldier(1).skills[SoldierRecord::Medicine] = 0.9f;
-    RosterTraining* training = ProgramScreens().Get<RosterTraining>();
+    RosterTraining* training = Screens().Get<RosterTraining>();
     training->ClearPlaces();
     application->SetState(training);
     ASSERT_EQ(application->GetState(), training);
     Turn();
     // An empty place asks the roster for a soldier, which comes back into the place.
     PushClick(training->GetPlaceCell(0));
-    RosterSelection* roster = ProgramScreens().Get<RosterSelection>();
+    RosterSelection* roster = Screens().Get<RosterSelection>();
     ASSERT_EQ(application->GetState(), roster);
     EXPECT_EQ(roster->GetSoldier(), nullptr);
     EXPECT_EQ(roster->GetDismissButton(), nullptr) << "no dismissal from the training screen";
@@ -136,7 +136,7 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
 
     const float before = campaign.Roster().GetSoldier(1).skills[skill];
     PushClick(training->GetConfirmButton());
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
     EXPECT_GT(campaign.Roster().GetSoldier(1).skills[skill], before);
     EXPECT_FLOAT_EQ(campaign.Roster().GetSoldier(1).morale, 6.0f) << "a trainee loses a quarter of its morale";
     EXPECT_EQ(campaign.Roster().GetSoldier(1).status, SoldierRecord::Ready);

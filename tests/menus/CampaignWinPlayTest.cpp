@@ -54,7 +54,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }
     void TearDown() override { EXPECT_EQ(program.ShutDown(), 0); }
 
-    CampaignModel& Campaign() { return CurrentCampaign(); }
+    CampaignModel& Campaign() { return program.Campaign().GetModel(); }
     MissionState* Mission() const { return program.mission; }
 
     void PlanRoute() { campaignplay::PlanRoute(program, Campaign()); }
@@ -63,11 +63,11 @@ protected:
     // debriefing, or until the stop condition holds between two legs.
     void Travel(const std::function<bool()>& stop = {})
     {
-        CampaignScreen* screen = ProgramScreens().Get<CampaignScreen>();
-        for (int leg = 0; leg < 40 && program.State() != ProgramScreens().Get<CampaignDebriefing>(); ++leg) {
+        CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
+        for (int leg = 0; leg < 40 && program.State() != program.Screens().Get<CampaignDebriefing>(); ++leg) {
             if (stop && stop())
                 return;
-            if (program.State() == ProgramScreens().Get<PlanningScreen>()) {
+            if (program.State() == program.Screens().Get<PlanningScreen>()) {
                 PlanRoute();
                 continue;
             }
@@ -326,7 +326,7 @@ protected:
         ASSERT_TRUE(result == MissionResult::Won || result == MissionResult::Escaped) << file << ": " << Where();
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_TRUE(program.RunUntil([&] { return program.State() == ProgramScreens().Get<Debrief>(); }, 10 * Seconds));
+        ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
         program.Key(SDL_SCANCODE_RETURN);
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
@@ -421,7 +421,7 @@ TEST_F(CampaignWinPlayTest, TheFarmIsWonAsPlayedFromNewCampaign)
     EXPECT_EQ(played[0], "Maps/Campaign1/Objective.mis");
     ASSERT_EQ(timesOfDay.size(), 1u);
     EXPECT_EQ(timesOfDay[0], 1) << "the farm is played at night with this seed";
-    EXPECT_TRUE(program.State() == ProgramScreens().Get<CampaignScreen>() || program.State() == ProgramScreens().Get<PlanningScreen>());
+    EXPECT_TRUE(program.State() == program.Screens().Get<CampaignScreen>() || program.State() == program.Screens().Get<PlanningScreen>());
     bool done = false;
     for (const ::MapPoint& event : Campaign().GetPlan().GetEvents())
         done = done || event.type == ::MapPoint::CompletedObjective;
@@ -445,7 +445,7 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     // Back on the campaign screen after the fight, the fallen man is shown killed in action.
     Travel([&] { return !fallen.empty(); });
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignScreen>());
+    ASSERT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
@@ -461,7 +461,7 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
                     lost.empty() ? "none" : lost.c_str());
     }
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(program.State(), ProgramScreens().Get<CampaignDebriefing>());
+    ASSERT_EQ(program.State(), program.Screens().Get<CampaignDebriefing>());
     EXPECT_GE(missionsByKind[CampaignModel::ObjectiveMission], 1);
     EXPECT_GE(missionsByKind[CampaignModel::LZMap], 1);
 
@@ -485,13 +485,13 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
 
     program.Turn(2 * Seconds);
     program.Key(SDL_SCANCODE_SPACE);
-    const std::int64_t final = ProgramScreens().Get<CampaignDebriefing>()->FinalScore();
+    const std::int64_t final = program.Screens().Get<CampaignDebriefing>()->FinalScore();
     program.Key(SDL_SCANCODE_SPACE);
-    ASSERT_EQ(program.State(), ProgramScreens().Get<EnterHighScoreState>()) << "a first score enters the empty table";
+    ASSERT_EQ(program.State(), program.Screens().Get<EnterHighScoreState>()) << "a first score enters the empty table";
     for (SDL_Scancode key : {SDL_SCANCODE_P, SDL_SCANCODE_L, SDL_SCANCODE_Y})
         program.Key(key);
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(ProgramScreens().Get<HighScores>()->IsHighScore(campaignName, std::int32_t(final)));
+    EXPECT_TRUE(program.Screens().Get<HighScores>()->IsHighScore(campaignName, std::int32_t(final)));
     std::printf("[campaign] final score %lld entered; %.0f s real in all\n", static_cast<long long>(final),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }

@@ -46,11 +46,11 @@ protected:
     Debrief* EndDemoMission(int width, int height, int result)
     {
         ChooseUserMission(width, height, "Maps/Demo/mission.mis");
-        EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+        EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
         MissionState::Instance()->SetMissionResult(result);
-        application->SetState(ProgramScreens().Get<Debrief>());
+        application->SetState(Screens().Get<Debrief>());
         Turn();
-        return ProgramScreens().Get<Debrief>();
+        return Screens().Get<Debrief>();
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(DebriefScreen, StandsCentredAndContinueAnswersWhereItIsDrawn)
         EXPECT_EQ(continueButton->y, c.y0 + 561);
         // A click on the layout's Continue, where the player sees it, leads to the main menu.
         PushClickAt(c.x0 + 362 + 5, c.y0 + 561 + 5);
-        EXPECT_EQ(application->GetState(), ProgramScreens().Get<MainMenu>());
+        EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
         TearDown();
     }
 }
@@ -101,14 +101,14 @@ TEST_F(DebriefScreen, AFullScreenDisplayGoesBackTo800By600)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windowed ? "windowed" : "full screen");
         ChooseUserMission(1024, 768, "Maps/Demo/mission.mis");
-        ASSERT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+        ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
         application->SetWindowed(c.windowed);
         // The level's own mode.
         ASSERT_GE(device->ChangeResolution(1024, 768, 32, -1), 0) << device->GetLastError();
         MissionState::Instance()->SetMissionResult(MissionResult::Won);
-        application->SetState(ProgramScreens().Get<Debrief>());
+        application->SetState(Screens().Get<Debrief>());
         Turn();
-        ASSERT_EQ(application->GetState(), ProgramScreens().Get<Debrief>());
+        ASSERT_EQ(application->GetState(), Screens().Get<Debrief>());
         EXPECT_EQ(device->GetTargetWidth(), c.width);
         EXPECT_EQ(device->GetTargetHeight(), c.height);
         ModeInfo mode{};
@@ -118,12 +118,12 @@ TEST_F(DebriefScreen, AFullScreenDisplayGoesBackTo800By600)
         EXPECT_EQ(BackBufferColour(c.x0 + 797, c.y0 + 597), Reduced(Olive, c.bits));
         EXPECT_NE(application->GetFont(Application::CourierMedium), nullptr);
         EXPECT_NE(application->GetCursorSprite(), nullptr);
-        const ImageButton* continueButton = ProgramScreens().Get<Debrief>()->GetContinueButton();
+        const ImageButton* continueButton = Screens().Get<Debrief>()->GetContinueButton();
         ASSERT_NE(continueButton, nullptr);
         EXPECT_EQ(continueButton->x, c.x0 + 362);
         EXPECT_EQ(continueButton->y, c.y0 + 561);
         PushKey(SDL_SCANCODE_RETURN);
-        EXPECT_EQ(application->GetState(), ProgramScreens().Get<MainMenu>());
+        EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
         TearDown();
     }
 }
@@ -135,8 +135,8 @@ TEST_F(DebriefScreen, ANetworkChangeToAMissionBriefsTheCyclesMission)
 {
     Start(1024, 768);
     MissionState* mission = MissionState::Instance();
-    Debrief* debrief = ProgramScreens().Get<Debrief>();
-    Briefing* briefing = ProgramScreens().Get<Briefing>();
+    Debrief* debrief = Screens().Get<Debrief>();
+    Briefing* briefing = Screens().Get<Briefing>();
     debrief->SetBriefing(briefing);
     mission->session.SetRole(NetworkRole::Client);
     mission->SetMissionFile("Maps/Dusk/mission.mis");

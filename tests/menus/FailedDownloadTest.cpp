@@ -31,7 +31,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     Start(800, 600);
     application->SetWindowed(false);
     MissionState* mission = MissionState::Instance();
-    MainMenu* menu = ProgramScreens().Get<MainMenu>();
+    MainMenu* menu = Screens().Get<MainMenu>();
     mission->returnToMainMenu = [this, menu] { application->SetState(menu); };
     MissionNetwork* real = mission->GetNetwork();
     SilentHost silent;

@@ -61,11 +61,11 @@ public:
     void ChooseUserMission(int width, int height, const std::string& path)
     {
         Start(width, height);
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
+        MainMenu* menu = Screens().Get<MainMenu>();
         application->SetState(menu);
         Turn();
         PushClick(menu->GetButton(MainMenu::SingleMissionButton));
-        UserMissions* missions = ProgramScreens().Get<UserMissions>();
+        UserMissions* missions = Screens().Get<UserMissions>();
         ASSERT_EQ(application->GetState(), missions);
         const auto& entries = missions->GetEntries();
         for (std::size_t i = 0; i < entries.size(); ++i)

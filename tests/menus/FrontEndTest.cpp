@@ -43,8 +43,8 @@ protected:
     MainMenu* ShowMainMenu(int width = 800, int height = 600)
     {
         Start(width, height);
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
-        menu->optionsScreen = [] { return static_cast<GameState*>(ProgramScreens().Get<OptionsScreen>()); };
+        MainMenu* menu = Screens().Get<MainMenu>();
+        menu->optionsScreen = [this] { return static_cast<GameState*>(Screens().Get<OptionsScreen>()); };
         application->SetState(menu);
         Turn();
         EXPECT_EQ(application->GetState(), menu);
@@ -112,19 +112,19 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
     MainMenu* menu = ShowMainMenu();
     struct Case {
         int button;
-        GameState* (*expected)();
+        GameState* (*expected)(ScreenTable& screens);
     } cases[] = {
-        {MainMenu::SingleMissionButton, [] { return static_cast<GameState*>(ProgramScreens().Get<UserMissions>()); }},
-        {MainMenu::TutorialButton, [] { return static_cast<GameState*>(ProgramScreens().Get<Tutorials>()); }},
-        {MainMenu::HighScoresButton, [] { return static_cast<GameState*>(ProgramScreens().Get<HighScores>()); }},
-        {MainMenu::LoadGameButton, [] { return static_cast<GameState*>(ProgramScreens().Get<LoadGame>()); }},
-        {MainMenu::OptionsButton, [] { return static_cast<GameState*>(ProgramScreens().Get<OptionsScreen>()); }},
-        {MainMenu::CreditsButton, [] { return static_cast<GameState*>(ProgramScreens().Get<ShowMovieState>()); }},
+        {MainMenu::SingleMissionButton, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<UserMissions>()); }},
+        {MainMenu::TutorialButton, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<Tutorials>()); }},
+        {MainMenu::HighScoresButton, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<HighScores>()); }},
+        {MainMenu::LoadGameButton, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<LoadGame>()); }},
+        {MainMenu::OptionsButton, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<OptionsScreen>()); }},
+        {MainMenu::CreditsButton, [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<ShowMovieState>()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         PushClick(menu->GetButton(c.button));
-        EXPECT_EQ(application->GetState(), c.expected());
+        EXPECT_EQ(application->GetState(), c.expected(Screens()));
         // Every screen of the front end comes back to the main menu with Esc.
         PushKey(SDL_SCANCODE_ESCAPE);
         if (application->GetState() != menu)
@@ -141,11 +141,11 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
 
     // New Campaign shows the campaign's explanation, then the first campaign's briefing.
     PushClick(menu->GetButton(MainMenu::NewCampaignButton));
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<ShowImageState>());
+    EXPECT_EQ(application->GetState(), Screens().Get<ShowImageState>());
     PushKey(SDL_SCANCODE_SPACE);
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
-    EXPECT_TRUE(ProgramScreens().Get<Briefing>()->IsCampaignBriefing());
-    EXPECT_FALSE(CurrentCampaign().continueFlag);
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
+    EXPECT_TRUE(Screens().Get<Briefing>()->IsCampaignBriefing());
+    EXPECT_FALSE(Campaign().GetModel().continueFlag);
     EXPECT_FALSE(application->GetQuitFlag());
 }
 
@@ -156,7 +156,7 @@ TEST_F(FrontEnd, TheCampaignExplanationStandsCentred)
         SCOPED_TRACE(c.width);
         MainMenu* menu = ShowMainMenu(c.width, c.height);
         PushClick(menu->GetButton(MainMenu::NewCampaignButton));
-        ASSERT_EQ(application->GetState(), ProgramScreens().Get<ShowImageState>());
+        ASSERT_EQ(application->GetState(), Screens().Get<ShowImageState>());
         // The picture's olive corner and paper panel at the menus' origin, black outside it.
         EXPECT_EQ(BackBufferPixel(c.x0 + 700, c.y0 + 20), Olive);
         EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 450), Paper);
@@ -239,7 +239,7 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
 {
     MainMenu* menu = ShowMainMenu();
     PushClick(menu->GetButton(MainMenu::SingleMissionButton));
-    UserMissions* missions = ProgramScreens().Get<UserMissions>();
+    UserMissions* missions = Screens().Get<UserMissions>();
     ASSERT_EQ(application->GetState(), missions);
     const int demo = FindEntry(missions, "Maps/Demo/mission.mis");
     ASSERT_GE(demo, 0);
@@ -272,7 +272,7 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     PushKey(SDL_SCANCODE_RETURN, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
     EXPECT_FALSE(MissionState::Instance()->session.IsNetworkGame());
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
 TEST_F(FrontEnd, StartOnTheCampaignRowOpensTheCampaignsBriefing)
@@ -281,17 +281,17 @@ TEST_F(FrontEnd, StartOnTheCampaignRowOpensTheCampaignsBriefing)
         SCOPED_TRACE(c.width);
         MainMenu* menu = ShowMainMenu(c.width, c.height);
         PushClick(menu->GetButton(MainMenu::SingleMissionButton));
-        UserMissions* missions = ProgramScreens().Get<UserMissions>();
+        UserMissions* missions = Screens().Get<UserMissions>();
         ASSERT_EQ(application->GetState(), missions);
         const int campaign = FindEntry(missions, "Campaign1");
         ASSERT_GE(campaign, 0);
         PushClickAt(missions->X0() + 212, RowY(missions, campaign));
         PushClickAt(missions->X0() + 560, missions->Y0() + 575);
-        EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
-        EXPECT_TRUE(ProgramScreens().Get<Briefing>()->IsCampaignBriefing());
-        EXPECT_STREQ(CurrentCampaign().GetPlan().GetCampaignName(), "Campaign1");
+        EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
+        EXPECT_TRUE(Screens().Get<Briefing>()->IsCampaignBriefing());
+        EXPECT_STREQ(Campaign().GetModel().GetPlan().GetCampaignName(), "Campaign1");
         // Chosen from this list, the campaign ends on the main menu instead of going on.
-        EXPECT_TRUE(CurrentCampaign().continueFlag);
+        EXPECT_TRUE(Campaign().GetModel().continueFlag);
         TearDown();
     }
 }
@@ -304,7 +304,7 @@ TEST_F(FrontEnd, LoadGamesDeletePromptReadsOnThePaper)
         std::filesystem::create_directory("Saves");
         WriteBytes("Saves/patrol.sav", SaveHeaderBytes(16, 1000));
         PushClick(menu->GetButton(MainMenu::LoadGameButton));
-        LoadGame* load = ProgramScreens().Get<LoadGame>();
+        LoadGame* load = Screens().Get<LoadGame>();
         ASSERT_EQ(application->GetState(), load);
         PushClickAt(c.x0 + 212, c.y0 + 118);
         ASSERT_EQ(load->Panel().GetSelected(), "patrol");
@@ -320,7 +320,7 @@ TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
 {
     MainMenu* menu = ShowMainMenu(1024, 768);
     PushClick(menu->GetButton(MainMenu::SingleMissionButton));
-    UserMissions* missions = ProgramScreens().Get<UserMissions>();
+    UserMissions* missions = Screens().Get<UserMissions>();
     ASSERT_EQ(application->GetState(), missions);
     const int campaign = FindEntry(missions, "Campaign1");
     const int demo = FindEntry(missions, "Maps/Demo/mission.mis");
@@ -351,21 +351,21 @@ TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
     ASSERT_EQ(missions->GetSelectedIndex(), demo);
     PushClickAt(missions->X0() + 560, missions->Y0() + 575, 1, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
 TEST_F(FrontEnd, ATutorialStartsWithADoubleClick)
 {
     MainMenu* menu = ShowMainMenu();
     PushClick(menu->GetButton(MainMenu::TutorialButton));
-    Tutorials* tutorials = ProgramScreens().Get<Tutorials>();
+    Tutorials* tutorials = Screens().Get<Tutorials>();
     ASSERT_EQ(application->GetState(), tutorials);
     ASSERT_EQ(tutorials->GetEntries().size(), 4u);
     EXPECT_EQ(tutorials->GetEntries()[0].path, "Maps/Tutorials/tut01.mis");
     EXPECT_EQ(tutorials->GetEntries()[1].title, "Tutorial 2: Weapons");
     PushClickAt(tutorials->X0() + 212, RowY(tutorials, 0), 2, false);
     EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Tutorials/tut01.mis");
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Briefing>());
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
 // The ink of dark text on the paper: a pixel with every channel below the limit (the default
@@ -385,7 +385,7 @@ TEST_F(FrontEnd, TheLoadGameListsDatesEndBeforeTheScrollBar)
         // The middle of December: a two-digit month and day in any time zone, the widest date.
         WriteBytes("Saves/patrol.sav", SaveHeaderBytes(16, 1797336000));
         PushClick(menu->GetButton(MainMenu::LoadGameButton));
-        ASSERT_EQ(application->GetState(), ProgramScreens().Get<LoadGame>());
+        ASSERT_EQ(application->GetState(), Screens().Get<LoadGame>());
         Turn();
         const int rowHeight = int(application->GetFont(Application::CourierMedium)->GetLineHeight() * 14 / 17);
         const int barX = c.x0 + SaveListScreen::ScrollBarX;
@@ -414,7 +414,7 @@ TEST_F(FrontEnd, HighScoresKeepsTheArrowClearOfMissionAndNoHeadingsUnderIt)
         SCOPED_TRACE(c.width);
         MainMenu* menu = ShowMainMenu(c.width, c.height);
         PushClick(menu->GetButton(MainMenu::HighScoresButton));
-        HighScores* scores = ProgramScreens().Get<HighScores>();
+        HighScores* scores = Screens().Get<HighScores>();
         ASSERT_EQ(application->GetState(), scores);
         Turn();
         const TextLabel* previous = scores->GetPreviousLabel();
@@ -453,7 +453,7 @@ TEST_F(FrontEnd, EachTutorialIsItsOwnMissionOnItsOwnMap)
 {
     MainMenu* menu = ShowMainMenu();
     PushClick(menu->GetButton(MainMenu::TutorialButton));
-    Tutorials* tutorials = ProgramScreens().Get<Tutorials>();
+    Tutorials* tutorials = Screens().Get<Tutorials>();
     ASSERT_EQ(application->GetState(), tutorials);
     const struct {
         const char* path;

@@ -18,7 +18,7 @@ protected:
     {
         AppTest::SetUp();
         std::filesystem::create_directories("Saves");
-        scores = ProgramScreens().Get<HighScores>();
+        scores = Screens().Get<HighScores>();
         scores->clock = [] { return Now; };
         scores->SetCampaigns({"Beta", "Alpha"});
     }

@@ -41,7 +41,7 @@ protected:
     void Start(const char* switches = Switches)
     {
         ASSERT_TRUE(program.Start(switches)) << programrun::ReadFile("q3D.log");
-        host = ProgramScreens().Get<HostGame>();
+        host = program.Screens().Get<HostGame>();
         ASSERT_EQ(program.State(), host);
     }
 
@@ -161,7 +161,7 @@ TEST_F(HostGameScreenTest, RulesAndMapsChosenByMouseAndKeysThenContinue)
 
     // Continue: the server runs the first map; a cooperative game goes to the briefing.
     ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Continue)));
-    EXPECT_EQ(program.State(), ProgramScreens().Get<Briefing>());
+    EXPECT_EQ(program.State(), program.Screens().Get<Briefing>());
     EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
     EXPECT_TRUE(NetworkServer::IsActive());
     EXPECT_EQ(std::string(Published().mapPath), first.path.substr(0, 69));
@@ -185,14 +185,14 @@ TEST_F(HostGameScreenTest, DeathmatchMapFromTheDmListStartsThroughPlayerConfigur
     AddMap("Test Arena");
     ASSERT_EQ(host->GetPlaylistCount(), 1);
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(program.State(), ProgramScreens().Get<PlayerConfig>());
+    EXPECT_EQ(program.State(), program.Screens().Get<PlayerConfig>());
     EXPECT_EQ(std::string(program.mission->session.missionFile), "Maps/Arena/arena.mpb");
     EXPECT_EQ(Published().gameType, 0);
     // The player fits out as for a single mission: the soldier models to choose from, and the
     // default loadout in the slots.
-    EXPECT_GT(CampaignState::Instance()->GetModel().Roster().GetModelCount(), 0);
-    EXPECT_GE(CampaignState::Instance()->GetModel().Roster().FindModelExact("us01"), 0);
-    EXPECT_STRNE(ProgramScreens().Get<PlayerConfig>()->GetSoldier().itemNames[1], "");
+    EXPECT_GT(program.Campaign().GetModel().Roster().GetModelCount(), 0);
+    EXPECT_GE(program.Campaign().GetModel().Roster().FindModelExact("us01"), 0);
+    EXPECT_STRNE(program.Screens().Get<PlayerConfig>()->GetSoldier().itemNames[1], "");
 }
 
 // The host's own player fits out for the game type the host chose: a cooperative game offers the
@@ -218,12 +218,12 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
         ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::IsLoadoutRestricted(false) == (c.gameType == 1); }, 100));
         EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(true)) << "a campaign is always restricted";
 
-        program.application->SetState(ProgramScreens().Get<PlayerConfig>());
-        ASSERT_TRUE(program.RunUntil([&] { return ProgramScreens().Get<PlayerConfig>()->GetGridItem(0, 0) != nullptr; }, 20));
+        program.application->SetState(program.Screens().Get<PlayerConfig>());
+        ASSERT_TRUE(program.RunUntil([&] { return program.Screens().Get<PlayerConfig>()->GetGridItem(0, 0) != nullptr; }, 20));
         std::vector<std::string> grid;
         for (int row = 0; row < PlayerConfig::GridRows; ++row)
             for (int column = 0; column < PlayerConfig::GridColumns; ++column)
-                if (const ItemDefinition* item = ProgramScreens().Get<PlayerConfig>()->GetGridItem(column, row))
+                if (const ItemDefinition* item = program.Screens().Get<PlayerConfig>()->GetGridItem(column, row))
                     grid.push_back(item->name);
         for (const std::string& name : c.offered)
             EXPECT_NE(std::find(grid.begin(), grid.end(), name), grid.end()) << name << " is not offered";
@@ -313,7 +313,7 @@ TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
     EXPECT_STREQ(Published().serverName, "");
 
     ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::GamesPerMap)));
-    program.application->SetState(ProgramScreens().Get<MainMenu>());
+    program.application->SetState(program.Screens().Get<MainMenu>());
     ASSERT_TRUE(SaveHostConfig("host.cfg", HostConfig()));
     program.application->SetState(host);
     EXPECT_EQ(host->GetGameType(), 1);
@@ -340,7 +340,7 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
 {
     Start();
     ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::SelectWeaponsButton)));
-    SelectWeapons* weapons = ProgramScreens().Get<SelectWeapons>();
+    SelectWeapons* weapons = program.Screens().Get<SelectWeapons>();
     ASSERT_EQ(program.State(), weapons);
     const AllowedItems& items = host->GetConfig().items;
     ASSERT_GT(items.Count(), 1u);
@@ -359,7 +359,7 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
     ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
     EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
 
-    program.application->SetState(ProgramScreens().Get<MainMenu>());
+    program.application->SetState(program.Screens().Get<MainMenu>());
     HostConfig written;
     std::vector<std::string> notes;
     ASSERT_TRUE(LoadHostConfig("host.cfg", written, notes));

@@ -80,7 +80,7 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
     play.Turn();
     ASSERT_EQ(MissionState::Instance()->UpdateObjectives(), MissionResult::Lost);
     Tap(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = ProgramScreens().Get<EscMenu>();
+    EscMenu* menu = Screens().Get<EscMenu>();
     ASSERT_EQ(Application::Instance()->GetState(), menu);
     const struct {
         int button;
@@ -105,7 +105,7 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
 TEST_F(InGameScreensTest, AMissionFailedWhileTheMenuIsOpenRefusesToSaveWithTheNotice)
 {
     Tap(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = ProgramScreens().Get<EscMenu>();
+    EscMenu* menu = Screens().Get<EscMenu>();
     ASSERT_EQ(Application::Instance()->GetState(), menu);
     ASSERT_NE(menu->GetButton(EscMenu::SaveButton), nullptr);
     DefeatSquad();
@@ -175,7 +175,7 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
     const double paused = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     mission->controls.paused = false;
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), ProgramScreens().Get<EscMenu>());
+    ASSERT_EQ(Application::Instance()->GetState(), Screens().Get<EscMenu>());
     play.Turn();
     const double shaded = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     EXPECT_GT(paused, 40.0);

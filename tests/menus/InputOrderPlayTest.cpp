@@ -68,7 +68,7 @@ TEST_F(InputOrderPlayTest, ASlowFrameHandsOnClicksSideButtonsTheWheelAndKeysInOr
     scriptedinput::PushKey(window, SDL_SCANCODE_A, true);
     scriptedinput::PushKey(window, SDL_SCANCODE_A, false);
     program.Turn();
-    program.application->SetState(ProgramScreens().Get<MainMenu>());
+    program.application->SetState(program.Screens().Get<MainMenu>());
     EXPECT_EQ(screen.events, (std::vector<std::string>{"press 0 held", "release 0", "key 49", "press 3 held", "release 3",
                                                        "press 4 held", "release 4", "wheel down", "key 65"}));
     EXPECT_FALSE(Quit());

@@ -25,7 +25,7 @@ protected:
 TEST_F(MainMenuEscapePlayTest, AnEscMeantForTheOpeningMovieDoesNotEndTheProgram)
 {
     // No key while the movie plays.
-    MainMenu* menu = ProgramScreens().Get<MainMenu>();
+    MainMenu* menu = program.Screens().Get<MainMenu>();
     ASSERT_TRUE(program.RunUntilWithin([&] { return program.State() == menu; }, 120.0));
     program.Key(SDL_SCANCODE_ESCAPE);
     program.Key(SDL_SCANCODE_BACKSPACE);
@@ -45,7 +45,7 @@ TEST_F(MainMenuEscapePlayTest, EscSkipsTheMovieAndTheNextEscLeavesTheMenuStandin
     ASSERT_TRUE(program.ReachMainMenu());
     program.Key(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(Quit());
-    MainMenu* menu = ProgramScreens().Get<MainMenu>();
+    MainMenu* menu = program.Screens().Get<MainMenu>();
     ASSERT_EQ(program.State(), menu);
     ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::ExitButton)));
     EXPECT_TRUE(Quit());

@@ -23,8 +23,8 @@ constexpr std::uint32_t Olive = 0x405020;
 // it is handed, uses up those named in usedUp, and runs onDraw as its own drawing.
 class TryScreen : public MenuScreen {
 public:
-    explicit TryScreen(std::string backdropPath, Frame frame = Frame{})
-        : MenuScreen(ProgramScreens().Context(), frame), backdropPath(std::move(backdropPath))
+    TryScreen(const ScreenContext& context, std::string backdropPath, Frame frame = Frame{})
+        : MenuScreen(context, frame), backdropPath(std::move(backdropPath))
     {
     }
 
@@ -96,7 +96,7 @@ TEST_F(MenuScreenTest, BackdropIsCentredAndButtonsSitAtTheOrigin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         Open(c.width, c.height);
-        TryScreen screen("Menus/Try/backdrop.tga");
+        TryScreen screen(Screens().Context(), "Menus/Try/backdrop.tga");
         application->SetState(&screen);
         EXPECT_EQ(screen.X0(), c.x0);
         EXPECT_EQ(screen.Y0(), c.y0);
@@ -116,7 +116,7 @@ TEST_F(MenuScreenTest, BackdropIsCentredAndButtonsSitAtTheOrigin)
 TEST_F(MenuScreenTest, ClicksOnAcceptAndBackAreTheScreensKeys)
 {
     Open(800, 600);
-    TryScreen screen("GameData/Menus/Try/backdrop.tga");
+    TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga");
     application->SetState(&screen);
     screen.MouseUp(0, 15, 15, 0.1f);
     screen.MouseUp(0, 105, 15, 0.1f);
@@ -137,7 +137,7 @@ TEST_F(MenuScreenTest, MissingImagesNameThePathThatWasTried)
         {"GameData/Menus/Gone/backdrop.tga", "Can't load GameData/Menus/Gone/backdrop.tga"},
     };
     for (const Case& c : cases) {
-        TryScreen screen(c.backdrop);
+        TryScreen screen(Screens().Context(), c.backdrop);
         try {
             screen.Enter();
             ADD_FAILURE() << c.backdrop;
@@ -153,7 +153,7 @@ TEST_F(MenuScreenTest, MissingImagesNameThePathThatWasTried)
 TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
 {
     Open(800, 600);
-    TryScreen screen("GameData/Menus/Try/backdrop.tga");
+    TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga");
     application->SetState(&screen);
     Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
     screen.KeyDown('T');
@@ -194,7 +194,7 @@ TEST_F(MenuScreenTest, TheFrameOffersKeysToTheChatLineAroundTheScreen)
         ChatLine::Instance().Clear();
         if (c.lineOpen)
             ChatLine::Instance().BeginTyping();
-        TryScreen screen("GameData/Menus/Try/backdrop.tga", {.chat = c.chat});
+        TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga", {.chat = c.chat});
         if (c.usedUp)
             screen.usedUp = {'T'};
         application->SetState(&screen);
@@ -211,7 +211,7 @@ TEST_F(MenuScreenTest, TheBackdropIsUnderTheScreensDrawingUnlessTheScreenDrawsIt
     Open(800, 600);
     for (const bool backdropFirst : {true, false}) {
         SCOPED_TRACE(backdropFirst);
-        TryScreen screen("GameData/Menus/Try/backdrop.tga", {.backdropFirst = backdropFirst});
+        TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga", {.backdropFirst = backdropFirst});
         std::uint32_t centreWhenDrawing = 0;
         screen.onDraw = [&] { centreWhenDrawing = BackBufferPixel(400, 300); };
         application->SetState(&screen);

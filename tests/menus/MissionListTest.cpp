@@ -52,7 +52,7 @@ TEST_F(MissionListTest, TitlesAndDamagedFilesNeverEndTheProgram)
         WriteBytes("Maps/Tutorials/tut01.mis", c.bytes);
         WriteBytes("Maps/Tutorials/tut02.mis", MissionTitled(demo, "Second"));
         const std::size_t logBefore = Log().size();
-        Tutorials* tutorials = ProgramScreens().Get<Tutorials>();
+        Tutorials* tutorials = Screens().Get<Tutorials>();
         tutorials->BuildList();
         // A tutorial that does not load ends the list there.
         ASSERT_EQ(tutorials->GetEntries().size(), c.listedAs ? 2u : 0u);
@@ -91,7 +91,7 @@ TEST_F(MissionListTest, UserMissionsListFoldersAndTheCampaignsReached)
         std::filesystem::remove("Saves/Progress.dat");
         if (c.progress)
             WriteText("Saves/Progress.dat", c.progress);
-        UserMissions* missions = ProgramScreens().Get<UserMissions>();
+        UserMissions* missions = Screens().Get<UserMissions>();
         missions->BuildList(true, false);
         std::vector<std::string> titles;
         for (const auto& entry : missions->GetEntries())
@@ -127,7 +127,7 @@ TEST_F(MissionListTest, ACampaignsObjectivesAreListedWhenTheyLoadAndStayInsideTh
         SCOPED_TRACE(c.name);
         WriteText("Maps/Raid/campaign.txt", c.campaign);
         const std::size_t logBefore = Log().size();
-        UserMissions* missions = ProgramScreens().Get<UserMissions>();
+        UserMissions* missions = Screens().Get<UserMissions>();
         missions->BuildList(true, false);
         std::vector<std::string> paths;
         for (const auto& entry : missions->GetEntries())

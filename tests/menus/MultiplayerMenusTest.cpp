@@ -244,8 +244,8 @@ protected:
     {
         ASSERT_TRUE(program.Start(switches.c_str())) << programrun::ReadFile("q3D.log");
         ASSERT_FALSE(program.application->IsWindowed());
-        if (program.State() != ProgramScreens().Get<MainMenu>())
-            program.application->SetState(ProgramScreens().Get<MainMenu>());
+        if (program.State() != program.Screens().Get<MainMenu>())
+            program.application->SetState(program.Screens().Get<MainMenu>());
         program.Turn();
     }
 
@@ -311,10 +311,10 @@ protected:
     // Main menu, Multiplayer.
     Multiplayer* OpenMultiplayer()
     {
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
+        MainMenu* menu = program.Screens().Get<MainMenu>();
         EXPECT_EQ(program.State(), menu);
         EXPECT_TRUE(ClickWidget(menu->GetButton(MainMenu::MultiplayerButton)));
-        Multiplayer* screen = ProgramScreens().Get<Multiplayer>();
+        Multiplayer* screen = program.Screens().Get<Multiplayer>();
         EXPECT_EQ(program.State(), screen) << (program.application->GetNotices().empty()
                                                    ? std::string("no notice")
                                                    : program.application->GetNotices().back().text)
@@ -358,7 +358,7 @@ TEST_F(MultiplayerScreensTest, NameIsTypedTrimmedAndKept)
 
     // Escape goes back to the main menu.
     program.Key(SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(program.State(), ProgramScreens().Get<MainMenu>());
+    EXPECT_EQ(program.State(), program.Screens().Get<MainMenu>());
 }
 
 // With the input system running, as a player runs the game, one slow frame may take a click,
@@ -383,7 +383,7 @@ TEST_F(MultiplayerScreensTest, ASlowFrameKeepsClicksKeysAndShiftInTheirOrder)
     EXPECT_EQ(screen->GetName(), "Roy");
 
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
-    ServerList* list = ProgramScreens().Get<ServerList>();
+    ServerList* list = program.Screens().Get<ServerList>();
     ASSERT_EQ(program.State(), list);
     QueueClickAt(list->AddressFieldX(), list->AddressFieldY());
     QueueKeys({SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_7, SDL_SCANCODE_PERIOD, SDL_SCANCODE_0, SDL_SCANCODE_PERIOD,
@@ -407,7 +407,7 @@ TEST_F(MultiplayerScreensTest, HostPathReachesTheWeaponsAndHostileClientConfigIs
     Multiplayer* screen = OpenMultiplayer();
 
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
-    ServerList* list = ProgramScreens().Get<ServerList>();
+    ServerList* list = program.Screens().Get<ServerList>();
     ASSERT_EQ(program.State(), list);
     EXPECT_TRUE(program.mission->session.clientRequested);
     EXPECT_EQ(list->GetConfig().address, "");
@@ -430,11 +430,11 @@ TEST_F(MultiplayerScreensTest, HostPathReachesTheWeaponsAndHostileClientConfigIs
     EXPECT_EQ(programrun::ReadFile("client.cfg"), "10.2\n0\n2\n1\n1\n");
 
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::HostGameButton)));
-    HostGame* host = ProgramScreens().Get<HostGame>();
+    HostGame* host = program.Screens().Get<HostGame>();
     ASSERT_EQ(program.State(), host) << programrun::ReadFile("q3D.log");
     EXPECT_TRUE(NetworkServer::IsActive());
     ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::SelectWeaponsButton)));
-    SelectWeapons* weapons = ProgramScreens().Get<SelectWeapons>();
+    SelectWeapons* weapons = program.Screens().Get<SelectWeapons>();
     ASSERT_EQ(program.State(), weapons);
     ASSERT_TRUE(ClickWidget(weapons->GetRow(0)));
     EXPECT_NE(std::string(weapons->GetRow(0)->GetText()).find("- Disallowed"), std::string::npos);
@@ -456,13 +456,13 @@ TEST_F(MultiplayerScreensTest, TheHostScreenSetsAPasswordThatJoinsMustGive)
     Start();
     Multiplayer* screen = OpenMultiplayer();
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::HostGameButton)));
-    HostGame* host = ProgramScreens().Get<HostGame>();
+    HostGame* host = program.Screens().Get<HostGame>();
     ASSERT_EQ(program.State(), host) << programrun::ReadFile("q3D.log");
     NetworkServer* server = NetworkServer::Instance();
     ASSERT_NE(server, nullptr);
     EXPECT_FALSE(server->Interface().HasPassword());
     ASSERT_TRUE(ClickWidget(host->GetButton(HostGame::SelectPasswordButton)));
-    EnterPassword* password = ProgramScreens().Get<EnterPassword>();
+    EnterPassword* password = program.Screens().Get<EnterPassword>();
     ASSERT_EQ(program.State(), password);
     Type({SDL_SCANCODE_K, SDL_SCANCODE_E, SDL_SCANCODE_Y, SDL_SCANCODE_7});
     program.Key(SDL_SCANCODE_RETURN);
@@ -564,7 +564,7 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
 
     Multiplayer* screen = OpenMultiplayer();
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
-    ServerList* list = ProgramScreens().Get<ServerList>();
+    ServerList* list = program.Screens().Get<ServerList>();
     ASSERT_EQ(program.State(), list);
     // Network waits are bounded by the harness's time limit, not by frames: under the sanitizers
     // a frame is fast next to the connection's round trips.
@@ -630,7 +630,7 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
 
     // Continue: the password screen. A wrong password is refused and the screen stays.
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::Continue)));
-    EnterPassword* password = ProgramScreens().Get<EnterPassword>();
+    EnterPassword* password = program.Screens().Get<EnterPassword>();
     ASSERT_EQ(program.State(), password);
     EXPECT_EQ(programrun::ReadFile("client.cfg"), "127.0.0.1\n0\n2\n0\n1\n");
     Type({SDL_SCANCODE_W, SDL_SCANCODE_R, SDL_SCANCODE_O, SDL_SCANCODE_N, SDL_SCANCODE_G, SDL_SCANCODE_SPACE});
@@ -648,7 +648,7 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     Type({SDL_SCANCODE_S, SDL_SCANCODE_E, SDL_SCANCODE_C, SDL_SCANCODE_R, SDL_SCANCODE_E, SDL_SCANCODE_T});
     program.Key(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(NetworkClient::IsConnected());
-    EXPECT_EQ(program.State(), ProgramScreens().Get<WaitingForHost>()) << programrun::ReadFile("q3D.log");
+    EXPECT_EQ(program.State(), program.Screens().Get<WaitingForHost>()) << programrun::ReadFile("q3D.log");
     ASSERT_TRUE(host->WaitForLog("Network server: new incoming connection", 2)) << host->Log();
 }
 

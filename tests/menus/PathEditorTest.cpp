@@ -11,6 +11,7 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "app/program/ProgramParts.h"
 #include "characters/ai/AI.h"
 #include "characters/body/Character.h"
 #include "engine/camera/Camera.h"
@@ -114,11 +115,14 @@ protected:
         started = false;
     }
 
+    // The running program's table of screens.
+    static ScreenTable& Screens() { return Program().parts->screens; }
+
     void StartEditor()
     {
         Start("-win -w 400 -h 300 -nosound -pathedit -map Maps/Demo/area.mpb");
         Turn();
-        editor = ProgramScreens().Get<PathEditor>();
+        editor = Screens().Get<PathEditor>();
         ASSERT_EQ(Application::Instance()->GetState(), editor) << programrun::ReadFile("q3D.log");
         ASSERT_TRUE(mission->IsLevelLoaded()) << programrun::ReadFile("q3D.log");
         ASSERT_NE(mission->roster.controlledCharacter, nullptr) << programrun::ReadFile("q3D.log");
@@ -510,7 +514,7 @@ TEST_F(PathEditorTest, OnTheMissionFileTabPicksTheCharacterComeToAndNoOutcomeEnd
 {
     Start("-win -w 400 -h 300 -nosound -pathedit -map Maps/Demo/Demo.mis");
     Turn();
-    editor = ProgramScreens().Get<PathEditor>();
+    editor = Screens().Get<PathEditor>();
     ASSERT_EQ(Application::Instance()->GetState(), editor) << programrun::ReadFile("q3D.log");
     ASSERT_TRUE(mission->IsLevelLoaded()) << programrun::ReadFile("q3D.log");
     EXPECT_STREQ(mission->level.mapPath, "Maps/Demo/area.mpb");

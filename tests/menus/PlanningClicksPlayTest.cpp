@@ -25,8 +25,8 @@ protected:
 TEST_F(PlanningClicksPlayTest, ARightClickDeletionLeavesTheNextLeftClickItsWaypoint)
 {
     ASSERT_TRUE(program.BeginCampaign());
-    const PlanningMapView& view = ProgramScreens().Get<PlanningScreen>()->GetView();
-    const CampaignPlan& plan = CurrentCampaign().GetPlan();
+    const PlanningMapView& view = program.Screens().Get<PlanningScreen>()->GetView();
+    const CampaignPlan& plan = program.Campaign().GetModel().GetPlan();
     SDL_Window* window = program.window->GetSdlWindow();
     // Open ground of the demo map, clear of its landing zones and objective.
     const int ax = 120, ay = 200, bx = 150, by = 380, cx = 300, cy = 400, dx = 80, dy = 120;
@@ -71,7 +71,7 @@ TEST_F(PlanningClicksPlayTest, ARightClickDeletionLeavesTheNextLeftClickItsWaypo
     program.Turn();
     ASSERT_EQ(plan.GetRoute().size(), 2u);
     EXPECT_TRUE(lastIsAt(bx, by));
-    EXPECT_EQ(program.State(), ProgramScreens().Get<PlanningScreen>());
+    EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
 }
 
 } // namespace

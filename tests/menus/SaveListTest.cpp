@@ -188,7 +188,7 @@ namespace {
 
 TEST_F(SaveListTest, TheSaveNameTakesEighteenCharactersAndBackspaceTakesTheLast)
 {
-    Save* save = ProgramScreens().Get<Save>();
+    Save* save = Screens().Get<Save>();
     save->SetName("");
     for (int i = 0; i < 19; ++i)
         save->KeyDown(i % 2 ? '7' : 'Q');

@@ -26,7 +26,7 @@ protected:
         picture.Fill(90, 50, 10, 10, 0xFF000000u | Blue);
         WriteBytes("GameData/Menus/Explain.tga", WriteTga(picture, 24));
         wavefixtures::WriteFile("voice.wav", wavefixtures::Pcm16(wavefixtures::Tone(440.0, Rate, Rate * 2), Rate, 1));
-        image = ProgramScreens().Get<ShowImageState>();
+        image = Screens().Get<ShowImageState>();
     }
 
     void Show(const char* path, const char* voice = "", GameState* after = nullptr)

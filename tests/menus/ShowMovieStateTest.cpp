@@ -32,7 +32,7 @@ protected:
         settings.width = 32;
         settings.height = 16;
         moviefixtures::WriteMovie("Movies/second.avi", settings, 3);
-        movie = ProgramScreens().Get<ShowMovieState>();
+        movie = Screens().Get<ShowMovieState>();
     }
 
     void Show(const char* path, const char* second = "")

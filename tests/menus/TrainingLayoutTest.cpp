@@ -38,8 +38,8 @@ TEST_F(TrainingLayout, TheNoteLiesClearOfThePlacesAndButtonsInsideTheFrame)
     for (const Placement& c : placements) {
         SCOPED_TRACE(c.width);
         Start(c.width, c.height);
-        CurrentCampaign().ClearRoster();
-        RosterTraining* training = ProgramScreens().Get<RosterTraining>();
+        Campaign().GetModel().ClearRoster();
+        RosterTraining* training = Screens().Get<RosterTraining>();
         training->ClearPlaces();
         application->SetState(training);
         ASSERT_EQ(application->GetState(), training);

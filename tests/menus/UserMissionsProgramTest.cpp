@@ -37,9 +37,9 @@ TEST(UserMissionsProgramTest, TheMissionStartsWithTheScreensTimeAndWeather)
         CampaignProgram program;
         ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound -nodinput")) << programrun::ReadFile("q3D.log");
         ASSERT_TRUE(program.ReachMainMenu());
-        MainMenu* menu = ProgramScreens().Get<MainMenu>();
+        MainMenu* menu = program.Screens().Get<MainMenu>();
         ASSERT_TRUE(program.ClickWidget(menu->GetButton(MainMenu::SingleMissionButton)));
-        UserMissions* missions = ProgramScreens().Get<UserMissions>();
+        UserMissions* missions = program.Screens().Get<UserMissions>();
         ASSERT_EQ(program.State(), missions);
         for (int i = 0; i < c.timeClicks; ++i)
             ASSERT_TRUE(program.ClickWidget(missions->GetTimeLabel()));
@@ -53,7 +53,7 @@ TEST(UserMissionsProgramTest, TheMissionStartsWithTheScreensTimeAndWeather)
                 missions->Select(int(i));
         ASSERT_GE(missions->GetSelectedIndex(), 0);
         program.Key(SDL_SCANCODE_RETURN);
-        Briefing* briefing = ProgramScreens().Get<Briefing>();
+        Briefing* briefing = program.Screens().Get<Briefing>();
         ASSERT_TRUE(program.RunUntil([&] { return program.State() == briefing; }, 300));
         ASSERT_TRUE(program.ClickWidget(briefing->GetContinueButton()));
         MissionState* mission = MissionState::Instance();

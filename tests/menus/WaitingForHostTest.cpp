@@ -11,7 +11,7 @@
 TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowAndMessageAndSaysTheMapsAreUnknown)
 {
     Start(1024, 768);
-    WaitingForHost* screen = ProgramScreens().Get<WaitingForHost>();
+    WaitingForHost* screen = Screens().Get<WaitingForHost>();
     application->SetState(screen);
     application->Draw();
     const int x0 = (1024 - 800) / 2, y0 = (768 - 600) / 2;

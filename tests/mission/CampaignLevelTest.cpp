@@ -23,7 +23,7 @@ class CampaignLevelTest : public DemoLevelTest {
 protected:
     void TearDown() override
     {
-        CampaignState::Instance()->GetModel().ClearRoster();
+        Campaign().GetModel().ClearRoster();
         DemoLevelTest::TearDown();
     }
 };
@@ -34,7 +34,7 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
 {
     MissionState* mission = Load(1);
     ASSERT_TRUE(mission->HasLoadedLevel());
-    CampaignState* campaign = CampaignState::Instance();
+    CampaignState* campaign = &Campaign();
     CampaignModel& model = campaign->GetModel();
     CampaignStatistics& statistics = RunningLevel::Statistics();
     ItemServices& items = LevelItemServices();
@@ -86,7 +86,7 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
 // to the campaign once, with the objective completed, the squad's morale up and the counter moved.
 TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
 {
-    CampaignState* campaign = CampaignState::Instance();
+    CampaignState* campaign = &Campaign();
     CampaignModel& model = campaign->GetModel();
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();
@@ -123,7 +123,7 @@ TEST_F(CampaignLevelTest, AnObjectiveMissionStartsFromThePromptAndReportsBack)
 // An enemy contact is fought on a battle map of the terrain under the squad.
 TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
 {
-    CampaignState* campaign = CampaignState::Instance();
+    CampaignState* campaign = &Campaign();
     CampaignModel& model = campaign->GetModel();
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();
@@ -162,7 +162,7 @@ TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
 // it had, a weapon with what is left in it, a thrown-away item gone from its slot, the knife kept.
 TEST_F(CampaignLevelTest, TheSquadBringsItsItemsAndAmmunitionBack)
 {
-    CampaignState* campaign = CampaignState::Instance();
+    CampaignState* campaign = &Campaign();
     CampaignModel& model = campaign->GetModel();
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();

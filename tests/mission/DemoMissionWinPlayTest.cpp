@@ -235,7 +235,7 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     // The outcome shows; Escape then leads to the won debriefing.
     play.Turn(30 * 6);
     play.Tap(SDL_SCANCODE_ESCAPE);
-    Debrief* debrief = ProgramScreens().Get<Debrief>();
+    Debrief* debrief = Screens().Get<Debrief>();
     ASSERT_EQ(Application::Instance()->GetState(), debrief);
     ASSERT_FALSE(debrief->GetOutcomeLines().empty());
     EXPECT_EQ(debrief->GetOutcomeLines()[0].rfind("The valley is scouted", 0), 0u) << debrief->GetOutcomeLines()[0];

@@ -26,6 +26,8 @@ protected:
         std::filesystem::current_path(previous);
     }
 
+    ScreenTable& Screens() const { return play.Screens(); }
+
     // A derived fixture may set another (a larger window) in its constructor.
     const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
     programrun::RunFolder folder{true};

@@ -44,7 +44,7 @@ protected:
         MissionFixture::SetUp();
         UseDemoData();
         mission = MissionState::Instance();
-        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+        mission->findItemDefinition = ItemLookUp();
         mission->match.SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);

@@ -38,7 +38,7 @@ protected:
         // The fonts, as the program's first screen loads them (a level load reloads them only
         // when it changes the mode).
         Application::Instance()->LoadResources();
-        MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
+        MissionState::Instance()->findItemDefinition = ItemLookUp();
     }
 
     void TearDown() override

@@ -37,7 +37,7 @@ protected:
         MissionFixture::SetUp();
         UseDemoData();
         mission = MissionState::Instance();
-        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+        mission->findItemDefinition = ItemLookUp();
         StartMission();
         ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
         injectedclock::Inject(mission, [this] { return frameSeconds; });

@@ -58,8 +58,8 @@ protected:
     {
         MissionState* mission = MissionState::Instance();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", path);
-        ProgramScreens().Get<Briefing>()->startAtOnce = true;
-        Application::Instance()->SetState(ProgramScreens().Get<Briefing>());
+        Screens().Get<Briefing>()->startAtOnce = true;
+        Application::Instance()->SetState(Screens().Get<Briefing>());
         Application::Instance()->Update();
         return mission;
     }
@@ -73,7 +73,7 @@ protected:
     {
         MissionFixture::SetUp();
         UseDemoData();
-        MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
+        MissionState::Instance()->findItemDefinition = ItemLookUp();
     }
 
     void TearDown() override

@@ -92,7 +92,7 @@ protected:
 TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAndBack)
 {
     Tap(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = ProgramScreens().Get<EscMenu>();
+    EscMenu* menu = Screens().Get<EscMenu>();
     ASSERT_EQ(application->GetState(), menu);
     EXPECT_TRUE(mission->controls.paused);
     const struct {
@@ -119,24 +119,24 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
     // Save: a typed name, saved with Enter, and Esc back to the menu.
     Tap(SDL_SCANCODE_ESCAPE);
     Click(menu->GetButton(EscMenu::SaveButton));
-    ASSERT_EQ(application->GetState(), ProgramScreens().Get<Save>());
+    ASSERT_EQ(application->GetState(), Screens().Get<Save>());
     EXPECT_TRUE(mission->controls.paused);
     for (SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_L, SDL_SCANCODE_F, SDL_SCANCODE_A, SDL_SCANCODE_1})
         Tap(key);
-    EXPECT_EQ(ProgramScreens().Get<Save>()->GetName(), "alfa1");
+    EXPECT_EQ(Screens().Get<Save>()->GetName(), "alfa1");
     Tap(SDL_SCANCODE_RETURN);
     EXPECT_EQ(LastNotice(), "Game saved to alfa1");
-    EXPECT_EQ(application->GetState(), ProgramScreens().Get<Save>());
+    EXPECT_EQ(application->GetState(), Screens().Get<Save>());
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), menu);
 
     // Load and its cancel; Options and Esc; each returns to the menu.
     Click(menu->GetButton(EscMenu::LoadButton));
-    ASSERT_EQ(application->GetState(), ProgramScreens().Get<Load>());
-    Click(ProgramScreens().Get<Load>()->GetCancelButton());
+    ASSERT_EQ(application->GetState(), Screens().Get<Load>());
+    Click(Screens().Get<Load>()->GetCancelButton());
     ASSERT_EQ(application->GetState(), menu);
     Click(menu->GetButton(EscMenu::OptionsButton));
-    ASSERT_EQ(application->GetState(), ProgramScreens().Get<OptionsScreen>());
+    ASSERT_EQ(application->GetState(), Screens().Get<OptionsScreen>());
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), menu);
     EXPECT_TRUE(mission->controls.paused);
@@ -159,7 +159,7 @@ TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersC
     mission->SetMissionResult(MissionResult::Won);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);
-    Debrief* debrief = ProgramScreens().Get<Debrief>();
+    Debrief* debrief = Screens().Get<Debrief>();
     ASSERT_EQ(application->GetState(), debrief);
     const DebriefStatistics& statistics = debrief->GetStatistics();
     EXPECT_EQ(statistics.TimeText(), "Time: 2 minutes 5 seconds");
@@ -189,9 +189,9 @@ TEST_F(MissionFlowTest, ALostMissionLeftByTheEscapeMenuEndsOnTheDebriefingWithTh
     mission->SetMissionResult(MissionResult::Lost);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(application->GetState(), ProgramScreens().Get<EscMenu>());
-    ProgramScreens().Get<EscMenu>()->Press(EscMenu::Exit);
-    Debrief* debrief = ProgramScreens().Get<Debrief>();
+    ASSERT_EQ(application->GetState(), Screens().Get<EscMenu>());
+    Screens().Get<EscMenu>()->Press(EscMenu::Exit);
+    Debrief* debrief = Screens().Get<Debrief>();
     ASSERT_EQ(application->GetState(), debrief);
     ASSERT_FALSE(debrief->GetOutcomeLines().empty());
     EXPECT_EQ(debrief->GetOutcomeLines()[0].rfind("The patrol did not come back", 0), 0u) << debrief->GetOutcomeLines()[0];

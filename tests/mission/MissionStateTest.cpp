@@ -206,7 +206,7 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
     EXPECT_LT(MissionAudio::TileSoundVolume(40000.0f, true), 0.0f);
 
     // The item factory through the campaign's registry.
-    mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+    mission->findItemDefinition = ItemLookUp();
     EXPECT_EQ(mission->CreateItem(""), nullptr);
     EXPECT_EQ(mission->CreateItem(nullptr), nullptr);
     EXPECT_EQ(mission->CreateItem("No Such Gun"), nullptr);
@@ -389,7 +389,7 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_EQ(mission->GetCurrentObjective(), 0);
     EXPECT_FALSE(mission->GetFlagTargetPosition(target));
     // The item factory through the campaign's registry, with the level's animation sets.
-    mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+    mission->findItemDefinition = ItemLookUp();
     std::unique_ptr<Item> knife;
     try {
         knife.reset(mission->CreateItem("Knife"));
@@ -544,7 +544,7 @@ TEST_F(MissionStateTest, HostileMissionFilesEndTheCommandLineStartWithTheirError
         SCOPED_TRACE(row.name);
         if (row.bytes.size())
             WriteBytes(row.name, row.bytes);
-        DestroySingletons();
+        DestroyLongLivedObjects();
         Application* application = Application::Instance();
         application->SetDevice(device);
         application->SetSoundSystem(sound.get());

@@ -898,7 +898,7 @@ TEST_F(SaveGameTest, EachSavedIdentifierIsTakenOnceWhereverTheCounterStands)
 // path, and loads back into the same campaign: the same roster, clock, squad, route and counters.
 TEST_F(SaveGameTest, AGameSavedInMidCampaignLoadsBackIntoTheSameCampaignState)
 {
-    CampaignState* campaign = CampaignState::Instance();
+    CampaignState* campaign = &Campaign();
     CampaignModel& model = campaign->GetModel();
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();

@@ -7,6 +7,7 @@
 // play benchmark drive their scripts through it.
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "app/program/ProgramParts.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/RandomMT.h"
@@ -45,6 +46,9 @@ public:
         Turn();
         return Application::Instance()->GetState() == mission && Leader();
     }
+
+    // The running program's table of screens.
+    ScreenTable& Screens() const { return Program().parts->screens; }
 
     // Lets go of every key and ends the program; its exit status.
     int ShutDown()

@@ -113,7 +113,7 @@ protected:
         MissionFixture::SetUp();
         UseDemoData();
         mission = MissionState::Instance();
-        mission->findItemDefinition = CampaignState::LookUpItemDefinition;
+        mission->findItemDefinition = ItemLookUp();
         source.rules.gameType = 0; // deathmatch
         source.rules.teamCount = 2;
         mission->match.SetGameRules(&source);

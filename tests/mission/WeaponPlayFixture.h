@@ -55,7 +55,7 @@ protected:
         Options::Instance()->ResetKeys();
         // Hits count by the body part they strike.
         Options::Instance()->SetOption(Options::DamageRealism, 1);
-        MissionState::Instance()->findItemDefinition = CampaignState::LookUpItemDefinition;
+        MissionState::Instance()->findItemDefinition = ItemLookUp();
         application = Application::Instance();
         application->SetFrameClock([] { return kFrame; });
         mission = StartMission();

@@ -9,6 +9,7 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "app/program/ProgramParts.h"
 #include "mission/MissionState.h"
 #include "multiplayer/GameNetwork.h"
 
@@ -43,6 +44,9 @@ protected:
         EXPECT_EQ(ShutDownProgram(0), 0);
         std::filesystem::current_path(previous);
     }
+
+    // The running program's table of screens.
+    static ScreenTable& Screens() { return Program().parts->screens; }
 
     void Turn(int frames = 1)
     {

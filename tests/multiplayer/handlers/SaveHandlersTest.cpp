@@ -466,7 +466,7 @@ TEST_F(SaveOnDemoMissionTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
         EXPECT_FALSE(downloads.applying);
         EXPECT_FALSE(mission->session.IsNetworkGame());
         EXPECT_FALSE(mission->IsLevelPresent());
-        EXPECT_EQ(Application::Instance()->GetState(), ProgramScreens().Get<MainMenu>());
+        EXPECT_EQ(Application::Instance()->GetState(), Screens().Get<MainMenu>());
         EXPECT_NE(programrun::ReadFile("q3D.log").find("The running game from the server was refused"), std::string::npos);
         Turn(2);
         Reenter();

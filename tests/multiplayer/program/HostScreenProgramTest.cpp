@@ -74,7 +74,7 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
 {
     RunFolder hostFolder{true}, guestFolder{true};
     StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host");
-    HostGame* host = ProgramScreens().Get<HostGame>();
+    HostGame* host = Screens().Get<HostGame>();
     ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
     Options::Instance()->SetOption(Options::ShowNamesOverHeads, 1);
 
@@ -101,11 +101,11 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
 
     // Start: the briefing, then the player's fitting out, then the map.
     ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
-    ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<Briefing>()) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), Screens().Get<Briefing>()) << ReadFile("q3D.log");
     EXPECT_STREQ(MissionState::Instance()->MissionFile(), CoopMission);
     PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<PlayerConfig>()) << ReadFile("q3D.log");
-    ASSERT_TRUE(ClickWidgetHere(ProgramScreens().Get<PlayerConfig>()->GetAcceptButton()));
+    ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
+    ASSERT_TRUE(ClickWidgetHere(Screens().Get<PlayerConfig>()->GetAcceptButton()));
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");

@@ -74,7 +74,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     // its briefing; the join goes into the map at once.
     skipped += 31000;
     const std::string order = std::string("The server changes the map to ") + NextMission;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == ProgramScreens().Get<Briefing>(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == Screens().Get<Briefing>(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), NextMission);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog(order) == 1; })) << join->Log();
 
@@ -82,7 +82,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     for (int i = 0; i < 20; ++i)
         TurnMainLoop();
     PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<PlayerConfig>()) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
     PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");

@@ -190,8 +190,8 @@ TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed
 
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha");
     Application* application = Application::Instance();
-    ASSERT_TRUE(TurnUntil([&] { return application->GetState() == ProgramScreens().Get<PlayerConfig>(); })) << ReadFile("q3D.log");
-    EXPECT_GT(CampaignState::Instance()->Items().Count(), 0) << "the fit-out offers no items";
+    ASSERT_TRUE(TurnUntil([&] { return application->GetState() == Screens().Get<PlayerConfig>(); })) << ReadFile("q3D.log");
+    EXPECT_GT(Program().parts->items.Count(), 0) << "the fit-out offers no items";
 
     scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, true);
     scriptedinput::PushKey(Program().window->GetSdlWindow(), SDL_SCANCODE_RETURN, false);

@@ -51,7 +51,7 @@ protected:
         StartHere(folder, "-w 800 -h 600 -s 8 -port 0 -name Host");
         if (HasFatalFailure())
             return;
-        HostGame* host = ProgramScreens().Get<HostGame>();
+        HostGame* host = Screens().Get<HostGame>();
         ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
         ASSERT_TRUE(ClickWidgetHere(host->GetGameTypeLabel()));
         ASSERT_EQ(host->GetGameType(), 1);
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
         ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
         ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
-        ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<Briefing>()) << ReadFile("q3D.log");
+        ASSERT_EQ(CurrentScreen(), Screens().Get<Briefing>()) << ReadFile("q3D.log");
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHos
     HostToTheBriefing(hostFolder);
     if (HasFatalFailure())
         return;
-    Briefing* briefing = ProgramScreens().Get<Briefing>();
+    Briefing* briefing = Screens().Get<Briefing>();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
     EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
 
@@ -125,14 +125,14 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
 
     // Esc opens the escape menu, which offers Equip in a network game.
     PressKeyHere(SDL_SCANCODE_ESCAPE);
-    EscMenu* menu = ProgramScreens().Get<EscMenu>();
+    EscMenu* menu = Screens().Get<EscMenu>();
     ASSERT_EQ(CurrentScreen(), menu);
     EXPECT_TRUE(menu->IsShown(EscMenu::Equip));
     EXPECT_FALSE(menu->IsShown(EscMenu::TryAgain));
     ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::Equip)));
 
     // The fit-out, over the game: it names both players and the game runs on behind it.
-    PlayerConfig* fitOut = ProgramScreens().Get<PlayerConfig>();
+    PlayerConfig* fitOut = Screens().Get<PlayerConfig>();
     ASSERT_EQ(CurrentScreen(), fitOut) << ReadFile("q3D.log");
     EXPECT_TRUE(fitOut->IsOverRunningGame());
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
@@ -171,7 +171,7 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
     const std::string next = "Maps/Demo/mission.mis";
     mission->match.ServerSendChangeMap(next.c_str());
     TurnMainLoop();
-    Briefing* briefing = ProgramScreens().Get<Briefing>();
+    Briefing* briefing = Screens().Get<Briefing>();
     ASSERT_EQ(CurrentScreen(), briefing) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), next);
     EXPECT_EQ(mission->Role(), NetworkRole::Host);
@@ -180,7 +180,7 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
 
     // Continue, the fit-out's Accept, and the host plays the new mission's map.
     PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), ProgramScreens().Get<PlayerConfig>()) << ReadFile("q3D.log");
+    ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
     PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");

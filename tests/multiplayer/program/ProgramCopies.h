@@ -7,6 +7,7 @@
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/program/Program.h"
+#include "app/program/ProgramParts.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 
@@ -31,6 +32,9 @@ protected:
         if (!previous.empty())
             std::filesystem::current_path(previous);
     }
+
+    // The table of screens of the copy here, once started.
+    static ScreenTable& Screens() { return Program().parts->screens; }
 
     // This process's copy, in its own folder.
     void StartHere(const RunFolder& folder, const std::string& switches)
