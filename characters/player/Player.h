@@ -196,8 +196,6 @@ private:
     // A client asks the host where a far soldier driven by another player is.
     void AskFarPosition();
     void UpdateSight(float elapsed);
-    // Holds the sight of a calm enemy to what he would have of this member (PlayerUpdate.cpp).
-    void SeeNoFartherThanSeen(Character* candidate, float sightFactor, SenseResult& result);
     void UpdateHeight();
 };
 

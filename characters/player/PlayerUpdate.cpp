@@ -640,26 +640,6 @@ void Player::AskFarPosition()
     moveCorrectionTime = 0.0f;
 }
 
-void Player::SeeNoFartherThanSeen(Character* candidate, float sightFactor, SenseResult& result)
-{
-    // A member's sensor and scope make out a calm soldier far beyond where that soldier's side
-    // makes out the squad: on its own it would pick a post off unseen, and the player would meet
-    // no fight. A calm enemy is seen only as well as he would see this member, looking his way.
-    // One who has had a foe in mind lately (alerted, a hostile target, an alarm to answer, firing
-    // or shot at) is in the fight, and the member sees him with her own eyes and fights at once.
-    auto* other = dynamic_cast<Soldier*>(candidate);
-    if (!other || !other->IsCalm() || candidate->kind != EnemyKind)
-        return;
-    StimulusSource self;
-    self.position = eyePosition;
-    self.visibility = visibility;
-    const SenseResult mirrored = other->SightIfLooking(self, sightFactor);
-    if (mirrored.sight - mirrored.distancePercent < result.sight - result.distancePercent) {
-        result.sight = mirrored.sight;
-        result.distancePercent = mirrored.distancePercent;
-    }
-}
-
 void Player::UpdateSight(float elapsed)
 {
     sightTimer -= elapsed;
@@ -703,13 +683,9 @@ void Player::UpdateSight(float elapsed)
         record.size = candidate->size;
         SenseResult result;
         const float alarmDistance = alarmTarget ? (alarmTarget->position - position).Length() : 0.0f;
-        float sightFactor = 0.0f;
-        Sense(candidate, record, d, alarmDistance, result, &sightFactor);
-        if (result.sight + result.sound + result.third > 30.0f || candidate == target.target) {
-            if (candidate != ordered)
-                SeeNoFartherThanSeen(candidate, sightFactor, result);
+        Sense(candidate, record, d, alarmDistance, result);
+        if (result.sight + result.sound + result.third > 30.0f || candidate == target.target)
             ConsiderTarget(candidate, Stimulus(result), d);
-        }
     }
     // Stimuli are taken on every machine, so members react alike wherever they are simulated.
     sensor.TakeStimulus();

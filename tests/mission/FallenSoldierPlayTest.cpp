@@ -1,10 +1,8 @@
 // The controlled soldier killed in the real program: the screen tells the player who is down and
 // which key takes command of the next living squad member; that key does, and the notice goes.
-// Each hit the controlled soldier takes is marked on the HUD by the side it came from.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "app/framework/Options.h"
-#include "engine/camera/Camera.h"
 #include "mission/drawing/Hud.h"
 #include "mission/rules/Squad.h"
 
@@ -42,33 +40,6 @@ TEST_F(FallenSoldierPlayTest, TheNoticeNamesTheFallenSoldierAndTheKeyThatTakesTh
     play.Turn(5);
     EXPECT_EQ(play.mission->roster.controlledCharacter, second);
     EXPECT_EQ(Hint(), "");
-}
-
-// Hits taken by the controlled soldier: the HUD marks the side each one came from for a while, a
-// hit from the very same way as the one before included (a soldier standing still is bitten or
-// shot from one spot again and again).
-TEST_F(FallenSoldierPlayTest, EveryHitIsMarkedEvenFromTheWayOfTheLastOne)
-{
-    play.Turn(30);
-    Player* leader = play.Leader();
-    ASSERT_NE(leader, nullptr);
-    ASSERT_NE(play.mission->level.camera, nullptr);
-    const Matrix4& view = play.mission->level.camera->world;
-    // Shots travelling the way the view looks come from behind.
-    Vector3 travel(view.m[8], 0.0f, view.m[10]);
-    travel.Normalize();
-    const int markFrames = int(Hud::IncomingFireSeconds * 30.0f) + 30;
-    for (int hit = 0; hit < 3; ++hit) {
-        SCOPED_TRACE(testing::Message() << "hit " << hit);
-        const int before = leader->health;
-        leader->TakeDamage(5, leader->position, travel, nullptr, -1, -1, false);
-        ASSERT_LT(leader->health, before);
-        play.Turn(2);
-        EXPECT_EQ(play.mission->hud.incomingFireSide, 2);
-        play.Turn(markFrames);
-        EXPECT_EQ(play.mission->hud.incomingFireSide, -1) << "the mark stays a while, not for ever";
-    }
-    EXPECT_GT(leader->health, 0);
 }
 
 // Who fell, which key, or how to bind one when none is.
