@@ -2,8 +2,8 @@
 
 // The real program started in this process on the demo mission, its frames stepped by an injected
 // 1/30 s clock until the mission runs; shut down, the role and the program's own network given
-// back to the mission, and the working folder restored at the end. Handler tests derive from it;
-// one may have the session's clock read its own time.
+// back to the mission, and the working folder restored at the end. Handler tests derive from it and
+// set up their part once the mission runs; one may have the session's clock read its own time.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -15,10 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 class DemoMissionProgram : public testing::Test {
 protected:
+    DemoMissionProgram() = default;
+    // The session's clock reads `now` from the start, beginning at `sessionStart`.
+    explicit DemoMissionProgram(std::uint32_t sessionStart) : sessionStart(sessionStart) {}
+
     void SetUp() override
     {
         previous = std::filesystem::current_path();
@@ -30,7 +36,13 @@ protected:
         Turn(46);
         ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
         ASSERT_NE(mission->roster.localSquad, nullptr);
+        if (sessionStart)
+            InjectSessionClock(*sessionStart);
+        SetUpOnMission();
     }
+
+    // What a test sets up on the running mission.
+    virtual void SetUpOnMission() {}
 
     void TearDown() override
     {
@@ -67,4 +79,7 @@ protected:
     std::uint32_t now = 0;
     std::filesystem::path previous;
     MissionState* mission = nullptr;
+
+private:
+    std::optional<std::uint32_t> sessionStart;
 };

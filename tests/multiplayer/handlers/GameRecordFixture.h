@@ -60,11 +60,8 @@ std::uint16_t IdOf(GameObject* object) { return std::uint16_t(object->GetID()); 
 
 class GameRecordHandlersTest : public DemoMissionProgram {
 protected:
-    void SetUp() override
+    void SetUpOnMission() override
     {
-        DemoMissionProgram::SetUp();
-        if (HasFatalFailure())
-            return;
         squad = mission->roster.localSquad;
         ASSERT_NE(squad, nullptr);
         ASSERT_GE(squad->GetMemberCount(), 2);

@@ -475,14 +475,9 @@ namespace {
 // The mission's own side of the match on the real program: its clock, pause key, saves and waits.
 class MatchOnDemoMissionTest : public DemoMissionProgram {
 protected:
-    void SetUp() override
-    {
-        DemoMissionProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        InjectSessionClock(kNow);
-        Application::Instance()->ClearMessages();
-    }
+    MatchOnDemoMissionTest() : DemoMissionProgram(kNow) {}
+
+    void SetUpOnMission() override { Application::Instance()->ClearMessages(); }
 
     void TearDown() override
     {

@@ -99,11 +99,8 @@ protected:
 // The same on the demo mission of the real program.
 class SaveOnDemoMissionTest : public DemoMissionProgram {
 protected:
-    void SetUp() override
+    void SetUpOnMission() override
     {
-        DemoMissionProgram::SetUp();
-        if (HasFatalFailure())
-            return;
         handlers::RegisterClientSaves(loops.client, Program().network->Client(), downloads, mission->SessionParts());
     }
 

@@ -45,12 +45,7 @@ public:
 
 class ServerStateTest : public DemoMissionProgram {
 protected:
-    void SetUp() override
-    {
-        DemoMissionProgram::SetUp();
-        if (!HasFatalFailure())
-            mission->SetNetwork(&network);
-    }
+    void SetUpOnMission() override { mission->SetNetwork(&network); }
 
     // The demo squad as the host's own player's (slot 0), and one-soldier squads of the slots.
     void PlaceSquads(std::initializer_list<int> slots)

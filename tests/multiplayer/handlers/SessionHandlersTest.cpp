@@ -61,12 +61,10 @@ protected:
 // The same records and the map changes on the demo mission of the real program.
 class SessionOnDemoMissionTest : public DemoMissionProgram {
 protected:
-    void SetUp() override
+    SessionOnDemoMissionTest() : DemoMissionProgram(kNow) {}
+
+    void SetUpOnMission() override
     {
-        DemoMissionProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        InjectSessionClock(kNow);
         handlers::RegisterClientSession(loops.client, mission->SessionParts());
         handlers::RegisterHostSession(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
         handlers::RegisterClientMaps(loops.client, changes);

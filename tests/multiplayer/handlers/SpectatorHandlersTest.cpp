@@ -40,11 +40,8 @@ public:
 
 class SpectatorHandlersTest : public DemoMissionProgram {
 protected:
-    void SetUp() override
+    void SetUpOnMission() override
     {
-        DemoMissionProgram::SetUp();
-        if (HasFatalFailure())
-            return;
         handlers::RegisterClientSpectators(loops.client, loops.links, mission->SessionParts());
         handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
         PlaceSquads();

@@ -38,24 +38,9 @@ struct ItemRoundCase {
     bool itemsLying; // whether the first map has items lying about at its start
 };
 
-int CountIn(const std::string& log, const std::string& text)
-{
-    int found = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
-        ++found;
-    return found;
-}
-
 class ItemRoundProgramTest : public testing::TestWithParam<ItemRoundCase>, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        if (started) {
-            MissionState::Instance()->session.clock = nullptr;
-            injectedclock::Release(MissionState::Instance());
-        }
-        EndCopyHere();
-    }
+    void TearDown() override { EndCopyHere(); }
 
     // The host's own soldier takes up what lies on the ground (the enemy flag of a capture the
     // flag game), as a use of it would: every copy moves it into his hands.
@@ -90,54 +75,46 @@ TEST_P(ItemRoundProgramTest, AfterEachRoundChangeEveryCopyNamesEveryObjectAsTheH
     for (const char* map : round.playlist)
         config.playlists[0].push_back({map, "Map"});
     std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
-    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") + round.switches + " -map " +
-                              round.playlist[0]);
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") +
+                                                     round.switches + " -map " + round.playlist[0]));
     MissionState* mission = MissionState::Instance();
-    std::uint32_t skipped = 0; // how far the host's intermission clock runs ahead of the real one
-    mission->session.clock = [&skipped] { return platform::net::GetTime() + skipped; };
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
-
-    const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*join, 2); }))
-        << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
+    std::unique_ptr<ProgramRun> join, other;
+    ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
     // The host's player takes up what lies about (he holds it when the round ends).
     const int taken = TakeLooseItems();
     EXPECT_EQ(taken > 0, round.itemsLying) << ReadFile("q3D.log");
 
     // Bravo joins the running round and loads it as the host has it.
-    auto other = StartCopy(otherFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*join, 3) && SquadsArrived(*other, 3); }))
-        << "host:\n" << ReadFile("q3D.log") << "\nBravo:\n" << other->Log();
+    ASSERT_NO_FATAL_FAILURE(JoinHere(other, otherFolder, "Bravo", 3, [&] { return SquadsArrived(*join, 3); }));
 
     // Round after round along the playlist and back to its first map.
     for (std::size_t next = 1; next <= round.playlist.size(); ++next) {
         const std::string map = round.playlist[next % round.playlist.size()];
         const std::string order = "The server changes the map to " + map;
-        const int joinOrders = CountIn(join->Log(), order), otherOrders = CountIn(other->Log(), order);
-        const int bravoSeen = CountIn(join->Log(), "Squad of player 2 arrived");
-        const int alphaSeen = CountIn(other->Log(), "Squad of player 1 arrived");
+        const int joinOrders = join->CountInLog(order), otherOrders = other->CountInLog(order);
+        const int bravoSeen = join->CountInLog("Squad of player 2 arrived");
+        const int alphaSeen = other->CountInLog("Squad of player 1 arrived");
         // A quarter second a frame: the host's minute runs out in some 240 frames.
         injectedclock::Inject(mission, [] { return 0.25f; });
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         // The intermission's half minute passes.
-        skipped += 31000;
+        sessionAhead += 31000;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission() && mission->IsLevelRunning(); }))
             << ReadFile("q3D.log");
         EXPECT_EQ(std::string(mission->session.missionFile), map);
         // Every copy plays the new round with every player's squad, named by the host.
         ASSERT_TRUE(TurnMainLoopUntil([&] {
-            return PlayerSquads() == 3 && CountIn(join->Log(), order) > joinOrders &&
-                   CountIn(other->Log(), order) > otherOrders && SquadsArrived(*join, 3) && SquadsArrived(*other, 3) &&
-                   CountIn(join->Log(), "Squad of player 2 arrived") > bravoSeen &&
-                   CountIn(other->Log(), "Squad of player 1 arrived") > alphaSeen;
+            return PlayerSquads() == 3 && join->CountInLog(order) > joinOrders &&
+                   other->CountInLog(order) > otherOrders && SquadsArrived(*join, 3) && SquadsArrived(*other, 3) &&
+                   join->CountInLog("Squad of player 2 arrived") > bravoSeen &&
+                   other->CountInLog("Squad of player 1 arrived") > alphaSeen;
         })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << join->Log() << "\nBravo:\n" << other->Log();
         for (int i = 0; i < 60; ++i)
             TurnMainLoop();
         for (ProgramRun* run : {join.get(), other.get()})
             EXPECT_EQ(run->CountInLog("which has an existing node"), 0) << run->Log();
-        EXPECT_EQ(CountIn(ReadFile("q3D.log"), "which has an existing node"), 0) << ReadFile("q3D.log");
+        EXPECT_EQ(CountInLogHere("which has an existing node"), 0) << ReadFile("q3D.log");
         // The host's player holds what lies about in this round too.
         TakeLooseItems();
     }

@@ -34,12 +34,7 @@ constexpr const char* NextMission = "Maps/Demo/Demo.mis";
 
 class MissionCycleProgramTest : public testing::Test, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        if (started)
-            MissionState::Instance()->session.clock = nullptr;
-        EndCopyHere();
-    }
+    void TearDown() override { EndCopyHere(); }
 };
 
 TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist)
@@ -51,18 +46,10 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
         config.playlists[HostRules::Cooperative] = {{FirstMission, "Valley Assault"}, {NextMission, "Demo"}};
         std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
     }
-    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + FirstMission);
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + FirstMission));
     MissionState* mission = MissionState::Instance();
-    std::uint32_t skipped = 0; // how far the host's intermission clock runs ahead of the real one
-    mission->session.clock = [&skipped] { return platform::net::GetTime() + skipped; };
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
-
-    const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*join, 2); }))
-        << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
+    std::unique_ptr<ProgramRun> join;
+    ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
     const int loadsBefore = join->CountInLog("Loaded the running game from the server");
 
     // The mission is won: the intermission starts on both copies.
@@ -72,7 +59,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
 
     // Its half minute passes: the host orders everybody to the playlist's next mission and reads
     // its briefing; the join goes into the map at once.
-    skipped += 31000;
+    sessionAhead += 31000;
     const std::string order = std::string("The server changes the map to ") + NextMission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == Screens().Get<Briefing>(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), NextMission);

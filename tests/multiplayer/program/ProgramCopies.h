@@ -2,16 +2,23 @@
 
 // What the tests that run several copies of the real program share: one copy in the test's
 // process, in its own folder, and the others as child processes, each in a small window without
-// sound; the count of player squads the copy here knows.
+// sound; a host here whose session clock a test runs ahead, and joins to it; the count of player
+// squads the copy here knows.
 #include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
 
 #include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/net/NetClock.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -21,11 +28,14 @@ namespace programrun {
 
 class ProgramCopies {
 protected:
-    // Ends the copy here and goes back to the folder the test began in.
+    // Ends the copy here and goes back to the folder the test began in. The clocks a test gave
+    // the copy go first, so that none outlives what it reads.
     void EndCopyHere()
     {
         scriptedinput::ReleaseAllKeys();
         if (started) {
+            MissionState::Instance()->session.clock = nullptr;
+            injectedclock::Release(MissionState::Instance());
             EXPECT_EQ(ShutDownProgram(0), 0);
         }
         started = false;
@@ -44,6 +54,41 @@ protected:
         ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
             << ReadFile("q3D.log");
         started = true;
+    }
+
+    // This process's copy as the host the switches make it, once its own player is made. Its
+    // session clock runs `sessionAhead` milliseconds ahead of the real one: a test that adds to it
+    // passes an intermission's half minute without waiting for it.
+    void HostHere(const RunFolder& folder, const std::string& switches)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartHere(folder, switches));
+        MissionState* mission = MissionState::Instance();
+        mission->session.clock = [this] { return platform::net::GetTime() + sessionAhead; };
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
+            << ReadFile("q3D.log");
+    }
+
+    // A copy as a child process that joins the host here under the name (its menus skipped), once
+    // the copy here and the join know `players` player squads and `also` holds; the test fails
+    // with the logs of both otherwise.
+    static void JoinHere(std::unique_ptr<ProgramRun>& join, const RunFolder& folder, const std::string& name, int players,
+                         const std::function<bool()>& also = {})
+    {
+        const std::string port = std::to_string(Program().network->Server().GetPort());
+        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu"});
+        ASSERT_TRUE(TurnMainLoopUntil(
+            [&] { return PlayerSquads() == players && SquadsArrived(*join, players) && (!also || also()); }))
+            << "host:\n" << ReadFile("q3D.log") << "\n" << name << ":\n" << join->Log();
+    }
+
+    // How often the copy here logged the text.
+    static int CountInLogHere(const std::string& text)
+    {
+        const std::string log = ReadFile("q3D.log");
+        int found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+            ++found;
+        return found;
     }
 
     // A copy as a child process, in its own folder.
@@ -87,6 +132,7 @@ protected:
 
     std::filesystem::path previous;
     bool started = false;
+    std::uint32_t sessionAhead = 0;
 };
 
 } // namespace programrun

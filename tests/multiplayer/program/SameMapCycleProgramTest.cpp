@@ -35,26 +35,9 @@ struct RoundCase {
     const char* switches;
 };
 
-// How often the host here logged the text.
-int CountInHostLog(const std::string& text)
-{
-    const std::string log = ReadFile("q3D.log");
-    int found = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
-        ++found;
-    return found;
-}
-
 class SameMapCycleProgramTest : public testing::TestWithParam<RoundCase>, public ProgramCopies {
 protected:
-    void TearDown() override
-    {
-        if (started) {
-            MissionState::Instance()->session.clock = nullptr;
-            injectedclock::Release(MissionState::Instance());
-        }
-        EndCopyHere();
-    }
+    void TearDown() override { EndCopyHere(); }
 };
 
 TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTheMatchWithIt)
@@ -64,21 +47,14 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     HostConfig config;
     config.playlists[0] = {{map, GetParam().name}};
     std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
-    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") + GetParam().switches + " -map " + map);
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") +
+                                                     GetParam().switches + " -map " + map));
     MissionState* mission = MissionState::Instance();
-    std::uint32_t skipped = 0; // how far the host's intermission clock runs ahead of the real one
-    mission->session.clock = [&skipped] { return platform::net::GetTime() + skipped; };
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
-
-    const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    std::unique_ptr<ProgramRun> join, other;
     const fs::path joinSave = joinFolder.path / "multiAutoSave.sav";
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*join, 2) && fs::exists(joinSave); }))
-        << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
+    ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2, [&] { return fs::exists(joinSave); }));
     // A third player, whose squad and items every copy names as the host does.
-    auto other = StartCopy(otherFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*join, 3) && SquadsArrived(*other, 3); }))
-        << "host:\n" << ReadFile("q3D.log") << "\nBravo:\n" << other->Log();
+    ASSERT_NO_FATAL_FAILURE(JoinHere(other, otherFolder, "Bravo", 3, [&] { return SquadsArrived(*join, 3); }));
     // The join's copy of the automatic save goes: the restart must fetch the host's.
     fs::remove(joinSave);
 
@@ -103,17 +79,17 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
 
     // The intermission's half minute passes: the cycle of one map goes on to the same map.
-    skipped += 31000;
+    sessionAhead += 31000;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->session.missionFile), map);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     const int joinSlot = 1;
     const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " loaded the automatic save";
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInHostLog(loadedLine) == 1; }))
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere(loadedLine) == 1; }))
         << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
     EXPECT_EQ(join->CountInLog(std::string("The server changes the map to ") + map), 1) << join->Log();
     // The join asked for the save when the restart came and holds the host's whole.
-    EXPECT_EQ(CountInHostLog("<Network/Server> Sent multiAutoSave.sav to player 1"), 2)
+    EXPECT_EQ(CountInLogHere("<Network/Server> Sent multiAutoSave.sav to player 1"), 2)
         << ReadFile("q3D.log");
     EXPECT_EQ(ReadFile(joinSave), ReadFile("multiAutoSave.sav"));
     EXPECT_EQ(join->CountInLog("not found"), 0) << join->Log();
@@ -127,7 +103,7 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     })) << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log() << "\nBravo:\n" << other->Log();
     for (ProgramRun* run : {join.get(), other.get()})
         EXPECT_EQ(run->CountInLog("which has an existing node"), 0) << run->Log();
-    EXPECT_EQ(CountInHostLog("which has an existing node"), 0) << ReadFile("q3D.log");
+    EXPECT_EQ(CountInLogHere("which has an existing node"), 0) << ReadFile("q3D.log");
 
     for (ProgramRun* run : {join.get(), other.get()}) {
         run->Signal(SIGTERM);
