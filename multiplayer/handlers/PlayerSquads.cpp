@@ -87,15 +87,6 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
     if (setup.team == 0 || !roster.CanSelectTeam(setup.team))
         setup.team = decltype(setup.team)(roster.ChooseTeam());
     const bool own = slot == ownClient.GetPlayerIndex();
-    Squad* squad = roster.AddRemoteSquad(own, setup, slot, nullptr, 0);
-    if (!squad) {
-        LogToEngine("**********************************************************************");
-        LogToEngine("ServerReceiveNewAIGroupRequest: the squad of player %u was not created", unsigned(slot));
-        LogToEngine("squad->numPlayers==%i", setup.MemberTotal());
-        Application::Instance()->ShowMessage(5000, "Server can't create squad, see q3d.log for details.");
-        return message.Refuse("the slot has a squad already");
-    }
-    LogToEngine("<Network/Server> Squad of player %u made with %d members", unsigned(slot), squad->GetMemberCount());
     // Each squad's places follow its record in the same order, so the soldiers exist when their
     // places come: the newcomer's soldiers stand where the host put them, clear of the squads it
     // placed in the same moments, and every copy sees each squad where it stands from the first
@@ -112,15 +103,37 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
                 server.SendToPlayer(place.data(), place.size(), slot, placeRow->sendToClients.priority,
                                     placeRow->sendToClients.reliability);
     };
-    for (const auto& other : roster.Roster().squads)
-        if (other && other.get() != squad && other->playerSlot >= 0 && other->playerSlot < protocol::PlayerSlots) {
-            SendSquad(server, DescribeSquad(*other), protocol::SquadAdded, slot, false);
-            sendPlaces(*other, false);
+    // The requester learns of every other player's squad, then of its own.
+    const auto answer = [&](Squad& requested) {
+        for (const auto& other : roster.Roster().squads)
+            if (other && other.get() != &requested && other->playerSlot >= 0 &&
+                other->playerSlot < protocol::PlayerSlots) {
+                SendSquad(server, DescribeSquad(*other), protocol::SquadAdded, slot, false);
+                sendPlaces(*other, false);
+            }
+        SendSquad(server, DescribeSquad(requested), protocol::OwnSquadAdded, slot, false);
+        sendPlaces(requested, false);
+    };
+    // A player whose squad is made already lost the answer (dropped while his next level loaded,
+    // or gone with an older running game he loaded after it): he asks again and gets the squad
+    // he has here, as it is, instead of playing on without one.
+    for (const auto& known : roster.Roster().squads)
+        if (known && known->playerSlot == slot) {
+            answer(*known);
+            LogToEngine("<Network/Server> Player %u asked again for his squad: sent it once more", unsigned(slot));
+            return;
         }
-    const SquadData data = DescribeSquad(*squad);
-    SendSquad(server, data, protocol::OwnSquadAdded, slot, false);
-    SendSquad(server, data, protocol::SquadAdded, slot, true);
-    sendPlaces(*squad, false);
+    Squad* squad = roster.AddRemoteSquad(own, setup, slot, nullptr, 0);
+    if (!squad) {
+        LogToEngine("**********************************************************************");
+        LogToEngine("ServerReceiveNewAIGroupRequest: the squad of player %u was not created", unsigned(slot));
+        LogToEngine("squad->numPlayers==%i", setup.MemberTotal());
+        Application::Instance()->ShowMessage(5000, "Server can't create squad, see q3d.log for details.");
+        return message.Refuse("the slot has a squad already");
+    }
+    LogToEngine("<Network/Server> Squad of player %u made with %d members", unsigned(slot), squad->GetMemberCount());
+    answer(*squad);
+    SendSquad(server, DescribeSquad(*squad), protocol::SquadAdded, slot, true);
     sendPlaces(*squad, true);
 }
 

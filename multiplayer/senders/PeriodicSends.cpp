@@ -9,6 +9,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/protocol/Record.h"
 #include "multiplayer/protocol/SquadRecords.h"
+#include "platform/net/NetClock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,15 +18,20 @@ void PeriodicSends::Run(NetworkClient& client, const SessionMatch& match, Missio
 {
     if (!client.Interface().IsConnected() || !match.IsLevelRunning() || !match.IsCurrentScreen() || match.IsPaused())
         return;
-    RequestOwnSquad(client, roster, hosting);
+    RequestOwnSquad(client, roster, hosting, match.SessionNow());
 }
 
 // A player that has entered the running level without a squad, and has not chosen to watch, asks
-// the host for one once: its own set-up, or a lone soldier with a knife in the model the options
-// name.
-void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionRoster& roster, bool hosting)
+// the host for one: its own set-up, or a lone soldier with a knife in the model the options name.
+// The answer can be lost with a level (dropped while the next one loaded, or gone with an older
+// running game loaded after it), and the host may be between maps: while none comes, the player
+// asks again, and the host answers a player whose squad it has with that squad.
+void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionRoster& roster, bool hosting, std::uint32_t now)
 {
-    if (roster.localSquad || roster.spectating || roster.joinRequested)
+    if (roster.localSquad || roster.spectating)
+        return;
+    const bool again = roster.joinRequested;
+    if (again && platform::net::TimeDifference(now, squadAskedAt) < std::int32_t(SquadAskAgainMs))
         return;
     SquadSetup setup = roster.localSetup;
     if (setup.MemberTotal() == 0) {
@@ -42,6 +48,8 @@ void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionRoster& roster
     const std::vector<std::uint8_t> bytes = protocol::EncodeToSend(record, hosting);
     if (row && client.Send(bytes.data(), bytes.size(), row->send.priority, row->send.reliability)) {
         roster.joinRequested = true;
-        LogToEngine("<Network/Client> Asked the server for a squad");
+        squadAskedAt = now;
+        LogToEngine(again ? "<Network/Client> No squad from the server yet: asking once more"
+                          : "<Network/Client> Asked the server for a squad");
     }
 }

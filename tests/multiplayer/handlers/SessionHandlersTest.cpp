@@ -317,6 +317,46 @@ TEST_F(SessionOnDemoMissionTest, ASquadRequestBeforeTheLevelRunsIsDropped)
     EXPECT_TRUE(loops.Logged("no level runs")) << loops.AllLines();
 }
 
+// A player whose squad the host has made asks again when its answer was lost (dropped while his
+// next level loaded, or gone with an older running game he loaded after it): the host answers
+// with the squad he has, makes no second one and refuses nothing, so that he does not play on
+// without a squad, asking no more.
+TEST_F(SessionOnDemoMissionTest, APlayerWhoAsksAgainForHisSquadGetsTheOneHeHas)
+{
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    protocol::SquadRequestRecord request;
+    std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
+    const std::vector<std::uint8_t> bytes = protocol::Encode(request, protocol::SquadRequest);
+    constexpr std::uint16_t kAsker = 4;
+    const auto owned = [this] {
+        std::vector<const Squad*> squads;
+        for (const auto& squad : mission->roster.squads)
+            if (squad->playerSlot == kAsker)
+                squads.push_back(squad.get());
+        return squads;
+    };
+    ASSERT_EQ(loops.ToHost(bytes, kAsker), Outcome::Handled);
+    const std::vector<const Squad*> made = owned();
+    ASSERT_EQ(made.size(), 1u);
+    const std::size_t before = mission->roster.squads.size();
+
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        loops.lines.clear();
+        EXPECT_EQ(loops.ToHost(bytes, kAsker), Outcome::Handled) << loops.AllLines();
+        EXPECT_EQ(owned(), made);
+        EXPECT_EQ(mission->roster.squads.size(), before);
+        EXPECT_FALSE(loops.Logged("has a squad already")) << loops.AllLines();
+    }
+    const std::string log = programrun::ReadFile("q3D.log");
+    std::size_t answers = 0;
+    for (std::size_t at = log.find("Player 4 asked again for his squad: sent it once more"); at != std::string::npos;
+         at = log.find("Player 4 asked again", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 2u) << log;
+}
+
 // Another player who leaves takes his squad with him on a client too, not only on the host: his
 // soldiers stood on the other players' maps for the rest of the game.
 TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)

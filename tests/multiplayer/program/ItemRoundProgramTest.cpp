@@ -104,12 +104,16 @@ TEST_P(ItemRoundProgramTest, AfterEachRoundChangeEveryCopyNamesEveryObjectAsTheH
             << ReadFile("q3D.log");
         EXPECT_EQ(std::string(mission->session.missionFile), map);
         // Every copy plays the new round with every player's squad, named by the host.
-        ASSERT_TRUE(TurnMainLoopUntil([&] {
+        const auto playing = [&] {
             return PlayerSquads() == 3 && join->CountInLog(order) > joinOrders &&
                    other->CountInLog(order) > otherOrders && SquadsArrived(*join, 3) && SquadsArrived(*other, 3) &&
                    join->CountInLog("Squad of player 2 arrived") > bravoSeen &&
                    other->CountInLog("Squad of player 1 arrived") > alphaSeen;
-        })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << join->Log() << "\nBravo:\n" << other->Log();
+        };
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return playing() || Ended(*join) || Ended(*other); }) && playing())
+            << "round to " << map << ": " << PlayerSquads() << " player squads on the host"
+            << (Ended(*join) || Ended(*other) ? ", a join ended" : "") << "\nhost:\n" << ReadFile("q3D.log")
+            << "\nAlpha:\n" << join->Log() << "\nBravo:\n" << other->Log();
         for (int i = 0; i < 60; ++i)
             TurnMainLoop();
         for (ProgramRun* run : {join.get(), other.get()})

@@ -70,16 +70,20 @@ protected:
 
     // A copy as a child process that joins the host here under the name (its menus skipped), once
     // the copy here and the join know `players` player squads and `also` holds; the test fails
-    // with the logs of both otherwise.
+    // with the logs of both otherwise, at once when the join has ended (it gave up its connection).
     static void JoinHere(std::unique_ptr<ProgramRun>& join, const RunFolder& folder, const std::string& name, int players,
                          const std::function<bool()>& also = {})
     {
         const std::string port = std::to_string(Program().network->Server().GetPort());
         join = StartCopy(folder, {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu"});
-        ASSERT_TRUE(TurnMainLoopUntil(
-            [&] { return PlayerSquads() == players && SquadsArrived(*join, players) && (!also || also()); }))
-            << "host:\n" << ReadFile("q3D.log") << "\n" << name << ":\n" << join->Log();
+        const auto joined = [&] { return PlayerSquads() == players && SquadsArrived(*join, players) && (!also || also()); };
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return joined() || Ended(*join); }) && joined())
+            << (Ended(*join) ? name + " ended before it played" : name + " did not play within the wait's limit")
+            << "\nhost:\n" << ReadFile("q3D.log") << "\n" << name << ":\n" << join->Log();
     }
+
+    // Whether the copy's program has closed its log: it ended, and waits on it would wait for nothing.
+    static bool Ended(const ProgramRun& run) { return run.CountInLog("q3D log closing") > 0; }
 
     // How often the copy here logged the text.
     static int CountInLogHere(const std::string& text)
