@@ -40,16 +40,6 @@ protected:
         for (char letter : word)
             Press(letter == ' ' ? SDL_SCANCODE_SPACE : SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')));
     }
-
-    // How often the text stands in this copy's log.
-    static int CountInOwnLog(const std::string& text)
-    {
-        const std::string log = ReadFile("q3D.log");
-        int count = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
-            ++count;
-        return count;
-    }
 };
 
 TEST_F(ChatProgramTest, AClientsTypedLineReachesTheHostAndItsTeamLineStaysInItsTeam)
@@ -79,7 +69,7 @@ TEST_F(ChatProgramTest, AClientsTypedLineReachesTheHostAndItsTeamLineStaysInItsT
         return host->CountInLog("<Network> Chat: Alpha: hello all") == 1 && host->CountInLog(stops) == 1;
     })) << host->Log();
     // Alpha sees his own line as the host sent it back.
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInOwnLog("<Network> Chat: Alpha: hello all") == 1; }))
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere("<Network> Chat: Alpha: hello all") == 1; }))
         << ReadFile("q3D.log");
 
     // Escape drops a line half typed: the marker goes, nothing is sent.
@@ -105,7 +95,7 @@ TEST_F(ChatProgramTest, AClientsTypedLineReachesTheHostAndItsTeamLineStaysInItsT
     Press(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Chat: Alpha: done") == 1; })) << host->Log();
     EXPECT_EQ(host->CountInLog("flank left"), 0) << host->Log();
-    EXPECT_EQ(CountInOwnLog("flank left"), 0) << "Alpha plays in team 7 only on his own screen";
+    EXPECT_EQ(CountInLogHere("flank left"), 0) << "Alpha plays in team 7 only on his own screen";
 
     host->Signal(SIGTERM);
     const RunResult result = host->Finish();
