@@ -25,6 +25,18 @@ void MapChanges::Take(const std::string& map, std::uint32_t time)
     pending = lastMap;
 }
 
+bool MapChanges::DropRestartOf(const char* currentMap)
+{
+    if (pending.empty() || !currentMap || !SameMapPath(pending.c_str(), currentMap))
+        return false;
+    // A mission file goes through its debriefing rather than the automatic save.
+    const char last = pending.back();
+    if (last == 's' || last == 'S')
+        return false;
+    pending.clear();
+    return true;
+}
+
 void TakeServerMap(const ServerSettings& settings, SessionMatch& match)
 {
     if (NetworkServer::IsActive())

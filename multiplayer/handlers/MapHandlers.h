@@ -25,6 +25,10 @@ struct MapChanges {
     // Takes a change ordered at `time`: an order older than the last one taken changes to the
     // last map again.
     void Take(const std::string& map, std::uint32_t time);
+    // Forgets a pending change that would restart the match on `currentMap` from the automatic
+    // save (the same map, not a mission file): a running game that came after the order holds
+    // the match as the host plays it since. True when one was forgotten.
+    bool DropRestartOf(const char* currentMap);
 };
 
 // A client's copy of the host's settings names the map the host plays: the mission file of a

@@ -13,11 +13,13 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/SessionRecords.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace handlers {
 
@@ -86,7 +88,7 @@ void OnAutoSaveRequest(NetworkServer& server, Message& message)
 
 // A running game from the host, kept until the loop has ended; one that comes while another is
 // pending or being loaded waits its turn beside it, and the records behind it are read on.
-void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads, Message& message,
+void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads, MapChanges* changes, Message& message,
                          const protocol::QuickSaveDownloadRecord& record)
 {
     if (Hosting(mission.match))
@@ -97,6 +99,17 @@ void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads,
     SaveDownloads::WaitingGame game{record.save.bytes,
                                     std::int64_t(std::uint64_t(record.values[1]) << 32 | record.values[0]),
                                     std::uint16_t(record.values[2] & 0xFFFF), record.slot};
+    // Only the first answer since the client asked is loaded; a later one is not, so it
+    // supersedes nothing.
+    NetworkSaveState& saves = mission.saves.SaveState();
+    if (!saves.runningGameLoaded && !downloads.gamePending && !downloads.applying && downloads.waiting.empty()) {
+        bool superseded = std::exchange(downloads.restartPending, false);
+        superseded = std::exchange(saves.autoSaveRestartPending, false) || superseded;
+        superseded = (changes && changes->DropRestartOf(mission.match.Session().missionFile)) || superseded;
+        if (superseded)
+            LogToEngine("<Network/Client> The running game from the server came after the host restarted the match: "
+                        "it is loaded instead of the automatic save");
+    }
     if (downloads.gamePending || downloads.applying) {
         if (downloads.waiting.size() >= SaveDownloads::MostWaitingGames)
             return message.Refuse("too many running games wait to be loaded");
@@ -171,11 +184,11 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
 }
 
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
-                         const SessionAccess& mission)
+                         const SessionAccess& mission, MapChanges* changes)
 {
     dispatcher.OnRecord<protocol::QuickSaveDownloadRecord>(
-        protocol::QuickSaveDownload, [&downloads, mission](Message& message, const auto& record) {
-            OnQuickSaveDownload(mission, downloads, message, record);
+        protocol::QuickSaveDownload, [&downloads, changes, mission](Message& message, const auto& record) {
+            OnQuickSaveDownload(mission, downloads, changes, message, record);
         });
     dispatcher.OnRecord<protocol::AutoSaveRecord>(
         protocol::AutoSave, [mission](Message& message, const auto& record) { OnAutoSave(mission, message, record); });

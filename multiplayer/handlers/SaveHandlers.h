@@ -21,6 +21,8 @@ class Dispatcher;
 // quick-save information (160) and the host's new game (161).
 namespace handlers {
 
+struct MapChanges;
+
 // What the client loop's save records leave to be done once the loop has ended: loading a game
 // unloads and loads levels, which the loop must not do under its own feet.
 struct SaveDownloads {
@@ -64,8 +66,11 @@ std::vector<std::uint8_t> QuickSaveDownloadBytes(const std::vector<std::uint8_t>
                                                  std::int64_t quickSaveId, std::uint16_t number, std::uint16_t slot);
 
 void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission);
+// A running game that will be loaded supersedes the restarts of the match ordered before it came
+// (133, or a change to the same map in `changes` or already taken): the host restarted before it
+// wrote that game, and running them after it would throw away the squad it brings the player to.
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
-                         const SessionAccess& mission);
+                         const SessionAccess& mission, MapChanges* changes = nullptr);
 // Loads what the loop left pending; a running game loaded is the end of the client's level load,
 // which the network (when given) reports to the host.
 void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MissionNetwork* network = nullptr);

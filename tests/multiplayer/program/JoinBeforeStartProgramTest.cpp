@@ -1,0 +1,130 @@
+// A guest who enters the host's map before the host's own game runs, through the real program on
+// loopback: the host (in this process) picks the map on the Host Game screen and goes to its
+// fit-out; the guest, a child process, enters the map at once and asks for the running game, which
+// the host cannot give yet. The host then accepts its fit-out: its start orders the players to the
+// map the guest plays already (a restart of the match on it), and the guest's next request brings
+// the running game. The guest keeps the soldier the host makes for him: the order that came before
+// the running game does not restart the match after it, so his squad is not thrown away and asked
+// for again (which the host refuses, as his slot has one).
+#include "app/program/ScreenTable.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/ScriptedInput.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
+
+#include "app/framework/TextLabel.h"
+#include "app/framework/Widget.h"
+#include "app/program/Program.h"
+#include "characters/player/Player.h"
+#include "menus/flow/Briefing.h"
+#include "menus/flow/PlayerConfig.h"
+#include "menus/host/HostGame.h"
+#include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "multiplayer/GameNetwork.h"
+#include "multiplayer/NetworkServer.h"
+
+#include <SDL.h>
+
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+constexpr const char* JoinedMap = "Maps/Multiplayer/arena.mpb";
+
+class JoinBeforeStartProgramTest : public testing::Test, public ProgramCopies {
+protected:
+    void TearDown() override
+    {
+        scriptedinput::ReleaseAllKeys();
+        EndCopyHere();
+    }
+
+    // Walks the host's soldier forward for a while: the guest logs where he stops.
+    static void WalkHost()
+    {
+        MissionState* mission = MissionState::Instance();
+        const Vector3 start = mission->roster.controlledCharacter->position;
+        scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, true);
+        for (int turns = 0; (mission->roster.controlledCharacter->position - start).Length() <= 4.0f && turns < 3000;
+             ++turns)
+            TurnMainLoop();
+        scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, false);
+        for (int i = 0; i < 20; ++i)
+            TurnMainLoop();
+    }
+};
+
+TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHisSoldier)
+{
+    RunFolder hostFolder{true}, guestFolder{true};
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host");
+    HostGame* host = Screens().Get<HostGame>();
+    ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
+
+    // The guest waits in the host's lobby.
+    const std::string port = std::to_string(Program().network->Server().GetPort());
+    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu",
+                                         "-viewfile", "view.txt"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("Waiting for the host") >= 1; }))
+        << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
+
+    // The host picks the arena and goes on to its fit-out.
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Add)));
+    ASSERT_TRUE(host->GetMapDialog().IsOpen());
+    const auto& maps = host->GetMapDialog().Maps();
+    int row = -1;
+    for (int i = 0; i < int(maps.size()) && i < MapDialog::VisibleRows; ++i)
+        if (maps[std::size_t(i)].path == JoinedMap)
+            row = i;
+    ASSERT_GE(row, 0) << JoinedMap << " is not offered";
+    ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
+    if (CurrentScreen() == Screens().Get<Briefing>())
+        PressKeyHere(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
+
+    // The guest has entered the map and asked for the running game, which does not run yet.
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return guest->CountInLog("Asked the server for the running game") >= 1 &&
+               ReadFile("q3D.log").find("Server dropped record 94: no level runs") != std::string::npos;
+    })) << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
+
+    // The host starts its game: both play the arena, each with his own squad.
+    ASSERT_TRUE(ClickWidgetHere(Screens().Get<PlayerConfig>()->GetAcceptButton()));
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return CurrentScreen() == mission && mission->roster.controlledCharacter && PlayerSquads() == 2 &&
+               SquadsArrived(*guest, 2);
+    })) << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
+    EXPECT_EQ(guest->CountInLog("The server changes the map to " + std::string(JoinedMap)), 1) << guest->Log();
+
+    // The host walks; once the guest has seen him stop, the guest's frames have gone on well past
+    // the running game's load (a guest who lost his squad has asked for one again by then).
+    WalkHost();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return guest->CountInLog("<Network> Host stops at") >= 1 || guest->CountInLog("Asked the server for a squad") > 1;
+    })) << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
+
+    // The guest asked for his squad once and kept it; the host made it once and never refused him.
+    EXPECT_EQ(guest->CountInLog("Asked the server for a squad"), 1) << guest->Log();
+    EXPECT_EQ(guest->CountInLog("Client dropped record"), 0) << guest->Log();
+    const std::string hostLog = ReadFile("q3D.log");
+    EXPECT_EQ(hostLog.find("the slot has a squad already"), std::string::npos) << hostLog;
+    EXPECT_EQ(hostLog.find("Player 1 loaded the automatic save"), std::string::npos) << hostLog;
+    EXPECT_EQ(PlayerSquads(), 2);
+
+    // The guest, ended, tells what he saw: his own soldier, alive, besides the host's.
+    guest->Signal(SIGTERM);
+    const RunResult result = guest->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    const std::string view = ReadFile(guestFolder.path / "view.txt");
+    EXPECT_NE(view.find("squad 1 "), std::string::npos) << view << "\n" << result.log;
+    EXPECT_NE(view.find("soldier 1.0 at"), std::string::npos) << view;
+    EXPECT_EQ(view.find("health 0\n"), std::string::npos) << view;
+}
+
+} // namespace
