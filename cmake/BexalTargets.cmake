@@ -294,3 +294,41 @@ function(bexal_unity_folder target dir)
     math(EXPR batch "${batch} + 1")
   endwhile()
 endfunction()
+
+# Compiles a whole folder tree of a library in groups (CMake's unity build): the files of each
+# folder form one group, of at most BATCH files when given, so the headers they share are parsed
+# once a group instead of once a file. A file or folder added later joins its folder's group by
+# itself. A file that cannot join (a name of its own file scope that another file of its folder
+# also has, a macro it leaves defined, a using-directive that would reach the files after it) is
+# named in EXCLUDE, relative to the tree, with the reason beside it, and compiles on its own.
+# WHOLE: the tree's files form groups together, whatever their folder (a tree of small folders).
+function(bexal_unity_tree target dir)
+  cmake_parse_arguments(ARG "WHOLE" "BATCH" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    if(NOT EXISTS ${dir}/${ex})
+      message(FATAL_ERROR "bexal_unity_tree: ${dir}/${ex} does not exist")
+    endif()
+    list(REMOVE_ITEM sources ${dir}/${ex})
+  endforeach()
+  list(SORT sources)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(source ${sources})
+    get_filename_component(folder ${source} DIRECTORY)
+    file(RELATIVE_PATH folder ${dir} ${folder})
+    if(ARG_WHOLE)
+      set(folder all)
+    endif()
+    string(MAKE_C_IDENTIFIER "${target}_${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+      set(batch_${key} 0)
+    elseif(ARG_BATCH AND count_${key} EQUAL ARG_BATCH)
+      set(count_${key} 0)
+      math(EXPR batch_${key} "${batch_${key}} + 1")
+    endif()
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP ${key}_${batch_${key}})
+    math(EXPR count_${key} "${count_${key}} + 1")
+  endforeach()
+endfunction()
