@@ -108,6 +108,12 @@ function(bexal_test_options target)
   bexal_target_defaults(${target})
   # A precompiled header the compiler cannot use would silently cost the whole saving: an error.
   target_compile_options(${target} PRIVATE -O1 -g1 -Werror=invalid-pch)
+  if(BEXAL_SANITIZE)
+    # The dynamic-type check costs a third of a sanitized test file's compile time. It stays on for
+    # the product code, whose calls and downcasts the tests run; the test code's own calls on the
+    # objects it made itself go unchecked.
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
   target_compile_definitions(${target} PRIVATE
     BEXAL_DATA_DIR="${BEXAL_DATA_DIR}"
     BEXAL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
