@@ -108,6 +108,12 @@ function(bexal_test_options target)
   bexal_target_defaults(${target})
   # A precompiled header the compiler cannot use would silently cost the whole saving: an error.
   target_compile_options(${target} PRIVATE -O1 -g1 -Werror=invalid-pch)
+  if(BEXAL_SANITIZE)
+    # The dynamic-type check costs a third of a sanitized test file's compile time. It stays on for
+    # the product code, whose calls and downcasts the tests run; the test code's own calls on the
+    # objects it made itself go unchecked.
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
   target_compile_definitions(${target} PRIVATE
     BEXAL_DATA_DIR="${BEXAL_DATA_DIR}"
     BEXAL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
@@ -119,9 +125,10 @@ endfunction()
 # The time limits only end a hung run: under the sanitizers on two loaded cores the longest
 # program-run test took 335 s, where the plain build runs it in 10 s on a quiet machine.
 #
-# The files of a program compile in batches of a few files each (CMake's unity build): test files
+# The files of a program compile in batches of twelve files each (CMake's unity build): test files
 # of a folder share most of their headers, which are then parsed once a batch instead of once a
-# file, and batches keep a parallel build from waiting on one huge file. A file added to the folder
+# file (twelve files took 0.71x the CPU of the same files in two batches of six), and batches keep
+# a parallel build from waiting on one huge file. A file added to the folder
 # joins a batch by itself. A file that cannot join (a name of its own file scope that another file
 # of the program also has, a macro it leaves defined, a using-directive that would reach the files
 # after it) is named with bexal_test_apart, with the reason beside it.
@@ -135,7 +142,7 @@ function(bexal_test name)
   bexal_test_options(${name})
   target_precompile_headers(${name} REUSE_FROM bexal_test_main)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} bexal_test_main GTest::gmock)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 6)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 12)
   # A test's fixture of its own file scope is the base of the test classes: in a batch, where the
   # file is included rather than compiled, the compiler would warn of that for every test.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
@@ -293,4 +300,42 @@ function(bexal_unity_folder target dir)
     math(EXPR index "${index} + ${ARG_BATCH}")
     math(EXPR batch "${batch} + 1")
   endwhile()
+endfunction()
+
+# Compiles a whole folder tree of a library in groups (CMake's unity build): the files of each
+# folder form one group, of at most BATCH files when given, so the headers they share are parsed
+# once a group instead of once a file. A file or folder added later joins its folder's group by
+# itself. A file that cannot join (a name of its own file scope that another file of its folder
+# also has, a macro it leaves defined, a using-directive that would reach the files after it) is
+# named in EXCLUDE, relative to the tree, with the reason beside it, and compiles on its own.
+# WHOLE: the tree's files form groups together, whatever their folder (a tree of small folders).
+function(bexal_unity_tree target dir)
+  cmake_parse_arguments(ARG "WHOLE" "BATCH" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    if(NOT EXISTS ${dir}/${ex})
+      message(FATAL_ERROR "bexal_unity_tree: ${dir}/${ex} does not exist")
+    endif()
+    list(REMOVE_ITEM sources ${dir}/${ex})
+  endforeach()
+  list(SORT sources)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(source ${sources})
+    get_filename_component(folder ${source} DIRECTORY)
+    file(RELATIVE_PATH folder ${dir} ${folder})
+    if(ARG_WHOLE)
+      set(folder all)
+    endif()
+    string(MAKE_C_IDENTIFIER "${target}_${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+      set(batch_${key} 0)
+    elseif(ARG_BATCH AND count_${key} EQUAL ARG_BATCH)
+      set(count_${key} 0)
+      math(EXPR batch_${key} "${batch_${key}} + 1")
+    endif()
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP ${key}_${batch_${key}})
+    math(EXPR count_${key} "${count_${key}} + 1")
+  endforeach()
 endfunction()
