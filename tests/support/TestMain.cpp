@@ -10,21 +10,27 @@
 
 namespace {
 
+std::filesystem::path MakeTemporaryFolder()
+{
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "bexal-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::cerr << "tests: cannot make a temporary working folder from " << pattern << "\n";
+        std::exit(1);
+    }
+    return pattern;
+}
+
 // Every test process works in a folder of its own under the system's temporary folder, removed
 // when the process ends: a test that writes a relative path leaves nothing in the build or the
 // checkout, and two test processes never see each other's files.
 class TemporaryWorkingFolder {
 public:
     TemporaryWorkingFolder()
+        : folder(MakeTemporaryFolder())
     {
         std::error_code error;
         previous = std::filesystem::current_path(error);
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "bexal-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::cerr << "tests: cannot make a temporary working folder from " << pattern << "\n";
-            std::exit(1);
-        }
-        folder = pattern;
         std::filesystem::current_path(folder);
     }
     ~TemporaryWorkingFolder()
@@ -41,6 +47,31 @@ private:
     std::filesystem::path folder;
 };
 
+// Cases of one suite share a process (cmake/BexalTestGroups.cmake), but each still starts in an
+// empty folder of its own, as if it ran alone: what one case wrote can neither help nor spoil the
+// next. The folder is removed after the case, and the case's changes of the working folder end
+// with it.
+class FolderPerCase : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        std::error_code error;
+        processFolder = std::filesystem::current_path(error);
+        caseFolder = MakeTemporaryFolder();
+        std::filesystem::current_path(caseFolder);
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        std::error_code error;
+        std::filesystem::current_path(processFolder, error);
+        std::filesystem::remove_all(caseFolder, error);
+    }
+
+private:
+    std::filesystem::path processFolder;
+    std::filesystem::path caseFolder;
+};
+
 } // namespace
 
 // Every test runs headless, whether started by ctest or by hand: OpenGL on Mesa through EGL with no
@@ -52,5 +83,6 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
     TemporaryWorkingFolder folder;
+    testing::UnitTest::GetInstance()->listeners().Append(new FolderPerCase);
     return RUN_ALL_TESTS();
 }
