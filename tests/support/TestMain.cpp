@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -50,18 +51,27 @@ private:
 // Cases of one suite share a process (cmake/BexalTestGroups.cmake), but each still starts in an
 // empty folder of its own, as if it ran alone: what one case wrote can neither help nor spoil the
 // next. The folder is removed after the case, and the case's changes of the working folder end
-// with it.
+// with it. A suite that set a working folder of its own for its cases (in its SetUpTestSuite)
+// keeps it.
 class FolderPerCase : public testing::EmptyTestEventListener {
 public:
+    explicit FolderPerCase(std::filesystem::path processFolder)
+        : processFolder(std::move(processFolder))
+    {
+    }
     void OnTestStart(const testing::TestInfo&) override
     {
         std::error_code error;
-        processFolder = std::filesystem::current_path(error);
+        caseFolder.clear();
+        if (std::filesystem::current_path(error) != processFolder)
+            return;
         caseFolder = MakeTemporaryFolder();
         std::filesystem::current_path(caseFolder);
     }
     void OnTestEnd(const testing::TestInfo&) override
     {
+        if (caseFolder.empty())
+            return;
         std::error_code error;
         std::filesystem::current_path(processFolder, error);
         std::filesystem::remove_all(caseFolder, error);
@@ -83,6 +93,6 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
     TemporaryWorkingFolder folder;
-    testing::UnitTest::GetInstance()->listeners().Append(new FolderPerCase);
+    testing::UnitTest::GetInstance()->listeners().Append(new FolderPerCase(std::filesystem::current_path()));
     return RUN_ALL_TESTS();
 }
