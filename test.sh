@@ -8,7 +8,7 @@ build_dir=${BEXAL_BUILD_DIR:-build}
 # Tests draw and play for real, headless: OpenGL on Mesa through EGL, sound on OpenAL's null device.
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 ctest_options=()
-# The sanitized suite leaves out the cases labelled "plain-only" (cmake/BexalTargets.cmake): long
+# The sanitized suite leaves out the entries labelled "plain-only" (cmake/BexalTargets.cmake): long
 # runs of the real program whose code paths other sanitized tests cover. The plain suite runs all.
 if [[ -n "${BEXAL_SANITIZE:-}" ]]; then
   ctest_options+=(--label-exclude plain-only)

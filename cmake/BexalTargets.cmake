@@ -120,8 +120,13 @@ function(bexal_test_options target)
     BEXAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# One test program per test folder; each test case is its own ctest entry. Tests run in
-# their own build folder with the demo data set at BEXAL_DATA_DIR, headless (tests/support).
+# One test program per test folder. Its cases are ctest entries by test suite, a large suite in
+# parts of a few cases (cmake/BexalTestGroups.cmake): one process runs a suite's cases, which share
+# its start, the renderer's and Mesa's loading and the first OpenGL context. Each case still runs in
+# a fresh temporary folder of its own (tests/support/TestMain.cpp). A suite whose cases cannot share
+# a process (or need not: cases of seconds each, where the start costs nothing beside them) is
+# named with bexal_test_cases_apart, with the reason beside it. Tests run in their own build
+# folder with the demo data set at BEXAL_DATA_DIR, headless (tests/support).
 # The time limits only end a hung run: under the sanitizers on two loaded cores the longest
 # program-run test took 335 s, where the plain build runs it in 10 s on a quiet machine.
 #
@@ -154,14 +159,37 @@ function(bexal_test name)
     endif()
     list(APPEND properties LABELS plain-only)
   endif()
-  # The parameter's printed value stays out of a case's name: values that print as raw bytes
-  # changed the names every build, and ctest then never learnt the cases' times to start the
-  # longest first.
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 300
-    PROPERTIES ${properties})
+  # The program lists its cases once built; ctest makes its entries from that list.
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}-cases.txt)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D LIST_FILE=${list_file} -D TIMEOUT=300
+            -P ${PROJECT_SOURCE_DIR}/cmake/BexalListTests.cmake
+    BYPRODUCTS ${list_file}
+    VERBATIM)
+  # The suites and cases kept apart are added to this file by the functions below, which the
+  # folder's CMakeLists calls after this one.
+  set(apart_file ${CMAKE_CURRENT_BINARY_DIR}/${name}-apart.cmake)
+  file(WRITE ${apart_file} "")
+  set_property(DIRECTORY APPEND PROPERTY BEXAL_TEST_PROGRAMS ${name})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}-entries.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "set(bexal_program [=[${name}]=])
+set(bexal_executable [=[$<TARGET_FILE:${name}>]=])
+set(bexal_list_file [=[${list_file}]=])
+set(bexal_working_dir [=[${CMAKE_CURRENT_BINARY_DIR}]=])
+set(bexal_properties [=[${properties}]=])
+set(bexal_suite_part_size 12)
+set(bexal_apart_suites \"\")
+set(bexal_apart_cases \"\")
+include([=[${apart_file}]=])
+include([=[${PROJECT_SOURCE_DIR}/cmake/BexalTestGroups.cmake]=])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# Test suites of a program (names without an instantiation prefix) whose cases stay one ctest
+# entry and one process each (see bexal_test), with the reason beside the call.
+function(bexal_test_cases_apart name)
+  file(APPEND ${CMAKE_CURRENT_BINARY_DIR}/${name}-apart.cmake "list(APPEND bexal_apart_suites ${ARGN})\n")
 endfunction()
 
 # Test files (relative to the current folder) that compile on their own, outside the batches of
@@ -176,16 +204,16 @@ function(bexal_test_apart name)
   endforeach()
 endfunction()
 
-# Labels the cases of a test program whose test suite (the name before the dot, after any
-# instantiation prefix) is listed "plain-only": the sanitized suite leaves them out (see
+# Labels the entries of a test program whose test suite (the name before the dot or part number,
+# after any instantiation prefix) is listed "plain-only": the sanitized suite leaves them out (see
 # bexal_test's PLAIN_SUITE_ONLY). For the long runs of the real program whose code paths the
-# sanitized unit, handler and shorter program tests already cover. Set when ctest reads the cases
-# the program listed, so a case added later to a listed suite is labelled too.
+# sanitized unit, handler and shorter program tests already cover. Set when ctest reads the entries
+# made from the cases the program listed, so a case added later to a listed suite is labelled too.
 function(bexal_test_plain_suite_only name)
   list(JOIN ARGN "|" suites)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}-plain-only.cmake)
   file(WRITE ${file} "foreach(test IN LISTS ${name}_TESTS)
-  if(test MATCHES \"^([^/.]*/)?(${suites})\\\\.\")
+  if(test MATCHES \"^([^/.:]*/)?(${suites})([.:]|$)\")
     set_tests_properties(\"\${test}\" PROPERTIES LABELS plain-only)
   endif()
 endforeach()
@@ -193,13 +221,20 @@ endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# Sets properties on test cases that exist only once their program has listed them: written to a
-# file of the build folder that ctest reads after the cases are found.
+# Sets properties on the entries of test cases (names "Suite.Case") that exist only once their
+# program has listed them: written to a file of the build folder that ctest reads after the
+# entries are made. The property holds for the whole entry a case runs in.
 function(bexal_found_tests_property file_name properties)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${file_name}.cmake)
   set(content "")
   foreach(test ${ARGN})
-    string(APPEND content "set_tests_properties([=[${test}]=] PROPERTIES ${properties})\n")
+    # A case no program of the folder has is an error of ctest's, as a misspelt name should be.
+    string(APPEND content "if(DEFINED [=[bexal_entry_of.${test}]=])
+  set_tests_properties(\"\${bexal_entry_of.${test}}\" PROPERTIES ${properties})
+else()
+  set_tests_properties([=[${test}]=] PROPERTIES ${properties})
+endif()
+")
   endforeach()
   file(WRITE ${file} "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
@@ -207,14 +242,19 @@ endfunction()
 
 # Test cases that use one fixed resource of this machine (the master server's port, where every
 # listed host announces itself) run one at a time, whichever test programs they are in: a listed
-# host of one case would show in another case's server list.
+# host of one case would show in another case's server list. The lock holds for the whole entry
+# the case runs in.
 function(bexal_test_resource_lock lock)
   bexal_found_tests_property(${lock}-lock "RESOURCE_LOCK ${lock}" ${ARGN})
 endfunction()
 
 # Test cases that play a long stretch of the real program whose outcome a fully loaded machine
-# was once seen to change run with nothing else beside them.
+# was once seen to change run with nothing else beside them, in an entry of their own.
 function(bexal_test_run_alone)
+  get_property(programs DIRECTORY PROPERTY BEXAL_TEST_PROGRAMS)
+  foreach(program ${programs})
+    file(APPEND ${CMAKE_CURRENT_BINARY_DIR}/${program}-apart.cmake "list(APPEND bexal_apart_cases ${ARGN})\n")
+  endforeach()
   bexal_found_tests_property(run-alone "RUN_SERIAL TRUE" ${ARGN})
 endfunction()
 

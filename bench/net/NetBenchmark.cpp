@@ -6,6 +6,7 @@
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
+#include "bench/support/ShortRun.h"
 #include "platform/net/Client.h"
 #include "platform/net/Server.h"
 
@@ -274,8 +275,11 @@ void BM_HighPriorityAlone(benchmark::State& state)
 }
 
 // Each side runs in turns with the other (random interleaving), after a warm-up, several times; the
-// ratios compare the fastest runs and the median runs, which a busy machine disturbs the least.
-constexpr int kRepetitions = 5;
+// ratios compare the fastest runs and the median runs, which a busy machine disturbs the least. A
+// short run (bench/support/ShortRun.h) runs each once: the bulk over the slow link alone took
+// some 23 s of the smoke run at five repetitions of three iterations.
+const int kRepetitions = ShortBenchmarkRun() ? 1 : 5;
+const int kBulkIterations = ShortBenchmarkRun() ? 1 : 3;
 constexpr double kWarmUpSeconds = 0.1;
 BENCHMARK(BM_RoundTripLayer)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 BENCHMARK(BM_RoundTripEnet)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
@@ -283,7 +287,7 @@ BENCHMARK(BM_RateLayer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUp
 BENCHMARK(BM_RateEnet)->UseRealTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUpSeconds)->Repetitions(kRepetitions);
 BENCHMARK(BM_HighPriorityUnderBulk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions);
 BENCHMARK(BM_HighPriorityAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_BulkOverSlowLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions);
+BENCHMARK(BM_BulkOverSlowLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kBulkIterations)->Repetitions(kRepetitions);
 
 // The real time and the process's CPU per iteration of every repetition, by benchmark.
 class RepetitionReporter : public benchmark::ConsoleReporter {

@@ -9,6 +9,7 @@
 
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ShortRun.h"
 #include "engine/binding/RendererBinding.h"
 #include "engine/material/q3DModelReader.h"
 #include "platform/os/Window.h"
@@ -188,15 +189,15 @@ void BM_LoadQ3d(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadDds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadDds)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(2.0));
 BENCHMARK(BM_ReadTga)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadTga)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(2.0));
 BENCHMARK(BM_ReadBackdropTga)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadBackdropTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadBackdropTga)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(2.0));
 BENCHMARK(BM_ReadTileTga)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTileTga)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadTileTga)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(2.0));
 BENCHMARK(BM_ReadQ3d)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadQ3d)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadQ3d)->Unit(benchmark::kMillisecond)->MinTime(BenchmarkMinTime(2.0));
 int main(int argc, char** argv)
 {
     BenchmarkCommandLine commandLine(argc, argv);
