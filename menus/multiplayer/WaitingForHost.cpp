@@ -181,7 +181,7 @@ void WaitingForHost::ScreenUpdate()
             std::fclose(file);
             if (enterAtOnce) {
                 PlayerConfig::TakeDefaultLoadout(context);
-                EnterNetworkMap(context.flow);
+                EnterNetworkMap(context.application, context.flow);
                 return;
             }
             // The server's data files come before its briefing and fit-out, which read them; a
