@@ -169,6 +169,8 @@ void CampaignScreen::Fail(const char* text)
 
 int CampaignScreen::Enter()
 {
+    // Refused clicks buzz: a missing sound fails entering the screen, not a click later.
+    context.buzzer.Load();
     Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign(context);

@@ -124,6 +124,8 @@ bool PlayerConfig::TakeDefaultLoadout(const ScreenContext& context)
 
 int PlayerConfig::Enter()
 {
+    // Refused items and drops buzz: a missing sound fails entering the screen, not a drag later.
+    context.buzzer.Load();
     Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignState& state = context.campaign.Get();
