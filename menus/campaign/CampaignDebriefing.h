@@ -72,6 +72,6 @@ private:
     std::unique_ptr<Sound2D> sectionDone;
     ScrollBar* medalBars[SquadSlots] = {};
     Widget* tips[SquadSlots][MedalTips] = {};
-    PictureCache icons;
+    PictureCache icons{context.application};
     MedalIcons medals{context.application};
 };

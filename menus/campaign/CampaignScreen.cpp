@@ -160,7 +160,7 @@ float CampaignScreen::EquipmentWeight(int place) const
 
 void CampaignScreen::Fail(const char* text)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (Device* device = application->GetDevice())
         device->Log("%s\n", text);
     application->ShowMessageText(10000, text);
@@ -169,7 +169,9 @@ void CampaignScreen::Fail(const char* text)
 
 int CampaignScreen::Enter()
 {
-    Application* application = Application::Instance();
+    // Refused clicks buzz: a missing sound fails entering the screen, not a click later.
+    context.buzzer.Load();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign(context);
     context.items.Load();
@@ -294,7 +296,7 @@ int CampaignScreen::Leave()
     ReleaseParts();
     // The hint names this screen's buttons: left standing it covers the fit-out's category tabs
     // and the roster's portraits the player opens from here.
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     if (std::strcmp(application->GetCenterMessage(), reequipText) == 0)
         application->ClearCenterMessage();
     return 0;
@@ -308,12 +310,11 @@ void CampaignScreen::CompleteCampaign()
     context.flow.GoTo(ScreenId::CampaignDebriefing);
 }
 
-void CampaignScreen::Update()
+void CampaignScreen::ScreenUpdate()
 {
-    UpdateChat();
     try {
         CampaignModel& campaign = CurrentCampaign(context);
-        const CampaignModel::TimeStep step = campaign.AdvanceTime(Application::Instance()->GetFrameTime());
+        const CampaignModel::TimeStep step = campaign.AdvanceTime(context.application.GetFrameTime());
         PlayEventSounds(step);
     } catch (const q3DError& error) {
         Fail(error.GetText());
@@ -402,7 +403,7 @@ int CampaignScreen::PanelTextWidth() const
 
 void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
     for (int k = 0; k < SquadRows; ++k) {
@@ -465,12 +466,12 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     }
 }
 
-void CampaignScreen::Draw()
+void CampaignScreen::ScreenDraw()
 {
-    const Canvas canvas = BeginDraw();
+    const Canvas canvas = GetCanvas();
     if (!canvas)
         return;
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = canvas.device;
     BitmapFont* font = canvas.font;
     const CampaignModel& campaign = CurrentCampaign(context);
@@ -537,7 +538,6 @@ void CampaignScreen::Draw()
             DrawPromptLines(device, font, campaign.Events().PromptLines(campaign.screen), bottom + 12);
         }
     }
-    DrawChat();
 }
 
 void CampaignScreen::DrawPromptLines(Device* device, BitmapFont* font, const std::vector<std::string>& lines, int top)
@@ -570,10 +570,8 @@ void CampaignScreen::ClosePrompt()
     screen.promptText.clear();
 }
 
-void CampaignScreen::KeyDown(int code)
+bool CampaignScreen::ScreenKeyDown(int code)
 {
-    if (OfferChatKey(code))
-        return;
     CampaignModel& campaign = CurrentCampaign(context);
     if (campaign.screen.promptShown) {
         if (code == 73 || code == 105) {
@@ -583,9 +581,9 @@ void CampaignScreen::KeyDown(int code)
         } else if (campaign.screen.promptKind != CampaignModel::RestPrompt) {
             BeginPendingEvent(context);
         }
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }
 
 void CampaignScreen::MouseWheel(bool down, int x, int y)
@@ -610,7 +608,7 @@ void CampaignScreen::MouseDown(int button, int x, int y, bool)
 
 void CampaignScreen::SetTravel(int mode)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     CampaignModel& campaign = CurrentCampaign(context);
     if (!campaign.Roster().HasAvailableSquad()) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, recruitText, 5000);
@@ -623,7 +621,7 @@ void CampaignScreen::SetTravel(int mode)
 
 void CampaignScreen::UseItem(int place, int slot)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     CampaignModel& campaign = CurrentCampaign(context);
     SoldierRecord& soldier = campaign.Roster().GetSoldier(place);
     if (std::strcmp(soldier.itemNames[slot], "First Aid Kit") != 0) {
@@ -647,7 +645,7 @@ void CampaignScreen::UseItem(int place, int slot)
 
 void CampaignScreen::OnButton(Widget* widget)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     CampaignModel& campaign = CurrentCampaign(context);
     if (widget == buttons[MainMenuButton]) {
         WriteQuitSave(context);
@@ -722,7 +720,7 @@ void CampaignScreen::OnButton(Widget* widget)
 
 void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     CampaignModel& campaign = CurrentCampaign(context);
     const int fromPlace = movingPlace, fromSlot = movingSlot;
     movingPlace = movingSlot = -1;

@@ -31,9 +31,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
     void MouseWheel(bool down, int x, int y) override;
@@ -72,6 +69,9 @@ public:
     int PanelTextWidth() const;
 
 private:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
     void ReleaseParts();
     void OnButton(Widget* widget);
@@ -86,9 +86,9 @@ private:
     void DrawShade(Device* device, int x, int y, int width, int height, float alpha);
     void DrawPromptLines(Device* device, BitmapFont* font, const std::vector<std::string>& lines, int top);
 
-    PlanningMapView view;
-    PictureCache pictures;
-    SoundCache sounds;
+    PlanningMapView view{context.application};
+    PictureCache pictures{context.application};
+    SoundCache sounds{context.application};
     std::unique_ptr<ScrollText> briefingBox;
     std::unique_ptr<Sprite> shade;
     Widget* buttons[ButtonCount] = {};

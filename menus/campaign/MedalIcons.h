@@ -19,5 +19,5 @@ public:
 
 private:
     Application& application;
-    PictureCache pictures;
+    PictureCache pictures{application};
 };

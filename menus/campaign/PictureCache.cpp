@@ -16,7 +16,7 @@ D3DBitmap* PictureCache::Get(const std::string& path, std::string* error)
         return found->second;
     D3DBitmap* picture = nullptr;
     try {
-        picture = MenuParts::LoadPicture(Application::Instance()->GetDevice(), MenuParts::ResolveMenuPath(path));
+        picture = MenuParts::LoadPicture(application.GetDevice(), MenuParts::ResolveMenuPath(path));
     } catch (const q3DError& failure) {
         if (error)
             *error = failure.GetText();

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+class Application;
 class D3DBitmap;
 class Device;
 
@@ -11,7 +12,7 @@ class Device;
 // missing, so its error is reported once and not retried every frame.
 class PictureCache {
 public:
-    PictureCache() = default;
+    explicit PictureCache(Application& application) : application(application) {}
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
     ~PictureCache() { Release(); }
@@ -21,6 +22,7 @@ public:
     void Release();
 
 private:
+    Application& application;
     std::map<std::string, D3DBitmap*> pictures;
 };
 

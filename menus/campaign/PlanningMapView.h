@@ -19,6 +19,8 @@ public:
     static constexpr int PanelLeft = 20;
     static constexpr int PanelTop = 70;
 
+    explicit PlanningMapView(Application& application) : pictures(application) {}
+
     // Where the 800 x 600 layout lies on the target.
     void SetOrigin(int x0, int y0)
     {

@@ -63,6 +63,8 @@ void PlanningScreen::Fail(const char* text)
 
 int PlanningScreen::Enter()
 {
+    // A refused route buzzes: a missing sound fails entering the screen, not the confirmation.
+    context.buzzer.Load();
     Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign(context);

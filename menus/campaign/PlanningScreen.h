@@ -50,7 +50,7 @@ private:
     void Fail(const char* text);
     void ReleaseAllParts();
 
-    PlanningMapView view;
+    PlanningMapView view{context.application};
     std::unique_ptr<ScrollText> textBox;
     D3DBitmap* briefingPicture = nullptr;
     D3DBitmap* intelligencePicture = nullptr;

@@ -58,6 +58,8 @@ SoldierRecord* RosterSelection::GetSlotSoldier(int slot) const
 
 int RosterSelection::Enter()
 {
+    // Refused clicks buzz: a missing sound fails entering the screen, not a click later.
+    context.buzzer.Load();
     Application* application = &context.application;
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();

@@ -77,7 +77,7 @@ private:
     D3DBitmap* deadOverlay = nullptr;
     int portraitWidths[PortraitSlots] = {};
     int portraitHeights[PortraitSlots] = {};
-    PictureCache pictures;
+    PictureCache pictures{context.application};
     MedalIcons medals{context.application};
     ModelPreview preview;
     int previewModel = -1;

@@ -64,5 +64,5 @@ private:
     Widget* skillTips[PlaceCount] = {};
     Widget* autotrain = nullptr;
     Widget* confirm = nullptr;
-    PictureCache portraits;
+    PictureCache portraits{context.application};
 };

@@ -15,7 +15,7 @@ std::unique_ptr<Sound2D> LoadSound2D(SoundSystem* soundSystem, const char* path)
     return sound;
 }
 
-SoundCache::SoundCache() = default;
+SoundCache::SoundCache(Application& application) : application(application) {}
 
 SoundCache::~SoundCache()
 {
@@ -30,9 +30,9 @@ bool SoundCache::Play(const std::string& path)
     if (found == sounds.end()) {
         std::unique_ptr<Sound2D> sound;
         try {
-            sound = LoadSound2D(Application::Instance()->GetSoundSystem(), path.c_str());
+            sound = LoadSound2D(application.GetSoundSystem(), path.c_str());
         } catch (const q3DError& error) {
-            if (Device* device = Application::Instance()->GetDevice())
+            if (Device* device = application.GetDevice())
                 device->Log("%s", error.GetText());
         }
         found = sounds.emplace(path, std::move(sound)).first;

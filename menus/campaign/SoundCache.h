@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class Application;
 class Sound2D;
 class SoundSystem;
 
@@ -12,7 +13,7 @@ class SoundSystem;
 // silent, since an event goes on without its sound.
 class SoundCache {
 public:
-    SoundCache();
+    explicit SoundCache(Application& application);
     SoundCache(const SoundCache&) = delete;
     SoundCache& operator=(const SoundCache&) = delete;
     ~SoundCache();
@@ -22,6 +23,7 @@ public:
     void Release();
 
 private:
+    Application& application;
     std::map<std::string, std::unique_ptr<Sound2D>> sounds;
 };
 

@@ -48,7 +48,7 @@ std::string DrawConnectedPlayers(Application& application, bool hostingOnly, boo
 
 void ConnectedPlayersShown::Draw(bool clientConnected)
 {
-    std::string drawn = DrawConnectedPlayers(*Application::Instance(), false, clientConnected);
+    std::string drawn = DrawConnectedPlayers(application, false, clientConnected);
     if (drawn == line)
         return;
     line = std::move(drawn);

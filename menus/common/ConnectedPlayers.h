@@ -21,6 +21,8 @@ std::string DrawConnectedPlayers(Application& application, bool hostingOnly, boo
 // changes while the screen is up, so who a player saw connected can be read afterwards.
 class ConnectedPlayersShown {
 public:
+    explicit ConnectedPlayersShown(Application& application) : application(application) {}
+
     // Draws the line (hostingOnly false) and keeps it.
     void Draw(bool clientConnected);
     // The line drawn last; empty when none was.
@@ -29,6 +31,7 @@ public:
     void Forget() { line.clear(); }
 
 private:
+    Application& application;
     std::string line;
 };
 

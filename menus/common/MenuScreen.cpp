@@ -126,14 +126,6 @@ MenuScreen::Canvas MenuScreen::GetCanvas() const
     return canvas;
 }
 
-MenuScreen::Canvas MenuScreen::BeginDraw() const
-{
-    const Canvas canvas = GetCanvas();
-    if (canvas)
-        DrawBackdrop();
-    return canvas;
-}
-
 void MenuScreen::DrawBlackText(const std::function<void(Device*, BitmapFont*)>& drawText) const
 {
     const Canvas canvas = GetCanvas();
@@ -148,7 +140,7 @@ void MenuScreen::DrawBlackText(const std::function<void(Device*, BitmapFont*)>& 
 void MenuScreen::Update()
 {
     if (frame.chat)
-        UpdateChat();
+        ChatLine::Instance().Update();
     ScreenUpdate();
 }
 
@@ -158,37 +150,19 @@ void MenuScreen::Draw()
         DrawBackdrop();
     ScreenDraw();
     if (frame.chat)
-        DrawChat();
+        ChatLine::Instance().Draw();
 }
 
 void MenuScreen::KeyDown(int code)
 {
-    if (frame.chat && OfferChatKey(code))
+    // A chat line being typed keeps every key; otherwise the bound chat keys (global, team and
+    // personal message) see what the screen did not use up.
+    if (frame.chat && ChatLine::Instance().KeyDown(code))
         return;
     if (ScreenKeyDown(code))
         return;
     if (frame.chat)
-        ChatBindings(code);
-}
-
-void MenuScreen::UpdateChat()
-{
-    ChatLine::Instance().Update();
-}
-
-void MenuScreen::DrawChat()
-{
-    ChatLine::Instance().Draw();
-}
-
-bool MenuScreen::OfferChatKey(int code)
-{
-    return ChatLine::Instance().KeyDown(code);
-}
-
-void MenuScreen::ChatBindings(int code)
-{
-    ChatLine::Instance().RunKeyBindings(code);
+        ChatLine::Instance().RunKeyBindings(code);
 }
 
 void MenuScreen::MouseUp(int button, int x, int y, float secondsSincePress)

@@ -34,11 +34,10 @@ class MenuScreen : public GameState {
 public:
     ~MenuScreen() override;
 
-    // The shared frame around the screen's own part (see above). A screen that still writes the
-    // whole frame itself overrides these three and calls the chat helpers below.
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
+    // The shared frame around the screen's own part (see above).
+    void Update() final;
+    void Draw() final;
+    void KeyDown(int code) final;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
     bool IsMenu() const override { return true; }
 
@@ -115,16 +114,6 @@ protected:
     // Text the function draws with the menu font, black (white again after), when the device and
     // the font are there.
     void DrawBlackText(const std::function<void(Device*, BitmapFont*)>& drawText) const;
-
-    // For a screen that writes its whole frame itself: the canvas with the backdrop already drawn
-    // at the origin, and the chat line's parts of the frame.
-    Canvas BeginDraw() const;
-    void UpdateChat();
-    void DrawChat();
-    // True when the chat line took the key (it is being typed): the screen then does nothing.
-    bool OfferChatKey(int code);
-    // The chat keys bound in the options: global, team and personal message.
-    void ChatBindings(int code);
 
 private:
     void Register(std::unique_ptr<Widget> widget);

@@ -15,9 +15,8 @@ bool WaitingForHostToStart()
     return NetworkClient::IsConnected() && !IsHost(mission->Role()) && !mission->MissionFile()[0];
 }
 
-bool EnterNetworkMap(ScreenFlow& flow)
+bool EnterNetworkMap(Application& application, ScreenFlow& flow)
 {
-    Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     const std::string map = mission->MissionFile();
     if (map.empty())
@@ -27,11 +26,11 @@ bool EnterNetworkMap(ScreenFlow& flow)
         if (IsHost(mission->Role()) && !mission->match.HasAnnouncedMap(map.c_str()))
             mission->match.ServerSendChangeMap(map.c_str());
         if (mission->match.EnterMap(map.c_str())) {
-            application->SetState(mission);
+            application.SetState(mission);
             return true;
         }
     } catch (const q3DError& error) {
-        application->ShowMessageText(8000, error.GetText());
+        application.ShowMessageText(8000, error.GetText());
     }
     // A failed download has ended the session already; a map that does not load ends it here.
     if (mission->IsNetworkGame()) {

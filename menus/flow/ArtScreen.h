@@ -48,7 +48,7 @@ protected:
     virtual void DrawOverCrawl(float) {}
     virtual void Free();
 
-    MenuParts parts;
+    MenuParts parts{context.application};
     MenuOrigin origin;
     ArtCrawl crawl;
 

@@ -60,20 +60,21 @@ public:
     const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
 
 private:
+    // First, so that the parts below can be built with its application.
+    ScreenContext context;
 
     void Free();
 
     bool starting = false;
     bool campaign = false;
-    MenuParts parts;
+    MenuParts parts{context.application};
     D3DBitmap* backdrop = nullptr;
     ImageButton* continueButton = nullptr;
     ImageButton* cancelButton = nullptr;
     std::unique_ptr<ScrollText> scrollText;
     std::string text;
     VoiceOver voiceOver;
-    ConnectedPlayersShown players;
+    ConnectedPlayersShown players{context.application};
     ChatLine* chat = nullptr;
     MissionState* runningMission = nullptr;
-    ScreenContext context;
 };

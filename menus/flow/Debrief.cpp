@@ -140,7 +140,7 @@ void Debrief::Update()
     if (enteringMap) {
         enteringMap = false;
         PlayerConfig::TakeDefaultLoadout(context);
-        EnterNetworkMap(context.flow);
+        EnterNetworkMap(context.application, context.flow);
         return;
     }
     if (chat)

@@ -60,10 +60,12 @@ public:
     bool enterMapAtOnce = false;
 
 private:
+    // First, so that the parts below can be built with its application.
+    ScreenContext context;
 
     void Free();
 
-    MenuParts parts;
+    MenuParts parts{context.application};
     MenuOrigin origin;
     D3DBitmap* backdrop = nullptr;
     ImageButton* continueButton = nullptr;
@@ -71,10 +73,9 @@ private:
     std::string music;
     DebriefStatistics statistics;
     std::vector<std::string> outcomeLines;
-    ConnectedPlayersShown players;
+    ConnectedPlayersShown players{context.application};
     ChatLine* chat = nullptr;
     GameState* briefing = nullptr;
     // Set by an entry that goes into the next map from its first frame, not from inside the entry.
     bool enteringMap = false;
-    ScreenContext context;
 };

@@ -47,12 +47,14 @@ public:
     std::string StartSavePath() const;
 
 private:
+    // First, so that the parts below can be built with its application.
+    ScreenContext context;
 
     void Free();
     void Layout();
 
-    MenuParts parts;
-    GamePause pause;
+    MenuParts parts{context.application};
+    GamePause pause{context.application};
     D3DBitmap* images[ButtonCount] = {};
     Widget* buttons[ButtonCount] = {};
     GameState* optionsScreen = nullptr;
@@ -60,5 +62,4 @@ private:
     bool tutorial = false;
     // The objectives reported the mission failed when the menu opened.
     bool missionFailed = false;
-    ScreenContext context;
 };

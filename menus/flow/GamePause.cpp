@@ -9,7 +9,7 @@ void GamePause::Begin()
     RunningMission& mission = RunningMission::Current();
     if (held || mission.IsNetworkGame() || mission.IsPaused())
         return;
-    if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
+    if (SoundSystem* sound = application.GetSoundSystem())
         sound->PauseAll();
     mission.SetPaused(true);
     held = true;
@@ -20,7 +20,7 @@ void GamePause::End()
     if (!held)
         return;
     held = false;
-    if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
+    if (SoundSystem* sound = application.GetSoundSystem())
         sound->ResumeAll();
     RunningMission::Current().SetPaused(false);
 }

@@ -49,9 +49,11 @@ D3DBitmap* MenuParts::LoadPicture(Device* device, const std::string& path)
     return bitmap;
 }
 
+MenuParts::MenuParts(Application& application) : application(application) {}
+
 D3DBitmap* MenuParts::Bitmap(const std::string& given)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = application.GetDevice();
     // Without a device nothing is drawn, so nothing is loaded (the screens' logic runs headless).
     if (!device)
         return nullptr;
@@ -63,7 +65,7 @@ D3DBitmap* MenuParts::Bitmap(const std::string& given)
 ImageButton* MenuParts::Button(int x, int y, const std::string& given, bool normalImage)
 {
     const std::string base = ResolveMenuPath(given);
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = application.GetDevice();
     const std::string pressed = base + "D.tga", hover = base + "O.tga", normal = base + ".tga";
     return Keep(std::make_unique<ImageButton>(x, y, device, pressed.c_str(), hover.c_str(),
                                               normalImage ? normal.c_str() : nullptr));
@@ -71,15 +73,14 @@ ImageButton* MenuParts::Button(int x, int y, const std::string& given, bool norm
 
 void MenuParts::Register(std::unique_ptr<Widget> widget)
 {
-    Application::Instance()->AddWidget(widget.get());
+    application.AddWidget(widget.get());
     widgets.push_back(std::move(widget));
 }
 
 void MenuParts::Release()
 {
-    Application* application = Application::Instance();
     for (std::unique_ptr<Widget>& widget : widgets)
-        application->RemoveWidget(widget.get());
+        application.RemoveWidget(widget.get());
     widgets.clear();
     for (D3DBitmap* bitmap : bitmaps)
         bitmap->Destroy();

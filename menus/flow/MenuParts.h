@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class Application;
 class D3DBitmap;
 class Device;
 class ImageButton;
@@ -14,7 +15,7 @@ class Widget;
 // and frees everything, so a screen that is not current holds no device resources.
 class MenuParts {
 public:
-    MenuParts() = default;
+    explicit MenuParts(Application& application);
     MenuParts(const MenuParts&) = delete;
     MenuParts& operator=(const MenuParts&) = delete;
     ~MenuParts();
@@ -47,6 +48,7 @@ public:
 private:
     void Register(std::unique_ptr<Widget> widget);
 
+    Application& application;
     std::vector<D3DBitmap*> bitmaps;
     std::vector<std::unique_ptr<Widget>> widgets;
 };

@@ -44,7 +44,7 @@ void CopyName(char* to, std::size_t size, const char* from)
 
 } // namespace
 
-PlayerConfig::PlayerConfig(const ScreenContext& context) : MenuScreen(context)
+PlayerConfig::PlayerConfig(const ScreenContext& context) : MenuScreen(context, {.backdropFirst = false})
 {
     record.Clear();
 }
@@ -124,7 +124,9 @@ bool PlayerConfig::TakeDefaultLoadout(const ScreenContext& context)
 
 int PlayerConfig::Enter()
 {
-    Application* application = Application::Instance();
+    // Refused items and drops buzz: a missing sound fails entering the screen, not a drag later.
+    context.buzzer.Load();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     CampaignState& state = context.campaign.Get();
     CampaignModel& campaign = state.GetModel();
@@ -259,21 +261,20 @@ void PlayerConfig::RefreshPreview()
         return;
     previewModel = shown;
     const char* name = CurrentCampaign(context).Roster().GetModelName(shown);
-    if (!name || !preview.Build(Application::Instance()->GetDevice(), name, Vector3(0.0f, 3.5f, -9.0f)))
+    if (!name || !preview.Build(context.application.GetDevice(), name, Vector3(0.0f, 3.5f, -9.0f)))
         preview.Release();
 }
 
-void PlayerConfig::Update()
+void PlayerConfig::ScreenUpdate()
 {
     // The other players play on meanwhile; the game may end or change its map under the screen.
     if (overRunningGame && runningMission->IsLevelLoaded()) {
         runningMission->Update();
-        if (Application::Instance()->GetState() != this)
+        if (context.application.GetState() != this)
             return;
     }
     RefreshPreview();
-    preview.Update(Application::Instance()->GetFrameTime());
-    UpdateChat();
+    preview.Update(context.application.GetFrameTime());
 }
 
 // The items of the chosen category that may be carried, four to a row; rows above the item bar's
@@ -305,9 +306,9 @@ void PlayerConfig::FillGrid()
     }
 }
 
-void PlayerConfig::Draw()
+void PlayerConfig::ScreenDraw()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Device* device = application->GetDevice();
     if (!device)
         return;
@@ -405,7 +406,6 @@ void PlayerConfig::Draw()
     if (WaitingForHostToStart())
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Waiting for the server to start the game.", 100);
     players.Draw(NetworkClient::IsConnected());
-    DrawChat();
 }
 
 void PlayerConfig::MouseDown(int button, int x, int y, bool)
@@ -425,7 +425,7 @@ void PlayerConfig::MouseDown(int button, int x, int y, bool)
 
 void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Widget* widget = application->FindWidgetAt(x, y, 0);
     const ItemDefinition* carried = dragged;
     dragged = nullptr;
@@ -475,7 +475,7 @@ void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
 void PlayerConfig::EditNameKey(int code)
 {
     using namespace platform::os;
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     Options* options = Options::Instance();
     if (code == VK_RETURN) {
         editingName = false;
@@ -506,7 +506,7 @@ void PlayerConfig::EditNameKey(int code)
 
 void PlayerConfig::Accept()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     MissionState* mission = MissionState::Instance();
     CampaignState* campaign = &context.campaign.Get();
     GameState* previous = application->GetPreviousState();
@@ -527,7 +527,7 @@ void PlayerConfig::Accept()
     } else if (mission->IsNetworkGame()) {
         // Until the host names its map a client stays here, with the notice drawn.
         if (!WaitingForHostToStart())
-            EnterNetworkMap(context.flow);
+            EnterNetworkMap(context.application, context.flow);
     } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
             CurrentCampaign(context).Roster().GetSoldier(place).status = SoldierRecord::Empty;
@@ -539,7 +539,7 @@ void PlayerConfig::Accept()
 
 void PlayerConfig::Cancel()
 {
-    Application* application = Application::Instance();
+    Application* application = &context.application;
     GameState* previous = application->GetPreviousState();
     if (previous == context.flow.Get<Briefing>()) {
         context.flow.GoTo(ScreenId::MainMenu);
@@ -549,25 +549,23 @@ void PlayerConfig::Cancel()
     application->SetState(previous && previous != this ? previous : context.flow.Get<MainMenu>());
 }
 
-void PlayerConfig::KeyDown(int code)
+bool PlayerConfig::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (OfferChatKey(code))
-        return;
     if (editingName) {
         EditNameKey(code);
-        return;
+        return true;
     }
     if (code == VK_RETURN) {
         Accept();
-        return;
+        return true;
     }
     if (code == VK_ESCAPE) {
         if (MissionState::Instance()->IsLevelLoaded() || campaignMode)
             Accept();
         else
             Cancel();
-        return;
+        return true;
     }
-    ChatBindings(code);
+    return false;
 }

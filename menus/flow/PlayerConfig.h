@@ -35,9 +35,6 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
@@ -90,6 +87,9 @@ public:
     static constexpr int PreviewX = 534, PreviewY = 27, PreviewWidth = 250, PreviewHeight = 370;
 
 private:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
     void FillGrid();
     void Accept();
@@ -121,10 +121,10 @@ private:
     const ItemDefinition* gridItems[GridColumns * GridRows] = {};
     Widget* loadoutCells[LoadoutSlots] = {};
     D3DBitmap* overlay = nullptr;
-    PictureCache icons;
+    PictureCache icons{context.application};
     ModelPreview preview;
     int previewModel = -1;
-    ConnectedPlayersShown players;
+    ConnectedPlayersShown players{context.application};
     GameState* escapeMenu = nullptr;
     MissionState* runningMission = nullptr;
     bool overRunningGame = false;

@@ -54,14 +54,14 @@ protected:
     void ReturnToGame();
     virtual void Free();
 
-    MenuParts parts;
+    MenuParts parts{context.application};
     SaveListPanel panel{context.application};
     MenuOrigin origin;
 
 private:
     std::string folder;
     bool overGame;
-    GamePause pause;
+    GamePause pause{context.application};
     D3DBitmap* backdrop = nullptr;
     std::unique_ptr<Sprite> overlay;
     ImageButton* cancelButton = nullptr;

@@ -301,6 +301,8 @@ EnterHighScoreState::EnterHighScoreState(const ScreenContext& context) : MenuScr
 
 int EnterHighScoreState::Enter()
 {
+    // An empty name buzzes: a missing sound fails entering the screen, not the key later.
+    context.buzzer.Load();
     Application* application = &context.application;
     LoadBackdrop("GameData/Menus/EnterHighScore/backdrop.tga");
     SetBackButton(AddButton("GameData/Menus/EnterHighScore/", "Continue", X0() + 362, Y0() + 561));

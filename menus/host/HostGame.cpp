@@ -244,6 +244,8 @@ void HostGame::CreateWidgets()
 
 int HostGame::Enter()
 {
+    // Starting without a map buzzes: a missing sound fails entering the screen, not the click.
+    context.buzzer.Load();
     listingTimer = 10.0f;
     MissionState* mission = MissionState::Instance();
     mission->SetMissionFile("");

@@ -67,14 +67,39 @@ int WaitingForHost::Enter()
     ServerSettings settings;
     ReadSettings(settings);
     FillFromSettings(settings);
-    char text[ServerSettings::ServerNameSize + ServerSettings::MessageOfTheDaySize + 8];
-    std::snprintf(text, sizeof text, "\n%s\n%s", Field(settings.serverName, sizeof settings.serverName).c_str(),
-                  Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay).c_str());
-    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text, 10000);
-    LogToEngine("Waiting for the host: server \"%s\", message \"%s\"",
-                Field(settings.serverName, sizeof settings.serverName).c_str(),
-                Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay).c_str());
+    shownGreeting.clear();
+    ShowGreeting(settings);
     return 0;
+}
+
+void WaitingForHost::ShowGreeting(const ServerSettings& settings)
+{
+    // Nothing until the host's settings have come: the defaults would name no server. The host
+    // publishes them again when its player edits them: the name and message shown follow, each
+    // shown once.
+    if (!NetworkServer::IsActive() && !MissionState::Instance()->session.settingsReceived)
+        return;
+    const std::string name = ShownName(settings);
+    const std::string message = ShownMessage(settings);
+    const std::string greeting = "\n" + name + "\n" + message;
+    if (greeting == shownGreeting)
+        return;
+    shownGreeting = greeting;
+    context.application.ShowCenterMessage(1.0f, 1.0f, 1.0f, greeting.c_str(), 10000);
+    LogToEngine("Waiting for the host: server \"%s\", message \"%s\"", name.c_str(), message.c_str());
+}
+
+std::string WaitingForHost::ShownName(const ServerSettings& settings)
+{
+    // Named as the host's own screen and the server list name a server that has no name.
+    const std::string name = Field(settings.serverName, sizeof settings.serverName);
+    return name.empty() ? "Unnamed Server" : name;
+}
+
+std::string WaitingForHost::ShownMessage(const ServerSettings& settings)
+{
+    const std::string message = Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay);
+    return message.empty() ? "No message of the day" : message;
 }
 
 int WaitingForHost::Leave()
@@ -105,7 +130,7 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
 {
     if (!display)
         return;
-    display->SetServer(Field(settings.serverName, sizeof settings.serverName).c_str(), 0, 0, 0, "", settings.gameType,
+    display->SetServer(ShownName(settings).c_str(), 0, 0, 0, "", settings.gameType,
                        false, "", settings.passwordSet != 0);
     ServerInfoDisplay::Rules rules;
     rules.timeLimit = settings.mapCycleTime;
@@ -181,7 +206,7 @@ void WaitingForHost::ScreenUpdate()
             std::fclose(file);
             if (enterAtOnce) {
                 PlayerConfig::TakeDefaultLoadout(context);
-                EnterNetworkMap(context.flow);
+                EnterNetworkMap(context.application, context.flow);
                 return;
             }
             // The server's data files come before its briefing and fit-out, which read them; a
@@ -208,6 +233,7 @@ void WaitingForHost::ScreenUpdate()
         return;
     }
     FillFromSettings(settings);
+    ShowGreeting(settings);
 }
 
 void WaitingForHost::ScreenDraw()

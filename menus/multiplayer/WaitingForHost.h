@@ -46,6 +46,10 @@ private:
     static void ReadSettings(ServerSettings& settings);
     void ShowRules(bool shown);
     void FillFromSettings(const ServerSettings& settings);
+    // The server's name and message centred, when they differ from those shown last.
+    void ShowGreeting(const ServerSettings& settings);
+    static std::string ShownName(const ServerSettings& settings);
+    static std::string ShownMessage(const ServerSettings& settings);
 
     std::unique_ptr<ServerInfoDisplay> display;
     D3DBitmap* rulesImage = nullptr;
@@ -53,4 +57,5 @@ private:
     TextLabel* rulesLabel = nullptr;
     bool rulesShown = true;
     std::string rulesText;
+    std::string shownGreeting;
 };

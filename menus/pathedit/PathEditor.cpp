@@ -150,7 +150,7 @@ int PathEditor::Enter()
     }
     // The HUD's compass stands at the bottom left; the help lines keep above it.
     {
-        MenuParts parts;
+        MenuParts parts{context.application};
         D3DBitmap* compass = parts.OptionalBitmap(compassPath);
         compassHeight = compass ? compass->GetHeight() : 0;
     }

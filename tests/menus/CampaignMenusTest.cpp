@@ -5,6 +5,8 @@
 #include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
+#include "app/framework/Options.h"
+#include "app/framework/OptionsTables.h"
 #include "app/framework/ScrollBar.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
@@ -16,6 +18,7 @@
 #include "menus/front/Bio.h"
 #include "menus/front/MainMenu.h"
 #include "menus/front/UserMissions.h"
+#include "mission/input/ChatLine.h"
 #include "mission/MissionState.h"
 #include "renderer/Device.h"
 #include "tests/platform/audio/WaveFixtures.h"
@@ -270,6 +273,48 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
     device->GetViewport(&vx, &vy, &vw, &vh);
     EXPECT_EQ(vw, 1024);
     EXPECT_EQ(vh, 768);
+}
+
+// The chat keys bound in the options reach the chat line from the campaign screen and the fit-out,
+// except a key a prompt over the campaign screen takes; a line being typed keeps the fit-out's
+// Return.
+TEST_F(CampaignMenus, BoundChatKeysOpenTheChatLineUnlessTheScreenTakesTheKey)
+{
+    StartCampaign(800, 600);
+    Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
+    CampaignModel& campaign = Campaign().GetModel();
+    CampaignScreen* screen = OpenCampaignScreen();
+    ChatLine& chat = ChatLine::Instance();
+    chat.Clear();
+
+    campaign.screen.promptShown = true;
+    campaign.screen.promptKind = CampaignModel::RestPrompt;
+    screen->KeyDown('T');
+    Turn();
+    EXPECT_FALSE(chat.IsOpen()) << "the prompt took the key";
+    EXPECT_TRUE(campaign.screen.promptShown);
+    campaign.screen.promptShown = false;
+    campaign.screen.promptKind = CampaignModel::NoPrompt;
+    screen->KeyDown('T');
+    Turn();
+    EXPECT_TRUE(chat.IsOpen());
+    EXPECT_STREQ(chat.GetText(), "/tell ");
+    chat.Clear();
+
+    PushClick(screen->GetEquipButton(0));
+    PlayerConfig* config = Screens().Get<PlayerConfig>();
+    ASSERT_EQ(application->GetState(), config);
+    config->KeyDown('T');
+    Turn();
+    EXPECT_TRUE(chat.IsOpen());
+    EXPECT_STREQ(chat.GetText(), "/tell ");
+    config->KeyDown(13);
+    Turn();
+    EXPECT_EQ(application->GetState(), config) << "the typed line kept Return";
+    chat.Clear();
+    config->KeyDown(13);
+    Turn();
+    EXPECT_NE(application->GetState(), config) << "Return accepts the fit-out";
 }
 
 TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)

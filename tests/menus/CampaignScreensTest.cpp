@@ -164,7 +164,7 @@ TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColourAndItsRowsStayInTh
     }
     icons.Release();
 
-    PictureCache pictures;
+    PictureCache pictures(*application);
     std::string error;
     D3DBitmap* portrait = pictures.Get("GameData/Menus/SoldierIcons/Shepard_Base.tga", &error);
     ASSERT_NE(portrait, nullptr) << error;

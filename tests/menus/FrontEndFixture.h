@@ -12,6 +12,7 @@
 #include "media/SoundSystem.h"
 #include "menus/front/MainMenu.h"
 #include "menus/front/UserMissions.h"
+#include "mission/input/ChatLine.h"
 #include "platform/os/Window.h"
 #include "tests/menus/ScreenFixture.h"
 
@@ -29,6 +30,10 @@ public:
         if (!started)
             return;
         Application::Instance()->SetState(nullptr);
+        // The chat line lives as long as the process; its backdrop is the device's and goes
+        // with it, and a line left open would be typed into by the next test.
+        ChatLine::ReleaseTexture();
+        ChatLine::Instance().Clear();
         Program().running = 0;
         Program().windowed = false;
         ownSound.reset();
