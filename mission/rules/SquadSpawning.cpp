@@ -61,6 +61,17 @@ void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int
 {
     if (!soldier || member < 0 || member >= SquadSetup::MemberCount)
         return;
+    // He comes back with his set-up's items and nothing else: a soldier brought back alive (a
+    // forced respawn) would otherwise carry two sets, and the host's items named to a client
+    // that made only one set would no longer match his. A vehicle he drives and a flag he
+    // carries belong to the level and its game mode: they are left on the ground, not deleted.
+    for (CarriedItem* item : std::vector<CarriedItem*>(soldier->GetInventory())) {
+        if (!item || std::strcmp(item->name, "Knife") == 0)
+            continue;
+        soldier->DropItem(item, soldier->position);
+        if (item->category != CarriedItem::Vehicle && item->category != CarriedItem::Flag && !soldier->OwnsItem(item))
+            mission.DeleteItem(item);
+    }
     // A soldier who died kept only his knife: that one is not made twice.
     const auto hasKnife = [soldier] {
         for (CarriedItem* item : soldier->GetInventory())
