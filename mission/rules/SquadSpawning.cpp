@@ -620,6 +620,10 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
     character->SetPostureImmediate(Character::Standing);
     character->StartAction(0, true);
     character->ResetPosition();
+    // Death took his collision and his fall: without them a soldier brought back hangs where he
+    // was put, 3 units up, and a player who joins later sees him standing on the ground.
+    if (character->kind == Character::SquadKind)
+        character->collides = character->gravity = true;
     if (character == mission.roster.controlledCharacter) {
         TakeControl(character);
         mission.SetMissionResult(MissionResult::Running);
@@ -654,6 +658,7 @@ void MissionSquads::RespawnSquad(Squad* squad)
             continue;
         if (member->health < 1) {
             member->ResetHealth();
+            member->collides = member->gravity = true;
             member->SetPostureImmediate(Character::Standing);
             member->StartAction(0, true);
             member->SetOrder(OrderFollow);

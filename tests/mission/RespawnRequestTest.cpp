@@ -271,3 +271,22 @@ TEST_F(RespawnRequestTest, ASoldierBroughtBackAliveCarriesOneSetOfHisSetUpsItems
             << "item " << id << " outlived its holder's respawn";
     }
 }
+
+// Death takes a soldier's collision and fall; coming back, by the host's respawn or by his squad's,
+// gives them back, so that he stands on the ground and not where he was put above it.
+TEST_F(RespawnRequestTest, ASoldierBroughtBackWalksAndFallsAgain)
+{
+    Player* single = AddDeadSoldier(kOtherSlot, 2, false, now + 60000);
+    Player* member = AddDeadSoldier(kLocalSlot, 1, true, now + 60000);
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(member, nullptr);
+    for (Player* soldier : {single, member})
+        soldier->collides = soldier->gravity = false; // as the dead body's update leaves them
+    ASSERT_TRUE(mission->squads.RespawnCharacter(single, true, true));
+    mission->squads.RespawnSquad(mission->roster.FindSquadOf(member));
+    for (Player* soldier : {single, member}) {
+        EXPECT_GT(soldier->health, 0);
+        EXPECT_TRUE(soldier->collides);
+        EXPECT_TRUE(soldier->gravity);
+    }
+}
