@@ -20,8 +20,9 @@
 //                        intermission passes and the map cycle restarts the match
 //   --soak_rejoin=S      every S seconds one client after another leaves and a fresh copy joins
 //                        in its folder (straight to the host: its bytes are no longer counted)
-//   --soak_kills=S       every S seconds the host kills one client's soldier after another and
-//                        brings him back a second later with new items
+//   --soak_kills=S       every S seconds the host kills one client's soldier after another (the
+//                        death goes to every copy as a reported death does) and brings him back
+//                        a second later with new items
 //   --soak_logs=DIR      the host's and every client's log (and error output) are kept in DIR
 // With rounds or rejoins a client is dropped only when its copy ends by itself; the views are
 // compared once the last round is under way with every player in it.
@@ -33,12 +34,14 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
+#include "multiplayer/protocol/CombatRecords.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 
@@ -414,6 +417,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         FrameParts parts;
         double downTotal = 0, downHighest = 0, upTotal = 0;
         long frames = 0;
+        long respawned = 0; // soldiers of --soak_kills that fell and came back
         int dropped = 0;
         std::vector<std::uint64_t> downStart(clientCount), upStart(clientCount);
         if (error.empty()) {
@@ -477,14 +481,21 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     const int slot = clients[std::size_t(kills % clientCount)]->Slot();
                     ++kills;
                     if (Character* victim = SlotLeader(slot); victim && victim->health > 0) {
-                        victim->Die(true, -1, -1, "");
+                        // A kill as it goes in play: the soldier's own machine reports his death and
+                        // the host passes it to every copy, its own included, which applies it. A
+                        // notifying Die here would only wait for a report no client sends.
+                        protocol::DeathRecord death;
+                        death.victim = std::uint16_t(victim->GetID());
+                        death.killer = std::uint16_t(GameObject::NoID);
+                        if (NetworkSession* session = mission->GetNetworkSession())
+                            session->Send(death, protocol::Direction::Clients());
                         fallenSlot = slot;
                         respawnAt = seconds + 1.0;
                     }
                 }
                 if (fallenSlot >= 0 && seconds >= respawnAt) {
                     if (Character* fallen = SlotLeader(fallenSlot); fallen && fallen->health <= 0 && !mission->match.IsIntermission())
-                        mission->squads.RespawnCharacter(fallen, true, true);
+                        respawned += mission->squads.RespawnCharacter(fallen, true, true) ? 1 : 0;
                     fallenSlot = -1;
                 }
                 const auto frameStart = Clock::now();
@@ -585,6 +596,8 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         state.counters["client_down_bytes_per_s"] = downTotal / clientCount;
         state.counters["client_down_max_bytes_per_s"] = downHighest;
         state.counters["client_up_bytes_per_s"] = upTotal / clientCount;
+        if (killSeconds > 0.0)
+            state.counters["kills_respawned"] = double(respawned);
     }
 }
 

@@ -61,6 +61,17 @@ void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int
 {
     if (!soldier || member < 0 || member >= SquadSetup::MemberCount)
         return;
+    // He comes back with his set-up's items and nothing else: a soldier brought back alive (a
+    // forced respawn) would otherwise carry two sets, and the host's items named to a client
+    // that made only one set would no longer match his. A vehicle he drives and a flag he
+    // carries belong to the level and its game mode: they are left on the ground, not deleted.
+    for (CarriedItem* item : std::vector<CarriedItem*>(soldier->GetInventory())) {
+        if (!item || std::strcmp(item->name, "Knife") == 0)
+            continue;
+        soldier->DropItem(item, soldier->position);
+        if (item->category != CarriedItem::Vehicle && item->category != CarriedItem::Flag && !soldier->OwnsItem(item))
+            mission.DeleteItem(item);
+    }
     // A soldier who died kept only his knife: that one is not made twice.
     const auto hasKnife = [soldier] {
         for (CarriedItem* item : soldier->GetInventory())
@@ -609,6 +620,10 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
     character->SetPostureImmediate(Character::Standing);
     character->StartAction(0, true);
     character->ResetPosition();
+    // Death took his collision and his fall: without them a soldier brought back hangs where he
+    // was put, 3 units up, and a player who joins later sees him standing on the ground.
+    if (character->kind == Character::SquadKind)
+        character->collides = character->gravity = true;
     if (character == mission.roster.controlledCharacter) {
         TakeControl(character);
         mission.SetMissionResult(MissionResult::Running);
@@ -643,6 +658,7 @@ void MissionSquads::RespawnSquad(Squad* squad)
             continue;
         if (member->health < 1) {
             member->ResetHealth();
+            member->collides = member->gravity = true;
             member->SetPostureImmediate(Character::Standing);
             member->StartAction(0, true);
             member->SetOrder(OrderFollow);

@@ -229,3 +229,64 @@ TEST_F(RespawnRequestTest, TheHostsOwnRespawnCarriesTheSetUpsItemsAndIsToldToThe
     EXPECT_NE(std::find(carried.begin(), carried.end(), "M4"), carried.end());
     EXPECT_NE(std::find(carried.begin(), carried.end(), "Knife"), carried.end());
 }
+
+// A soldier the host brings back while he still stands (a forced respawn) comes back with one set
+// of his set-up's items: what he carried goes, and is not left behind in the level either.
+TEST_F(RespawnRequestTest, ASoldierBroughtBackAliveCarriesOneSetOfHisSetUpsItems)
+{
+    Player* remote = AddDeadSoldier(kOtherSlot, 2, false, now + 60000);
+    ASSERT_NE(remote, nullptr);
+    std::snprintf(mission->roster.FindSquadOf(remote)->setup.itemNames[0][1], SquadSetup::ItemNameSize, "%s", "M4");
+    const auto names = [remote] {
+        std::vector<std::string> carried;
+        for (const CarriedItem* item : remote->GetInventory())
+            carried.emplace_back(item->name);
+        std::sort(carried.begin(), carried.end());
+        return carried;
+    };
+    const std::vector<std::string> setUp{"Knife", "M4"};
+    ASSERT_TRUE(mission->squads.RespawnCharacter(remote, true, true));
+    ASSERT_EQ(names(), setUp);
+    const std::size_t loose = mission->level.looseItems.size();
+    std::vector<std::int16_t> before;
+    for (CarriedItem* item : remote->GetInventory())
+        before.push_back(item->GetID());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_GT(remote->health, 0);
+        ASSERT_TRUE(mission->squads.RespawnCharacter(remote, true, true));
+        EXPECT_EQ(names(), setUp);
+        EXPECT_EQ(mission->level.looseItems.size(), loose);
+        for (CarriedItem* item : remote->GetInventory()) {
+            EXPECT_EQ(item->owner, remote);
+            EXPECT_EQ(GameObject::GetByID(item->GetID()), item);
+        }
+    }
+    // The rifle he carried before is gone: its identifier names his new one or nothing.
+    for (std::int16_t id : before) {
+        const GameObject* object = GameObject::GetByID(id);
+        const auto& inventory = remote->GetInventory();
+        EXPECT_TRUE(object == nullptr || std::find(inventory.begin(), inventory.end(), object) != inventory.end())
+            << "item " << id << " outlived its holder's respawn";
+    }
+}
+
+// Death takes a soldier's collision and fall; coming back, by the host's respawn or by his squad's,
+// gives them back, so that he stands on the ground and not where he was put above it.
+TEST_F(RespawnRequestTest, ASoldierBroughtBackWalksAndFallsAgain)
+{
+    Player* single = AddDeadSoldier(kOtherSlot, 2, false, now + 60000);
+    Player* member = AddDeadSoldier(kLocalSlot, 1, true, now + 60000);
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(member, nullptr);
+    for (Player* soldier : {single, member})
+        soldier->collides = soldier->gravity = false; // as the dead body's update leaves them
+    ASSERT_TRUE(mission->squads.RespawnCharacter(single, true, true));
+    mission->squads.RespawnSquad(mission->roster.FindSquadOf(member));
+    for (Player* soldier : {single, member}) {
+        EXPECT_GT(soldier->health, 0);
+        EXPECT_TRUE(soldier->collides);
+        EXPECT_TRUE(soldier->gravity);
+    }
+}
