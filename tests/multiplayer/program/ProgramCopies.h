@@ -74,12 +74,44 @@ protected:
     static void JoinHere(std::unique_ptr<ProgramRun>& join, const RunFolder& folder, const std::string& name, int players,
                          const std::function<bool()>& also = {})
     {
-        const std::string port = std::to_string(Program().network->Server().GetPort());
-        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu"});
+        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", name, "-skipmenu"});
         const auto joined = [&] { return PlayerSquads() == players && SquadsArrived(*join, players) && (!also || also()); };
         ASSERT_TRUE(TurnMainLoopUntil([&] { return joined() || Ended(*join); }) && joined())
             << (Ended(*join) ? name + " ended before it played" : name + " did not play within the wait's limit")
             << "\nhost:\n" << ReadFile("q3D.log") << "\n" << name << ":\n" << join->Log();
+    }
+
+    // Child copies that join the host here one after another, as players do, named "Client1",
+    // "Client2"...: each once the host has accepted it, all once every player's squad stands here
+    // and has arrived on every join; the test fails with the logs otherwise.
+    static void ClientsJoinHere(std::vector<std::unique_ptr<ProgramRun>>& clients,
+                                const std::vector<std::unique_ptr<RunFolder>>& folders)
+    {
+        const std::string port = HostPortHere();
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            const std::string name = "Client" + std::to_string(i + 1);
+            clients.push_back(StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu"}));
+            ProgramRun& client = *clients.back();
+            ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
+                << name << ":\n" << client.Log();
+        }
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return EverySquadEverywhere(clients); })) << ReadFile("q3D.log");
+    }
+
+    // The port the host here listens on.
+    static std::string HostPortHere() { return std::to_string(Program().network->Server().GetPort()); }
+
+    // Whether every player's squad, the host's and each join's, stands here and has arrived on
+    // every join.
+    static bool EverySquadEverywhere(const std::vector<std::unique_ptr<ProgramRun>>& clients)
+    {
+        const int players = int(clients.size()) + 1;
+        if (PlayerSquads() != players)
+            return false;
+        for (const auto& client : clients)
+            if (!SquadsArrived(*client, players))
+                return false;
+        return true;
     }
 
     // Whether the copy's program has closed its log: it ended, and waits on it would wait for nothing.

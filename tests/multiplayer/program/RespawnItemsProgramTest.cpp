@@ -52,29 +52,11 @@ TEST_F(RespawnItemsProgramTest, AClientsSoldierKilledOrForcedBackComesBackWithOn
     std::vector<std::unique_ptr<RunFolder>> folders;
     for (int i = 0; i < kRespawnClients; ++i)
         folders.push_back(std::make_unique<RunFolder>(true));
-    StartHere(hostFolder, "-s " + std::to_string(kRespawnClients + 1) + " -port 0 -name Host -cycletime 0 -skipmenu -map " +
-                              kRespawnArena);
-    MissionState* mission = MissionState::Instance();
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
-        << ReadFile("q3D.log");
-    const std::string port = std::to_string(Program().network->Server().GetPort());
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s " + std::to_string(kRespawnClients + 1) +
+                                                     " -port 0 -name Host -cycletime 0 -skipmenu -map " + kRespawnArena));
     std::vector<std::unique_ptr<ProgramRun>> clients;
-    for (int i = 0; i < kRespawnClients; ++i) {
-        clients.push_back(StartCopy(*folders[std::size_t(i)],
-                                    {"-c", "127.0.0.1", "-port", port, "-name", "Client" + std::to_string(i + 1), "-skipmenu"}));
-        ProgramRun& client = *clients.back();
-        ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
-            << "client " << i + 1 << ":\n" << client.Log();
-    }
-    const auto everySquadEverywhere = [&] {
-        if (PlayerSquads() != kRespawnClients + 1)
-            return false;
-        for (const auto& client : clients)
-            if (!SquadsArrived(*client, kRespawnClients + 1))
-                return false;
-        return true;
-    };
-    ASSERT_TRUE(TurnMainLoopUntil(everySquadEverywhere)) << ReadFile("q3D.log");
+    ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
+    MissionState* mission = MissionState::Instance();
     const std::vector<std::pair<int, Character*>> leaders = ClientLeaders();
     ASSERT_EQ(leaders.size(), std::size_t(kRespawnClients));
     const std::size_t setUp = Carried(leaders[0].second);

@@ -53,32 +53,12 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     std::vector<std::unique_ptr<RunFolder>> folders;
     for (int i = 0; i < kClients; ++i)
         folders.push_back(std::make_unique<RunFolder>(true));
-    StartHere(hostFolder, "-s " + std::to_string(kClients + 1) + " -port 0 -name Host -cycletime 0 -skipmenu -map " +
-                              ArenaMap);
-    MissionState* mission = MissionState::Instance();
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
-        << ReadFile("q3D.log");
-    const std::string port = std::to_string(Program().network->Server().GetPort());
-
-    // The clients come one after another, as players do.
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s " + std::to_string(kClients + 1) +
+                                                     " -port 0 -name Host -cycletime 0 -skipmenu -map " + ArenaMap));
+    // The clients come one after another, as players do; every squad stands on every copy.
     std::vector<std::unique_ptr<ProgramRun>> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.push_back(StartCopy(*folders[std::size_t(i)],
-                                    {"-c", "127.0.0.1", "-port", port, "-name", "Client" + std::to_string(i + 1), "-skipmenu"}));
-        ProgramRun& client = *clients.back();
-        ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
-            << "client " << i + 1 << ":\n" << client.Log();
-    }
-    // Every player's squad stands on the host and has arrived on every client.
-    const auto everySquadEverywhere = [&] {
-        if (PlayerSquads() != kClients + 1)
-            return false;
-        for (const auto& client : clients)
-            if (!SquadsArrived(*client, kClients + 1))
-                return false;
-        return true;
-    };
-    ASSERT_TRUE(TurnMainLoopUntil(everySquadEverywhere)) << ReadFile("q3D.log");
+    ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
+    MissionState* mission = MissionState::Instance();
 
     // The host's player walks a second and a half each way; the clients stand.
     SDL_Window* window = Program().window->GetSdlWindow();
@@ -119,8 +99,8 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     const RunResult left = clients[0]->Finish();
     EXPECT_TRUE(left.exited && left.status == 0) << left.status << "\n" << left.errorOutput;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == kClients; })) << ReadFile("q3D.log");
-    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", port, "-name", "Client1", "-skipmenu"});
-    ASSERT_TRUE(TurnMainLoopUntil(everySquadEverywhere)) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
+    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Client1", "-skipmenu"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return EverySquadEverywhere(clients); })) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
     for (int i = 0; i < 60; ++i)
         TurnMainLoop();
     for (const auto& client : clients)
