@@ -13,6 +13,7 @@
 #include "items/WeaponItem.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
+#include "mission/save/SaveGameReader.h"
 #include "world/World.h"
 
 namespace {
@@ -220,8 +221,8 @@ bool CampaignState::BeginPendingEvent()
     }
     mission.ResetForNewGame();
     mission.level.definition.Reset();
-    // A mission file ends in 's' (".mis"); a battle map is a map path of its own.
-    if (!path.empty() && (path.back() == 's' || path.back() == 'S')) {
+    // A battle map is a map path of its own.
+    if (NamesMissionFile(path.c_str())) {
         if (!mission.LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
     } else {

@@ -59,7 +59,7 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
     handlers::RegisterClientSquads(clientDispatch, client, mission);
     handlers::RegisterHostSquads(serverDispatch, server, client, mission);
-    handlers::RegisterClientSaves(clientDispatch, client, saveDownloads, mission, &mapChanges);
+    handlers::RegisterClientSaves(clientDispatch, client, saveDownloads, mission, mapChanges);
     handlers::RegisterHostSaves(serverDispatch, server, mission);
 
     handlers::HandlerLinks links;

@@ -126,6 +126,12 @@ bool SameMapPath(const char* a, const char* b)
     return fileA && fileB && std::filesystem::equivalent(*fileA, *fileB, error);
 }
 
+bool NamesMissionFile(const char* path)
+{
+    const std::size_t length = path ? std::strlen(path) : 0;
+    return length > 0 && (path[length - 1] == 's' || path[length - 1] == 'S');
+}
+
 bool IsSafeRelativePath(const char* path)
 {
     return path[0] != '/' && path[0] != '\\' && StaysInsideFolder(path);

@@ -53,3 +53,6 @@ bool IsSafeRelativePath(const char* path);
 // Whether two map paths name one map as the file layer finds it: the same parts without regard to
 // case or slash, "." parts dropped, or the same plain file.
 bool SameMapPath(const char* a, const char* b);
+
+// Whether a map path names a mission file (".mis") rather than a bare map: it ends in "s".
+bool NamesMissionFile(const char* path);

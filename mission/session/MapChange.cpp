@@ -25,13 +25,6 @@ namespace {
 
 constexpr const char* DownloadingBackdrop = "GameData/Menus/downloading.tga";
 
-// A mission file (".mis") rather than a bare map: the path ends in "s".
-bool NamesMission(const char* path)
-{
-    const std::size_t length = std::strlen(path);
-    return length > 0 && (path[length - 1] == 's' || path[length - 1] == 'S');
-}
-
 template <std::size_t N>
 void CopyPath(char (&field)[N], const char* text)
 {
@@ -81,7 +74,7 @@ void MissionMatch::ClientChangeMap(const char* path)
     // The same map again restarts the match on it from the automatic save; a client fetches the
     // host's first, from its next frame.
     mission.networkSaves.state.autoSaveRestartPending = false;
-    if (!NamesMission(path) && SameMapPath(path, mission.session.missionFile)) {
+    if (!NamesMissionFile(path) && SameMapPath(path, mission.session.missionFile)) {
         mission.saveFields.missionCounter = 0;
         if (IsRemoteClient(mission.session.Role()))
             mission.networkSaves.state.autoSaveRestartPending = true;
@@ -93,7 +86,7 @@ void MissionMatch::ClientChangeMap(const char* path)
     mission.level.definition.Reset();
     // A mission goes through its debriefing, which takes it as the mission to brief, and its
     // briefing on a client.
-    if (NamesMission(path) && mission.session.IsNetworkGame() && mission.openDebriefing) {
+    if (NamesMissionFile(path) && mission.session.IsNetworkGame() && mission.openDebriefing) {
         mission.openDebriefing(true, path);
         return;
     }
@@ -113,7 +106,7 @@ bool MissionMatch::EnterMap(const char* path)
 {
     if (!path || !path[0])
         return false;
-    if (NamesMission(path) && !mission.LoadMission(path))
+    if (NamesMissionFile(path) && !mission.LoadMission(path))
         throw q3DError("Can't load %s", path);
     CopyPath(mission.session.missionFile, path);
     mission.BeginLevel();

@@ -27,11 +27,8 @@ void MapChanges::Take(const std::string& map, std::uint32_t time)
 
 bool MapChanges::DropRestartOf(const char* currentMap)
 {
-    if (pending.empty() || !currentMap || !SameMapPath(pending.c_str(), currentMap))
-        return false;
     // A mission file goes through its debriefing rather than the automatic save.
-    const char last = pending.back();
-    if (last == 's' || last == 'S')
+    if (pending.empty() || !currentMap || !SameMapPath(pending.c_str(), currentMap) || NamesMissionFile(pending.c_str()))
         return false;
     pending.clear();
     return true;

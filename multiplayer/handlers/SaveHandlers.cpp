@@ -88,7 +88,7 @@ void OnAutoSaveRequest(NetworkServer& server, Message& message)
 
 // A running game from the host, kept until the loop has ended; one that comes while another is
 // pending or being loaded waits its turn beside it, and the records behind it are read on.
-void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads, MapChanges* changes, Message& message,
+void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads, MapChanges& changes, Message& message,
                          const protocol::QuickSaveDownloadRecord& record)
 {
     if (Hosting(mission.match))
@@ -105,7 +105,7 @@ void OnQuickSaveDownload(const SessionAccess& mission, SaveDownloads& downloads,
     if (!saves.runningGameLoaded && !downloads.gamePending && !downloads.applying && downloads.waiting.empty()) {
         bool superseded = std::exchange(downloads.restartPending, false);
         superseded = std::exchange(saves.autoSaveRestartPending, false) || superseded;
-        superseded = (changes && changes->DropRestartOf(mission.match.Session().missionFile)) || superseded;
+        superseded = (changes.DropRestartOf(mission.match.Session().missionFile)) || superseded;
         if (superseded)
             LogToEngine("<Network/Client> The running game from the server came after the host restarted the match: "
                         "it is loaded instead of the automatic save");
@@ -184,10 +184,10 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
 }
 
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
-                         const SessionAccess& mission, MapChanges* changes)
+                         const SessionAccess& mission, MapChanges& changes)
 {
     dispatcher.OnRecord<protocol::QuickSaveDownloadRecord>(
-        protocol::QuickSaveDownload, [&downloads, changes, mission](Message& message, const auto& record) {
+        protocol::QuickSaveDownload, [&downloads, &changes, mission](Message& message, const auto& record) {
             OnQuickSaveDownload(mission, downloads, changes, message, record);
         });
     dispatcher.OnRecord<protocol::AutoSaveRecord>(

@@ -70,7 +70,7 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
 // (133, or a change to the same map in `changes` or already taken): the host restarted before it
 // wrote that game, and running them after it would throw away the squad it brings the player to.
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
-                         const SessionAccess& mission, MapChanges* changes = nullptr);
+                         const SessionAccess& mission, MapChanges& changes);
 // Loads what the loop left pending; a running game loaded is the end of the client's level load,
 // which the network (when given) reports to the host.
 void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MissionNetwork* network = nullptr);

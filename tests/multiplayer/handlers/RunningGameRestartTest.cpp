@@ -27,7 +27,7 @@ protected:
     {
         std::snprintf(fake.match.session.missionFile, sizeof fake.match.session.missionFile, "%s", Map);
         handlers::RegisterClientMaps(loops.client, changes);
-        handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission, &changes);
+        handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission, changes);
     }
 
     std::vector<std::uint8_t> ChangeMap(const char* map)

@@ -22,6 +22,7 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/protocol/SessionRecords.h"
 #include "tests/mission/QuietNetwork.h"
@@ -88,11 +89,12 @@ public:
 // the files they write.
 class SaveHandlersTest : public FakeSessionTest {
 protected:
-    SaveHandlersTest() { handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission); }
+    SaveHandlersTest() { handlers::RegisterClientSaves(loops.client, networkClient, downloads, mission, changes); }
 
     WorkingFolder folder;
     NetworkClient networkClient;
     handlers::SaveDownloads downloads;
+    handlers::MapChanges changes;
     MissionSession& session = fake.match.session;
 };
 
@@ -101,7 +103,7 @@ class SaveOnDemoMissionTest : public DemoMissionProgram {
 protected:
     void SetUpOnMission() override
     {
-        handlers::RegisterClientSaves(loops.client, Program().network->Client(), downloads, mission->SessionParts());
+        handlers::RegisterClientSaves(loops.client, Program().network->Client(), downloads, mission->SessionParts(), changes);
     }
 
     // The demo level as a single player starts it, after a case left it.
@@ -117,6 +119,7 @@ protected:
     handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, protocol::NoPlayer,
                                    [] { return 0u; }};
     handlers::SaveDownloads downloads;
+    handlers::MapChanges changes;
 };
 
 std::vector<std::uint8_t> AutoSaveBytes(std::uint32_t size, std::vector<std::uint8_t> file)
