@@ -50,16 +50,49 @@ void ArmSniper(Player& mate, TestItem& rifle)
     mate.GetHeadPosition(&mate.eyePosition);
 }
 
+// A squad of two: the leader the player drives and the sniper mate beside him.
+class SniperSquadTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        MakeSquad(2);
+        ArmSniper(Mate(), rifle);
+    }
+
+    void TearDown() override
+    {
+        Mate().DropItem(&rifle, Mate().position);
+        PlayerTest::TearDown();
+    }
+
+    Player& Leader() { return *members[0]; }
+    Player& Mate() { return *members[1]; }
+
+    // The mate takes a fresh look round; whether she then attacks the enemy (rated to engage and
+    // standing to fire) is as expected. Her target is dropped afterwards.
+    void ExpectFights(Soldier& enemy, bool fights)
+    {
+        Player& mate = Mate();
+        mate.sightTimer = 0.0f;
+        mate.Update(0.02f);
+        EXPECT_EQ(mate.target.target == &enemy && mate.target.rating > 10000.0f, fights)
+            << "rating " << mate.target.rating;
+        EXPECT_EQ(mate.state == StateStationaryAttack, fights);
+        mate.target.Clear();
+        mate.state = StateIdle;
+    }
+
+    ScopedWeapons weapons;
+    TestItem rifle{"Scoped", -1, CarriedItem::Weapon};
+};
+
 } // namespace
 
-TEST_F(PlayerTest, AMemberFightsACalmEnemyOnlyWhereTheSquadHasMadeHimOut)
+TEST_F(SniperSquadTest, AMemberFightsACalmEnemyOnlyWhereTheSquadHasMadeHimOut)
 {
-    ScopedWeapons weapons;
-    MakeSquad(2);
-    Player& leader = *members[0];
-    Player& mate = *members[1];
-    TestItem rifle("Scoped", -1, CarriedItem::Weapon);
-    ArmSniper(mate, rifle);
+    Player& leader = Leader();
+    Player& mate = Mate();
 
     // Who of the squad made the enemy out, and how long ago.
     enum Known { NoOne, LeaderNow, LeaderLongAgo, FallenLeader, MateNow };
@@ -108,16 +141,8 @@ TEST_F(PlayerTest, AMemberFightsACalmEnemyOnlyWhereTheSquadHasMadeHimOut)
             leader.health = 0;
 
         mate.target.Clear();
-        mate.sightTimer = 0.0f;
-        mate.Update(0.02f);
-        EXPECT_EQ(mate.target.target == &enemy && mate.target.rating > 10000.0f, c.fights)
-            << "rating " << mate.target.rating;
-        EXPECT_EQ(mate.state == StateStationaryAttack, c.fights);
-
+        ExpectFights(enemy, c.fights);
         leader.health = 100;
-        if (mate.target.target == &enemy)
-            mate.target.Clear();
-        mate.state = StateIdle;
         everyone.pop_back();
     }
 
@@ -129,26 +154,17 @@ TEST_F(PlayerTest, AMemberFightsACalmEnemyOnlyWhereTheSquadHasMadeHimOut)
     mate.sightings.Clear();
     mate.fireMode = AttackOrderedTarget;
     mate.SetTarget(&far, 0.0f, true);
-    mate.sightTimer = 0.0f;
-    mate.Update(0.02f);
-    EXPECT_GT(mate.target.rating, 10000.0f);
-    EXPECT_EQ(mate.state, StateStationaryAttack);
-    mate.target.Clear();
+    ExpectFights(far, true);
     everyone.pop_back();
-    mate.DropItem(&rifle, mate.position);
 }
 
 // What the soldier the player drives makes out, his mates know of: the calm enemy far in front of
 // the sniper is left alone until the leader comes near enough to make him out himself; the
 // sniper then fights him from where she stands. Her own long sight alone never tells the squad.
-TEST_F(PlayerTest, WhatThePlayersSoldierMakesOutHisMatesFight)
+TEST_F(SniperSquadTest, WhatThePlayersSoldierMakesOutHisMatesFight)
 {
-    ScopedWeapons weapons;
-    MakeSquad(2);
-    Player& leader = *members[0];
-    Player& mate = *members[1];
-    TestItem rifle("Scoped", -1, CarriedItem::Weapon);
-    ArmSniper(mate, rifle);
+    Player& leader = Leader();
+    Player& mate = Mate();
     SetSight(leader.sensor, 350.0f, 0.4f, 0.5f);
     leader.visibility = 37.0f;
     Soldier enemy;
@@ -174,13 +190,8 @@ TEST_F(PlayerTest, WhatThePlayersSoldierMakesOutHisMatesFight)
     }
     EXPECT_TRUE(leader.sightings.Recent(id));
     EXPECT_TRUE(mate.SquadMadeOut(&enemy));
-    mate.sightTimer = 0.0f;
-    mate.Update(0.05f);
-    EXPECT_TRUE(mate.target.target == &enemy && mate.target.rating > 10000.0f) << "rating " << mate.target.rating;
-    EXPECT_EQ(mate.state, StateStationaryAttack);
-    mate.target.Clear();
+    ExpectFights(enemy, true);
     everyone.pop_back();
-    mate.DropItem(&rifle, mate.position);
 }
 
 // A member's list of sightings: fresh for ten seconds, a second note of the same enemy refreshes
