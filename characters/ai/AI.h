@@ -109,8 +109,14 @@ public:
     void FacePoint(const Vector3& point);
     void LoadSensor(const char* path);
     // The sight and hearing test of one source (AISight.cpp).
+    // The share of sight that got through the line (fog, foliage, cover, smoke) goes to
+    // sightFactor when asked for.
     void Sense(GameObject* source, const StimulusSource& record, float squaredDistance, float alarmDistance,
-               SenseResult& result);
+               SenseResult& result, float* sightFactor = nullptr);
+    // The sight this AI would have of the source with its own sensor and weapon, were it looking
+    // that way, through the given share of the line (as another's test of the same line found
+    // it): sight and the distance percentage only, and nothing is added to the sensor.
+    SenseResult SightIfLooking(const StimulusSource& record, float sightFactor);
     // The per-triangle filter of the sight line: true stops the line, false lets it through and
     // adds the triangle's opacity.
     static bool countPolySightCB(D3DPrim* prim, HitResult& ray, int* index0, int* index1, int* index2);

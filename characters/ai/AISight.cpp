@@ -197,7 +197,7 @@ float AI::GetSkill(int index)
 }
 
 void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDistance, float alarmDistance,
-               SenseResult& result)
+               SenseResult& result, float* sightFactor)
 {
     foliageOpacity = 0.0f;
     ChannelMultipliers factors;
@@ -292,4 +292,25 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
     CarriedItem* held = GetHeldItem();
     const float zoom = held && held->category == CarriedItem::Weapon && WeaponHasScope(held) ? 3.0f : 0.0f;
     sensor.Sense(record, &factors, result, zoom, 0.0f);
+    if (sightFactor)
+        *sightFactor = factors.sightFactor;
+}
+
+SenseResult AI::SightIfLooking(const StimulusSource& record, float sightFactor)
+{
+    AISensor probe;
+    probe.CopyParameters(sensor);
+    Vector3 eye;
+    GetHeadPosition(&eye);
+    eye.y += 1.0f;
+    probe.SetView(eye, Matrix3());
+    probe.viewConeCos = -2.0f; // any direction: the question is what it could see
+    ChannelMultipliers factors;
+    factors.sightFactor = sightFactor;
+    factors.soundFactor = factors.thirdFactor = 0.0f;
+    CarriedItem* held = GetHeldItem();
+    const float zoom = held && held->category == CarriedItem::Weapon && WeaponHasScope(held) ? 3.0f : 0.0f;
+    SenseResult result;
+    probe.Sense(record, &factors, result, zoom, 0.0f);
+    return result;
 }

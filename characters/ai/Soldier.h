@@ -101,8 +101,18 @@ public:
     float GetWalkSpeed(int postureIndex) const;
     float GetRunSpeed(int postureIndex) const;
 
+    // How long a soldier who had a foe in mind stays wary after losing him.
+    static constexpr float kWaryTime = 30.0f;
+    // Whether the soldier has had no foe in mind for a while: not alerted, no hostile target, no
+    // alarm to answer, not firing and not shot at, for the last kWaryTime seconds (UpdateAI keeps
+    // count). Dropping a target clears the alert at once, so the alert alone says too little.
+    bool IsCalm() const { return !alerted && sinceFoe >= kWaryTime; }
+    // Counts the time since the soldier last had a foe in mind.
+    void UpdateWariness(float elapsed);
+
     std::uint8_t underAttack = 0;
     std::uint8_t shotAt = 0;
+    float sinceFoe = kWaryTime;
     Vector3 goalPosition;
     const WaypointGraphNode* goalNode = nullptr;
     TargetInfo target;

@@ -8,6 +8,7 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/ai/Soldier.h"
 #include "characters/player/SquadRoster.h"
+#include "characters/player/SquadSightings.h"
 
 class Sound2D;
 class Sound3D;
@@ -79,6 +80,8 @@ public:
     void SetTeam(int newTeam);
     void SetDirectTurnTime(float seconds) { directTurnTime = seconds; }
     SquadRoster* GetSquad() const { return squad; }
+    // Whether this soldier or a living member of his squad made out the enemy lately.
+    bool SquadMadeOut(GameObject* enemy) const;
     int GetSquadSlot() const { return squadSlot; }
 
     // --- orders, selection and command mode ---
@@ -152,6 +155,8 @@ public:
     int previousViewMode = 1;
     float cameraSideOffset[2] = {0.0f, 0.0f};
     float sightTimer = 0.0f;
+    // The enemies this soldier made out lately, with his own eyes, as far as they would see him.
+    SquadSightings sightings;
     float cooldown = 0.0f;
     // The host's last word to the clients on this soldier's target: which one, and whether it
     // was rated high enough to engage.
@@ -195,7 +200,11 @@ private:
     void TellAllyPosition(float elapsed);
     // A client asks the host where a far soldier driven by another player is.
     void AskFarPosition();
+    // Senses the enemies: notes those made out and, for a computer-driven member free to fire,
+    // rates them as targets.
     void UpdateSight(float elapsed);
+    // Holds the sight of a calm enemy to what he would have of this member (PlayerUpdate.cpp).
+    void SeeNoFartherThanSeen(Character* candidate, float sightFactor, SenseResult& result);
     void UpdateHeight();
 };
 

@@ -640,6 +640,52 @@ void Player::AskFarPosition()
     moveCorrectionTime = 0.0f;
 }
 
+namespace {
+
+// A calm enemy soldier: not in the fight, so far unaware of the squad (Soldier::IsCalm).
+bool IsCalmEnemy(const Character* candidate)
+{
+    const auto* soldier = dynamic_cast<const Soldier*>(candidate);
+    return soldier && candidate->kind == Character::EnemyKind && soldier->IsCalm();
+}
+
+} // namespace
+
+void Player::SeeNoFartherThanSeen(Character* candidate, float sightFactor, SenseResult& result)
+{
+    // A member's sensor and scope make out a calm soldier far beyond where that soldier's side
+    // makes out the squad: a calm enemy is made out only as well as he would see this member,
+    // looking his way, through the same line.
+    auto* other = dynamic_cast<Soldier*>(candidate);
+    if (!other)
+        return;
+    StimulusSource self;
+    self.position = eyePosition;
+    self.visibility = visibility;
+    const SenseResult mirrored = other->SightIfLooking(self, sightFactor);
+    if (mirrored.sight - mirrored.distancePercent < result.sight - result.distancePercent) {
+        result.sight = mirrored.sight;
+        result.distancePercent = mirrored.distancePercent;
+    }
+}
+
+bool Player::SquadMadeOut(GameObject* enemy) const
+{
+    if (!enemy)
+        return false;
+    const auto id = std::uint16_t(enemy->GetID());
+    if (sightings.Recent(id))
+        return true;
+    if (!squad)
+        return false;
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        const Player* member = squad->GetMember(i);
+        if (member && member != this && member->health > 0 && member->sightings.Recent(id))
+            return true;
+    }
+    return false;
+}
+
 void Player::UpdateSight(float elapsed)
 {
     sightTimer -= elapsed;
@@ -647,14 +693,24 @@ void Player::UpdateSight(float elapsed)
         return;
     sightTimer = 0.1f;
     CarriedItem* held = GetHeldItem();
-    if (fireMode == HoldFire || !held || held->category != CarriedItem::Weapon || IsRiding())
+    // Every squad soldier, the one the player drives included, notes the enemies he makes out;
+    // only a computer-driven member free to fire picks targets.
+    const bool picks = controller == kComputer && fireMode != HoldFire && held &&
+                       held->category == CarriedItem::Weapon && !IsRiding();
+    // Sightings matter only to a squad with a computer-driven member to act on them.
+    bool tells = false;
+    for (int i = 0; squad && i < squad->GetMemberCount() && !tells; ++i) {
+        const Player* member = squad->GetMember(i);
+        tells = member && member->controller == kComputer && member->health > 0;
+    }
+    if (!picks && !tells)
         return;
     Vector3 eye;
     GetHeadPosition(&eye);
     eye.y += 1.0f;
     sensor.SetView(eye, rotation);
-    const float range = GetWeaponRangeSquared();
-    GameObject* ordered = fireMode == AttackOrderedTarget ? target.target : nullptr;
+    const float range = picks ? GetWeaponRangeSquared() : 0.0f;
+    GameObject* ordered = picks && fireMode == AttackOrderedTarget ? target.target : nullptr;
     for (Character* candidate : RunningLevel::Scene().Characters()) {
         if (!candidate || candidate == this || candidate->health <= 0 || (candidate->roles & Inactive))
             continue;
@@ -665,17 +721,16 @@ void Player::UpdateSight(float elapsed)
         if (!RunningLevel::Scene().AreHostile(this, candidate) || (candidate->team != 0 && candidate->team == team))
             continue;
         const float d = (candidate->position - position).LengthSquared();
-        const bool inRange = candidate->IsRiding() ? d < range : d <= range;
-        if (!inRange) {
+        const bool inRange = picks && (candidate->IsRiding() ? d < range : d <= range);
+        if (picks && !inRange && candidate == target.target) {
             // A target gone out of range loses its rating, ordered or not: a member would
             // otherwise stand and fire at an enemy it can no longer reach, and never follow on.
-            if (candidate == target.target) {
-                if (candidate == ordered)
-                    fireMode = FireAtWill;
-                target.rating = TargetInfo::kNoRating;
-            }
-            continue;
+            if (candidate == ordered)
+                fireMode = FireAtWill;
+            target.rating = TargetInfo::kNoRating;
         }
+        if (!inRange && !tells)
+            continue;
         StimulusSource record;
         record.position = candidate->eyePosition;
         record.visibility = candidate->visibility;
@@ -683,13 +738,32 @@ void Player::UpdateSight(float elapsed)
         record.size = candidate->size;
         SenseResult result;
         const float alarmDistance = alarmTarget ? (alarmTarget->position - position).Length() : 0.0f;
-        Sense(candidate, record, d, alarmDistance, result);
+        float sightFactor = 0.0f;
+        // A look only to note a sighting leaves the foliage the member's aim has seen as it was.
+        const SampleRing samples = sightSamples;
+        Sense(candidate, record, d, alarmDistance, result, &sightFactor);
+        if (!inRange)
+            sightSamples = samples;
+        const bool calm = IsCalmEnemy(candidate);
+        SenseResult fair = result;
+        if (calm)
+            SeeNoFartherThanSeen(candidate, sightFactor, fair);
+        if (tells && fair.sight > fair.distancePercent)
+            sightings.Note(std::uint16_t(candidate->GetID()));
+        if (!inRange)
+            continue;
+        // A calm enemy no one of the squad has made out lately is left alone unless he could see
+        // this member: otherwise a keen sensor and a scope would pick off, unseen, a post the
+        // player never met. One the squad knows of, one in the fight (he had a foe in mind lately:
+        // alerted, a hostile target, an alarm to answer, firing or shot at) and the one the
+        // player ordered attacked are fought with the member's own eyes, at once.
+        const bool unknown = calm && candidate != ordered && !SquadMadeOut(candidate);
         if (result.sight + result.sound + result.third > 30.0f || candidate == target.target)
-            ConsiderTarget(candidate, Stimulus(result), d);
+            ConsiderTarget(candidate, Stimulus(unknown ? fair : result), d);
     }
     // Stimuli are taken on every machine, so members react alike wherever they are simulated.
     sensor.TakeStimulus();
-    if (fireMode == AttackOrderedTarget && target.rating < 10000.0f)
+    if (picks && fireMode == AttackOrderedTarget && target.rating < 10000.0f)
         fireMode = FireAtWill;
 }
 
@@ -718,6 +792,7 @@ void Player::Update(float elapsed)
         return;
     }
     deathCounted = false; // alive again (a respawn): the next death counts
+    sightings.Age(elapsed);
     cooldown = std::max(0.0f, cooldown - elapsed);
     UpdateFiredUpon();
     if (controller == kComputer) {
@@ -729,6 +804,9 @@ void Player::Update(float elapsed)
     }
     if (formationLink)
         UpdateFormationLeader();
+    // What the player's own soldier makes out, the squad knows of.
+    if (squad)
+        UpdateSight(elapsed);
     if (moveMode == 0 || moveMode == 1)
         UpdateHumanInput(elapsed);
     SendMovement();

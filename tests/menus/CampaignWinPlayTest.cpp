@@ -1,7 +1,8 @@
 // The demo campaign's missions won through the real program as a player wins them, with keys and
 // the mouse only: New Campaign, the briefing, the route planned on the planning map, travel, and
 // each mission the route brings fought out on its field (the objectives taken, the enemy shot, the
-// squad walked to the pick-up beacon). Nothing decides a mission but the play: no cheat word, no
+// squad walked to the pick-up beacon; a man shot down there hands the command to the next with
+// Tab, as the screen tells the player). Nothing decides a mission but the play: no cheat word, no
 // result and no health set by the test. The script reads where everybody stands to choose its
 // next key, as a player looks.
 #include "app/program/ScreenTable.h"
@@ -104,6 +105,26 @@ protected:
 
     std::vector<Character*> LivingEnemies() const { return campaignplay::LivingEnemies(*Mission()); }
 
+    // A soldier shot down in a fight: the player takes command of the next living man with Tab,
+    // as the screen tells him, and fights on. False when no one is left to command.
+    bool InCommand()
+    {
+        if (!Leader())
+            return false;
+        if (Leader()->health > 0)
+            return true;
+        Squad* squad = Mission()->roster.localSquad;
+        bool standing = false;
+        for (int m = 0; squad && m < squad->GetMemberCount(); ++m)
+            standing = standing || squad->GetMember(m)->health > 0;
+        if (!standing || Mission()->GetMissionResult() != MissionResult::Running)
+            return false;
+        play.PushKey(SDL_SCANCODE_W, false);
+        play.PushButton(SDL_BUTTON_LEFT, false);
+        play.Tap(SDL_SCANCODE_TAB, 5);
+        return Leader() && Leader()->health > 0;
+    }
+
     // The nearest living enemy that has noticed the squad, within the reach; null without one.
     Character* Threat() const
     {
@@ -131,7 +152,7 @@ protected:
         }
         play.PushButton(SDL_BUTTON_LEFT, false);
         play.Turn();
-        if (enemy->health > 0)
+        if (enemy->health > 0 && Leader() && Leader()->health > 0)
             passedBy.insert(enemy);
     }
 
@@ -144,7 +165,7 @@ protected:
     {
         Vector3 last = Leader()->position;
         int still = 0, detours = 0;
-        while (!OutOfTime() && Leader()->health > 0) {
+        while (!OutOfTime() && InCommand()) {
             if (Character* enemy = Threat()) {
                 play.PushKey(SDL_SCANCODE_W, false);
                 Fight(enemy);
@@ -193,7 +214,7 @@ protected:
     // Every enemy on the field sought out and shot: the way a clearing mission is won.
     void ClearTheField()
     {
-        for (int round = 0; round < 40 && !OutOfTime(); ++round) {
+        for (int round = 0; round < 40 && !OutOfTime() && InCommand(); ++round) {
             Character* nearest = nullptr;
             for (Character* enemy : LivingEnemies())
                 if (!nearest || Apart(enemy->position, Leader()->position) < Apart(nearest->position, Leader()->position))
@@ -259,7 +280,7 @@ protected:
         MapObject* exit = Mission()->level.exitZones[0];
         ASSERT_NE(exit, nullptr);
         RunTo(exit->GetPosition(), 3.0f);
-        for (int i = 0; i < 60 * Seconds && !OutOfTime(); ++i) {
+        for (int i = 0; i < 60 * Seconds && !OutOfTime() && InCommand(); ++i) {
             if (Character* enemy = Threat())
                 Fight(enemy);
             play.Turn();

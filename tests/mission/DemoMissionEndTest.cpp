@@ -6,6 +6,7 @@
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "characters/body/Character.h"
+#include "characters/player/Player.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
@@ -41,6 +42,7 @@ protected:
 
     void TearDown() override
     {
+        play.beforeFrame = nullptr;
         DemoProgramFixture::TearDown();
     }
 
@@ -182,10 +184,17 @@ TEST_F(DemoMissionEndTest, TheSquadStandingBeforeTheGuardsUntilTheyFallLosesTheM
         if (character->kind != Character::SquadKind)
             character->roles &= ~Character::Inactive;
     PutSquad(Vector3(225.0f, 0.0f, -60.0f));
+    // The mates stand there with their fire held, however the guards' fire calls on them to
+    // return it: a squad that fights back makes it a battle whose end is chance, not a stand.
+    Squad* squad = mission->roster.localSquad;
+    play.beforeFrame = [squad] {
+        for (int i = 1; i < squad->GetMemberCount(); ++i)
+            squad->GetMember(i)->fireMode = HoldFire;
+    };
     for (int i = 0; i < 3600 && mission->GetMissionResult() == MissionResult::Running; ++i)
         play.Turn();
+    play.beforeFrame = nullptr;
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Lost) << Where();
-    Squad* squad = mission->roster.localSquad;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         EXPECT_LE(squad->GetMember(i)->health, 0) << "member " << i;
 }

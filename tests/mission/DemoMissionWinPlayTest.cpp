@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,12 @@ protected:
         mission = play.mission;
         play.stopAtFrame = kFrameBudget;
         play.Turn(45);
+    }
+
+    void TearDown() override
+    {
+        play.afterFrame = nullptr;
+        DemoProgramFixture::TearDown();
     }
 
     bool OutOfTime() const { return play.frame >= kFrameBudget || play.Leader() == nullptr; }
@@ -142,6 +149,58 @@ protected:
     MissionState* mission = nullptr;
     std::set<const Character*> passedBy;
 };
+
+// The opening as a player plays it: a look round the valley from the start, then the mate told to
+// follow, the squad run to the house and a look round there until two minutes are up. The guard post lies far beyond, within the reach of
+// the mate's scope: no one at the post is hit while still unaware of the squad. Whoever of them
+// makes the squad out and comes at it is fought, a fight the player meets.
+TEST_F(DemoMissionWinPlayTest, TheGuardPostIsNotPickedOffUnseenInTheFirstMinutes)
+{
+    Squad* squad = mission->roster.localSquad;
+    ASSERT_EQ(squad->GetMemberCount(), 2);
+    TriggerProp* house = FindTrigger(1);
+    TriggerProp* post = FindTrigger(3);
+    ASSERT_TRUE(house && post);
+    const Vector3 postAt = post->object->GetPosition();
+    struct Watched {
+        Character* enemy;
+        bool aware = false; // he has had the squad in mind before this frame
+        bool hitUnaware = false;
+    };
+    std::vector<Watched> atThePost;
+    for (Character* character : mission->level.characters)
+        if (character->kind == Character::EnemyKind && Apart(character->position, postAt) < 40.0f)
+            atThePost.push_back({character});
+    ASSERT_FALSE(atThePost.empty()) << "the guard and his dog stand by the post";
+    play.afterFrame = [&atThePost] {
+        for (Watched& watched : atThePost) {
+            watched.hitUnaware = watched.hitUnaware || (watched.enemy->health < 100 && !watched.aware);
+            watched.aware = watched.aware || watched.enemy->alerted;
+        }
+    };
+
+    // A first minute at the start, looking round the valley; then the mate is told to follow and
+    // the squad runs to the house.
+    const Vector3 start = play.Leader()->position;
+    for (int look = 0; play.Seconds() < 60.0f && !OutOfTime(); ++look) {
+        const float angle = 0.5f * float(look / 150);
+        play.FrameTowards(start + Vector3(std::sin(angle) * 50.0f, 0.0f, std::cos(angle) * 50.0f), false);
+    }
+    play.Tap(SDL_SCANCODE_F);
+    const Vector3 door = house->object->GetPosition();
+    ASSERT_TRUE(RunTo(door.x - 20.0f, door.z - 5.0f)) << Where();
+    ASSERT_TRUE(mission->IsTriggerFired(1)) << Where();
+    while (play.Seconds() < 120.0f && !OutOfTime() && mission->GetMissionResult() == MissionResult::Running) {
+        if (Character* enemy = Threat())
+            Fight(enemy);
+        play.Turn();
+    }
+    play.afterFrame = nullptr;
+    for (const Watched& watched : atThePost)
+        EXPECT_FALSE(watched.hitUnaware) << "the enemy at (" << watched.enemy->position.x << ", "
+                                         << watched.enemy->position.z << ") was hit before he knew of the squad; "
+                                         << Where();
+}
 
 TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
 {

@@ -517,7 +517,8 @@ TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadT
     const Vector3 patrolStart = leader->position;
 
     // Ten seconds: the guard keeps his place, the patrol walks its round and the squad at the
-    // start is far enough for nobody to hit it.
+    // start is far enough for nobody to hit it, nor for its computer-driven member to pick off an
+    // enemy who never saw her.
     for (int i = 0; i < 300; ++i)
         Step(mission);
     EXPECT_LT(std::hypot(guard->position.x - guardPlace.x, guard->position.z - guardPlace.z), 1.0f);
@@ -525,9 +526,16 @@ TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadT
     ASSERT_NE(mission->roster.localSquad, nullptr);
     for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
         EXPECT_EQ(mission->roster.localSquad->GetMember(i)->health, 100);
+    for (Character* enemy : Enemies(mission))
+        EXPECT_EQ(enemy->health, 100) << "an enemy at (" << enemy->position.x << ", " << enemy->position.z << ")";
 
-    // The squad comes up to 30 units in front of the guard (at 50 a rise of the ground between
-    // them takes the shots of the crouching guard).
+    // The leader comes up to 30 units in front of the guard (at 50 a rise of the ground between
+    // them takes the shots of the crouching guard); the computer-driven member stays at the start,
+    // whence her scope reaches the guard, covering him. Both sides at it: the guard aims at the
+    // squad and hurts it, the member shoots back (her rounds go, or the guard is hit). She held her
+    // fire while no one of the squad had made the guard out; now the leader has, and the guard is
+    // in the fight, she fights him at once, also after he has dropped his target (which clears his
+    // alert).
     Player* first = mission->roster.localSquad->GetMember(0);
     Player* second = mission->roster.localSquad->GetMember(1);
     Vector3 ahead(guard->rotation.m[6], 0.0f, guard->rotation.m[8]);
@@ -541,9 +549,6 @@ TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadT
         member->SetYaw(guard->GetYaw() + 3.1415927f);
     };
     placeNear(first, -4.0f);
-    placeNear(second, 4.0f);
-    // Both sides at it: the guard aims at the squad and hurts it, the computer-driven member
-    // shoots back (its rounds go, or the guard is hit).
     auto* rifle = dynamic_cast<WeaponItem*>(second->GetHeldItem());
     ASSERT_NE(rifle, nullptr);
     const auto* guardSoldier = dynamic_cast<Soldier*>(guard);
