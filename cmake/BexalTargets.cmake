@@ -109,10 +109,12 @@ function(bexal_test_options target)
   # A precompiled header the compiler cannot use would silently cost the whole saving: an error.
   target_compile_options(${target} PRIVATE -O1 -g1 -Werror=invalid-pch)
   if(BEXAL_SANITIZE)
-    # The dynamic-type check costs a third of a sanitized test file's compile time. It stays on for
-    # the product code, whose calls and downcasts the tests run; the test code's own calls on the
-    # objects it made itself go unchecked.
-    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+    # Test code is checked by AddressSanitizer only: the undefined-behaviour checks cost a third of
+    # a sanitized test file's compile time (26.5 s of CPU instead of 35 for a batch of twelve) and
+    # find little in the tests' own arithmetic. They stay on for the product libraries and the
+    # program, whose code the tests run; a product header's inline function that a test file also
+    # compiles may end up unchecked for undefined behaviour in that test program.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
   target_compile_definitions(${target} PRIVATE
     BEXAL_DATA_DIR="${BEXAL_DATA_DIR}"
@@ -252,6 +254,10 @@ endfunction()
 # was once seen to change run with nothing else beside them, in an entry of their own.
 function(bexal_test_run_alone)
   get_property(programs DIRECTORY PROPERTY BEXAL_TEST_PROGRAMS)
+  # A folder whose programs are all plain-suite-only has none in the sanitized build.
+  if(NOT programs)
+    return()
+  endif()
   foreach(program ${programs})
     file(APPEND ${CMAKE_CURRENT_BINARY_DIR}/${program}-apart.cmake "list(APPEND bexal_apart_cases ${ARGN})\n")
   endforeach()

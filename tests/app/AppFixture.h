@@ -14,6 +14,7 @@
 #include "mission/MissionState.h"
 #include "platform/audio/Driver.h"
 #include "platform/os/Window.h"
+#include "tests/support/LittleEndianBytes.h"
 #include "renderer/Device.h"
 
 #include <gtest/gtest.h>
@@ -148,13 +149,6 @@ protected:
     std::filesystem::path folder;
     std::filesystem::path previous;
 };
-
-// Little-endian byte builders for hand-made files.
-inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
-}
 
 inline void PutText(std::vector<std::uint8_t>& out, const std::string& text, std::size_t size)
 {

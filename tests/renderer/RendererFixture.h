@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LittleEndianBytes.h"
+
 #include "engine/binding/RendererBinding.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
@@ -68,19 +70,6 @@ protected:
     std::unique_ptr<platform::os::Window> window;
     std::filesystem::path folder;
 };
-
-// Little-endian byte builders for test files.
-inline void Put8(std::vector<std::uint8_t>& out, unsigned v) { out.push_back(std::uint8_t(v)); }
-inline void Put16(std::vector<std::uint8_t>& out, unsigned v)
-{
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // An 18-byte true-colour TGA header followed by the given pixel bytes.
 inline std::vector<std::uint8_t> TgaFile(int width, int height, int bits, const std::vector<std::uint8_t>& pixels,

@@ -11,23 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace wavefixtures {
+#include "tests/support/LittleEndianBytes.h"
 
-inline void Put16(std::vector<std::uint8_t>& out, unsigned v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-inline void PutTag(std::vector<std::uint8_t>& out, const char* tag)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(tag[i]));
-}
+namespace wavefixtures {
 
 // Interleaved 16-bit frames of a sine tone, the same in every channel.
 inline std::vector<std::int16_t> Tone(double frequency, int rate, int frames, int channels = 1, double amplitude = 12000.0)

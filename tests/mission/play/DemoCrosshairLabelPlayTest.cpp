@@ -144,8 +144,9 @@ TEST_F(DemoCrosshairLabelPlayTest, TheExitZoneWaitsForTheLivingSquad)
         }
         const char* warning = mission->SquadExitWarning();
         EXPECT_EQ(warning != nullptr, c.warned);
-        if (warning)
+        if (warning) {
             EXPECT_STREQ(warning, "All living squad members must be in the exit zone to exit");
+        }
     }
     for (std::size_t i = 0; i < others.size(); ++i)
         others[i]->health = health[i];
