@@ -418,6 +418,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         double downTotal = 0, downHighest = 0, upTotal = 0;
         long frames = 0;
         long respawned = 0; // soldiers of --soak_kills that fell and came back
+        int rejoins = 0;    // copies of --soak_rejoin that left and came back
         int dropped = 0;
         std::vector<std::uint64_t> downStart(clientCount), upStart(clientCount);
         if (error.empty()) {
@@ -433,7 +434,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             // Rounds and rejoins: a client is dropped only when its copy ends by itself.
             const bool churning = cycleMinutes > 0 || rejoinSeconds > 0.0 || killSeconds > 0.0;
             double nextRejoin = rejoinSeconds, nextKill = killSeconds, respawnAt = 0.0;
-            int rejoins = 0, kills = 0, fallenSlot = -1;
+            int kills = 0, fallenSlot = -1;
             bool forward = true, walking = !dedicatedHost;
             if (walking)
                 scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
@@ -598,6 +599,8 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         state.counters["client_up_bytes_per_s"] = upTotal / clientCount;
         if (killSeconds > 0.0)
             state.counters["kills_respawned"] = double(respawned);
+        if (rejoinSeconds > 0.0)
+            state.counters["rejoins"] = double(rejoins);
     }
 }
 

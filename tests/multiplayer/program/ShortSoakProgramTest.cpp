@@ -1,10 +1,10 @@
 // A short soak of the real program on loopback: the host in this process and three clients as
 // child processes play deathmatch on the arena for a few seconds while the host's player walks
-// back and forth; a client's soldier falls and comes back with new items, and a client leaves and
-// joins again in a fresh copy; then the clients leave one after another while the host runs on,
-// and the host ends. Nobody drops, no copy names two objects alike and every copy ends cleanly.
-// Under the sanitizers (the sanitized suite) this is the soak's check for memory faults of a host
-// with several clients.
+// back and forth; a client's soldier dies on every copy and comes back with new items, and a
+// client leaves and joins again in a fresh copy; then the clients leave one after another while
+// the host runs on, and the host ends. Nobody drops, no copy names two objects alike and every
+// copy ends cleanly. Under the sanitizers (the sanitized suite) this is the soak's check for
+// memory faults of a host with several clients.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -12,13 +12,16 @@
 
 #include "app/program/Program.h"
 #include "characters/body/Character.h"
+#include "characters/level/NetworkSession.h"
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
+#include "multiplayer/protocol/CombatRecords.h"
 #include "platform/os/Window.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,14 +81,26 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     scriptedinput::ReleaseAllKeys();
     EXPECT_EQ(PlayerSquads(), kClients + 1) << "a client dropped:\n" << ReadFile("q3D.log");
 
-    // The second client's soldier falls; the host brings him back with new items, which every
-    // copy learns of with his squad.
+    // The second client's soldier falls as a reported death falls: the host passes it to every
+    // copy, its own included, which applies it and counts it. (A notifying Die on the host only
+    // waits for his own machine's report.) The host then brings him back with new items, which
+    // every copy learns of with his squad.
     Character* fallen = SlotLeader(2);
     ASSERT_NE(fallen, nullptr);
-    fallen->Die(true, -1, -1, "");
+    protocol::DeathRecord death;
+    death.victim = std::uint16_t(fallen->GetID());
+    death.killer = std::uint16_t(GameObject::NoID);
+    ASSERT_NE(mission->GetNetworkSession(), nullptr);
+    mission->GetNetworkSession()->Send(death, protocol::Direction::Clients());
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return fallen->health <= 0 && mission->roster.GetDeaths(2) == 1; }))
+        << "health " << fallen->health << ", deaths " << mission->roster.GetDeaths(2) << "\n" << ReadFile("q3D.log");
     for (int i = 0; i < 30; ++i)
         TurnMainLoop();
+    const std::string deathDropped = "dropped record " + std::to_string(int(protocol::Death));
+    for (const auto& client : clients)
+        EXPECT_EQ(client->CountInLog(deathDropped), 0) << client->Log();
     ASSERT_TRUE(mission->squads.RespawnCharacter(fallen, true, true));
+    EXPECT_GT(fallen->health, 0);
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         for (const auto& client : clients)
             if (client->CountInLog("Squad of player 2 arrived") < 2)
