@@ -46,8 +46,9 @@ TEST(TankGunTest, TheTurretTraversesAtItsRateToEitherSide)
         const float time = StepUntilAligned(gun);
         EXPECT_NEAR(time, c.seconds, 0.05f) << c.target.x << " " << c.target.z;
         EXPECT_NEAR(std::fabs(gun.turretYaw), std::fabs(c.yaw), 0.011f);
-        if (c.yaw != 3.14159265f)
+        if (c.yaw != 3.14159265f) {
             EXPECT_NEAR(gun.turretYaw, c.yaw, 0.011f);
+        }
         EXPECT_NEAR(gun.turretForward.x, c.target.x, 0.011f);
         EXPECT_NEAR(gun.turretForward.z, c.target.z, 0.011f);
     }
