@@ -5,6 +5,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/ServerSettings.h"
+#include "multiplayer/handlers/CombatHandlers.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -65,8 +66,7 @@ void GameNetwork::RegisterHandlers()
     handlers::HandlerLinks links;
     links.toClients = [this](const std::uint8_t* data, std::size_t length, std::uint16_t except,
                              const protocol::SendParameters& parameters) {
-        server.SendToAllExcept(data, length, except, parameters.priority, parameters.reliability,
-                               parameters.channel);
+        SendToClients(data, length, except, parameters.priority, parameters.reliability, parameters.channel);
     };
     links.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
                             const protocol::SendParameters& parameters) {
@@ -198,9 +198,33 @@ void GameNetwork::BanPlayer(int slot, bool exactAddress)
         administration::ServerBanPlayer(server, *slots, mission.roster, slot, exactAddress);
 }
 
+bool GameNetwork::SendToClients(const void* data, std::size_t length, std::uint16_t except,
+                                platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                                int channel)
+{
+    const bool sent = server.SendToAllExcept(data, length, except, priority, reliability, channel);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const int id = protocol::RecordId(bytes, length);
+    if (id >= 0 && handlers::IsReport(std::uint8_t(id)) && server.Interface().IsActive() &&
+        OwnSlot() == protocol::NoPlayer)
+        ownReports.emplace_back(bytes, bytes + length);
+    return sent;
+}
+
+void GameNetwork::ApplyOwnReports()
+{
+    // Taken out first: a report applied may send another (the hit that kills reports the death),
+    // which waits for the next turn as it would on its way to a client.
+    std::vector<std::vector<std::uint8_t>> due;
+    due.swap(ownReports);
+    for (std::vector<std::uint8_t>& record : due)
+        clientDispatch.Dispatch(record.data(), record.size());
+}
+
 void GameNetwork::ClientReceivePackets()
 {
     sessionEnd = {};
+    ApplyOwnReports();
     while (Packet* packet = client.Receive()) {
         const protocol::DispatchResult result = clientDispatch.Dispatch(*packet);
         // A handler that pushed its packet back has handed it to the layer again.

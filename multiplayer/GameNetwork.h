@@ -21,7 +21,9 @@
 #include "multiplayer/query/QueryReporting.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 // The game's network: its one client and its one server, made by the program at start-up and
 // ended at exit, and the mission's way to them. Each receive loop dispatches through the message
@@ -66,6 +68,13 @@ public:
     GameSession& Session() override { return session; }
     // The one way records go out, for the host's game rules too.
     SessionTransport& Transport() { return transport; }
+    // A record from the host to every client but `except` (NoPlayer: to every one). Every client
+    // applies a report, the host's own among them; a host without a client of its own (dedicated)
+    // keeps it to apply in its client loop as that client would. False when the server could not
+    // send it.
+    bool SendToClients(const void* data, std::size_t length, std::uint16_t except,
+                       platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
+                       int channel);
     std::uint16_t OwnSlot() override;
 
     bool ChatAudience(const protocol::ChatRecord& line, std::vector<std::uint16_t>& players) override;
@@ -92,6 +101,8 @@ public:
 
 private:
     void RegisterHandlers();
+    // The reports kept by SendToClients, applied through the client loop's handlers.
+    void ApplyOwnReports();
 
     SessionAccess mission;
     NetworkClient client;
@@ -103,6 +114,8 @@ private:
     bool attemptRefused = false;           // the server answered the last connection attempt with a refusal
     handlers::MapChanges mapChanges;       // the host's latest order to change map
     handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
+    // The reports sent while this host had no client of its own, for its next client loop.
+    std::vector<std::vector<std::uint8_t>> ownReports;
     PeriodicSends periodicSends;
     // The one way records go out, for the mission and the level's objects alike, as this
     // machine's role says.

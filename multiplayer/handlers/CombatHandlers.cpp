@@ -255,6 +255,11 @@ int DeathAction(int bodyRegion)
     }
 }
 
+bool IsReport(std::uint8_t id)
+{
+    return id == protocol::Damage || id == protocol::DamageReport || id == protocol::Death;
+}
+
 void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
 {
     (void)links;
@@ -303,7 +308,8 @@ void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& li
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyStamina(record, actor); }));
     // Damage and deaths are reported, not applied, by the machine that saw them (the host's own
     // reports come to its own client straight from its server): checked here, applied by every
-    // client, the host's own and the reporter's included.
+    // client, the host's own and the reporter's included, or by a dedicated host's client loop
+    // without a client.
     dispatcher.OnPair<protocol::DamageRecord>(HostReport<protocol::DamageRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDamage(record, actor, false); }));
     dispatcher.OnPair<protocol::DamageReportRecord>(HostReport<protocol::DamageReportRecord>(

@@ -2,6 +2,8 @@
 
 #include "mission/session/SessionAccess.h"
 
+#include <cstdint>
+
 namespace protocol {
 class Dispatcher;
 }
@@ -15,6 +17,10 @@ struct HandlerLinks;
 
 // The body region of the fatal hit picks the death animation.
 int DeathAction(int bodyRegion);
+
+// Whether the record is a report (damage, hit damage, a death) that nobody applied before the
+// host passed it on: every client applies it, the host's own client included.
+bool IsReport(std::uint8_t id);
 
 void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
 void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);

@@ -108,7 +108,8 @@ auto HostPair(const HandlerLinks& links, Apply apply)
 
 // A report of what one machine saw (damage, deaths): nobody applied it yet, the reporter neither.
 // The host checks it (`check` gets the acting slot) and passes it on to every client, the
-// reporter's and its own included; each client applies it when it comes (ReportOnClient).
+// reporter's and its own included; each client applies it when it comes (ReportOnClient). A host
+// without a client of its own applies it in its client loop all the same (GameNetwork).
 template <class R, class Check>
 auto HostReport(const HandlerLinks& links, Check check)
 {

@@ -34,7 +34,7 @@ bool GameNetworkTransport::SendToClients(const void* data, std::size_t length, s
                                          platform::net::PacketPriority priority,
                                          platform::net::PacketReliability reliability, int channel)
 {
-    return network.Server().SendToAllExcept(data, length, except, priority, reliability, channel);
+    return network.SendToClients(data, length, except, priority, reliability, channel);
 }
 
 bool GameNetworkTransport::SendToPlayer(const void* data, std::size_t length, std::uint16_t slot,
