@@ -117,6 +117,8 @@ public:
     // that way, through the given share of the line (as another's test of the same line found
     // it): sight and the distance percentage only, and nothing is added to the sensor.
     SenseResult SightIfLooking(const StimulusSource& record, float sightFactor);
+    // The sight multiplier a held scoped weapon gives the sensor (0: none).
+    float ScopeZoom();
     // The per-triangle filter of the sight line: true stops the line, false lets it through and
     // adds the triangle's opacity.
     static bool countPolySightCB(D3DPrim* prim, HitResult& ray, int* index0, int* index1, int* index2);

@@ -196,6 +196,12 @@ float AI::GetSkill(int index)
     return 0.5f;
 }
 
+float AI::ScopeZoom()
+{
+    CarriedItem* held = GetHeldItem();
+    return held && held->category == CarriedItem::Weapon && WeaponHasScope(held) ? 3.0f : 0.0f;
+}
+
 void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDistance, float alarmDistance,
                SenseResult& result, float* sightFactor)
 {
@@ -289,9 +295,7 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
             factors.soundFactor *= alarmDistance <= 20.0f ? 0.5f : 0.5f + 0.5f * (1.0f - 20.0f / alarmDistance);
     }
 
-    CarriedItem* held = GetHeldItem();
-    const float zoom = held && held->category == CarriedItem::Weapon && WeaponHasScope(held) ? 3.0f : 0.0f;
-    sensor.Sense(record, &factors, result, zoom, 0.0f);
+    sensor.Sense(record, &factors, result, ScopeZoom(), 0.0f);
     if (sightFactor)
         *sightFactor = factors.sightFactor;
 }
@@ -308,9 +312,7 @@ SenseResult AI::SightIfLooking(const StimulusSource& record, float sightFactor)
     ChannelMultipliers factors;
     factors.sightFactor = sightFactor;
     factors.soundFactor = factors.thirdFactor = 0.0f;
-    CarriedItem* held = GetHeldItem();
-    const float zoom = held && held->category == CarriedItem::Weapon && WeaponHasScope(held) ? 3.0f : 0.0f;
     SenseResult result;
-    probe.Sense(record, &factors, result, zoom, 0.0f);
+    probe.Sense(record, &factors, result, ScopeZoom(), 0.0f);
     return result;
 }
