@@ -114,7 +114,10 @@ function(bexal_test_options target)
     # find little in the tests' own arithmetic. They stay on for the product libraries and the
     # program, whose code the tests run; a product header's inline function that a test file also
     # compiles may end up unchecked for undefined behaviour in that test program.
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    # Nor is it optimised: AddressSanitizer's checks make optimising a test file cost more than
+    # half again its unoptimised compile (27 s of CPU against 17 for a batch), while the product
+    # code the tests spend their time in keeps its optimisation.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -O0)
   endif()
   target_compile_definitions(${target} PRIVATE
     BEXAL_DATA_DIR="${BEXAL_DATA_DIR}"

@@ -15,6 +15,10 @@ if [[ ! -f "$build_dir/build.ninja" ]]; then
   if [[ -n "${BEXAL_SANITIZE:-}" ]]; then
     options+=(-DBEXAL_SANITIZE=ON -DBEXAL_BUILD_BENCHMARKS=OFF
               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+    # BEXAL_DEMODATA_PROGRAM: the demo data set written by a generator another build made.
+    if [[ -n "${BEXAL_DEMODATA_PROGRAM:-}" ]]; then
+      options+=("-DBEXAL_DEMODATA_PROGRAM=$BEXAL_DEMODATA_PROGRAM")
+    fi
   # BEXAL_LINE_TABLES=1 (CI): the plain build as optimised as ever, with line tables only instead
   # of full debug information, which a third of a product file's compile time goes to; reports
   # and backtraces still name their lines. A developer's build keeps full debug information.

@@ -3,7 +3,7 @@
 # time, seeded from the demo data set and the regression files. A crash, a sanitizer report or a
 # broken reader promise fails the script; the input is left in build-fuzz/findings/<target>/.
 #   FUZZ_SECONDS  seconds each target runs (default 25)
-#   FUZZ_BUDGET   seconds all targets run together at most (default 180; 0 = no cap): each target
+#   FUZZ_BUDGET   seconds all targets run at most, added up (default 180; 0 = no cap): each target
 #                 gets the smaller of FUZZ_SECONDS and its share, so that adding targets keeps
 #                 the run bounded
 #   BEXAL_DATA    the demo data set to seed from (default build/data)
@@ -84,8 +84,9 @@ seed_property_lines() {
       printf '%s' "$line" > "$corpus/demo-$(printf '%s' "$line" | md5sum | cut -c1-12)"
     done
 }
-status=0
-for target in "${targets[@]}"; do
+# One target: its seeds, then its bounded run. Prints what it found; fails when the target did.
+run_target() {
+  local target=$1 corpus findings workdir
   corpus=$build_dir/corpus/$target
   findings=$build_dir/findings/$target
   case $target in
@@ -136,9 +137,26 @@ for target in "${targets[@]}"; do
        2>"$build_dir/$target.log"; then
     tail -n 40 "$build_dir/$target.log"
     echo "$target failed; the input is in $findings/"
-    status=1
-  else
-    grep -E "stat::number_of_executed_units|cov:" "$build_dir/$target.log" | tail -n 2 || true
+    return 1
   fi
+  grep -E "stat::number_of_executed_units|cov:" "$build_dir/$target.log" | tail -n 2 || true
+}
+
+# The targets run side by side, one a core (each is one process of one thread), each printing
+# into a file of its own that is shown whole when it ends.
+jobs=$(nproc)
+declare -A running=()
+status=0
+finish_one() {
+  local pid
+  wait -n -p pid "${!running[@]}" || status=1
+  cat "$build_dir/${running[$pid]}.out"
+  unset "running[$pid]"
+}
+for target in "${targets[@]}"; do
+  (( ${#running[@]} < jobs )) || finish_one
+  run_target "$target" > "$build_dir/$target.out" 2>&1 &
+  running[$!]=$target
 done
+while (( ${#running[@]} > 0 )); do finish_one; done
 exit $status

@@ -6,6 +6,10 @@
 # objects the program leaves behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The demo data set is written by the plain build's generator (built here when it is missing or
+# stale): the set is the same, and the generator is not compiled a second time under the sanitizers.
+BEXAL_BUILD_DIR=build BEXAL_SANITIZE= ./scripts/build.sh bexal-demodata
+export BEXAL_DEMODATA_PROGRAM=$PWD/build/bin/bexal-demodata
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 export BEXAL_BUILD_DIR=${BEXAL_SANITIZE_BUILD_DIR:-build-sanitize} BEXAL_SANITIZE=1
