@@ -1,6 +1,7 @@
 #include "mission/modes/CaptureFlag.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/NetworkRole.h"
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
@@ -15,6 +16,8 @@ CaptureFlag::CaptureFlag(MissionState& mission, CarriedItem* item, const Vector3
 int CaptureFlag::LocalTeam() const { return mission.roster.localTeam; }
 
 bool CaptureFlag::LocalIsCarrier() const { return carrier && carrier == mission.roster.controlledCharacter; }
+
+bool CaptureFlag::ScoresHere() const { return !IsRemoteClient(mission.session.Role()); }
 
 std::string CaptureFlag::CarrierName() const { return NameOf(carrier); }
 
@@ -128,7 +131,8 @@ void CaptureFlag::Capture()
     } else if (LocalTeam() == carrierTeam || LocalTeam() == team) {
         Announce(CarrierName() + " has captured the enemy flag.");
     }
-    if (const Player* player = dynamic_cast<const Player*>(carrier); player && player->controller != Player::kComputer)
+    if (const Player* player = dynamic_cast<const Player*>(carrier);
+        player && player->controller != Player::kComputer && ScoresHere())
         mission.roster.AddCaptureScore(player->squadNumber, carrierTeam);
     if (!atHome)
         ReturnHome();

@@ -26,7 +26,8 @@ public:
     void Drop(const Vector3& position, bool announce);
     // Back home unless it is; whether it already was.
     bool ReturnHome();
-    // The carrier brought the flag to his base: messages, his capture score, the flag home.
+    // The carrier brought the flag to his base: messages, his capture score (where the points
+    // are counted), the flag home.
     void Capture();
     // The carrier let go of the flag by himself (a drop or his death): it lies where he leaves it.
     void CarrierLost(bool announce);
@@ -51,6 +52,11 @@ public:
     void Refuse(const Character& character, const char* why) const;
     // The character sent the flag home: told to the flag's team.
     void TellRecovered(const Character& character) const;
+    // Whether this machine counts the points of the flags' play: the host, or a game alone. A
+    // client of another's server has them from the host's score table, which may reach it before
+    // the play's own record (or before the frame in which a dead carrier lets go of the flag):
+    // counted there too, they would count twice.
+    bool ScoresHere() const;
 
 private:
     void Announce(const std::string& text, int milliseconds = 5000) const;

@@ -99,7 +99,7 @@ CaptureFlagGameMode::FlagRule CaptureFlagGameMode::PickUpRule(CaptureFlag& flag,
         }
         flag.TellRecovered(character);
         flag.ReturnHome();
-        ScoreFlagPlay(character);
+        ScoreFlagPlay(flag, character);
         return FlagRule::Returned;
     }
     if (character.FindFlag()) {
@@ -109,8 +109,10 @@ CaptureFlagGameMode::FlagRule CaptureFlagGameMode::PickUpRule(CaptureFlag& flag,
     return FlagRule::Take;
 }
 
-void CaptureFlagGameMode::ScoreFlagPlay(const Character& character)
+void CaptureFlagGameMode::ScoreFlagPlay(const CaptureFlag& flag, const Character& character)
 {
+    if (!flag.ScoresHere())
+        return;
     if (const Player* player = dynamic_cast<const Player*>(&character); player && player->controller != Player::kComputer)
         mission.roster.AddPointsPerOpponent(player->squadNumber, player->team);
 }
@@ -121,7 +123,7 @@ void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
     if (!flag || flag->IsReleasing() || flag->Carrier() != soldier)
         return;
     // A flag let go costs its carrier the points of his opponents.
-    if (const Player* player = dynamic_cast<const Player*>(soldier))
+    if (const Player* player = dynamic_cast<const Player*>(soldier); player && flag->ScoresHere())
         mission.roster.SubtractPointsPerOpponent(player->squadNumber, player->team);
     flag->CarrierLost(true);
 }

@@ -41,8 +41,9 @@ public:
     // return scored for his player; another flag is refused while he carries a flag already.
     FlagRule PickUpRule(CaptureFlag& flag, Character& character);
     // A flag taken or returned earns the character's player 3 points a opponent, at most 15, and
-    // as many to his team; the computer's soldiers score nothing, as in a capture.
-    void ScoreFlagPlay(const Character& character);
+    // as many to his team, where the flag's points are counted; the computer's soldiers score
+    // nothing, as in a capture.
+    void ScoreFlagPlay(const CaptureFlag& flag, const Character& character);
 
     const std::vector<std::unique_ptr<CaptureFlag>>& Flags() const { return flags; }
     CaptureFlag* FindFlag(const CarriedItem* item) const;

@@ -78,7 +78,7 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
         if (!character->PickUpItem(item, false))
             return false;
         if (flag)
-            flags->ScoreFlagPlay(*character);
+            flags->ScoreFlagPlay(*flag, *character);
         PlayAt(item->IsWeapon() ? mission.audio.pickUpGun.get() : mission.audio.pickUpItem.get(), character->position);
         return true;
     }
