@@ -208,7 +208,7 @@ TEST_F(EnemyMissionTest, TheMapsEnemiesAreEnemySoldiersInTheirOwnUniformWithThei
 TEST_F(EnemyMissionTest, ThePatrolWalksItsRoundHearsANoiseSearchesItsPlaceAndGoesBackToItsRound)
 {
     MissionState* mission = Load(3);
-    Enemy* leader = NearestEnemy(mission, -100.0f, -270.0f);
+    Enemy* leader = NearestEnemy(mission, -55.0f, -252.0f);
     ASSERT_NE(leader, nullptr);
     // The squad goes north, out of every enemy's sight and hearing: only the noise is heard.
     ASSERT_NE(mission->roster.localSquad, nullptr);
