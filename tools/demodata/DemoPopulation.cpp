@@ -25,8 +25,8 @@ struct Point {
 // left alone. It keeps 38 units and more from the foot of the southern cliff (z -290): the
 // followers' places lie up to 15 behind the leader, and a follower who strays from his place onto
 // the rim and over the map's edge is put back at the map's middle, which is the squad's start.
-// The followers start in file behind the leader.
-constexpr Point kPatrolStart[3] = {{-55, -252}, {-49, -258}, {-43, -264}};
+// The followers start behind the leader, one to each side.
+constexpr Point kPatrolStart[3] = {{-55, -252}, {-61, -258}, {-49, -258}};
 constexpr Point kPatrolRound[3] = {{-75, -252}, {40, -252}, {-10, -238}};
 // The guard on the eastern edge with his alarm post, the sentries picked at random in the
 // south-east, each on level ground; the rifle lying near the start point. The squad starts
