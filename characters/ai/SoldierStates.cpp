@@ -523,7 +523,14 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     // Held up more than once, the route is what led it into the wall: it makes straight for its
     // goal from where it stepped aside, as a man who found a way round does.
     const bool roundAWall = heldUpCount >= 2;
-    if (routePath->IsEmpty() || toSlot || roundAWall || (squad && leaderMoving && routeEnded)) {
+    // A route is a one-way walk: past its last waypoint (the centre of the goal's area, which may
+    // lie well off the goal) the follower goes on straight for the goal. Followed on, the route
+    // would start again from its first waypoint, and a follower whose goal stays put (a leader
+    // waiting at a corner of his round) would walk it round and round, wider with every turn,
+    // onto ground no route leads to.
+    const bool routeWalked = IsFollowingRoute() && (pathFollower.endFlag || pathFollower.HasReachedEnd(position));
+    if (routePath->IsEmpty() || toSlot || roundAWall || (squad && leaderMoving && routeEnded) ||
+        (!squad && routeWalked)) {
         // Straight for the goal: a route with no next waypoint (one planned inside the goal's own
         // area, or walked to its end) would otherwise hold the follower where it stands.
         if (IsFollowingRoute() && !pathFollower.nextNode)

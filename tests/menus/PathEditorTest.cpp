@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 constexpr float FrameSeconds = 1.0f / 30.0f;
 // Where the demo patrol's leader stands (x, z).
-constexpr float LeaderX = -100.0f, LeaderZ = -270.0f;
+constexpr float LeaderX = -55.0f, LeaderZ = -252.0f;
 
 float Flat(const Vector3& a, const Vector3& b)
 {

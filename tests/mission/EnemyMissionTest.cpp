@@ -208,7 +208,7 @@ TEST_F(EnemyMissionTest, TheMapsEnemiesAreEnemySoldiersInTheirOwnUniformWithThei
 TEST_F(EnemyMissionTest, ThePatrolWalksItsRoundHearsANoiseSearchesItsPlaceAndGoesBackToItsRound)
 {
     MissionState* mission = Load(3);
-    Enemy* leader = NearestEnemy(mission, -100.0f, -270.0f);
+    Enemy* leader = NearestEnemy(mission, -55.0f, -252.0f);
     ASSERT_NE(leader, nullptr);
     // The squad goes north, out of every enemy's sight and hearing: only the noise is heard.
     ASSERT_NE(mission->roster.localSquad, nullptr);
@@ -228,9 +228,12 @@ TEST_F(EnemyMissionTest, ThePatrolWalksItsRoundHearsANoiseSearchesItsPlaceAndGoe
     EXPECT_GT(Distance2D(leader->position, start.x, start.z), 10.0f);
     EXPECT_FALSE(leader->alerted);
 
-    // A blast 40 units to its side: heard, and its place searched.
+    // A blast 40 units to its side, the side of the open valley (the round runs along the cliff
+    // at the map's southern edge): heard, and its place searched.
     Vector3 right(leader->rotation.m[0], 0.0f, leader->rotation.m[2]);
     right.Normalize();
+    if (right.z < 0.0f)
+        right = right * -1.0f;
     const Vector3 blast = leader->position + right * 40.0f;
     PtrListNode* node = mission->AddNoiseEvent(blast, 150.0f, nullptr, 0.5f, false);
     const GameObject* event = PtrListOf<MissionEvent>::ItemOf(node);

@@ -422,7 +422,7 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
     EXPECT_EQ(sentries, 2);
 
     // The patrol's leader walks its round of four points; the two others follow it in a file.
-    auto* leader = dynamic_cast<AI*>(NearestEnemy(mission, -100.0f, -270.0f));
+    auto* leader = dynamic_cast<AI*>(NearestEnemy(mission, -55.0f, -252.0f));
     ASSERT_NE(leader, nullptr);
     ASSERT_NE(leader->patrolPath, nullptr);
     EXPECT_EQ(leader->patrolPath->GetCount(), 4);
@@ -510,7 +510,7 @@ TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadT
 {
     MissionState* mission = Load(3);
     Character* guard = NearestEnemy(mission, 260.0f, -60.0f);
-    Character* leader = NearestEnemy(mission, -100.0f, -270.0f);
+    Character* leader = NearestEnemy(mission, -55.0f, -252.0f);
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(leader, nullptr);
     const Vector3 guardPlace = guard->position;
@@ -565,6 +565,41 @@ TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadT
     EXPECT_TRUE(guardAims);
     EXPECT_TRUE(squadHurt);
     EXPECT_TRUE(returnsFire) << "the squad's computer-driven member did not fire back";
+}
+
+// Three minutes with the squad waiting at its start, from several seeds (the patrol's pauses and
+// its followers' slack differ): the patrol's followers keep off the rim of rock and the cliff under
+// it. One who strays onto the rim and over the map's edge is put back at the map's middle, which
+// is where the squad starts, and the fight that follows comes to a player who has not moved. So
+// nobody of the map notices the squad, and nobody of it is hit.
+TEST_F(DemoPopulationTest, ThePatrolKeepsOffTheRimAndTheSquadWaitsUnnoticedAtItsStart)
+{
+    for (const std::uint32_t seed : {2u, 5u, 8u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MissionState* mission = Load(seed);
+        const World* world = mission->level.world;
+        ASSERT_NE(world, nullptr);
+        // Inside the rim (two cells wide) and the cliff cell under it, on every side.
+        const float open = float(world->width) * world->cellSize * 0.5f - 3.0f * world->cellSize;
+        auto* squad = mission->roster.localSquad;
+        ASSERT_NE(squad, nullptr);
+        const std::vector<Enemy*> enemies = Enemies(mission);
+        std::vector<float> farthest(enemies.size(), 0.0f);
+        for (int i = 0; i < 180 * 30; ++i) {
+            Step(mission);
+            for (std::size_t k = 0; k < enemies.size(); ++k)
+                farthest[k] = std::max({farthest[k], std::fabs(enemies[k]->position.x), std::fabs(enemies[k]->position.z)});
+        }
+        for (std::size_t k = 0; k < enemies.size(); ++k) {
+            EXPECT_LT(farthest[k], open) << "an enemy reached the rim; now at (" << enemies[k]->position.x << ", "
+                                         << enemies[k]->position.z << ")";
+            EXPECT_FALSE(enemies[k]->alerted) << "an enemy at (" << enemies[k]->position.x << ", "
+                                              << enemies[k]->position.z << ") noticed the waiting squad";
+        }
+        for (int i = 0; i < squad->GetMemberCount(); ++i)
+            EXPECT_EQ(squad->GetMember(i)->health, 100) << "member " << i;
+        mission->UnloadLevel();
+    }
 }
 
 TEST_F(DemoPopulationTest, AnAllyJoinsTheSquadsSideAndACharacterWithBothTriggerPropsIsNeverMade)

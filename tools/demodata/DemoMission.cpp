@@ -158,7 +158,7 @@ void WriteMissionFile(const DemoDataWriter& out)
     mission.briefingTexts[0] =
         "DEMO VALLEY: FIRST PATROL\n"
         "\n"
-        "Situation: an enemy squad holds the valley. A patrol walks the south-western hills, two "
+        "Situation: an enemy squad holds the valley. A patrol walks the southern hills, two "
         "sentries watch the south-east and a guard on the eastern edge stands by an alarm post. "
         "Their trucks run on the fuel tank in the west.\n"
         "\n"

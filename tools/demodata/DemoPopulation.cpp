@@ -20,10 +20,14 @@ struct Point {
 };
 
 // The patrol of three riflemen in the southern hills: the leader's round, the others follow. The
-// round keeps some 200 units from the exit zone in the west (-200, -80), beyond where the
-// patrol makes out a squad by day: a squad that waits there quietly is left alone.
-constexpr Point kPatrolStart[3] = {{-100, -270}, {-106, -276}, {-94, -276}};
-constexpr Point kPatrolRound[3] = {{-120, -282}, {10, -282}, {-40, -235}};
+// round keeps some 210 units from the exit zone in the west (-200, -80) and 235 from the squad's
+// start, beyond where the patrol makes out a squad by day: a squad that waits there quietly is
+// left alone. It keeps 38 units and more from the foot of the southern cliff (z -290): the
+// followers' places lie up to 15 behind the leader, and a follower who strays from his place onto
+// the rim and over the map's edge is put back at the map's middle, which is the squad's start.
+// The followers start behind the leader, one to each side.
+constexpr Point kPatrolStart[3] = {{-55, -252}, {-61, -258}, {-49, -258}};
+constexpr Point kPatrolRound[3] = {{-75, -252}, {40, -252}, {-10, -238}};
 // The guard on the eastern edge with his alarm post, the sentries picked at random in the
 // south-east, each on level ground; the rifle lying near the start point. The squad starts
 // facing north: everybody stands behind or beside it, out of its first view.

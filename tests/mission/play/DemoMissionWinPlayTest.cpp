@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -172,20 +173,28 @@ TEST_F(DemoMissionWinPlayTest, TheGuardPostIsNotPickedOffUnseenInTheFirstMinutes
         if (character->kind == Character::EnemyKind && Apart(character->position, postAt) < 40.0f)
             atThePost.push_back({character});
     ASSERT_FALSE(atThePost.empty()) << "the guard and his dog stand by the post";
-    play.afterFrame = [&atThePost] {
+    const Vector3 start = play.Leader()->position;
+    float nearestEnemy = 1.0e9f;
+    play.afterFrame = [&] {
         for (Watched& watched : atThePost) {
             watched.hitUnaware = watched.hitUnaware || (watched.enemy->health < 100 && !watched.aware);
             watched.aware = watched.aware || watched.enemy->alerted;
         }
+        for (Character* character : mission->level.characters)
+            if (character->kind == Character::EnemyKind && character->health > 0)
+                nearestEnemy = std::min(nearestEnemy, Apart(character->position, start));
     };
 
-    // A first minute at the start, looking round the valley; then the mate is told to follow and
-    // the squad runs to the house.
-    const Vector3 start = play.Leader()->position;
+    // A first minute at the start, looking round the valley: nobody comes near the waiting squad
+    // and nobody of it is hit, so the player has the opening to plan. Then the mate is told to
+    // follow and the squad runs to the house.
     for (int look = 0; play.Seconds() < 60.0f && !OutOfTime(); ++look) {
         const float angle = 0.5f * float(look / 150);
         play.FrameTowards(start + Vector3(std::sin(angle) * 50.0f, 0.0f, std::cos(angle) * 50.0f), false);
     }
+    EXPECT_GT(nearestEnemy, 150.0f) << "an enemy came up to the squad waiting at its start";
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        EXPECT_EQ(squad->GetMember(i)->health, 100) << "member " << i << " was hit at the start; " << Where();
     play.Tap(SDL_SCANCODE_F);
     const Vector3 door = house->object->GetPosition();
     ASSERT_TRUE(RunTo(door.x - 20.0f, door.z - 5.0f)) << Where();
