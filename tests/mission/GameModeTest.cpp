@@ -98,22 +98,6 @@ protected:
         return "";
     }
 
-    // A one-soldier squad of the slot on the team; the local one is this machine's.
-    Player* AddSoldier(int slot, int team, bool human = false, bool local = false)
-    {
-        SquadSetup setup;
-        setup.members[0] = 0;
-        setup.team = std::uint8_t(team);
-        Squad* squad = mission->squads.CreatePlayerSquad(local, setup, slot);
-        EXPECT_NE(squad, nullptr);
-        if (!squad)
-            return nullptr;
-        Player* soldier = squad->GetMember(0);
-        if (human)
-            soldier->controller = Player::kLocalHuman;
-        return soldier;
-    }
-
     FixedRules source;
     MissionState* mission = nullptr;
     std::uint32_t now = 1000;
@@ -193,8 +177,8 @@ TEST_F(GameModeTest, ASquadsLivesAreFoundByItsPlayersSlot)
     source.rules.gameType = 0;
     source.rules.teamCount = 2;
     Host("Test/lives.mpb", kTeamStarts);
-    ASSERT_NE(AddSoldier(1, 1), nullptr);
-    Player* counted = AddSoldier(5, 2);
+    ASSERT_NE(AddOneSoldierSquad(1, 1), nullptr);
+    Player* counted = AddOneSoldierSquad(5, 2);
     ASSERT_NE(counted, nullptr);
     counted->SetLives(3);
     const struct {
@@ -213,10 +197,10 @@ TEST_F(GameModeTest, TeamChoiceGoesToTheFewestAndNumbersOutsideTheTeamsCountNowh
     Host("Test/teams.mpb", kTeamStarts);
 
     // Team counts 2, 1, 1: a new player goes to team 2, the lowest of the fewest.
-    AddSoldier(0, 1);
-    AddSoldier(1, 1);
-    AddSoldier(2, 2);
-    AddSoldier(3, 3);
+    AddOneSoldierSquad(0, 1);
+    AddOneSoldierSquad(1, 1);
+    AddOneSoldierSquad(2, 2);
+    AddOneSoldierSquad(3, 3);
     EXPECT_EQ(mission->match.ChooseTeam(), 2);
     EXPECT_EQ(mission->match.GetFewestPlayersTeam(), 2);
     const struct {
@@ -307,7 +291,7 @@ TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
         source.rules.timeLimitMinutes = c.timeMinutes;
         source.rules.bothLimits = c.both;
         Host("Test/limits.mpb", kTeamStarts);
-        ASSERT_NE(AddSoldier(0, 1, true, true), nullptr);
+        ASSERT_NE(AddOneSoldierSquad(0, 1, true, true), nullptr);
         ASSERT_EQ(mission->roster.localTeam, 1);
         std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
         // Team points through a slot whose own points are taken back.
@@ -340,8 +324,8 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     source.rules.lives = 3; // lives counted: the network test passes
     Host("Test/cycle.mpb", kTeamStarts);
     Application::Instance()->SetState(mission);
-    Player* north = AddSoldier(0, 1);
-    Player* south = AddSoldier(1, 2);
+    Player* north = AddOneSoldierSquad(0, 1);
+    Player* south = AddOneSoldierSquad(1, 2);
     ASSERT_TRUE(north && south);
     GameMode& mode = *mission->gameMode;
 
@@ -388,7 +372,7 @@ TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLa
     source.rules.teamCount = 2;
     Host("Test/respawn.mpb", kTeamStarts);
     Application::Instance()->SetState(mission);
-    ASSERT_NE(AddSoldier(0, 1, true, true), nullptr);
+    ASSERT_NE(AddOneSoldierSquad(0, 1, true, true), nullptr);
     const struct {
         const char* name;
         int lives;
@@ -400,7 +384,7 @@ TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLa
                  {"unlimited", 255, -500, true, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Player* soldier = AddSoldier(1, 2);
+        Player* soldier = AddOneSoldierSquad(1, 2);
         ASSERT_NE(soldier, nullptr);
         soldier->SetLives(c.lives);
         soldier->health = 0;
@@ -411,7 +395,7 @@ TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLa
         mission->squads.RemovePlayerSquads(1);
     }
     // Nobody comes back once the game has a result.
-    Player* soldier = AddSoldier(1, 2);
+    Player* soldier = AddOneSoldierSquad(1, 2);
     soldier->health = 0;
     soldier->respawnTime = int(now - 1);
     mission->SetMissionResult(MissionResult::Lost);
@@ -424,7 +408,7 @@ TEST_F(GameModeTest, ADownSquadSeesWhenItComesBack)
     source.rules.gameType = 0;
     source.rules.teamCount = 2;
     Host("Test/respawntexts.mpb", kTeamStarts);
-    Player* soldier = AddSoldier(0, 1, true, true);
+    Player* soldier = AddOneSoldierSquad(0, 1, true, true);
     ASSERT_NE(soldier, nullptr);
     const struct {
         const char* name;
@@ -495,8 +479,8 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(south.Item()->category, CarriedItem::Flag);
 
-    Player* raider = AddSoldier(0, 1, true);
-    Player* defender = AddSoldier(1, 2, true);
+    Player* raider = AddOneSoldierSquad(0, 1, false, true);
+    Player* defender = AddOneSoldierSquad(1, 2, false, true);
     ASSERT_TRUE(raider && defender);
     mission->roster.controlledCharacter = defender; // the local player defends the south
     mission->roster.localTeam = 2;
@@ -589,8 +573,8 @@ TEST_F(GameModeTest, TheOwnFlagAtHomeAndASecondFlagAreRefused)
     CaptureFlag& north = *mode->Flags()[0];
     CaptureFlag& south = *mode->Flags()[1];
     CaptureFlag& spare = *mode->Flags()[2]; // of no team
-    Player* raider = AddSoldier(0, 1, true);
-    Player* defender = AddSoldier(1, 2, true);
+    Player* raider = AddOneSoldierSquad(0, 1, false, true);
+    Player* defender = AddOneSoldierSquad(1, 2, false, true);
     ASSERT_TRUE(raider && defender);
     mission->roster.controlledCharacter = raider;
     mission->roster.localTeam = 1;
@@ -707,7 +691,7 @@ TEST_F(GameModeTest, TheHostsCaptureIsSentWhileTheCarrierStillHoldsTheFlag)
     ASSERT_EQ(mode->Flags().size(), 2u);
     CaptureFlag& north = *mode->Flags()[0];
     CaptureFlag& south = *mode->Flags()[1];
-    Player* raider = AddSoldier(0, 1, true);
+    Player* raider = AddOneSoldierSquad(0, 1, false, true);
     ASSERT_NE(raider, nullptr);
     CaptureRecords records;
     records.watched = &south;

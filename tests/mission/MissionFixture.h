@@ -8,8 +8,11 @@
 
 #include "app/framework/Application.h"
 #include "campaign/CampaignState.h"
+#include "characters/player/Player.h"
 #include "menus/flow/Briefing.h"
 #include "mission/MissionState.h"
+#include "mission/rules/Squad.h"
+#include "mission/rules/SquadSetup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -53,10 +56,31 @@ protected:
         }
     }
 
+    // The program's one mission state, which the fixtures and their tests work on.
+    static MissionState* Mission() { return MissionState::Instance(); }
+
+    // A player squad of one soldier (the first model) for the slot on the team, this machine's own
+    // when `local`, its soldier driven by a person when `human`; null, and the test fails, when
+    // the mission refuses the squad.
+    static Player* AddOneSoldierSquad(int slot, int team, bool local = false, bool human = false)
+    {
+        SquadSetup setup;
+        setup.members[0] = 0;
+        setup.team = std::uint8_t(team);
+        Squad* squad = Mission()->squads.CreatePlayerSquad(local, setup, slot);
+        EXPECT_NE(squad, nullptr) << "no squad for slot " << slot;
+        if (!squad)
+            return nullptr;
+        Player* soldier = squad->GetMember(0);
+        if (human)
+            soldier->controller = Player::kLocalHuman;
+        return soldier;
+    }
+
     // Starts the mission as the briefing does.
     MissionState* StartMission(const char* path = "Maps/Demo/Demo.mis")
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Mission();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", path);
         Screens().Get<Briefing>()->startAtOnce = true;
         Application::Instance()->SetState(Screens().Get<Briefing>());
@@ -73,12 +97,12 @@ protected:
     {
         MissionFixture::SetUp();
         UseDemoData();
-        MissionState::Instance()->findItemDefinition = ItemLookUp();
+        Mission()->findItemDefinition = ItemLookUp();
     }
 
     void TearDown() override
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Mission();
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
         mission->findItemDefinition = nullptr;

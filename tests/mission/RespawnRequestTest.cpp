@@ -97,17 +97,11 @@ protected:
     // (the death's time plus the settings' respawn delay) at `due`.
     Player* AddDeadSoldier(int slot, int team, bool local, std::uint32_t due)
     {
-        SquadSetup setup;
-        setup.members[0] = 0;
-        setup.team = std::uint8_t(team);
-        Squad* squad = mission->squads.CreatePlayerSquad(local, setup, slot);
-        EXPECT_NE(squad, nullptr);
-        if (!squad)
+        Player* soldier = AddOneSoldierSquad(slot, team, local, local);
+        if (!soldier)
             return nullptr;
-        Player* soldier = squad->GetMember(0);
         if (local) {
-            soldier->controller = Player::kLocalHuman;
-            mission->roster.localSquad = squad;
+            mission->roster.localSquad = mission->roster.FindSquadOf(soldier);
             mission->roster.controlledCharacter = soldier;
         }
         soldier->SetLives(2);

@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         DemoMissionTest::SetUp();
-        mission = MissionState::Instance();
+        mission = Mission();
         mission->match.SetGameRules(&rules);
         mission->session.SetRole(NetworkRole::Host);
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s",
@@ -75,8 +75,8 @@ protected:
         for (const auto& flag : mode->Flags())
             (flag->Team() == 1 ? north : south) = flag.get();
         ASSERT_TRUE(north && south && north->Team() == 1 && south->Team() == 2);
-        raider = AddSoldier(0, 1);
-        defender = AddSoldier(1, 2);
+        raider = AddOneSoldierSquad(0, 1, false, true);
+        defender = AddOneSoldierSquad(1, 2, false, true);
         ASSERT_TRUE(raider && defender);
         // The program's client loop with every handler it registers, the score table's among them.
         network = std::make_unique<GameNetwork>(mission->SessionParts());
@@ -90,20 +90,6 @@ protected:
         mission->session.SetRole(NetworkRole::SinglePlayer);
         mission->match.SetGameRules(nullptr);
         DemoMissionTest::TearDown();
-    }
-
-    // A human player's one-soldier squad of the slot on the team.
-    Player* AddSoldier(int slot, int team)
-    {
-        SquadSetup setup;
-        setup.members[0] = 0;
-        setup.team = std::uint8_t(team);
-        Squad* squad = mission->squads.CreatePlayerSquad(false, setup, slot);
-        if (!squad)
-            return nullptr;
-        Player* soldier = squad->GetMember(0);
-        soldier->controller = Player::kLocalHuman;
-        return soldier;
     }
 
     // Both soldiers alive at their starts and every flag at home.
