@@ -269,7 +269,9 @@ TEST_P(HudTest, TheFormationChooserStandsWholeOnScreenAndClearOfTheItemBox)
     ASSERT_GT(boxWidth * boxHeight, 0);
 
     const std::vector<std::uint32_t> plain = DrawFlat([&] { mission->DrawHUD(); });
-    mission->controls.formationDisplay = 2.0f;
+    // Longer than the chooser's own 2 s: the HUD counts it down by the real time since its last
+    // draw, which under the sanitizers on a loaded machine can pass 2 s and hide the chooser.
+    mission->controls.formationDisplay = 60.0f;
     const std::vector<std::uint32_t> shown = DrawFlat([&] { mission->DrawHUD(); });
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
     for (int y = 0; y < frameHeight; ++y)
