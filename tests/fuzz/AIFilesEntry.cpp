@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace readers {
 
 namespace {
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using checks::Finite;
 
 // The graph the file gave: links inside the node array, numbers finite, and a route search and a
 // nearest-node query over it stay on its nodes.

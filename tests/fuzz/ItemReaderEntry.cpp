@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace readers {
 
 namespace {
 
-bool Terminated(const char* text, std::size_t size) { return std::memchr(text, '\0', size) != nullptr; }
+using checks::Terminated;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,9 +31,9 @@ bool ReadServed(void* handle, void* destination, std::size_t size)
     return true;
 }
 
-bool Terminated(const char* text, std::size_t size) { return std::memchr(text, '\0', size) != nullptr; }
+using checks::Terminated;
 
-bool StaysInside(const char* name)
+bool NameStaysInside(const char* name)
 {
     const std::string_view text(name);
     if (text.size() >= 2 && text[1] == ':')
@@ -81,13 +82,13 @@ std::string ReadMapDescriptionBytes(const std::uint8_t* data, std::size_t size)
         if (!Terminated(name, name == map.title ? MapDescription::kTitleSize : MapDescription::kPathSize))
             return "a text is not terminated";
     for (const char* name : names)
-        if (name != map.title && !StaysInside(name))
+        if (name != map.title && !NameStaysInside(name))
             return std::string("a name leads outside the data folder: ") + name;
     if (map.groupCount < 0 || map.groupCount > MapDescription::kMaxGroups)
         return "the group count is out of range";
     for (int i = 0; i < map.GetLibraryCount(); ++i) {
         const LibraryEntry* entry = map.GetLibraryEntry(i);
-        if (!Terminated(entry->modelPath, LibraryEntry::kTextSize) || !StaysInside(entry->modelPath))
+        if (!Terminated(entry->modelPath, LibraryEntry::kTextSize) || !NameStaysInside(entry->modelPath))
             return "a model path is unterminated or leads outside";
         if (entry->groupIndex < 0 || entry->groupIndex >= map.groupCount)
             return "an entry's group is out of range";

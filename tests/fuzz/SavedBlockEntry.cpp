@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,7 +33,7 @@ namespace {
 // The classes whose blocks are read, by the input's first byte.
 enum Kind : std::uint8_t { SoldierBlock, RifleBlock, LauncherBlock, GrenadeBlock, BulletBlock, KindCount };
 
-constexpr std::uint32_t kBufferSize = 1u << 20;
+using checks::kBufferSize;
 
 // An automatic rifle's definition with its keyword; no models, pictures or sounds, so that the
 // weapon is made without a device.
@@ -116,16 +117,7 @@ private:
     RifleSetOnly animations;
 };
 
-bool Finite(float value) { return std::isfinite(value); }
-bool Finite(const Vector3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-bool Finite(const Matrix3& m)
-{
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            if (!Finite(m(row, column)))
-                return false;
-    return true;
-}
+using checks::Finite;
 
 std::string CheckWeapon(WeaponItem& weapon)
 {
@@ -150,7 +142,7 @@ std::string CheckBullet(Bullet& bullet)
     return {};
 }
 
-bool StaysInside(const char* path)
+bool PathStaysInside(const char* path)
 {
     const std::string text(path);
     return text.empty() || (text[0] != '/' && text[0] != '\\' && text.find("..") == std::string::npos &&
@@ -165,7 +157,7 @@ std::string CheckGrenade(GrenadeProjectile& grenade)
         !Finite(grenade.blastRadius))
         return "a grenade's number is not finite";
     for (const char* path : {grenade.explosionSoundPath, grenade.modelPath, grenade.bounceSoundPrefix})
-        if (!std::memchr(path, '\0', 256) || !StaysInside(path))
+        if (!std::memchr(path, '\0', 256) || !PathStaysInside(path))
             return "a grenade's path is unterminated or leads outside";
     return {};
 }

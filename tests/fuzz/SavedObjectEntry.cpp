@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,7 @@ namespace readers {
 
 namespace {
 
-constexpr std::uint32_t kBufferSize = 1u << 20;
+using checks::kBufferSize;
 constexpr const char* kModel = "GameData/Models/Soldiers/soldier.gr2";
 constexpr const char* kDogModel = "GameData/Models/Shepard_Base";
 constexpr const char* kSensor = "GameData/AI/infantry.sns";

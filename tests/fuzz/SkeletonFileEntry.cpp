@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cmath>
 #include <span>
@@ -8,11 +9,13 @@
 
 namespace readers {
 
+// The skeleton format's names reach this file's checks only, never the entries compiled with it.
+namespace skeletonfile {
+
 namespace {
 
 using namespace platform::skeleton;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using checks::Finite;
 
 // What a mesh the reader accepted promises: indices below its vertex count, groups inside its
 // index list, known materials, one to kMaxBones bones that every vertex's influences name, and
@@ -69,7 +72,7 @@ std::string CheckFile(const File& file)
             if (skeleton.bones[i].parent < -1 || skeleton.bones[i].parent >= int(i))
                 return "a bone whose parent does not come before it";
     }
-    for (const Material& material : file.materials)
+    for (const platform::skeleton::Material& material : file.materials)
         if (material.colourTexture < -1 || material.colourTexture >= int(file.textures.size()))
             return "a material of an unknown texture";
     for (const Mesh& mesh : file.meshes)
@@ -100,8 +103,12 @@ std::string CheckFile(const File& file)
 
 } // namespace
 
+} // namespace skeletonfile
+
 std::string ReadSkeletonFileBytes(const std::uint8_t* data, std::size_t size)
 {
+    using namespace platform::skeleton;
+    using namespace skeletonfile;
     std::string error;
     std::unique_ptr<File> file = ReadFile(std::span<const std::uint8_t>(data, size), error);
     if (!file)

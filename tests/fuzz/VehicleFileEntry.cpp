@@ -1,4 +1,5 @@
 #include "tests/fuzz/ReaderEntries.h"
+#include "tests/fuzz/ReaderChecks.h"
 
 #include <cmath>
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kFile = "vehicle-input/Vehicle.txt";
 constexpr float kFrame = 1.0f / 30.0f;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using checks::Finite;
 
 // What a vehicle the file made promises: a name and a model, a physics step, and a body that
 // settles on flat ground for two seconds without its numbers running away.

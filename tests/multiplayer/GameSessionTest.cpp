@@ -12,6 +12,7 @@
 #include "multiplayer/protocol/SquadRecords.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/StringCompressor.h"
+#include "tests/multiplayer/FixedRole.h"
 #include "tests/multiplayer/RecordingTransport.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@
 
 namespace {
 
-struct FixedRole : NetworkRoleSource {
-    NetworkRole role = NetworkRole::SinglePlayer;
-    NetworkRole Role() const override { return role; }
-};
+using multiplayertest::FixedRole;
 
 std::vector<std::uint32_t> WeaponRolls(int count, const std::function<void()>& between = {})
 {

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteText(const fs::path& path, const std::string& text)
+void WriteTextMakingFolders(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
@@ -66,7 +66,7 @@ public:
         ++fileRequests;
         oldFilesAtRequest = fs::exists("MultiTXT/GameData/Items/stale.idf") || fs::exists("MultiTXT/GameData/AI/old.sns");
         for (const auto& [path, text] : files)
-            WriteText(fs::path("MultiTXT") / path, text);
+            WriteTextMakingFolders(fs::path("MultiTXT") / path, text);
         mission.session.downloadFinished = true;
         return true;
     }
@@ -96,10 +96,10 @@ protected:
         mission->returnToMainMenu = [this] { ++mainMenus; };
         mission->SetServerAddress("127.0.0.1");
         mission->session.clientRequested = true;
-        WriteText("GameData/Items/rifle.idf", "local rifle");
+        WriteTextMakingFolders("GameData/Items/rifle.idf", "local rifle");
         // What an earlier host left behind.
-        WriteText("MultiTXT/GameData/Items/stale.idf", "another host's item");
-        WriteText("MultiTXT/GameData/AI/old.sns", "another host's sensor");
+        WriteTextMakingFolders("MultiTXT/GameData/Items/stale.idf", "another host's item");
+        WriteTextMakingFolders("MultiTXT/GameData/AI/old.sns", "another host's sensor");
     }
     void TearDown() override
     {
@@ -190,7 +190,7 @@ TEST(ReceivedItemsTest, OnlyTheHostsItemDefinitionsWithoutALocalOneAreMissing)
     const fs::path folder = mkdtemp(pattern.data());
     fs::current_path(folder);
     for (const char* name : {"a.idf", "b.idf", "c.idf", "notes.txt"})
-        WriteText(fs::path("Received/GameData/Items") / name, "x");
+        WriteTextMakingFolders(fs::path("Received/GameData/Items") / name, "x");
     fs::create_directories("Received/GameData/Items/folder.idf");
     std::vector<std::string> asked;
     const std::vector<std::string> missing = MissingItemDefinitions("Received", [&asked](const std::string& path) {

@@ -15,6 +15,7 @@
 #include "multiplayer/protocol/Record.h"
 #include "multiplayer/senders/GameNetworkTransport.h"
 #include "multiplayer/senders/GameSession.h"
+#include "tests/multiplayer/FixedRole.h"
 #include "tests/multiplayer/LogLines.h"
 #include "tests/platform/net/NetFixture.h"
 
@@ -26,6 +27,7 @@
 namespace {
 
 using nettest::WaitUntil;
+using multiplayertest::FixedRole;
 using multiplayertest::LogLines;
 using namespace std::chrono_literals;
 
@@ -37,12 +39,6 @@ platform::net::PeerConfig BadLink(std::uint32_t seed)
     config.link.seed = seed;
     return config;
 }
-
-struct FixedRole : NetworkRoleSource {
-    explicit FixedRole(NetworkRole role) : role(role) {}
-    NetworkRole Role() const override { return role; }
-    NetworkRole role;
-};
 
 // What the relayed and sent records tell on arrival.
 struct Arrivals {

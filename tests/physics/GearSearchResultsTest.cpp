@@ -15,7 +15,7 @@ struct SearchCase {
     double gears[6];  // forward 1..n, then the reverse gear
 };
 
-const SearchCase kCases[] = {
+const SearchCase kSearchCases[] = {
     {60, 8, 4, 1.5, 0x1.bd70a3d70a3d7p-1, {0x1.4a7cc4e7012fbp-7, 0x1.1651c60413154p-6, 0x1.d4c5c50f3c1e9p-6, 0x1.8ac6abab4f291p-5, 0x1.76e8c395e0c95p-8}},
     {90, 8, 4, 1.1, 0x1.bd70a3d70a3d7p-1, {0x1.51ff9ad4fb651p-6, 0x1.1ca5162713844p-5, 0x1.df6d2c727d7c4p-5, 0x1.93bf8ca96269fp-4, 0x1.ff3d67cc61128p-8}},
     {50, 8, 4, 1.5, 0x1.bd70a3d70a3d7p-1, {0x1.1367f96b2ba7dp-7, 0x1.cfdd9f5c1fce4p-7, 0x1.86a4cee2076eep-6, 0x1.48fae464174cfp-5, 0x1.76e8c395e0c95p-8}},
@@ -28,7 +28,7 @@ const SearchCase kCases[] = {
 TEST(GearSearch, ChoosesTheRecordedSpacingAndGears)
 {
     const int driving[4] = {0, 1, 1, 0};
-    for (const SearchCase& c : kCases) {
+    for (const SearchCase& c : kSearchCases) {
         TestVehicle car;
         car.SetUpCar();
         const double spacing = car.SetDrivetrain(nullptr, nullptr, 0, c.maxForward, c.maxReverse, c.forwardGears, 1,

@@ -115,7 +115,7 @@ struct Case {
     std::function<void(Geometry&)> change;
 };
 
-const Case kCases[] = {
+const Case kForceCases[] = {
     {"back-wheel drive on level ground", {0, -800, -800, 0}, [](Geometry&) {}},
     {"braking every wheel on a slope", {300, 250, 250, 300}, [](Geometry& g) { g.gx = -1.2; }},
     {"uneven torques with sideways gravity", {120, -900, -400, 60}, [](Geometry& g) { g.gz = 0.7; }},
@@ -147,7 +147,7 @@ void ExpectNear(const Vector3d& a, const Vector3d& b, double tolerance, const ch
 
 TEST(RollingForces, StraightFormMatchesADirectSolutionOfItsEquations)
 {
-    for (const Case& c : kCases) {
+    for (const Case& c : kForceCases) {
         Geometry g;
         c.change(g);
         Vector3d forces[4];
@@ -166,7 +166,7 @@ TEST(RollingForces, StraightFormMatchesADirectSolutionOfItsEquations)
 TEST(RollingForces, SteeredFormMatchesADirectSolutionAndItsLeastSquaresChoice)
 {
     for (double d0 : {0.3, -0.25, 0.0011, 1.2}) {
-        for (const Case& c : kCases) {
+        for (const Case& c : kForceCases) {
             Geometry g;
             c.change(g);
             double work[kRollingWorkSize];

@@ -48,6 +48,9 @@ public:
     double distance;
 };
 
+// Level ground at y = 0.
+inline const PlaneGround kFlat({0.0, 1.0, 0.0}, 0.0);
+
 // Level ground at y = 0 up to x = edge, and at y = height beyond it.
 class StepGround : public Ground {
 public:

@@ -12,7 +12,6 @@
 
 namespace {
 
-const PlaneGround kFlat({0.0, 1.0, 0.0}, 0.0);
 const double kStepFractions[] = {1.0, 0.5, 0.25, 0.1, 0.025};
 
 // The standard car of the tests: 1280 in all, centre of mass 0.77 above the ground, 3 between the

@@ -9,8 +9,6 @@
 
 namespace {
 
-const PlaneGround kFlat({0.0, 1.0, 0.0}, 0.0);
-
 // A car on a ground with an automatic gearbox of the owner's making: first gear from rest, then
 // whatever the gear choice says.
 struct Drive {

@@ -8,8 +8,6 @@
 
 namespace {
 
-const PlaneGround kFlat({0.0, 1.0, 0.0}, 0.0);
-
 // A ground given by a function, for contacts the plain grounds do not make.
 class CustomGround : public Ground {
 public:

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Geometry.h"
+#include "tests/engine/core/NearVectors.h"
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float eps = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
+using coretest::ExpectNear;
 
 HitResult Ray(const Vector3& origin, const Vector3& direction)
 {

@@ -7,17 +7,13 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vector.h"
+#include "tests/engine/core/NearVectors.h"
 
 namespace {
 
 constexpr float kEps = 1e-5f;
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float eps = kEps)
-{
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
+using coretest::ExpectNear;
 
 void ExpectNear(const Matrix4& actual, const Matrix4& expected, float eps = kEps)
 {
@@ -31,7 +27,7 @@ void ExpectNear(const Matrix3& actual, const Matrix3& expected, float eps = kEps
         EXPECT_NEAR(actual.m[i], expected.m[i], eps) << "element " << i;
 }
 
-std::uint32_t Bits(float f)
+std::uint32_t FloatBits(float f)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
@@ -56,8 +52,8 @@ Quaternion AxisAngle(Vector3 axis, float angle)
 
 TEST(MathConstants, NoHitValuesHaveTheirExactBitPatterns)
 {
-    EXPECT_EQ(Bits(kNoHit), 0x7F7FC99Eu);
-    EXPECT_EQ(Bits(kNoHitNegative), 0xFF7FC99Eu);
+    EXPECT_EQ(FloatBits(kNoHit), 0x7F7FC99Eu);
+    EXPECT_EQ(FloatBits(kNoHitNegative), 0xFF7FC99Eu);
 }
 
 TEST(Vector3, OperationsInPlaceAndIntoDestinations)

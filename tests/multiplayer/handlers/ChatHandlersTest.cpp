@@ -4,6 +4,7 @@
 // markers a record sets and the chat sound, on the demo mission of the real program, whose
 // characters and sound they need.
 #include "tests/multiplayer/handlers/FakeSessionTest.h"
+#include "tests/multiplayer/handlers/HandlerSlots.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 
@@ -36,7 +37,7 @@ using protocol::ChatRecord;
 using protocol::NoPlayer;
 using protocol::Outcome;
 
-constexpr std::uint16_t kOwnSlot = 0;    // the host's own client, team 2
+using handlertest::kOwnSlot;             // the host's own client, team 2
 constexpr std::uint16_t kAlpha = 1;      // team 1
 constexpr std::uint16_t kBravo = 2;      // team 2
 constexpr std::uint16_t kCharlie = 3;    // team 1

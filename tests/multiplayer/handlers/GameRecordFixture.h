@@ -3,6 +3,7 @@
 // The fixture of the game-record handler tests: the demo mission of the real program started in
 // this process, both receive loops with every game-record handler, and what the host sends.
 #include "tests/multiplayer/HandlerRecords.h"
+#include "tests/multiplayer/handlers/HandlerSlots.h"
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
@@ -51,9 +52,9 @@ using protocol::DispatchResult;
 using protocol::NoPlayer;
 using protocol::Outcome;
 
-constexpr std::uint16_t kOwnSlot = 0;    // the host's own client
-constexpr std::uint16_t kPlayerSlot = 1; // the remote player who leads the demo squad
-constexpr std::uint16_t kOtherSlot = 2;  // another remote player
+using handlertest::kOtherSlot;
+using handlertest::kOwnSlot;
+using handlertest::kPlayerSlot;
 constexpr std::uint32_t kNow = 50000;
 
 std::uint16_t IdOf(GameObject* object) { return std::uint16_t(object->GetID()); }

@@ -6,6 +6,7 @@
 // players after loading a saved game and its saves' identifiers; and the corner clock of the HUD.
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
 #include "tests/multiplayer/handlers/FakeSessionTest.h"
+#include "tests/multiplayer/handlers/HandlerSlots.h"
 #include "tests/app/NamedPlayerSlots.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
@@ -44,10 +45,11 @@ using handlertest::Shown;
 using protocol::NoPlayer;
 using protocol::Outcome;
 
-constexpr std::uint32_t kNow = 90000;
-constexpr std::uint16_t kOwnSlot = 0;
-constexpr std::uint16_t kPlayerSlot = 1;
-constexpr std::uint16_t kOtherSlot = 2;
+using handlertest::kOtherSlot;
+using handlertest::kOwnSlot;
+using handlertest::kPlayerSlot;
+
+constexpr std::uint32_t kMatchNow = 90000;
 
 // The mission's network whose session sends through the game's session over a transport that
 // keeps the bytes: a record to the players lands in `sent`, one to the host in `toServer`.
@@ -64,7 +66,7 @@ public:
         Transport(std::vector<handlertest::Sent>& sent, std::vector<std::vector<std::uint8_t>>& toServer)
             : toPlayers(sent), toHost(toServer)
         {
-            now = kNow;
+            now = kMatchNow;
         }
         bool SendToServer(const void* data, std::size_t length, platform::net::PacketPriority,
                           platform::net::PacketReliability, int) override
@@ -107,7 +109,7 @@ class MatchHandlersTest : public FakeSessionTest {
 protected:
     MatchHandlersTest()
     {
-        fake.match.now = kNow;
+        fake.match.now = kMatchNow;
         handlers::RegisterClientMatch(loops.client, loops.links, mission);
         handlers::RegisterHostMatch(loops.host, loops.links, mission);
     }
@@ -192,7 +194,7 @@ TEST(HudClockTest, CornerTextPlaceAndBlink)
 TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
 {
     using protocol::Encode;
-    const std::uint32_t now = kNow;
+    const std::uint32_t now = kMatchNow;
 
     // 130: ends with the host's, shortened by the transit; too long a countdown is refused.
     EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250),
@@ -201,13 +203,13 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
     EXPECT_TRUE(fake.match.countdownEnds.empty());
     EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, now - 250)),
               Outcome::Handled);
-    EXPECT_EQ(fake.match.countdownEnds, std::vector<std::uint32_t>{kNow + 9750});
+    EXPECT_EQ(fake.match.countdownEnds, std::vector<std::uint32_t>{kMatchNow + 9750});
     EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 3600000}, protocol::StartCountdown, now)),
               Outcome::Refused);
     EXPECT_EQ(fake.match.countdownEnds.size(), 1u);
     EXPECT_EQ(loops.ToClient(Encode(protocol::StartCountdownRecord{.milliseconds = 0}, protocol::StartCountdown, now)),
               Outcome::Handled);
-    EXPECT_EQ(fake.match.countdownEnds, (std::vector<std::uint32_t>{kNow + 9750, 0}));
+    EXPECT_EQ(fake.match.countdownEnds, (std::vector<std::uint32_t>{kMatchNow + 9750, 0}));
 
     // 131: the host's clock; a negative one is refused.
     fake.match.gameClock = 5.0f;
@@ -360,7 +362,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
         {protocol::UnpauseToStart, 0},
         {protocol::MissionRunning},
         protocol::Encode(protocol::GameClockValueRecord{.value = 12.5f}, protocol::GameClockValue),
-        protocol::Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, kNow)};
+        protocol::Encode(protocol::StartCountdownRecord{.milliseconds = 10000}, protocol::StartCountdown, kMatchNow)};
     ASSERT_EQ(sent.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(sent[i].bytes, expected[i]) << i;
@@ -475,7 +477,7 @@ namespace {
 // The mission's own side of the match on the real program: its clock, pause key, saves and waits.
 class MatchOnDemoMissionTest : public DemoMissionProgram {
 protected:
-    MatchOnDemoMissionTest() : DemoMissionProgram(kNow) {}
+    MatchOnDemoMissionTest() : DemoMissionProgram(kMatchNow) {}
 
     void SetUpOnMission() override { Application::Instance()->ClearMessages(); }
 

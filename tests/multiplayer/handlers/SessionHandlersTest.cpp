@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using protocol::Outcome;
 
-constexpr std::uint32_t kNow = 70000;
+constexpr std::uint32_t kSessionNow = 70000;
 
 std::vector<std::uint8_t> ReadyRequest() { return {protocol::ReadyToggle}; }
 std::vector<std::uint8_t> ReadyToggled(std::uint16_t slot)
@@ -50,7 +50,7 @@ class SessionHandlersTest : public FakeSessionTest {
 protected:
     SessionHandlersTest()
     {
-        fake.match.now = kNow;
+        fake.match.now = kSessionNow;
         handlers::RegisterClientSession(loops.client, mission);
         handlers::RegisterHostSession(loops.host, loops.links, loops.ToPlayer(), mission);
     }
@@ -61,7 +61,7 @@ protected:
 // The same records and the map changes on the demo mission of the real program.
 class SessionOnDemoMissionTest : public DemoMissionProgram {
 protected:
-    SessionOnDemoMissionTest() : DemoMissionProgram(kNow) {}
+    SessionOnDemoMissionTest() : DemoMissionProgram(kSessionNow) {}
 
     void SetUpOnMission() override
     {
@@ -249,7 +249,7 @@ TEST_F(SessionOnDemoMissionTest, TheEndOfMapStartsTheIntermission)
     const int counter = mission->saveFields.missionCounter;
     mission->match.OnMapCycle();
     EXPECT_TRUE(mission->match.IsIntermission());
-    EXPECT_EQ(mission->saveFields.mapChangeTime, kNow + mapcycle::IntermissionMs);
+    EXPECT_EQ(mission->saveFields.mapChangeTime, kSessionNow + mapcycle::IntermissionMs);
     EXPECT_EQ(mission->saveFields.missionCounter, counter + 1);
     now += 100;
     mission->match.ToggleReady(2);

@@ -4,6 +4,7 @@
 // that names no player slot changes nothing.
 #include "tests/multiplayer/HandlerRecords.h"
 #include "tests/multiplayer/handlers/DemoMissionProgram.h"
+#include "tests/multiplayer/handlers/HandlerSlots.h"
 
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
@@ -28,8 +29,8 @@ namespace {
 using handlertest::Shown;
 using protocol::Outcome;
 
-constexpr std::uint16_t kOwnSlot = 0;
-constexpr std::uint16_t kOtherSlot = 2;
+using handlertest::kOtherSlot;
+using handlertest::kOwnSlot;
 
 // Settings of a team game.
 class FixedRules : public GameRulesSource {

@@ -9,6 +9,7 @@
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
@@ -33,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* ArenaMap = "Maps/Multiplayer/arena.mpb";
 constexpr const char* TeamsMap = "Maps/Multiplayer/teams.mpb";
 
 class MapCycleProgramTest : public testing::Test {

@@ -8,6 +8,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/program/Program.h"
@@ -31,7 +32,6 @@ using namespace programrun;
 namespace {
 
 constexpr int kClients = 3;
-constexpr const char* ArenaMap = "Maps/Multiplayer/arena.mpb";
 // How long the game is played: long enough for every kind of periodic record (the standing
 // players' records every 750 ms, the pings, the score table) to pass many times.
 constexpr std::chrono::seconds kPlay{6};

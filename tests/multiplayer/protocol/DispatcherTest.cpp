@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace dispatchertest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace protocol;
 
 namespace {
@@ -197,3 +200,5 @@ TEST(DispatcherTest, TheLayersEventsPassWithoutALengthCheck)
     EXPECT_EQ(f.client.Dispatch(record.data(), record.size()).outcome, Outcome::Handled);
     EXPECT_EQ(calls, 1);
 }
+
+} // namespace dispatchertest

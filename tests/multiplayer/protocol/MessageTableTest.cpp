@@ -5,6 +5,9 @@
 
 #include <set>
 
+namespace messagetabletest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace protocol;
 using platform::net::PacketPriority;
 using platform::net::PacketReliability;
@@ -169,3 +172,5 @@ TEST(MessageTableTest, ARelayKeepsTheSendersParametersUnlessItsRowRetunesThem)
     const SendParameters door = FindMessage(DoorStateHost)->RelayParameters();
     EXPECT_EQ(door.reliability, PacketReliability::ReliableOrdered);
 }
+
+} // namespace messagetabletest

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+namespace movementrecordtest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace protocol;
 
 // The movement records with the values a running game puts in them, against their bytes.
@@ -145,3 +148,5 @@ TEST(MovementRecordTest, AngleBytesEncodeAndDecodeByTheProtocolsFormula)
         EXPECT_EQ(PitchToByte(PitchFromByte(std::uint8_t(b)) + 0.001f), b);
     }
 }
+
+} // namespace movementrecordtest

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+namespace outgoingtest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
+using namespace protocol;
+
 namespace {
 
-using namespace protocol;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(OutgoingTest, ATableRecordIsEncodedUnderItsRemoteIdentifierBehindAZeroStamp)
@@ -132,3 +136,5 @@ TEST(OutgoingTest, CountsAndRatingsAreClampedIntoTheirFields)
 }
 
 } // namespace
+
+} // namespace outgoingtest

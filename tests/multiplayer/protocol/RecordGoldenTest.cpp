@@ -8,6 +8,9 @@
 
 #include <set>
 
+namespace recordgoldentest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace protocol;
 
 namespace {
@@ -237,3 +240,5 @@ TEST(RecordGoldenTest, EachLoopTakesEveryRecordOfItsDirection)
     });
     EXPECT_TRUE(lines.empty()) << lines.front();
 }
+
+} // namespace recordgoldentest

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace textrecordtest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace protocol;
 
 // Texts from peers: within their limits they arrive whole, beyond them the record is refused, and
@@ -85,3 +88,5 @@ TEST(TextRecordTest, TheAutosaveHoldsItsFileBehindItsSizeOrNothing)
         EXPECT_FALSE(read.File(out)) << size;
     }
 }
+
+} // namespace textrecordtest

@@ -1,4 +1,5 @@
 #include "platform/net/BitStream.h"
+#include "tests/platform/net/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 using platform::net::BitStream;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Content(const BitStream& s)
-{
-    return Bytes(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
-}
+using streambytes::Content;
 
 // A stream built bit by bit from a text of '0' and '1' (blanks ignored), for hand-made records.
 BitStream FromBitText(const std::string& text)

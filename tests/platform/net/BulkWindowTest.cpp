@@ -14,6 +14,9 @@
 #include <map>
 #include <utility>
 
+namespace bulkwindowtest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace nettest;
 
 namespace {
@@ -160,3 +163,5 @@ TEST(NetBulkWindow, ABulkRecordWithNothingOfHigherPriorityFillsNearlyTheWholeWin
 }
 
 } // namespace
+
+} // namespace bulkwindowtest

@@ -5,6 +5,7 @@
 #include "platform/net/Sha1.h"
 #include "platform/net/StringCompressor.h"
 #include "tests/platform/net/TransferFolders.h"
+#include "tests/platform/net/StreamBytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -50,23 +51,20 @@ public:
     std::function<void()> afterSend;
 };
 
-Bytes Record(const BitStream& s)
-{
-    return Bytes(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
-}
+using streambytes::Content;
 
 Bytes ListRecord(const std::vector<FileListEntry>& files)
 {
     BitStream s;
     FileListRecord{files}.Write(s);
-    return Record(s);
+    return Content(s);
 }
 
 Bytes PieceRecord(std::uint8_t id, std::uint32_t index, std::uint32_t offset, const std::string& text)
 {
     BitStream s;
     FilePieceRecord{id, index, offset, Bytes(text.begin(), text.end())}.Write(s);
-    return Record(s);
+    return Content(s);
 }
 
 class FileListTransferTest : public ::testing::Test {
@@ -323,7 +321,7 @@ TEST_F(FileListTransferTest, TheHostAnswersNothingButARequest)
         {},
         {kFileListRequest, 0},
         {kFileListRequest, 2},
-        Record(badName),
+        Content(badName),
         {kFileList, 0},
         PieceRecord(kWholeFile, 0, 0, "x"),
         {kLastFilePiece},
@@ -391,11 +389,11 @@ TEST_F(FileListTransferTest, TheClientRefusesMalformedAndUnaskedRecords)
         {"another peer", kClient, PieceRecord(kWholeFile, 0, 0, "abcd"), false},
         {"unknown type", kHost, {37}, false},
         {"a request", kHost, {kFileListRequest}, false},
-        {"too many files", kHost, Record(tooMany), false},
-        {"file above the size limit", kHost, Record(hugeFile), false},
+        {"too many files", kHost, Content(tooMany), false},
+        {"file above the size limit", kHost, Content(hugeFile), false},
         {"second list", kHost, ListRecord({{"other.txt", 1}}), false},
         {"index past the list", kHost, PieceRecord(kWholeFile, 1, 0, "abcd"), false},
-        {"piece shorter than it says", kHost, Record(shortPiece), false},
+        {"piece shorter than it says", kHost, Content(shortPiece), false},
         {"trailing bytes", kHost, [] { Bytes b = PieceRecord(kWholeFile, 0, 0, "abcd"); b.push_back(0); return b; }(), false},
         {"whole file of the wrong size", kHost, PieceRecord(kWholeFile, 0, 0, "abc"), true},
         {"piece past the end", kHost, PieceRecord(kFilePiece, 0, 0, "abcde"), true},

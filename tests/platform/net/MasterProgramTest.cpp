@@ -1,4 +1,5 @@
 #include "platform/net/MasterClient.h"
+#include "tests/platform/net/MasterPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ namespace {
 
 using namespace platform::net;
 using Clock = std::chrono::steady_clock;
-// Only a failed wait lasts this long; a loaded machine may run twenty times slower than a quiet one.
-constexpr auto kPatience = std::chrono::seconds(60);
+using nettest::kPatience;
 
 // The built master-server program, started on loopback with a free port and a time limit of its own
 // in case the test cannot stop it.

@@ -3,6 +3,8 @@
 #include "platform/net/MasterRecords.h"
 #include "platform/net/MasterServer.h"
 #include "platform/net/StringCompressor.h"
+#include "tests/platform/net/MasterPatience.h"
+#include "tests/platform/net/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,7 @@ namespace {
 
 using namespace platform::net;
 using Clock = std::chrono::steady_clock;
-
-// Every exchange runs on loopback and gives up after a bounded time, long enough for a loaded
-// machine twenty times slower than a quiet one; an exchange that succeeds returns at once.
-constexpr auto kPatience = std::chrono::seconds(60);
+using nettest::kPatience;
 
 class MasterServerTest : public ::testing::Test {
 protected:
@@ -171,9 +170,9 @@ TEST_F(MasterServerTest, WithdrawnAndDisconnectedHostsLeaveTheList)
 }
 
 // A peer speaking ENet straight to the master server with records no client of ours writes.
-class RawPeer {
+class RawMasterClient {
 public:
-    explicit RawPeer(std::uint16_t port)
+    explicit RawMasterClient(std::uint16_t port)
     {
         host = enet_host_create(nullptr, 1, 1, 0, 0);
         ENetAddress master{};
@@ -181,7 +180,7 @@ public:
         master.port = port;
         peer = host != nullptr ? enet_host_connect(host, &master, 1, 0) : nullptr;
     }
-    ~RawPeer()
+    ~RawMasterClient()
     {
         if (host != nullptr)
             enet_host_destroy(host);
@@ -214,10 +213,7 @@ public:
     int received = 0;
 };
 
-std::vector<std::uint8_t> Bytes(const BitStream& s)
-{
-    return std::vector<std::uint8_t>(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
-}
+using streambytes::Content;
 
 std::vector<std::uint8_t> Listing(const std::function<void(BitStream&)>& rules)
 {
@@ -225,7 +221,7 @@ std::vector<std::uint8_t> Listing(const std::function<void(BitStream&)>& rules)
     s.Write(std::uint8_t{kMasterListServer});
     s.Write(std::uint16_t{60001});
     rules(s);
-    return Bytes(s);
+    return Content(s);
 }
 
 void Rule(BitStream& s, const std::string& name, const std::string& text)
@@ -269,12 +265,12 @@ TEST_F(MasterServerTest, HostileRecordsAreDroppedAndTheServerCarriesOn)
              s.Write(std::uint8_t{kMasterRequestList});
              s.Write0();
              s.WriteCompressed(std::uint32_t{kMaxMasterRules + 1});
-             return Bytes(s);
+             return Content(s);
          }()},
         {"a list sent to the server", {kMasterServerList, 0}},
     };
 
-    RawPeer raw(server.GetPort());
+    RawMasterClient raw(server.GetPort());
     ASSERT_NE(raw.peer, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return raw.Service(); }, {}));
     std::size_t refused = 0;

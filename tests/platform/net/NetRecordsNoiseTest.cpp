@@ -2,6 +2,7 @@
 #include "platform/net/FileListRecords.h"
 #include "platform/net/MasterRecords.h"
 #include "platform/net/StringCompressor.h"
+#include "tests/platform/net/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ namespace {
 using namespace platform::net;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Content(const BitStream& s)
-{
-    return Bytes(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
-}
+using streambytes::Content;
 
 // Reads one record from the bytes; on success writes it again into `rewritten`.
 using Reader = std::function<bool(BitStream& in, BitStream& rewritten)>;

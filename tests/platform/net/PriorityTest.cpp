@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace prioritytest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace nettest;
 
 namespace {
@@ -114,3 +117,5 @@ TEST(NetPriority, SlicedProcedureCallsArriveWholeAndInOrder)
 }
 
 } // namespace
+
+} // namespace prioritytest

@@ -2,6 +2,9 @@
 
 #include "tests/platform/net/NetFixture.h"
 
+namespace timestamptest {
+
+// The directive stays in the file's own namespace, away from the files compiled with it.
 using namespace nettest;
 
 namespace {
@@ -57,3 +60,5 @@ TEST(NetTimestamp, StampsAreConvertedAtEveryHopThroughTheHostsRelay)
 }
 
 } // namespace
+
+} // namespace timestamptest

@@ -10,7 +10,7 @@ using skeleton_test::AxisAngle;
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
+void ExpectPointNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -38,11 +38,11 @@ TEST(SkeletonPose, ChainWithKnownRotationsGivesHandWorkedPositions)
     ASSERT_TRUE(BuildRestPose(skeleton, local));
     WorldPose pose(3);
     ASSERT_TRUE(BuildWorldPose(skeleton, local, nullptr, pose));
-    ExpectNear(Position(pose, 0), Vector3(0, 0, 0));
-    ExpectNear(Position(pose, 1), Vector3(-1, 0, 0));
-    ExpectNear(Position(pose, 2), Vector3(-1, -1, 0));
+    ExpectPointNear(Position(pose, 0), Vector3(0, 0, 0));
+    ExpectPointNear(Position(pose, 1), Vector3(-1, 0, 0));
+    ExpectPointNear(Position(pose, 2), Vector3(-1, -1, 0));
     // c's x axis, turned twice, points down -x.
-    ExpectNear(pose.BoneMatrix(2)->TransformDirection(Vector3(1, 0, 0)), Vector3(-1, 0, 0));
+    ExpectPointNear(pose.BoneMatrix(2)->TransformDirection(Vector3(1, 0, 0)), Vector3(-1, 0, 0));
     // In the bind pose every composite matrix is the identity.
     for (const Matrix4& m : pose.Composites()) {
         for (int i = 0; i < 16; ++i)
@@ -53,8 +53,8 @@ TEST(SkeletonPose, ChainWithKnownRotationsGivesHandWorkedPositions)
     Matrix4 offset;
     offset.SetTranslation(Vector3(10, 20, 30));
     ASSERT_TRUE(BuildWorldPose(skeleton, local, &offset, pose));
-    ExpectNear(Position(pose, 2), Vector3(9, 19, 30));
-    ExpectNear(pose.Composites()[2].TransformPoint(Vector3(0, 2, 0)), Vector3(10, 22, 30));
+    ExpectPointNear(Position(pose, 2), Vector3(9, 19, 30));
+    ExpectPointNear(pose.Composites()[2].TransformPoint(Vector3(0, 2, 0)), Vector3(10, 22, 30));
 
     // A local pose with its own rotations: b turned back by -90 about z undoes a's turn, so c
     // stands straight above b.
@@ -62,9 +62,9 @@ TEST(SkeletonPose, ChainWithKnownRotationsGivesHandWorkedPositions)
     AxisAngle(0, 0, 1, -90, q);
     local[1].rotation = Quaternion(q[0], q[1], q[2], q[3]);
     ASSERT_TRUE(BuildWorldPose(skeleton, local, nullptr, pose));
-    ExpectNear(Position(pose, 2), Vector3(-1, 1, 0));
+    ExpectPointNear(Position(pose, 2), Vector3(-1, 1, 0));
     // The composite carries a bind-pose vertex at c (-1, -1, 0) to c's posed place.
-    ExpectNear(pose.Composites()[2].TransformPoint(Vector3(-1, -1, 0)), Vector3(-1, 1, 0));
+    ExpectPointNear(pose.Composites()[2].TransformPoint(Vector3(-1, -1, 0)), Vector3(-1, 1, 0));
 }
 
 TEST(SkeletonPose, ChainInEngineBasisIsTheConvertedChain)
@@ -80,8 +80,8 @@ TEST(SkeletonPose, ChainInEngineBasisIsTheConvertedChain)
     WorldPose pose(3);
     ASSERT_TRUE(BuildWorldPose(file->skeletons[0], local, nullptr, pose));
     // glTF: b = Rx90 (0, 1, 1) = (0, -1, 1), c = b + Rx90 (0, 1, 0) = (0, -1, 2); engine: x 0.1, z -0.1.
-    ExpectNear(Position(pose, 1), Vector3(0, -0.1f, -0.1f));
-    ExpectNear(Position(pose, 2), Vector3(0, -0.1f, -0.2f));
+    ExpectPointNear(Position(pose, 1), Vector3(0, -0.1f, -0.1f));
+    ExpectPointNear(Position(pose, 2), Vector3(0, -0.1f, -0.2f));
 }
 
 TEST(SkeletonPose, PosesTooSmallAndBadBonesAreRefused)

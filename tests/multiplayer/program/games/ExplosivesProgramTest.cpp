@@ -5,6 +5,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
@@ -30,8 +31,6 @@ using namespace programrun;
 
 namespace {
 
-constexpr const char* Map = "Maps/Demo/Demo.mis";
-
 class ExplosivesProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override
@@ -49,7 +48,7 @@ protected:
     // copy with the three players' squads.
     void JoinHostWithBravo()
     {
-        const std::string port = StartHostCopy(hostFolder, Map, host);
+        const std::string port = StartHostCopy(hostFolder, DemoMap, host);
         ASSERT_FALSE(port.empty());
         StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
         mission = MissionState::Instance();

@@ -8,6 +8,7 @@
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -34,8 +35,6 @@
 using namespace programrun;
 
 namespace {
-
-constexpr const char* CoopMission = "Maps/MPCoop/mission.mis";
 
 class HostScreenProgramTest : public testing::Test, public ProgramCopies {
 protected:

@@ -6,6 +6,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/program/Program.h"
@@ -28,7 +29,6 @@ using namespace programrun;
 
 namespace {
 
-constexpr const char* Map = "Maps/Demo/Demo.mis";
 constexpr const char* DeathmatchMap = "Maps/Multiplayer/arena.mpb";
 
 class ItemUseProgramTest : public testing::Test, public ProgramCopies {
@@ -93,7 +93,7 @@ protected:
 TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespawnToo)
 {
     std::unique_ptr<ProgramRun> host;
-    ASSERT_NO_FATAL_FAILURE(JoinHost(Map, host));
+    ASSERT_NO_FATAL_FAILURE(JoinHost(DemoMap, host));
     MissionState* mission = MissionState::Instance();
     Character& alpha = *mission->roster.controlledCharacter;
 

@@ -8,6 +8,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
@@ -36,9 +37,6 @@ using namespace programrun;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* Map = "Maps/Demo/Demo.mis";
-constexpr const char* ArenaMap = "Maps/Multiplayer/arena.mpb";
 
 // What a copy logged of another player's walk.
 struct SeenWalk {
@@ -123,7 +121,7 @@ protected:
 TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
-    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + Map);
+    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + DemoMap);
     MissionState* mission = MissionState::Instance();
     ASSERT_EQ(Application::Instance()->GetState(), mission) << ReadFile("q3D.log");
     // The host's own player asks its server for its squad like everybody.
@@ -155,7 +153,7 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
     std::unique_ptr<ProgramRun> host;
-    const std::string portText = StartHostCopy(hostFolder, Map, host);
+    const std::string portText = StartHostCopy(hostFolder, DemoMap, host);
     ASSERT_FALSE(portText.empty());
 
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");

@@ -9,6 +9,7 @@
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/TextLabel.h"
@@ -32,8 +33,6 @@
 using namespace programrun;
 
 namespace {
-
-constexpr const char* CoopMission = "Maps/MPCoop/mission.mis";
 
 class NetworkMenusProgramTest : public testing::Test, public ProgramCopies {
 protected:
