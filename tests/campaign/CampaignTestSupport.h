@@ -10,6 +10,13 @@
 #include "campaign/model/CampaignRandom.h"
 #include "engine/core/q3DError.h"
 
+// Runs in the demo data set's folder, as the program does, and comes back.
+struct InDemoData {
+    std::filesystem::path before = std::filesystem::current_path();
+    InDemoData() { std::filesystem::current_path(BEXAL_DATA_DIR); }
+    ~InDemoData() { std::filesystem::current_path(before); }
+};
+
 // A seeded generator for the campaign's draws, so every run draws alike.
 inline CampaignRandom SeededRandom(std::uint32_t seed)
 {

@@ -8,17 +8,6 @@
 #include "items/ItemDefinition.h"
 #include "tests/campaign/CampaignTestSupport.h"
 
-namespace {
-
-// Runs in the demo data set's folder, as the program does, and comes back.
-struct InDemoData {
-    std::filesystem::path before = std::filesystem::current_path();
-    InDemoData() { std::filesystem::current_path(BEXAL_DATA_DIR); }
-    ~InDemoData() { std::filesystem::current_path(before); }
-};
-
-} // namespace
-
 // The demo campaign reads whole: its 29 soldiers without one error, three linked campaigns, each
 // with its planning map, random events, objective mission and a battle map for its terrain.
 TEST(DemoCampaign, ReadsWholeThroughTheModel)

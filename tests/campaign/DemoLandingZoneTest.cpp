@@ -11,12 +11,6 @@
 
 namespace {
 
-struct InDemoData {
-    std::filesystem::path before = std::filesystem::current_path();
-    InDemoData() { std::filesystem::current_path(BEXAL_DATA_DIR); }
-    ~InDemoData() { std::filesystem::current_path(before); }
-};
-
 constexpr int kLandings = 400;
 
 // The share of hot landings of a squad standing at (x, y), drawn on the model's own generator.

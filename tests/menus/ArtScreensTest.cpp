@@ -1,6 +1,7 @@
 // The briefing and debriefing art screens: the crawl, the fading title, and their way through the
 // real program from the user missions to the briefing and from a mission's end to the debriefing.
 #include "app/program/ScreenTable.h"
+#include "tests/menus/FixedWidthText.h"
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ImageButton.h"
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-int Measure(std::string_view text)
-{
-    return int(text.size()) * 10;
-}
 
 TEST(ArtCrawlTest, TheTextBreaksIntoCrawlLines)
 {

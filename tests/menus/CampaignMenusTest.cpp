@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr std::uint32_t Paper = 0xE6DEC2;
-
 class CampaignMenus : public FrontEndTest {
 protected:
     // New Campaign from the main menu, past its explanation, to the campaign's briefing; the

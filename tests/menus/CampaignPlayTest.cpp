@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int Seconds = 30; // frames
-
 class CampaignPlayTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log"); }

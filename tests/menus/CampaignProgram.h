@@ -29,9 +29,12 @@
 #include <filesystem>
 #include <functional>
 
+// A second of game time in the program's fixed frames.
+inline constexpr int Seconds = 30;
+
 class CampaignProgram {
 public:
-    static constexpr float kFrameSeconds = 1.0f / 30.0f;
+    static constexpr float kFrameSeconds = 1.0f / Seconds;
 
     CampaignProgram() : previous(std::filesystem::current_path()) { std::filesystem::current_path(folder.path); }
     ~CampaignProgram()

@@ -13,7 +13,7 @@
 
 namespace {
 
-SoldierRecord Soldier(float morale, float skill)
+SoldierRecord RecordOf(float morale, float skill)
 {
     SoldierRecord soldier;
     soldier.Clear();
@@ -40,14 +40,14 @@ TEST(RosterTrainingRules, GainDependsOnMoraleAndWhatIsLeftToLearn)
         {5.0f, 0.5f, 0.65f, true},       // a master of the Old Soldier medal trains 1.5 times as fast
     };
     for (const Case& c : cases) {
-        SoldierRecord soldier = Soldier(c.morale, c.skill);
+        SoldierRecord soldier = RecordOf(c.morale, c.skill);
         if (c.oldSoldierMaster)
             soldier.medals[SoldierRecord::OldSoldier] = 3;
         EXPECT_NEAR(RosterTraining::TrainedSkill(soldier, SoldierRecord::SmallArms, true), c.expected, 1e-5f)
             << "morale " << c.morale << " skill " << c.skill;
     }
     // Outside a running campaign the medal gives nothing.
-    SoldierRecord master = Soldier(5.0f, 0.5f);
+    SoldierRecord master = RecordOf(5.0f, 0.5f);
     master.medals[SoldierRecord::OldSoldier] = 3;
     EXPECT_NEAR(RosterTraining::TrainedSkill(master, SoldierRecord::SmallArms, false), 0.6f, 1e-5f);
 }

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t Olive = 0x2B3A22;
-constexpr std::uint32_t Paper = 0xE6DEC2;
-
 class DebriefScreen : public FrontEndTest {
 protected:
     // A colour as a back buffer of the depth holds it: 16 bits keep 5, 6 and 5 of red, green and

@@ -18,8 +18,19 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+
+// The demo front end's olive ground and the paper of its pages.
+inline constexpr std::uint32_t Olive = 0x2B3A22;
+inline constexpr std::uint32_t Paper = 0xE6DEC2;
+
+// The menus' size and a larger window, with the corner where the menus stand in it.
+struct Placement {
+    int width, height, x0, y0;
+};
+inline constexpr Placement placements[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
 
 class FrontEndTest : public ScreenTest {
 public:

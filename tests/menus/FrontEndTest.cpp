@@ -30,13 +30,6 @@
 namespace {
 
 constexpr std::uint32_t Gold = 0xC8B45A;
-constexpr std::uint32_t Olive = 0x2B3A22;
-
-// The menus' origin on the two window sizes the front end is checked at.
-struct Placement {
-    int width, height, x0, y0;
-};
-constexpr Placement placements[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
 
 class FrontEnd : public FrontEndTest {
 protected:
@@ -151,7 +144,6 @@ TEST_F(FrontEnd, MainMenuButtonsLeadToTheirScreensAndBack)
 
 TEST_F(FrontEnd, TheCampaignExplanationStandsCentred)
 {
-    constexpr std::uint32_t Paper = 0xE6DEC2;
     for (const Placement& c : placements) {
         SCOPED_TRACE(c.width);
         MainMenu* menu = ShowMainMenu(c.width, c.height);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::uint32_t Olive = 0x405020;
+constexpr std::uint32_t BackdropOlive = 0x405020;
 
 // A screen using the shared pattern: a backdrop, an accept and a back button. It records the keys
 // it is handed, uses up those named in usedUp, and runs onDraw as its own drawing.
@@ -80,7 +80,7 @@ protected:
         OpenDevice(width, height);
         application = Application::Instance();
         std::filesystem::create_directories("GameData/Menus/Try");
-        WriteBytes("GameData/Menus/Try/backdrop.tga", WriteTga(TgaImage(800, 600, 0xFF000000u | Olive), 24));
+        WriteBytes("GameData/Menus/Try/backdrop.tga", WriteTga(TgaImage(800, 600, 0xFF000000u | BackdropOlive), 24));
         for (const char* name : {"Ok", "OkO", "OkD", "BackO", "BackD"})
             WriteBytes(std::string("GameData/Menus/Try/") + name + ".tga", WriteTga(TgaImage(40, 20, 0xFFFFFFFFu), 24));
     }
@@ -102,9 +102,9 @@ TEST_F(MenuScreenTest, BackdropIsCentredAndButtonsSitAtTheOrigin)
         EXPECT_EQ(screen.Y0(), c.y0);
         EXPECT_EQ(screen.accept->x, c.x0 + 10);
         Frame();
-        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 300), Olive);
+        EXPECT_EQ(BackBufferPixel(c.x0 + 400, c.y0 + 300), BackdropOlive);
         if (c.x0 > 0) {
-            EXPECT_NE(BackBufferPixel(c.x0 - 1, c.y0 + 300), Olive);
+            EXPECT_NE(BackBufferPixel(c.x0 - 1, c.y0 + 300), BackdropOlive);
         }
         application->SetState(nullptr);
         EXPECT_EQ(screen.GetBackdrop(), nullptr);
@@ -218,7 +218,7 @@ TEST_F(MenuScreenTest, TheBackdropIsUnderTheScreensDrawingUnlessTheScreenDrawsIt
         Frame();
         Frame();
         EXPECT_EQ(screen.updates, 2);
-        EXPECT_EQ(centreWhenDrawing == Olive, backdropFirst);
+        EXPECT_EQ(centreWhenDrawing == BackdropOlive, backdropFirst);
         application->SetState(nullptr);
     }
 }

@@ -4,6 +4,7 @@
 #include "menus/flow/TextLines.h"
 #include "menus/saves/Save.h"
 #include "platform/os/VirtualKeys.h"
+#include "tests/menus/FixedWidthText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,14 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// Every character 10 pixels wide.
-int Measure(std::string_view text)
-{
-    return int(text.size()) * 10;
-}
+using LineList = std::vector<std::string>;
 
 TEST(MissionTextTest, LinesBreakAtLineBreaksAndBlanksWithinTheWidth)
 {
     struct Case {
         const char* text;
         int width;
-        Lines lines;
+        LineList lines;
     };
     const Case cases[] = {
         {"", 100, {}},

@@ -27,12 +27,6 @@ bool Overlap(const Box& a, const Box& b)
 
 class TrainingLayout : public FrontEndTest {};
 
-// The menus' size and a larger window, with the corner where the menus stand in it.
-struct Placement {
-    int width, height, x0, y0;
-};
-constexpr Placement placements[] = {{800, 600, 0, 0}, {1024, 768, 112, 84}};
-
 TEST_F(TrainingLayout, TheNoteLiesClearOfThePlacesAndButtonsInsideTheFrame)
 {
     for (const Placement& c : placements) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int PrimaryAction = 10, SelectPrimary = 39;
-
 class CheatSwitchesPlayTest : public WeaponPlayFixture {
 protected:
     void SetUp() override

@@ -9,12 +9,14 @@
 #include "characters/enemy/Enemy.h"
 #include "characters/level/WeaponQueries.h"
 #include "items/projectiles/Bullet.h"
+#include "items/vehicles/VehicleItem.h"
 #include "media/SoundSystem.h"
 #include "mission/props/AlarmProp.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 class DemoLevelTest : public DemoMissionTest {
@@ -79,4 +81,14 @@ protected:
 
     static float Distance2D(const Vector3& at, float x, float z) { return std::hypot(at.x - x, at.z - z); }
     static float Distance2D(const Character* c, float x, float z) { return Distance2D(c->position, x, z); }
+
+    // The map's vehicle of that name as the kind asked for, or null.
+    template <typename Kind = VehicleItem>
+    static Kind* NamedVehicle(MissionState* mission, const char* name)
+    {
+        for (CarriedItem* item : mission->level.looseItems)
+            if (std::strcmp(item->name, name) == 0)
+                return dynamic_cast<Kind*>(item);
+        return nullptr;
+    }
 };

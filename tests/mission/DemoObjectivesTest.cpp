@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr std::uint32_t ObjectiveYellow = 0xFFE000u;
-constexpr std::uint32_t ObjectiveOrange = 0xFF8000u;
-constexpr std::uint32_t ObjectiveArrowGreen = 0x40E040u;
-
 class DemoObjectivesTest : public HudFixture {
 protected:
     // The map object whose trigger prop carries the ID, or null.

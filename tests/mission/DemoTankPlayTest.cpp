@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int PrimaryAction = 10, SelectPrimary = 39;
-
 class DemoTankPlayTest : public WeaponPlayFixture {
 protected:
     MapObject* FindEntry(const char* name)

@@ -8,20 +8,6 @@
 #include "mission/services/MissionVehicles.h"
 
 #include <cmath>
-#include <cstring>
-
-namespace {
-
-template <typename Kind>
-Kind* NamedVehicle(MissionState* mission, const char* name)
-{
-    for (CarriedItem* item : mission->level.looseItems)
-        if (std::strcmp(item->name, name) == 0)
-            return dynamic_cast<Kind*>(item);
-    return nullptr;
-}
-
-} // namespace
 
 TEST_F(DemoLevelTest, AnEnemyTankCrewTurnsItsGunOnTheLeadersCarAndDamagesIt)
 {

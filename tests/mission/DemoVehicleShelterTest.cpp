@@ -15,15 +15,6 @@
 
 namespace {
 
-template <typename Kind>
-Kind* NamedVehicle(MissionState* mission, const char* name)
-{
-    for (CarriedItem* item : mission->level.looseItems)
-        if (std::strcmp(item->name, name) == 0)
-            return dynamic_cast<Kind*>(item);
-    return nullptr;
-}
-
 // The point on the ground the distance ahead of the vehicle's body.
 Vector3 GroundAhead(MissionState* mission, PassengerVehicleItem& vehicle, float distance)
 {

@@ -17,21 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
-
-namespace {
-
-VehicleItem* NamedVehicle(MissionState* mission, const char* name)
-{
-    for (CarriedItem* item : mission->level.looseItems)
-        if (std::strcmp(item->name, name) == 0)
-            return dynamic_cast<VehicleItem*>(item);
-    return nullptr;
-}
-
-} // namespace
 
 TEST_F(DemoLevelTest, CarPlaceholderStandsAtTheCarsSize)
 {

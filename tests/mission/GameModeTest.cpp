@@ -2,6 +2,7 @@
 // choice, spawn choice and the spawn points checked at load, limits, results and the forced map
 // cycle, with the settings, the clock and the generator injected; and a round of capture the flag.
 #include "tests/mission/MissionFixture.h"
+#include "tests/mission/MatchRules.h"
 #include "tests/mission/MarkerMap.h"
 
 #include "app/framework/Options.h"
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-class FixedRules : public GameRulesSource {
-public:
-    GameRules Rules() override { return rules; }
-    GameRules rules;
-};
 
 using markermap::Marker;
 using markermap::WriteMarkerMap;

@@ -21,6 +21,11 @@
 #include <string>
 #include <vector>
 
+// The overhead map's marks of the objective (blinking between the two) and the compass arrow to it.
+constexpr std::uint32_t ObjectiveYellow = 0xFFE000u;
+constexpr std::uint32_t ObjectiveOrange = 0xFF8000u;
+constexpr std::uint32_t ObjectiveArrowGreen = 0x40E040u;
+
 class HudFixture : public MissionFixture {
 protected:
     void SetUp() override { SetUpAt(800, 600); }

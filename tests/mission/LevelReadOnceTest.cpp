@@ -50,7 +50,7 @@ std::vector<const MeshNode*> PartsOf(const VehicleItem& vehicle)
     return parts;
 }
 
-std::vector<std::uint8_t> Bytes(const std::uint8_t* data, std::size_t size) { return {data, data + size}; }
+std::vector<std::uint8_t> CopiedBytes(const std::uint8_t* data, std::size_t size) { return {data, data + size}; }
 
 // The parts are alike in names, the wheels' placement, bounds, vertices, indices and materials, and none of
 // their prims, materials or textures is the other's.
@@ -84,7 +84,7 @@ void ExpectSameOwnParts(const VehicleItem& made, const VehicleItem& fresh, const
                 ASSERT_EQ(vx.Count(), vy.Count());
                 ASSERT_EQ(vx.Stride(), vy.Stride());
                 const std::size_t size = std::size_t(vx.Count()) * std::size_t(vx.Stride());
-                EXPECT_EQ(Bytes(vx.Data(), size), Bytes(vy.Data(), size));
+                EXPECT_EQ(CopiedBytes(vx.Data(), size), CopiedBytes(vy.Data(), size));
                 for (int v = 0; v < vx.Count(); ++v)
                     EXPECT_EQ(vx.Diffuse(v), 0xFFFFFFFFu) << "vertex " << v << " is whitened";
             }
@@ -93,8 +93,8 @@ void ExpectSameOwnParts(const VehicleItem& made, const VehicleItem& fresh, const
                 ASSERT_EQ(ix.Count(), iy.Count());
                 ASSERT_EQ(ix.Wide(), iy.Wide());
                 const std::size_t size = std::size_t(ix.Count()) * (ix.Wide() ? 4 : 2);
-                EXPECT_EQ(Bytes(static_cast<const std::uint8_t*>(static_cast<const void*>(ix.Data())), size),
-                          Bytes(static_cast<const std::uint8_t*>(static_cast<const void*>(iy.Data())), size));
+                EXPECT_EQ(CopiedBytes(static_cast<const std::uint8_t*>(static_cast<const void*>(ix.Data())), size),
+                          CopiedBytes(static_cast<const std::uint8_t*>(static_cast<const void*>(iy.Data())), size));
             }
             const Material* mx = px->material;
             const Material* my = py->material;

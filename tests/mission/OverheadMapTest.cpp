@@ -25,9 +25,6 @@ namespace {
 
 constexpr std::uint32_t PlayerRed = 0xFF2020u;
 constexpr std::uint32_t SquadBlue = 0x30A0FFu;
-constexpr std::uint32_t ObjectiveYellow = 0xFFE000u;
-constexpr std::uint32_t ObjectiveOrange = 0xFF8000u;
-constexpr std::uint32_t ObjectiveArrowGreen = 0x40E040u;
 constexpr std::uint32_t CompassPaper = 0xE6DEC2u;
 
 // The demo map's frame: 64 x 64 tiles.

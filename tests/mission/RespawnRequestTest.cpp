@@ -2,6 +2,7 @@
 // asks for the squad's respawn once the respawn time has come, and the host's handler brings the
 // squad back at its team's spawn point; early, living, foreign and unknown requests are refused.
 #include "tests/mission/MissionFixture.h"
+#include "tests/mission/MatchRules.h"
 #include "mission/MissionState.h"
 #include "tests/mission/MarkerMap.h"
 
@@ -31,14 +32,8 @@
 
 namespace {
 
-class FixedRules : public GameRulesSource {
-public:
-    GameRules Rules() override { return rules; }
-    GameRules rules;
-};
-
 // What the level sends to the host: only the respawn requests are kept.
-class RecordingSession : public NoLevel {
+class RequestRecordingSession : public NoLevel {
 public:
     void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
     {
@@ -51,7 +46,6 @@ public:
     std::vector<std::uint16_t> told;
 };
 
-constexpr std::uint16_t kLocalSlot = 0;
 constexpr std::uint16_t kOtherSlot = 1;
 
 class RespawnRequestTest : public MissionFixture {
@@ -129,7 +123,7 @@ protected:
     }
 
     FixedRules source;
-    RecordingSession session;
+    RequestRecordingSession session;
     std::unique_ptr<RunningLevel> recording;
     handlers::HandlerLinks links;
     protocol::Dispatcher client{protocol::Side::Client};

@@ -2,6 +2,7 @@
 // player, the fire button of a spectator, a new model chosen while dead, and the spectator's free
 // camera.
 #include "tests/mission/MissionFixture.h"
+#include "tests/mission/MatchRules.h"
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/MarkerMap.h"
 #include "tests/mission/ScriptedInput.h"
@@ -35,14 +36,8 @@
 
 namespace {
 
-class FixedRules : public GameRulesSource {
-public:
-    GameRules Rules() override { return rules; }
-    GameRules rules;
-};
-
 // What the level sends: the respawn requests, and the settings' respawn delay.
-class RecordingSession : public NoLevel {
+class SpectatorSession : public NoLevel {
 public:
     void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction) override
     {
@@ -103,8 +98,6 @@ public:
         return asked;
     }
 };
-
-constexpr std::uint16_t kLocalSlot = 0;
 
 class SpectatorModeTest : public MissionFixture {
 protected:
@@ -194,7 +187,7 @@ protected:
     }
 
     FixedRules source;
-    RecordingSession session;
+    SpectatorSession session;
     RecordingNetwork network;
     std::unique_ptr<RunningLevel> running;
     MissionState* mission = nullptr;

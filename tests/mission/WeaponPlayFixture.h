@@ -43,6 +43,11 @@ private:
     RunningLevel level{{.controls = this}};
 };
 
+// Actions of the options' key table.
+inline constexpr int PrimaryAction = 10, SecondaryAction = 11, ReloadAction = 13, SelectNextItem = 16, SelectKnife = 38,
+                     SelectPrimary = 39, SelectSecondary = 40, SelectItem1 = 41, UseBinoculars = 46, UseFirstAid = 47,
+                     NightVisionAction = 30;
+
 class WeaponPlayFixture : public MissionFixture {
 protected:
     static constexpr float kFrame = 1.0f / 30.0f;

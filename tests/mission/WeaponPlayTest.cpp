@@ -27,9 +27,6 @@
 
 namespace {
 
-// Actions of the options' key table.
-constexpr int PrimaryAction = 10, SecondaryAction = 11, ReloadAction = 13, SelectNextItem = 16, SelectKnife = 38, SelectPrimary = 39,
-              SelectSecondary = 40, SelectItem1 = 41, UseBinoculars = 46, UseFirstAid = 47, NightVisionAction = 30;
 constexpr int AutomaticReloadOption = AutoRifleItem::kAutomaticReloadOption;
 // A seed of the shared generator under which a shot that starts from it lands within the aimed
 // part of a target 8 units away (the deviation is drawn within the weapon's spread).

@@ -8,7 +8,8 @@
 
 namespace {
 
-Waypoint Point(float x, float z, float waitMin, float waitMax, bool chat)
+// A patrol waypoint a unit above the ground.
+Waypoint RaisedPoint(float x, float z, float waitMin, float waitMax, bool chat)
 {
     return PatrolPoint(x, z, waitMin, waitMax, chat, 1.0f);
 }
@@ -25,9 +26,9 @@ protected:
 
     static void ThreePoints(AI& ai)
     {
-        ai.AddPatrolWaypoint(Point(0, 0, 1, 2, false));
-        ai.AddPatrolWaypoint(Point(10, 0, 0, 0, true));
-        ai.AddPatrolWaypoint(Point(20, 5, 3, 3, false));
+        ai.AddPatrolWaypoint(RaisedPoint(0, 0, 1, 2, false));
+        ai.AddPatrolWaypoint(RaisedPoint(10, 0, 0, 0, true));
+        ai.AddPatrolWaypoint(RaisedPoint(20, 5, 3, 3, false));
     }
 
     static std::vector<float> PatrolXs(const AI& ai)
@@ -80,7 +81,7 @@ TEST_F(AIBlockTest, RoundTripKeepsTheWaypointsInOrderAndTheSegment)
 
     AI copy;
     copy.SetFormation("Wedge.for");
-    copy.AddPatrolWaypoint(Point(99, 99, 0, 0, false));
+    copy.AddPatrolWaypoint(RaisedPoint(99, 99, 0, 0, false));
     copy.chitChatHandle = 5;
     LoadFromMemory(copy, bytes);
     EXPECT_EQ(PatrolXs(copy), (std::vector<float>{0, 10, 20}));
@@ -117,8 +118,8 @@ TEST_F(AIBlockTest, HostileBlocksGiveAClearErrorAndChangeNothing)
         std::vector<std::uint8_t> bytes = good;
         c.damage(bytes);
         AI victim;
-        victim.AddPatrolWaypoint(Point(7, 7, 0, 0, false));
-        victim.AddPatrolWaypoint(Point(8, 8, 0, 0, false));
+        victim.AddPatrolWaypoint(RaisedPoint(7, 7, 0, 0, false));
+        victim.AddPatrolWaypoint(RaisedPoint(8, 8, 0, 0, false));
         victim.PlaceAtPathStart();
         try {
             LoadFromMemory(victim, bytes);
@@ -150,7 +151,7 @@ TEST_F(AIBlockTest, AnHeirWalksItsOwnReversedCopyOfTheLeadersPath)
     AI first, heir;
     first.JoinFormationOf(leader);
     heir.JoinFormationOf(leader);
-    heir.AddPatrolWaypoint(Point(50, 50, 0, 0, false));
+    heir.AddPatrolWaypoint(RaisedPoint(50, 50, 0, 0, false));
 
     leader->HandOverFormation();
     EXPECT_TRUE(heir.LeadsFormation());

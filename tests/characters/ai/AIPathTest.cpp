@@ -13,11 +13,6 @@
 
 namespace {
 
-Waypoint Point(float x, float z, float waitMin = 0.0f, float waitMax = 0.0f, bool chat = false)
-{
-    return PatrolPoint(x, z, waitMin, waitMax, chat);
-}
-
 const Vector3& CurrentOf(const AI& ai) { return PathPosition(ai.pathFollower.currentNode); }
 const Vector3& NextOf(const AI& ai) { return PathPosition(ai.pathFollower.nextNode); }
 
@@ -29,7 +24,7 @@ TEST_F(AIPathTest, PatrolLoopsFromTheLastWaypointToTheFirst)
 {
     AI ai;
     for (float x : {0.0f, 10.0f, 20.0f})
-        ai.AddPatrolWaypoint(Point(x, 0));
+        ai.AddPatrolWaypoint(PatrolPoint(x, 0));
     ai.PlaceAtPathStart();
     EXPECT_EQ(ai.position, Vector3(0, 0, 0));
     EXPECT_EQ(NextOf(ai).x, 10.0f);
@@ -56,7 +51,7 @@ TEST_F(AIPathTest, EmptyAndSingleWaypointPathsLeaveTheAIStanding)
     EXPECT_EQ(empty.pathFollower.currentNode, nullptr);
 
     AI single;
-    single.AddPatrolWaypoint(Point(3, 4));
+    single.AddPatrolWaypoint(PatrolPoint(3, 4));
     single.PlaceAtPathStart();
     EXPECT_EQ(single.position, Vector3(3, 0, 4));
     EXPECT_EQ(single.pathFollower.currentNode, nullptr);
@@ -69,9 +64,9 @@ TEST_F(AIPathTest, EmptyAndSingleWaypointPathsLeaveTheAIStanding)
 TEST_F(AIPathTest, WaitsAtWaypointsWithoutDrawingForAFixedWait)
 {
     AI ai;
-    ai.AddPatrolWaypoint(Point(0, 0));
-    ai.AddPatrolWaypoint(Point(10, 0, 2.0f, 2.0f));
-    ai.AddPatrolWaypoint(Point(20, 0, 1.0f, 3.0f));
+    ai.AddPatrolWaypoint(PatrolPoint(0, 0));
+    ai.AddPatrolWaypoint(PatrolPoint(10, 0, 2.0f, 2.0f));
+    ai.AddPatrolWaypoint(PatrolPoint(20, 0, 1.0f, 3.0f));
     ai.PlaceAtPathStart();
     seedMT(99);
     const std::uint32_t undisturbed = randomMT();
@@ -99,8 +94,8 @@ TEST_F(AIPathTest, ChatsAtAChattingWaypointEveryTenSecondsWhenTheDrawAllows)
     const std::vector<int>& stopped = level.chitChatsStopped;
 
     AI ai;
-    ai.AddPatrolWaypoint(Point(0, 0));
-    ai.AddPatrolWaypoint(Point(10, 0, 25.0f, 25.0f, true));
+    ai.AddPatrolWaypoint(PatrolPoint(0, 0));
+    ai.AddPatrolWaypoint(PatrolPoint(10, 0, 25.0f, 25.0f, true));
     ai.PlaceAtPathStart();
     ai.position = Vector3(11, 0, 0);
     ai.FollowPatrol(0.0f);
@@ -149,7 +144,7 @@ TEST_F(AIPathTest, TheHostSendsMovesWithViewBytesHeldToTheirRange)
 
     AI ai;
     for (float x : {0.0f, 10.0f, 20.0f})
-        ai.AddPatrolWaypoint(Point(x, 0));
+        ai.AddPatrolWaypoint(PatrolPoint(x, 0));
     ai.PlaceAtPathStart();
     ai.lastSentPosition = ai.position;
     ai.position = Vector3(10.5f, 0, 0);
@@ -228,7 +223,7 @@ TEST_F(AIPathTest, TheEndOfAOneWayWalkIsPassingTheLastWaypoint)
 {
     AI ai;
     for (float x : {0.0f, 10.0f, 20.0f})
-        ai.AddPatrolWaypoint(Point(x, 0));
+        ai.AddPatrolWaypoint(PatrolPoint(x, 0));
     ai.PlaceAtPathStart();
     EXPECT_FALSE(ai.pathFollower.HasReachedEnd(Vector3(50, 0, 0))) << "not on the last segment yet";
     ai.pathFollower.Advance();

@@ -6,7 +6,7 @@
 namespace {
 
 // Characters are only named by the formation code, never touched.
-Character* Soldier(int n)
+Character* NamedSoldier(int n)
 {
     static char people[16];
     return reinterpret_cast<Character*>(&people[n]);
@@ -59,10 +59,10 @@ TEST_F(FormationTest, DefinitionsAreFoundIgnoringCaseAndKeepEveryNumber)
 TEST_F(FormationTest, MembersTakeSlotsInJoiningOrderAndAreRenumbered)
 {
     FormationMember* leader = nullptr;
-    Formation* formation = Formation::Create("Wedge.for", &leader, Soldier(0));
+    Formation* formation = Formation::Create("Wedge.for", &leader, NamedSoldier(0));
     ASSERT_NE(formation, nullptr);
     EXPECT_EQ(formation->leaderLink, leader);
-    EXPECT_EQ(leader->character, Soldier(0));
+    EXPECT_EQ(leader->character, NamedSoldier(0));
     EXPECT_EQ(formation->GetSlotIndex(leader), 0);
     EXPECT_STREQ(formation->definitionName, "Wedge.for");
     EXPECT_EQ(Formation::GetInstances().GetCount(), 1);
@@ -70,7 +70,7 @@ TEST_F(FormationTest, MembersTakeSlotsInJoiningOrderAndAreRenumbered)
 
     FormationMember* links[3] = {};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(Formation::AddMember(formation, &links[i], Soldier(i + 1)));
+        ASSERT_TRUE(Formation::AddMember(formation, &links[i], NamedSoldier(i + 1)));
         EXPECT_EQ(links[i]->formation, formation);
     }
     EXPECT_EQ(formation->members.GetHead()->item, links[2]); // newest at the head
@@ -94,18 +94,18 @@ TEST_F(FormationTest, UnknownNamesAndMembersBeyondTheSlotsAreRefusedWithALogLine
 {
     FormationMember* leader = reinterpret_cast<FormationMember*>(1);
     Formation* formation = nullptr;
-    std::string log = LogOf([&] { formation = Formation::Create("Diamond.for", &leader, Soldier(0)); });
+    std::string log = LogOf([&] { formation = Formation::Create("Diamond.for", &leader, NamedSoldier(0)); });
     EXPECT_EQ(formation, nullptr);
     EXPECT_EQ(leader, nullptr);
     EXPECT_NE(log.find("Formation::Create - no formation \"Diamond.for\""), std::string::npos) << log;
     EXPECT_EQ(Formation::GetInstances().GetCount(), 0);
 
-    formation = Formation::Create("Line.for", &leader, Soldier(0));
+    formation = Formation::Create("Line.for", &leader, NamedSoldier(0));
     FormationMember* links[3] = {};
-    EXPECT_TRUE(Formation::AddMember(formation, &links[0], Soldier(1)));
-    EXPECT_TRUE(Formation::AddMember(formation, &links[1], Soldier(2)));
+    EXPECT_TRUE(Formation::AddMember(formation, &links[0], NamedSoldier(1)));
+    EXPECT_TRUE(Formation::AddMember(formation, &links[1], NamedSoldier(2)));
     bool added = true;
-    log = LogOf([&] { added = Formation::AddMember(formation, &links[2], Soldier(3)); });
+    log = LogOf([&] { added = Formation::AddMember(formation, &links[2], NamedSoldier(3)); });
     EXPECT_FALSE(added);
     EXPECT_EQ(links[2], nullptr);
     EXPECT_NE(log.find("no slot left"), std::string::npos) << log;
@@ -125,9 +125,9 @@ TEST_F(FormationTest, UnknownNamesAndMembersBeyondTheSlotsAreRefusedWithALogLine
 TEST_F(FormationTest, SlotPositionsFollowTheAnchorOrientation)
 {
     FormationMember* leader = nullptr;
-    Formation* formation = Formation::Create("Line.for", &leader, Soldier(0));
+    Formation* formation = Formation::Create("Line.for", &leader, NamedSoldier(0));
     FormationMember* member = nullptr;
-    Formation::AddMember(formation, &member, Soldier(1));
+    Formation::AddMember(formation, &member, NamedSoldier(1));
     Vector3 position;
     Formation::GetSlotPosition(position, Vector3(10, 1, 20), Matrix3(), member);
     EXPECT_EQ(position, Vector3(12, 1, 17));
@@ -143,25 +143,25 @@ TEST_F(FormationTest, SlotPositionsFollowTheAnchorOrientation)
 TEST_F(FormationTest, LeadershipChangesHandsAndLinksAreFreedWithTheirInstance)
 {
     FormationMember* oldLeader = nullptr;
-    Formation* formation = Formation::Create("Wedge.for", &oldLeader, Soldier(0));
+    Formation* formation = Formation::Create("Wedge.for", &oldLeader, NamedSoldier(0));
     FormationMember* heir = nullptr;
-    Formation::AddMember(formation, &heir, Soldier(1));
+    Formation::AddMember(formation, &heir, NamedSoldier(1));
     FormationMember* other = nullptr;
-    Formation::AddMember(formation, &other, Soldier(2));
+    Formation::AddMember(formation, &other, NamedSoldier(2));
     // The heir leaves the members, then takes the lead.
     Formation::RemoveMember(formation, &heir);
     EXPECT_EQ(formation->GetSlotIndex(other), 0);
     FormationMember* newLeader = nullptr;
-    Formation::ChangeLeader(formation, &oldLeader, &newLeader, Soldier(1));
+    Formation::ChangeLeader(formation, &oldLeader, &newLeader, NamedSoldier(1));
     EXPECT_EQ(oldLeader, nullptr);
     EXPECT_EQ(formation->leaderLink, newLeader);
-    EXPECT_EQ(newLeader->character, Soldier(1));
+    EXPECT_EQ(newLeader->character, NamedSoldier(1));
     EXPECT_EQ(formation->GetSlotIndex(newLeader), 0);
 
     // Cleared members stay valid until the instance goes.
     Formation::ClearMembers(formation);
     EXPECT_EQ(formation->members.GetCount(), 0);
-    EXPECT_EQ(other->character, Soldier(2));
+    EXPECT_EQ(other->character, NamedSoldier(2));
     Formation::RemoveMember(formation, &other);
     EXPECT_EQ(other, nullptr);
 
@@ -170,7 +170,7 @@ TEST_F(FormationTest, LeadershipChangesHandsAndLinksAreFreedWithTheirInstance)
     EXPECT_EQ(formation->leaderLink, nullptr);
 
     FormationMember* second = nullptr;
-    Formation* another = Formation::Create("Line.for", &second, Soldier(3));
+    Formation* another = Formation::Create("Line.for", &second, NamedSoldier(3));
     EXPECT_EQ(Formation::GetInstances().GetCount(), 2);
     // Another instance's link is not this one's to free.
     const std::string log = LogOf([&] { Formation::RemoveMember(formation, &second); });

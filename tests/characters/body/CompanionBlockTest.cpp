@@ -7,6 +7,7 @@
 
 #include "engine/core/q3DError.h"
 #include "tests/characters/body/CompanionFixture.h"
+#include "tests/characters/body/JoinedBytes.h"
 #include "tests/support/BlockSweep.h"
 
 namespace {
@@ -18,14 +19,6 @@ std::vector<std::uint8_t> SoldierBlock(Soldier& soldier)
     soldier.Soldier::Save(&stream);
     buffer.resize(stream.position);
     return buffer;
-}
-
-std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts)
-{
-    std::vector<std::uint8_t> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 // What each class puts in the block's tail, and how the test sets and reads it.

@@ -4,6 +4,7 @@
 
 #include "engine/core/q3DError.h"
 #include "tests/characters/body/EnemyFixture.h"
+#include "tests/characters/body/JoinedBytes.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ protected:
         enemy.deathTimer = -0.0001f;
     }
 };
-
-std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts)
-{
-    std::vector<std::uint8_t> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 } // namespace
 

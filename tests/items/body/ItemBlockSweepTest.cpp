@@ -14,7 +14,7 @@
 
 namespace {
 
-blocksweep::ByteBlock SaveItem(Item& item)
+blocksweep::ByteBlock SavedBlock(Item& item)
 {
     blocksweep::ByteBlock buffer(1 << 14);
     SaveStream stream = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
@@ -23,7 +23,7 @@ blocksweep::ByteBlock SaveItem(Item& item)
     return buffer;
 }
 
-void LoadItem(Item& item, blocksweep::ByteBlock bytes)
+void LoadWholeBlock(Item& item, blocksweep::ByteBlock bytes)
 {
     SaveStream stream = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
     item.Load(&stream);
@@ -47,12 +47,12 @@ TEST_F(DemoMapItemTest, EveryItemKindsBlockReadsBackAndRefusesEveryCutAndBadByte
         saved->previousItemID = 12;
         saved->previousOwnerID = 34;
         saved->itemID = 5;
-        const blocksweep::ByteBlock block = SaveItem(*saved);
+        const blocksweep::ByteBlock block = SavedBlock(*saved);
         saved.reset(); // its identifier is the reader's to take
         const blocksweep::Reload reload = [&definition](const blocksweep::ByteBlock& bytes) {
             std::unique_ptr<Item> reader(CreateItemFromDefinition(&definition, definition.name));
-            LoadItem(*reader, bytes);
-            return SaveItem(*reader);
+            LoadWholeBlock(*reader, bytes);
+            return SavedBlock(*reader);
         };
         blocksweep::ExpectRoundTrip(name, reload, block);
         blocksweep::ExpectEveryCutRefused(name, reload, block);

@@ -28,9 +28,8 @@
 
 namespace {
 
-constexpr int Seconds = 30; // frames
 // A landing zone in game time, at most.
-constexpr int kMissionFrames = 3 * 60 * Seconds;
+constexpr int kLandingZoneFrames = 3 * 60 * Seconds;
 
 using campaignplay::Apart;
 
@@ -102,7 +101,7 @@ protected:
 
     std::vector<Character*> LivingEnemies() const { return campaignplay::LivingEnemies(*Mission()); }
 
-    bool OutOfTime() const { return play.frame >= kMissionFrames || !Leader() || Leader()->health <= 0 || Decided(); }
+    bool OutOfTime() const { return play.frame >= kLandingZoneFrames || !Leader() || Leader()->health <= 0 || Decided(); }
 
     // The weapon turned on the enemy, a round a click, three clicks a second, a fresh magazine now
     // and then, until he falls or ten seconds have passed.
@@ -197,7 +196,7 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
         ClearTheField();
     }
     // On to the beacon, where the leader waits for his men.
-    WalkTowards(beacon->GetPosition(), kMissionFrames, 3.0f);
+    WalkTowards(beacon->GetPosition(), kLandingZoneFrames, 3.0f);
     for (int i = 0; i < 60 * Seconds && !Decided(); ++i)
         play.Turn();
     EXPECT_GT(Apart(start, beacon->GetPosition()), 60.0f) << "the beacon is a walk away";

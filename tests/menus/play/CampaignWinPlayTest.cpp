@@ -42,9 +42,8 @@
 
 namespace {
 
-constexpr int Seconds = 30; // frames
 // A campaign mission in game time, at most.
-constexpr int kMissionFrames = 4 * 60 * Seconds;
+constexpr int kCampaignMissionFrames = 4 * 60 * Seconds;
 // Enemies nearer than this that have noticed the squad are fought before the leader goes on.
 constexpr float kThreatReach = 130.0f;
 
@@ -296,7 +295,7 @@ protected:
         play.mission = mission;
         play.window = program.window;
         play.frame = 0;
-        missionEnd = kMissionFrames;
+        missionEnd = kCampaignMissionFrames;
         passedBy.clear();
         timesOfDay.push_back(mission->level.world ? mission->level.world->timeOfDay : -1);
         const int kind = mission->session.campaignMissionKind;
@@ -416,7 +415,7 @@ protected:
     bool loseAMan = false; // the first leader who meets the enemy walks into his fire
     std::string fallen;
     std::vector<PlayedMission> account;
-    int missionEnd = kMissionFrames;
+    int missionEnd = kCampaignMissionFrames;
     std::set<const Character*> passedBy;
     std::vector<std::string> played;
     std::map<int, int> missionsByKind;

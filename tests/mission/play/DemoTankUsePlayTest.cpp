@@ -2,6 +2,7 @@
 // leader looks at its hull and presses the use key, and he drives it; walkers pushed into the
 // parked tank stop at its hull.
 #include "tests/mission/DemoProgramFixture.h"
+#include "tests/mission/play/TankHull.h"
 
 #include "items/vehicles/TankVehicleItem.h"
 #include "world/World.h"
@@ -68,9 +69,6 @@ protected:
     TankVehicleItem* tank = nullptr;
     Vector3 ahead, side, centre;
 };
-
-// The hull's half extents: 4 across, 7 along (its model).
-constexpr float kHullHalfWidth = 4.0f, kHullHalfLength = 7.0f;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // program: she keeps off the hull and out from in front of it, and behind it wherever he drives
 // and turns, out of the way of its tracks and its gun.
 #include "tests/mission/DemoProgramFixture.h"
+#include "tests/mission/play/TankHull.h"
 
 #include "characters/ai/Soldier.h"
 #include "characters/player/Player.h"
@@ -17,9 +18,6 @@
 #include <string>
 
 namespace {
-
-// The hull's half extents (its model): 4 across, 7 along.
-constexpr float kHullHalfWidth = 4.0f, kHullHalfLength = 7.0f;
 
 class SquadMateBesideTankPlayTest : public DemoProgramFixture {
 protected:

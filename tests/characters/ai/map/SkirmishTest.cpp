@@ -10,18 +10,18 @@
 
 namespace {
 
-struct Outcome {
+struct SkirmishOutcome {
     int frames = 0;
     int living[2] = {0, 0};
     int shots = 0;
     std::vector<Vector3> positions;
-    bool operator==(const Outcome& other) const = default;
+    bool operator==(const SkirmishOutcome& other) const = default;
 };
 
 class SkirmishTest : public DemoMapSkirmishTest {
 protected:
     // Plays a skirmish from the seed for at most the seconds given.
-    Outcome Play(std::uint32_t seed, float seconds)
+    SkirmishOutcome Play(std::uint32_t seed, float seconds)
     {
         seedMT(seed);
         GameObject::SetNextObjectID(0);
@@ -48,7 +48,7 @@ protected:
             const int side = i / 3;
             skirmish.Enrol(*soldiers[std::size_t(i)], side, Ground(34 + (i % 3) * 3, side == 0 ? 36 : 24, 0.0f));
         }
-        Outcome outcome;
+        SkirmishOutcome outcome;
         constexpr float kFrame = 1.0f / 30.0f;
         while (outcome.frames < int(seconds / kFrame) && skirmish.Living(0) > 0 && skirmish.Living(1) > 0) {
             for (auto& s : soldiers)
@@ -71,11 +71,11 @@ protected:
 
 TEST_F(SkirmishTest, TwoSquadsMeetFightAndEndTheSameWayFromTheSameSeed)
 {
-    const Outcome first = Play(7, 120.0f);
+    const SkirmishOutcome first = Play(7, 120.0f);
     EXPECT_GT(first.shots, 0) << "they saw each other and fired";
     EXPECT_TRUE(first.living[0] == 0 || first.living[1] == 0) << "one side is down within two minutes: "
                                                                << first.living[0] << " to " << first.living[1];
-    const Outcome second = Play(7, 120.0f);
+    const SkirmishOutcome second = Play(7, 120.0f);
     EXPECT_EQ(first.frames, second.frames);
     EXPECT_EQ(first.living[0], second.living[0]);
     EXPECT_EQ(first.living[1], second.living[1]);
