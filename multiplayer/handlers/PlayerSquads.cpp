@@ -6,9 +6,11 @@
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameReader.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
+#include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/MovementRecords.h"
 #include "multiplayer/protocol/SessionRecords.h"
@@ -138,10 +140,18 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
 }
 
 // A squad the host made, on a client that does not host (the host made it already).
-void OnSquadAdded(NetworkClient& client, SessionRoster& roster, Message& message, bool own)
+void OnSquadAdded(NetworkClient& client, const SessionAccess& mission, const MapChanges& changes, Message& message,
+                  bool own)
 {
     if (NetworkServer::IsActive())
         return;
+    // Told after the host changed the map, before this copy did: the squad is of the next match,
+    // and its identifiers name other objects of the one still here. The host tells every squad
+    // again when this player asks for his own in the next match.
+    const NetworkSaveState& saves = mission.saves.SaveState();
+    if (!changes.pending.empty() || saves.autoSaveRestartPending || saves.autoSaveRestartRunning)
+        return message.Refuse("the squad is of the next match, which this copy has not started yet");
+    SessionRoster& roster = mission.roster;
     SquadData data;
     std::string reason;
     if (!DecodeSquadData(message.data, message.length, data, reason))
@@ -312,12 +322,15 @@ void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server,
     });
 }
 
-void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const SessionAccess& mission)
+void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const MapChanges& changes,
+                          const SessionAccess& mission)
 {
-    dispatcher.On(protocol::SquadAdded,
-                  [&client, mission](Message& message) { OnSquadAdded(client, mission.roster, message, false); });
-    dispatcher.On(protocol::OwnSquadAdded,
-                  [&client, mission](Message& message) { OnSquadAdded(client, mission.roster, message, true); });
+    dispatcher.On(protocol::SquadAdded, [&client, &changes, mission](Message& message) {
+        OnSquadAdded(client, mission, changes, message, false);
+    });
+    dispatcher.On(protocol::OwnSquadAdded, [&client, &changes, mission](Message& message) {
+        OnSquadAdded(client, mission, changes, message, true);
+    });
 }
 
 } // namespace handlers
