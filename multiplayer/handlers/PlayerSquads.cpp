@@ -16,6 +16,7 @@
 #include "multiplayer/protocol/SessionRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace handlers {
@@ -139,23 +140,48 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
     sendPlaces(*squad, true);
 }
 
+// Whether an identifier of the squad's record names an object here other than that squad's own
+// (its squad, members and their items, when this copy has a squad of the same owner and members).
+bool NamesOtherObjects(SessionRoster& roster, const SquadData& data)
+{
+    std::vector<const GameObject*> own;
+    for (const auto& known : roster.Roster().squads)
+        if (known && known->playerSlot == data.slot && DescribeSquad(*known).ids == data.ids) {
+            own.push_back(known.get());
+            for (int i = 0; i < known->GetMemberCount(); ++i) {
+                own.push_back(known->GetMember(i));
+                for (CarriedItem* item : known->GetMember(i)->GetInventory())
+                    own.push_back(item);
+            }
+        }
+    std::vector<std::uint16_t> ids = data.ids;
+    ids.push_back(data.squad);
+    for (const std::vector<std::uint16_t>& carried : data.items)
+        ids.insert(ids.end(), carried.begin(), carried.end());
+    return std::any_of(ids.begin(), ids.end(), [&own](std::uint16_t id) {
+        const GameObject* holder = GameObject::GetByID(std::int16_t(id));
+        return holder && std::find(own.begin(), own.end(), holder) == own.end();
+    });
+}
+
 // A squad the host made, on a client that does not host (the host made it already).
 void OnSquadAdded(NetworkClient& client, const SessionAccess& mission, const MapChanges& changes, Message& message,
                   bool own)
 {
     if (NetworkServer::IsActive())
         return;
-    // Told after the host changed the map, before this copy did: the squad is of the next match,
-    // and its identifiers name other objects of the one still here. The host tells every squad
-    // again when this player asks for his own in the next match.
-    const NetworkSaveState& saves = mission.saves.SaveState();
-    if (!changes.pending.empty() || saves.autoSaveRestartPending || saves.autoSaveRestartRunning)
-        return message.Refuse("the squad is of the next match, which this copy has not started yet");
     SessionRoster& roster = mission.roster;
     SquadData data;
     std::string reason;
     if (!DecodeSquadData(message.data, message.length, data, reason))
         return message.Refuse(reason);
+    // Told after the host changed the map, before this copy did, a squad whose identifiers name
+    // other objects of the match still here is of the next match: taking it would rename them.
+    // The host tells every squad again when this player asks for his own in the next match.
+    const NetworkSaveState& saves = mission.saves.SaveState();
+    if ((!changes.pending.empty() || saves.autoSaveRestartPending || saves.autoSaveRestartRunning) &&
+        NamesOtherObjects(roster, data))
+        return message.Refuse("the squad is of the next match, which this copy has not started yet");
     // A squad this copy has already (the same owner and members): brought by the running game
     // from the host, or told again after a respawn made its items anew. Its objects take the
     // host's identifiers.

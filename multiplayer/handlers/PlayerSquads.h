@@ -57,7 +57,8 @@ std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad);
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient,
                         const SessionAccess& mission);
 // A client refuses the squads told while a change of map it was ordered is still to come (`changes`
-// pending, or the restart from the host's automatic save pending, waiting or loading).
+// pending, or the restart from the host's automatic save pending, waiting or loading) whose
+// identifiers name other objects of the match it still plays.
 void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const MapChanges& changes,
                           const SessionAccess& mission);
 

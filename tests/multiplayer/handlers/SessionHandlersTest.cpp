@@ -394,9 +394,9 @@ TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClien
 
 // A squad the host tells after it changed the map, while this copy still plays the match before
 // (its change pending, or its restart from the host's automatic save to come, waiting or loading),
-// is of the next match: the identifiers the host gives anew name other objects here, which taking
-// it renamed. It is refused until this copy has changed; the host tells every squad again when the
-// player asks for his own in the next match.
+// is of the next match when the identifiers the host gives anew name other objects here, which
+// taking it renamed. It is refused until this copy has changed; the host tells every squad again
+// when the player asks for his own in the next match.
 TEST_F(SessionOnDemoMissionTest, ASquadOfTheNextMatchIsRefusedUntilThisCopyHasChanged)
 {
     handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
