@@ -58,7 +58,7 @@ void GameNetwork::RegisterHandlers()
     handlers::RegisterClientMovement(clientDispatch, mission);
     handlers::RegisterHostMovement(serverDispatch, server, mission);
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
-    handlers::RegisterClientSquads(clientDispatch, client, mission);
+    handlers::RegisterClientSquads(clientDispatch, client, mapChanges, mission);
     handlers::RegisterHostSquads(serverDispatch, server, client, mission);
     handlers::RegisterClientSaves(clientDispatch, client, saveDownloads, mission, mapChanges);
     handlers::RegisterHostSaves(serverDispatch, server, mission);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 struct CountingRelay::Link {
     int front = -1; // the client's side: bound to a port of its own
@@ -15,6 +17,9 @@ struct CountingRelay::Link {
     sockaddr_in client{};
     bool clientKnown = false;
     std::atomic<std::uint64_t> toClient{0}, toHost{0};
+    // A datagram held back to be sent after the next one of its way: 0 to the host, 1 to the client.
+    std::vector<std::uint8_t> held[2];
+    bool holding[2] = {false, false};
 
     ~Link()
     {
@@ -51,7 +56,7 @@ int OpenSocket()
 
 } // namespace
 
-CountingRelay::CountingRelay(int clients, std::uint16_t hostPort)
+CountingRelay::CountingRelay(int clients, std::uint16_t hostPort, RelayFaults faults) : faults(faults)
 {
     const sockaddr_in host = Loopback(hostPort);
     for (int i = 0; i < clients; ++i) {
@@ -90,11 +95,46 @@ void CountingRelay::Run()
         watched.push_back({link->front, POLLIN, 0});
         watched.push_back({link->back, POLLIN, 0});
     }
+    // One fixed seed: a run's faults differ only by the timing of the datagrams.
+    std::mt19937 random(1);
+    const auto chance = [&random](double probability) {
+        return probability > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(random) < probability;
+    };
+    const auto pass = [](Link& link, int way, const std::uint8_t* data, std::size_t size) {
+        if (way == 0)
+            send(link.back, data, size, 0);
+        else
+            sendto(link.front, data, size, 0, reinterpret_cast<const sockaddr*>(&link.client), sizeof link.client);
+    };
+    // Passes a datagram on with the faults asked for, then the one held back before it.
+    const auto forward = [&](Link& link, int way, const std::uint8_t* data, std::size_t size) {
+        if (chance(faults.loss))
+            return;
+        if (!link.holding[way] && chance(faults.reorder)) {
+            link.held[way].assign(data, data + size);
+            link.holding[way] = true;
+            return;
+        }
+        pass(link, way, data, size);
+        if (chance(faults.duplicate))
+            pass(link, way, data, size);
+        if (link.holding[way]) {
+            pass(link, way, link.held[way].data(), link.held[way].size());
+            link.holding[way] = false;
+        }
+    };
     std::uint8_t datagram[65536];
     while (!stopping) {
-        // The limit only lets the relay see that it is to stop.
-        if (poll(watched.data(), watched.size(), 100) <= 0)
+        // The limit only lets the relay see that it is to stop, and sends what a quiet way held.
+        if (poll(watched.data(), watched.size(), 100) <= 0) {
+            for (const auto& link : links)
+                for (int way = 0; way < 2; ++way)
+                    if (link->holding[way] && (way == 0 || link->clientKnown)) {
+                        pass(*link, way, link->held[way].data(), link->held[way].size());
+                        link->holding[way] = false;
+                    }
             continue;
+        }
         for (std::size_t i = 0; i < watched.size(); ++i) {
             if (!(watched[i].revents & POLLIN))
                 continue;
@@ -108,14 +148,13 @@ void CountingRelay::Run()
                 link.client = from;
                 link.clientKnown = true;
                 link.toHost += std::uint64_t(size);
-                send(link.back, datagram, std::size_t(size), 0);
+                forward(link, 0, datagram, std::size_t(size));
             } else {
                 const ssize_t size = recv(link.back, datagram, sizeof datagram, 0);
                 if (size < 0 || !link.clientKnown)
                     continue;
                 link.toClient += std::uint64_t(size);
-                sendto(link.front, datagram, std::size_t(size), 0, reinterpret_cast<const sockaddr*>(&link.client),
-                       sizeof link.client);
+                forward(link, 1, datagram, std::size_t(size));
             }
         }
         timespec used{};

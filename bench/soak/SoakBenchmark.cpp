@@ -24,6 +24,18 @@
 //                        death goes to every copy as a reported death does) and brings him back
 //                        a second later with new items
 //   --soak_logs=DIR      the host's and every client's log (and error output) are kept in DIR
+//   --soak_loss=P, --soak_duplicate=P, --soak_reorder=P
+//                        the relays lose, duplicate or reorder each datagram with chance P (0 to
+//                        0.5), both ways; a copy joined again by --soak_rejoin bypasses them
+//   --soak_burst         the clients start all at once instead of one after another
+//   --soak_abrupt        a leaving copy of --soak_rejoin is killed (it sends no word of its going):
+//                        its fresh copy starts once the host has dropped it
+//   --soak_overlap       a leaving copy's fresh copy starts at once, in a new folder, while the
+//                        leaver is still going: one player quits and another joins in the same frames
+//   --soak_rejoin_before_change=S
+//                        besides --soak_rejoin's, a client leaves and a fresh copy joins S seconds
+//                        before every map change (with --soak_cycletime), so that it is still
+//                        downloading or loading as the host changes the map
 // With rounds or rejoins a client is dropped only when its copy ends by itself; the views are
 // compared once the last round is under way with every player in it.
 #include "bench/soak/CountingRelay.h"
@@ -42,6 +54,7 @@
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/protocol/CombatRecords.h"
+#include "platform/net/NetClock.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 
@@ -89,6 +102,11 @@ double rejoinSeconds = 0.0;
 double killSeconds = 0.0;
 std::string soakMap = "Maps/Multiplayer/arena.mpb";
 std::string logsFolder;
+RelayFaults relayFaults;
+bool burstJoins = false;
+bool abruptLeaves = false;
+bool overlappingRejoins = false;
+double rejoinBeforeChange = -1.0; // seconds; negative: off
 
 std::string ReadFile(const fs::path& path)
 {
@@ -179,11 +197,11 @@ public:
         }
         return WIFEXITED(status);
     }
-    // Asks the copy to end without waiting for it.
-    void Stop()
+    // Asks the copy to end without waiting for it; abruptly, it is killed and says nothing.
+    void Stop(bool abruptly = false)
     {
         if (Running())
-            kill(pid, SIGTERM);
+            kill(pid, abruptly ? SIGKILL : SIGTERM);
     }
     std::string View() const { return ReadFile(folder / "view.txt"); }
     std::string ErrorOutput() const { return ReadFile(folder / "stderr.txt"); }
@@ -372,7 +390,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         if (!TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             error = "the host's player did not arrive";
         else
-            relay = std::make_unique<CountingRelay>(clientCount, Program().network->Server().GetPort());
+            relay = std::make_unique<CountingRelay>(clientCount, Program().network->Server().GetPort(), relayFaults);
         // A dedicated host's own client leaves before anyone joins, as the host screen's does; its
         // squad goes with it.
         if (error.empty() && dedicatedHost) {
@@ -384,13 +402,22 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         // The squads that play while the soak is measured: without the host's own when dedicated.
         const int playing = dedicatedHost ? clientCount : clientCount + 1;
         // The clients connect one after another, as players do (the host lets only a few
-        // connections from one address wait for their greeting), and load the map together.
+        // connections from one address wait for their greeting), and load the map together; or,
+        // with --soak_burst, all at once.
         for (int i = 0; error.empty() && i < clientCount; ++i) {
             clients.push_back(std::make_unique<ClientCopy>(
                 clientFolders[std::size_t(i)]->path,
                 std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(relay->Port(i)), "-name",
                                          "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"}));
+            if (burstJoins)
+                continue;
             ClientCopy& client = *clients.back();
+            if (!TurnMainLoopUntil([&] { return client.Logged("connection request accepted") || !client.Running(); }) ||
+                !client.Running())
+                error = "client " + std::to_string(i + 1) + " did not connect";
+        }
+        for (int i = 0; error.empty() && burstJoins && i < clientCount; ++i) {
+            ClientCopy& client = *clients[std::size_t(i)];
             if (!TurnMainLoopUntil([&] { return client.Logged("connection request accepted") || !client.Running(); }) ||
                 !client.Running())
                 error = "client " + std::to_string(i + 1) + " did not connect";
@@ -420,6 +447,48 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         long respawned = 0; // soldiers of --soak_kills that fell and came back
         int rejoins = 0;    // copies of --soak_rejoin that left and came back
         int dropped = 0;
+        // Copies that left while a fresh copy took their place (--soak_overlap) and their folders,
+        // kept until the end: a leaver ends by itself, writing into its own folder as it goes.
+        std::vector<std::unique_ptr<Folder>> leftFolders;
+        std::vector<std::pair<std::unique_ptr<ClientCopy>, std::string>> leftCopies;
+        // One client after another leaves and a fresh copy joins in its place; false, with the
+        // error set, when a copy did not leave or join.
+        const auto rejoin = [&]() -> bool {
+            const std::size_t i = std::size_t(rejoins % clientCount);
+            ++rejoins;
+            ClientCopy& leaving = *clients[i];
+            const int leavingSlot = leaving.Slot();
+            leaving.Stop(abruptLeaves);
+            if (overlappingRejoins) {
+                leftCopies.emplace_back(std::move(clients[i]), "client" + std::to_string(i + 1) + "-run" + std::to_string(rejoins));
+                leftFolders.push_back(std::move(clientFolders[i]));
+                clientFolders[i] = std::make_unique<Folder>();
+            } else {
+                if (!TurnMainLoopUntil([&] { return !leaving.Running(); })) {
+                    error = "client " + std::to_string(i + 1) + " did not leave";
+                    return false;
+                }
+                if (!logsFolder.empty())
+                    leaving.KeepLogs(logsFolder, "client" + std::to_string(i + 1) + "-run" + std::to_string(rejoins));
+            }
+            // A copy that left without a word holds its place until the host drops it.
+            if (abruptLeaves && leavingSlot >= 0 &&
+                !TurnMainLoopUntil([&] { return Program().network->Server().IsPlayerSlotFree(std::uint16_t(leavingSlot)); })) {
+                error = "the host did not drop client " + std::to_string(i + 1);
+                return false;
+            }
+            clients[i] = std::make_unique<ClientCopy>(
+                clientFolders[i]->path,
+                std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(Program().network->Server().GetPort()),
+                                         "-name", "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"});
+            ClientCopy& joining = *clients[i];
+            if (!TurnMainLoopUntil([&] { return joining.Logged("connection request accepted") || !joining.Running(); }) ||
+                !joining.Running()) {
+                error = "client " + std::to_string(i + 1) + " did not join again";
+                return false;
+            }
+            return true;
+        };
         std::vector<std::uint64_t> downStart(clientCount), upStart(clientCount);
         if (error.empty()) {
             for (int i = 0; i < clientCount; ++i) {
@@ -432,8 +501,9 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             const auto start = Clock::now();
             auto nextCheck = start;
             // Rounds and rejoins: a client is dropped only when its copy ends by itself.
-            const bool churning = cycleMinutes > 0 || rejoinSeconds > 0.0 || killSeconds > 0.0;
+            const bool churning = cycleMinutes > 0 || rejoinSeconds > 0.0 || killSeconds > 0.0 || rejoinBeforeChange >= 0.0;
             double nextRejoin = rejoinSeconds, nextKill = killSeconds, respawnAt = 0.0;
+            bool rejoinedBeforeChange = false; // in this intermission
             int kills = 0, fallenSlot = -1;
             bool forward = true, walking = !dedicatedHost;
             if (walking)
@@ -453,26 +523,20 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                 }
                 if (rejoinSeconds > 0.0 && seconds >= nextRejoin) {
                     nextRejoin += rejoinSeconds;
-                    const std::size_t i = std::size_t(rejoins % clientCount);
-                    ++rejoins;
-                    ClientCopy& leaving = *clients[i];
-                    leaving.Stop();
-                    if (!TurnMainLoopUntil([&] { return !leaving.Running(); })) {
+                    if (!rejoin()) {
                         dropped = 1;
-                        error = "client " + std::to_string(i + 1) + " did not leave";
                         break;
                     }
-                    if (!logsFolder.empty())
-                        leaving.KeepLogs(logsFolder, "client" + std::to_string(i + 1) + "-run" + std::to_string(rejoins));
-                    clients[i] = std::make_unique<ClientCopy>(
-                        clientFolders[i]->path,
-                        std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(Program().network->Server().GetPort()),
-                                                 "-name", "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"});
-                    ClientCopy& joining = *clients[i];
-                    if (!TurnMainLoopUntil([&] { return joining.Logged("connection request accepted") || !joining.Running(); }) ||
-                        !joining.Running()) {
+                }
+                // The host's own change time of the map, once the intermission has set it.
+                const std::uint32_t changeAt = mission->saveFields.mapChangeTime;
+                if (!mission->match.IsIntermission())
+                    rejoinedBeforeChange = false;
+                else if (rejoinBeforeChange >= 0.0 && !rejoinedBeforeChange && changeAt != 0 &&
+                         platform::net::TimeDifference(changeAt, mission->match.SessionNow()) <= int(rejoinBeforeChange * 1000.0)) {
+                    rejoinedBeforeChange = true;
+                    if (!rejoin()) {
                         dropped = 1;
-                        error = "client " + std::to_string(i + 1) + " did not join again";
                         break;
                     }
                 }
@@ -566,6 +630,11 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         }
         if (error.empty() && differing > 0)
             error = std::to_string(differing) + " lines of the clients' views differ from the host's";
+        for (auto& [left, name] : leftCopies) {
+            left->End(deadline);
+            if (!logsFolder.empty())
+                left->KeepLogs(logsFolder, name);
+        }
         if (!logsFolder.empty()) {
             std::error_code ignored;
             fs::copy_file(hostFolder.path / "q3D.log", fs::path(logsFolder) / "host.log", fs::copy_options::overwrite_existing,
@@ -630,6 +699,34 @@ int main(int argc, char** argv)
         }
         if (std::strncmp(argv[i], "--soak_kills=", 13) == 0) {
             killSeconds = std::max(0.0, std::atof(argv[i] + 13));
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_loss=", 12) == 0) {
+            relayFaults.loss = std::clamp(std::atof(argv[i] + 12), 0.0, 0.5);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_duplicate=", 17) == 0) {
+            relayFaults.duplicate = std::clamp(std::atof(argv[i] + 17), 0.0, 0.5);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_reorder=", 15) == 0) {
+            relayFaults.reorder = std::clamp(std::atof(argv[i] + 15), 0.0, 0.5);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--soak_burst") == 0) {
+            burstJoins = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--soak_abrupt") == 0) {
+            abruptLeaves = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--soak_overlap") == 0) {
+            overlappingRejoins = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--soak_rejoin_before_change=", 28) == 0) {
+            rejoinBeforeChange = std::max(0.0, std::atof(argv[i] + 28));
             continue;
         }
         if (std::strncmp(argv[i], "--soak_map=", 11) == 0) {

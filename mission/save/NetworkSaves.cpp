@@ -118,6 +118,11 @@ void RunPendingAutoSaveRestart(MissionState& mission)
         return;
     if (!IsRemoteClient(mission.session.Role()) || !mission.IsLevelPresent() || !mission.IsLevelRunning())
         return;
+    mission.networkSaves.state.autoSaveRestartRunning = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{mission.networkSaves.state.autoSaveRestartRunning};
     if (!mission.networkSaves.WaitForAutoSave()) {
         if (mission.session.IsNetworkGame())
             mission.networkSaves.LeaveNetworkGame("Timed out while downloading file, cancelling client connection");

@@ -57,6 +57,9 @@ struct NetworkSaveState {
     // The host cycled to the same map: the client fetches its automatic save on its next frame
     // and restarts the match from it. Not inside the network's loop, whose records the wait turns.
     bool autoSaveRestartPending = false;
+    // The client waits for the host's automatic save or loads it: what the host tells meanwhile
+    // is of the restarted match, whose identifiers name other objects of the match still here.
+    bool autoSaveRestartRunning = false;
     // The quick-save identifier of the running game (its 64-bit save identifier and number), as the
     // host's download names it; the host's own from its last saved game.
     std::int64_t quickSaveId = 0;

@@ -243,7 +243,9 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
                       3000);
         LogToEngine("Network server: player %u (%s) %s (event %d)", slot, address.c_str(),
                     quit ? "has quit" : "was dropped", id);
-        if (quit)
+        // The layer frees a slot as the connection ends and gives it to the next player at once:
+        // by now it may hold a newcomer, whose connection stays.
+        if (quit && server.Interface().GetPlayerIdFromIndex(std::uint16_t(slot)) == packet.playerId)
             server.Kick(std::uint16_t(slot));
         mission.roster.ResetPlayerScore(int(slot));
         slots.Clear(int(slot));

@@ -6,14 +6,17 @@
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameReader.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
+#include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/protocol/Dispatcher.h"
 #include "multiplayer/protocol/MovementRecords.h"
 #include "multiplayer/protocol/SessionRecords.h"
 #include "multiplayer/protocol/SquadRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace handlers {
@@ -137,15 +140,48 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
     sendPlaces(*squad, true);
 }
 
+// Whether an identifier of the squad's record names an object here other than that squad's own
+// (its squad, members and their items, when this copy has a squad of the same owner and members).
+bool NamesOtherObjects(SessionRoster& roster, const SquadData& data)
+{
+    std::vector<const GameObject*> own;
+    for (const auto& known : roster.Roster().squads)
+        if (known && known->playerSlot == data.slot && DescribeSquad(*known).ids == data.ids) {
+            own.push_back(known.get());
+            for (int i = 0; i < known->GetMemberCount(); ++i) {
+                own.push_back(known->GetMember(i));
+                for (CarriedItem* item : known->GetMember(i)->GetInventory())
+                    own.push_back(item);
+            }
+        }
+    std::vector<std::uint16_t> ids = data.ids;
+    ids.push_back(data.squad);
+    for (const std::vector<std::uint16_t>& carried : data.items)
+        ids.insert(ids.end(), carried.begin(), carried.end());
+    return std::any_of(ids.begin(), ids.end(), [&own](std::uint16_t id) {
+        const GameObject* holder = GameObject::GetByID(std::int16_t(id));
+        return holder && std::find(own.begin(), own.end(), holder) == own.end();
+    });
+}
+
 // A squad the host made, on a client that does not host (the host made it already).
-void OnSquadAdded(NetworkClient& client, SessionRoster& roster, Message& message, bool own)
+void OnSquadAdded(NetworkClient& client, const SessionAccess& mission, const MapChanges& changes, Message& message,
+                  bool own)
 {
     if (NetworkServer::IsActive())
         return;
+    SessionRoster& roster = mission.roster;
     SquadData data;
     std::string reason;
     if (!DecodeSquadData(message.data, message.length, data, reason))
         return message.Refuse(reason);
+    // Told after the host changed the map, before this copy did, a squad whose identifiers name
+    // other objects of the match still here is of the next match: taking it would rename them.
+    // The host tells every squad again when this player asks for his own in the next match.
+    const NetworkSaveState& saves = mission.saves.SaveState();
+    if ((!changes.pending.empty() || saves.autoSaveRestartPending || saves.autoSaveRestartRunning) &&
+        NamesOtherObjects(roster, data))
+        return message.Refuse("the squad is of the next match, which this copy has not started yet");
     // A squad this copy has already (the same owner and members): brought by the running game
     // from the host, or told again after a respawn made its items anew. Its objects take the
     // host's identifiers.
@@ -312,12 +348,15 @@ void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server,
     });
 }
 
-void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const SessionAccess& mission)
+void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const MapChanges& changes,
+                          const SessionAccess& mission)
 {
-    dispatcher.On(protocol::SquadAdded,
-                  [&client, mission](Message& message) { OnSquadAdded(client, mission.roster, message, false); });
-    dispatcher.On(protocol::OwnSquadAdded,
-                  [&client, mission](Message& message) { OnSquadAdded(client, mission.roster, message, true); });
+    dispatcher.On(protocol::SquadAdded, [&client, &changes, mission](Message& message) {
+        OnSquadAdded(client, mission, changes, message, false);
+    });
+    dispatcher.On(protocol::OwnSquadAdded, [&client, &changes, mission](Message& message) {
+        OnSquadAdded(client, mission, changes, message, true);
+    });
 }
 
 } // namespace handlers

@@ -20,6 +20,8 @@ class Dispatcher;
 // exist on every machine under the same identifiers.
 namespace handlers {
 
+struct MapChanges;
+
 // What 56 and 59 carry after the identifier: the owner's slot (uint16), the squad's set-up as the
 // request laid it out (1316 bytes), the member count (uint8, at most 4) and each member's object
 // identifier (uint16); then the squad's own identifier (uint16) and, member by member, the count
@@ -54,6 +56,10 @@ std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad);
 
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient,
                         const SessionAccess& mission);
-void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const SessionAccess& mission);
+// A client refuses the squads told while a change of map it was ordered is still to come (`changes`
+// pending, or the restart from the host's automatic save pending, waiting or loading) whose
+// identifiers name other objects of the match it still plays.
+void RegisterClientSquads(protocol::Dispatcher& dispatcher, NetworkClient& client, const MapChanges& changes,
+                          const SessionAccess& mission);
 
 } // namespace handlers

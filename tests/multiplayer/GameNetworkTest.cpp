@@ -79,6 +79,37 @@ TEST_F(GameNetworkTest, TheHandshakeRunsThroughTheEventsAndThePublishedSettings)
     EXPECT_TRUE(WaitUntil(Pump(), [this] { return host.Server().GetConnectedPlayers() == 1; }));
 }
 
+TEST_F(GameNetworkTest, AQuitHandledAfterANewcomerTookTheSlotLeavesTheNewcomerConnected)
+{
+    Open();
+    const std::uint16_t slot = join.Client().GetPlayerIndex();
+    // The host's frames stand still (a map loading, say) while one player quits and another takes
+    // his slot: the layer frees the slot and gives it away before the game hears of the quit.
+    join.Disconnect();
+    ASSERT_TRUE(WaitUntil([] {}, [&] { return host.Server().IsPlayerSlotFree(slot); })) << log.All();
+    GameNetwork late{MissionState::Instance()->SessionParts()};
+    late.UsePort(host.Server().GetPort());
+    ASSERT_TRUE(late.Connect("127.0.0.1"));
+    ASSERT_TRUE(WaitUntil([&] { late.ReceivePackets(); }, [&] { return late.IsClientConnected(); })) << log.All();
+    ASSERT_EQ(late.Client().GetPlayerIndex(), slot);
+
+    // Until the quit is handled and the newcomer's data has come, or his connection is gone.
+    const std::string number = std::to_string(slot);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            host.ReceivePackets();
+            late.ReceivePackets();
+        },
+        [&] {
+            return log.Count("player " + number + " (127.0.0.1) has quit (event 21)") == 1 &&
+                   (log.Count("Network server: static data (event 24) from player " + number) == 2 ||
+                    host.Server().IsPlayerSlotFree(slot));
+        }))
+        << log.All();
+    EXPECT_FALSE(host.Server().IsPlayerSlotFree(slot)) << log.All();
+    EXPECT_TRUE(late.IsClientConnected());
+}
+
 TEST_F(GameNetworkTest, ARecordNobodyHandlesIsDroppedAndLoggedOncePerIdentifier)
 {
     Open();

@@ -12,6 +12,7 @@
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "mission/MissionState.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/session/MapCycle.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -27,6 +28,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -388,4 +390,60 @@ TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClien
     EXPECT_EQ(owned(kLeaver), 0);
     EXPECT_EQ(mission->roster.squads.size(), before - 1);
     EXPECT_NE(mission->roster.localSquad, nullptr) << "the leaver's squad goes, nobody else's";
+}
+
+// A squad the host tells after it changed the map, while this copy still plays the match before
+// (its change pending, or its restart from the host's automatic save to come, waiting or loading),
+// is of the next match when the identifiers the host gives anew name other objects here, which
+// taking it renamed. It is refused until this copy has changed; the host tells every squad again
+// when the player asks for his own in the next match.
+TEST_F(SessionOnDemoMissionTest, ASquadOfTheNextMatchIsRefusedUntilThisCopyHasChanged)
+{
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    handlers::RegisterClientSquads(loops.client, Program().network->Client(), changes, mission->SessionParts());
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    protocol::SquadRequestRecord request;
+    std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
+    constexpr std::uint16_t kPlayer = 4, kNewcomer = 5;
+    ASSERT_EQ(loops.ToHost(protocol::Encode(request, protocol::SquadRequest), kPlayer), Outcome::Handled);
+    const auto owned = [this](int slot) {
+        Squad* found = nullptr;
+        for (const auto& squad : mission->roster.squads)
+            if (squad->playerSlot == slot)
+                found = squad.get();
+        return found;
+    };
+    Squad* player = owned(kPlayer);
+    ASSERT_NE(player, nullptr);
+    // The next match's squad of a newcomer, under the identifiers this match gave the player's.
+    handlers::SquadData next = handlers::DescribeSquad(*player);
+    ASSERT_FALSE(next.items.empty());
+    next.slot = kNewcomer;
+    const std::vector<std::uint8_t> bytes = handlers::EncodeSquadData(protocol::SquadAdded, next);
+
+    NetworkSaveState& saves = mission->networkSaves.state;
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } waits[] = {
+        {"the map change pending", [&](bool on) { changes.pending = on ? mission->session.missionFile : ""; }},
+        {"the restart pending", [&](bool on) { saves.autoSaveRestartPending = on; }},
+        {"the restart waiting or loading", [&](bool on) { saves.autoSaveRestartRunning = on; }},
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.what);
+        wait.set(true);
+        EXPECT_EQ(loops.ToClient(bytes), Outcome::Refused);
+        wait.set(false);
+        EXPECT_EQ(owned(kNewcomer), nullptr);
+        const handlers::SquadData kept = handlers::DescribeSquad(*player);
+        EXPECT_EQ(kept.squad, next.squad);
+        EXPECT_EQ(kept.ids, next.ids);
+        EXPECT_EQ(kept.items, next.items);
+    }
+    EXPECT_EQ(programrun::ReadFile("q3D.log").find("which has an existing node"), std::string::npos);
+
+    // Once this copy plays the next match, a squad told is taken.
+    EXPECT_EQ(loops.ToClient(bytes), Outcome::Handled) << loops.AllLines();
+    EXPECT_NE(owned(kNewcomer), nullptr);
 }
