@@ -1,6 +1,7 @@
 #include "items/ItemDefinition.h"
 #include "items/DefinitionLines.h"
 
+#include "characters/objects/CarriedItem.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -35,6 +36,11 @@ float FiniteDefinitionFloat(const std::string& text, const char* path, const cha
     }
     LogToEngine("%s: %s %g is beyond %g; clamped", path, field, double(value), double(limit));
     return std::clamp(value, -limit, limit);
+}
+
+bool DroppableByHand(const CarriedItem& item, const ItemDefinition* definition)
+{
+    return item.category != CarriedItem::Vehicle && !(definition && definition->notDroppable);
 }
 
 void ParseItemDefinition(std::string_view text, const char* path, ItemDefinition& definition)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class CarriedItem;
 struct WeaponDefinitionBlock;
 
 // The largest count a definition or a saved weapon may hold (magazines, cartridges, units).
@@ -36,9 +37,17 @@ struct ItemDefinition {
     char worldModel[256] = {};      // line 14; "N/A" = none
     std::int32_t classDataOffset = 0;
     std::int32_t freed = 0;
+    // Its holder may not drop it with the drop key. No line of the ".idf" file sets it; a
+    // definition the program makes for itself may.
+    bool notDroppable = false;
 
     bool HasIcon() const { return iconPath[0] != '\0'; }
 };
+
+// Whether a player may drop the item with the drop key: not a vehicle, which its driver leaves
+// through its exit, nor an item whose definition is marked not droppable. An item without a
+// definition may be dropped.
+bool DroppableByHand(const CarriedItem& item, const ItemDefinition* definition);
 
 // Fills the record from the whole text of a file. Only the first token of each line counts: the
 // text up to the first ',', '\r' or '\n'. Missing lines leave empty texts and zero numbers; a

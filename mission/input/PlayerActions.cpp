@@ -7,6 +7,7 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 #include "multiplayer/protocol/Angles.h"
+#include "multiplayer/protocol/CombatRecords.h"
 #include "engine/core/EngineLog.h"
 #include "characters/player/Player.h"
 #include "characters/player/SquadRoster.h"
@@ -14,6 +15,7 @@
 #include "engine/filesystem/PackFile.h"
 #include "items/GrenadeItem.h"
 #include "items/Item.h"
+#include "items/ItemDefinition.h"
 #include "items/WeaponItem.h"
 #include "items/KnifeItem.h"
 #include "items/PlainItems.h"
@@ -36,6 +38,7 @@
 #include <array>
 #include <bit>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -365,15 +368,22 @@ void StepPendingItem(MissionControls& controls, Character& player, bool forward)
     }
 }
 
-// Drops the pending item, or the held one when none is pending, at the player's feet.
-void DropPendingOrHeldItem(MissionControls& controls, const MissionAudio& audio, Character& player)
+// Drops the pending item, or the held one when none is pending, at the player's feet, unless its
+// kind may not be dropped. The other machines drop it too, so that it lies there as a pick-up
+// under the same identifier: a client's drop goes through the host, the host's to its clients.
+void DropPendingOrHeldItem(MissionControls& controls, const MissionAudio& audio,
+                           const std::function<const ItemDefinition*(const char*)>& findDefinition,
+                           Character& player)
 {
     CarriedItem* item = controls.pendingItem ? controls.pendingItem : player.GetHeldItem();
-    if (!item)
+    if (!item || !DroppableByHand(*item, findDefinition ? findDefinition(item->name) : nullptr))
         return;
     if (item == controls.pendingItem)
         controls.pendingItem = nullptr;
     player.DropItem(item, player.position);
+    if (IsNetworkGame())
+        RunningLevel::Network().Send(protocol::DropItemRecord{.object = std::uint16_t(item->GetID())},
+                                     protocol::Direction::From(IsNetworkServerActive()));
     if (audio.dropItem) {
         const int handle = audio.dropItem->Play();
         audio.dropItem->SetPosition(player.position.x, player.position.y, player.position.z, handle);
@@ -499,7 +509,7 @@ void MissionState::PerformAction(int action, bool pressed)
         break;
     case 17:
         if (pressed)
-            DropPendingOrHeldItem(controls, audio, *player);
+            DropPendingOrHeldItem(controls, audio, findItemDefinition, *player);
         break;
     case 18:
         if (pressed && hud.overheadMap && hud.overheadMap->HasImage()) {

@@ -2,6 +2,7 @@
 
 #include "characters/body/Character.h"
 #include "items/GrenadeItem.h"
+#include "items/ItemDefinition.h"
 #include "items/WeaponItem.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/ExplosiveItem.h"
@@ -108,6 +109,25 @@ Refusal ResolveCharge(const R& record, std::uint16_t actor, TimedChargeItem*& ch
         return why;
     if (record.timer < 0.0f || record.timer > kLongestBombTimer)
         return "bomb timer " + std::to_string(record.timer) + " s out of range";
+    return {};
+}
+
+// A player's drop key: the item, of a kind that may be dropped, leaves the hands of the living
+// character that carries it (one of the sender's own) and lies where he stands.
+Refusal ApplyDrop(const SessionLevel& level, const protocol::DropItemRecord& record, std::uint16_t actor)
+{
+    auto* item = Resolve<CarriedItem>(record.object);
+    if (!item)
+        return "object " + Id(record.object) + " is missing or not an item";
+    Character* holder = item->owner;
+    if (!holder || holder->health <= 0)
+        return "item " + Id(record.object) + " is not carried by a living character";
+    if (!MayAct(holder, actor))
+        return "character " + Id(std::uint16_t(holder->GetID())) + " is not player " + std::to_string(actor) + "'s";
+    if (!DroppableByHand(*item, level.FindItemDefinition(item->name)))
+        return "item " + Id(record.object) + " may not be dropped";
+    holder->DropItem(item, holder->position);
+    NoteUse(*holder, "drops", *item);
     return {};
 }
 
@@ -242,14 +262,15 @@ void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& l
                 bomb->SetNetworkID(record.bomb);
             return {};
         }));
-    // The host's word that a vehicle is destroyed: its armour is gone; its driver leaves it.
+    // Another player's drop, or the host's word that a vehicle is destroyed (nobody drops one by
+    // hand): its armour is gone and its driver leaves it.
     dispatcher.OnRecord<protocol::DropItemRecord>(
-        protocol::DropItem, ClientOnly<protocol::DropItemRecord>(mission, [](Message&, const auto& record) -> Refusal {
-            auto* vehicle = Resolve<VehicleItem>(record.object);
-            if (!vehicle)
-                return "object " + Id(record.object) + " is missing or not a vehicle";
-            vehicle->SetArmor(0.0f);
-            return {};
+        protocol::DropItem, ClientOnly<protocol::DropItemRecord>(mission, [mission](Message&, const auto& record) -> Refusal {
+            if (auto* vehicle = Resolve<VehicleItem>(record.object)) {
+                vehicle->SetArmor(0.0f);
+                return {};
+            }
+            return ApplyDrop(mission.level, record, NoPlayer);
         }));
 }
 
@@ -279,6 +300,10 @@ void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
     dispatcher.OnPair<protocol::ExplosiveRemovedRecord>(HostPair<protocol::ExplosiveRemovedRecord>(
         links,
         [](Message&, const auto& record, std::uint16_t) { return ApplyDetonated(record); }));
+    dispatcher.OnPair<protocol::DropItemRecord>(HostPair<protocol::DropItemRecord>(
+        links, [mission](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyDrop(mission.level, record, actor);
+        }));
     // Every timed charge of a network game is placed here, the host's own too, and the bomb's
     // identifier goes to everybody with the time left.
     dispatcher.OnRecord<protocol::PlaceTimedExplosiveRecord>(

@@ -9,8 +9,8 @@ class Dispatcher;
 // Items and explosives over the network on both loops: the item a character holds (72/73), an
 // item used, its secondary use and the end of its use (74/75, 193/194, 76/77), a weapon's
 // ammunition after a reload (96/97), a grenade thrown (136/137), an explosive that went off (100),
-// timed charges placed through the host (145) and the host's word that a vehicle is destroyed
-// (185).
+// timed charges placed through the host (145), and an item dropped by a player or the host's word
+// that a vehicle is destroyed (185).
 namespace handlers {
 
 struct HandlerLinks;

@@ -258,7 +258,8 @@ struct EffectRecord {
     }
 };
 
-// 185: an object's item dropped.
+// 185: an item dropped by its holder where he stands (a player's drop key, or the host's word
+// that a vehicle is destroyed, which its driver then leaves).
 using DropItemRecord = ObjectRecord<DropItem>;
 
 // 189: Character::SetPosture.

@@ -251,6 +251,9 @@ constexpr MessageRow Rows[] = {
     FromClient<AutoSaveRequestRecord>(AutoSave, AutoSave, 1).RelayTo(Keep).AnyTime()
         .ToClient(1, &CodecOf<AutoSaveRecord>, true).SendToClients(2, 3),
     FromClient<PositionRequestRecord>(PositionRequest, PositionRequest, 3).Send(2, 0).HostOnly().RelayTo(Keep),
+    // A player's item dropped goes through the host to the others; the host's own drop, and its
+    // word that a vehicle is destroyed, go to its clients.
+    FromClient<DropItemRecord>(DropItem, DropItem, 3),
     FromClient<AlarmRecord>(Alarm, AlarmHost, 8),
     FromClient<SquadMemberMoveRecord>(SquadMemberMove, SquadMemberMoveHost, 26).Stamped().Send(1, 1, 2)
         .RelayWith(2),
@@ -272,7 +275,6 @@ constexpr MessageRow Rows[] = {
     FromHost<AITargetRecord>(AITarget, 31).Stamped(),
     FromHost<ObjectValueRecord>(ObjectValue, 7),
     FromHost<SoldierStateRecord>(SoldierState, 9),
-    FromHost<DropItemRecord>(DropItem, 3),
     FromHost<SetPostureRecord>(SetPosture, 4),
     FromHost<ChangeMapRecord>(ChangeMap, 66).Stamped().AnyTime(),
     FromHost<StartCountdownRecord>(StartCountdown, 10).Stamped().AnyTime(),

@@ -2,6 +2,7 @@
 // 800 x 600 and at 1024 x 768, a tolerant golden image, the timers it runs, and the texts and
 // rules of the scoreboard and the command help.
 
+#include "tests/mission/FixedRole.h"
 #include "tests/mission/HudFixture.h"
 
 #include "app/framework/Application.h"
@@ -79,12 +80,6 @@ public:
     };
     const Character& character;
     std::vector<Sent> sent;
-};
-
-struct FixedRole : NetworkRoleSource {
-    explicit FixedRole(NetworkRole role) : role(role) {}
-    NetworkRole Role() const override { return role; }
-    NetworkRole role;
 };
 
 } // namespace

@@ -2,15 +2,21 @@
 // character's first turn at every input, the radial command menu, and the quick save and load
 // actions with their notices.
 #include "tests/app/AppFixture.h"
+#include "tests/mission/FixedRole.h"
+#include "tests/mission/SentRecords.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/level/RunningLevel.h"
+#include "items/ItemDefinition.h"
 #include "mission/MissionState.h"
+#include "multiplayer/protocol/CombatRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +276,66 @@ TEST_F(MissionInputTest, SelectionKeysMakeAnItemPendingThatThePrimaryActionMakes
     mission->PerformAction(10, true);
     EXPECT_EQ(character->GetHeldItem(), nullptr);
     delete items[0];
+}
+
+// "Drop Item" in a network game tells the others, a client through the host and the host its
+// clients, so that the item lies on every machine; an item whose definition marks it as not
+// droppable, and the vehicle its driver sits in, stay in the hands and nobody is told.
+TEST_F(MissionInputTest, DropItemTellsTheOtherMachinesAndKeepsWhatMayNotBeDropped)
+{
+    ItemDefinition marked;
+    std::snprintf(marked.name, sizeof marked.name, "%s", "Regimental Colour");
+    marked.notDroppable = true;
+    ItemDefinition plain;
+    std::snprintf(plain.name, sizeof plain.name, "%s", "Rifle");
+    const auto lookup = mission->findItemDefinition;
+    mission->findItemDefinition = [&](const char* name) -> const ItemDefinition* {
+        for (const ItemDefinition* definition : {&marked, &plain})
+            if (std::strcmp(name, definition->name) == 0)
+                return definition;
+        return nullptr;
+    };
+    using Way = protocol::Direction::Way;
+    struct Case {
+        const char* what;
+        NetworkRole role;
+        const char* name;
+        int category;
+        bool dropped;
+        std::vector<Way> told;
+    };
+    const Case cases[] = {
+        {"alone", NetworkRole::SinglePlayer, "Rifle", CarriedItem::Weapon, true, {}},
+        {"a client", NetworkRole::Client, "Rifle", CarriedItem::Weapon, true, {Way::ToServer}},
+        {"the host", NetworkRole::Host, "Rifle", CarriedItem::Weapon, true, {Way::ToClients}},
+        {"an item without a definition", NetworkRole::Client, "Pebble", CarriedItem::PlainItem, true, {Way::ToServer}},
+        {"marked not droppable", NetworkRole::Client, "Regimental Colour", CarriedItem::PlainItem, false, {}},
+        {"a vehicle", NetworkRole::Host, "Jeep", CarriedItem::Vehicle, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto item = std::make_unique<CarriedItem>();
+        std::snprintf(item->name, sizeof item->name, "%s", c.name);
+        item->category = c.category;
+        ASSERT_TRUE(character->PickUpItem(item.get(), true));
+        character->SelectItem(item.get());
+        SentRecords sends;
+        FixedRole playing(c.role);
+        {
+            RunningLevel recording(RunningLevel::Services{.network = &sends, .role = &playing});
+            mission->PerformAction(17, true);
+        }
+        EXPECT_EQ(item->owner == nullptr, c.dropped);
+        std::vector<Way> told;
+        for (const auto& [record, direction] : sends.Of<protocol::DropItemRecord>()) {
+            EXPECT_EQ(record.object, std::uint16_t(item->GetID()));
+            told.push_back(direction.way);
+        }
+        EXPECT_EQ(told, c.told);
+        character->SelectItem(nullptr);
+        character->DropItem(item.get(), character->position);
+    }
+    mission->findItemDefinition = lookup;
 }
 
 TEST_F(MissionInputTest, TheRadialMenuRunsTheOrderOfTheSectorUnderThePointer)

@@ -15,7 +15,10 @@
 #include "multiplayer/senders/GameSession.h"
 #include "tests/multiplayer/RecordingTransport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -583,6 +586,108 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
         EXPECT_EQ(door.open, 0);
         FreshDispatchers();
     }
+}
+
+// A player's drop key: the host drops the item from the player's soldier where he stands and
+// passes the record on to every client but the dropper's, whose copy drops the same item there
+// too; the host's own client has it from its server already. It lies loose under its own
+// identifier on every machine, so a later pick-up names the same item everywhere.
+TEST_F(ActionRecordsTest, APlayersDropReachesTheHostAndTheOtherClientsAsTheSameLooseItem)
+{
+    const std::vector<std::uint8_t> drop = Bytes(protocol::DropItemRecord{.object = IdOf(weapon)}, protocol::DropItem);
+    const auto liesAtTheLeadersFeet = [&] {
+        const auto& loose = mission->level.looseItems;
+        return weapon->owner == nullptr && !leader->OwnsItem(weapon) && leader->GetHeldItem() != weapon &&
+               std::find(loose.begin(), loose.end(), weapon) != loose.end() &&
+               std::fabs(weapon->position.x - leader->position.x) < 1e-3f &&
+               std::fabs(weapon->position.z - leader->position.z) < 1e-3f;
+    };
+    leader->SelectItem(weapon);
+    EXPECT_EQ(loops.ToHost(drop, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_TRUE(liesAtTheLeadersFeet());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, drop);
+    EXPECT_EQ(sent[0].slot, kPlayerSlot) << "to every client but the dropper's";
+    EXPECT_FALSE(sent[0].toOne);
+
+    // Another client, where the soldier still holds it.
+    ASSERT_TRUE(leader->PickUpItem(weapon, true));
+    leader->SelectItem(weapon);
+    EXPECT_EQ(loops.ToClient(sent[0].bytes).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_TRUE(liesAtTheLeadersFeet());
+    EXPECT_EQ(GameObject::GetByID(std::int16_t(IdOf(weapon))), weapon);
+
+    ASSERT_TRUE(leader->PickUpItem(weapon, true));
+    EXPECT_EQ(loops.ToClient(sent[0].bytes, true).outcome, Outcome::Handled);
+    EXPECT_EQ(weapon->owner, leader) << "the host's own client dropped it twice";
+    EXPECT_EQ(loops.AllLines(), "");
+}
+
+// A drop the host must not apply: another player's soldier's item, an item nobody carries, one
+// whose definition marks it as not droppable, a vehicle its driver sits in (destroying it is the
+// host's word alone), or no item at all. Each is refused with a log line, and nothing moves or
+// goes on.
+TEST_F(ActionRecordsTest, ADropTheSenderMayNotMakeIsRefusedAndTheItemStays)
+{
+    auto* memberWeapon = Carried<WeaponItem>(member);
+    ASSERT_NE(memberWeapon, nullptr);
+    member->DropItem(memberWeapon, member->position);
+    ItemDefinition marked;
+    std::snprintf(marked.name, sizeof marked.name, "%s", grenade->name);
+    marked.notDroppable = true;
+    const auto lookup = mission->findItemDefinition;
+    mission->findItemDefinition = [&](const char* name) {
+        return std::string(name) == marked.name ? &marked : lookup(name);
+    };
+    // The leader at the wheel of the car, as its driver's own use seats him.
+    EXPECT_EQ(loops.ToClient(Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(leader)},
+                                   protocol::EnterVehicle))
+                  .outcome,
+              Outcome::Handled)
+        << loops.AllLines();
+    ASSERT_EQ(car->owner, leader);
+    const float armour = car->GetArmor();
+    ASSERT_GT(armour, 0.0f);
+    struct Case {
+        const char* what;
+        bool toHost;
+        std::uint16_t sender;
+        std::uint16_t object;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another player's soldier's item", true, kOtherSlot, IdOf(weapon), "is not player 2's"},
+        {"an item nobody carries", true, kPlayerSlot, IdOf(memberWeapon), "is not carried"},
+        {"an item nobody carries, on a client", false, NoPlayer, IdOf(memberWeapon), "is not carried"},
+        {"an item marked not droppable", true, kPlayerSlot, IdOf(grenade), "may not be dropped"},
+        {"the car he drives", true, kPlayerSlot, IdOf(car), "may not be dropped"},
+        {"a soldier for an item", true, kPlayerSlot, IdOf(member), "not an item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        sent.clear();
+        const std::vector<CarriedItem*> carried = leader->GetInventory();
+        const Vector3 lying = memberWeapon->position;
+        const std::vector<std::uint8_t> record = Bytes(protocol::DropItemRecord{.object = c.object}, protocol::DropItem);
+        const DispatchResult result = c.toHost ? loops.ToHost(record, c.sender) : loops.ToClient(record);
+        EXPECT_EQ(result.outcome, Outcome::Refused);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(leader->GetInventory(), carried);
+        EXPECT_EQ(car->owner, leader);
+        EXPECT_EQ(car->GetArmor(), armour);
+        EXPECT_EQ(memberWeapon->owner, nullptr);
+        EXPECT_EQ(memberWeapon->position, lying);
+        FreshDispatchers();
+    }
+    mission->findItemDefinition = lookup;
+    EXPECT_EQ(loops.ToClient(Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 0},
+                                   protocol::ExitVehicle))
+                  .outcome,
+              Outcome::Handled)
+        << loops.AllLines();
 }
 
 // Another player's squad member runs its AI on every machine: a standing member's record brings,

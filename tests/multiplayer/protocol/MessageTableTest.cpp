@@ -90,6 +90,7 @@ TEST(MessageTableTest, SendParametersAndRelaysAsTheProtocolGivesThem)
         {156, 1, 3, 0, Relay::All, -1},
         {145, 1, 3, 0, Relay::All, -1},
         {140, 1, 3, 0, Relay::ByDistance, 2},
+        {185, 1, 3, 0, Relay::AllExceptSender, -1}, // a drop: its dropper has dropped it already
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -1,8 +1,8 @@
 // A client's use of its items between two copies of the real program: the copy here joins a host
 // that runs as a child process. It fires a burst with its rifle and throws a grenade with the fire
-// button, then dies, comes back and fires again; the host logs each use it replays ("uses", "stops
-// using" with the cartridges it then has, "throws"). In deathmatch its burst kills the host's
-// soldier on both machines.
+// button, drops the rifle with the drop key, then dies, comes back and fires again; the host logs
+// each use it replays ("uses", "stops using" with the cartridges it then has, "throws", "drops").
+// In deathmatch its burst kills the host's soldier on both machines.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -119,6 +119,13 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     EXPECT_EQ(grenade->GetMagazines(), grenades - 1) << "the grenade was not thrown here";
     ASSERT_TRUE(HostLogged(*host, "<Network> Alpha throws " + std::string(grenade->name))) << host->Log();
     EXPECT_EQ(host->CountInLog("<Network> Alpha uses " + std::string(grenade->name)), 1) << host->Log();
+
+    // Dropped with the drop key, the rifle leaves his hands on the host too.
+    alpha.SelectItem(rifle);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
+    mission->PerformAction(17, true);
+    EXPECT_EQ(rifle->owner, nullptr);
+    ASSERT_TRUE(HostLogged(*host, "<Network> Alpha drops M4")) << host->Log();
 
     // Killed and brought back, he carries new items: they are named as the host named them, so
     // that his rifle's next burst is replayed too.
