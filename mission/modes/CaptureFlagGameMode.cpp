@@ -128,6 +128,13 @@ void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
     flag->CarrierLost(true);
 }
 
+void CaptureFlagGameMode::CharacterLeaving(Character& character)
+{
+    for (const std::unique_ptr<CaptureFlag>& flag : flags)
+        if (flag->Carrier() == &character)
+            flag->ReturnHome();
+}
+
 void CaptureFlagGameMode::OnGameLoaded()
 {
     // A loaded game whose lying items differ from the level's makes them all anew: the flags'

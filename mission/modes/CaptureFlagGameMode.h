@@ -31,6 +31,9 @@ public:
     CaptureFlag* GetFlag() const override;
     void FlagTaken(CarriedItem* item, Character* character) override;
     void FlagDropped(Character* soldier, CarriedItem* item) override;
+    // A flag in a leaving character's hands goes home without a word: on the host his player's
+    // name is already gone, and every machine removes him alike.
+    void CharacterLeaving(Character& character) override;
     // Each flag takes up the level's flag item that is its own: the one lying at its home, else
     // one carried by an enemy of its team, else the nearest one lying elsewhere.
     void OnGameLoaded() override;

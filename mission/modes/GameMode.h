@@ -70,6 +70,9 @@ public:
     // The map's flags: a soldier picked one up, or one left a soldier's hands.
     virtual void FlagTaken(CarriedItem*, Character*) {}
     virtual void FlagDropped(Character*, CarriedItem*) {}
+    // The character leaves the game with his squad, his inventory deleted next: what he carries
+    // for the mode must be taken from him first.
+    virtual void CharacterLeaving(Character&) {}
     // A saved game (the host's running game, a restart) has been loaded over the level: its
     // items may have been made anew.
     virtual void OnGameLoaded() {}

@@ -257,6 +257,11 @@ void MissionSquads::DeleteSquadMembers(Squad* squad)
 void MissionSquads::RemoveSquadAt(std::size_t index)
 {
     Squad* squad = mission.roster.squads[index].get();
+    // The mode takes back what a leaving member carries for it (a flag) while he still holds it.
+    if (mission.gameMode)
+        for (int i = 0; i < squad->GetMemberCount(); ++i)
+            if (!IsJoinedAlly(squad->GetMember(i)))
+                mission.gameMode->CharacterLeaving(*squad->GetMember(i));
     DeleteSquadMembers(squad);
     if (squad == mission.roster.localSquad) {
         mission.roster.localSquad = nullptr;

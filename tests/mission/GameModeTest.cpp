@@ -17,6 +17,7 @@
 #include "mission/rules/SquadSetup.h"
 #include "tools/demodata/writers/MapWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -555,6 +556,64 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     mode->Update();
     EXPECT_TRUE(south.IsAtHome());
     EXPECT_EQ(mission->roster.GetScore(0), 29);
+}
+
+// A carrier whose squad leaves the game (his player quits, is dropped or kicked, or goes to watch)
+// takes no flag with him, on the host and on a client alike: the flag stands at its home among the
+// lying items, quietly, and can be stolen again; another carrier keeps his flag.
+TEST_F(GameModeTest, AFlagGoesHomeWhenItsCarriersSquadIsRemoved)
+{
+    const struct {
+        const char* how;
+        NetworkRole role;
+        void (*remove)(MissionState&);
+    } cases[] = {
+        {"his player leaves the host's game", NetworkRole::Host, [](MissionState& m) { m.squads.RemovePlayerSquads(0); }},
+        {"a client hears that he left", NetworkRole::Client, [](MissionState& m) { m.squads.RemovePlayerSquads(0); }},
+        {"he goes to watch", NetworkRole::Host, [](MissionState& m) { m.squads.RemoveLocalSquad(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        mission->session.SetRole(NetworkRole::Host);
+        HostFlags("Test/flagleaves.mpb");
+        auto* mode = dynamic_cast<CaptureFlagGameMode*>(mission->gameMode.get());
+        ASSERT_NE(mode, nullptr);
+        CaptureFlag& north = *mode->Flags()[0];
+        CaptureFlag& south = *mode->Flags()[1];
+        Player* raider = AddOneSoldierSquad(0, 1, true, true);
+        Player* defender = AddOneSoldierSquad(1, 2, false, true);
+        ASSERT_TRUE(raider && defender);
+        mission->roster.controlledCharacter = raider;
+        mission->roster.localTeam = 1;
+        raider->position = south.Home();
+        ASSERT_TRUE(mission->squads.PickUpFlag(south.Item(), raider, false));
+        defender->position = north.Home();
+        ASSERT_TRUE(mission->squads.PickUpFlag(north.Item(), defender, false));
+        raider->position = Vector3(0.0f, 0.0f, -60.0f);
+        CarriedItem* flagItem = south.Item();
+        mission->session.SetRole(c.role);
+        Application::Instance()->ShowCenterMessage(1, 1, 1, "-", 1);
+
+        c.remove(*mission);
+        ASSERT_EQ(south.Carrier(), nullptr); // the mode's update must not read a removed soldier
+        ASSERT_EQ(south.Item(), flagItem);
+        for (int frame = 0; frame < 3; ++frame)
+            mode->Update();
+        EXPECT_TRUE(south.IsAtHome());
+        EXPECT_EQ(flagItem->owner, nullptr);
+        EXPECT_EQ(flagItem->position, south.Home());
+        EXPECT_EQ(std::count(mission->level.looseItems.begin(), mission->level.looseItems.end(), flagItem), 1);
+        EXPECT_EQ(north.Carrier(), defender);
+        EXPECT_EQ(defender->FindFlag(), north.Item());
+        EXPECT_EQ(std::string(Application::Instance()->GetCenterMessage()), "-");
+
+        mission->session.SetRole(NetworkRole::Host);
+        Player* next = AddOneSoldierSquad(2, 1, false, true);
+        ASSERT_NE(next, nullptr);
+        next->position = south.Home();
+        EXPECT_TRUE(mission->squads.PickUpFlag(flagItem, next, false));
+        EXPECT_EQ(south.Carrier(), next);
+    }
 }
 
 // The flags' pick-up rule: nobody takes up his own team's flag where it stands at home, nor a
