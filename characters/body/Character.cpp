@@ -718,7 +718,11 @@ void Character::Load(SaveStream* stream)
         activationTrigger = in->ReadInRange(-1, INT32_MAX, "activation trigger");
         moveInput = in->ReadVector3("movement");
         turnAngle = in->ReadFloat("turn angle");
-        velocity = in->ReadVector3("velocity");
+        // A speed, not a place: finite, but not bounded by the world's reach as positions are (a
+        // host's soldier thrown by a long frame can outrun it, and his join must still load).
+        velocity.x = in->ReadFloat("velocity");
+        velocity.y = in->ReadFloat("velocity");
+        velocity.z = in->ReadFloat("velocity");
         turnRate = in->ReadFloat("turn rate");
         fallRate = in->ReadFloat("fall rate");
         running = ReadFlag(in, "running");

@@ -128,6 +128,25 @@ TEST_F(CharacterBlockTest, RoundTripsThroughMemoryAndFiles)
     again.DeleteInventory();
 }
 
+// A saved game bounds places by its world's reach; a speed beyond it is still the character's.
+TEST_F(CharacterBlockTest, AVelocityBeyondTheWorldsReachLoadsWhereItsPositionWouldNot)
+{
+    Character c;
+    Configure(c);
+    c.LoadAnimationInfo();
+    c.velocity = Vector3(2531.68f, 0.0f, 304.9f);
+    std::vector<std::uint8_t> block = SaveToMemory(c);
+    Character copy;
+    copy.LoadAnimationInfo();
+    SaveStream stream = SaveStream::OnMemory(block.data(), std::uint32_t(block.size()));
+    stream.reach = 2500.0f;
+    copy.Load(&stream);
+    EXPECT_FLOAT_EQ(copy.velocity.x, 2531.68f);
+    EXPECT_FLOAT_EQ(copy.velocity.z, 304.9f);
+    c.DeleteInventory();
+    copy.DeleteInventory();
+}
+
 TEST_F(CharacterBlockTest, HostileBlocksFailWithoutACrash)
 {
     Character c;
