@@ -39,7 +39,7 @@ protected:
     {
         MissionFixture::SetUp();
         UseDemoData();
-        mission = MissionState::Instance();
+        mission = Mission();
         mission->findItemDefinition = ItemLookUp();
         mission->match.SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
@@ -319,7 +319,7 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     source.rules.teamCount = 2;
     source.rules.lives = 3; // lives counted: the network test passes
     Host("Test/cycle.mpb", kTeamStarts);
-    Application::Instance()->SetState(mission);
+    App()->SetState(mission);
     Player* north = AddOneSoldierSquad(0, 1);
     Player* south = AddOneSoldierSquad(1, 2);
     ASSERT_TRUE(north && south);
@@ -367,7 +367,7 @@ TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLa
     source.rules.gameType = 0;
     source.rules.teamCount = 2;
     Host("Test/respawn.mpb", kTeamStarts);
-    Application::Instance()->SetState(mission);
+    App()->SetState(mission);
     ASSERT_NE(AddOneSoldierSquad(0, 1, true, true), nullptr);
     const struct {
         const char* name;
@@ -480,7 +480,7 @@ TEST_F(GameModeTest, ACaptureTheFlagRound)
     ASSERT_TRUE(raider && defender);
     mission->roster.controlledCharacter = defender; // the local player defends the south
     mission->roster.localTeam = 2;
-    Application* application = Application::Instance();
+    Application* application = App();
 
     // Pick up: the use action's pick-up takes the flag into the raider's hands; the theft earns
     // him 3 points a opponent.
@@ -592,7 +592,7 @@ TEST_F(GameModeTest, AFlagGoesHomeWhenItsCarriersSquadIsRemoved)
         raider->position = Vector3(0.0f, 0.0f, -60.0f);
         CarriedItem* flagItem = south.Item();
         mission->session.SetRole(c.role);
-        Application::Instance()->ShowCenterMessage(1, 1, 1, "-", 1);
+        App()->ShowCenterMessage(1, 1, 1, "-", 1);
 
         c.remove(*mission);
         ASSERT_EQ(south.Carrier(), nullptr); // the mode's update must not read a removed soldier
@@ -605,7 +605,7 @@ TEST_F(GameModeTest, AFlagGoesHomeWhenItsCarriersSquadIsRemoved)
         EXPECT_EQ(std::count(mission->level.looseItems.begin(), mission->level.looseItems.end(), flagItem), 1);
         EXPECT_EQ(north.Carrier(), defender);
         EXPECT_EQ(defender->FindFlag(), north.Item());
-        EXPECT_EQ(std::string(Application::Instance()->GetCenterMessage()), "-");
+        EXPECT_EQ(std::string(App()->GetCenterMessage()), "-");
 
         mission->session.SetRole(NetworkRole::Host);
         Player* next = AddOneSoldierSquad(2, 1, false, true);
@@ -632,7 +632,7 @@ TEST_F(GameModeTest, TheOwnFlagAtHomeAndASecondFlagAreRefused)
     ASSERT_TRUE(raider && defender);
     mission->roster.controlledCharacter = raider;
     mission->roster.localTeam = 1;
-    Application* application = Application::Instance();
+    Application* application = App();
     const auto unchanged = [&] {
         return north.IsAtHome() && !north.Carrier() && !spare.Carrier() && spare.IsAtHome() && !defender->FindFlag() &&
                mission->roster.GetScore(0) == 3 && mission->roster.GetScore(1) == 0;

@@ -27,7 +27,7 @@ protected:
         OpenSound();
         // Every frame lasts 1/30 s of game time, so that a frame the machine took long over
         // steps the level as far as a quick one.
-        Application::Instance()->SetFrameClock([] { return 1.0f / 30.0f; });
+        App()->SetFrameClock([] { return 1.0f / 30.0f; });
     }
 
     void TearDown() override
@@ -58,6 +58,7 @@ protected:
 
     // The program's one mission state, which the fixtures and their tests work on.
     static MissionState* Mission() { return MissionState::Instance(); }
+    static Application* App() { return Application::Instance(); }
 
     // A player squad of one soldier (the first model) for the slot on the team, this machine's own
     // when `local`, its soldier driven by a person when `human`; null, and the test fails, when
@@ -83,8 +84,8 @@ protected:
         MissionState* mission = Mission();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", path);
         Screens().Get<Briefing>()->startAtOnce = true;
-        Application::Instance()->SetState(Screens().Get<Briefing>());
-        Application::Instance()->Update();
+        App()->SetState(Screens().Get<Briefing>());
+        App()->Update();
         return mission;
     }
 };

@@ -48,8 +48,10 @@ protected:
     }
 
     LogLines log;
-    GameNetwork host{MissionState::Instance()->SessionParts()};
-    GameNetwork join{MissionState::Instance()->SessionParts()};
+    // The program's one mission, whose parts every network object of a test is handed.
+    MissionState* mission = MissionState::Instance();
+    GameNetwork host{mission->SessionParts()};
+    GameNetwork join{mission->SessionParts()};
 };
 
 } // namespace
@@ -87,7 +89,7 @@ TEST_F(GameNetworkTest, AQuitHandledAfterANewcomerTookTheSlotLeavesTheNewcomerCo
     // his slot: the layer frees the slot and gives it away before the game hears of the quit.
     join.Disconnect();
     ASSERT_TRUE(WaitUntil([] {}, [&] { return host.Server().IsPlayerSlotFree(slot); })) << log.All();
-    GameNetwork late{MissionState::Instance()->SessionParts()};
+    GameNetwork late{mission->SessionParts()};
     late.UsePort(host.Server().GetPort());
     ASSERT_TRUE(late.Connect("127.0.0.1"));
     ASSERT_TRUE(WaitUntil([&] { late.ReceivePackets(); }, [&] { return late.IsClientConnected(); })) << log.All();
