@@ -101,23 +101,23 @@ function(bexal_test_support)
     <string> <vector>)
 endfunction()
 
-# Test code is compiled lighter than the product: optimised a little, with line tables (enough for
-# a sanitizer's or debugger's backtrace) instead of full debug information, which costs more than
-# half of a test file's compile time. The precompiled header is only used under the same options.
+# Test code is compiled lighter than the product: unoptimised, with line tables (enough for a
+# sanitizer's or debugger's backtrace) instead of full debug information, which costs more than
+# half of a test file's compile time. The product code the tests spend their time in keeps its
+# optimisation. Optimising the test files themselves nearly doubled their compile (about 900 CPU
+# seconds at -O1 against 470 for the suite's) and won back only a fifth of the long scripted plays'
+# time (some 60 s of CPU in all). The precompiled header is only used under the same options.
 function(bexal_test_options target)
   bexal_target_defaults(${target})
   # A precompiled header the compiler cannot use would silently cost the whole saving: an error.
-  target_compile_options(${target} PRIVATE -O1 -g1 -Werror=invalid-pch)
+  target_compile_options(${target} PRIVATE -O0 -g1 -Werror=invalid-pch)
   if(BEXAL_SANITIZE)
     # Test code is checked by AddressSanitizer only: the undefined-behaviour checks cost a third of
     # a sanitized test file's compile time (26.5 s of CPU instead of 35 for a batch of twelve) and
     # find little in the tests' own arithmetic. They stay on for the product libraries and the
     # program, whose code the tests run; a product header's inline function that a test file also
     # compiles may end up unchecked for undefined behaviour in that test program.
-    # Nor is it optimised: AddressSanitizer's checks make optimising a test file cost more than
-    # half again its unoptimised compile (27 s of CPU against 17 for a batch), while the product
-    # code the tests spend their time in keeps its optimisation.
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -O0)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
   target_compile_definitions(${target} PRIVATE
     BEXAL_DATA_DIR="${BEXAL_DATA_DIR}"
