@@ -15,6 +15,7 @@
 // ten glTF units per engine unit, facing glTF -z: the engine's conversion (scale 0.1, z mirrored)
 // turns that into a figure six units (feet) tall facing the engine's +z, its right side at +x.
 
+namespace animatedmodels {
 namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
@@ -410,9 +411,11 @@ void GenerateRadar(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace animatedmodels
 
 void GenerateAnimatedModels(const DemoDataWriter& out)
 {
+    using namespace animatedmodels;
     GenerateSoldier(out);
     GenerateRadar(out);
 }

@@ -13,6 +13,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demoairstrike {
 namespace {
 
 constexpr int kSoundRate = 22050;
@@ -127,9 +128,11 @@ std::string RadioDefinition()
 }
 
 } // namespace
+} // namespace demoairstrike
 
 void AddDemoAirstrikeObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demoairstrike;
     // The radio and what it calls in.
     out.writeText("GameData/Items/Radio.idf", RadioDefinition());
     out.writeFile(kRadio + "icon.tga", WriteTga(DemoItemIcon(LabelFont(), "Air Strike Radio", 0xFF405028u), 24));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace demobriefing {
 namespace {
 
 using namespace menuart;
@@ -185,9 +186,11 @@ TgaImage ArtPicture(const LabelFont& font, const std::string& caption, std::uint
 }
 
 } // namespace
+} // namespace demobriefing
 
 void GenerateDemoBriefing(const DemoDataWriter& out)
 {
+    using namespace demobriefing;
     const LabelFont font;
     const std::string menus = "GameData/Menus/";
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace democampaign {
 namespace {
 
 constexpr int MapSide = 256;
@@ -156,9 +157,11 @@ std::vector<std::int16_t> EventCue(double first, double second)
 }
 
 } // namespace
+} // namespace democampaign
 
 void GenerateDemoCampaign(const DemoDataWriter& out)
 {
+    using namespace democampaign;
     out.writeText("GameData/Items/defloadout.txt", "// A recruit's items by slot.\nKnife\nM4\nPistol\nFrag Grenade\nFirst Aid Kit\nBinoculars\n");
     std::string names;
     for (const char* name : {"Aldo Brenner", "Bea Castell", "Cyril Dane", "Dora Fenn", "Emil Grau", "Freya Holt",

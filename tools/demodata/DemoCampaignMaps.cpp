@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace democampaignmaps {
 namespace {
-
-// A character's centre stands this far above the ground under it.
-constexpr float kStandHeight = 4.0f;
 
 struct Piece {
     const char* name;
@@ -128,7 +126,7 @@ void WriteField(const DemoDataWriter& out, const Field& field)
         const int crouching = int(map.entries.size() - 1);
         for (const Field::Enemy& enemy : field.enemies) {
             PlaceOnGround(map, enemy.crouching ? crouching : standing, enemy.x, enemy.z, DemoGroundHeight);
-            map.placements.back().position[1] += kStandHeight;
+            map.placements.back().position[1] += DemoStandHeight;
             Face(map.placements.back(), enemy.x, enemy.z, field.startX, field.startZ);
         }
     }
@@ -380,9 +378,11 @@ void BattleMaps(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace democampaignmaps
 
 void GenerateDemoCampaignMaps(const DemoDataWriter& out)
 {
+    using namespace democampaignmaps;
     WriteCampaignStatistics(out);
     TheFarm(out);
     TheCrossing(out);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace democampaignmenus {
 namespace {
 
 using namespace menuart;
@@ -347,9 +348,11 @@ void WriteSoldierIcons(const DemoDataWriter& out, const LabelFont& font)
 }
 
 } // namespace
+} // namespace democampaignmenus
 
 void GenerateDemoCampaignMenus(const DemoDataWriter& out)
 {
+    using namespace democampaignmenus;
     const LabelFont font;
     WriteCampaignScreen(out, font);
     for (const char* campaign : {"Campaign1", "Campaign2", "Campaign3"})

@@ -55,6 +55,8 @@ void GenerateDemoAI(const DemoDataWriter& out);
 std::array<float, 3> DemoMapCorner(int column, int row);
 // Whether a grid corner belongs to the rock rim around the demo map, out of everybody's reach.
 bool DemoMapOnRim(int column, int row);
+// A character's centre stands this far above the ground under it.
+constexpr float DemoStandHeight = 4.0f;
 struct MapFile;
 // The demo valley's ground without objects: heights, tiles, the lake, the view and the start.
 MapFile DemoValleyGround();

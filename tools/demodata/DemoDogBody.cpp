@@ -14,6 +14,7 @@
 #include "tools/demodata/writers/KeyPoseAnimation.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
+namespace demodogbody {
 namespace {
 
 struct Joint {
@@ -429,9 +430,11 @@ std::string DogAnimationTable()
 }
 
 } // namespace
+} // namespace demodogbody
 
 void WriteDemoDogBody(const DemoDataWriter& out, const std::string& folder, const std::string& name)
 {
+    using namespace demodogbody;
     out.writeFile(folder + name + ".tga", WriteTga(Fur(), 24));
     for (int level = 1; level <= 3; ++level)
         out.writeFile(folder + name + "_LOD" + std::to_string(level) + ".gr2", WriteGlb(DogLevel(level, name)));

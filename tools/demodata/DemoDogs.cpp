@@ -15,6 +15,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demodogs {
 namespace {
 
 constexpr int kRate = 22050;
@@ -87,9 +88,11 @@ void WriteDogBite(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace demodogs
 
 void AddDemoDogObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demodogs;
     // Beside the eastern guard (x 260, z -60), a little towards the squad's side.
     constexpr float x = 250.0f, z = -66.0f;
     const int dog = int(map.entries.size());

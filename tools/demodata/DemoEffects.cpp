@@ -12,6 +12,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demoeffects {
 namespace {
 
 constexpr int kSoundRate = 22050;
@@ -76,9 +77,11 @@ MapFilePlacement At(float x, float y, float z, int library, float scale)
 }
 
 } // namespace
+} // namespace demoeffects
 
 void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demoeffects;
     // A grove of far trees in the north-east corner: drawn as imposters from across the valley.
     const int farTree = int(map.entries.size());
     map.entries.push_back({"tree.q3d", "FarTree", {"imposter", "", "", "", ""}, 0, 0});
@@ -117,6 +120,7 @@ void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groun
 
 void GenerateDemoEffects(const DemoDataWriter& out)
 {
+    using namespace demoeffects;
     out.writeFile("GameData/fx/shadow.tga", WriteTga(Disc(64, 0xB0000000u, 1.5f), 32));
     out.writeFile("GameData/fx/bullethole.tga", WriteTga(Disc(16, 0xFF202020u, 4.0f), 32));
     out.writeFile("GameData/fx/scorch.tga", WriteTga(Disc(128, 0xE0100C08u, 1.2f), 32));

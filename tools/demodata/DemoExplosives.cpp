@@ -15,6 +15,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demoexplosives {
 namespace {
 
 constexpr int kRate = 22050;
@@ -74,9 +75,11 @@ std::string Common(const std::string& name, const std::string& folder, const cha
 }
 
 } // namespace
+} // namespace demoexplosives
 
 void AddDemoExplosives(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demoexplosives;
     const std::string items = "GameData/Items/";
     const std::string mine = items + "APMine/", charge = items + "Charge/", c4 = items + "C4/",
                       field = items + "MineField/";

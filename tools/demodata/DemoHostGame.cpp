@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace demohostgame {
+
 using namespace menuart;
 
 namespace {
@@ -44,9 +46,11 @@ TgaImage MapDialogArt(const LabelFont& font)
 }
 
 } // namespace
+} // namespace demohostgame
 
 void GenerateDemoHostGame(const DemoDataWriter& out)
 {
+    using namespace demohostgame;
     const LabelFont font;
     const std::string folder = "GameData/Menus/HostGame/";
     Write(out, folder + "backdrop.tga", Backdrop(font));

@@ -11,6 +11,7 @@
 // The overhead map's art (panel overlay, markers, compass and its arrows) and the demo map's
 // overhead image, drawn from the same heights and tile rules as the map itself.
 
+namespace demohud {
 namespace {
 
 constexpr std::uint32_t kClear = 0x00000000u;
@@ -89,9 +90,11 @@ TgaImage DemoOverhead()
 }
 
 } // namespace
+} // namespace demohud
 
 void GenerateDemoHud(const DemoDataWriter& out)
 {
+    using namespace demohud;
     const std::string overhead = "GameData/Overhead/";
     TgaImage overlay(128, 128, kOlive);
     overlay.Fill(3, 3, 122, 122, kClear);

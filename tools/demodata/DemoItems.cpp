@@ -16,6 +16,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demoitems {
 namespace {
 
 constexpr int kRate = 22050;
@@ -76,10 +77,11 @@ void Box(Q3dObject& object, float hx, float hy, float hz, float x, float y, floa
     Shift(object, first, x, y, z);
 }
 
+} // namespace
+} // namespace demoitems
+
 // The HUD's picture of an item: its colour with its name, on two lines when one is too wide, in
 // light or dark letters by the colour's brightness.
-} // namespace
-
 TgaImage DemoItemIcon(const LabelFont& font, const std::string& name, std::uint32_t colour)
 {
     TgaImage image(64, 32, colour | 0xFF000000u);
@@ -96,6 +98,7 @@ TgaImage DemoItemIcon(const LabelFont& font, const std::string& name, std::uint3
     return image;
 }
 
+namespace demoitems {
 namespace {
 
 // What an item looks like: a gun of a barrel length (file units, a tenth of the world's), or one
@@ -213,9 +216,11 @@ std::string WeaponBlock(float aiAccuracy, float playerAccuracy, int capacity, in
 }
 
 } // namespace
+} // namespace demoitems
 
 void GenerateDemoItems(const DemoDataWriter& out)
 {
+    using namespace demoitems;
     const std::string items = "GameData/Items/";
     const std::string fx = "GameData/fx/";
 

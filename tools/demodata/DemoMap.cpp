@@ -9,6 +9,7 @@
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
+namespace demomap {
 namespace {
 
 constexpr int kSide = 64;           // cells
@@ -81,15 +82,18 @@ MapFilePlacement Place(int c, int r, float scale = 1.0f, int library = 0, float 
 }
 
 } // namespace
+} // namespace demomap
 
 std::array<float, 3> DemoMapCorner(int column, int row)
 {
+    using namespace demomap;
     const Vector3Like p = Corner(column, row);
     return {p.x, p.y, p.z};
 }
 
 bool DemoMapOnRim(int column, int row)
 {
+    using namespace demomap;
     return EdgeDistance(column, row) < kRimWidth;
 }
 
@@ -108,6 +112,7 @@ void PlaceOnGround(MapFile& map, int entry, float x, float z, float (*groundHeig
 // The ground is shared with the tutorials' maps, which place their own objects on it.
 MapFile DemoValleyGround()
 {
+    using namespace demomap;
     MapFile map;
     map.width = map.height = kSide;
     map.SizeBlocks();
@@ -157,11 +162,13 @@ MapFile DemoValleyGround()
 
 float DemoGroundHeight(float x, float z)
 {
+    using namespace demomap;
     return float(HeightSample(int(std::lround((x + kSide * kCell / 2.0f) / kCell)), int(std::lround((kSide * kCell / 2.0f - z) / kCell)))) * kHeightScale;
 }
 
 void GenerateDemoMap(const DemoDataWriter& out)
 {
+    using namespace demomap;
     // Terrain tiles: grass, sand, rock, road.
     out.writeFile("Maps/tWorld/0.tga", WriteTga(Pattern(0xFF3E7A32u, 0xFF2E6226u, 1), 24));
     out.writeFile("Maps/tWorld/1.tga", WriteTga(Pattern(0xFFC8B47Cu, 0xFFB09C68u, 2), 24));

@@ -72,6 +72,7 @@ void WriteScrollBar(const DemoDataWriter& out, const std::string& folder)
 
 } // namespace menuart
 
+namespace demomenus {
 namespace {
 
 using namespace menuart;
@@ -273,9 +274,11 @@ void WriteMissionCopy(const DemoDataWriter& out, const std::vector<std::uint8_t>
 }
 
 } // namespace
+} // namespace demomenus
 
 void GenerateDemoMenus(const DemoDataWriter& out)
 {
+    using namespace demomenus;
     const LabelFont font;
     WriteMainMenu(out, font);
     WriteListScreens(out, font);

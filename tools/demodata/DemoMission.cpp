@@ -22,6 +22,7 @@
 // radial menu, the marker arrow, the mission and hit sounds, the AI statistics, the formations,
 // the tile footsteps and the factoids.
 
+namespace demomission {
 namespace {
 
 constexpr int kSoundRate = 22050;
@@ -219,9 +220,11 @@ void WriteMissionFile(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace demomission
 
 void GenerateDemoMission(const DemoDataWriter& out)
 {
+    using namespace demomission;
     WriteMissionFile(out);
     out.writeText("GameData/factoids.txt", Factoids());
 

@@ -15,6 +15,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demomissionprops {
 namespace {
 
 constexpr int kRate = 22050;
@@ -66,9 +67,11 @@ MapFilePlacement Marker(int column, int row, std::int32_t library)
 }
 
 } // namespace
+} // namespace demomissionprops
 
 void AddDemoMissionProps(const DemoDataWriter& out, MapFile& map)
 {
+    using namespace demomissionprops;
     out.writeText("Maps/Demo/HouseNote.txt",
                   "A note pinned to the door: the guard post in the east keeps the map of the valley. "
                   "The fuel tank in the west feeds their trucks - without it they stay here.");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace demomultiplayer {
 namespace {
 
 struct Marker {
@@ -135,9 +136,11 @@ void Cooperative(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace demomultiplayer
 
 void GenerateDemoMultiplayer(const DemoDataWriter& out)
 {
+    using namespace demomultiplayer;
     Deathmatch(out);
     TeamDeathmatch(out);
     CaptureTheFlag(out);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace demomultiplayermenus {
+
 using namespace menuart;
 
 namespace {
@@ -38,9 +40,11 @@ TgaImage InfoWindow(const LabelFont& font)
 }
 
 } // namespace
+} // namespace demomultiplayermenus
 
 void GenerateDemoMultiplayerMenus(const DemoDataWriter& out)
 {
+    using namespace demomultiplayermenus;
     const LabelFont font;
     const std::string menus = "GameData/Menus/";
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,12 @@
 namespace {
 
 constexpr int kMusicRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
 
 // Chords, one per beat: each a root frequency played with its fifth and octave, swelling in and
 // dying away within the beat, so a looping track joins without a click.
 std::vector<std::int16_t> Chords(const std::vector<double>& roots, double beatSeconds, double level)
 {
+    using std::numbers::pi;
     const int beat = int(beatSeconds * kMusicRate);
     std::vector<std::int16_t> samples;
     samples.reserve(roots.size() * std::size_t(beat));
@@ -26,8 +27,8 @@ std::vector<std::int16_t> Chords(const std::vector<double>& roots, double beatSe
         for (int i = 0; i < beat; ++i) {
             const double t = double(i) / kMusicRate;
             const double envelope = std::min(t / 0.05, 1.0) * std::min((beatSeconds - t) / 0.2, 1.0);
-            const double wave = std::sin(2 * kPi * root * t) + 0.5 * std::sin(2 * kPi * root * 1.5 * t) +
-                                0.25 * std::sin(2 * kPi * root * 2 * t);
+            const double wave = std::sin(2 * pi * root * t) + 0.5 * std::sin(2 * pi * root * 1.5 * t) +
+                                0.25 * std::sin(2 * pi * root * 2 * t);
             samples.push_back(std::int16_t(std::clamp(wave / 1.75 * envelope * level, -1.0, 1.0) * 32000.0));
         }
     return samples;

@@ -6,12 +6,12 @@
 #include "tools/demodata/writers/MapWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demoneutrals {
 namespace {
 
 // The villagers speak higher than every soldier.
 constexpr int VillagerVoice = 5;
 constexpr const char* kVoiceFolder = "Sound/Villager";
-constexpr float kStandHeight = 4.0f;
 
 struct Point {
     float x, z;
@@ -24,16 +24,18 @@ MapFilePlacement StandAt(float (*groundHeight)(float x, float z), Point at, int 
 {
     MapFilePlacement placement;
     placement.position[0] = at.x;
-    placement.position[1] = groundHeight(at.x, at.z) + kStandHeight;
+    placement.position[1] = groundHeight(at.x, at.z) + DemoStandHeight;
     placement.position[2] = at.z;
     placement.library = library;
     return placement;
 }
 
 } // namespace
+} // namespace demoneutrals
 
 void AddDemoNeutralObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demoneutrals;
     const std::string prop = std::string("neutral GameData/Models/villager GameData/AI/infantry.sns ") + kVoiceFolder;
     const int villager = int(map.entries.size());
     map.entries.push_back({"lamp.q3d", "Villager", {prop, "", "", "", ""}, 1, 0});

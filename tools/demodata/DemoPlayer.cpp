@@ -7,6 +7,7 @@
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demoplayer {
 namespace {
 
 constexpr int SoundRate = 22050;
@@ -45,6 +46,7 @@ std::vector<std::int16_t> Fatigue()
 }
 
 } // namespace
+} // namespace demoplayer
 
 // A spoken-sounding burst: a voiced buzz whose pitch belongs to the set and glides with the
 // line, shaped into syllables.
@@ -70,6 +72,7 @@ std::vector<std::int16_t> DemoVoiceLine(int set, int line, int variant)
 
 void GenerateDemoPlayer(const DemoDataWriter& out)
 {
+    using namespace demoplayer;
     static constexpr const char* kCategories[] = {"Follow", "Switch",  "Attack", "HoldPos", "HoldFire", "FireAtWill",
                                                   "Death",  "Damage", "Command", "Kill",    "Incoming"};
     for (int set = 1; set <= VoiceSets; ++set) {

@@ -9,11 +9,10 @@
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demopopulation {
 namespace {
 
 constexpr int kSoundRate = 22050;
-// A character's centre stands this far above the ground under it.
-constexpr float kStandHeight = 4.0f;
 
 struct Point {
     float x, z;
@@ -57,7 +56,7 @@ std::string Coordinates(float x, float y, float z)
 // to the leader's group.
 std::string PatrolPaths(float (*groundHeight)(float x, float z))
 {
-    const auto standing = [&](Point at) { return Coordinates(at.x, groundHeight(at.x, at.z) + kStandHeight, at.z); };
+    const auto standing = [&](Point at) { return Coordinates(at.x, groundHeight(at.x, at.z) + DemoStandHeight, at.z); };
     std::string text = standing(kPatrolStart[0]) + "\n";
     for (const Point& corner : kPatrolRound)
         text += standing(corner) + ",2.000000,5.000000,-45.000000,45.000000,0\n";
@@ -99,6 +98,7 @@ std::vector<std::int16_t> Siren()
 }
 
 } // namespace
+} // namespace demopopulation
 
 // The demo map's population: an enemy patrol walking its round, a guard holding his place beside
 // an alarm post that he pulls when he sees the squad, four sentries of which the mission picks two
@@ -106,6 +106,7 @@ std::vector<std::int16_t> Siren()
 // uniform (the default enemy model), so they do not look like the squad.
 void AddDemoPopulationObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demopopulation;
     const int rifleman = int(map.entries.size());
     map.entries.push_back({"lamp.q3d", "Rifleman", {"enemy M4", "RUNPATROL", "", "", ""}, 1, 0});
     const int guard = int(map.entries.size());
@@ -118,10 +119,10 @@ void AddDemoPopulationObjects(const DemoDataWriter& out, MapFile& map, float (*g
     map.entries.push_back({"lamp.q3d", "LooseRifle", {"item M249", "", "", "", ""}, 1, 0});
 
     for (const Point& at : kPatrolStart)
-        map.placements.push_back(Stand(groundHeight, at, kStandHeight, rifleman));
-    map.placements.push_back(Stand(groundHeight, kGuard, kStandHeight, guard));
+        map.placements.push_back(Stand(groundHeight, at, DemoStandHeight, rifleman));
+    map.placements.push_back(Stand(groundHeight, kGuard, DemoStandHeight, guard));
     for (const Point& at : kSentries)
-        map.placements.push_back(Stand(groundHeight, at, kStandHeight, sentry));
+        map.placements.push_back(Stand(groundHeight, at, DemoStandHeight, sentry));
     // The rifle lies as a dropped one does: its world model, standing on end, laid down by a
     // quarter turn about x.
     MapFilePlacement lying = Stand(groundHeight, kLooseRifle, 0.5f, rifle);

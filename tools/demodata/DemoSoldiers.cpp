@@ -18,6 +18,7 @@
 //
 // Bodies are authored like the first soldier: glTF units, ten to an engine unit, facing glTF -z.
 
+namespace demosoldiers {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -483,10 +484,12 @@ void WriteFootShadow(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace demosoldiers
 
 void WriteDemoSoldierBody(const DemoDataWriter& out, const std::string& folder, const std::string& name,
                           std::uint32_t uniform, std::uint32_t patch)
 {
+    using namespace demosoldiers;
     TgaImage body(64, 64, uniform);
     for (int y = 0; y < 64; y += 8)
         body.Fill((y / 8 % 2) * 4, y, 4, 4, patch);
@@ -508,6 +511,7 @@ void WriteDemoSoldierBody(const DemoDataWriter& out, const std::string& folder, 
 
 void GenerateDemoSoldiers(const DemoDataWriter& out)
 {
+    using namespace demosoldiers;
     out.writeText("GameData/Models/animinfo.txt", AnimationNames());
     out.writeText("GameData/Models/movespeeds.txt", MoveSpeeds());
     WriteAnimations(out);

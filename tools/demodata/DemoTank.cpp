@@ -15,6 +15,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demotank {
 namespace {
 
 constexpr int kLauncherRate = 22050;
@@ -209,9 +210,11 @@ std::string TankFile()
 }
 
 } // namespace
+} // namespace demotank
 
 void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demotank;
     const std::string& f = kLauncherFolder;
     // Body: a pedestal on the truck's bed (its origin on the ground under the bed, the bed's top
     // 3.5 above it) that the gunner stands on, with a post; the turret turns on the post; the

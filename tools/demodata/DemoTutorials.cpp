@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace demotutorials {
 namespace {
 
 // A post: the lamp model without its light, standing where an objective waits.
@@ -214,9 +215,11 @@ void VehiclesAndExplosives(const DemoDataWriter& out)
 }
 
 } // namespace
+} // namespace demotutorials
 
 void GenerateDemoTutorials(const DemoDataWriter& out)
 {
+    using namespace demotutorials;
     MovingAndLooking(out);
     Weapons(out);
     Orders(out);

@@ -15,6 +15,7 @@
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace demovehicles {
 namespace {
 
 constexpr int kRate = 22050;
@@ -215,9 +216,11 @@ void PlaceVehicle(MapFile& map, int entry, const VehicleShape& shape, float x, f
 }
 
 } // namespace
+} // namespace demovehicles
 
 void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*groundHeight)(float x, float z))
 {
+    using namespace demovehicles;
     const std::string folder = "GameData/Vehicles/";
     const std::string sounds = folder + "Sounds/";
     out.writeFile(folder + "car.q3d", WriteQ3dModel(VehicleModel(kCar, false)));

@@ -109,7 +109,10 @@ TgaImage RenderFontImage(const FontRecipe& recipe)
 // The eight font images the application loads, rasterised from DejaVu at generation time.
 void GenerateFonts(const DemoDataWriter& out)
 {
-    const std::string courierMediumLetters = std::string(kArialLetters) + "[]";
+    // Appended in place: GCC 12 warns falsely of out-of-bounds copying (-Warray-bounds) when the
+    // temporary of a + is moved here and inlined among the files of a group.
+    std::string courierMediumLetters = kArialLetters;
+    courierMediumLetters += "[]";
     const FontRecipe fonts[] = {
         {"arial.tga", kArialLetters, "DejaVuSans.ttf", 18.0f, -5, 1},
         {"army.tga", kArmyLetters, "DejaVuSansCondensed-Bold.ttf", 22.0f, 0, 1},

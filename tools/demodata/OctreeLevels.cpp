@@ -6,6 +6,7 @@
 #include "tools/demodata/writers/OctWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
+namespace octreelevels {
 namespace {
 
 // Positions in the file are eight times the engine's units.
@@ -114,11 +115,13 @@ TgaImage Grate()
 }
 
 } // namespace
+} // namespace octreelevels
 
 // A concrete bunker as an octree level mesh: outer and inner walls with a doorway, a grated
 // window, a flat roof and a pentagonal plinth inside, lit by two lightmap pages.
 void GenerateOctreeMeshes(const DemoDataWriter& out)
 {
+    using namespace octreelevels;
     const std::string folder = "GameData/Models/Structures/";
     out.writeFile(folder + "bunker_concrete.tga", WriteTga(Concrete(), 24));
     out.writeFile(folder + "bunker_grate.tga", WriteTga(Grate(), 32));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace optionsscreenart {
 namespace {
 
 constexpr int kSoundRate = 22050;
@@ -141,9 +142,11 @@ std::vector<std::int16_t> Tone(double frequency, double seconds, double vibrato)
 }
 
 } // namespace
+} // namespace optionsscreenart
 
 void GenerateOptionsScreenArt(const DemoDataWriter& out)
 {
+    using namespace optionsscreenart;
     const LabelFont font;
     out.writeFile("GameData/Cursors/arrow.tga", WriteTga(Cursor(), 32));
 

@@ -6,6 +6,7 @@
 #include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
+namespace particleeffects {
 namespace {
 
 // A soft round spot: the colour everywhere, alpha falling from the centre to the rim.
@@ -160,11 +161,13 @@ void Write(const DemoDataWriter& out, const std::string& path, const ParticleFil
 }
 
 } // namespace
+} // namespace particleeffects
 
 // The particle effects the game opens by name: fire and smoke on burning characters, bullet hits
 // on ground, objects and bodies, grenade, rocket and mine explosions, smoke canisters, trails.
 void GenerateParticleEffects(const DemoDataWriter& out)
 {
+    using namespace particleeffects;
     const std::string fx = "GameData/fx/";
     const std::string grenades = "GameData/Items/Grenades/";
     const std::string rpg = "GameData/Items/RPG/";

@@ -12,6 +12,7 @@
 #include "platform/video/AviWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
+namespace soundsandmovies {
 namespace {
 
 constexpr int SoundRate = 22050;
@@ -102,10 +103,12 @@ void WriteOpeningMovie(const DemoDataWriter& out)
     out.writeFile("Movies/opening.avi", bytes);
 }
 
-}
+} // namespace
+} // namespace soundsandmovies
 
 void GenerateSoundsAndMovies(const DemoDataWriter& out)
 {
+    using namespace soundsandmovies;
     out.writeFile("Sound/clicksound.wav", WriteWave(Click(), SoundRate, 1));
     out.writeFile("Sound/buzzer.wav", WriteWave(Buzzer(), SoundRate, 1));
     WriteOpeningMovie(out);

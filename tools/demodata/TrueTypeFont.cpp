@@ -19,6 +19,9 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+// The library's switches end here: the files compiled after this one in its group never see them.
+#undef STB_TRUETYPE_IMPLEMENTATION
+#undef STBTT_STATIC
 
 TrueTypeFont::TrueTypeFont(const std::string& path) : font(std::make_unique<stbtt_fontinfo>())
 {
