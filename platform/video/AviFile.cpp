@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -18,23 +20,27 @@ constexpr int MaxStreamsPerType = 5;
 // Decodes a whole sound stream to interleaved signed 16-bit PCM of at most two channels.
 class SoundReader {
 public:
+    explicit SoundReader(const FfmpegLibrary& ff) : ff(ff) {}
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
     bool Begin(const AVStream* stream, StreamData& data)
     {
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec)
             return false;
-        context = avcodec_alloc_context3(codec);
-        if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+        context = ff.avcodec_alloc_context3(codec);
+        if (!context || ff.avcodec_parameters_to_context(context, stream->codecpar) < 0 || ff.avcodec_open2(context, codec, nullptr) < 0)
             return false;
         const int channels = std::clamp(context->ch_layout.nb_channels, 1, 2);
         if (context->sample_rate <= 0)
             return false;
-        av_channel_layout_default(&outLayout, channels);
-        if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, context->sample_rate, &context->ch_layout,
+        ff.av_channel_layout_default(&outLayout, channels);
+        if (ff.swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, context->sample_rate, &context->ch_layout,
                                 context->sample_fmt, context->sample_rate, 0, nullptr) < 0 ||
-            swr_init(resampler) < 0)
+            ff.swr_init(resampler) < 0)
             return false;
-        frame = av_frame_alloc();
+        frame = ff.av_frame_alloc();
         if (!frame)
             return false;
         target = &data;
@@ -50,17 +56,17 @@ public:
     }
     void Feed(const AVPacket* packet)
     {
-        if (avcodec_send_packet(context, packet) < 0)
+        if (ff.avcodec_send_packet(context, packet) < 0)
             return; // a damaged packet is skipped
-        while (avcodec_receive_frame(context, frame) >= 0) {
-            const int outSamples = swr_get_out_samples(resampler, frame->nb_samples);
+        while (ff.avcodec_receive_frame(context, frame) >= 0) {
+            const int outSamples = ff.swr_get_out_samples(resampler, frame->nb_samples);
             if (outSamples < 0)
                 continue; // a frame the resampler refuses is skipped
             std::vector<std::uint8_t>& pcm = target->pcm;
             const std::size_t at = pcm.size();
             pcm.resize(at + static_cast<std::size_t>(outSamples) * target->wave.blockAlign);
             std::uint8_t* out = pcm.data() + at;
-            const int got = swr_convert(resampler, &out, outSamples, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+            const int got = ff.swr_convert(resampler, &out, outSamples, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
             pcm.resize(at + static_cast<std::size_t>(std::max(got, 0)) * target->wave.blockAlign);
         }
     }
@@ -71,13 +77,14 @@ public:
     }
     ~SoundReader()
     {
-        av_frame_free(&frame);
-        swr_free(&resampler);
-        av_channel_layout_uninit(&outLayout);
-        avcodec_free_context(&context);
+        ff.av_frame_free(&frame);
+        ff.swr_free(&resampler);
+        ff.av_channel_layout_uninit(&outLayout);
+        ff.avcodec_free_context(&context);
     }
 
 private:
+    const FfmpegLibrary& ff;
     AVCodecContext* context = nullptr;
     SwrContext* resampler = nullptr;
     AVFrame* frame = nullptr;
@@ -86,12 +93,14 @@ private:
 };
 
 struct FormatCloser {
+    const FfmpegLibrary& ff;
     AVFormatContext* context = nullptr;
-    ~FormatCloser() { avformat_close_input(&context); }
+    ~FormatCloser() { ff.avformat_close_input(&context); }
 };
 
 struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    const FfmpegLibrary* library;
+    void operator()(AVPacket* packet) const { library->av_packet_free(&packet); }
 };
 
 }
@@ -106,14 +115,14 @@ const VideoFormat& AviStream::Format() const { return data->video; }
 
 std::int32_t AviStream::SampleToTime(std::int32_t sample) const
 {
-    return static_cast<std::int32_t>(av_rescale_rnd(sample, 1000LL * data->timeBase.num, data->timeBase.den, AV_ROUND_DOWN));
+    return static_cast<std::int32_t>(data->ff.av_rescale_rnd(sample, 1000LL * data->timeBase.num, data->timeBase.den, AV_ROUND_DOWN));
 }
 
 std::int32_t AviStream::TimeToSample(std::int32_t time) const
 {
     if (time < 0)
         return 0;
-    return static_cast<std::int32_t>(av_rescale_rnd(time, data->timeBase.den, 1000LL * data->timeBase.num, AV_ROUND_DOWN));
+    return static_cast<std::int32_t>(data->ff.av_rescale_rnd(time, data->timeBase.den, 1000LL * data->timeBase.num, AV_ROUND_DOWN));
 }
 
 std::int32_t AviStream::Read(std::int32_t start, std::int32_t count, void* buffer, std::int32_t bufferBytes,
@@ -146,13 +155,22 @@ AviFile::~AviFile() = default;
 
 std::unique_ptr<AviFile> AviFile::Open(const char* path, std::int32_t& result)
 {
-    QuietLibraryLog();
-    FormatCloser format;
-    if (!path || avformat_open_input(&format.context, path, nullptr, nullptr) < 0) {
+    std::string unavailable;
+    const FfmpegLibrary* library = LoadFfmpeg(unavailable);
+    if (!library) {
+        // As the system's AVI services answered where they were not installed.
+        std::fprintf(stderr, "%s\n", unavailable.c_str());
+        result = aviresult::ClassNotRegistered;
+        return nullptr;
+    }
+    const FfmpegLibrary& ff = *library;
+    QuietLibraryLog(ff);
+    FormatCloser format{ff};
+    if (!path || ff.avformat_open_input(&format.context, path, nullptr, nullptr) < 0) {
         result = aviresult::FileOpen;
         return nullptr;
     }
-    if (!std::strstr(format.context->iformat->name, "avi") || avformat_find_stream_info(format.context, nullptr) < 0) {
+    if (!std::strstr(format.context->iformat->name, "avi") || ff.avformat_find_stream_info(format.context, nullptr) < 0) {
         result = aviresult::BadFormat;
         return nullptr;
     }
@@ -162,9 +180,9 @@ std::unique_ptr<AviFile> AviFile::Open(const char* path, std::int32_t& result)
     std::vector<std::unique_ptr<StreamData>> audio, video;
     for (unsigned i = 0; i < format.context->nb_streams; ++i) {
         const AVStream* stream = format.context->streams[i];
-        auto data = std::make_unique<StreamData>();
+        auto data = std::make_unique<StreamData>(ff);
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && audio.size() < MaxStreamsPerType) {
-            auto reader = std::make_unique<SoundReader>();
+            auto reader = std::make_unique<SoundReader>(ff);
             // A sound track no decoder takes is left out: the movie plays silent.
             if (!reader->Begin(stream, *data))
                 continue;
@@ -176,8 +194,8 @@ std::unique_ptr<AviFile> AviFile::Open(const char* path, std::int32_t& result)
                 continue;
             data->type = StreamType::Video;
             data->timeBase = stream->time_base;
-            data->parameters = avcodec_parameters_alloc();
-            if (!data->parameters || avcodec_parameters_copy(data->parameters, stream->codecpar) < 0)
+            data->parameters = ff.avcodec_parameters_alloc();
+            if (!data->parameters || ff.avcodec_parameters_copy(data->parameters, stream->codecpar) < 0)
                 continue;
             data->video.width = stream->codecpar->width;
             data->video.height = stream->codecpar->height;
@@ -188,14 +206,14 @@ std::unique_ptr<AviFile> AviFile::Open(const char* path, std::int32_t& result)
         }
     }
 
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const std::unique_ptr<AVPacket, PacketFree> packet(ff.av_packet_alloc(), PacketFree{&ff});
     if (!packet) {
         result = aviresult::Memory;
         return nullptr;
     }
     std::vector<std::int64_t> nextFrame(format.context->nb_streams, 0);
     // A broken file ends the reading where it breaks; what was read plays.
-    while (av_read_frame(format.context, packet.get()) >= 0) {
+    while (ff.av_read_frame(format.context, packet.get()) >= 0) {
         const int index = packet->stream_index;
         StreamData* data = index >= 0 && static_cast<unsigned>(index) < byIndex.size() ? byIndex[static_cast<std::size_t>(index)] : nullptr;
         if (data && data->type == StreamType::Audio) {
@@ -212,7 +230,7 @@ std::unique_ptr<AviFile> AviFile::Open(const char* path, std::int32_t& result)
                 nextFrame[static_cast<std::size_t>(index)] = frame + 1;
             }
         }
-        av_packet_unref(packet.get());
+        ff.av_packet_unref(packet.get());
     }
     for (auto& reader : readers)
         if (reader)
@@ -243,20 +261,20 @@ std::unique_ptr<FrameDecoder> FrameDecoder::Open(const AviStream& stream)
 {
     if (stream.Type() != StreamType::Video)
         return nullptr;
-    const AVCodec* codec = avcodec_find_decoder(stream.data->parameters->codec_id);
+    const FfmpegLibrary& ff = stream.data->ff;
+    const AVCodec* codec = ff.avcodec_find_decoder(stream.data->parameters->codec_id);
     if (!codec)
         return nullptr;
-    auto state = std::make_unique<DecoderState>();
-    state->stream = stream.data.get();
-    state->context = avcodec_alloc_context3(codec);
-    if (!state->context || avcodec_parameters_to_context(state->context, stream.data->parameters) < 0)
+    auto state = std::make_unique<DecoderState>(*stream.data);
+    state->context = ff.avcodec_alloc_context3(codec);
+    if (!state->context || ff.avcodec_parameters_to_context(state->context, stream.data->parameters) < 0)
         return nullptr;
     state->context->thread_count = 1;
-    if (avcodec_open2(state->context, codec, nullptr) < 0)
+    if (ff.avcodec_open2(state->context, codec, nullptr) < 0)
         return nullptr;
-    state->frame = av_frame_alloc();
-    state->incoming = av_frame_alloc();
-    state->packet = av_packet_alloc();
+    state->frame = ff.av_frame_alloc();
+    state->incoming = ff.av_frame_alloc();
+    state->packet = ff.av_packet_alloc();
     std::unique_ptr<FrameDecoder> decoder(new FrameDecoder());
     decoder->state = std::move(state);
     return decoder;
@@ -391,6 +409,7 @@ void FrameDecoder::Draw(std::uint8_t* pixels, int pitch, int width, int height, 
 bool FrameDecoder::DecodeNow(std::int32_t sample)
 {
     DecoderState& s = *state;
+    const FfmpegLibrary& ff = s.ff;
     const std::vector<CompressedFrame>& frames = s.stream->frames;
     if (sample < 0 || static_cast<std::size_t>(sample) >= frames.size())
         return false;
@@ -403,7 +422,7 @@ bool FrameDecoder::DecodeNow(std::int32_t sample)
     if (s.lastDecoded >= key && s.lastDecoded < sample) {
         first = s.lastDecoded + 1;
     } else {
-        avcodec_flush_buffers(s.context);
+        ff.avcodec_flush_buffers(s.context);
         s.haveFrame = false;
     }
     for (std::int32_t i = first; i <= sample; ++i) {
@@ -411,18 +430,18 @@ bool FrameDecoder::DecodeNow(std::int32_t sample)
         // An empty chunk repeats the frame before it.
         if (compressed.bytes.empty())
             continue;
-        av_packet_unref(s.packet);
-        if (av_new_packet(s.packet, static_cast<int>(compressed.bytes.size())) < 0)
+        ff.av_packet_unref(s.packet);
+        if (ff.av_new_packet(s.packet, static_cast<int>(compressed.bytes.size())) < 0)
             return false;
         std::memcpy(s.packet->data, compressed.bytes.data(), compressed.bytes.size());
         if (compressed.key)
             s.packet->flags |= AV_PKT_FLAG_KEY;
-        if (avcodec_send_packet(s.context, s.packet) < 0)
+        if (ff.avcodec_send_packet(s.context, s.packet) < 0)
             continue;
         // Receiving clears the frame it is given, so frames arrive in a scratch frame first.
-        while (avcodec_receive_frame(s.context, s.incoming) >= 0) {
-            av_frame_unref(s.frame);
-            av_frame_move_ref(s.frame, s.incoming);
+        while (ff.avcodec_receive_frame(s.context, s.incoming) >= 0) {
+            ff.av_frame_unref(s.frame);
+            ff.av_frame_move_ref(s.frame, s.incoming);
             s.haveFrame = true;
         }
     }
@@ -445,6 +464,7 @@ int FrameDecoder::FrameHeight()
 void FrameDecoder::DrawNow(std::uint8_t* pixels, int pitch, int width, int height, const PixelLayout& layout)
 {
     DecoderState& s = *state;
+    const FfmpegLibrary& ff = s.ff;
     if (!s.haveFrame || !pixels || width <= 0 || height <= 0)
         return;
     AVPixelFormat target = AV_PIX_FMT_BGRA;
@@ -453,13 +473,13 @@ void FrameDecoder::DrawNow(std::uint8_t* pixels, int pitch, int width, int heigh
     else if (layout.bitsPerPixel == 16)
         target = layout.greenMask == 0x03E0u ? AV_PIX_FMT_RGB555LE : layout.greenMask == 0x00F0u ? AV_PIX_FMT_RGB444LE : AV_PIX_FMT_RGB565LE;
     const bool sameSize = width == s.frame->width && height == s.frame->height;
-    s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, static_cast<AVPixelFormat>(s.frame->format),
+    s.scaler = ff.sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, static_cast<AVPixelFormat>(s.frame->format),
                                     width, height, target, sameSize ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scaler)
         return;
     std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
     int pitches[4] = {pitch, 0, 0, 0};
-    sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, planes, pitches);
+    ff.sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, planes, pitches);
 }
 
 }

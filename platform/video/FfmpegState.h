@@ -2,25 +2,19 @@
 
 // Internal to the video layer: what a stream keeps of its file.
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstdint>
 #include <vector>
 
 #include "platform/video/AviFile.h"
+#include "platform/video/FfmpegLibrary.h"
 
 namespace platform::video {
 
 // FFmpeg reports every deprecated full-range pixel format on standard error; only real errors
 // are worth a player's attention.
-inline void QuietLibraryLog()
+inline void QuietLibraryLog(const FfmpegLibrary& ff)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    ff.av_log_set_level(AV_LOG_ERROR);
 }
 
 struct CompressedFrame {
@@ -29,6 +23,11 @@ struct CompressedFrame {
 };
 
 struct StreamData {
+    explicit StreamData(const FfmpegLibrary& ff) : ff(ff) {}
+    StreamData(const StreamData&) = delete;
+    StreamData& operator=(const StreamData&) = delete;
+
+    const FfmpegLibrary& ff;
     StreamType type = StreamType::Video;
     AVRational timeBase{1, 1}; // seconds per sample
     std::int32_t length = 0;
@@ -38,10 +37,15 @@ struct StreamData {
     AVCodecParameters* parameters = nullptr;
     std::vector<CompressedFrame> frames;
 
-    ~StreamData() { avcodec_parameters_free(&parameters); }
+    ~StreamData() { ff.avcodec_parameters_free(&parameters); }
 };
 
 struct DecoderState {
+    explicit DecoderState(const StreamData& stream) : ff(stream.ff), stream(&stream) {}
+    DecoderState(const DecoderState&) = delete;
+    DecoderState& operator=(const DecoderState&) = delete;
+
+    const FfmpegLibrary& ff;
     const StreamData* stream = nullptr;
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
@@ -53,11 +57,11 @@ struct DecoderState {
 
     ~DecoderState()
     {
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        av_frame_free(&incoming);
-        avcodec_free_context(&context);
+        ff.sws_freeContext(scaler);
+        ff.av_packet_free(&packet);
+        ff.av_frame_free(&frame);
+        ff.av_frame_free(&incoming);
+        ff.avcodec_free_context(&context);
     }
 };
 
