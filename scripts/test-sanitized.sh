@@ -13,7 +13,11 @@ export BEXAL_DEMODATA_PROGRAM=$PWD/build/bin/bexal-demodata
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 export BEXAL_BUILD_DIR=${BEXAL_SANITIZE_BUILD_DIR:-build-sanitize} BEXAL_SANITIZE=1
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0"
+# Freed memory waits in a quarantine of 64 MB instead of 256 before it is given out again: a use
+# after free is still caught for the next 64 MB a process frees, while a test that loads a level
+# and frees its pictures no longer keeps a quarter of a gigabyte poisoned and mapped (about a fifth
+# of its CPU, half of its memory).
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:quarantine_size_mb=64"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
 ./test.sh || status=$?
