@@ -36,6 +36,11 @@
 //                        besides --soak_rejoin's, a client leaves and a fresh copy joins S seconds
 //                        before every map change (with --soak_cycletime), so that it is still
 //                        downloading or loading as the host changes the map
+//   --soak_flags         capture the flag: two teams on the flags map (unless --soak_map names
+//                        another); a client about to leave (--soak_rejoin, with --soak_abrupt or
+//                        --soak_overlap as given) first takes the enemy flag when it lies free, as
+//                        his own pick-up would, on the host's word to every copy, and holds it a
+//                        second, so that he leaves carrying it
 // With rounds or rejoins a client is dropped only when its copy ends by itself; the views are
 // compared once the last round is under way with every player in it.
 #include "bench/soak/CountingRelay.h"
@@ -47,13 +52,17 @@
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/protocol/CombatRecords.h"
+#include "multiplayer/protocol/WorldRecords.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
@@ -101,6 +110,8 @@ int cycleMinutes = 0;
 double rejoinSeconds = 0.0;
 double killSeconds = 0.0;
 std::string soakMap = "Maps/Multiplayer/arena.mpb";
+bool mapGiven = false;
+bool flagPlay = false;
 std::string logsFolder;
 RelayFaults relayFaults;
 bool burstJoins = false;
@@ -258,6 +269,14 @@ bool TurnMainLoopUntil(const std::function<bool()>& done)
     return true;
 }
 
+// A second of frames, and at least a few, so that every copy has what the host just sent.
+void TurnMainLoopASecond()
+{
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    int turns = 0;
+    TurnMainLoopUntil([&] { return ++turns > 5 && Clock::now() > until; });
+}
+
 // The leader of the squad of a player slot; null when the slot has none.
 Character* SlotLeader(int slot)
 {
@@ -265,6 +284,28 @@ Character* SlotLeader(int slot)
         if (squad && squad->playerSlot == slot)
             return squad->GetLeader();
     return nullptr;
+}
+
+// The soldier takes up the enemy flag as the host takes a client's pick-up and passes it on to
+// every copy; false when he is down or carries one, or no enemy flag lies free.
+bool TakeEnemyFlag(MissionState& mission, Character* soldier)
+{
+    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(mission.gameMode.get());
+    NetworkSession* session = mission.GetNetworkSession();
+    if (!mode || !session || !soldier || soldier->health <= 0 || soldier->FindFlag())
+        return false;
+    for (const auto& flag : mode->Flags()) {
+        CarriedItem* item = flag->Item();
+        if (flag->Team() == soldier->team || flag->Carrier() || !item || item->owner)
+            continue;
+        const std::uint16_t id = std::uint16_t(item->GetID());
+        if (!mission.squads.PickUpFlag(item, soldier, false))
+            return false;
+        session->Send(protocol::PickUpFlagRecord{.character = std::uint16_t(soldier->GetID()), .flag = id},
+                      protocol::Direction::Clients());
+        return true;
+    }
+    return false;
 }
 
 int PlayerSquads()
@@ -377,7 +418,8 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         const fs::path previous = fs::current_path();
         fs::current_path(hostFolder.path);
         const std::string switches = "-win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(clientCount + 1) +
-                                     " -port 0 -name Host -cycletime " + std::to_string(cycleMinutes) + " -skipmenu -map " + soakMap;
+                                     " -port 0 -name Host -cycletime " + std::to_string(cycleMinutes) + " -skipmenu -map " + soakMap +
+                                     (flagPlay ? " -numteams 2" : "");
         if (StartProgram(switches.c_str()) != ProgramStarted) {
             fs::current_path(previous);
             state.SkipWithError("the host did not start");
@@ -446,6 +488,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         long frames = 0;
         long respawned = 0; // soldiers of --soak_kills that fell and came back
         int rejoins = 0;    // copies of --soak_rejoin that left and came back
+        int flagsLeft = 0; // leavers of --soak_flags who carried the enemy flag
         int dropped = 0;
         // Copies that left while a fresh copy took their place (--soak_overlap) and their folders,
         // kept until the end: a leaver ends by itself, writing into its own folder as it goes.
@@ -458,6 +501,10 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             ++rejoins;
             ClientCopy& leaving = *clients[i];
             const int leavingSlot = leaving.Slot();
+            if (flagPlay && TakeEnemyFlag(*mission, SlotLeader(leavingSlot))) {
+                ++flagsLeft;
+                TurnMainLoopASecond();
+            }
             leaving.Stop(abruptLeaves);
             if (overlappingRejoins) {
                 leftCopies.emplace_back(std::move(clients[i]), "client" + std::to_string(i + 1) + "-run" + std::to_string(rejoins));
@@ -670,6 +717,8 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             state.counters["kills_respawned"] = double(respawned);
         if (rejoinSeconds > 0.0)
             state.counters["rejoins"] = double(rejoins);
+        if (flagPlay)
+            state.counters["flag_carriers_left"] = double(flagsLeft);
     }
 }
 
@@ -731,6 +780,11 @@ int main(int argc, char** argv)
         }
         if (std::strncmp(argv[i], "--soak_map=", 11) == 0) {
             soakMap = argv[i] + 11;
+            mapGiven = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--soak_flags") == 0) {
+            flagPlay = true;
             continue;
         }
         if (std::strncmp(argv[i], "--soak_logs=", 12) == 0) {
@@ -749,6 +803,8 @@ int main(int argc, char** argv)
     }
     if (!lengthGiven)
         soakSeconds = shortMode ? kShortSeconds : kFullSeconds;
+    if (flagPlay && !mapGiven)
+        soakMap = "Maps/Multiplayer/flags.mpb";
     // One soak, no warm-up: a second run of the program in one process is not possible.
     BenchmarkCommandLine commandLine(int(rest.size()), rest.data(), {"--benchmark_min_warmup_time=0"});
     if (commandLine.ReportUnrecognized())
