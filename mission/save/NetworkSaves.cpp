@@ -247,6 +247,7 @@ bool NetworkGameSaves::WaitForAutoSave()
 bool NetworkGameSaves::RequestRunningGame()
 {
     state.runningGameLoaded = false;
+    state.leftBeforeRunningGame.reset();
     if (mission.network && mission.network->IsClientConnected()) {
         mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
@@ -299,6 +300,15 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
         if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
             mission.roster.teams[squad->playerSlot] = squad->team;
     }
+    for (std::size_t slot = 0; slot < state.leftBeforeRunningGame.size(); ++slot) {
+        if (!state.leftBeforeRunningGame.test(slot))
+            continue;
+        const std::size_t before = mission.roster.squads.size();
+        mission.squads.RemovePlayerSquads(int(slot));
+        if (mission.roster.squads.size() != before)
+            LogToEngine("<Network/Client> Player %zu left while the running game came: his squad is not taken from it", slot);
+    }
+    state.leftBeforeRunningGame.reset();
     state.runningGameLoaded = true;
     LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
                 mission.roster.squads.size());

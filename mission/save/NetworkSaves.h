@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ struct NetworkSaveState {
     // The running game the host sent has been loaded since the client asked for it.
     // A second answer (to a request asked again) is not loaded over the game it brought.
     bool runningGameLoaded = false;
+    // The player slots whose players left after the client asked for the running game and before
+    // it loaded it: the host may have saved the game with their squads, which would stand on here
+    // for good (and keep the next player of the slot from his). A slot taken again meanwhile is
+    // cleared: a game saved after the newcomer came brings his own squad.
+    std::bitset<32> leftBeforeRunningGame;
     // The host cycled to the same map: the client fetches its automatic save on its next frame
     // and restarts the match from it. Not inside the network's loop, whose records the wait turns.
     bool autoSaveRestartPending = false;

@@ -4,6 +4,7 @@
 #include "app/framework/Options.h"
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/session/MissionSession.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/NetworkClient.h"
@@ -74,14 +75,20 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
             mission.roster.ResetPlayerScore(int(slot));
             // The host removes the leaver's squad on its own copy only: every other machine drops it
             // here, or his soldiers would stand on there for the rest of the game.
-            if (slot != client.GetPlayerIndex())
+            if (slot != client.GetPlayerIndex()) {
                 mission.roster.RemovePlayerSquads(int(slot));
+                // A running game still to come may have been saved with his squad.
+                if (NetworkSaveState& saves = mission.saves.SaveState(); !saves.runningGameLoaded)
+                    saves.leftBeforeRunningGame.set(slot);
+            }
             NetworkNotice("<Network/Client> " + LeaverName(slots, int(slot)) +
                               (id == ev::kRemoteDisconnection ? " has disconnected." : " was dropped."),
                           6000);
         }
         return true;
     case ev::kRemoteNewIncomingConnection:
+        if (ValidSlot(slot))
+            mission.saves.SaveState().leftBeforeRunningGame.reset(slot);
         if (const PlayerSlot* entry = slots.Get(int(slot)); entry && !entry->name[0]) {
             slots.HoldConnectNotice(int(slot));
             return true;

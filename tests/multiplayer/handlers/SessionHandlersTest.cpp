@@ -13,6 +13,7 @@
 #include "app/program/Program.h"
 #include "mission/MissionState.h"
 #include "mission/save/NetworkSaves.h"
+#include "mission/save/SaveGameLayout.h"
 #include "mission/session/MapCycle.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
@@ -390,6 +391,55 @@ TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClien
     EXPECT_EQ(owned(kLeaver), 0);
     EXPECT_EQ(mission->roster.squads.size(), before - 1);
     EXPECT_NE(mission->roster.localSquad, nullptr) << "the leaver's squad goes, nobody else's";
+}
+
+// A joining client loads the running game after the host saved it: a player who left in between
+// (his leave told before the game is loaded) is not brought back by it, where his squad stood on
+// for good, held what he carried and kept the next player of his slot from his own squad. A
+// player who came into a leaver's slot meanwhile keeps the squad the game brings; the others are
+// untouched.
+TEST_F(SessionOnDemoMissionTest, APlayerWhoLeftWhileTheRunningGameCameIsNotBroughtBackByIt)
+{
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    protocol::SquadRequestRecord request;
+    std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
+    constexpr std::uint16_t kLeaver = 4, kReplaced = 5, kStaying = 6;
+    for (std::uint16_t slot : {kLeaver, kReplaced, kStaying})
+        ASSERT_EQ(loops.ToHost(protocol::Encode(request, protocol::SquadRequest), slot), Outcome::Handled);
+    const auto owned = [this](int slot) {
+        int count = 0;
+        for (const auto& squad : mission->roster.squads)
+            count += squad->playerSlot == slot;
+        return count;
+    };
+    mission->session.SetRole(NetworkRole::Client);
+    std::vector<std::uint8_t> game = mission->SaveToMemory(SaveGameLayout::MissionKind);
+    const auto event = [this](int id, std::uint16_t slot) {
+        platform::net::Packet packet;
+        packet.playerIndex = slot;
+        handlers::ClientSessionEnd end;
+        EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, id, end,
+                                            mission->SessionParts()));
+    };
+
+    // Asked for, not yet loaded: two players leave and another comes into one of their slots.
+    mission->networkSaves.state.runningGameLoaded = false;
+    event(platform::net::event::kRemoteDisconnection, kLeaver);
+    event(platform::net::event::kRemoteConnectionLost, kReplaced);
+    event(platform::net::event::kRemoteNewIncomingConnection, kReplaced);
+    ASSERT_TRUE(mission->networkSaves.LoadRunningGame(game)) << programrun::ReadFile("q3D.log");
+    EXPECT_EQ(owned(kLeaver), 0);
+    EXPECT_EQ(owned(kReplaced), 1);
+    EXPECT_EQ(owned(kStaying), 1);
+    EXPECT_NE(programrun::ReadFile("q3D.log").find("Player 4 left while the running game came"), std::string::npos);
+    EXPECT_TRUE(mission->networkSaves.state.leftBeforeRunningGame.none());
+
+    // Once the game is loaded a leave is the plain one: nothing is kept for a later game.
+    event(platform::net::event::kRemoteDisconnection, kStaying);
+    EXPECT_EQ(owned(kStaying), 0);
+    EXPECT_TRUE(mission->networkSaves.state.leftBeforeRunningGame.none());
+    mission->session.SetRole(NetworkRole::SinglePlayer);
 }
 
 // A squad the host tells after it changed the map, while this copy still plays the match before
