@@ -9,7 +9,9 @@
 // dropped client or a differing view is the benchmark's error.
 //
 // The soak lasts 600 s; --soak_seconds=N asks for another length. Given the smoke run's short
-// --benchmark_min_time (below one second) and no length, it lasts 5 s. --soak_dedicated makes the
+// --benchmark_min_time (below one second) and no length, it lasts 5 s with 2 clients (unless
+// --soak_clients says otherwise): the smoke run checks that it runs, and eight copies joining one
+// after another cost it half a minute of CPU. --soak_dedicated makes the
 // host a dedicated server: its own client leaves before the clients join, as the host screen's
 // does, so that it plays no player and its frames are the server's work alone.
 //
@@ -97,6 +99,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 8; // the most clients, and the plain soak's
 constexpr double kFullSeconds = 600.0;
 constexpr double kShortSeconds = 5.0;
+constexpr int kShortClients = 2;
 // Only a copy that hangs reaches it: a join on a loaded machine takes seconds.
 constexpr std::chrono::seconds kWaitLimit{120};
 // Places agree within a stride: a standing player sends where he is at least every 750 ms.
@@ -728,7 +731,7 @@ int main(int argc, char** argv)
 {
     // The soak's own switch, and the smoke run's short mode.
     std::vector<char*> rest;
-    bool lengthGiven = false, shortMode = ShortBenchmarkRun();
+    bool lengthGiven = false, clientsGiven = false, shortMode = ShortBenchmarkRun();
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--soak_dedicated") == 0) {
             dedicatedHost = true;
@@ -736,6 +739,7 @@ int main(int argc, char** argv)
         }
         if (std::strncmp(argv[i], "--soak_clients=", 15) == 0) {
             clientCount = std::clamp(std::atoi(argv[i] + 15), 1, kClients);
+            clientsGiven = true;
             continue;
         }
         if (std::strncmp(argv[i], "--soak_cycletime=", 17) == 0) {
@@ -803,6 +807,8 @@ int main(int argc, char** argv)
     }
     if (!lengthGiven)
         soakSeconds = shortMode ? kShortSeconds : kFullSeconds;
+    if (shortMode && !clientsGiven)
+        clientCount = kShortClients;
     if (flagPlay && !mapGiven)
         soakMap = "Maps/Multiplayer/flags.mpb";
     // One soak, no warm-up: a second run of the program in one process is not possible.
