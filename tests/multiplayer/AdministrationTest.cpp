@@ -227,7 +227,14 @@ TEST(DamagedDatagramTest, DamagedDatagramsFromAPlayersAddressKickNobody)
     damaging.log = layerLog.Sink();
     damaging.link.seed = 7;
     damaging.link.corrupt = 0.2;
-    GameNetwork join{MissionState::Instance()->SessionParts()};
+    // A damaged datagram of the handshake waits for ENet's next try, each later than the one before:
+    // under the sanitizers on two cores a few of them took the join past the 5 s the layer gives a
+    // connection attempt and a greeting. The handshake is not what this test is about, so both wait
+    // half a minute here.
+    damaging.greetingDeadlineMs = 30000;
+    platform::net::PeerConfig patient;
+    patient.connectTimeoutMs = 30000;
+    GameNetwork join{MissionState::Instance()->SessionParts(), patient};
     GameNetwork host(MissionState::Instance()->SessionParts(), damaging);
     const auto pump = [&] {
         host.ReceivePackets();
