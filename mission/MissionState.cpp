@@ -924,7 +924,7 @@ const char* MissionState::EndTitle() const
     if (missionResult == MissionResult::Won && kind == 1) {
         const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position
                                                       : (level.camera ? level.camera->position : Vector3());
-        enemyNear = CountEnemiesNear(at, Hud::PatrolEvadedReach) > 0;
+        enemyNear = CountStandingEnemiesNear(at, Hud::PatrolEvadedReach) > 0;
     }
     return Hud::EndTitle(missionResult, kind >= 0, kind, enemyNear);
 }

@@ -231,6 +231,11 @@ public:
     bool AreHostile(Character* attacker, Character* victim) const;
     bool IsNearStartPoint(const Vector3& position, float radius) const;
     int CountEnemiesNear(const Vector3& position, float radius) const;
+    // Enemies still on their feet, anywhere or within the radius: what a clearing mission is won
+    // against and what its end title asks about. A fallen enemy counts for nothing there,
+    // whatever lives the rules leave him.
+    int CountStandingEnemies() const;
+    int CountStandingEnemiesNear(const Vector3& position, float radius) const;
     int CountMarkedNear(const Vector3& position, float radius) const;
     // The radial gesture: 0 within 42 pixels of the origin, else the 45-degree sector 1 to 8.
     int GetGestureSector(int cursorX, int cursorY) const;

@@ -255,14 +255,8 @@ int MissionState::UpdateObjectives()
         return defeat;
 
     // The campaign's clearing missions end once no enemy stands.
-    if (RunningLevel::Statistics().CampaignActive() && session.campaignMissionKind == 1) {
-        bool enemyLeft = false;
-        for (const Character* character : level.characters)
-            if (character->kind == Character::EnemyKind && character->health > 0)
-                enemyLeft = true;
-        if (!enemyLeft)
-            return MissionResult::Won;
-    }
+    if (RunningLevel::Statistics().CampaignActive() && session.campaignMissionKind == 1 && CountStandingEnemies() == 0)
+        return MissionResult::Won;
     if (!session.IsNetworkGame())
         for (std::int32_t target : level.definition.protectedTargets)
             if (target != -1 && IsTriggerFired(target))

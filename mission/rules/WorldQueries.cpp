@@ -40,6 +40,11 @@ bool AliveOrHasLives(const Character* character)
     return character->health > 0 || character->GetLives() > 0;
 }
 
+bool IsStandingEnemy(const Character* character)
+{
+    return character && character->kind == Character::EnemyKind && character->health > 0;
+}
+
 } // namespace
 
 CarriedItem* MissionState::RayCastItems(HitResult& ray)
@@ -166,6 +171,18 @@ int MissionState::CountEnemiesNear(const Vector3& position, float radius) const
             character->position.DistanceSquared(position) < radius * radius)
             ++count;
     return count;
+}
+
+int MissionState::CountStandingEnemies() const
+{
+    return int(std::count_if(level.characters.begin(), level.characters.end(), IsStandingEnemy));
+}
+
+int MissionState::CountStandingEnemiesNear(const Vector3& position, float radius) const
+{
+    return int(std::count_if(level.characters.begin(), level.characters.end(), [&](const Character* character) {
+        return IsStandingEnemy(character) && character->position.DistanceSquared(position) < radius * radius;
+    }));
 }
 
 int MissionState::CountMarkedNear(const Vector3& position, float radius) const
