@@ -117,8 +117,9 @@ void BuildWorld(MissionLevel& level, Device& device, const Options& options)
     level.world->SetParent(level.root.get());
 }
 
-// The map's first two exit zones and every object carrying a vehicle prop.
-void FindExitZonesAndVehicles(MissionLevel& level)
+// The map's first two exit zones and every object carrying a vehicle prop. A campaign's battle
+// map has none by design: the squad leaves it over its edge.
+void FindExitZonesAndVehicles(MissionLevel& level, bool battleMap)
 {
     for (MapObject* object = level.world->GetFirstObject(); object; object = object->next) {
         if (!object->HasPropText("EXITZONE"))
@@ -128,7 +129,7 @@ void FindExitZonesAndVehicles(MissionLevel& level)
         else if (!level.exitZones[1])
             level.exitZones[1] = object;
     }
-    if (!level.exitZones[0])
+    if (!level.exitZones[0] && !battleMap)
         LogToEngine("Map %s has no exit zones!", level.mapPath);
     level.vehicleObjects.clear();
     for (MapObject* object = level.world->GetFirstObject(); object; object = object->next)
@@ -617,7 +618,7 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     squadStatistics.Reset();
     levelServices = std::make_unique<MissionLevelServices>(*this);
 
-    FindExitZonesAndVehicles(level);
+    FindExitZonesAndVehicles(level, RunningCampaignKind() == 1);
 
     const bool fog = options.GetOption(Options::Fog) != 0;
     device.SetFogEnable(fog);
