@@ -207,17 +207,22 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
             EXPECT_GT(mate->health, 0) << Where();
     }
 
-    // Escape leaves for the debriefing, whose Return goes back to the campaign.
+    // Escape leaves for the debriefing, which speaks the landing zone's own debriefing; its
+    // Return goes back to the campaign.
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
+    EXPECT_EQ(program.Screens().Get<Debrief>()->GetVoiceOver(),
+              std::string(hot ? "Sound/Briefing/LZhot_01s.ogg" : "Sound/Briefing/LZclear_01s.ogg"));
     program.Key(SDL_SCANCODE_RETURN);
     EXPECT_TRUE(program.State() == program.Screens().Get<CampaignScreen>() || program.State() == program.Screens().Get<CampaignDebriefing>() ||
                 program.State() == program.Screens().Get<PlanningScreen>());
 }
 
 // The first patrol met on the way fought out on its battle map: every enemy on the field sought
-// out and shot by the leader, and the mission won once none stands.
+// out and shot by the leader, and the mission won once none stands. The fallen lie about the
+// field, some of them near the leader: the patrol is neutralized, not evaded. A battle map is
+// left over its edge, so its missing exit zone is no fault to log.
 TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
 {
     ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
@@ -225,6 +230,10 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
     TravelToAMission(true);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::BattleMap) << Mission()->session.missionFile;
+    EXPECT_EQ(Mission()->level.exitZones[0], nullptr) << "a battle map is left over its edge";
+    const std::string log = programrun::ReadFile("q3D.log");
+    EXPECT_NE(log.find(Mission()->level.mapPath), std::string::npos) << "the log names the map it loads";
+    EXPECT_EQ(log.find("has no exit zones"), std::string::npos) << log;
     ASSERT_NE(Leader(), nullptr);
     ASSERT_FALSE(LivingEnemies().empty());
     play.Turn(15);
@@ -233,6 +242,13 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
     for (int i = 0; i < 3 * Seconds && !Decided(); ++i)
         play.Turn();
     ASSERT_EQ(Mission()->GetMissionResult(), MissionResult::Won) << Where();
+    EXPECT_TRUE(LivingEnemies().empty());
+    bool fallenNear = false;
+    for (Character* character : Mission()->level.characters)
+        fallenNear = fallenNear || (character->kind == Character::EnemyKind &&
+                                    Apart(character->position, Leader()->position) < 5000.0f);
+    EXPECT_TRUE(fallenNear) << "the riflemen fell within the reach of an evaded patrol";
+    EXPECT_STREQ(Mission()->EndTitle(), "PATROL NEUTRALIZED");
 
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
