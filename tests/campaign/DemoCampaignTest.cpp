@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "campaign/model/CampaignModel.h"
@@ -66,5 +67,27 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
         EXPECT_LT(walk + 11.0f * 60.0f, plan.GetAllottedTime());
         EXPECT_TRUE(std::filesystem::exists(plan.GetEvents()[1].mission));
         EXPECT_EQ(plan.AdvanceToNextCampaign(false, model.GetRandom()), i < 2);
+    }
+}
+
+// A won campaign mission's debriefing speaks "Sound/Briefing/<mission file's name>s.ogg": every
+// mission file the campaign can start, the helicopter maps and each campaign's objective, has
+// its recording.
+TEST(DemoCampaign, EveryCampaignMissionHasItsSpokenDebriefing)
+{
+    const InDemoData folder;
+    std::vector<std::filesystem::path> missions;
+    for (const auto& entry : std::filesystem::directory_iterator("Maps/coptermaps"))
+        if (entry.path().extension() == ".mis")
+            missions.push_back(entry.path());
+    EXPECT_GE(missions.size(), 2u) << "a hot and a clear landing zone";
+    for (const char* campaign : {"Campaign1", "Campaign2", "Campaign3"})
+        missions.push_back(std::filesystem::path("Maps") / campaign / "Objective.mis");
+    for (const std::filesystem::path& mission : missions) {
+        SCOPED_TRACE(mission.string());
+        ASSERT_TRUE(std::filesystem::exists(mission));
+        const std::filesystem::path spoken = "Sound/Briefing/" + mission.stem().string() + "s.ogg";
+        ASSERT_TRUE(std::filesystem::exists(spoken)) << spoken;
+        EXPECT_GT(std::filesystem::file_size(spoken), 1000u) << spoken;
     }
 }

@@ -272,4 +272,8 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
         out.writeFile(std::string("Sound/Briefing/") + name + ".ogg", WriteWave(SpokenDebriefing(), DemoVoiceRate, 1));
     // The spoken debriefing of a campaign's objective missions.
     out.writeFile("Sound/Briefing/Objectives.ogg", WriteWave(SpokenDebriefing(1), DemoVoiceRate, 1));
+    // The landing zones' spoken debriefings, named after the helicopter maps the campaign picks
+    // from ("LZhot_01.mis" speaks "LZhot_01s.ogg").
+    out.writeFile("Sound/Briefing/LZhot_01s.ogg", WriteWave(SpokenDebriefing(2), DemoVoiceRate, 1));
+    out.writeFile("Sound/Briefing/LZclear_01s.ogg", WriteWave(SpokenDebriefing(3), DemoVoiceRate, 1));
 }
