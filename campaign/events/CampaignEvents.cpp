@@ -132,8 +132,9 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
         break;
     }
     case 4:
+        // Under a clear sky there is no rain to stop: the event only speeds the squad on.
+        screen.promptText = scene.travel.IsRaining() ? "The rain has stopped." : "The going is good: the squad makes good time.";
         scene.travel.SetRaining(false);
-        screen.promptText = "The rain has stopped.";
         break;
     case 5:
         roster.Refill(false, "");

@@ -227,27 +227,34 @@ TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
 {
     const std::string goOn = "Press any key or click to continue.";
     const std::string fight = "Press any key or click to begin the mission, or I to ignore it.";
+    // The rain stops only where it falls: under a clear sky the same event tells of good going.
     struct Case {
         int type;
+        bool raining;
         std::string happened; // a part of the first line
         std::string answer;
     } cases[] = {
-        {3, "has been injured.", goOn},
-        {4, "The rain has stopped.", goOn},
-        {5, "health and ammunition are full again", goOn},
-        {8, "Enemy contact!", fight},
+        {3, false, "has been injured.", goOn},
+        {4, true, "The rain has stopped.", goOn},
+        {4, false, "The going is good", goOn},
+        {5, false, "health and ammunition are full again", goOn},
+        {8, false, "Enemy contact!", fight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.raining);
         model.screen.promptShown = false;
         model.screen.travelMode = CampaignModel::Fast;
-        model.Travel().SetRaining(c.type == 4);
+        model.Travel().SetRaining(c.raining);
         ASSERT_TRUE(model.TriggerEvent(c.type, -1));
         ASSERT_TRUE(model.screen.promptShown);
         const std::vector<std::string> lines = model.Events().PromptLines(model.screen);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[0].find(c.happened), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("rain") != std::string::npos, c.raining) << lines[0];
         EXPECT_EQ(lines[1], c.answer);
+        if (c.type == 4)
+            EXPECT_FALSE(model.Travel().IsRaining());
     }
     // The injured soldier is named.
     model.screen.promptShown = false;
