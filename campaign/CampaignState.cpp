@@ -152,7 +152,12 @@ void CampaignState::StoreSquadFromMission()
             continue;
         // A soldier killed outright has his overkill below zero; the record keeps 0.
         model.Roster().GetSoldier(i).health = std::max(0, int(player->health));
-        StoreCarriedItems(*player, i);
+        // A fallen soldier's kit stays where he fell, his knife aside, even when the shot that
+        // killed him ended the mission before his body let it go.
+        if (player->health > 0)
+            StoreCarriedItems(*player, i);
+        else
+            model.Roster().StoreItemsBrought(i, {});
     }
 }
 

@@ -290,6 +290,11 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
             EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
+            // He fell in the frame that ended the mission: his kit stayed on the field all the
+            // same, and the campaign screen lists none of it.
+            EXPECT_STREQ(Campaign().Roster().GetSoldier(i).itemNames[0], "Knife");
+            for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
+                EXPECT_EQ(CampaignScreen::ItemCaption(Campaign().Roster().GetSoldier(i), slot), "") << "slot " << slot;
         }
     EXPECT_TRUE(found);
     // His death is counted: a man lost, and one squad mate lost for each of the other three.

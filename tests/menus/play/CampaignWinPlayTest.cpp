@@ -493,6 +493,9 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
             found = true;
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
             EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
+            // His kit stayed where he fell: the record lists none of it.
+            for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
+                EXPECT_EQ(CampaignScreen::ItemCaption(Campaign().Roster().GetSoldier(i), slot), "") << "slot " << slot;
         }
     EXPECT_TRUE(found) << fallen;
     int menLost = 0;
