@@ -13,7 +13,9 @@
 #include "menus/campaign/RosterSelection.h"
 #include "menus/campaign/RosterTraining.h"
 #include "menus/flow/Briefing.h"
+#include "menus/common/ShowMovieState.h"
 #include "menus/flow/PlayerConfig.h"
+#include "menus/front/MainMenu.h"
 #include "menus/front/HighScores.h"
 #include "renderer/Device.h"
 
@@ -87,6 +89,40 @@ TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
     ASSERT_NE(reckon(), closed) << "the campaign restarted: its tallies are new";
     EXPECT_EQ(debriefing->FinalScore(), closed);
     EXPECT_EQ(Screens().Get<EnterHighScoreState>()->score, closed);
+}
+
+// The name entry after the last campaign hands over to the ending movie, which ends on the main
+// menu: the high-score table is the main menu's screen, not a step of the campaign's end, and it
+// holds the name entered.
+TEST_F(CampaignScreens, AfterTheLastCampaignTheNameEntryGoesOnToTheEndingMovieAndTheMainMenu)
+{
+    CampaignModel& campaign = CurrentCampaign(Screens().Context());
+    campaign.GetPlan().SetCampaign("Campaign3", false, campaign.GetRandom());
+    campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
+    campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
+    CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
+    application->SetState(debriefing);
+    ASSERT_EQ(application->GetState(), debriefing);
+    PushKey(SDL_SCANCODE_SPACE);
+    const std::int64_t final = debriefing->FinalScore();
+    PushKey(SDL_SCANCODE_SPACE);
+    EnterHighScoreState* entry = Screens().Get<EnterHighScoreState>();
+    ASSERT_EQ(application->GetState(), entry) << "a score of " << final << " enters the default table";
+    EXPECT_EQ(entry->campaign, "Campaign3");
+    for (SDL_Scancode key : {SDL_SCANCODE_E, SDL_SCANCODE_N, SDL_SCANCODE_D})
+        PushKey(key);
+    PushKey(SDL_SCANCODE_RETURN);
+    ShowMovieState* movie = Screens().Get<ShowMovieState>();
+    ASSERT_EQ(application->GetState(), movie);
+    EXPECT_STREQ(movie->moviePath, "Movies/ending.avi");
+    PushKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
+    const HighScores::Table* table = Screens().Get<HighScores>()->FindTable("Campaign3");
+    ASSERT_NE(table, nullptr);
+    bool entered = false;
+    for (const HighScores::Entry& row : *table)
+        entered = entered || (row.name == "end" && row.score == std::int32_t(final));
+    EXPECT_TRUE(entered);
 }
 
 TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
