@@ -1011,6 +1011,11 @@ void VehicleItem::ApplyDriveLogic(float dt)
             model.SetWheelDriveTorque(i, 0.0);
             model.SetWheelBrakeTorque(i, 15000.0);
         }
+        // Standing, it stays where it stands: the idle brake alone lets a heavy vehicle creep
+        // down a slope, faster and faster, and nobody gets out of a vehicle that moves.
+        if (direction == 2) {
+            holdAll(1);
+        }
         brakingToStop = false;
         stopTimer = 0.0f;
     }

@@ -3,7 +3,8 @@
 #include "mission/modes/GameMode.h"
 
 // Every player on one side against the map's enemies: everybody is on team 1, and a squad spawns
-// by the character marker nearest to the last primary objective done, or at the map's start.
+// by the character marker nearest to the last primary objective done, or at the map's start; a
+// squad that finds that point held takes the free place nearest to it.
 class CooperativeGameMode : public GameMode {
 public:
     explicit CooperativeGameMode(MissionState& mission) : GameMode(mission, CooperativeType) {}
@@ -15,6 +16,12 @@ public:
     int DecideResult() const override { return MissionResult::Won; }
     bool GetSpawnPoint(Vector3& position, int team) override;
     bool IsCooperative() const override { return true; }
+
+    // A living soldier of a squad stands on the place (within a squad's own ground of it).
+    bool IsPlaceHeld(const Vector3& place) const;
+    // The point when it is free; else the nearest free start marker by it, else the nearest free
+    // place with ground on two rings round it, else the point.
+    Vector3 NearestFreePlace(const Vector3& point) const;
 
 protected:
     // The whole side down forces the cycle (the others wait for one side left standing).

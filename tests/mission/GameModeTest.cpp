@@ -254,6 +254,36 @@ TEST_F(GameModeTest, SquadsSpawnAtTheirTeamsPointsAndFallBackOnAnyPoint)
     EXPECT_FLOAT_EQ(at.x, 100.0f);
 }
 
+TEST_F(GameModeTest, CooperativeSquadsEachTakeTheFreePlaceNearestTheStart)
+{
+    // The map's start at (0, 0); start markers by it at 20, 25 and 30 units, one far off.
+    source.rules.gameType = 1;
+    Host("Test/coop.mpb", {{"multistart", 20.0f, 0.0f}, {"multistart", -25.0f, 0.0f}, {"multistart", 0.0f, -30.0f},
+                           {"multistart", 100.0f, 0.0f}});
+    ASSERT_TRUE(mission->gameMode->IsCooperative());
+    // Each new player's squad: the start while nobody holds it, then the free markers nearest to
+    // it, then the free places round it; never the marker out of the start's reach.
+    const struct {
+        float x, z;
+    } places[] = {{0.0f, 0.0f}, {20.0f, 0.0f}, {-25.0f, 0.0f}, {0.0f, -30.0f}, {0.0f, 14.0f}};
+    std::vector<Player*> leaders;
+    for (int slot = 0; slot < int(std::size(places)); ++slot) {
+        SCOPED_TRACE(slot);
+        Player* leader = AddOneSoldierSquad(slot, 1);
+        ASSERT_NE(leader, nullptr);
+        EXPECT_NEAR(leader->position.x, places[slot].x, 0.01f);
+        EXPECT_NEAR(leader->position.z, places[slot].z, 0.01f);
+        leaders.push_back(leader);
+    }
+    // A dead soldier holds no place: the next squad is sent to the start again (and spread from
+    // the body lying there).
+    leaders[0]->health = 0;
+    Vector3 at;
+    ASSERT_TRUE(mission->squads.GetSpawnPoint(at, 1));
+    EXPECT_NEAR(at.x, 0.0f, 0.01f);
+    EXPECT_NEAR(at.z, 0.0f, 0.01f);
+}
+
 TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
 {
     const struct {

@@ -33,10 +33,15 @@ std::vector<std::uint8_t> ReadBack(const DemoDataWriter& out, const std::string&
 // "<base>.mpb" with the markers (the lamp model, hidden by their props), and the valley's
 // companions under the same name.
 void WriteMultiplayerMap(const DemoDataWriter& out, const std::string& base, const std::string& title,
-                         const std::vector<Marker>& markers)
+                         const std::vector<Marker>& markers, const float* start = nullptr)
 {
     MapFile map = DemoValleyGround();
     map.title = title;
+    if (start) {
+        map.start[0] = start[0];
+        map.start[1] = DemoGroundHeight(start[0], start[1]);
+        map.start[2] = start[1];
+    }
     map.groups = {"Multiplayer"};
     for (const Marker& marker : markers) {
         MapFileEntry entry{"lamp.q3d", marker.name, {}, 0, 0};
@@ -84,16 +89,19 @@ void CaptureTheFlag(const DemoDataWriter& out)
     WriteMultiplayerMap(out, "Maps/Multiplayer/flags", "Valley Flags", markers);
 }
 
-// The squads start together in the south, with a start point for each of four players; three
-// riflemen hold the north, two of four sentries posted at random round them, and the objectives
-// are to reach the crossing and then the hill post.
+// The squads start together in the south, on the level ground east of the lake: the first at the
+// map's start, facing north, the others at the four start points beside and behind it, each a
+// squad's width and its camera's reach from the next; three riflemen hold the north, two of four
+// sentries posted at random round them, and the objectives are to reach the crossing and then the
+// hill post.
 void Cooperative(const DemoDataWriter& out)
 {
+    const float start[2] = {65.0f, -45.0f};
     WriteMultiplayerMap(out, "Maps/MPCoop/coop", "Valley Assault",
-                        {{"Start", {"multistart"}, -10.0f, -40.0f},
-                         {"Start", {"multistart"}, 10.0f, -40.0f},
-                         {"Start", {"multistart"}, -10.0f, -55.0f},
-                         {"Start", {"multistart"}, 10.0f, -55.0f},
+                        {{"Start", {"multistart"}, 35.0f, -45.0f},
+                         {"Start", {"multistart"}, 95.0f, -45.0f},
+                         {"Start", {"multistart"}, 50.0f, -75.0f},
+                         {"Start", {"multistart"}, 80.0f, -75.0f},
                          {"Rifleman", {"enemy M4"}, -30.0f, 110.0f},
                          {"Rifleman", {"enemy M4"}, 0.0f, 120.0f},
                          {"Rifleman", {"enemy M4"}, 30.0f, 110.0f},
@@ -102,7 +110,8 @@ void Cooperative(const DemoDataWriter& out)
                          {"RandomSentry", {"enemy M4"}, -25.0f, 140.0f},
                          {"RandomSentry", {"enemy M4"}, 25.0f, 140.0f},
                          {"Crossing", {"trigger 1 0 20", "triggertext Crossing taken. On to the hill post."}, 0.0f, 40.0f},
-                         {"HillPost", {"trigger 2 0 20"}, 0.0f, 110.0f}});
+                         {"HillPost", {"trigger 2 0 20"}, 0.0f, 110.0f}},
+                        start);
     MissionFileContents mission;
     mission.title = "Valley Assault (cooperative)";
     mission.mapPath = "Maps/MPCoop/coop.mpb";
