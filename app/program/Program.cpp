@@ -524,8 +524,10 @@ int StartProgram(const char* commandLine)
     sound.SetSpeakerType(options->GetOption(Options::SpeakerConfiguration));
 
     try {
+        // The host screen's "Allow Duplicate Names" (off unless its host.cfg turns it on).
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
-                                 MissionState::Instance()->match);
+                                 MissionState::Instance()->match,
+                                 [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();
         RunningMission::CommandLine commandLine;
