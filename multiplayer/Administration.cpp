@@ -118,15 +118,19 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& r
             application->ShowMessage(6000, "Banning failed, unable to write to file.  Attempting to kick.");
         }
     }
-    // The others learn of the ban while the slot still holds the player, under the name the
-    // game knows him by.
+    // Everybody learns of the ban while the slot still holds the player, under the name the
+    // game knows him by; the banned player learns it before the kick, which then ends his game as
+    // a ban and not as a kick.
     if (const PlayerSlot* entry = slots.Get(slot); entry && entry->InUse()) {
         PlayerSlot named = *entry;
         std::snprintf(named.name, sizeof named.name, "%s", application->GetPlayerName(slot));
         platform::net::BitStream notice;
-        if (notice.Write(exactAddress ? kOtherBanned : kOtherSubnetBanned) && named.Write(notice))
+        if (notice.Write(exactAddress ? kOtherBanned : kOtherSubnetBanned) && named.Write(notice)) {
             server.SendToAllExcept(notice.GetData(), notice.GetNumberOfBytesUsed(), std::uint16_t(slot),
                                    PacketPriority::High, PacketReliability::ReliableOrdered);
+            server.SendToPlayer(notice.GetData(), notice.GetNumberOfBytesUsed(), std::uint16_t(slot),
+                                PacketPriority::High, PacketReliability::ReliableOrdered);
+        }
     }
     ServerKickPlayer(server, slots, roster, slot);
 }

@@ -75,6 +75,26 @@ const char* PlayerSlots::LeaverName(int slot) const
     return leaverNames[std::size_t(slot)].data();
 }
 
+std::string PlayerSlots::UniqueName(const char* wanted, int slot) const
+{
+    const auto taken = [this, slot](const std::string& name) {
+        for (int other = 0; other < Count; ++other)
+            if (other != slot && InUse(other) && name == slots[std::size_t(other)].name)
+                return true;
+        return false;
+    };
+    const std::string name = wanted ? wanted : "";
+    if (!taken(name))
+        return name;
+    // 32 slots: one of the first 32 numbers is free.
+    for (int number = 2;; ++number) {
+        const std::string suffix = "(" + std::to_string(number) + ")";
+        const std::string candidate = name.substr(0, PlayerSlot::NameSize - 1 - suffix.size()) + suffix;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 const char* PlayerSlots::Name(int slot) const
 {
     const PlayerSlot* entry = Get(slot);

@@ -55,6 +55,11 @@ public:
     // the slot never had a named player.
     const char* LeaverName(int slot) const;
 
+    // The name as the slot may take it while no two players share a name: the name itself when
+    // no other slot in use carries it, else the name with the first free "(2)", "(3)"... after
+    // it, the name cut short so that the whole still fits.
+    std::string UniqueName(const char* wanted, int slot) const;
+
     // The whole table as the host sends it: per slot the address, port and index little-endian,
     // the 25-byte name and three zero bytes.
     std::vector<std::uint8_t> WriteTable() const;

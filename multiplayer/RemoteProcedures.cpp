@@ -20,6 +20,7 @@
 
 #include <string>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -187,7 +188,7 @@ void OnAS(const RpcCall& call, const SessionMatch& match)
                 double(order.target.x), double(order.target.y), double(order.target.z));
 }
 
-void OnIP(const RpcCall& call, PlayerSlots& slots)
+void OnIP(const RpcCall& call, PlayerSlots& slots, bool duplicateNamesAllowed)
 {
     BitStream in = Payload(call);
     if (call.deliveredBy == InterfaceKind::Server) {
@@ -200,6 +201,15 @@ void OnIP(const RpcCall& call, PlayerSlots& slots)
         }
         slot->id = call.sender;
         slot->index = std::int16_t(call.senderIndex);
+        if (!duplicateNamesAllowed) {
+            // Every notice names a player by his slot's name: two of one name could not be told apart.
+            const std::string unique = slots.UniqueName(name, call.senderIndex);
+            if (unique != name) {
+                LogToEngine("<Network/Server> The name %s is taken: player %u plays as %s", name,
+                            unsigned(call.senderIndex), unique.c_str());
+                std::snprintf(name, sizeof name, "%s", unique.c_str());
+            }
+        }
         std::memcpy(slot->name, name, sizeof name);
         LogToEngine("<Network/Server> Player slots: %s", SlotSummary(slots).c_str());
         NetworkServer* server = NetworkServer::Instance();
@@ -258,7 +268,8 @@ void OnSNP(const RpcCall& call, PlayerSlots& slots)
 
 } // namespace rpc
 
-void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, const SessionMatch& match)
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, const SessionMatch& match,
+                              std::function<bool()> duplicateNamesAllowed)
 {
     struct Entry {
         const char* name;
@@ -269,7 +280,11 @@ void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, Play
         {"TI", rpc::OnTI, true},
         {"GOT", rpc::OnGOT, true},
         {"CMTP", rpc::OnCMTP, true},
-        {"IP", [&slots](const RpcCall& call) { rpc::OnIP(call, slots); }, true},
+        {"IP",
+         [&slots, allowed = std::move(duplicateNamesAllowed)](const RpcCall& call) {
+             rpc::OnIP(call, slots, allowed && allowed());
+         },
+         true},
         {"SNP", [&slots](const RpcCall& call) { rpc::OnSNP(call, slots); }, false},
         {"AS", [&match](const RpcCall& call) { rpc::OnAS(call, match); }, true},
         {"SCMD", rpc::OnSCMD, true},

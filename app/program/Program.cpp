@@ -35,9 +35,11 @@
 #include "mission/input/ChatLine.h"
 #include "mission/views/MissionView.h"
 #include "multiplayer/GameNetwork.h"
+#include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerGameRules.h"
+#include "multiplayer/ServerSettings.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Cursor.h"
@@ -161,6 +163,30 @@ bool OpenSoundProvider(SoundSystem& sound, Options& options, Device& device)
     return false;
 }
 
+// A host started from the command line that asked to be listed: the host screen lists the hosts
+// it starts, but one that plays its map at once never shows it. The master server gets the rules
+// of the settings the server published.
+void ListCommandLineHost(ProgramState& program, ScreenTable& table)
+{
+    HostGame* host = table.Get<HostGame>();
+    platform::net::MasterClient* master = program.masterClient.get();
+    if (!host->IsListingRequested() || !master)
+        return;
+    host->SetListedOnMasterServer(true);
+    ServerSettings settings;
+    NetworkServer::GetServerSettings(&settings);
+    const NetworkServer& server = program.network->Server();
+    const std::string map = platform::os::SplitPath(program.mapName[0] ? program.mapName : settings.mapPath).fname;
+    for (const platform::net::MasterRule& rule :
+         masterlisting::SettingsRules(settings, map, server.GetConnectedPlayers(), server.GetAllowedPlayers())) {
+        if (rule.isText)
+            master->SetRule(rule.name, rule.text);
+        else
+            master->SetRule(rule.name, rule.value);
+    }
+    program.device->Log("Master server: this host asked to be listed as \"%s\"", settings.serverName);
+}
+
 // The first screen. False when the command line asked for a connection or a server that failed:
 // the program then ends without running the main loop.
 bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program, ScreenTable& table)
@@ -227,6 +253,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
             application->SetExitMessage("%s", serverFailedText);
             return false;
         }
+        ListCommandLineHost(program, table);
         // With the menus skipped the host plays the command line's map at once.
         if (arguments.skipMenu && program.mapName[0]) {
             PlayerConfig::TakeDefaultLoadout(table.Context());
@@ -497,8 +524,10 @@ int StartProgram(const char* commandLine)
     sound.SetSpeakerType(options->GetOption(Options::SpeakerConfiguration));
 
     try {
+        // The host screen's "Allow Duplicate Names" (off unless its host.cfg turns it on).
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
-                                 MissionState::Instance()->match);
+                                 MissionState::Instance()->match,
+                                 [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();
         RunningMission::CommandLine commandLine;

@@ -187,9 +187,7 @@ int GameMode::DecideResult() const
         }
     if (!playerLeads)
         return bestTeam != 0 && mission.roster.localTeam == bestTeam ? MissionResult::Won : MissionResult::Lost;
-    const Squad* local = mission.roster.localSquad;
-    const int localScore = IsRemoteClient(role) && local ? mission.roster.GetScore(local->playerSlot) : 0;
-    return localScore == best ? MissionResult::Won : MissionResult::Lost;
+    return mission.match.GetLocalScore() == best ? MissionResult::Won : MissionResult::Lost;
 }
 
 bool GameMode::IsLimitReached() const

@@ -1,5 +1,7 @@
 #include "mission/rules/MissionRoster.h"
 
+#include "characters/player/Player.h"
+
 #include <algorithm>
 
 namespace {
@@ -55,6 +57,23 @@ int MissionRoster::CountSquadsPerTeam(int team) const
     for (const std::unique_ptr<Squad>& each : squads)
         count += each->team == team ? 1 : 0;
     return count;
+}
+
+void MissionRoster::CountLivingPlayerSquadsPerTeam(int (&counts)[TeamCount]) const
+{
+    std::fill(std::begin(counts), std::end(counts), 0);
+    for (const std::unique_ptr<Squad>& squad : squads) {
+        const Player* leader = squad ? squad->GetLeader() : nullptr;
+        if (!leader || leader->kind != Character::SquadKind || !ValidTeam(squad->team))
+            continue;
+        for (int i = 0; i < squad->GetMemberCount(); ++i) {
+            const Player* member = squad->GetMember(i);
+            if ((member->health > 0 || member->GetLives() > 0) && !(member->roles & Character::Ally)) {
+                ++counts[squad->team - 1];
+                break;
+            }
+        }
+    }
 }
 
 int MissionRoster::CountPlayersNotInTeam(int team) const

@@ -57,6 +57,9 @@ public:
     // The squad the character is in, null when none.
     Squad* FindSquadOf(const Character* character) const;
     int CountSquadsPerTeam(int team) const;
+    // Per team 1 to 8 (counter 0 to 7) the players' squads that still stand: the leader is a
+    // player's soldier and a member in play (not an ally of the map) is alive or has lives left.
+    void CountLivingPlayerSquadsPerTeam(int (&counts)[TeamCount]) const;
     // A squad counts the players its set-up brought, whether or not they still stand.
     int CountPlayersNotInTeam(int team) const;
     // Team 0 "MIA soldiers", 1 to 8 the companies; any other number an empty name.

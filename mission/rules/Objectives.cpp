@@ -26,8 +26,6 @@ namespace {
 
 constexpr int AllObjectivesDone = INT_MAX;
 
-bool AliveOrHasLives(const Character* character) { return character->health > 0 || character->GetLives() > 0; }
-bool OutOfPlay(const Character* character) { return (character->roles & Character::Ally) != 0; }
 
 bool HasLivingMember(const Squad& squad)
 {
@@ -314,21 +312,10 @@ int MissionState::UpdateObjectives()
     }
 
     // A team wins when every one of its living squads stands at an exit.
-    int living[9] = {};
-    for (const auto& squad : roster.squads) {
-        const Player* leader = squad->GetLeader();
-        if (!leader)
-            continue;
-        for (int i = 0; i < squad->GetMemberCount(); ++i) {
-            const Player* member = squad->GetMember(i);
-            if (AliveOrHasLives(member) && !OutOfPlay(member)) {
-                ++living[leader->team % 9];
-                break;
-            }
-        }
-    }
-    for (int team = 1; team <= 8; ++team)
-        if (teamsAtExit[team] > 0 && teamsAtExit[team] >= living[team]) {
+    int living[MissionRoster::TeamCount] = {};
+    roster.CountLivingPlayerSquadsPerTeam(living);
+    for (int team = 1; team <= MissionRoster::TeamCount; ++team)
+        if (teamsAtExit[team] > 0 && teamsAtExit[team] >= living[team - 1]) {
             const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position : Vector3();
             return CountEnemiesNear(at, 100.0f) > 0 ? MissionResult::Escaped : MissionResult::Won;
         }

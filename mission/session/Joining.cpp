@@ -72,7 +72,7 @@ void MissionJoin::ConnectToServer()
     while (mission.session.cancelFlag && !net.IsClientConnected() && !timedOut && !refused && !quitting) {
         quitting = !WaitForNetworkTurn();
         timedOut = platform::net::TimeDifference(net.Time(), start) >= JoinWaitMs;
-        // The refusal's notice is already up: its answer was handled in (&mission) turn.
+        // The refusal's notice is already up: its answer was handled in this turn.
         refused = !net.IsClientAttemptOpen() && !net.IsClientConnected();
     }
     const bool cancelled = !mission.session.cancelFlag;
@@ -132,7 +132,7 @@ bool MissionJoin::ReceiveHostSettings()
     }
     // Cancelled, disconnected or unanswered alike: the settings did not come.
     FailJoin("Timed out while downloading server settings.",
-             "Timed out while downloading server settings.\nPossible causes:\n1. You were disconnected from (&mission) server "
+             "Timed out while downloading server settings.\nPossible causes:\n1. You were disconnected from this server "
              "(kicked, banned, server full, or connection closed).\n2. A firewall on the host or on your system is "
              "blocking the transmission of data\n3. The server was too slow to respond.",
              22000);
@@ -145,7 +145,7 @@ bool MissionJoin::DownloadHostFiles()
     mission.ApplyServerSettings();
     if (waitScreen)
         waitScreen->SetStatus(4, "Requesting customizable configuation files.  Hit ESC to cancel.");
-    // Another host's files must not stand in for (&mission) one's that it does not send.
+    // Another host's files must not stand in for this one's that it does not send.
     if (!DeleteDirectory(MissionSession::DownloadFolder, true, "*"))
         LogToEngine("Could not empty %s before the download", MissionSession::DownloadFolder);
     mission.session.downloadFinished = false;

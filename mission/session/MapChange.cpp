@@ -92,7 +92,7 @@ void MissionMatch::ClientChangeMap(const char* path)
     }
     try {
         if (EnterMap(path))
-            Application::Instance()->SetState((&mission));
+            Application::Instance()->SetState(&mission);
     } catch (const q3DError& error) {
         LogToEngine("Can't change to map %s: %s", path, error.GetText());
         Application::Instance()->ShowMessageText(8000, error.GetText());

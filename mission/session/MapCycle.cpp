@@ -5,8 +5,10 @@
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
-#include "engine/core/EngineLog.h"
+#include "characters/enemy/Enemy.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/neutral/Animal.h"
+#include "engine/core/EngineLog.h"
 #include "mission/modes/GameMode.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/MapCycle.h"
@@ -15,6 +17,31 @@
 #include "platform/net/NetClock.h"
 
 #include <string>
+#include <vector>
+
+namespace {
+
+// The map is over: the level's enemies stop fighting through the intermission and its alarm
+// goes quiet. Nothing when the level made no characters (no enemies were asked for).
+void CalmTheLevelsEnemies(MissionLevel& level)
+{
+    if (level.characters.empty())
+        return;
+    for (Character* character : std::vector<Character*>(level.characters)) {
+        if (!character || character->kind != Character::EnemyKind)
+            continue;
+        // Soldiers and dogs alike are enemies; each drops its target its own way.
+        if (auto* enemy = dynamic_cast<Enemy*>(character))
+            enemy->DropTarget();
+        else if (auto* dog = dynamic_cast<Animal*>(character))
+            dog->ClearTarget();
+    }
+    level.combatFlag = false;
+    level.lastEnemyInCombat = nullptr;
+    level.lastEnemyInCombatValue = 0.0f;
+}
+
+} // namespace
 
 std::uint32_t MissionMatch::SessionNow() const
 {
@@ -40,6 +67,8 @@ void MissionMatch::OnMapCycle()
     mission.saveFields.mapChangeTime = mapcycle::ScheduleChange(mission.saveFields.mapChangeTime, SessionNow());
     LogToEngine("<Network> The map has ended; the next one starts in %d ms",
                 int(platform::net::TimeDifference(mission.saveFields.mapChangeTime, SessionNow())));
+    if (mission.levelPresent)
+        CalmTheLevelsEnemies(mission.level);
 }
 
 bool MissionMatch::HasVoteMajority() const

@@ -4,6 +4,7 @@
 
 #include "mission/MissionState.h"
 #include "mission/modes/GameMode.h"
+#include "mission/session/MissionNetwork.h"
 
 #include <algorithm>
 
@@ -33,6 +34,14 @@ int MissionMatch::GetRoundsPerMap() const
 }
 
 int MissionMatch::GetNumTeams() const { return Rules().teamCount; }
+
+int MissionMatch::GetLocalScore() const
+{
+    if (!mission.network || !mission.network->IsClientConnected())
+        return 0;
+    const std::uint16_t slot = mission.network->OwnSlot();
+    return slot == NoOwnSlot ? 0 : mission.roster.GetScore(slot);
+}
 
 int MissionMatch::CanJoinTeamBalanced(int team) const
 {

@@ -13,6 +13,8 @@ class MissionState;
 // through the mission that owns it.
 class MissionMatch : public SessionMatch {
 public:
+    // The network's answer while this machine's client has no slot.
+    static constexpr std::uint16_t NoOwnSlot = 0xFFFF;
     explicit MissionMatch(MissionState& mission);
     MissionMatch(const MissionMatch&) = delete;
     MissionMatch& operator=(const MissionMatch&) = delete;
@@ -50,6 +52,8 @@ public:
     int GetNumTeams() const;
     // The best score of the teams in play and of every slot.
     int GetTopScore() const;
+    // The score of this machine's connected client's slot; 0 without a connected client or slot.
+    int GetLocalScore() const;
     int CanJoinTeamBalanced(int team) const;
     bool CanSelectTeam(int team) const;
     // The team for a joining player (0 without a game mode); the team with the fewest players by

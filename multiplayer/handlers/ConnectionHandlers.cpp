@@ -164,6 +164,21 @@ void OnClientOtherKicked(const PlayerSlots& slots, const protocol::PlayerKickedR
                   10000);
 }
 
+// 148, 149: a player was banned. When the record names this client's own slot, it was this client,
+// whose game ends here as a ban; the kick that follows it is not heard.
+template <class BanRecord>
+void OnClientBanned(const NetworkClient& client, ClientSessionEnd& end, const BanRecord& record, bool subnet)
+{
+    if (record.index >= 0 && std::uint16_t(record.index) == client.GetPlayerIndex()) {
+        NetworkNotice("<Network/Client> You have been banned from this server.", 0);
+        end.Request("You have been banned from this server");
+        return;
+    }
+    NetworkNotice("<Network/Client> " + record.name.value +
+                      (subnet ? " has been subnet banned from the server." : " has been banned from the server."),
+                  10000);
+}
+
 // 200: this client was kicked.
 void OnClientKicked(ClientSessionEnd& end)
 {
@@ -294,6 +309,15 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
     dispatcher.OnRecord<protocol::PlayerKickedRecord>(
         protocol::PlayerKicked,
         [&slots](protocol::Message&, const protocol::PlayerKickedRecord& record) { OnClientOtherKicked(slots, record); });
+    dispatcher.OnRecord<protocol::PlayerBannedRecord>(
+        protocol::PlayerBanned, [&client, &end](protocol::Message&, const protocol::PlayerBannedRecord& record) {
+            OnClientBanned(client, end, record, false);
+        });
+    dispatcher.OnRecord<protocol::PlayerSubnetBannedRecord>(
+        protocol::PlayerSubnetBanned,
+        [&client, &end](protocol::Message&, const protocol::PlayerSubnetBannedRecord& record) {
+            OnClientBanned(client, end, record, true);
+        });
     dispatcher.OnRecord<protocol::IdOnlyRecord<protocol::Kicked>>(
         protocol::Kicked, [&end](protocol::Message&, const auto&) { OnClientKicked(end); });
 }

@@ -147,12 +147,6 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         mission.roster.SetTeam(record.team, squad, record.accepted == 1, record.slot == NoPlayer ? -1 : int(record.slot));
         return Refusal();
     }));
-    dispatcher.OnRecord<PlayerBannedRecord>(PlayerBanned, [](Message&, const auto& record) {
-        NetworkNotice("<Network/Client> " + record.name.value + " has been banned from the server.", 10000);
-    });
-    dispatcher.OnRecord<PlayerSubnetBannedRecord>(PlayerSubnetBanned, [](Message&, const auto& record) {
-        NetworkNotice("<Network/Client> " + record.name.value + " has been subnet banned from the server.", 10000);
-    });
     dispatcher.OnRecord<ElapsedTimeRecord>(ElapsedTime, ClientOnly<ElapsedTimeRecord>(mission, [links, mission](Message& message,
                                                                                           const auto& record) {
         mission.match.SetGameClock(float(record.milliseconds) / 1000.0f + TransitSeconds(links, message));

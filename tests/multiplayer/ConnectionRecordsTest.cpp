@@ -5,6 +5,7 @@
 
 #include "app/framework/Singletons.h"
 #include "mission/MissionState.h"
+#include "multiplayer/protocol/SessionRecords.h"
 #include "tests/multiplayer/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,25 @@ TEST_F(ConnectionRecordsTest, ThisPlayerKickedIsTheIdentifierAlone)
     const DispatchResult taken = ToClient({protocol::Kicked});
     EXPECT_EQ(taken.outcome, Outcome::Handled) << taken.reason;
     EXPECT_EQ(log.Count("<Network/Client> You have been kicked out of the server."), 1) << log.All();
+}
+
+// Another player's ban is named with the kind of ban; this client is not the one banned, so it
+// plays on.
+TEST_F(ConnectionRecordsTest, AnotherPlayerBannedIsNamedWithTheKindOfBan)
+{
+    protocol::PlayerBannedRecord banned;
+    banned.index = 3;
+    banned.name.value = "Cy";
+    const DispatchResult exact = ToClient(protocol::Encode(banned, protocol::PlayerBanned));
+    EXPECT_EQ(exact.outcome, Outcome::Handled) << exact.reason;
+    EXPECT_EQ(log.Count("<Network/Client> Cy has been banned from the server."), 1) << log.All();
+    protocol::PlayerSubnetBannedRecord subnet;
+    subnet.index = 4;
+    subnet.name.value = "Di";
+    const DispatchResult wide = ToClient(protocol::Encode(subnet, protocol::PlayerSubnetBanned));
+    EXPECT_EQ(wide.outcome, Outcome::Handled) << wide.reason;
+    EXPECT_EQ(log.Count("<Network/Client> Di has been subnet banned from the server."), 1) << log.All();
+    EXPECT_EQ(log.Count("You have been banned"), 0) << log.All();
 }
 
 TEST_F(ConnectionRecordsTest, TheHostRefusesAHealthRecordOfAnotherLengthOrFromNoSlot)

@@ -13,6 +13,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -142,6 +143,14 @@ TEST_F(JoinStepsTest, AHostThatNeverSendsItsSettingsEndsTheJoinAsTimedOut)
     mission->joining.ConnectToServer();
     ExpectJoinEnded("Timed out while downloading server settings.");
     EXPECT_EQ(log.Count("Possible causes:"), 1) << log.All();
+    // The log's explanation, whole.
+    const std::string explanation =
+        "Timed out while downloading server settings.\n"
+        "Possible causes:\n"
+        "1. You were disconnected from this server (kicked, banned, server full, or connection closed).\n"
+        "2. A firewall on the host or on your system is blocking the transmission of data\n"
+        "3. The server was too slow to respond.";
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), explanation), 1) << log.All();
     EXPECT_EQ(host.fileRequests, 0);
     // Bounded by the host's clock, not by the loop's turns.
     EXPECT_GE(host.now - 1000, MissionSession::SettingsWaitMs);

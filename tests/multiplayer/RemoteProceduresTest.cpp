@@ -151,3 +151,49 @@ TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWit
     rpc::OnAS(call, match);
     SUCCEED();
 }
+
+// A player who names himself as another player in the game does gets a name of his own, unless
+// the host allows one name for several players; his own earlier name and free slots never count.
+TEST_F(RemoteProceduresTest, ASecondPlayerOfOneNameGetsANameOfHisOwnUnlessTheHostAllowsIt)
+{
+    *slots.Get(0) = Named("Host", 0x0100007F, 60002, 0);
+    *slots.Get(1) = Named("Player", 0x0100007F, 5001, 1);
+    *slots.Get(2) = Named("Player(2)", 0x0100007F, 5002, 2);
+    *slots.Get(4) = Named("Twenty-four characters!!", 0x0100007F, 5004, 4);
+    const auto nameFrom = [this](int index, const char* name, bool allowed) {
+        platform::net::BitStream out;
+        platform::net::StringCompressor::EncodeString(name, PlayerSlot::NameSize, out);
+        RpcCall call;
+        call.data = out.GetData();
+        call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
+        call.deliveredBy = InterfaceKind::Server;
+        call.sender = {0x0100007F, std::uint16_t(5000 + index)};
+        call.senderIndex = std::uint16_t(index);
+        rpc::OnIP(call, slots, allowed);
+        return std::string(slots.Get(index)->name);
+    };
+    const struct {
+        int slot;
+        const char* name;
+        bool allowed;
+        const char* taken;
+    } cases[] = {
+        {3, "Charlie", false, "Charlie"},
+        {3, "Player", false, "Player(3)"},
+        {3, "Player", true, "Player"},
+        // His own name again, or a name only a free slot had.
+        {1, "Player", false, "Player"},
+        {3, "Nobody", false, "Nobody"},
+        {5, "host", false, "host"},
+        // Cut short to fit the suffix.
+        {3, "Twenty-four characters!!", false, "Twenty-four character(2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.allowed ? ", allowed" : ""));
+        EXPECT_EQ(nameFrom(c.slot, c.name, c.allowed), c.taken);
+        slots.Clear(3);
+        slots.Clear(5);
+    }
+    EXPECT_STREQ(slots.Get(1)->name, "Player");
+    EXPECT_STREQ(slots.Get(2)->name, "Player(2)");
+}

@@ -197,11 +197,6 @@ TEST_F(VoteHandlersTest, AClientShowsTheHostsNoticesAndTakesItsClock)
     EXPECT_EQ(LastNotice(), "Server: Request to initiate vote denied. This vote is already in progress.");
     loops.ToClient({protocol::VoteAgainstAdmin});
     EXPECT_EQ(LastNotice(), "Server: You cannot initiate kick or ban votes against the server admin.");
-    protocol::PlayerBannedRecord banned;
-    banned.name.value = "Cy";
-    loops.ToClient(RemoteBytes(banned, kVoteNow));
-    EXPECT_EQ(LastNotice(), "Cy has been banned from the server.");
-    EXPECT_EQ(log.Count("Cy has been banned from the server."), 1);
 
     // The clock, 250 ms under way.
     loops.ToClient(RemoteBytes(protocol::ElapsedTimeRecord{.milliseconds = 90000}, kVoteNow - 250));

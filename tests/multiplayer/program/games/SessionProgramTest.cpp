@@ -150,12 +150,13 @@ TEST_F(SessionProgramTest, HandshakeSlotsSettingsKickAndBanAcrossThreeCopies)
     EXPECT_TRUE(quit.exited) << quit.log << quit.errorOutput;
     ASSERT_TRUE(TurnUntil([&] { return SlotOf("Delta") == -1; })) << ReadFile("q3D.log");
 
-    // A subnet ban: the entry goes to the file, Bravo is kicked, and a new join from the subnet is
-    // refused.
+    // A subnet ban: the entry goes to the file, Bravo is told he is banned (not merely kicked), and
+    // a new join from the subnet is refused.
     network->BanPlayer(SlotOf("Bravo"), false);
     EXPECT_EQ(ReadFile(hostFolder.path / "Banned.txt"), "127.0.0.*\n");
-    ASSERT_TRUE(TurnUntil([&] { return bravo->CountInLog("<Network/Client> You have been kicked out of the server.") == 1; }))
+    ASSERT_TRUE(TurnUntil([&] { return bravo->CountInLog("<Network/Client> You have been banned from this server.") == 1; }))
         << bravo->Log();
+    EXPECT_EQ(bravo->CountInLog("You have been kicked out of the server."), 0) << bravo->Log();
 
     // The host's notices name the players who were kicked, banned or left: its own client hears
     // of them after the host has freed their slots.
@@ -183,7 +184,7 @@ TEST_F(SessionProgramTest, HandshakeSlotsSettingsKickAndBanAcrossThreeCopies)
         ProgramRun* run;
         const char* reason;
     } ends[] = {{alpha.get(), "You have been kicked out of the server."},
-                {bravo.get(), "You have been kicked out of the server."},
+                {bravo.get(), "You have been banned from this server"},
                 {late.get(), "You have been banned from this server"}};
     for (const auto& end : ends) {
         const RunResult result = end.run->Finish();

@@ -1,11 +1,16 @@
 // The real program hosting in the test's process with its listing switch on: its query responder
-// answers a browser on loopback while it hosts and closes with the session.
+// answers a browser on loopback while it hosts and closes with the session, and the master server
+// lists it for the players' server list.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/platform/net/MasterProgram.h"
 
+#include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "menus/host/MasterListing.h"
 #include "mission/MissionState.h"
 #include "multiplayer/GameNetwork.h"
+#include "platform/net/MasterClient.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/UdpSocket.h"
 
@@ -99,4 +104,45 @@ TEST_F(ListedHostTest, AnUnlistedHostRunsNoResponder)
         TurnMainLoop();
     EXPECT_EQ(network->Reporting(), nullptr);
     EXPECT_EQ(ReadFile("q3D.log").find("GameSpy responder"), std::string::npos);
+}
+
+// Hosted from the command line with "-listongamespy" and playing at once, the host is on the master server's list (the
+// built master-server program on its fixed port, as the address file's default names it) with the
+// name it was given.
+TEST_F(ListedHostTest, ACommandLineHostThatAsksToBeListedIsOnTheMastersList)
+{
+    nettest::MasterProgram master(std::to_string(masterlisting::MasterPort).c_str());
+    if (master.WaitForPort() != masterlisting::MasterPort)
+        GTEST_SKIP() << "the master server's port is taken: " << master.ErrorOutput();
+    // Straight into the map: the host screen, which lists a host it starts, is never shown.
+    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+                           "-servername \"Listed Server\" -listongamespy -skipmenu -map Maps/Multiplayer/arena.mpb"),
+              ProgramStarted)
+        << ReadFile("q3D.log");
+    ASSERT_TRUE(Program().network->IsServerActive());
+    ASSERT_EQ(Application::Instance()->GetState(), MissionState::Instance());
+
+    // A player's server list asks the master server for a new list until the host is on it.
+    platform::net::MasterClient browser;
+    ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0)) << browser.GetLastError();
+    std::string name;
+    const bool listed = TurnMainLoopUntil([&] {
+        browser.Update(1);
+        if (!browser.IsConnected())
+            return false;
+        if (browser.GetServerCount() == 1 && browser.GetRuleText(0, "Host Name", name) && name == "Listed Server")
+            return true;
+        browser.RequestServerList();
+        return false;
+    });
+    ASSERT_TRUE(listed) << "servers listed: " << browser.GetServerCount() << ", host name \"" << name << "\"\n"
+                        << master.ErrorOutput() << ReadFile("q3D.log");
+    std::string text;
+    EXPECT_TRUE(browser.GetRuleText(0, "Game", text) && text == masterlisting::GameName) << text;
+    EXPECT_TRUE(browser.GetRuleText(0, "IP", text) && text == "127.0.0.1") << text;
+    std::int32_t players = 0;
+    EXPECT_TRUE(browser.GetRuleInt(0, "Max Players", players) && players == 8) << players;
+
+    browser.Disconnect(100);
+    EXPECT_EQ(master.Stop(), 0) << master.ErrorOutput();
 }
