@@ -1,10 +1,14 @@
 // A dead soldier on the demo map lies where his death laid him: what still asks his body to move
-// once the death has played (a late network glide, a vehicle's seat) does not stand it up again,
-// and one who died by a death that starts no collapse collapses. A respawn still stands him up.
+// once the death has played (a late network glide, a vehicle's seat, a saved game loaded) does not
+// stand it up again, and one who died by a death that starts no collapse collapses. A respawn
+// still stands him up.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "characters/body/AnimationController.h"
+#include "engine/serial/SaveStream.h"
 #include "tests/characters/body/DemoMapCharacterFixture.h"
 
 namespace {
@@ -14,13 +18,13 @@ constexpr int kStandingIdle = 0;
 
 class DeadBodyPoseTest : public DemoMapCharacterTest {
 protected:
-    Character& Soldier()
+    Character& Soldier(int column = 32)
     {
         auto c = std::make_unique<Character>();
         c->kind = Character::SquadKind;
         c->LoadAnimationInfo();
         c->LoadModel(device, "GameData/Models/Soldiers/soldier.gr2");
-        const Vector3 corner = world->GetCornerPosition(32, 32);
+        const Vector3 corner = world->GetCornerPosition(column, 32);
         c->SetPosition(corner.x, world->GetTerrainHeightSmooth(corner) + c->radii.y, corner.z);
         c->collides = c->gravity = true;
         c->StartAction(0, true);
@@ -70,6 +74,28 @@ TEST_F(DeadBodyPoseTest, ABodyWhoseDeathHasPlayedKeepsItsPose)
         EXPECT_EQ(Playing(c), kStandingDeath);
         EXPECT_EQ(c.currentAction, 22);
     }
+}
+
+// A body saved after its death had played comes back from the saved game lying, and stays so.
+TEST_F(DeadBodyPoseTest, ABodyLoadedFromASavedGameKeepsItsPose)
+{
+    Character& c = Soldier();
+    c.OnHit(150, c.position, Vector3(0, 0, 1), nullptr, 0, 0, "Rifle");
+    ASSERT_TRUE(c.StartAction(22, true));
+    Run(c, 3.0f);
+    std::vector<std::uint8_t> block(1 << 16);
+    SaveStream out = SaveStream::OnMemory(block.data(), std::uint32_t(block.size()));
+    c.Save(&out);
+
+    Character& copy = Soldier(40);
+    SaveStream in = SaveStream::OnMemory(block.data(), out.position);
+    copy.Load(&in);
+    ASSERT_LE(copy.health, 0);
+    Run(copy, 3.0f);
+    EXPECT_EQ(Playing(copy), kStandingDeath);
+    ASSERT_TRUE(copy.ApplyRemoteMove(copy.position.x + 3.0f, copy.position.y, copy.position.z, 0xFFFFFFFFu, 1u));
+    Run(copy, 1.0f);
+    EXPECT_EQ(Playing(copy), kStandingDeath);
 }
 
 // Killed by a death that starts no collapse of its own (the cyanide of the chat commands), he
