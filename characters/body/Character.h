@@ -78,6 +78,9 @@ public:
         bool hold = false;
     };
     static ActionAnimation GetActionAnimation(int action, int posture, bool alerted, bool burning);
+    // Whether the action's animation ends in a pose the body keeps: the deaths and the body
+    // drowned in the water.
+    static bool HoldsPose(int action);
     // The body region of a bone: 0 head, 1 torso, 2 left arm, 3 right arm, 4 left leg, 5 right leg.
     int GetBodyRegion(int bone) const;
     float GetBoneDamageFactor(int bone) const;

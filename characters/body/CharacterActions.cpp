@@ -130,6 +130,11 @@ Character::ActionAnimation Character::GetActionAnimation(int action, int posture
     return result;
 }
 
+bool Character::HoldsPose(int action)
+{
+    return action >= 0 && action < kActionCount && kActionRows[action].hold;
+}
+
 // ------------------------------------------------------------------------------------------------
 // Actions
 
@@ -142,6 +147,12 @@ bool Character::StartAction(int action, bool force)
     if (health < 1 && swimming)
         action = 37;
     if (swimming && (action == 21 || action == 23 || action == 25 || action == 27 || action == 29 || action == 31))
+        return false;
+    // A dead body keeps the pose its death ended in once the death's animation has played and
+    // its lock is gone: whatever still asks it to stand or walk (a late network glide, the seat
+    // of a vehicle's gun) would stand it up again. Only a forced start (a respawn, a death
+    // reported over the network) or drifting into the water changes it.
+    if (health < 1 && !force && action != 37 && HoldsPose(currentAction))
         return false;
     if (actionLocked && !force)
         return false;

@@ -617,6 +617,9 @@ void Character::Update(float t)
     if (health <= 0) {
         collides = gravity = alerted = false;
         hurtTime = stunTime = 0.0f;
+        // One killed by a death that starts no collapse of its own collapses rather than stand.
+        if (!IsRiding() && !HoldsPose(currentAction) && currentAction != 39)
+            StartAction(22, true);
         if (!deathSettled) {
             const float clock = animation ? animation->GetChannelClock(0) : 0.0f;
             const AnimationControl* control = animation ? animation->GetVariationControl(0) : nullptr;

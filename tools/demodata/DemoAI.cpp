@@ -13,8 +13,8 @@ constexpr int kMapSide = 64;   // grid corners of the demo map
 constexpr int kNodeStep = 2;   // a waypoint area every two cells (20 units)
 constexpr float kNodeRadius = 14.5f; // just over half the diagonal, so the areas cover the ground
 
-// The lake's bowl (DemoMap.cpp): no walking there.
-bool InLake(int column, int row)
+// The lake's bowl (DemoMap.cpp): its shore lies well below the ground round it.
+bool InBowl(int column, int row)
 {
     return std::hypot(float(column - 24), float(row - 40)) < 13.0f;
 }
@@ -53,43 +53,67 @@ std::vector<AIStatsLine> Statistics()
 
 void WriteWaypointsAndCover(const DemoDataWriter& out)
 {
-    // Nodes on every second grid corner away from the edges, the lake and the buildings; each is
-    // linked to its eight neighbours that exist. A node's centre lies half a unit below the
-    // lowest ground its circle reaches, so that anyone standing in it is within its height window.
+    // Nodes on every second grid corner away from the edges, the lake's water and the buildings;
+    // each is linked to the nodes on its eight neighbouring corners. A node's centre lies half a
+    // unit below the lowest ground its circle reaches, so that anyone standing in it is within its
+    // height window (at most 15 above the centre). The bowl's slopes fall farther than that
+    // across one circle: where they do, a second node on the same corner serves the upper ground,
+    // and a swimmer counts as standing on the water's surface less the depth he swims at. The
+    // bowl's nodes come after the others, which keep their places in the file.
     const int perSide = (kMapSide - 2) / kNodeStep; // corners 2, 4, ..., 62
-    std::vector<int> nodeAt(std::size_t(perSide * perSide), -1);
-    std::vector<std::array<int, 2>> cells;
-    for (int j = 0; j < perSide; ++j)
-        for (int i = 0; i < perSide; ++i) {
-            const int column = 2 + i * kNodeStep, row = 2 + j * kNodeStep;
-            if (InLake(column, row) || AtBuilding(column, row) || DemoMapOnRim(column, row))
-                continue;
-            nodeAt[std::size_t(j * perSide + i)] = int(cells.size());
-            cells.push_back({i, j});
-        }
+    const float water = DemoMapWaterLevel();
+    constexpr float kSwimDepth = 2.5f;
+    // A standing soldier is looked up 5 above the ground: the window less that, and half a unit.
+    constexpr float kWindowUsed = 9.5f;
+    std::vector<std::vector<int>> nodesAt(std::size_t(perSide * perSide));
     std::vector<WaypointFileNode> nodes;
+    std::vector<std::array<int, 2>> cells;
+    for (const bool bowl : {false, true})
+        for (int j = 0; j < perSide; ++j)
+            for (int i = 0; i < perSide; ++i) {
+                const int column = 2 + i * kNodeStep, row = 2 + j * kNodeStep;
+                if (InBowl(column, row) != bowl || AtBuilding(column, row) || DemoMapOnRim(column, row))
+                    continue;
+                const std::array<float, 3> centre = DemoMapCorner(column, row);
+                if (bowl && centre[1] < water)
+                    continue;
+                float lowest = centre[1], highest = centre[1];
+                for (int dr = -2; dr <= 2; ++dr)
+                    for (int dc = -2; dc <= 2; ++dc) {
+                        float ground = DemoMapCorner(std::clamp(column + dc, 0, kMapSide - 1),
+                                                     std::clamp(row + dr, 0, kMapSide - 1))[1];
+                        if (bowl)
+                            ground = std::max(ground, water - kSwimDepth);
+                        lowest = std::min(lowest, ground);
+                        highest = std::max(highest, ground);
+                    }
+                std::vector<float> heights{lowest - 0.5f};
+                if (bowl && highest - lowest > kWindowUsed)
+                    heights.push_back(highest - kWindowUsed);
+                for (float height : heights) {
+                    WaypointFileNode node;
+                    node.centre[0] = centre[0], node.centre[1] = height, node.centre[2] = centre[2];
+                    node.radius = kNodeRadius;
+                    nodesAt[std::size_t(j * perSide + i)].push_back(int(nodes.size()));
+                    nodes.push_back(node);
+                    cells.push_back({i, j});
+                }
+            }
     std::vector<std::uint32_t> links;
-    for (const auto& [i, j] : cells) {
-        const int column = 2 + i * kNodeStep, row = 2 + j * kNodeStep;
-        const std::array<float, 3> centre = DemoMapCorner(column, row);
-        float lowest = centre[1];
-        for (int dr = -2; dr <= 2; ++dr)
-            for (int dc = -2; dc <= 2; ++dc)
-                lowest = std::min(lowest, DemoMapCorner(std::clamp(column + dc, 0, kMapSide - 1),
-                                                        std::clamp(row + dr, 0, kMapSide - 1))[1]);
-        WaypointFileNode node;
-        node.centre[0] = centre[0], node.centre[1] = lowest - 0.5f, node.centre[2] = centre[2];
-        node.radius = kNodeRadius;
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        const auto [i, j] = cells[n];
+        WaypointFileNode& node = nodes[n];
         node.firstLink = std::int32_t(links.size());
         for (int dj = -1; dj <= 1; ++dj)
             for (int di = -1; di <= 1; ++di) {
                 const int ni = i + di, nj = j + dj;
-                if ((di || dj) && ni >= 0 && nj >= 0 && ni < perSide && nj < perSide &&
-                    nodeAt[std::size_t(nj * perSide + ni)] >= 0)
-                    links.push_back(std::uint32_t(nodeAt[std::size_t(nj * perSide + ni)]));
+                if (ni < 0 || nj < 0 || ni >= perSide || nj >= perSide)
+                    continue;
+                for (int other : nodesAt[std::size_t(nj * perSide + ni)])
+                    if (other != int(n))
+                        links.push_back(std::uint32_t(other));
             }
         node.linkTotal = std::uint8_t(links.size() - std::size_t(node.firstLink));
-        nodes.push_back(node);
     }
     out.writeFile("Maps/Demo/area.wps", WriteWaypointFile(nodes, links));
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr int kSide = 64;           // cells
 constexpr float kCell = 10.0f;      // units a cell
 constexpr float kHeightScale = 0.25f;
+constexpr std::uint16_t kLakeWaterSample = 34; // the lake's surface, in height samples
 
 struct Vector3Like {
     float x, y, z;
@@ -91,6 +93,12 @@ std::array<float, 3> DemoMapCorner(int column, int row)
     return {p.x, p.y, p.z};
 }
 
+float DemoMapWaterLevel()
+{
+    using namespace demomap;
+    return float(kLakeWaterSample) * kHeightScale;
+}
+
 bool DemoMapOnRim(int column, int row)
 {
     using namespace demomap;
@@ -137,7 +145,7 @@ MapFile DemoValleyGround()
     // The lake's block: cells 16-31, rows 32-47. The bowl is wider than the block, so the water
     // stands below the lowest ground along the block's edges (41 x the height scale) and the
     // square's sides stay hidden in the slopes.
-    map.waterData[std::size_t(2 * (kSide / 16) + 1)] = 34;
+    map.waterData[std::size_t(2 * (kSide / 16) + 1)] = kLakeWaterSample;
     map.heightScale = kHeightScale;
     map.cellSize = kCell;
     map.viewDistance = 600.0f;

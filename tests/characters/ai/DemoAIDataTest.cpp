@@ -68,8 +68,9 @@ TEST(DemoAIDataTest, TheFormationsServeASquadAndAPatrol)
     Formation::FreeAll();
 }
 
-// Standing anywhere on the demo map's dry ground, a soldier finds a nearby waypoint area, and
-// routes join the map's far corners around the lake.
+// Standing anywhere on the demo map's dry ground, the lake's shore down in its bowl included, a
+// soldier finds a waypoint area round him, whether lying down or standing, and routes join the
+// map's far corners and run along the shore without leading into the water.
 TEST(DemoAIDataTest, TheWaypointGraphCoversTheDryGround)
 {
     MapDescription map;
@@ -77,16 +78,18 @@ TEST(DemoAIDataTest, TheWaypointGraphCoversTheDryGround)
     WaypointGraph graph;
     ASSERT_TRUE(graph.Load(Data("Maps/Demo/area.wps").c_str()));
     ASSERT_GT(graph.GetNodeCount(), 500u);
+    ASSERT_FALSE(map.waterData.empty());
+    const float water = float(*std::max_element(map.waterData.begin(), map.waterData.end())) * map.heightScale;
+    ASSERT_GT(water, 0.0f);
+    const float half = float(map.width) * map.cellSize / 2;
     const auto corner = [&](int column, int row) {
-        const float half = float(map.width) * map.cellSize / 2;
         return Vector3(float(column) * map.cellSize - half,
                        float(map.heightData[std::size_t(row * map.width + column) * 3]) * map.heightScale,
                        half - float(row) * map.cellSize);
     };
+    int shoreCells = 0;
     for (int row = 3; row < 61; ++row)
         for (int column = 3; column < 61; ++column) {
-            if (std::hypot(float(column - 24), float(row - 40)) < 15.0f)
-                continue; // the lake
             if ((column >= 45 && column <= 48 && row >= 35 && row <= 36) ||
                 (column >= 47 && column <= 48 && row >= 29 && row <= 30))
                 continue; // the house and the lamp, which the areas leave out
@@ -94,28 +97,48 @@ TEST(DemoAIDataTest, TheWaypointGraphCoversTheDryGround)
             const Vector3 a = corner(column, row), b = corner(column + 1, row), c = corner(column, row + 1),
                           d = corner(column + 1, row + 1);
             const float low = std::min({a.y, b.y, c.y, d.y}), high = std::max({a.y, b.y, c.y, d.y});
+            if (low < water)
+                continue; // the lake
+            if (std::hypot(float(column - 24), float(row - 40)) < 13.0f)
+                ++shoreCells;
             const float x = (a.x + b.x) / 2, z = (a.z + c.z) / 2;
             for (float ground : {low, high}) {
-                const WaypointGraphNode* node = graph.FindNearestNode(x, ground + 1.0f, z);
-                ASSERT_NE(node, nullptr) << column << ", " << row;
-                EXPECT_LT(std::hypot(node->centre.x - x, node->centre.z - z), node->radius)
-                    << column << ", " << row;
+                // A soldier is looked up 1 above his centre, which stands 0 to 4 above the ground.
+                for (float raise : {1.0f, 5.0f}) {
+                    const WaypointGraphNode* node = graph.FindNearestNode(x, ground + raise, z);
+                    ASSERT_NE(node, nullptr) << column << ", " << row << " raised " << raise;
+                    EXPECT_LT(std::hypot(node->centre.x - x, node->centre.z - z), node->radius)
+                        << column << ", " << row << " raised " << raise;
+                }
             }
         }
+    EXPECT_GT(shoreCells, 100) << "the bowl's dry ground counted";
 
+    const auto dry = [&](const PtrList& route) {
+        for (void* item : route) {
+            const Vector3& at = static_cast<WaypointGraphNode*>(item)->centre;
+            const int column = int(std::lround((at.x + half) / map.cellSize));
+            const int row = int(std::lround((half - at.z) / map.cellSize));
+            if (corner(column, row).y < water)
+                return false;
+        }
+        return true;
+    };
+    const auto nodeAt = [&](int column, int row) {
+        const Vector3 at = corner(column, row);
+        return graph.FindNearestNode(at.x, at.y + 5.0f, at.z);
+    };
     PtrList route;
-    const Vector3 northWest = corner(4, 4), southEast = corner(60, 60), southWest = corner(4, 60);
-    graph.FindRoute(graph.FindNearestNode(northWest.x, northWest.y + 1, northWest.z),
-                    graph.FindNearestNode(southEast.x, southEast.y + 1, southEast.z), route);
+    graph.FindRoute(nodeAt(4, 4), nodeAt(60, 60), route);
     EXPECT_GE(route.GetCount(), 28);
-    graph.FindRoute(graph.FindNearestNode(southWest.x, southWest.y + 1, southWest.z),
-                    graph.FindNearestNode(southEast.x, southEast.y + 1, southEast.z), route);
+    graph.FindRoute(nodeAt(4, 60), nodeAt(60, 60), route);
     ASSERT_GE(route.GetCount(), 28);
-    const float lakeX = corner(24, 40).x, lakeZ = corner(24, 40).z;
-    for (void* item : route) {
-        const Vector3& at = static_cast<WaypointGraphNode*>(item)->centre;
-        EXPECT_GE(std::hypot(at.x - lakeX, at.z - lakeZ), 120.0f);
-    }
+    EXPECT_TRUE(dry(route));
+    // From the north shore to the exit zone on the west shore.
+    graph.FindRoute(nodeAt(28, 32), nodeAt(12, 40), route);
+    ASSERT_GE(route.GetCount(), 2);
+    EXPECT_LE(route.GetCount(), 12);
+    EXPECT_TRUE(dry(route));
 
     CoverPoints cover;
     ASSERT_TRUE(cover.Load(Data("Maps/Demo/area.cvr").c_str(), &graph));
