@@ -17,18 +17,7 @@ protected:
         LoadDemoMap();
     }
 
-    std::vector<std::uint32_t> DrawFrame()
-    {
-        device->BeginFrame(true, true);
-        camera->UpdateTransform(0.0f);
-        world->Update(0.02f);
-        world->CollectVisible();
-        world->RenderTerrain();
-        world->RenderObjects();
-        world->RenderStencilShadows();
-        device->EndFrame(true, true);
-        return ReadFrame(device);
-    }
+    std::vector<std::uint32_t> DrawFrame() { return DrawWorldFrame(); }
 };
 
 TEST_F(DemoMapTest, LoadsWithItsObjectsPropsAndLight)
