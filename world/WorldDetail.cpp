@@ -50,7 +50,7 @@ void World::BuildCellDetailObjects(int column, int row, int tile)
             float shade[3] = {1.0f, 1.0f, 1.0f}, light[3];
             if (std::uint32_t local = 0; HasLightMap() && GetTerrainLight(position, &local))
                 ShadeFactors(local, shade);
-            SurfaceLight(Vector3(0.0f, 1.0f, 0.0f), shade, light);
+            SurfaceLight(position, Vector3(0.0f, 1.0f, 0.0f), shade, light);
             std::uint32_t colour = std::uint32_t(light[0] * 255.0f) << 16 | std::uint32_t(light[1] * 255.0f) << 8 |
                                    std::uint32_t(light[2] * 255.0f);
             const float alpha = std::clamp((range2 - d2) / (range2 - inner2), 0.0f, 1.0f);

@@ -250,6 +250,23 @@ void World::SurfaceLight(const Vector3& normal, const float shade[3], float ligh
     }
 }
 
+void World::SurfaceLight(const Vector3& point, const Vector3& normal, const float shade[3], float light[3]) const
+{
+    SurfaceLight(normal, shade, light);
+    // The lamps as the device lights a model: to their range, by the angle, the first
+    // attenuation only.
+    for (const WorldLight* lamp : activeLights) {
+        const D3DLight* l = lamp->light;
+        Vector3 towards(l->position[0] - point.x, l->position[1] - point.y, l->position[2] - point.z);
+        const float distance = towards.Length();
+        if (distance <= 0.0f || distance > l->range)
+            continue;
+        const float facing = std::max(normal.Dot(towards * (1.0f / distance)), 0.0f) / std::max(l->attenuation0, 1e-6f);
+        for (int i = 0; i < 3; ++i)
+            light[i] = std::min(light[i] + float((l->color >> (16 - 8 * i)) & 0xFF) / 255.0f * facing, 1.0f);
+    }
+}
+
 bool World::GetLightAt(const Vector3& point, std::uint32_t* colour)
 {
     PickResult below;

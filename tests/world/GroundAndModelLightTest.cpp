@@ -1,7 +1,7 @@
 // Ground and models under one light: a white box standing on white ground, drawn headless and read
-// back, by day and by night. The box's top is lit by the device, the ground by its vertex colours;
-// both face up, so both must come out about as bright, and night must be darker than day without
-// going black.
+// back, by day, by night and by night under a lamp high above. The box's top is lit by the device,
+// the ground by its vertex colours; both face up, so both must come out about as bright, and night
+// must be darker than day without going black.
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +20,16 @@ protected:
         slab.materials.push_back(Q3dMaterial{});
         AddQ3dBox(slab, 50, 5, 50, 0);
         WriteFile("Maps/tWorld/slab.q3d", WriteQ3dModel({slab}));
+    }
+
+    // The map with the box at the centre, and a lamp 40 units above it when asked.
+    void LoadSlab(bool lamp)
+    {
         MapFile file = FlatTerrain();
-        file.entries = {{"slab.q3d", "slab", {}, 0, 0}};
+        file.entries = {{"slab.q3d", "slab", {}, 0, 0}, {"box2.q3d", "lamp", {"light 100 0.3 0.3 0.2"}, 0, 0}};
         file.placements = {At(0, 0, 0)};
+        if (lamp)
+            file.placements.push_back(At(0, 40, 0, 1));
         // Set 0 is a day whose light stays below white, so that the sun's share shows; set 1 a
         // dark night of dim blue ambient light and a faint moon.
         const float day[6] = {0.45f, 0.45f, 0.45f, 0.6f, 0.6f, 0.6f};
@@ -56,22 +63,33 @@ protected:
 
 } // namespace
 
+struct LightCase {
+    const char* name;
+    int timeOfDay;
+    bool lamp;
+};
+
+constexpr LightCase kLightCases[] = {{"day", 0, false}, {"night", 1, false}, {"night under a lamp", 1, true}};
+
 TEST_F(GroundAndModelLightTest, TheBoxAndTheGroundBesideItTakeTheSameLightByDayAndByNight)
 {
-    float top[2], ground[2];
-    for (int set = 0; set < 2; ++set) {
-        world->SetTimeOfDay(set);
+    float ground[3] = {};
+    for (int n = 0; n < 3; ++n) {
+        const LightCase& c = kLightCases[n];
+        SCOPED_TRACE(c.name);
+        LoadSlab(c.lamp);
+        ASSERT_EQ(world->lights.size(), c.lamp ? 1u : 0u);
+        world->SetTimeOfDay(c.timeOfDay);
         DrawWorldFrame();
         const std::vector<std::uint32_t> frame = DrawWorldFrame();
         ASSERT_EQ(frame.size(), 160u * 120u);
-        top[set] = Brightness(frame, 70, 50, 90, 70);     // the box's top in the middle
-        ground[set] = Brightness(frame, 0, 100, 30, 120); // the ground at the lower left
-        SCOPED_TRACE(set == 0 ? "day" : "night");
-        EXPECT_GT(top[set], 20.0f);
-        EXPECT_GT(ground[set], 20.0f);
-        EXPECT_NEAR(ground[set] / top[set], 1.0f, 0.15f) << "ground " << ground[set] << ", box " << top[set];
+        const float top = Brightness(frame, 70, 50, 90, 70); // the box's top in the middle
+        ground[n] = Brightness(frame, 0, 100, 30, 120);      // the ground at the lower left
+        EXPECT_GT(top, 20.0f);
+        EXPECT_NEAR(ground[n] / top, 1.0f, 0.15f) << "ground " << ground[n] << ", box " << top;
     }
-    // Night is dark, but a soldier can still be made out on the ground.
+    // Night is dark, but a soldier can still be made out on the ground; a lamp lights it up.
     EXPECT_LT(ground[1], ground[0] * 0.6f);
     EXPECT_GT(ground[1], 40.0f);
+    EXPECT_GT(ground[2], ground[1] + 40.0f);
 }

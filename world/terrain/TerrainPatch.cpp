@@ -388,7 +388,7 @@ void qTerrainPatch::Render()
                 World::ShadeFactors(std::uint32_t(texel[0]) << 16 | std::uint32_t(texel[1]) << 8 | texel[2], shade);
             }
             float light[3];
-            world->SurfaceLight(normal, lightmap ? noShade : shade, light);
+            world->SurfaceLight(p, normal, lightmap ? noShade : shade, light);
             const std::uint32_t red = std::uint32_t(light[0] * 255.0f), green = std::uint32_t(light[1] * 255.0f),
                                 blue = std::uint32_t(light[2] * 255.0f);
             std::uint32_t alpha = 255;
