@@ -451,9 +451,12 @@ int RenderDevice::Initialise()
     SetUserValue(-1);
     rendering = false;
 
-    // Lit vertices take their diffuse colour as emissive light; the material gives the rest.
-    gpu->SetRenderState(gpu::RsEmissiveMaterialSource, 1);
-    gpu->SetRenderState(gpu::RsDiffuseMaterialSource, 0);
+    // Lit vertices take their colour as the diffuse colour the lights fall on; the material gives
+    // the ambient colour and no light of its own. A vertex colour taken as emissive light lit every
+    // model with white vertices (the models of the maps, the vehicles) as by day at any time of
+    // day, against ground that takes the light of the time of day.
+    gpu->SetRenderState(gpu::RsEmissiveMaterialSource, 0);
+    gpu->SetRenderState(gpu::RsDiffuseMaterialSource, 1);
     gpu->SetRenderState(gpu::RsColorVertex, 1);
     gpu->SetRenderState(gpu::RsSpecularEnable, 0);
     gpu->SetRenderState(gpu::RsNormalizeNormals, 1);

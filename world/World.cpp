@@ -843,6 +843,12 @@ void World::SetTimeOfDay(int set)
         camera->SetFogColor(fogColour);
     device->SetFogColor(fogColour);
     device->SetClearColor(fogColour);
-    if (sky)
+    if (sky) {
+        const float unshaded[3] = {1.0f, 1.0f, 1.0f};
+        float light[3];
+        SurfaceLight(Vector3(0.0f, 1.0f, 0.0f), unshaded, light);
+        sky->SetCloudLight(std::uint32_t(light[0] * 255.0f) << 16 | std::uint32_t(light[1] * 255.0f) << 8 |
+                           std::uint32_t(light[2] * 255.0f));
         sky->SetTimeOfDay(set, t[LightSkyValue][set]);
+    }
 }

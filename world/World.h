@@ -170,6 +170,16 @@ public:
     bool GetTerrainLight(const Vector3& point, std::uint32_t* colour) const;
     bool HasLightMap() const { return !terrainLight.empty(); }
     bool GetLightAt(const Vector3& point, std::uint32_t* colour);
+    // The shade a light-map colour casts on what stands there: each channel / 255 + 0.2, at most 1.
+    // Map objects and the ground under them are darkened by the same factors.
+    static void ShadeFactors(std::uint32_t localLight, float shade[3]);
+    // The light the device's lighting gives a white surface of unit normal n in the shade: the
+    // ambient colour plus the sun by the angle it falls in at, each channel times shade, plus the
+    // lamps switched on near the camera that reach the point, at most 1. Surfaces that are
+    // coloured instead of lit (the ground, detail objects) take it, so that they are as bright as
+    // a model beside them under the same light, by day and by night.
+    void SurfaceLight(const Vector3& normal, const float shade[3], float light[3]) const;
+    void SurfaceLight(const Vector3& point, const Vector3& normal, const float shade[3], float light[3]) const;
 
     // Detail objects.
     void BuildCellDetailObjects(int column, int row, int tile);

@@ -172,8 +172,7 @@ void World::DrawObject(MapObject* object)
     std::uint32_t savedAmbient = 0, savedSun = sun ? sun->color : 0;
     if (hasLocal) {
         float factor[3];
-        for (int i = 0; i < 3; ++i)
-            factor[i] = std::min(float((local >> (16 - 8 * i)) & 0xFF) / 255.0f + 0.2f, 1.0f);
+        ShadeFactors(local, factor);
         device->GetAmbient(&savedAmbient);
         device->SetAmbient(ScaleColour(savedAmbient, factor));
         if (sun) {

@@ -223,6 +223,50 @@ bool World::GetTerrainLight(const Vector3& point, std::uint32_t* colour) const
     return true;
 }
 
+void World::ShadeFactors(std::uint32_t localLight, float shade[3])
+{
+    for (int i = 0; i < 3; ++i)
+        shade[i] = std::min(float((localLight >> (16 - 8 * i)) & 0xFF) / 255.0f + 0.2f, 1.0f);
+}
+
+void World::SurfaceLight(const Vector3& normal, const float shade[3], float light[3]) const
+{
+    std::uint32_t ambient = 0xFFFFFFFFu;
+    if (device)
+        device->GetAmbient(&ambient);
+    float facing = 0.0f;
+    std::uint32_t sunColour = 0;
+    if (sun && sun->IsEnabled()) {
+        // The sun's direction is the way its light travels.
+        Vector3 towards(-sun->direction[0], -sun->direction[1], -sun->direction[2]);
+        towards.Normalize();
+        facing = std::max(normal.Dot(towards), 0.0f);
+        sunColour = sun->color;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int shift = 16 - 8 * i;
+        const float lit = float((ambient >> shift) & 0xFF) / 255.0f + float((sunColour >> shift) & 0xFF) / 255.0f * facing;
+        light[i] = std::clamp(lit * shade[i], 0.0f, 1.0f);
+    }
+}
+
+void World::SurfaceLight(const Vector3& point, const Vector3& normal, const float shade[3], float light[3]) const
+{
+    SurfaceLight(normal, shade, light);
+    // The lamps as the device lights a model: to their range, by the angle, the first
+    // attenuation only.
+    for (const WorldLight* lamp : activeLights) {
+        const D3DLight* l = lamp->light;
+        Vector3 towards(l->position[0] - point.x, l->position[1] - point.y, l->position[2] - point.z);
+        const float distance = towards.Length();
+        if (distance <= 0.0f || distance > l->range)
+            continue;
+        const float facing = std::max(normal.Dot(towards * (1.0f / distance)), 0.0f) / std::max(l->attenuation0, 1e-6f);
+        for (int i = 0; i < 3; ++i)
+            light[i] = std::min(light[i] + float((l->color >> (16 - 8 * i)) & 0xFF) / 255.0f * facing, 1.0f);
+    }
+}
+
 bool World::GetLightAt(const Vector3& point, std::uint32_t* colour)
 {
     PickResult below;

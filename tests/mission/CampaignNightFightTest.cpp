@@ -49,13 +49,8 @@ TEST_F(CampaignNightFightTest, ARiflemanWhoHearsTheSquadFireInTheDarkFiresBackAt
         ASSERT_EQ(squad->GetMemberCount(), 4);
 
         // The rifleman standing by the farmhouse; the others are taken out of the case.
-        Enemy* rifleman = NearestEnemy(mission, 165.0f, 222.0f);
+        Enemy* rifleman = LoneEnemy(mission, 165.0f, 222.0f);
         ASSERT_NE(rifleman, nullptr);
-        for (Enemy* enemy : Enemies(mission))
-            if (enemy != rifleman) {
-                enemy->health = 0;
-                enemy->SetPosition(enemy->position.x, enemy->position.y - 500.0f, enemy->position.z);
-            }
 
         // The squad in a line across his front at the case's distance, facing him, holding fire.
         Vector3 ahead(rifleman->rotation.m[6], 0.0f, rifleman->rotation.m[8]);
@@ -63,12 +58,8 @@ TEST_F(CampaignNightFightTest, ARiflemanWhoHearsTheSquadFireInTheDarkFiresBackAt
         const Vector3 across(ahead.z, 0.0f, -ahead.x);
         for (int i = 0; i < 4; ++i) {
             Player* member = squad->GetMember(i);
-            const Vector3 at = rifleman->position + ahead * c.distance + across * (6.0f * float(i) - 9.0f);
-            const float ground = mission->GetGroundHeight(Vector3(at.x, at.y + 50.0f, at.z));
-            member->SetPosition(at.x, ground + 4.0f, at.z);
-            member->PlaceAt(at.x, ground + 4.0f, at.z);
-            member->SetYaw(rifleman->GetYaw() + 3.1415927f);
-            member->fireMode = HoldFire;
+            PlaceHoldingFire(mission, member, rifleman->position + ahead * c.distance + across * (6.0f * float(i) - 9.0f),
+                             rifleman->GetYaw() + 3.1415927f);
             member->SetPostureImmediate(c.posture);
         }
         // The four share their visibility as a formation does: the dark hides them together.

@@ -79,6 +79,28 @@ protected:
         return best;
     }
 
+    // The enemy nearest (x, z) alone on the map: every other enemy is dead and sunk out of sight.
+    static Enemy* LoneEnemy(MissionState* mission, float x, float z)
+    {
+        Enemy* lone = NearestEnemy(mission, x, z);
+        for (Enemy* enemy : Enemies(mission))
+            if (enemy != lone) {
+                enemy->health = 0;
+                enemy->SetPosition(enemy->position.x, enemy->position.y - 500.0f, enemy->position.z);
+            }
+        return lone;
+    }
+
+    // A squad member standing on the ground at (at.x, at.z), turned to the yaw, holding fire.
+    static void PlaceHoldingFire(MissionState* mission, Player* member, const Vector3& at, float yaw)
+    {
+        const float ground = mission->GetGroundHeight(Vector3(at.x, at.y + 50.0f, at.z));
+        member->SetPosition(at.x, ground + 4.0f, at.z);
+        member->PlaceAt(at.x, ground + 4.0f, at.z);
+        member->SetYaw(yaw);
+        member->fireMode = HoldFire;
+    }
+
     static float Distance2D(const Vector3& at, float x, float z) { return std::hypot(at.x - x, at.z - z); }
     static float Distance2D(const Character* c, float x, float z) { return Distance2D(c->position, x, z); }
 

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/mesh/MeshVertices.h"
+#include "engine/mesh/qMesh.h"
 #include "tests/support/FramePixels.h"
 #include "tests/world/WorldFixture.h"
 #include "world/environment/Sky.h"
@@ -17,18 +20,7 @@ protected:
         LoadDemoMap();
     }
 
-    std::vector<std::uint32_t> DrawFrame()
-    {
-        device->BeginFrame(true, true);
-        camera->UpdateTransform(0.0f);
-        world->Update(0.02f);
-        world->CollectVisible();
-        world->RenderTerrain();
-        world->RenderObjects();
-        world->RenderStencilShadows();
-        device->EndFrame(true, true);
-        return ReadFrame(device);
-    }
+    std::vector<std::uint32_t> DrawFrame() { return DrawWorldFrame(); }
 };
 
 TEST_F(DemoMapTest, LoadsWithItsObjectsPropsAndLight)
@@ -101,6 +93,28 @@ TEST_F(DemoMapTest, TimeOfDaySetsTheLightAndTheSky)
     EXPECT_FLOAT_EQ(world->sky->cloudOpacity, 0.7f);
     world->SetTimeOfDay(9); // not a set: nothing changes
     EXPECT_EQ(world->timeOfDay, 3);
+}
+
+TEST_F(DemoMapTest, TheCloudsTakeTheLightOfTheTimeOfDay)
+{
+    // The brightest channel of the clouds' vertex colours, which their texture is multiplied by.
+    const auto cloudLight = [this] {
+        int brightest = 0;
+        for (D3DPrim* prim : world->sky->clouds->GetMesh()->prims) {
+            MeshVertices vertices(prim, false);
+            for (int i = 0; i < vertices.Count(); ++i)
+                for (int shift = 0; shift < 24; shift += 8)
+                    brightest = std::max(brightest, int((vertices.Diffuse(i) >> shift) & 0xFF));
+        }
+        return brightest;
+    };
+    world->SetTimeOfDay(0);
+    const int day = cloudLight();
+    world->SetTimeOfDay(1);
+    const int night = cloudLight();
+    EXPECT_EQ(day, 255);
+    EXPECT_LT(night, 220);
+    EXPECT_GT(night, 60);
 }
 
 } // namespace

@@ -143,6 +143,20 @@ protected:
         world->SetTimeOfDay(0);
     }
 
+    // One frame of the world as the camera sees it: terrain, objects and their shadows, read back.
+    std::vector<std::uint32_t> DrawWorldFrame()
+    {
+        device->BeginFrame(true, true);
+        camera->UpdateTransform(0.0f);
+        world->Update(0.02f);
+        world->CollectVisible();
+        world->RenderTerrain();
+        world->RenderObjects();
+        world->RenderStencilShadows();
+        device->EndFrame(true, true);
+        return ReadFrame(device);
+    }
+
     void LookFrom(const Vector3& eye, const Vector3& target)
     {
         Vector3 forward = target - eye;

@@ -154,10 +154,12 @@ MapFile DemoValleyGround()
     // The other times of day have skies and fog of their own, so that the sky darkens with the
     // ground: night, dawn or dusk, rain by day and rain by night (fog start; fog and clear colour;
     // ambient light; sun; cloud opacity).
-    const float sets[4][11] = {{0.45f, 0.03f, 0.04f, 0.09f, 0.22f, 0.22f, 0.32f, 0.15f, 0.15f, 0.25f, 0.1f},
+    // The nights are dim but light enough to make a soldier out against the ground at the range at
+    // which the AI statistics let the enemy make the squad out by night.
+    const float sets[4][11] = {{0.45f, 0.03f, 0.04f, 0.09f, 0.34f, 0.34f, 0.46f, 0.22f, 0.22f, 0.32f, 0.1f},
                                {0.55f, 0.75f, 0.50f, 0.38f, 0.60f, 0.50f, 0.50f, 0.95f, 0.65f, 0.50f, 0.3f},
                                {0.40f, 0.52f, 0.55f, 0.60f, 0.55f, 0.55f, 0.60f, 0.55f, 0.55f, 0.60f, 0.7f},
-                               {0.35f, 0.04f, 0.05f, 0.08f, 0.18f, 0.18f, 0.25f, 0.10f, 0.10f, 0.15f, 0.65f}};
+                               {0.35f, 0.04f, 0.05f, 0.08f, 0.30f, 0.30f, 0.40f, 0.18f, 0.18f, 0.26f, 0.65f}};
     const char* skies[4] = {"Maps/Sky/nightdome.q3d", "Maps/Sky/duskdome.q3d", "Maps/Sky/raindome.q3d",
                             "Maps/Sky/nightdome.q3d"};
     for (int set = 1; set < 5; ++set) {

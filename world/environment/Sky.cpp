@@ -129,11 +129,19 @@ void Sky::SetCloudOpacity(float opacity)
         material->color = alpha << 24 | 0x00FFFFFFu;
     ForEachVertex(mesh, [this](MeshVertices& v, int i) {
         const float y = v.Position(i).y;
+        std::uint32_t alpha = v.Diffuse(i) & 0xFF000000u;
         if (y < 0.3f) {
             const float a = std::max(0.0f, cloudOpacity * y * 3.3333333f);
-            v.SetDiffuse(i, (v.Diffuse(i) & 0x00FFFFFFu) | std::uint32_t(std::min(a, 1.0f) * 255.0f) << 24);
+            alpha = std::uint32_t(std::min(a, 1.0f) * 255.0f) << 24;
         }
+        v.SetDiffuse(i, alpha | cloudLight);
     });
+}
+
+void Sky::SetCloudLight(std::uint32_t colour)
+{
+    cloudLight = colour & 0x00FFFFFFu;
+    SetCloudOpacity(cloudOpacity);
 }
 
 void Sky::SetTimeOfDay(int set, float skyValue)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/Vector.h"
@@ -19,6 +20,9 @@ public:
     // Throws q3DError when a model or the cloud texture can't be loaded.
     void Load(Device* device, MapDescription* map);
     void SetCloudOpacity(float opacity);
+    // The light the clouds take (0xRRGGBB), the world's light of the time of day: white clouds
+    // would glow in a night sky.
+    void SetCloudLight(std::uint32_t colour);
     void SetTimeOfDay(int set, float skyValue);
     void FollowCamera(const Vector3& eye);
     void Draw();
@@ -28,6 +32,7 @@ public:
     std::unique_ptr<MeshNode> starBox;
     std::unique_ptr<MeshNode> clouds;
     float cloudOpacity = 1.0f;
+    std::uint32_t cloudLight = 0xFFFFFFu;
     int currentSet = 0;
     bool cloudsOn = true;
     bool domeOn = true;
