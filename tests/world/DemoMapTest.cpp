@@ -103,4 +103,36 @@ TEST_F(DemoMapTest, TimeOfDaySetsTheLightAndTheSky)
     EXPECT_EQ(world->timeOfDay, 3);
 }
 
+// Every map of the data set on the shared tile folder finds the library its "DetailObj.def"
+// names: no load logs "Can't find library", and the valley's maps scatter the grass.
+TEST_F(DemoMapTest, EveryMapFindsTheDetailLibraryOfItsTileFolder)
+{
+    int maps = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             "Maps/", std::filesystem::directory_options::follow_directory_symlink)) {
+        if (entry.path().extension() != ".mpb")
+            continue;
+        const std::string path = entry.path().generic_string();
+        SCOPED_TRACE(path);
+        const std::size_t logged = ReadLines("q3D.log").size();
+        world.reset();
+        map = std::make_unique<MapDescription>();
+        ASSERT_TRUE(map->Load(path.c_str())) << map->GetLastError();
+        world = std::make_unique<World>();
+        world->Load(map.get(), device, camera.get());
+        ++maps;
+        const std::vector<std::string> lines = ReadLines("q3D.log");
+        for (std::size_t i = logged; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find("Can't find library"), std::string::npos) << lines[i];
+        if (std::string(map->tileDirectory) == "Maps/tWorld/") {
+            EXPECT_TRUE(world->detailOn);
+            int scattered = 0;
+            for (const DetailRecord& record : world->detailTable)
+                scattered += record.density > 0.0f && record.count > 0;
+            EXPECT_GT(scattered, 0) << "no grass on the valley's ground";
+        }
+    }
+    EXPECT_GT(maps, 5);
+}
+
 } // namespace
