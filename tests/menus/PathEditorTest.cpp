@@ -634,7 +634,7 @@ TEST_F(PathEditorTest, ANewWaypointFollowsTheRoundAndTheStartsSaveAsGenerated)
     EXPECT_EQ(editor->GetHovered(), newest);
     newest->position = added;
 
-    // S held for a while saves once and leaves the editing player where he stands.
+    // S held for a while saves and leaves the editing player where he stands.
     const Vector3 standing = mission->roster.controlledCharacter->position;
     PushKey(SDL_SCANCODE_S, true);
     Turn(15);
