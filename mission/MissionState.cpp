@@ -378,6 +378,8 @@ void MissionState::ResetForNewGame()
     roster.localSetup.members[0] = 0;
     roster.localSetup.setupByte = 0;
     CopyText(session.missionFile, session.commandLineMap);
+    // A new game starts in its map's own light unless its starter asks for another.
+    timeOfDayRequested = nullptr;
 }
 
 void MissionState::ApplyServerSettings()

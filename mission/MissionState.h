@@ -277,6 +277,12 @@ public:
     // mission has weather; without it (a mission started on its own) a map with a weather file has it.
     std::function<bool()> weatherRequested;
     void LoadWeather();
+    // The map's light set the level starts in (the time chosen on the menus); without it the
+    // map's first. It is set before the level's start save, which a restart loads.
+    std::function<int()> timeOfDayRequested;
+    // The requested time in a game of one player, else the map's first: a network game's players
+    // all start in the same light.
+    int StartingTimeOfDay() const;
 
 
     // --- Map population ---

@@ -177,6 +177,8 @@ public:
     // buttons 0-3) or joystick code (256 and up) is held. Keys and buttons are held as the events
     // handled so far say; a click shorter than a frame reads as down for the frame after it.
     int GetKeyState(int code) const;
+    // The key a screen has acted on reads as up until it is let go (KeyStates::Consume).
+    void ConsumeKey(int code) { keyStates.Consume(code); }
 
     // Null until the bitmap fonts exist.
     BitmapFont* GetFont(int font) const { return font >= 0 && font < FontCount ? fonts[font].get() : nullptr; }

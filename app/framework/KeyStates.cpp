@@ -11,8 +11,16 @@ void KeyStates::Press(int code)
 
 void KeyStates::Release(int code)
 {
-    if (InRange(code))
-        held.reset(std::size_t(code));
+    if (!InRange(code))
+        return;
+    held.reset(std::size_t(code));
+    consumed.reset(std::size_t(code));
+}
+
+void KeyStates::Consume(int code)
+{
+    if (InRange(code) && held.test(std::size_t(code)))
+        consumed.set(std::size_t(code));
 }
 
 void KeyStates::ReleaseAll()
@@ -20,6 +28,7 @@ void KeyStates::ReleaseAll()
     held.reset();
     pressedSinceFrame.reset();
     pressedForFrame.reset();
+    consumed.reset();
 }
 
 void KeyStates::BeginFrame()
@@ -35,5 +44,7 @@ void KeyStates::EndFrame()
 
 bool KeyStates::IsDown(int code) const
 {
-    return InRange(code) && (held.test(std::size_t(code)) || pressedForFrame.test(std::size_t(code)));
+    if (!InRange(code) || consumed.test(std::size_t(code)))
+        return false;
+    return held.test(std::size_t(code)) || pressedForFrame.test(std::size_t(code));
 }

@@ -18,6 +18,9 @@ public:
 
     void Press(int code);
     void Release(int code);
+    // A key a screen has acted on reads as up until it is let go and pressed again, so that
+    // what polls the keys (the player's walking) does not act on it too.
+    void Consume(int code);
     // The window lost the focus: releases made elsewhere never arrive.
     void ReleaseAll();
     // A frame begins: the presses since the last one read as down until it ends.
@@ -31,4 +34,5 @@ private:
     std::bitset<CodeCount> held;
     std::bitset<CodeCount> pressedSinceFrame;
     std::bitset<CodeCount> pressedForFrame;
+    std::bitset<CodeCount> consumed;
 };

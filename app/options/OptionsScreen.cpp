@@ -410,6 +410,13 @@ void OptionsScreen::Draw()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (!device || !backdrop)
         return;
+    // Round a backdrop smaller than the window the target is black, as under the main menu: the
+    // colour the frame was cleared with is a running game's sky when the escape menu opened us.
+    std::uint32_t clearColour = 0;
+    device->GetClearColor(&clearColour);
+    device->SetClearColor(0xFF000000u);
+    device->Clear(true, false, false, nullptr);
+    device->SetClearColor(clearColour);
     const int x0 = device->GetTargetWidth() / 2 - backdrop->GetWidth() / 2;
     const int y0 = device->GetTargetHeight() / 2 - backdrop->GetHeight() / 2;
     backdrop->CopyTo(x0, y0, device->GetBackBuffer());

@@ -7,6 +7,8 @@
 #include "engine/core/q3DError.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* animationPath = "GameData/Models/LowerBody/squad_screen_01.gr2";
@@ -105,22 +107,50 @@ void ModelPreview::Draw(Device* device, int x, int y, int width, int height, flo
     std::uint32_t previousClear = 0;
     device->GetClearColor(&previousClear);
 
-    if (device->SetViewport(x, y, width, height) < 0)
+    // A viewport must lie inside the target: a box that runs past it (the menus' 800 x 600 page
+    // centred in a smaller window) is drawn through the part that shows, with the projection the
+    // whole box would have, so the model stands where it would stand in the whole box.
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + width, device->GetTargetWidth());
+    const int bottom = std::min(y + height, device->GetTargetHeight());
+    if (width <= 0 || height <= 0 || right <= left || bottom <= top)
+        return;
+    const int shownWidth = right - left, shownHeight = bottom - top;
+    const bool cropped = shownWidth != width || shownHeight != height;
+    if (device->SetViewport(left, top, shownWidth, shownHeight) < 0)
         return;
     device->SetClearColor(ClearColour);
-    const float area[4] = {float(x), float(y), float(width), float(height)};
+    const float area[4] = {float(left), float(top), float(shownWidth), float(shownHeight)};
     device->Clear(clearBox, true, false, area);
     camera->SetFov(fieldOfView);
     camera->Invalidate();
     camera->UpdateTransform(0.0f);
+    // The camera keeps its horizontal field of view whatever the aspect: the whole box's
+    // projection differs from the shown part's in its vertical scale only.
+    const float boxAspect = float(width) / float(height), shownAspect = float(shownWidth) / float(shownHeight);
     if (anchored) {
+        // The box's point as the camera, which measures the shown part, finds the same ray.
+        const float nx = 2.0f * anchorX / float(width) - 1.0f, ny = 2.0f * anchorY / float(height) - 1.0f;
         HitResult ray;
-        camera->ScreenToRay(anchorX, anchorY, &ray);
+        camera->ScreenToRay((nx + 1.0f) * 0.5f * float(shownWidth),
+                            (1.0f + ny * shownAspect / boxAspect) * 0.5f * float(shownHeight), &ray);
         if (ray.direction.z > 1e-6f || ray.direction.z < -1e-6f) {
             const float t = -ray.origin.z / ray.direction.z;
             PlaceModel(Vector3(ray.origin.x + ray.direction.x * t, ray.origin.y + ray.direction.y * t, 0.0f));
         }
         anchored = false;
+    }
+    if (cropped) {
+        Matrix4 boxProjection = camera->GetProjection();
+        boxProjection(1, 1) = boxProjection(0, 0) * boxAspect;
+        // The shown part of the box's picture stretched over the viewport.
+        Matrix4 crop;
+        crop(0, 0) = float(width) / float(shownWidth);
+        crop(1, 1) = float(height) / float(shownHeight);
+        crop(3, 0) = float(width - 2 * (left - x) - shownWidth) / float(shownWidth);
+        crop(3, 1) = float(2 * (top - y) + shownHeight - height) / float(shownHeight);
+        const Matrix4 projection = boxProjection * crop;
+        device->SetProjectionTransform(&projection);
     }
     if (light) {
         light->Enable(true);

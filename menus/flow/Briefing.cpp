@@ -240,11 +240,12 @@ void Briefing::StartMission(bool fromCommandLine)
         }
         if (!mission->LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
-        if (!fromCommandLine)
+        // Known before the level loads, so that its start save, which TRY AGAIN loads, keeps them.
+        if (!fromCommandLine) {
             mission->weatherRequested = [raining] { return raining; };
+            mission->timeOfDayRequested = [timeOfDay] { return timeOfDay; };
+        }
         mission->BeginLevel();
-        if (!fromCommandLine && mission->IsLevelLoaded() && mission->level.world)
-            mission->level.world->SetTimeOfDay(timeOfDay);
         if (mission->IsLevelLoaded())
             application->SetState(mission);
     } catch (const q3DError& error) {

@@ -4,6 +4,7 @@
 #include <string>
 
 class Application;
+class BitmapFont;
 class TextLabel;
 
 // One server shown as a row of five labels (name, map, game type, players, ping) and a rules
@@ -54,6 +55,11 @@ public:
     TextLabel& PingLabel() { return *labels[4]; }
 
     static const char* GameTypeName(int gameType, bool shortName);
+
+    // What a rules window shows: at most `lines` lines of the text from line `first` on (0 for
+    // the first), each cut with ".." to fit `width` pixels in the font, so that none runs past
+    // the window's edge.
+    static std::string WindowText(const std::string& text, int first, int lines, BitmapFont* font, int width);
 
 private:
     Application& application;

@@ -30,8 +30,14 @@ constexpr float FilterScale = 0.6470588f;
 constexpr std::uint32_t Black = 0xFF000000;
 constexpr std::uint32_t Red = 0xFFD42121;
 constexpr int RowTop = 129;
-constexpr int InfoX = 277, InfoY = 72;
-constexpr int InfoTextX = 280, InfoTextY = 90;
+// The info window stands under the address field, which ends 20 pixels below its "IP:" at y
+// 62, so that its title bar cuts through no letter; its text and scroll bar go with it.
+constexpr int InfoX = 277, InfoY = 86;
+constexpr int InfoTextX = InfoX + 3, InfoTextY = InfoY + 18;
+constexpr int InfoBarX = InfoX + 290, InfoBarY = InfoY + 17, InfoBarLength = 385;
+// The text's lines end short of the scroll bar.
+constexpr int InfoTextWidth = InfoBarX - InfoTextX - 3;
+constexpr int AddressX = 283, AddressY = 62;
 constexpr const char* GameTypeNames[2] = {"Deathmatch", "Cooperative"};
 
 std::string CopyOfAddress(const char* field)
@@ -86,7 +92,8 @@ void ServerList::CreateWidgets()
     listBar = AddWidget(std::make_unique<ScrollBar>(ox + 773, oy + 132, device, 316, 0, false, "GameData/Menus/ServerList"));
     highlight = LoadBitmap("GameData/Menus/ServerList/serverSel.tga");
     infoBackdrop = LoadBitmap("GameData/Menus/ServerList/serverinfoBackdrop.tga");
-    infoBar = AddWidget(std::make_unique<ScrollBar>(ox + 567, oy + 89, device, 385, 0, false, "GameData/Menus/HostGame"));
+    infoBar = AddWidget(std::make_unique<ScrollBar>(ox + InfoBarX, oy + InfoBarY, device, InfoBarLength, 0, false,
+                                                    "GameData/Menus/HostGame"));
     auto text = std::make_unique<TextLabel>(ox + InfoTextX, oy + InfoTextY, application->GetFont(Application::ArialSmall), "");
     text->hoverColourOn = false;
     text->normalColour = Black;
@@ -222,28 +229,13 @@ void ServerList::ScreenUpdate()
         return;
     // The window shows 30 lines from the scroll bar's line on.
     const int first = infoBar ? infoBar->GetPosition() : 0;
-    std::size_t at = 0;
-    for (int line = 0; line < first && at != std::string::npos; ++line) {
-        at = infoCopy.find('\n', at);
-        if (at != std::string::npos)
-            ++at;
-    }
-    std::string text;
-    if (at != std::string::npos) {
-        std::size_t end = at;
-        for (int line = 0; line < InfoLines && end != std::string::npos; ++line) {
-            end = infoCopy.find('\n', end);
-            if (end != std::string::npos && line + 1 < InfoLines)
-                ++end;
-        }
-        text = infoCopy.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    }
+    const std::string text = ServerInfoDisplay::WindowText(infoCopy, first, InfoLines, infoText->font, InfoTextWidth);
     infoText->SetText(text.c_str());
 }
 
 bool ServerList::InAddressField(int x, int y) const
 {
-    return !infoShown && x > X0() + 283 && x < X0() + 453 && y > Y0() + 62 && y < Y0() + 79;
+    return !infoShown && x > X0() + AddressX && x < X0() + 453 && y > Y0() + AddressY && y < Y0() + 79;
 }
 
 void ServerList::ScreenDraw()
@@ -265,21 +257,46 @@ void ServerList::ScreenDraw()
             font.red = font.green = font.blue = 0.0f;
         }
         const std::string address = CopyOfAddress(RunningMission::Current().ServerAddress());
-        font.DrawText(canvas.device, X0() + 283, Y0() + 62, 1.0f, "IP:");
+        font.DrawText(canvas.device, X0() + AddressX, Y0() + AddressY, 1.0f, "IP:");
         if (editingAddress) {
             cursor -= application->GetFrameTime();
             if (cursor > 0.0f)
-                font.DrawText(canvas.device, X0() + 323 + font.GetTextWidth(address.c_str()), Y0() + 62, 1.0f, "_");
+                font.DrawText(canvas.device, X0() + 323 + font.GetTextWidth(address.c_str()), Y0() + AddressY, 1.0f, "_");
             if (cursor < -0.5f)
                 cursor = 0.5f;
         }
-        font.DrawText(canvas.device, X0() + 323, Y0() + 62, 1.0f, address.c_str());
+        font.DrawText(canvas.device, X0() + 323, Y0() + AddressY, 1.0f, address.c_str());
         font.red = font.green = font.blue = 0.0f;
     }
     if (infoShown && infoBackdrop)
         infoBackdrop->CopyTo(X0() + InfoX, Y0() + InfoY, canvas.device->GetBackBuffer());
     if (canvas.font)
         canvas.font->red = canvas.font->green = canvas.font->blue = 1.0f;
+}
+
+ScreenBox ServerList::InfoWindowBox() const
+{
+    if (!infoBackdrop)
+        return {};
+    return {X0() + InfoX, Y0() + InfoY, infoBackdrop->GetWidth(), infoBackdrop->GetHeight()};
+}
+
+ScreenBox ServerList::AddressBox() const
+{
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
+    if (!font)
+        return {};
+    // "IP:", then the widest address the field takes with the typing cursor after it.
+    return {X0() + AddressX, Y0() + AddressY, 323 - AddressX + font->GetTextWidth("255.255.255.255_"),
+            font->GetLineHeight()};
+}
+
+ScreenBox ServerList::InfoTextBox() const
+{
+    BitmapFont* font = infoText ? infoText->font : nullptr;
+    if (!font)
+        return {};
+    return {X0() + InfoTextX, Y0() + InfoTextY, InfoTextWidth, InfoLines * font->GetLineHeight()};
 }
 
 bool ServerList::UnderInfo(const Widget& widget) const

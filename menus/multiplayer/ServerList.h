@@ -1,6 +1,7 @@
 #pragma once
 
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenBox.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/multiplayer/ClientConfig.h"
 #include "menus/multiplayer/ListedHost.h"
@@ -56,6 +57,12 @@ public:
     // The address field's middle, where a click starts and ends typing.
     int AddressFieldX() const { return X0() + 368; }
     int AddressFieldY() const { return Y0() + 70; }
+    // Where the screen lays out the server-info window (its backdrop), the room its 30 lines of
+    // text take, and the address line with the widest address; empty before Enter.
+    ScreenBox InfoWindowBox() const;
+    ScreenBox InfoTextBox() const;
+    ScreenBox AddressBox() const;
+    ScrollBar* GetListScrollBar() const { return listBar; }
     // The rows' hosts as the last frame read them.
     const ListedHost& GetShownHost(int row) const { return shown[row]; }
 

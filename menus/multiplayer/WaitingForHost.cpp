@@ -5,6 +5,7 @@
 #include "app/framework/TextLabel.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "engine/font/BitmapFont.h"
 #include "menus/common/NetworkMapEntry.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
@@ -16,16 +17,21 @@
 #include "multiplayer/ServerSettings.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr int RulesX = 140;
-constexpr int RulesY = 50;
-constexpr int RulesBarX = 524;
-constexpr int RulesBarLength = 330;
 constexpr int DisplayRow = 95;
+// The rules window stands under the server's row (on the backdrop's strip from y 90 to 110), not
+// across it, its scroll bar beside its right edge and its text inset from its frame.
+constexpr int RulesX = 140;
+constexpr int RulesY = 120;
+constexpr int RulesWidth = 384;
+constexpr int RulesBarX = RulesX + RulesWidth;
+constexpr int RulesBarLength = 330;
+constexpr int RulesTextInset = 4;
 constexpr std::size_t RulesLabelLimit = 2047;
 
 // A text field of the settings as a string, cut at its terminator.
@@ -58,7 +64,7 @@ int WaitingForHost::Enter()
     rulesImage = LoadBitmap("GameData/Menus/ServerList/serverinfo.tga");
     rulesScroll = AddWidget(std::make_unique<ScrollBar>(X0() + RulesBarX, Y0() + RulesY, application->GetDevice(),
                                                         RulesBarLength, 0, false, "GameData/Menus/ScrollBar"));
-    rulesLabel = AddWidget(std::make_unique<TextLabel>(X0() + RulesX, Y0() + RulesY,
+    rulesLabel = AddWidget(std::make_unique<TextLabel>(X0() + RulesX + RulesTextInset, Y0() + RulesY + RulesTextInset,
                                                        application->GetFont(Application::ArialSmall), ""));
     rulesLabel->hoverColourOn = false;
     rulesLabel->normalColour = 0xFF000000u; // black on the window's paper
@@ -167,22 +173,8 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
         rulesScroll->SetCount(display->GetLineCount());
     // The lines from the scroll bar's position on, at most 20 of them.
     const int first = rulesScroll ? rulesScroll->GetPosition() : 0;
-    std::size_t at = 0;
-    for (int line = 0; line < first && at != std::string::npos; ++line) {
-        at = rulesText.find('\n', at);
-        if (at != std::string::npos)
-            ++at;
-    }
-    std::string shown;
-    if (at != std::string::npos) {
-        std::size_t end = at;
-        for (int line = 0; line < RulesLines && end != std::string::npos; ++line) {
-            end = rulesText.find('\n', end);
-            if (end != std::string::npos)
-                ++end;
-        }
-        shown = rulesText.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    }
+    std::string shown = ServerInfoDisplay::WindowText(rulesText, first, RulesLines, rulesLabel->font,
+                                                      RulesWidth - 2 * RulesTextInset);
     if (shown.size() > RulesLabelLimit)
         shown.resize(RulesLabelLimit);
     rulesLabel->SetText(shown.c_str());
@@ -234,6 +226,30 @@ void WaitingForHost::ScreenUpdate()
     }
     FillFromSettings(settings);
     ShowGreeting(settings);
+}
+
+ScreenBox WaitingForHost::RulesWindowBox() const
+{
+    if (!rulesImage)
+        return {};
+    return {X0() + RulesX, Y0() + RulesY, rulesImage->GetWidth(), rulesImage->GetHeight()};
+}
+
+ScreenBox WaitingForHost::RulesTextBox() const
+{
+    BitmapFont* font = rulesLabel ? rulesLabel->font : nullptr;
+    if (!font)
+        return {};
+    return {rulesLabel->x, rulesLabel->y, RulesWidth - 2 * RulesTextInset, RulesLines * font->GetLineHeight()};
+}
+
+ScreenBox WaitingForHost::RowBox() const
+{
+    if (!display)
+        return {};
+    const TextLabel& name = display->NameLabel();
+    const TextLabel& ping = display->PingLabel();
+    return {name.x, name.y, ping.x + std::max(ping.width, 1) - name.x, std::max(name.height, 1)};
 }
 
 void WaitingForHost::ScreenDraw()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "menus/common/MenuScreen.h"
+#include "menus/common/ScreenBox.h"
 #include "menus/common/ScreenFlow.h"
 
 #include <memory>
@@ -31,6 +32,12 @@ public:
     const char* GetRulesLabelText() const;
     bool IsRulesWindowShown() const { return rulesShown; }
     ServerInfoDisplay* GetDisplay() const { return display.get(); }
+    // Where the rules window (its image), the room of its 20 lines of text and the server's row
+    // stand; empty before Enter.
+    ScreenBox RulesWindowBox() const;
+    ScreenBox RulesTextBox() const;
+    ScreenBox RowBox() const;
+    ScrollBar* GetRulesScrollBar() const { return rulesScroll; }
 
     // Goes into the host's map as soon as the host names it, past the briefing and the player's
     // fit-out (the command line's "-skipmenu").

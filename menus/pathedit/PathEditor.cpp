@@ -282,7 +282,9 @@ void PathEditor::DrawPaths(MissionState& mission)
         DrawWorldLines(*device, strip, PrimLineStrip);
     }
 
-    // The selected character's markers; the one the centre ray meets first is hovered.
+    // The selected character's markers; the one the centre ray meets first is hovered. His start
+    // node has none: it stands where his head is while he waits there, and of it only the
+    // position is saved, which he gives himself.
     hovered = nullptr;
     auto* ai = dynamic_cast<AI*>(selected);
     if (!ai || !ai->patrolPath || !marker)
@@ -290,8 +292,9 @@ void PathEditor::DrawPaths(MissionState& mission)
     HitResult centre;
     const bool aimed = mission.GetCenterRay(centre);
     float nearest = kNoHit;
-    for (void* item : *ai->patrolPath) {
-        auto* waypoint = static_cast<Waypoint*>(item);
+    const PtrListNode* start = ai->patrolPath->GetHead();
+    for (const PtrListNode* node = start ? start->next : nullptr; node; node = node->next) {
+        auto* waypoint = static_cast<Waypoint*>(node->item);
         marker->position = waypoint->position;
         marker->UpdateTransform(0.0f);
         marker->Draw(device);
@@ -405,6 +408,8 @@ void PathEditor::KeyDown(int code)
     case 'G': BeginLeaderSelect(); break;
     case 'P': TogglePlaying(mission); break;
     case 'S':
+        // S saves: the editing player, who walks backwards on it too, stays where he is.
+        application->ConsumeKey(code);
         if (playing)
             application->ShowMessageText(messageMs, "Can't save while playing");
         else

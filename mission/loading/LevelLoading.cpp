@@ -649,6 +649,9 @@ bool MissionState::PopulateLevel(Device& device)
 
     LoadEffectBitmaps(level, hud, device);
 
+    // The start save keeps the time the level starts in.
+    if (level.world)
+        level.world->SetTimeOfDay(StartingTimeOfDay());
     return session.IsNetworkGame() || PlaceLocalSquad();
 }
 
@@ -682,13 +685,18 @@ bool MissionState::LoadMapDescription(const Options& options)
     return true;
 }
 
+int MissionState::StartingTimeOfDay() const
+{
+    return timeOfDayRequested && !session.IsNetworkGame() ? timeOfDayRequested() : 0;
+}
+
 // The loaded level set running: its clock started, the session's flags set and the input of the
 // loading time dropped.
 void MissionState::StartRunning(std::uint32_t startStamp)
 {
     Device* device = Application::Instance()->GetDevice();
     levelStart = platform::os::Milliseconds() - startStamp;
-    level.world->SetTimeOfDay(0);
+    level.world->SetTimeOfDay(StartingTimeOfDay());
     match.MarkLevelRunning();
 
     FlushKeyMessages();

@@ -273,6 +273,63 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
     EXPECT_EQ(vh, 768);
 }
 
+// In a window smaller than the menus' page the fit-out's box runs past the window's edges: the
+// part that fits is drawn, with no viewport the device refuses, and the rest of the screen too.
+TEST_F(CampaignMenus, TheFitOutInASmallWindowDrawsThePartOfTheBoxThatFits)
+{
+    StartCampaign(400, 300);
+    OpenCampaignScreen();
+    // The equip button of the first soldier lies off the small window: as it does.
+    PlayerConfig* config = Screens().Get<PlayerConfig>();
+    config->SetSoldier(Campaign().GetModel().Roster().GetSoldier(0));
+    application->SetState(config);
+    ASSERT_EQ(application->GetState(), config);
+    for (int frame = 0; frame < 3; ++frame)
+        Turn();
+    ASSERT_TRUE(config->GetPreview().IsBuilt());
+    EXPECT_EQ(Log().find("Error setting viewport"), std::string::npos) << Log();
+    // The box stands from x 334 and from y -123: its shown part is grey, left of it the screen.
+    const int left = config->X0() + PlayerConfig::PreviewX, top = config->Y0() + PlayerConfig::PreviewY;
+    ASSERT_LT(top, 0);
+    ASSERT_GT(left + PlayerConfig::PreviewWidth, 400);
+    const std::uint32_t grey = ModelPreview::ClearColour & 0xFFFFFF;
+    EXPECT_EQ(BackBufferPixel(left + 2, 2), grey);
+    EXPECT_EQ(BackBufferPixel(399, top + PlayerConfig::PreviewHeight - 3), grey);
+    EXPECT_NE(BackBufferPixel(left - 20, 100), grey);
+    int vx = -1, vy = -1, vw = 0, vh = 0;
+    device->GetViewport(&vx, &vy, &vw, &vh);
+    EXPECT_EQ(vw, 400);
+    EXPECT_EQ(vh, 300);
+}
+
+// A box cut by the target's edges shows what the same part of the whole box shows: the model is
+// neither squeezed nor moved by the cut.
+TEST_F(CampaignMenus, ABoxCutByTheTargetShowsThePartOfTheWholeBoxPicture)
+{
+    Start(800, 600);
+    ModelPreview preview;
+    ASSERT_TRUE(preview.Build(device, "us01", Vector3(0.0f, 3.5f, -9.0f)));
+    const int width = 250, height = 370;
+    ASSERT_EQ(device->BeginFrame(true, false), 0);
+    preview.Draw(device, 300, 100, width, height, 3.1415927f / 4.0f);
+    // Cut on the right and at the top: shown from x 650 to 800 and from y 0 to 270.
+    preview.Draw(device, 650, -100, width, height, 3.1415927f / 4.0f);
+    device->EndFrame(true, false);
+    EXPECT_EQ(Log().find("Error setting viewport"), std::string::npos) << Log();
+    const std::uint32_t grey = ModelPreview::ClearColour & 0xFFFFFF;
+    int model = 0, differ = 0, compared = 0;
+    for (int y = 0; y < 270; ++y)
+        for (int x = 650; x < 800; ++x) {
+            const std::uint32_t cut = BackBufferPixel(x, y), whole = BackBufferPixel(x - 350, y + 200);
+            model += whole != grey;
+            differ += (cut == grey) != (whole == grey);
+            ++compared;
+        }
+    EXPECT_GT(model, 500) << "the compared part holds the model";
+    EXPECT_LT(differ * 50, model) << differ << " of " << compared << " pixels differ";
+    preview.Release();
+}
+
 // The chat keys bound in the options reach the chat line from the campaign screen and the fit-out,
 // except a key a prompt over the campaign screen takes; a line being typed keeps the fit-out's
 // Return.

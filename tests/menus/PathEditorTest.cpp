@@ -229,6 +229,29 @@ protected:
             MoveMouse(0, -4);
     }
 
+    // The demo mission started in the same folder: its patrol's leader, on the path he reads from
+    // the patrol file there.
+    AI* StartMissionLeader()
+    {
+        Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis");
+        Turn();
+        EXPECT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
+        return CharacterNear(LeaderX, LeaderZ);
+    }
+
+    // The patrol file of the demo map as it stands, read as the loader reads it.
+    static std::vector<PatrolPathRecord> ReadDemoPaths()
+    {
+        std::vector<PatrolPathRecord> records;
+        PackFileHandle file(PackFileOpen("Maps/Demo/area.pth", "rt"));
+        EXPECT_TRUE(file);
+        std::string error;
+        if (file) {
+            EXPECT_TRUE(ReadPatrolPathFile(file.get(), records, error)) << error;
+        }
+        return records;
+    }
+
     const Character* AimedAt() const
     {
         HitResult ray;
@@ -381,11 +404,7 @@ TEST_F(PathEditorTest, APathEditedAndSavedIsWalkedByThePatrolOfTheMission)
     Tap(SDL_SCANCODE_S);
     EXPECT_EQ(LastNotice(), "Paths Saved");
     {
-        PackFileHandle file(PackFileOpen("Maps/Demo/area.pth", "rt"));
-        ASSERT_TRUE(file);
-        std::vector<PatrolPathRecord> records;
-        std::string error;
-        ASSERT_TRUE(ReadPatrolPathFile(file.get(), records, error)) << error;
+        const std::vector<PatrolPathRecord> records = ReadDemoPaths();
         const PatrolPathRecord* saved = nullptr;
         int followers = 0;
         for (const PatrolPathRecord& record : records) {
@@ -404,10 +423,7 @@ TEST_F(PathEditorTest, APathEditedAndSavedIsWalkedByThePatrolOfTheMission)
     Stop();
 
     // The demo mission in the same folder: the patrol's leader walks to each new waypoint.
-    Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis");
-    Turn();
-    ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
-    AI* walker = CharacterNear(LeaderX, LeaderZ);
+    AI* walker = StartMissionLeader();
     ASSERT_NE(walker, nullptr);
     const std::vector<Waypoint> path = PathOf(*walker);
     ASSERT_EQ(path.size(), 3u);
@@ -573,4 +589,83 @@ TEST(PathEditorHelp, TheLinesEndAboveTheCompass)
         EXPECT_LE(end, c.height) << c.height;
         EXPECT_LE(top, c.height - 120) << "no lower than they stand without a compass";
     }
+}
+
+// The demo patrol's leader edited as a user meets him: his start node carries no marker over his
+// head, S saves without walking the editing player backwards, the saved start lines are those of
+// the generated file, and a waypoint clicked onto the ground is walked after his round, in the
+// editor and in the mission that reads the saved file.
+TEST_F(PathEditorTest, ANewWaypointFollowsTheRoundAndTheStartsSaveAsGenerated)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    AI* leader = CharacterNear(LeaderX, LeaderZ);
+    ASSERT_NE(leader, nullptr);
+    const std::vector<PatrolPathRecord> generated = ReadDemoPaths();
+    ASSERT_EQ(generated.size(), 3u);
+    const std::vector<Waypoint> round = PathOf(*leader);
+    ASSERT_EQ(round.size(), 4u);
+
+    ASSERT_NO_FATAL_FAILURE(TeleportTo(leader));
+    Click();
+    ASSERT_EQ(editor->GetSelected(), leader);
+    // His start node, put where the view's centre meets it, is no marker to point at.
+    auto* start = static_cast<Waypoint*>(leader->patrolPath->GetHead()->item);
+    const Vector3 startAt = start->position;
+    HitResult centre;
+    ASSERT_TRUE(mission->GetCenterRay(centre));
+    start->position = centre.origin + centre.direction * 6.0f;
+    Turn();
+    EXPECT_EQ(editor->GetHovered(), nullptr);
+    start->position = startAt;
+
+    // Turned away and looking down, a click adds a waypoint at the end of his path.
+    for (int i = 0; i < 6; ++i)
+        MoveMouse(40, 0);
+    for (int i = 0; i < 2; ++i)
+        MoveMouse(0, 30);
+    Click();
+    ASSERT_EQ(leader->patrolPath->GetCount(), 5);
+    const Vector3 added = static_cast<const Waypoint*>(leader->patrolPath->GetTail()->item)->position;
+    // A marker the centre meets is pointed at: the new waypoint's.
+    auto* newest = static_cast<Waypoint*>(leader->patrolPath->GetTail()->item);
+    ASSERT_TRUE(mission->GetCenterRay(centre));
+    newest->position = centre.origin + centre.direction * 6.0f;
+    Turn();
+    EXPECT_EQ(editor->GetHovered(), newest);
+    newest->position = added;
+
+    // S held for a while saves and leaves the editing player where he stands.
+    const Vector3 standing = mission->roster.controlledCharacter->position;
+    PushKey(SDL_SCANCODE_S, true);
+    Turn(15);
+    PushKey(SDL_SCANCODE_S, false);
+    Turn();
+    EXPECT_EQ(LastNotice(), "Paths Saved");
+    EXPECT_LT(Flat(standing, mission->roster.controlledCharacter->position), 0.01f);
+
+    const std::vector<PatrolPathRecord> saved = ReadDemoPaths();
+    // Every generated start line comes back as it was, in height too, and so do the leaders.
+    for (const PatrolPathRecord& made : generated) {
+        const PatrolPathRecord* again = nullptr;
+        for (const PatrolPathRecord& record : saved)
+            if ((record.start - made.start).Length() < 0.001f)
+                again = &record;
+        ASSERT_NE(again, nullptr) << made.start.x << ", " << made.start.y << ", " << made.start.z << "\n"
+                                  << programrun::ReadFile("Maps/Demo/area.pth");
+        // A leader's own record may name him as his group's leader; a follower's names his.
+        if (made.hasLeader) {
+            EXPECT_TRUE(again->hasLeader);
+            EXPECT_LT((again->leader - made.leader).Length(), 0.001f);
+        }
+    }
+    Stop();
+
+    // The mission reads the saved file: the leader walks his round, then the new waypoint.
+    AI* walker = StartMissionLeader();
+    ASSERT_NE(walker, nullptr);
+    const std::vector<Waypoint> path = PathOf(*walker);
+    ASSERT_EQ(path.size(), 5u);
+    for (std::size_t i = 0; i < round.size(); ++i)
+        EXPECT_LT((path[i].position - round[i].position).Length(), 0.001f) << i;
+    EXPECT_LT((path[4].position - added).Length(), 0.001f);
 }

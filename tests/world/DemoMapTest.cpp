@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "engine/mesh/MeshVertices.h"
 #include "engine/mesh/qMesh.h"
@@ -115,6 +117,45 @@ TEST_F(DemoMapTest, TheCloudsTakeTheLightOfTheTimeOfDay)
     EXPECT_EQ(day, 255);
     EXPECT_LT(night, 220);
     EXPECT_GT(night, 60);
+}
+
+// Every map of the data set on the shared tile folder finds the library its "DetailObj.def"
+// names: no load logs "Can't find library", and the valley's maps scatter the grass.
+TEST_F(DemoMapTest, EveryMapFindsTheDetailLibraryOfItsTileFolder)
+{
+    std::set<std::string> checked;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             "Maps/", std::filesystem::directory_options::follow_directory_symlink)) {
+        if (entry.path().extension() != ".mpb")
+            continue;
+        const std::string path = entry.path().generic_string();
+        SCOPED_TRACE(path);
+        const std::size_t logged = ReadLines("q3D.log").size();
+        world.reset();
+        map = std::make_unique<MapDescription>();
+        // Other tests write hostile maps of their own beside the generated ones; those are not
+        // the data set's.
+        if (!map->Load(path.c_str()))
+            continue;
+        world = std::make_unique<World>();
+        world->Load(map.get(), device, camera.get());
+        checked.insert(path);
+        const std::vector<std::string> lines = ReadLines("q3D.log");
+        for (std::size_t i = logged; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find("Can't find library"), std::string::npos) << lines[i];
+        if (std::string(map->tileDirectory) == "Maps/tWorld/") {
+            EXPECT_TRUE(world->detailOn);
+            int scattered = 0;
+            for (const DetailRecord& record : world->detailTable)
+                scattered += record.density > 0.0f && record.count > 0;
+            EXPECT_GT(scattered, 0) << "no grass on the valley's ground";
+        }
+    }
+    // The maps of the multiplayer games, the tutorials and the campaign's fields among them.
+    for (const char* path : {"Maps/Demo/area.mpb", "Maps/MPCoop/coop.mpb", "Maps/Multiplayer/arena.mpb",
+                             "Maps/Tutorials/tut01.mpb", "Maps/Campaign1/Farm.mpb"})
+        EXPECT_EQ(checked.count(path), 1u) << path;
+    EXPECT_GT(checked.size(), 8u);
 }
 
 } // namespace

@@ -99,10 +99,12 @@ void ScrollBarArt(const DemoDataWriter& out, const std::string& folder)
 // A see-through picture over the running game with a paper panel for the list and the name.
 TgaImage Overlay(const LabelFont& font, const std::string& title)
 {
+    // Clear round the panel, where the game shows; the panel itself opaque, so that no scene
+    // moving under it shows through the list.
     TgaImage image(800, 600, kClear);
-    image.Fill(190, 40, 430, 550, 0xE0E6DEC2u);
+    image.Fill(190, 40, 430, 550, Paper);
     Frame(image, 190, 40, 430, 550, Gold);
-    image.Fill(190, 40, 430, 36, 0xF02B3A22u);
+    image.Fill(190, 40, 430, 36, 0xFF2B3A22u);
     font.Draw(image, title, 204, 46, 22.0f, Paper);
     // The name's box.
     Frame(image, 200, 80, 380, 26, Olive);
@@ -223,7 +225,7 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     Buttons(out, font, menus + "Debrief/Continue", "CONTINUE", 120, 32);
 
     // The client's waiting screen: a strip under the server's row at y 95; the rules window,
-    // 384 x 330 at (140, 50) beside its scroll bar, is drawn over it while shown.
+    // 384 x 330 beside its scroll bar, stands under it.
     Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 128, 90, 660, 20));
     // A join's screens while it connects and while it downloads the host's files.
     Write(out, menus + "Connecting.tga", JoinBackdrop(font, "CONNECTING"));

@@ -130,6 +130,7 @@ void WriteField(const DemoDataWriter& out, const Field& field)
             Face(map.placements.back(), enemy.x, enemy.z, field.startX, field.startZ);
         }
     }
+    AddDemoGrass(map);
     out.writeFile(field.base + ".mpb", WriteMapFile(map));
     for (const char* extension : {".lmp", ".tga", ".wps", ".cvr"})
         out.writeFile(field.base + extension, ReadBack(out, std::string("Maps/Demo/area") + extension));

@@ -62,6 +62,10 @@ constexpr float DemoStandHeight = 4.0f;
 struct MapFile;
 // The demo valley's ground without objects: heights, tiles, the lake, the view and the start.
 MapFile DemoValleyGround();
+// The library the tile directory's "DetailObj.def" scatters over the valley's ground: every map
+// on that ground names the group "Grass" and holds the grass model, after its own entries and on
+// a group none of them uses.
+void AddDemoGrass(MapFile& map);
 // The ground's height under a world point of the demo valley.
 float DemoGroundHeight(float x, float z);
 void GenerateDemoItems(const DemoDataWriter& out);

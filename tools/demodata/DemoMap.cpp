@@ -117,6 +117,18 @@ void PlaceOnGround(MapFile& map, int entry, float x, float z, float (*groundHeig
     map.placements.push_back(placement);
 }
 
+void AddDemoGrass(MapFile& map)
+{
+    std::int32_t group = std::int32_t(map.groups.size());
+    for (const MapFileEntry& entry : map.entries)
+        group = std::max(group, entry.group + 1);
+    // A group an entry names but the list does not gets a name of its own, so that it stays apart.
+    while (std::int32_t(map.groups.size()) < group)
+        map.groups.push_back("Group" + std::to_string(map.groups.size()));
+    map.groups.push_back("Grass");
+    map.entries.push_back({"grass.q3d", "Grass", {"ambonly", "", "", "", ""}, group, 0});
+}
+
 // The ground is shared with the tutorials' maps, which place their own objects on it.
 MapFile DemoValleyGround()
 {

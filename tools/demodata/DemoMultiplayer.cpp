@@ -50,6 +50,7 @@ void WriteMultiplayerMap(const DemoDataWriter& out, const std::string& base, con
         map.entries.push_back(entry);
         PlaceOnGround(map, int(map.entries.size() - 1), marker.x, marker.z, DemoGroundHeight);
     }
+    AddDemoGrass(map);
     out.writeFile(base + ".mpb", WriteMapFile(map));
     for (const char* extension : {".lmp", ".tga", ".wps", ".cvr"})
         out.writeFile(base + extension, ReadBack(out, std::string("Maps/Demo/area") + extension));

@@ -30,10 +30,11 @@ TgaImage ServerListBackdrop(const LabelFont& font)
     return image;
 }
 
+// Tall enough for its title bar and the 30 lines of rules the join screen shows in it.
 TgaImage InfoWindow(const LabelFont& font)
 {
-    TgaImage image(312, 404, Paper);
-    Frame(image, 0, 0, 312, 404, Gold);
+    TgaImage image(312, 416, Paper);
+    Frame(image, 0, 0, 312, 416, Gold);
     image.Fill(2, 2, 308, 14, Olive);
     font.Draw(image, "SERVER INFORMATION", 6, 2, 11.0f, Gold);
     return image;

@@ -57,12 +57,17 @@ std::string Coordinates(float x, float y, float z)
 std::string PatrolPaths(float (*groundHeight)(float x, float z))
 {
     const auto standing = [&](Point at) { return Coordinates(at.x, groundHeight(at.x, at.z) + DemoStandHeight, at.z); };
-    std::string text = standing(kPatrolStart[0]) + "\n";
+    // A start line and a leader's position name a character's start node, 2 above where he
+    // stands, as the path editor saves them.
+    const auto startNode = [&](Point at) {
+        return Coordinates(at.x, groundHeight(at.x, at.z) + DemoStandHeight + 2.0f, at.z);
+    };
+    std::string text = startNode(kPatrolStart[0]) + "\n";
     for (const Point& corner : kPatrolRound)
         text += standing(corner) + ",2.000000,5.000000,-45.000000,45.000000,0\n";
     text += "*\n";
     for (int member = 1; member < 3; ++member)
-        text += standing(kPatrolStart[member]) + "," + standing(kPatrolStart[0]) + "\n*\n";
+        text += startNode(kPatrolStart[member]) + "," + startNode(kPatrolStart[0]) + "\n*\n";
     return text;
 }
 

@@ -53,6 +53,7 @@ void WriteTutorialMap(const DemoDataWriter& out, const std::string& name, const 
         map.placements.back().scale = station.scale;
     }
     const std::string base = "Maps/Tutorials/" + name;
+    AddDemoGrass(map);
     out.writeFile(base + ".mpb", WriteMapFile(map));
     for (const char* extension : {".lmp", ".tga", ".wps", ".cvr"})
         out.writeFile(base + extension, ReadBack(out, std::string("Maps/Demo/area") + extension));
