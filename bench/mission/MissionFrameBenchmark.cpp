@@ -4,6 +4,11 @@
 // computer-driven soldiers of the other side fighting it. Timed in the main thread's CPU time, the
 // renderer's own worker threads left out; the goal is under 8 ms.
 //
+// The scene is the same in every run: the game steps a fixed time a frame (the machine's frame
+// time would let a loaded machine run the fight further before the timing starts, and what the
+// camera sees with it), the squad's leader looks at the ring of soldiers, and the same frames are
+// timed, so that runs compare. The counters tell what was in view.
+//
 // The baseline is the empty frame of the same loop in the same run: the application's update and
 // draw with a screen that does nothing, so the device's frame, the interface layer and the present
 // are counted alike and the difference is the mission's own work.
@@ -34,6 +39,11 @@
 namespace {
 
 constexpr int kOtherSide = 20;
+// The game time a frame steps, whatever the frame took: a frame of a 60 Hz display.
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+// Frames run before the timing, so that the fight has begun, and frames timed.
+constexpr int kLeadFrames = 30;
+const int kTimedFrames = ShortBenchmarkRun() ? 10 : 300;
 
 // A screen that does nothing: the frame around it is the baseline.
 class EmptyScreen : public GameState {
@@ -70,7 +80,19 @@ struct Bench {
             enemy->SelectDefaultItem();
             mission->level.characters.push_back(enemy);
         }
+        // The leader faces the middle of the ring, and the camera with him.
+        mission->roster.localSquad->GetMember(0)->SetYaw(0.0f);
+        mission->frameClock = [] { return kFrameSeconds; };
+        demo.application->SetFrameClock([] { return kFrameSeconds; });
         ready = true;
+    }
+    ~Bench()
+    {
+        // No clock may outlive the mission it steps.
+        if (demo.application)
+            demo.application->SetFrameClock(nullptr);
+        if (demo.mission)
+            demo.mission->frameClock = nullptr;
     }
     // Made before the mission and gone after it: the application may still hold it as its screen
     // when the mission's singletons go.
@@ -86,12 +108,13 @@ Bench& TheBench()
 }
 
 // The application's frame on the current screen, in the main thread's CPU seconds, with the whole
-// process's CPU beside it.
+// process's CPU beside it; and the characters drawn, at the first frame and on average.
 void TimeFrames(benchmark::State& state, bool keepFighting)
 {
     Application* application = Application::Instance();
     MissionState* mission = MissionState::Instance();
     FrameCpu cpu;
+    double drawn = 0;
     for (auto _ : state) {
         // Nobody falls: the fight keeps its full size for every frame measured.
         if (keepFighting)
@@ -101,8 +124,13 @@ void TimeFrames(benchmark::State& state, bool keepFighting)
         application->Update();
         application->Draw();
         state.SetIterationTime(cpu.Stop());
+        if (keepFighting && drawn == 0)
+            state.counters["drawn_first"] = double(mission->hud.drawnCharacters);
+        drawn += mission->hud.drawnCharacters;
     }
     cpu.Report(state);
+    if (keepFighting && state.iterations() > 0)
+        state.counters["drawn_mean"] = drawn / double(state.iterations());
 }
 
 void BM_MissionFrame(benchmark::State& state)
@@ -115,7 +143,7 @@ void BM_MissionFrame(benchmark::State& state)
     MissionState* mission = MissionState::Instance();
     Application::Instance()->SetState(mission);
     // A few frames first, so that the fight has begun.
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < kLeadFrames; ++i) {
         Application::Instance()->Update();
         Application::Instance()->Draw();
     }
@@ -126,7 +154,7 @@ void BM_MissionFrame(benchmark::State& state)
             ++fighting;
     state.counters["characters"] = double(mission->level.characters.size());
     state.counters["with_target"] = double(fighting);
-    state.counters["drawn"] = double(mission->hud.drawnCharacters);
+    state.counters["drawn_last"] = double(mission->hud.drawnCharacters);
     state.counters["effects"] = double(mission->level.particleEffects.Count());
 }
 
@@ -139,7 +167,7 @@ void BM_EmptyFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MissionFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchmarkMinTime(3.0));
+BENCHMARK(BM_MissionFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kTimedFrames);
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchmarkMinTime(1.0));
 
 int main(int argc, char** argv)
@@ -147,7 +175,7 @@ int main(int argc, char** argv)
     BenchmarkCommandLine commandLine(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto frame = reporter.secondsPerFrame.find("BM_MissionFrame/min_time:3.000/manual_time");
+    const auto frame = reporter.secondsPerFrame.find("BM_MissionFrame/iterations:300/manual_time");
     const auto empty = reporter.secondsPerFrame.find("BM_EmptyFrame/min_time:1.000/manual_time");
     if (frame != reporter.secondsPerFrame.end() && empty != reporter.secondsPerFrame.end() && empty->second > 0) {
         // The reporter keeps each time in the benchmarks' unit, milliseconds here.

@@ -392,7 +392,9 @@ std::vector<std::string> Differences(const std::string& hostView, const std::str
     std::vector<std::string> found;
     const auto expected = ReadView(hostView), seen = ReadView(view);
     for (const auto& [key, line] : expected) {
-        if (std::any_of(gone.begin(), gone.end(), [&key](int slot) { return OfSlot(key, slot); }))
+        // A plain reference for the lambda: clang 14 cannot capture a structured binding.
+        const std::string& name = key;
+        if (std::any_of(gone.begin(), gone.end(), [&name](int slot) { return OfSlot(name, slot); }))
             continue;
         const auto other = seen.find(key);
         if (other == seen.end()) {

@@ -537,7 +537,7 @@ void MissionState::PerformAction(int action, bool pressed)
         break;
     default:
         // Movement, reload, zoom and the squad orders are read by the per-frame input and the
-        // squad leader; nothing further is sent while this machine is never a network client.
+        // squad leader, which in a network game also send the movement and the orders.
         break;
     }
 }

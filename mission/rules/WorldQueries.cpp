@@ -1,7 +1,7 @@
 // The small operations of the in-game state that the rest of the game asks of it: ray casts,
 // compass targets, hostility, the settings-derived limits, the scoring rules, the item factory,
-// voice and tile sounds, and the network-only operations (the host-only ones do nothing while this
-// build never hosts a running game).
+// voice and tile sounds. Outside a network game the options may make everybody hostile; the
+// network game's own operations belong to the session.
 #include "mission/MissionState.h"
 
 #include "app/framework/Application.h"

@@ -45,7 +45,11 @@ inline constexpr std::uint8_t kConnectionLost = 22;
 inline constexpr std::uint8_t kTimestamp = 23;
 inline constexpr std::uint8_t kReceivedStaticData = 24;
 inline constexpr std::uint8_t kInvalidPassword = 25;
-// A datagram from a connected peer failed its integrity check; it was dropped.
+// Modified packet: kept for the identifier's place only, the layer never raises it. A datagram
+// that fails its integrity check is dropped and logged (Peer::IntactDatagram), never laid to a
+// player's charge: the checksum proves no sender, anyone can write a player's address on a
+// datagram, and a host that kicks on this event would let anybody remove any player. So the kick
+// that answers it never happens, and that is meant.
 inline constexpr std::uint8_t kModifiedPacket = 26;
 
 // The identifiers only the layer raises (its events, the time stamp among them). A record from a

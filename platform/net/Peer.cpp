@@ -1,11 +1,11 @@
 #include "platform/net/Peer.h"
 
+#include "platform/net/Crc32.h"
 #include "platform/net/LinkConditioner.h"
 #include "platform/net/NetClock.h"
 #include "platform/net/Wire.h"
 
 #include <enet/enet.h>
-#include <zlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -139,7 +139,7 @@ std::size_t Window(const ENetPeer& peer)
     return std::max<std::size_t>(std::size_t{peer.windowSize} * peer.packetThrottle / ENET_PEER_PACKET_THROTTLE_SCALE, peer.mtu);
 }
 
-// ENet's own CRC-32 (enet_crc32 gives the same value) through zlib's faster tables; and for the
+// ENet's own CRC-32 (enet_crc32 gives the same value, and peers are this program); and for the
 // datagram that Intercept has just checked, the sum it found, so that ENet's second look at the
 // datagram costs nothing.
 thread_local const void* tCheckedData = nullptr;
@@ -151,10 +151,27 @@ enet_uint32 DatagramChecksum(const ENetBuffer* buffers, std::size_t count)
         tCheckedData = nullptr;
         return tCheckedSum;
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
+    // An outgoing datagram comes as its header and two pieces per command, mostly a few bytes
+    // each: summed piece by piece, the start-up of each sum cost several times the sum of the
+    // whole. The pieces are gathered and summed in one pass; the sum is the same.
+    std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i)
-        crc = crc32(crc, static_cast<const Bytef*>(buffers[i].data), static_cast<uInt>(buffers[i].dataLength));
-    return ENET_HOST_TO_NET_32(static_cast<enet_uint32>(crc));
+        total += buffers[i].dataLength;
+    std::uint32_t crc = 0;
+    if (count > 1 && total <= ENET_PROTOCOL_MAXIMUM_MTU) {
+        std::uint8_t gathered[ENET_PROTOCOL_MAXIMUM_MTU];
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (buffers[i].dataLength > 0)
+                std::memcpy(gathered + at, buffers[i].data, buffers[i].dataLength);
+            at += buffers[i].dataLength;
+        }
+        crc = Crc32(0, gathered, at);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            crc = Crc32(crc, buffers[i].data, buffers[i].dataLength);
+    }
+    return ENET_HOST_TO_NET_32(crc);
 }
 
 // What ENet's datagram header says: the receiver's peer id (ENET_PROTOCOL_MAXIMUM_PEER_ID for

@@ -185,7 +185,9 @@ private:
     void ReleaseRemote(Remote& remote);
     Remote* RemoteOf(_ENetPeer* peer);
     // ENet's intercept of every datagram the host receives: the test link's faults, then the check
-    // of the datagram's integrity. Non-zero makes ENet skip the datagram.
+    // of the datagram's integrity. Non-zero makes ENet skip the datagram. A datagram that fails the
+    // check is only dropped and logged: it never becomes the modified-packet event (26), which
+    // would have the host kick the player whose address a forger wrote on it.
     static int InterceptHook(_ENetHost* host, _ENetEvent* event);
     int Intercept(_ENetHost* serviced);
     bool IntactDatagram(_ENetHost* serviced);
