@@ -153,9 +153,11 @@ TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetKicksItAndTellsTheOthe
     std::memcpy(record + 3, &health, 4);
     ASSERT_TRUE(join.Client().Send(record, sizeof record, platform::net::PacketPriority::High,
                                    platform::net::PacketReliability::ReliableOrdered));
+    // A ban, not a kick, ends the banned player's game.
     ASSERT_TRUE(WaitUntil(Pump(), [this] {
-        return log.Count("<Network/Client> You have been kicked out of the server.") == 1;
+        return log.Count("<Network/Client> You have been banned from this server.") == 1;
     })) << log.All();
+    EXPECT_EQ(log.Count("You have been kicked out of the server."), 0) << log.All();
     EXPECT_EQ(log.Count("<Network/Server> Health set to > 100 packet from Bexal Player(127.0.0.1), autoban effected."), 1)
         << log.All();
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "127.0.0.*\n");
