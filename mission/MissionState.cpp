@@ -958,6 +958,8 @@ void MissionState::Draw()
     if (!device)
         return;
     const float frameTime = FrameTime();
+    // The frame is never drawn from inside a body, also while the game waits to run.
+    spectators::KeepCameraOutOfBodies(*this);
     // The projection is the screen's, also for the night-vision target, whose picture is
     // stretched back onto the screen.
     level.camera->UpdateTransform(0.0f);

@@ -120,6 +120,7 @@ void MissionState::InstallScreens(Screens screens)
     leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
     session.playlistCount = std::move(screens.playlistCount);
     session.playlistMap = std::move(screens.playlistMap);
+    session.listMapTitle = std::move(screens.listMapTitle);
 }
 
 void MissionState::InstallPathEditorQuery(std::function<bool()> isCurrent) { isPathEditorCurrent = std::move(isCurrent); }

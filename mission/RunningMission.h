@@ -111,6 +111,8 @@ public:
         // The host's playlist that the map cycle plays: its count and the map of an entry.
         std::function<int()> playlistCount;
         std::function<std::string(int index)> playlistMap;
+        // Names a loading level's map on the master server while the host is listed there.
+        std::function<void(const std::string& mapPath)> listMapTitle;
     };
     virtual void InstallScreens(Screens screens) = 0;
     // Whether the path editor is the current screen (it sees every random character).

@@ -13,6 +13,7 @@
 #include "menus/flow/Debrief.h"
 #include "menus/flow/DebriefArt.h"
 #include "menus/flow/EscMenu.h"
+#include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/input/ChatLine.h"
@@ -26,9 +27,13 @@ void InstallGameHooks(ProgramParts& parts)
     Application* application = Application::Instance();
     Application::Hooks hooks;
     hooks.networkRole = &MissionState::Instance()->session;
-    hooks.pumpNetwork = [] {
+    const ScreenTable* table = &parts.screens;
+    hooks.pumpNetwork = [table] {
         MissionState::Instance()->joining.PumpNetwork();
-        // A listed host keeps its rules current on the master server during play too.
+        // A listed host keeps its rules current on the master server during play too (only the
+        // host screen, made once listing is asked for, lists).
+        if (auto* host = static_cast<HostGame*>(table->Made(ScreenId::HostGame)))
+            host->ListConnectedPlayers();
         if (platform::net::MasterClient* master = Program().masterClient.get())
             master->Update(0);
     };

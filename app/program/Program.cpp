@@ -223,6 +223,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
         table.Get<HostGame>()->GetMapFile(index, path, sizeof path);
         return std::string(path);
     };
+    screens.listMapTitle = [&table](const std::string& mapPath) { table.Get<HostGame>()->ListMapTitle(mapPath); };
     mission->InstallScreens(std::move(screens));
     escMenu->SetOptionsScreen(table.Get<OptionsScreen>());
     // A network game's player fits out again from the escape menu, over the game running on.

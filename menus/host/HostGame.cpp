@@ -25,6 +25,7 @@
 #include "platform/net/MasterClient.h"
 #include "platform/net/Server.h"
 #include "platform/os/Keyboard.h"
+#include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -123,6 +124,16 @@ char HostCharacter(int code, bool shift)
     if (plain == '`' || (shift && plain && std::strchr("568[\\]", plain)))
         return '0';
     return TypedCharacter(code, shift);
+}
+
+// The port this host's game server takes players on: where it listens once started, else the
+// port it is set to listen on (the default one when it is to take any free port).
+std::uint16_t ListenedGamePort()
+{
+    const NetworkServer* server = NetworkServer::Instance();
+    if (server && NetworkServer::IsActive() && server->GetPort() != 0)
+        return server->GetPort();
+    return server && server->GetListenPort() != 0 ? server->GetListenPort() : masterlisting::GamePort;
 }
 
 } // namespace
@@ -388,14 +399,47 @@ void HostGame::SetListedOnMasterServer(bool listing)
     }
     if (master) {
         std::vector<std::string> notes;
-        if (!master->IsConnected())
-            masterlisting::ConnectMaster(*master, notes);
+        const std::uint16_t port = ListenedGamePort();
+        if (!master->IsConnected() || port != announcedPort) {
+            if (master->IsConnected())
+                master->Disconnect();
+            masterlisting::ConnectMaster(*master, notes, port);
+            announcedPort = port;
+        }
         for (const std::string& note : notes)
             Log(context.application.GetDevice(), "Master server: %s", note);
         RegisterRules();
         master->ListServer();
     }
     listingRequested = true;
+}
+
+void HostGame::AnnounceGamePort()
+{
+    if (!listingRequested || !master || ListenedGamePort() == announcedPort)
+        return;
+    SetListedOnMasterServer(true);
+    PublishSettings();
+}
+
+void HostGame::ListMapTitle(const std::string& mapPath)
+{
+    if (!listingRequested || !master)
+        return;
+    std::string title = platform::os::SplitPath(mapPath).fname;
+    for (const auto& entry : config.playlists[config.gameType])
+        if (strcasecmp(entry.path.c_str(), mapPath.c_str()) == 0) {
+            title = entry.title;
+            break;
+        }
+    master->SetRule("Map Name", title.substr(0, platform::net::kMaxRuleTextLength - 1));
+}
+
+void HostGame::ListConnectedPlayers()
+{
+    NetworkServer* server = NetworkServer::Instance();
+    if (listingRequested && master && server && NetworkServer::IsActive())
+        master->SetRule("Num Players", std::int32_t(server->GetConnectedPlayers()));
 }
 
 void HostGame::ScreenUpdate()
@@ -851,6 +895,7 @@ void HostGame::StartGame()
         fail("Unable to start the server.");
         return;
     }
+    AnnounceGamePort();
     MissionNetwork* network = mission->GetNetwork();
     if (!config.dedicated && (!network || !network->IsClientConnected())) {
         fail("Unable to start the client.");

@@ -64,6 +64,13 @@ public:
     // withdraws the listing; either clears the listed flag first.
     void SetListedOnMasterServer(bool listed);
     bool IsListingRequested() const { return listingRequested; }
+    // A started server's port when the listing announced another (the server was not listening
+    // yet, or on another port): the listing is made again with it and the settings republished.
+    void AnnounceGamePort();
+    // What the game itself keeps current on a listed host: the title of the map a level loads
+    // (its playlist title, else its file's name) and the number of connected players.
+    void ListMapTitle(const std::string& mapPath);
+    void ListConnectedPlayers();
     bool IsListedOnMasterServer() const { return listed; }
 
     const HostConfig& GetConfig() const { return config; }
@@ -152,6 +159,7 @@ private:
     std::string commandLineMessage;
     char addresses[AddressCount][32] = {};
     platform::net::MasterClient* master = nullptr;
+    std::uint16_t announcedPort = 0; // the game port the master-server connection announces
     MapDialog dialog;
     bool editingName = false;
     bool editingMessage = false;

@@ -63,18 +63,18 @@ std::string ReadAddress(std::string& error)
     return DecodeAddress(bytes, error);
 }
 
-bool ConnectMaster(platform::net::MasterClient& master, std::vector<std::string>& notes)
+bool ConnectMaster(platform::net::MasterClient& master, std::vector<std::string>& notes, std::uint16_t gamePort)
 {
     std::string error;
     const std::string address = ReadAddress(error);
     if (!error.empty())
         notes.push_back(std::string(AddressFile) + ": " + error + "; the master server is looked for at " +
                         DefaultAddress + ".");
-    if (master.Connect(address, MasterPort, LocalPort, GamePort))
+    if (master.Connect(address, MasterPort, LocalPort, gamePort))
         return true;
     notes.push_back(master.GetLastError());
     // A host and a player's server list on one machine each need their own port.
-    if (!master.Connect(address, MasterPort, 0, GamePort)) {
+    if (!master.Connect(address, MasterPort, 0, gamePort)) {
         notes.push_back(master.GetLastError());
         return false;
     }

@@ -32,10 +32,12 @@ std::string DecodeAddress(const std::vector<std::uint8_t>& bytes, std::string& e
 std::string ReadAddress(std::string& error);
 
 // Connects the client to the master server named in the address file, from the local port; when
-// another copy of the program on this machine holds that port, from any free one. The notes say
+// another copy of the program on this machine holds that port, from any free one. A host announces
+// the port its game server takes players on (the default one while it has none). The notes say
 // what was not as expected (a bad address file, the port taken, no socket). False when the
 // connection cannot even start.
-bool ConnectMaster(platform::net::MasterClient& master, std::vector<std::string>& notes);
+bool ConnectMaster(platform::net::MasterClient& master, std::vector<std::string>& notes,
+                   std::uint16_t gamePort = GamePort);
 
 // The 29 rules in registration order with their placeholders.
 std::vector<platform::net::MasterRule> PlaceholderRules();

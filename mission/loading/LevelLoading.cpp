@@ -509,6 +509,8 @@ void MissionState::LoadLevel()
     const std::uint32_t startStamp = platform::os::Milliseconds();
     levelStart = startStamp;
     levelRunning = false;
+    if (IsHost(session.Role()) && session.listMapTitle)
+        session.listMapTitle(session.missionFile);
     ShareLevelSeed(session, network);
     const PackFileMissingArchiveScope rememberMissingArchives;
     try {

@@ -20,8 +20,6 @@ namespace {
 constexpr int neutralTeam = 0;
 constexpr const char* kNeutralItem = "Binoculars";
 constexpr const char* kAlertVoice = "Sound/Voice/Alert";
-// The dogs guard the enemies' side.
-constexpr int animalTeam = 1;
 
 } // namespace
 
@@ -29,7 +27,7 @@ Character* CreateMapAnimal(const char* modelFolder, const char* sensorFile, cons
                            int loadoutCount, const MapCharacterOrders& orders)
 {
     auto* dog = new Animal(modelFolder, sensorFile, loadoutNames, std::min(loadoutCount, int(Character::kLoadoutCount)));
-    dog->team = animalTeam;
+    dog->team = MapSideTeam;  // the dogs guard the enemies' side
     dog->roles &= ~Character::Ally;
     if (orders.alarmVoice)
         dog->LoadVoices(orders.alarmVoice);

@@ -39,8 +39,7 @@
 
 namespace {
 
-// The side the map's enemies fight on; the player's squad is team 2.
-constexpr int enemyTeam = 1;
+// The map's allies fight beside a single player's squad, which is team 2.
 constexpr int allyTeam = 2;
 // The member type an allied soldier is made with.
 constexpr int allyMemberType = 9;
@@ -174,7 +173,7 @@ Character* CreateMapEnemy(const char* modelName, const char* sensorFile, const c
                           int loadoutCount)
 {
     auto* enemy = new Enemy(modelName, sensorFile, loadoutNames, std::min(loadoutCount, int(Character::kLoadoutCount)));
-    enemy->team = enemyTeam;
+    enemy->team = MapSideTeam;
     return enemy;
 }
 

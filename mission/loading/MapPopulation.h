@@ -57,6 +57,11 @@ struct MapCharacterOrders {
 // object carries both.
 MapCharacterOrders ReadMapCharacterOrders(const MapObject& object, int kind, int side);
 
+// The side the map's own enemies and their dogs fight on. No player's squad can ever join it: the
+// players' teams are 1 to 8 in every mode (a single player's squad 2, a cooperative game's 1) and
+// the flags' 9, so the map's characters are friends of one another and of no player.
+inline constexpr int MapSideTeam = 10;
+
 // Makes one enemy of the map: every enemy is made here, nowhere else.
 Character* CreateMapEnemy(const char* modelName, const char* sensorFile, const char* const* loadoutNames,
                           int loadoutCount);

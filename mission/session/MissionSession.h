@@ -77,6 +77,8 @@ public:
     std::string announcedMap;
     std::function<int()> playlistCount;
     std::function<std::string(int index)> playlistMap;
+    // Names a loading level's map on the master server while the host is listed there.
+    std::function<void(const std::string& mapPath)> listMapTitle;
     // The networking library's millisecond clock that times the intermission; empty: the
     // network's own (tests inject theirs).
     std::function<std::uint32_t()> clock;

@@ -2,6 +2,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "characters/body/Character.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/core/Geometry.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Matrix.h"
 #include "mission/MissionState.h"
@@ -9,6 +12,9 @@
 #include "mission/spectators/Spectators.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace spectators {
 
@@ -103,6 +109,40 @@ void UpdateSpectator(MissionState& mission, float step)
     if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave() && !mission.session.match.waitingToStart)
         if (const char* text = SpectatorText(false, mission.roster.joinRequested, mission.hud.statisticsShown))
             application->ShowMessageText(-1, text);
+}
+
+void KeepCameraOutOfBodies(MissionState& mission)
+{
+    // Over the top of a body by enough to keep the near plane out of it.
+    constexpr float clearance = 1.0f;
+    Camera* camera = mission.level.camera;
+    if (!camera || mission.roster.controlledCharacter || !mission.level.root ||
+        camera->GetParent() != mission.level.root.get())
+        return;
+    bool lifted = false;
+    for (Character* character : mission.level.characters) {
+        if (!character || character->health <= 0)
+            continue;
+        const Vector3& at = character->position;
+        if (std::hypot(camera->position.x - at.x, camera->position.z - at.z) >= character->radii.x)
+            continue;
+        // The body is its collision cylinder, up to the top of its model where the scene has
+        // placed the model with it.
+        float top = at.y + character->radii.y;
+        if (const AnimatedModel* model = character->GetModel()) {
+            BoundingBox box;
+            model->GetBoundingBox(box);
+            const Vector3 placed = model->world.GetTranslation();
+            if (box.max.y > box.min.y && std::hypot(placed.x - at.x, placed.z - at.z) < character->radii.x)
+                top = std::max(top, placed.y + box.max.y);
+        }
+        if (camera->position.y > at.y - character->radii.y && camera->position.y < top + clearance) {
+            camera->position.y = top + clearance;
+            lifted = true;
+        }
+    }
+    if (lifted)
+        camera->UpdateTransform(0.0f);
 }
 
 } // namespace spectators

@@ -34,4 +34,10 @@ void MoveCamera(SceneNode& camera, const CameraInput& input, const CameraSetting
 // Nothing while he is not spectating or types on the chat line.
 void UpdateSpectator(MissionState& mission, float step);
 
+// A camera that follows no soldier of its player's (a spectator's, a join's waiting for its squad)
+// and stands in a living character's body is lifted over the character's head, its view redone
+// at once: the join's first camera stands at the map's default start, where a cooperative host's
+// squad starts too. Run before a frame is drawn.
+void KeepCameraOutOfBodies(MissionState& mission);
+
 } // namespace spectators

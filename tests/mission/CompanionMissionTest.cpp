@@ -8,6 +8,7 @@
 #include "characters/neutral/Animal.h"
 #include "characters/neutral/Neutral.h"
 #include "characters/objects/CarriedItem.h"
+#include "mission/loading/MapPopulation.h"
 #include "characters/player/Player.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Bullet.h"
@@ -139,7 +140,7 @@ TEST_F(CompanionMissionTest, TheMapsVillagersAndDogAreMadeWithTheirBodiesVoicesA
     ASSERT_EQ(dogs.size(), 1u);
     Animal* dog = dogs[0];
     EXPECT_EQ(dog->kind, Character::EnemyKind);
-    EXPECT_EQ(dog->team, 1);
+    EXPECT_EQ(dog->team, MapSideTeam);
     EXPECT_LT(Distance2D(dog, 260.0f, -60.0f), 20.0f) << "with the eastern guard";
     ASSERT_NE(dog->GetHeldItem(), nullptr);
     EXPECT_STREQ(dog->GetHeldItem()->name, "Dog Bite");

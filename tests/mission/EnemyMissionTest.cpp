@@ -16,6 +16,7 @@
 #include "items/ItemServices.h"
 #include "items/WeaponItem.h"
 #include "items/projectiles/Bullet.h"
+#include "mission/loading/MapPopulation.h"
 #include "mission/props/AlarmProp.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
@@ -177,7 +178,7 @@ TEST_F(EnemyMissionTest, TheMapsEnemiesAreEnemySoldiersInTheirOwnUniformWithThei
         EXPECT_TRUE(uniform);
         EXPECT_GT(enemy->GetVoiceCount(Enemy::Damage), 0);
         EXPECT_GT(enemy->GetVoiceCount(Enemy::AttackSet), 0) << "the alert lines or the whistle";
-        EXPECT_EQ(enemy->team, 1);
+        EXPECT_EQ(enemy->team, MapSideTeam);
     }
     // The guard is the alarmer with the whistle; the sentries crouch again after a search.
     Enemy* guard = NearestEnemy(mission, 260.0f, -60.0f);

@@ -27,6 +27,7 @@
 #include "mission/props/LooseItemProp.h"
 #include "mission/loading/MapPopulation.h"
 #include "mission/props/MissionProps.h"
+#include "multiplayer/protocol/Fields.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 #include "world/World.h"
@@ -387,7 +388,7 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
     ASSERT_EQ(enemies.size(), 7u) << "six on foot and the driver of the truck on the road";
     int drivers = 0;
     for (Character* enemy : enemies) {
-        EXPECT_EQ(enemy->team, 1);
+        EXPECT_EQ(enemy->team, MapSideTeam);
         EXPECT_EQ(enemy->roles & Character::Ally, 0);
         ASSERT_NE(enemy->GetHeldItem(), nullptr);
         if (enemy->GetHeldItem()->category == CarriedItem::Vehicle) {
@@ -628,6 +629,35 @@ TEST_F(DemoPopulationTest, AnAllyJoinsTheSquadsSideAndACharacterWithBothTriggerP
     both.Add<InactiveProp>(InactivePropFactory, "reinforce 2");
     EXPECT_THROW(mission->CreateMapCharacter(*prop), q3DError);
     EXPECT_EQ(mission->level.characters.size(), before + 1);
+}
+
+// The map's enemies and dogs fight every player, whatever team his squad is on in whatever mode
+// (no team in a deathmatch, 1 in a cooperative game, 2 alone, 1 to 8 with teams), and never one
+// another.
+TEST_F(DemoPopulationTest, TheMapsEnemiesAndDogsAreHostileToThePlayersOfEveryTeamAndFriendsOfEachOther)
+{
+    MissionState* mission = Load(7);
+    TestObject kennel("Dog");
+    kennel.place.position = Vector3(30.0f, 40.0f, 30.0f);
+    Character* dog = mission->CreateMapCharacter(*kennel.Add<CharacterProp>(CharacterPropFactory, "Animal"));
+    ASSERT_NE(dog, nullptr);
+    const std::vector<Enemy*> enemies = Enemies(mission);
+    ASSERT_GE(enemies.size(), 2u);
+    std::vector<Character*> mapSide(enemies.begin(), enemies.end());
+    mapSide.push_back(dog);
+    for (Character* a : mapSide)
+        for (Character* b : mapSide)
+            if (a != b)
+                EXPECT_FALSE(mission->AreHostile(a, b)) << "of teams " << int(a->team) << " and " << int(b->team);
+    for (int team = 0; team <= protocol::LastTeam; ++team) {
+        Character player;
+        player.kind = Character::SquadKind;
+        player.team = std::uint8_t(team);
+        for (Character* other : mapSide) {
+            EXPECT_TRUE(mission->AreHostile(other, &player)) << "a player of team " << team;
+            EXPECT_TRUE(mission->AreHostile(&player, other)) << "a player of team " << team;
+        }
+    }
 }
 
 // The level's seed: a fresh one for a host's new level; as a level loads, the host's on a client,

@@ -1,6 +1,7 @@
-// The end of a cooperative map on the real program hosting the cooperative mission in the test's
-// process: the enemies that were fighting the host's soldier stop when the map ends, so that they
-// do not fight on through the intermission, and the level's alarm goes quiet.
+// The cooperative mission on the real program hosting it in the test's process: the map's enemies
+// fight the players' squads (on the cooperative game's team, and so any team a player can be on),
+// and those fighting the host's soldier stop when the map ends, so that they do not fight on
+// through the intermission, and the level's alarm goes quiet.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -22,6 +23,16 @@ namespace {
 class CoopMapEndProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
+
+    // The cooperative mission hosted here, its enemies made.
+    void HostCooperativeGame()
+    {
+        ASSERT_NO_FATAL_FAILURE(HostHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -map Maps/MPCoop/mission.mis"));
+        MissionState* mission = MissionState::Instance();
+        ASSERT_NE(mission->gameMode, nullptr);
+        ASSERT_EQ(mission->gameMode->GetType(), GameMode::CooperativeType);
+        ASSERT_FALSE(MapEnemies().empty()) << programrun::ReadFile("q3D.log");
+    }
 
     // The map's enemies: its soldiers and dogs (every one a soldier underneath).
     static std::vector<Soldier*> MapEnemies()
@@ -46,6 +57,8 @@ protected:
                std::to_string(soldier->health);
     }
 
+    programrun::RunFolder folder{true};
+
     // The soldier stands 30 units before the enemy, facing him.
     static void PlaceBefore(Character* soldier, const Character* enemy)
     {
@@ -64,24 +77,46 @@ protected:
 
 } // namespace
 
-TEST_F(CoopMapEndProgramTest, TheEnemiesFightingWhenTheMapEndsDropTheirTargetsAndTheAlarmIsCleared)
+TEST_F(CoopMapEndProgramTest, AnEnemyWhoSeesAPlayerShootsHimAndHisHealthFalls)
 {
-    RunFolder folder{true};
-    ASSERT_NO_FATAL_FAILURE(HostHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -map Maps/MPCoop/mission.mis"));
+    ASSERT_NO_FATAL_FAILURE(HostCooperativeGame());
     MissionState* mission = MissionState::Instance();
-    ASSERT_NE(mission->gameMode, nullptr);
-    ASSERT_EQ(mission->gameMode->GetType(), GameMode::CooperativeType);
     const std::vector<Soldier*> enemies = MapEnemies();
-    ASSERT_FALSE(enemies.empty()) << ReadFile("q3D.log");
+    Character* soldier = mission->roster.controlledCharacter;
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(soldier->team, 1) << "the cooperative game's team";
+    for (const Soldier* enemy : enemies)
+        EXPECT_TRUE(mission->AreHostile(const_cast<Soldier*>(enemy), soldier) && mission->AreHostile(soldier, const_cast<Soldier*>(enemy)));
 
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-    // The host's soldier walks up to an enemy: the enemies notice him and take him on. His
-    // squad goes to team 2 first: the map's enemies are team 1, which the squad came into here.
+    const int health = soldier->health;
+    PlaceBefore(soldier, enemies.front());
+    bool aimedAt = false;
+    int turns = 0;
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        for (const Soldier* enemy : enemies)
+            aimedAt = aimedAt || enemy->target.target == soldier;
+        return soldier->health < health || ++turns > 1800;
+    }) && soldier->health < health)
+        << "no enemy hurt the host's soldier within " << turns << " turns\n" << Describe(enemies, soldier);
+    EXPECT_TRUE(aimedAt) << Describe(enemies, soldier);
+    // No enemy took another for his target.
+    for (const Soldier* enemy : enemies) {
+        const auto* target = dynamic_cast<const Character*>(enemy->target.target);
+        EXPECT_FALSE(target && target->kind == Character::EnemyKind) << Describe(enemies, soldier);
+    }
+}
+
+TEST_F(CoopMapEndProgramTest, TheEnemiesFightingWhenTheMapEndsDropTheirTargetsAndTheAlarmIsCleared)
+{
+    ASSERT_NO_FATAL_FAILURE(HostCooperativeGame());
+    MissionState* mission = MissionState::Instance();
+    const std::vector<Soldier*> enemies = MapEnemies();
+
+    injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+    // The host's soldier walks up to an enemy: the enemies notice him and take him on.
     Character* soldier = mission->roster.controlledCharacter;
-    Squad* squad = mission->roster.localSquad;
-    ASSERT_NE(squad, nullptr);
-    mission->squads.SetTeam(2, squad, true, squad->playerSlot);
-    ASSERT_EQ(soldier->team, 2);
+    ASSERT_NE(soldier, nullptr);
     PlaceBefore(soldier, enemies.front());
     const auto fighting = [&] {
         for (Soldier* enemy : enemies)

@@ -1,7 +1,8 @@
 // Where the squads of a game of three copies of the real program start, in every mode: each
 // player's squad at a start place of its own (a start marker of the map, or its default start),
 // no two soldiers in each other's body, and the camera of the copy here in nobody's body: not a
-// client's behind the host in a cooperative game, nor its own player's.
+// client's behind the host in a cooperative game, nor its own player's, nor a join's first camera
+// while it waits for its squad.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -9,6 +10,8 @@
 
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/core/Geometry.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "platform/net/NetClock.h"
@@ -16,6 +19,7 @@
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -104,23 +108,33 @@ std::string SoldiersInEachOther(const MissionState& mission)
     return wrong;
 }
 
-// The bodies the camera of the copy here stands in: every living character's (its body the
-// upright cylinder of its collision radii round its position), its own player's too while he is
-// seen from behind.
+// The bodies the camera of the copy here stands in, or so near that its near plane cuts into them:
+// every living character's (its body the upright cylinder of its collision radii round its
+// position, up to the top of its model once the model stands with it), its own player's too while
+// he is seen from behind.
 std::string BodiesRoundTheCamera(const MissionState& mission)
 {
-    if (!mission.level.camera)
+    Camera* camera = mission.level.camera;
+    if (!camera)
         return "no camera\n";
-    const Vector3 camera = mission.level.camera->world.GetTranslation();
+    const Vector3 eye = camera->world.GetTranslation();
     const Character* own = mission.roster.controlledCharacter;
     std::string wrong;
     for (const Character* character : mission.level.characters) {
         if (!character || character->health <= 0 || (character == own && own->viewMode == 0))
             continue;
-        if (AcrossTheGround(camera, character->position) < character->radii.x &&
-            std::fabs(camera.y - character->position.y) < character->radii.y)
+        float top = character->position.y + character->radii.y;
+        if (const AnimatedModel* model = character->GetModel()) {
+            BoundingBox box;
+            model->GetBoundingBox(box);
+            const Vector3 placed = model->world.GetTranslation();
+            if (box.max.y > box.min.y && AcrossTheGround(placed, character->position) < character->radii.x)
+                top = std::max(top, placed.y + box.max.y);
+        }
+        if (AcrossTheGround(eye, character->position) < character->radii.x &&
+            eye.y > character->position.y - character->radii.y && eye.y < top + camera->GetNear())
             wrong += std::string(character == own ? "its own player's" : "a") + " body at " + Where(character->position) +
-                     " holds the camera at " + Where(camera) + "\n";
+                     " reaching up to " + std::to_string(top) + " holds the camera at " + Where(eye) + "\n";
     }
     return wrong;
 }
@@ -142,8 +156,19 @@ TEST_P(StartPlacesProgramTest, EverySquadStartsAtAPlaceOfItsOwnAndNoCameraInABod
         ASSERT_FALSE(port.empty());
         ASSERT_NO_FATAL_FAILURE(StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu"));
         mission = MissionState::Instance();
-        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
-            << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
+        // Until its own squad arrives the join looks on from its first camera, which stands in
+        // nobody's body either: not the host's, whose squad stands at the map's default start.
+        std::string firstCamera;
+        int lookedOn = 0;
+        ASSERT_TRUE(TurnMainLoopUntil([&] {
+            if (!mission->roster.controlledCharacter && mission->level.map && PlayerSquads() > 0 && firstCamera.empty()) {
+                ++lookedOn;
+                firstCamera = BodiesRoundTheCamera(*mission);
+            }
+            return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2;
+        })) << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
+        EXPECT_EQ(firstCamera, "") << "the join's first camera";
+        EXPECT_GT(lookedOn, 0) << "the join never looked on before its squad arrived";
         bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
         ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
             << "Alpha:\n" << ReadFile("q3D.log") << "\nhost:\n" << host->Log() << "\nBravo:\n" << bravo->Log();

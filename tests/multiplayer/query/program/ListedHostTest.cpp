@@ -146,3 +146,49 @@ TEST_F(ListedHostTest, ACommandLineHostThatAsksToBeListedIsOnTheMastersList)
     browser.Disconnect(100);
     EXPECT_EQ(master.Stop(), 0) << master.ErrorOutput();
 }
+
+// A listed host on a port of its own ("-port 0", a free one) announces that port as its game port,
+// names the map its level loads, and keeps the number of its players current as they join.
+TEST_F(ListedHostTest, AListedHostAnnouncesItsOwnPortItsMapAndItsPlayersAsTheyJoin)
+{
+    nettest::MasterProgram master(std::to_string(masterlisting::MasterPort).c_str());
+    if (master.WaitForPort() != masterlisting::MasterPort)
+        GTEST_SKIP() << "the master server's port is taken: " << master.ErrorOutput();
+    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+                           "-servername \"Moved Server\" -listongamespy -skipmenu -map Maps/Multiplayer/arena.mpb"),
+              ProgramStarted)
+        << ReadFile("q3D.log");
+    const std::uint16_t gamePort = Program().network->Server().GetPort();
+    ASSERT_NE(gamePort, 0);
+    ASSERT_NE(gamePort, masterlisting::GamePort) << "the free port the system gave is the default one";
+
+    platform::net::MasterClient browser;
+    ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0)) << browser.GetLastError();
+    std::int32_t players = -1;
+    // The master server's list until the host is on it with that many players.
+    const auto listedWith = [&](std::int32_t count) {
+        return TurnMainLoopUntil([&] {
+            browser.Update(1);
+            if (!browser.IsConnected())
+                return false;
+            if (browser.GetServerCount() == 1 && browser.GetRuleInt(0, "Num Players", players) && players == count)
+                return true;
+            browser.RequestServerList();
+            return false;
+        });
+    };
+    ASSERT_TRUE(listedWith(1)) << "servers listed: " << browser.GetServerCount() << ", players " << players << "\n"
+                               << master.ErrorOutput() << ReadFile("q3D.log");
+    std::int32_t port = 0;
+    EXPECT_TRUE(browser.GetRuleInt(0, "Game Port", port) && port == gamePort) << port << " instead of " << gamePort;
+    std::string map;
+    EXPECT_TRUE(browser.GetRuleText(0, "Map Name", map) && map == "arena") << map;
+
+    RunFolder joinFolder{true};
+    ProgramRun join(joinFolder.path, {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput", "-c", "127.0.0.1",
+                                      "-port", std::to_string(gamePort), "-name", "Joiner", "-skipmenu"});
+    EXPECT_TRUE(listedWith(2)) << "players " << players << "\n" << join.Log() << ReadFile("q3D.log");
+
+    browser.Disconnect(100);
+    EXPECT_EQ(master.Stop(), 0) << master.ErrorOutput();
+}
