@@ -515,9 +515,10 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
     hostile.width = hostile.height = 16;
     hostile.SizeBlocks();
     hostile.start[1] = std::nanf("");
-    fs::create_directories("Maps/Hostile");
-    WriteBytes("Maps/Hostile/area.mpb", WriteMapFile(hostile));
-    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Maps/Hostile/area.mpb");
+    // Beside the data's folders, not in them: those lead into the shared generated data set.
+    fs::create_directories("Hostile");
+    WriteBytes("Hostile/area.mpb", WriteMapFile(hostile));
+    std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Hostile/area.mpb");
     mission->BeginLevel();
     EXPECT_EQ(menus, 2);
     EXPECT_NE(Log().find("the start y nan is outside"), std::string::npos) << Log();
