@@ -162,6 +162,10 @@ public:
         return result;
     }
 
+    // Whether the program has ended (Finish then gives how): a wait on what a copy does can stop at
+    // once when the copy is gone, instead of running out its limit.
+    bool Ended() { return Reap(false); }
+
     // Only to a program still running: the number of one already reaped may be another's now.
     void Signal(int number)
     {

@@ -35,6 +35,14 @@ protected:
         mate = squad->GetMember(1);
     }
 
+    void TearDown() override
+    {
+        // The developer's switch is the program's, not the level's: off again for the plays after.
+        if (sensesOff)
+            EXPECT_TRUE(play.mission->ExecuteCommand("ulmar"));
+        DemoProgramFixture::TearDown();
+    }
+
     // The tank's flat axes now: ahead (where its hull and gun point) and to its right.
     void Axes(Vector3& ahead, Vector3& side) const
     {
@@ -77,6 +85,7 @@ protected:
 
     TankVehicleItem* tank = nullptr;
     Player* mate = nullptr;
+    bool sensesOff = false;
 };
 
 } // namespace
@@ -92,7 +101,12 @@ TEST_F(SquadMateBesideTankPlayTest, TheFollowingMateKeepsBehindTheTankOutOfTheWa
     const Vector3 beside = centre + side * 9.0f, before = centre + ahead * 20.0f;
     play.Leader()->SetPosition(beside.x, world->GetFloorHeight(beside + Vector3(0.0f, 30.0f, 0.0f), nullptr), beside.z);
     mate->SetPosition(before.x, world->GetFloorHeight(before + Vector3(0.0f, 30.0f, 0.0f), nullptr), before.z);
-    // On hold fire: no enemy she might sight keeps her from following.
+    // No enemy comes into it: the tank's noise draws the map's enemies to it within the play, and
+    // once they fire on the squad she rightly fights back instead of following. The developer's
+    // switch turns every AI's senses off; on hold fire besides.
+    ASSERT_TRUE(play.mission->ExecuteCommand("plumbquart"));
+    ASSERT_TRUE(play.mission->ExecuteCommand("ulmar"));
+    sensesOff = true;
     mate->fireMode = HoldFire;
     play.Turn(2);
     play.LookAt(centre, 45);
@@ -103,24 +117,36 @@ TEST_F(SquadMateBesideTankPlayTest, TheFollowingMateKeepsBehindTheTankOutOfTheWa
     mate->SetOrder(OrderFollow);
     ASSERT_NE(mate->formationLink, nullptr);
 
-    // Standing, then a drive ahead, a turn and a drive again; after each, once she has had the
-    // time to close up, she stands off the hull and never ahead of its front, and behind it once
-    // it has driven, following.
+    // Standing, then a turn, a drive ahead and a turn again (on open ground: straight ahead of the
+    // tank's place, downhill, stands a tree it would run into and stick at); after each, once she
+    // has had the time to close up, she stands off the hull and never ahead of its front, and
+    // behind it once it has driven, following. Each leg is checked to have moved the tank as it
+    // says, so that none passes with the tank stuck.
     struct Leg {
         const char* name;
         std::initializer_list<SDL_Scancode> keys;
         int frames;
         bool behind;
+        float leastTravel; // units
+        float leastTurn;   // cosine of the heading's change, at most
     };
     const Leg legs[] = {
-        {"standing", {}, 1, false},
-        {"driven ahead", {SDL_SCANCODE_W}, 90, true},
-        {"turned left", {SDL_SCANCODE_W, SDL_SCANCODE_A}, 120, true},
-        {"driven ahead again", {SDL_SCANCODE_W}, 60, true},
+        {"standing", {}, 1, false, 0.0f, 1.0f},
+        {"turned left", {SDL_SCANCODE_W, SDL_SCANCODE_A}, 40, true, 10.0f, 0.7f},
+        {"driven ahead", {SDL_SCANCODE_W}, 60, true, 20.0f, 1.0f},
+        {"turned left again", {SDL_SCANCODE_W, SDL_SCANCODE_A}, 40, true, 10.0f, 0.7f},
     };
     for (const Leg& leg : legs) {
         SCOPED_TRACE(leg.name);
+        const Vector3 from = tank->body->position;
+        Vector3 heading, unused;
+        Axes(heading, unused);
         Drive(leg.keys, leg.frames);
+        Vector3 headingNow;
+        Axes(headingNow, unused);
+        const Vector3 travel = tank->body->position - from;
+        EXPECT_GE(std::hypot(travel.x, travel.z), leg.leastTravel) << "the tank did not drive";
+        EXPECT_LE(heading.Dot(headingNow), leg.leastTurn) << "the tank did not turn";
         play.Turn(300);
         float across = 0.0f, along = 0.0f;
         MateInTankAxes(across, along);
@@ -128,6 +154,6 @@ TEST_F(SquadMateBesideTankPlayTest, TheFollowingMateKeepsBehindTheTankOutOfTheWa
         EXPECT_FALSE(std::fabs(across) < kHullHalfWidth + 1.0f && std::fabs(along) < kHullHalfLength + 1.0f) << Where();
         EXPECT_LT(std::hypot(across, along), 60.0f) << Where();
         EXPECT_EQ(mate->order, OrderFollow);
-        EXPECT_EQ(mate->state, StateFollow);
+        EXPECT_EQ(mate->state, StateFollow) << Where();
     }
 }

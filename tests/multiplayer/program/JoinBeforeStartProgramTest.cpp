@@ -42,8 +42,9 @@ protected:
         EndCopyHere();
     }
 
-    // Walks the host's soldier forward for a while: the guest logs where he stops.
-    static void WalkHost()
+    // Walks the host's soldier forward for a while: the guest logs where he stops. False when he
+    // did not get 4 units away (the guest then has no stop to log).
+    static bool WalkHost()
     {
         MissionState* mission = MissionState::Instance();
         const Vector3 start = mission->roster.controlledCharacter->position;
@@ -54,6 +55,7 @@ protected:
         scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, false);
         for (int i = 0; i < 20; ++i)
             TurnMainLoop();
+        return (mission->roster.controlledCharacter->position - start).Length() > 4.0f;
     }
 };
 
@@ -104,10 +106,16 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The host walks; once the guest has seen him stop, the guest's frames have gone on well past
     // the running game's load (a guest who lost his squad has asked for one again by then).
-    WalkHost();
+    ASSERT_TRUE(WalkHost()) << "the host's soldier did not walk\nhost:\n" << ReadFile("q3D.log");
     ASSERT_TRUE(TurnMainLoopUntil([&] {
-        return guest->CountInLog("<Network> Host stops at") >= 1 || guest->CountInLog("Asked the server for a squad") > 1;
+        return guest->CountInLog("<Network> Host stops at") >= 1 || guest->CountInLog("Asked the server for a squad") > 1 ||
+               guest->Ended();
     })) << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
+    if (guest->Ended()) {
+        const RunResult ended = guest->Finish();
+        FAIL() << "the guest ended (status " << ended.status << ") before he saw the host stop:\n"
+               << ended.errorOutput << "\nguest:\n" << ended.log << "\nhost:\n" << ReadFile("q3D.log");
+    }
 
     // The guest asked for his squad once and kept it; the host made it once and never refused him.
     EXPECT_EQ(guest->CountInLog("Asked the server for a squad"), 1) << guest->Log();
