@@ -128,9 +128,8 @@ char HostCharacter(int code, bool shift)
 
 // The port this host's game server takes players on: where it listens once started, else the
 // port it is set to listen on (the default one when it is to take any free port).
-std::uint16_t ListenedGamePort()
+std::uint16_t ListenedGamePort(const NetworkServer* server)
 {
-    const NetworkServer* server = NetworkServer::Instance();
     if (server && NetworkServer::IsActive() && server->GetPort() != 0)
         return server->GetPort();
     return server && server->GetListenPort() != 0 ? server->GetListenPort() : masterlisting::GamePort;
@@ -344,9 +343,14 @@ void HostGame::UpdateLabels()
         playlistBar->SetCount(GetPlaylistCount());
 }
 
+NetworkServer* HostGame::Server() const
+{
+    return NetworkServer::Instance();
+}
+
 void HostGame::PublishSettings()
 {
-    NetworkServer* server = NetworkServer::Instance();
+    NetworkServer* server = Server();
     if (!server || !NetworkServer::IsActive())
         return;
     MissionState* mission = MissionState::Instance();
@@ -399,7 +403,7 @@ void HostGame::SetListedOnMasterServer(bool listing)
     }
     if (master) {
         std::vector<std::string> notes;
-        const std::uint16_t port = ListenedGamePort();
+        const std::uint16_t port = ListenedGamePort(Server());
         if (!master->IsConnected() || port != announcedPort) {
             if (master->IsConnected())
                 master->Disconnect();
@@ -416,7 +420,7 @@ void HostGame::SetListedOnMasterServer(bool listing)
 
 void HostGame::AnnounceGamePort()
 {
-    if (!listingRequested || !master || ListenedGamePort() == announcedPort)
+    if (!listingRequested || !master || ListenedGamePort(Server()) == announcedPort)
         return;
     SetListedOnMasterServer(true);
     PublishSettings();
@@ -437,7 +441,7 @@ void HostGame::ListMapTitle(const std::string& mapPath)
 
 void HostGame::ListConnectedPlayers()
 {
-    NetworkServer* server = NetworkServer::Instance();
+    NetworkServer* server = Server();
     if (listingRequested && master && server && NetworkServer::IsActive())
         master->SetRule("Num Players", std::int32_t(server->GetConnectedPlayers()));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class ImageButton;
+class NetworkServer;
 class ScrollBar;
 class TextLabel;
 namespace platform::net {
@@ -160,6 +161,8 @@ private:
     char addresses[AddressCount][32] = {};
     platform::net::MasterClient* master = nullptr;
     std::uint16_t announcedPort = 0; // the game port the master-server connection announces
+    // The game server this screen hosts with (one look-up for every use).
+    NetworkServer* Server() const;
     MapDialog dialog;
     bool editingName = false;
     bool editingMessage = false;
