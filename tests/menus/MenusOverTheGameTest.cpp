@@ -65,13 +65,21 @@ protected:
         play.Turn();
     }
 
+    void SetUp() override
+    {
+        DemoProgramFixture::SetUp();
+        application = Application::Instance();
+    }
+
+    Application* application = nullptr; // the running program's, once it started
+
     EscMenu* OpenEscapeMenu()
     {
-        MissionState::Instance()->hud.screenFade = 0.0f;
+        play.mission->hud.screenFade = 0.0f;
         play.Turn(3);
         play.Tap(SDL_SCANCODE_ESCAPE);
         EscMenu* menu = Screens().Get<EscMenu>();
-        EXPECT_EQ(Application::Instance()->GetState(), menu);
+        EXPECT_EQ(application->GetState(), menu);
         play.Turn();
         return menu;
     }
@@ -79,12 +87,12 @@ protected:
 
 TEST_F(MenusOverTheGameTest, OptionsFromTheEscapeMenuStandOnBlackNotOnTheGamesSky)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = application->GetDevice();
     ASSERT_EQ(device->GetTargetWidth(), Width);
     EscMenu* menu = OpenEscapeMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickOn(menu->GetButton(EscMenu::OptionsButton)));
-    ASSERT_EQ(Application::Instance()->GetState(), Screens().Get<OptionsScreen>());
+    ASSERT_EQ(application->GetState(), Screens().Get<OptionsScreen>());
     play.Turn();
     // Left and above the options' page: black, not the colour the game clears its frames with.
     std::uint32_t clear = 0;
@@ -101,11 +109,11 @@ TEST_F(MenusOverTheGameTest, OptionsFromTheEscapeMenuStandOnBlackNotOnTheGamesSk
 
 TEST_F(MenusOverTheGameTest, TheLoadPanelHidesTheGameUnderIt)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = application->GetDevice();
     EscMenu* menu = OpenEscapeMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickOn(menu->GetButton(EscMenu::LoadButton)));
-    ASSERT_EQ(Application::Instance()->GetState(), Screens().Get<Load>());
+    ASSERT_EQ(application->GetState(), Screens().Get<Load>());
     play.Turn();
     // A block of the panel's paper below the list and above the buttons, where nothing is written:
     // the paper's own colour, whatever the game draws under it.

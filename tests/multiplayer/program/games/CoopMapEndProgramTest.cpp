@@ -24,21 +24,23 @@ class CoopMapEndProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
 
+    MissionState* mission = nullptr; // the hosting program's mission, once it runs
+
     // The cooperative mission hosted here, its enemies made.
     void HostCooperativeGame()
     {
         ASSERT_NO_FATAL_FAILURE(HostHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -map Maps/MPCoop/mission.mis"));
-        MissionState* mission = MissionState::Instance();
+        mission = MissionState::Instance();
         ASSERT_NE(mission->gameMode, nullptr);
         ASSERT_EQ(mission->gameMode->GetType(), GameMode::CooperativeType);
         ASSERT_FALSE(MapEnemies().empty()) << programrun::ReadFile("q3D.log");
     }
 
     // The map's enemies: its soldiers and dogs (every one a soldier underneath).
-    static std::vector<Soldier*> MapEnemies()
+    std::vector<Soldier*> MapEnemies() const
     {
         std::vector<Soldier*> enemies;
-        for (Character* character : MissionState::Instance()->level.characters)
+        for (Character* character : mission->level.characters)
             if (auto* soldier = dynamic_cast<Soldier*>(character); soldier && soldier->kind == Character::EnemyKind)
                 enemies.push_back(soldier);
         return enemies;
@@ -60,14 +62,13 @@ protected:
     programrun::RunFolder folder{true};
 
     // The soldier stands 30 units before the enemy, facing him.
-    static void PlaceBefore(Character* soldier, const Character* enemy)
+    void PlaceBefore(Character* soldier, const Character* enemy) const
     {
         Vector3 ahead(enemy->rotation.m[6], 0.0f, enemy->rotation.m[8]);
         if (ahead.LengthSquared() == 0.0f)
             ahead = Vector3(0.0f, 0.0f, 1.0f);
         ahead.Normalize();
         const Vector3 at = enemy->position + ahead * 30.0f;
-        MissionState* mission = MissionState::Instance();
         const float ground = mission->GetGroundHeight(Vector3(at.x, at.y + 50.0f, at.z));
         soldier->SetPosition(at.x, ground + 4.0f, at.z);
         soldier->PlaceAt(at.x, ground + 4.0f, at.z);
@@ -80,7 +81,6 @@ protected:
 TEST_F(CoopMapEndProgramTest, AnEnemyWhoSeesAPlayerShootsHimAndHisHealthFalls)
 {
     ASSERT_NO_FATAL_FAILURE(HostCooperativeGame());
-    MissionState* mission = MissionState::Instance();
     const std::vector<Soldier*> enemies = MapEnemies();
     Character* soldier = mission->roster.controlledCharacter;
     ASSERT_NE(soldier, nullptr);
@@ -110,7 +110,6 @@ TEST_F(CoopMapEndProgramTest, AnEnemyWhoSeesAPlayerShootsHimAndHisHealthFalls)
 TEST_F(CoopMapEndProgramTest, TheEnemiesFightingWhenTheMapEndsDropTheirTargetsAndTheAlarmIsCleared)
 {
     ASSERT_NO_FATAL_FAILURE(HostCooperativeGame());
-    MissionState* mission = MissionState::Instance();
     const std::vector<Soldier*> enemies = MapEnemies();
 
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
