@@ -65,14 +65,6 @@ protected:
         play.Turn();
     }
 
-    void SetUp() override
-    {
-        DemoProgramFixture::SetUp();
-        application = Application::Instance();
-    }
-
-    Application* application = nullptr; // the running program's, once it started
-
     EscMenu* OpenEscapeMenu()
     {
         play.mission->hud.screenFade = 0.0f;

@@ -40,7 +40,6 @@ protected:
         if (HasFatalFailure())
             return;
         mission = MissionState::Instance();
-        application = Application::Instance();
         play.Turn(5);
     }
 
@@ -86,7 +85,6 @@ protected:
     }
 
     MissionState* mission = nullptr;
-    Application* application = nullptr;
 };
 
 TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAndBack)

@@ -24,10 +24,11 @@ protected:
     std::vector<std::uint32_t> Picture(MissionState* mission)
     {
         std::vector<std::uint32_t> frame;
+        Application* application = Application::Instance();
         for (int i = 0; i < 3; ++i) {
             mission->hud.screenFade = 0.0f;
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
+            application->Update();
+            application->Draw();
             frame = ReadFrame(device);
         }
         return frame;

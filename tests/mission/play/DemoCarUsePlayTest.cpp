@@ -23,9 +23,7 @@ protected:
         DemoProgramFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (PassengerVehicleItem* vehicle : play.mission->level.vehicles->All())
-            if (std::strcmp(vehicle->name, "Demo Car") == 0)
-                car = vehicle;
+        car = NamedVehicle("Demo Car");
         ASSERT_NE(car, nullptr) << programrun::ReadFile("q3D.log");
         TakeCarsPlace();
     }

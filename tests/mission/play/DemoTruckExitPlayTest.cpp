@@ -23,9 +23,7 @@ protected:
         DemoProgramFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (PassengerVehicleItem* vehicle : play.mission->level.vehicles->All())
-            if (std::strcmp(vehicle->name, "Demo Truck") == 0)
-                truck = vehicle;
+        truck = NamedVehicle("Demo Truck");
         ASSERT_NE(truck, nullptr) << programrun::ReadFile("q3D.log");
     }
 
@@ -65,7 +63,7 @@ protected:
     std::string Notices() const
     {
         std::string text;
-        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+        for (const Application::Notice& notice : application->GetNotices())
             text += notice.text + "\n";
         return text;
     }
@@ -106,7 +104,7 @@ TEST_P(ParkedTruckExitPlayTest, EnteredWhereItStandsItStaysAndTheUseKeyLetsTheDr
     const Vector3 moved = truck->body->position - parked;
     EXPECT_LT(std::hypot(moved.x, moved.z), 1.0f) << Where();
     EXPECT_LT(truck->GetSpeed(), PassengerVehicleItem::kExitSpeed) << Where();
-    Application::Instance()->ClearMessages();
+    application->ClearMessages();
     PressUse(GetParam().hold);
     ExpectOut(GetParam().name);
 }
@@ -135,7 +133,7 @@ TEST_F(DemoTruckExitPlayTest, DrivenALittleAndLetGoItStopsAndTheUseKeyLetsTheDri
     play.Turn(30);
     const Vector3 crept = truck->body->position - stopped;
     EXPECT_LT(std::hypot(crept.x, crept.z), 1.0f) << Where();
-    Application::Instance()->ClearMessages();
+    application->ClearMessages();
     PressUse(false);
     ExpectOut("after the drive");
 }
