@@ -9,7 +9,7 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
-#include "multiplayer/protocol/CombatRecords.h"
+#include "protocol/CombatRecords.h"
 #include "platform/net/BitStream.h"
 
 #include <cstdio>

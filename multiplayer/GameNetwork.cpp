@@ -14,9 +14,9 @@
 #include "multiplayer/handlers/SessionHandlers.h"
 #include "multiplayer/handlers/SpectatorHandlers.h"
 #include "multiplayer/handlers/SquadHandlers.h"
-#include "multiplayer/protocol/Record.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/Record.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cstdio>

@@ -17,7 +17,7 @@
 #include "multiplayer/handlers/SaveHandlers.h"
 #include "multiplayer/senders/PeriodicSends.h"
 #include "multiplayer/senders/ScoreTableSends.h"
-#include "multiplayer/protocol/Dispatcher.h"
+#include "protocol/Dispatcher.h"
 #include "multiplayer/query/QueryReporting.h"
 
 #include <array>

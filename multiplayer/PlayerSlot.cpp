@@ -1,6 +1,6 @@
 #include "multiplayer/PlayerSlot.h"
 
-#include "multiplayer/protocol/Fields.h"
+#include "protocol/Fields.h"
 #include "platform/net/StringCompressor.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "multiplayer/protocol/Fields.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Fields.h"
+#include "protocol/SessionRecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -24,7 +24,7 @@
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerSettings.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/os/File.h"
 #include "platform/os/Keyboard.h"
 #include "platform/os/VirtualKeys.h"

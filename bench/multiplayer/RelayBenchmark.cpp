@@ -10,8 +10,8 @@
 #include "app/framework/Singletons.h"
 #include "mission/MissionState.h"
 #include "multiplayer/GameNetwork.h"
-#include "multiplayer/protocol/MovementRecords.h"
-#include "multiplayer/protocol/Record.h"
+#include "protocol/MovementRecords.h"
+#include "protocol/Record.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "app/framework/NetworkRole.h"
 #include "engine/core/Vector.h"
-#include "multiplayer/protocol/Outgoing.h"
-#include "multiplayer/protocol/Records.h"
+#include "protocol/Outgoing.h"
+#include "protocol/Records.h"
 
 // What characters and items read of the server settings; the defaults are those of a fresh record.
 struct CharacterServerSettings {
@@ -44,7 +44,7 @@ struct ItemUseReport {
 // player, host or client" (RunningLevel::Role). With none, this machine plays alone, nothing is
 // sent and the generator is never reseeded (NoLevel).
 //
-// A game object builds the record of the message table (multiplayer/protocol/) and sends it in
+// A game object builds the record of the message table (protocol/) and sends it in
 // its direction; the row gives the identifier (the host one of a pair while hosting), the time
 // stamp, the priority, the reliability, the channel and what the host relays:
 //

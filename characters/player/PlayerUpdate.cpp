@@ -9,7 +9,7 @@
 #include "characters/objects/CarriedItem.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
-#include "multiplayer/protocol/Angles.h"
+#include "protocol/Angles.h"
 #include "characters/player/Player.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/PlayerVoices.h"

@@ -12,7 +12,7 @@
 #include "mission/rules/Squad.h"
 #include "items/Item.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cctype>

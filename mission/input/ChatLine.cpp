@@ -12,8 +12,8 @@
 #include "mission/MissionState.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 

@@ -1,7 +1,7 @@
 #include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
 #include "characters/level/NetworkSession.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"

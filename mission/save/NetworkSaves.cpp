@@ -12,7 +12,7 @@
 #include "mission/save/SaveGameLayout.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <algorithm>

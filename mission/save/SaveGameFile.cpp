@@ -10,7 +10,7 @@
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
 #include "characters/level/NetworkSession.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
 #include "platform/os/Clock.h"

@@ -13,7 +13,7 @@
 #include "mission/session/JoinScreen.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Clock.h"
 

@@ -13,7 +13,7 @@
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/MapCycle.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <string>

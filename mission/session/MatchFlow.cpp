@@ -11,7 +11,7 @@
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/PlayerLoaded.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <set>
 

@@ -4,7 +4,7 @@
 #include "mission/commands/CommandNetwork.h"
 #include "mission/commands/Vote.h"
 #include "mission/session/MissionSession.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 void TellPlayerLoaded(MissionNetwork& network, MatchStart& match, std::uint8_t memberIndex, int previousSlot)
 {

@@ -6,7 +6,7 @@
 #include "engine/core/EngineLog.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cmath>

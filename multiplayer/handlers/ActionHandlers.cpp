@@ -12,11 +12,11 @@
 #include "mission/rules/Squad.h"
 #include "mission/services/MissionVehicles.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/ItemRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
-#include "multiplayer/protocol/VehicleRecords.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/ItemRecords.h"
+#include "protocol/SquadRecords.h"
+#include "protocol/VehicleRecords.h"
+#include "protocol/WorldRecords.h"
 #include "world/map/MapObject.h"
 
 #include <cmath>

@@ -6,9 +6,9 @@
 #include "mission/input/ChatAudience.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mission/session/SessionAccess.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/MessageTable.h"
 
 namespace protocol {
 class Dispatcher;

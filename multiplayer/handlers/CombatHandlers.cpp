@@ -10,9 +10,9 @@
 #include "mission/props/AlarmProp.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/SquadRecords.h"
+#include "protocol/WorldRecords.h"
 
 #include <cstring>
 

@@ -15,8 +15,8 @@
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/NetworkNotice.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/SessionRecords.h"
 
 #include <cstring>
 

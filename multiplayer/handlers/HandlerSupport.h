@@ -6,8 +6,8 @@
 #include <string>
 
 #include "mission/session/SessionAccess.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MessageTable.h"
 
 class Character;
 class GameObject;

@@ -6,10 +6,10 @@
 #include "characters/player/Player.h"
 #include "items/Item.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/Angles.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/MovementRecords.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/Angles.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/MovementRecords.h"
+#include "protocol/WorldRecords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,10 +13,10 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "mission/rules/MissionRoster.h"
-#include "multiplayer/protocol/Angles.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/ItemRecords.h"
-#include "multiplayer/protocol/Record.h"
+#include "protocol/Angles.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/ItemRecords.h"
+#include "protocol/Record.h"
 
 #include <algorithm>
 #include <bit>

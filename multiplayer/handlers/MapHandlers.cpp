@@ -6,8 +6,8 @@
 #include "mission/save/SaveGameReader.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ServerSettings.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cstdio>

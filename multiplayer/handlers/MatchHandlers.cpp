@@ -11,8 +11,8 @@
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/PlayerLoaded.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/SessionRecords.h"
 
 #include <cmath>
 #include <string>

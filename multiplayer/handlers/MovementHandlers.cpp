@@ -9,9 +9,9 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
 #include "platform/net/NetClock.h"
-#include "multiplayer/protocol/Angles.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MovementRecords.h"
+#include "protocol/Angles.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MovementRecords.h"
 
 #include <algorithm>
 #include <cmath>

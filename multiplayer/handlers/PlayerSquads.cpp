@@ -11,10 +11,10 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/handlers/MapHandlers.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MovementRecords.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MovementRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/PlayerSquads.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/SquadRecords.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "engine/core/EngineLog.h"
 #include "mission/session/MissionSession.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/EngineLog.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "characters/player/Player.h"
 #include "mission/rules/MissionRoster.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/SquadRecords.h"
 
 namespace handlers {
 

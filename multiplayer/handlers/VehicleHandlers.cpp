@@ -5,7 +5,7 @@
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/rules/MissionRoster.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/VehicleRecords.h"
+#include "protocol/VehicleRecords.h"
 
 #include <array>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/NetworkNotice.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/SessionRecords.h"
 #include "multiplayer/senders/SessionTransport.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "mission/props/TriggerProps.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/WorldRecords.h"
 
 #include <bit>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/MovementHandlers.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/MessageTable.h"
 
 std::uint32_t GameNetworkTransport::Time() { return network.Time(); }
 

@@ -7,8 +7,8 @@
 #include "mission/session/SessionMatch.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/NetworkClient.h"
-#include "multiplayer/protocol/Record.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/Record.h"
+#include "protocol/SquadRecords.h"
 #include "platform/net/NetClock.h"
 
 #include <cstdio>

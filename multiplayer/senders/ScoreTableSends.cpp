@@ -2,7 +2,7 @@
 
 #include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkServer.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/MessageTable.h"
 
 #include <cstring>
 #include <vector>

@@ -5,8 +5,8 @@
 
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/ServerSettings.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MessageTable.h"
 
 namespace readers {
 

@@ -10,7 +10,7 @@
 #include "mission/commands/CommandNetwork.h"
 #include "tests/mission/QuietNetwork.h"
 #include "mission/commands/Vote.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <gtest/gtest.h>
 

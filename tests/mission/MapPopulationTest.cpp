@@ -27,7 +27,7 @@
 #include "mission/props/LooseItemProp.h"
 #include "mission/loading/MapPopulation.h"
 #include "mission/props/MissionProps.h"
-#include "multiplayer/protocol/Fields.h"
+#include "protocol/Fields.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 #include "world/World.h"

@@ -12,7 +12,7 @@
 #include "characters/level/RunningLevel.h"
 #include "items/ItemDefinition.h"
 #include "mission/MissionState.h"
-#include "multiplayer/protocol/CombatRecords.h"
+#include "protocol/CombatRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <climits>

@@ -3,7 +3,7 @@
 #include "mission/commands/Vote.h"
 #include "mission/session/MissionSession.h"
 #include "mission/session/MissionVotes.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "tests/mission/SentRecords.h"
 
 #include <gtest/gtest.h>

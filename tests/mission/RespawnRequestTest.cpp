@@ -16,9 +16,9 @@
 #include "mission/rules/SquadSetup.h"
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/Record.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/Record.h"
+#include "protocol/SquadRecords.h"
 #include "tools/demodata/writers/MapWriter.h"
 
 #include <algorithm>

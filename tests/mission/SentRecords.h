@@ -3,7 +3,7 @@
 // A network session that keeps every record sent through it, with its direction, for tests that
 // watch what the game tells the host or the players. Its settings are those of a fresh record.
 #include "characters/level/NetworkSession.h"
-#include "multiplayer/protocol/Outgoing.h"
+#include "protocol/Outgoing.h"
 
 #include <cstdint>
 #include <functional>

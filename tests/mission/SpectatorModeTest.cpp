@@ -22,8 +22,8 @@
 #include "tests/mission/QuietNetwork.h"
 #include "mission/spectators/SpectatorCamera.h"
 #include "mission/spectators/Spectators.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "app/framework/Singletons.h"
 #include "mission/MissionState.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "tests/multiplayer/LogLines.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "app/framework/NetworkRole.h"
 #include "mission/session/MissionSession.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MessageTable.h"
-#include "multiplayer/protocol/Record.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MessageTable.h"
+#include "protocol/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "multiplayer/ServerSettings.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/MessageTable.h"
 #include "multiplayer/senders/SessionTransport.h"
 
 class RecordingTransport : public SessionTransport {

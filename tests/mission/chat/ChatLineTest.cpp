@@ -10,8 +10,8 @@
 #include "mission/MissionState.h"
 #include "mission/input/ChatLine.h"
 #include "tests/mission/QuietNetwork.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <cstring>

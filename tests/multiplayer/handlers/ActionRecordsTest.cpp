@@ -10,8 +10,8 @@
 #include "mission/props/DoorProp.h"
 #include "multiplayer/handlers/MovementHandlers.h"
 #include "multiplayer/handlers/PlayerSquads.h"
-#include "multiplayer/protocol/Angles.h"
-#include "multiplayer/protocol/MovementRecords.h"
+#include "protocol/Angles.h"
+#include "protocol/MovementRecords.h"
 #include "multiplayer/senders/GameSession.h"
 #include "tests/multiplayer/RecordingTransport.h"
 

@@ -17,8 +17,8 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/ChatHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/StringCompressor.h"
 

@@ -17,9 +17,9 @@
 #include "mission/rules/Squad.h"
 #include "mission/rules/SquadSetup.h"
 #include "multiplayer/GameNetwork.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/WorldRecords.h"
 
 #include <gtest/gtest.h>
 

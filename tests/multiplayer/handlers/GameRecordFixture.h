@@ -27,12 +27,12 @@
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
-#include "multiplayer/protocol/Angles.h"
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/ItemRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
-#include "multiplayer/protocol/VehicleRecords.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/Angles.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/ItemRecords.h"
+#include "protocol/SquadRecords.h"
+#include "protocol/VehicleRecords.h"
+#include "protocol/WorldRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MatchHandlers.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <gtest/gtest.h>

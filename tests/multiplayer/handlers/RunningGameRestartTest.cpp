@@ -9,7 +9,7 @@
 #include "mission/save/NetworkSaves.h"
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/SaveHandlers.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/SaveHandlers.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "tests/mission/QuietNetwork.h"
 
 #include <gtest/gtest.h>

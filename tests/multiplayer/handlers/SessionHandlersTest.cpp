@@ -22,8 +22,8 @@
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/PlayerSquads.h"
 #include "multiplayer/handlers/SessionHandlers.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
 
 #include <gtest/gtest.h>
 

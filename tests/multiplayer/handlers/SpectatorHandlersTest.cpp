@@ -15,7 +15,7 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/SpectatorHandlers.h"
 #include "multiplayer/handlers/VoteHandlers.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "engine/camera/Camera.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/SquadRoster.h"
-#include "multiplayer/protocol/MessageTable.h"
-#include "multiplayer/protocol/MovementRecords.h"
+#include "protocol/MessageTable.h"
+#include "protocol/MovementRecords.h"
 #include "multiplayer/senders/GameSession.h"
 
 #include <memory>

@@ -8,8 +8,8 @@
 #include "app/framework/Singletons.h"
 #include "mission/MissionState.h"
 #include "multiplayer/handlers/VoteHandlers.h"
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/SessionRecords.h"
 #include "tests/app/NamedPlayerSlots.h"
 
 #include <gtest/gtest.h>

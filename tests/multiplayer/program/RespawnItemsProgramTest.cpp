@@ -15,7 +15,7 @@
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
-#include "multiplayer/protocol/CombatRecords.h"
+#include "protocol/CombatRecords.h"
 
 #include <memory>
 #include <string>

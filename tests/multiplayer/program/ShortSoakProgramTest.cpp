@@ -18,7 +18,7 @@
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
-#include "multiplayer/protocol/CombatRecords.h"
+#include "protocol/CombatRecords.h"
 #include "platform/os/Window.h"
 
 #include <chrono>

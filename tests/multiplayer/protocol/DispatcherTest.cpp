@@ -1,8 +1,8 @@
 #include "ByteBuilder.h"
 
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MovementRecords.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MovementRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "multiplayer/protocol/MessageTable.h"
-#include "multiplayer/protocol/MovementRecords.h"
+#include "protocol/MessageTable.h"
+#include "protocol/MovementRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ByteBuilder.h"
 
-#include "multiplayer/protocol/Angles.h"
-#include "multiplayer/protocol/MovementRecords.h"
+#include "protocol/Angles.h"
+#include "protocol/MovementRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What a sender hands to the session: a record encoded under the identifier clients handle, a
 // named remote procedure's payload, and the way back for whoever checks what was sent.
-#include "multiplayer/protocol/Outgoing.h"
+#include "protocol/Outgoing.h"
 
-#include "multiplayer/protocol/Records.h"
+#include "protocol/Records.h"
 
 #include <gtest/gtest.h>
 

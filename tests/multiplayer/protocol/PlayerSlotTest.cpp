@@ -1,7 +1,7 @@
 #include "ByteBuilder.h"
 
 #include "multiplayer/PlayerSlot.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 #include "platform/net/StringCompressor.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ByteBuilder.h"
 #include "RecordLayouts.h"
 
-#include "multiplayer/protocol/Dispatcher.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/Dispatcher.h"
+#include "protocol/MessageTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ByteBuilder.h"
 #include "RecordLayouts.h"
 
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include <gtest/gtest.h>
 

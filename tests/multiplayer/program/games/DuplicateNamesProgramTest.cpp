@@ -9,8 +9,8 @@
 #include "app/framework/Application.h"
 #include "app/framework/PlayerSlotTable.h"
 #include "multiplayer/GameNetwork.h"
-#include "multiplayer/protocol/Record.h"
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/Record.h"
+#include "protocol/SessionRecords.h"
 
 #include <memory>
 #include <string>

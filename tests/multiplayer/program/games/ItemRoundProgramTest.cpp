@@ -19,7 +19,7 @@
 #include "mission/rules/Squad.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/GameNetwork.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/WorldRecords.h"
 #include "characters/level/NetworkSession.h"
 #include "platform/net/NetClock.h"
 

@@ -1,4 +1,4 @@
-#include "multiplayer/protocol/Angles.h"
+#include "protocol/Angles.h"
 
 #include <cmath>
 

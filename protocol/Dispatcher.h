@@ -1,7 +1,7 @@
 #pragma once
 
-#include "multiplayer/protocol/MessageTable.h"
-#include "multiplayer/protocol/Record.h"
+#include "protocol/MessageTable.h"
+#include "protocol/Record.h"
 
 #include <array>
 #include <bitset>

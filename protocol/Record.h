@@ -1,7 +1,7 @@
 #pragma once
 
-#include "multiplayer/protocol/Fields.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/Fields.h"
+#include "protocol/MessageTable.h"
 
 #include <cstddef>
 #include <cstdint>

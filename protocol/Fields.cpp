@@ -1,4 +1,4 @@
-#include "multiplayer/protocol/Fields.h"
+#include "protocol/Fields.h"
 
 #include <bit>
 #include <cmath>

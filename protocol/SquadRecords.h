@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multiplayer/protocol/Record.h"
+#include "protocol/Record.h"
 
 // Squads made, ordered, switched and removed.
 namespace protocol {

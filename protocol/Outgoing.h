@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Vector.h"
-#include "multiplayer/protocol/MessageTable.h"
-#include "multiplayer/protocol/Record.h"
+#include "protocol/MessageTable.h"
+#include "protocol/Record.h"
 #include "platform/net/BitStream.h"
 
 #include <concepts>

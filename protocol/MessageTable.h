@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multiplayer/protocol/MessageId.h"
+#include "protocol/MessageId.h"
 #include "platform/net/NetTypes.h"
 
 #include <cstddef>

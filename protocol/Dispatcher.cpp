@@ -1,4 +1,4 @@
-#include "multiplayer/protocol/Dispatcher.h"
+#include "protocol/Dispatcher.h"
 
 #include "platform/net/NetTypes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multiplayer/protocol/Record.h"
+#include "protocol/Record.h"
 
 // Chat, votes, the map and the session: scores, saves, pauses, players joining and leaving.
 namespace protocol {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multiplayer/protocol/Record.h"
+#include "protocol/Record.h"
 
 // Where players and AI squad members are and where they look.
 namespace protocol {

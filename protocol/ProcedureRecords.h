@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Vector.h"
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/MessageTable.h"
 #include "platform/net/BitStream.h"
 
 #include <cstdint>

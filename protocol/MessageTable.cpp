@@ -1,12 +1,12 @@
-#include "multiplayer/protocol/MessageTable.h"
+#include "protocol/MessageTable.h"
 
-#include "multiplayer/protocol/CombatRecords.h"
-#include "multiplayer/protocol/ItemRecords.h"
-#include "multiplayer/protocol/MovementRecords.h"
-#include "multiplayer/protocol/SessionRecords.h"
-#include "multiplayer/protocol/SquadRecords.h"
-#include "multiplayer/protocol/VehicleRecords.h"
-#include "multiplayer/protocol/WorldRecords.h"
+#include "protocol/CombatRecords.h"
+#include "protocol/ItemRecords.h"
+#include "protocol/MovementRecords.h"
+#include "protocol/SessionRecords.h"
+#include "protocol/SquadRecords.h"
+#include "protocol/VehicleRecords.h"
+#include "protocol/WorldRecords.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multiplayer/protocol/Record.h"
+#include "protocol/Record.h"
 
 // Items selected, used, drawn and switched.
 namespace protocol {

@@ -1,4 +1,4 @@
-#include "multiplayer/protocol/SessionRecords.h"
+#include "protocol/SessionRecords.h"
 
 #include "engine/core/LittleEndianReader.h"
 
