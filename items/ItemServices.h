@@ -17,7 +17,9 @@ struct HitResult;
 
 // What items, weapons and projectiles ask of the running mission and of the soldier classes,
 // which sit above or beside the items. A running level hands over the mission's answers
-// (RunningLevel); with none, NoLevelItems answers.
+// (RunningLevel); with none, NoLevelItems answers. What a level must answer is pure; the caches,
+// the hit sounds and decals and the unlimited-ammunition cheat answer here as a level without
+// them does.
 class ItemServices {
 public:
     virtual ~ItemServices() = default;
@@ -38,13 +40,13 @@ public:
     virtual void RemoveParticleEffect(qParticle* effect) = 0;
     // The level's particle definitions, so that an effect started again reads no file; null (no
     // level) reads the file at every start.
-    virtual ParticleEffectCache* ParticleEffects() = 0;
+    virtual ParticleEffectCache* ParticleEffects() { return nullptr; }
     // The item definition files the level has read for their class lines; null (no level) reads
     // the file for every item made.
-    virtual ItemDefinitionTexts* DefinitionTexts() = 0;
+    virtual ItemDefinitionTexts* DefinitionTexts() { return nullptr; }
     // A random variant of bullet-hit sound kind 0 to 5 at the point.
-    virtual void PlayBulletHitSound(int kind, const Vector3& point) = 0;
-    virtual void AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object) = 0;
+    virtual void PlayBulletHitSound(int kind, const Vector3& point) {}
+    virtual void AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object) {}
     // A destroyable map object takes damage (armoured ones only from hits of 100 or more).
     virtual void DamageDestroyable(MapObject* object, int damage, const Vector3& point, std::uint16_t attacker,
                                    bool splash) = 0;
@@ -81,7 +83,7 @@ public:
     virtual int MissionResult() = 0;
     // A mission item with the identifier was loaded: its level record counts as taken.
     virtual void MarkLevelItemTaken(int objectiveID) = 0;
-    virtual bool UnlimitedAmmunition() = 0;
+    virtual bool UnlimitedAmmunition() { return false; }
     // The camera's far distance (the farthest a shot is resolved); 0 without a camera.
     virtual float CameraFar() = 0;
     // The ray from the mission camera through the screen centre (the local player's aim); false

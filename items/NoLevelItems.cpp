@@ -16,10 +16,6 @@ Item* NoLevelItems::RayCastItems(HitResult&) { return nullptr; }
 void NoLevelItems::AddProjectile(Bullet* projectile) { delete projectile; }
 void NoLevelItems::AddParticleEffect(qParticle* effect) { delete effect; }
 void NoLevelItems::RemoveParticleEffect(qParticle*) {}
-ParticleEffectCache* NoLevelItems::ParticleEffects() { return nullptr; }
-ItemDefinitionTexts* NoLevelItems::DefinitionTexts() { return nullptr; }
-void NoLevelItems::PlayBulletHitSound(int, const Vector3&) {}
-void NoLevelItems::AddDecal(const char*, const Vector3&, const Vector3&, MapObject*) {}
 void NoLevelItems::DamageDestroyable(MapObject*, int, const Vector3&, std::uint16_t, bool) {}
 bool NoLevelItems::IsDestroyable(MapObject*) { return false; }
 void NoLevelItems::ApplyExplosion(const Vector3&, int, float, Character*, bool, std::uint16_t, const Vector3&, float) {}
@@ -38,7 +34,6 @@ bool NoLevelItems::NightVision() { return false; }
 void NoLevelItems::SetNightVision(bool) {}
 int NoLevelItems::MissionResult() { return 0; }
 void NoLevelItems::MarkLevelItemTaken(int) {}
-bool NoLevelItems::UnlimitedAmmunition() { return false; }
 float NoLevelItems::CameraFar() { return 0.0f; }
 bool NoLevelItems::CenterRay(Vector3&, Vector3&) { return false; }
 ExplosivesLevel& NoLevelItems::Explosives() { return *this; }

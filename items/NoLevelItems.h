@@ -5,10 +5,11 @@
 
 // The item services when no level runs: soldiers of skill 0.5 and accuracy adjustment 1.0,
 // nothing to pick but the world, no projectile or particle list (a projectile or effect handed
-// over is deleted at once: it has done its work), no sounds, decals, destroyables, explosions,
-// events or counters, no squad, no campaign, no camera (far distance 0, no centre ray), the HUD's
-// item column at 16, a mission still running, nothing sent, no pause or cheats, and no start
-// points. Tests derive their fakes from it and answer only what they look at.
+// over is deleted at once: it has done its work), no destroyables, explosions, events or
+// counters, no squad, no campaign, no camera (far distance 0, no centre ray), the HUD's item
+// column at 16, a mission still running, nothing sent, no pause, and no start points. Tests
+// derive their fakes from it and answer only what they look at. The answers of a level without a
+// feature (caches, hit sounds, decals, the cheat) are the services' own.
 class NoLevelItems : public ItemServices, public ExplosivesLevel {
 public:
     // The one instance the running level falls back on.
@@ -21,10 +22,6 @@ public:
     void AddProjectile(Bullet* projectile) override;
     void AddParticleEffect(qParticle* effect) override;
     void RemoveParticleEffect(qParticle* effect) override;
-    ParticleEffectCache* ParticleEffects() override;
-    ItemDefinitionTexts* DefinitionTexts() override;
-    void PlayBulletHitSound(int kind, const Vector3& point) override;
-    void AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object) override;
     void DamageDestroyable(MapObject* object, int damage, const Vector3& point, std::uint16_t attacker,
                            bool splash) override;
     bool IsDestroyable(MapObject* object) override;
@@ -45,7 +42,6 @@ public:
     void SetNightVision(bool on) override;
     int MissionResult() override;
     void MarkLevelItemTaken(int objectiveID) override;
-    bool UnlimitedAmmunition() override;
     float CameraFar() override;
     bool CenterRay(Vector3& origin, Vector3& direction) override;
     ExplosivesLevel& Explosives() override;

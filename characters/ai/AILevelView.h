@@ -13,6 +13,8 @@ class WaypointGraph;
 // The AI's view of the running level: its route data, the camera's limits of sight, the light,
 // weather and smoke that hide a target, the squads, and the mission's chit-chat and switches.
 // The mission implements it (mission/services/MissionAILevel.h); with no level, NoLevel answers.
+// What a level must answer is pure; the chit-chat, the sensor-file cache, the mission's switches
+// and the combat flag answer here as a level without them does.
 class AILevelView {
 public:
     virtual ~AILevelView() = default;
@@ -22,16 +24,16 @@ public:
     virtual const AIStats* Stats() = 0;
     // A chit-chat voice near the position (its play handle, -1 when none) and stopping one (-1
     // stops nothing).
-    virtual int PlayChitChat(const Vector3& position) = 0;
-    virtual void StopChitChat(int handle) = 0;
+    virtual int PlayChitChat(const Vector3& position) { return -1; }
+    virtual void StopChitChat(int handle) {}
     // The sensor files the level has read; null (no level) reads the file for every character.
-    virtual AISensorFiles* SensorFiles() = 0;
+    virtual AISensorFiles* SensorFiles() { return nullptr; }
     // The camera's far distance and fog start (a fraction of the far distance).
     virtual float CameraFar() = 0;
     virtual float CameraFogStart() = 0;
     // The mission's log-suppression byte and its debug-draw flag.
-    virtual bool IsLogSuppressed() = 0;
-    virtual bool IsDebugDraw() = 0;
+    virtual bool IsLogSuppressed() { return false; }
+    virtual bool IsDebugDraw() { return false; }
     // A world pick for a sight or firing line from observer to source: every vehicle is pickable
     // but the two characters' own, and afterwards the vehicles' own exclusion rule is restored.
     // True for a solid hit; ray.distance holds it.
@@ -50,5 +52,5 @@ public:
     virtual const std::vector<std::vector<Character*>>& Squads() = 0;
     virtual const std::vector<Character*>* CurrentSquad() = 0;
     // Raises the in-game state's combat flag (the player's squad is under fire).
-    virtual void RaiseCombatFlag() = 0;
+    virtual void RaiseCombatFlag() {}
 };

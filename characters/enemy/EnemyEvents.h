@@ -22,6 +22,8 @@ struct MissionEventView {
 // What the enemies ask of the running level: its voice folder, the noises they raise and hear,
 // the alarms they pull, the last enemy in combat, and the mission's switches for them. The
 // mission implements it (mission/services/MissionEnemyEvents.h); with no level, NoLevel answers.
+// What a level must answer is pure; the last enemy in combat and the mission's switches answer
+// here as a level without them does.
 class EnemyEvents {
 public:
     virtual ~EnemyEvents() = default;
@@ -40,15 +42,15 @@ public:
     // Seconds the alarm still sounds (0 when silent, null or unknown).
     virtual float AlarmSoundTime(GameObject* alarm) = 0;
     // The enemy last in combat and its value, for the music and the HUD.
-    virtual void SetLastEnemyInCombat(Character* enemy, float value) = 0;
+    virtual void SetLastEnemyInCombat(Character* enemy, float value) {}
     // The flag that makes enemies ignore damage, the level-of-detail switch and the debug
     // switches of routes and sensor cones.
-    virtual bool EnemiesIgnoreDamage() = 0;
+    virtual bool EnemiesIgnoreDamage() { return false; }
     // The flag that protects the neutrals from damage.
-    virtual bool NeutralsIgnoreDamage() = 0;
-    virtual bool IsLevelOfDetail() = 0;
-    virtual bool IsRouteDebug() = 0;
-    virtual bool IsSensorDebug() = 0;
+    virtual bool NeutralsIgnoreDamage() { return false; }
+    virtual bool IsLevelOfDetail() { return false; }
+    virtual bool IsRouteDebug() { return false; }
+    virtual bool IsSensorDebug() { return false; }
     // The route-debug marker drawn at a point; nothing without a device.
-    virtual void DrawRouteMarker(Device* device, const Vector3& at) = 0;
+    virtual void DrawRouteMarker(Device* device, const Vector3& at) {}
 };

@@ -10,7 +10,8 @@ class ParticleEffectCache;
 
 // What the running level answers about its world, ground, characters and hostility, and the
 // loose items lying in it. The mission implements it (mission/services/MissionScene.h); with no level,
-// NoLevel answers.
+// NoLevel answers. What a level must answer is pure; the cache and the developer switches answer
+// here as a level without them does.
 class LevelScene {
 public:
     virtual ~LevelScene() = default;
@@ -38,9 +39,9 @@ public:
     virtual void DeleteItem(CarriedItem* item) = 0;
     // The level's particle definitions, so that each soldier's effects read no file again; null
     // (no level) reads the files for each one.
-    virtual ParticleEffectCache* ParticleEffects() = 0;
+    virtual ParticleEffectCache* ParticleEffects() { return nullptr; }
     // The developer switches on the character the local human plays: hits that leave it whole
     // (god mode), and a body that the AI neither sees nor hears. Off without a level.
-    virtual bool IsSpared(const Character* victim) = 0;
-    virtual bool IsUnseen(const Character* source) = 0;
+    virtual bool IsSpared(const Character* victim) { return false; }
+    virtual bool IsUnseen(const Character* source) { return false; }
 };

@@ -1,8 +1,6 @@
 #include "characters/level/NoLevel.h"
 
 #include "characters/objects/CarriedItem.h"
-#include "media/Sound2D.h"
-#include "media/Sound3D.h"
 #include "engine/camera/Camera.h"
 #include "world/World.h"
 
@@ -54,8 +52,6 @@ void NoLevel::SetGroundMarker(const Vector3*) {}
 bool NoLevel::GetGroundMarker(Vector3*) { return false; }
 void NoLevel::SetCommandView(bool) {}
 void NoLevel::LeftCommandView(Character*) {}
-void NoLevel::DrawSelectionMarker(Device*, const Vector3&, float, float, float) {}
-void NoLevel::DrawRectangle(float, float, float, float, std::uint32_t) {}
 
 float NoLevel::CameraFieldOfView() { return fieldOfView; }
 void NoLevel::SetCameraFieldOfView(float radians) { fieldOfView = radians; }
@@ -66,8 +62,6 @@ bool NoLevel::IsMovementFrozen() { return false; }
 
 std::string NoLevel::PlayerName(int slot) { return "Player " + std::to_string(slot); }
 int NoLevel::VoiceSet(int) { return 0; }
-int NoLevel::LoadVoiceSet(std::unique_ptr<Sound3D>*, int, const char*, float, float) { return 0; }
-int NoLevel::LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>&, int, const char*) { return 0; }
 
 bool NoLevel::CampaignActive() { return false; }
 float NoLevel::SquadSkill(int, int) { return 1.0f; }
@@ -95,14 +89,11 @@ float NoLevel::GroundHeight(const Vector3&) { return kNoSurface; }
 const std::vector<Character*>& NoLevel::Characters() { return Empty<std::vector<Character*>>(); }
 CarriedItem* NoLevel::RidingVehicle(Character*) { return nullptr; }
 bool NoLevel::AreHostile(Character* attacker, Character* victim) { return attacker != victim; }
-bool NoLevel::IsSpared(const Character*) { return false; }
-bool NoLevel::IsUnseen(const Character*) { return false; }
 bool NoLevel::IsDistanceCulling() { return false; }
 bool NoLevel::IsTutorial() { return false; }
 void NoLevel::AddLooseItem(CarriedItem*) {}
 void NoLevel::RemoveLooseItem(CarriedItem*) {}
 void NoLevel::DeleteItem(CarriedItem* item) { delete item; }
-ParticleEffectCache* NoLevel::ParticleEffects() { return nullptr; }
 
 int NoLevel::FindAnimationSet(const char*) { return -1; }
 int NoLevel::AnimationSetCount() { return 0; }
@@ -110,19 +101,10 @@ int NoLevel::AnimationSetCount() { return 0; }
 const char* NoLevel::AnimationSetName(int) { return "Rifle"; }
 int NoLevel::DefaultAnimationSet() { return -1; }
 
-void NoLevel::PlayTileSound(int, int, const Vector3&, bool) {}
-void NoLevel::PlayHitGroundSound(Character*) {}
-void NoLevel::PlayCarHitBodySound(const Vector3&) {}
-
 WaypointGraph* NoLevel::Waypoints() { return nullptr; }
 const AIStats* NoLevel::Stats() { return nullptr; }
-int NoLevel::PlayChitChat(const Vector3&) { return -1; }
-void NoLevel::StopChitChat(int) {}
-AISensorFiles* NoLevel::SensorFiles() { return nullptr; }
 float NoLevel::CameraFar() { return kNoSurface; }
 float NoLevel::CameraFogStart() { return 1.0f; }
-bool NoLevel::IsLogSuppressed() { return false; }
-bool NoLevel::IsDebugDraw() { return false; }
 bool NoLevel::PickLine(HitResult&, float, PickFilterCallback, Character*, Character*) { return false; }
 bool NoLevel::TilePropertyValue(const Vector3&, float*) { return false; }
 int NoLevel::LightingCondition() { return 0; }
@@ -130,7 +112,6 @@ int NoLevel::PrecipitationKind() { return 0; }
 const std::vector<Vector3>& NoLevel::SmokeClouds() { return Empty<std::vector<Vector3>>(); }
 const std::vector<std::vector<Character*>>& NoLevel::Squads() { return Empty<std::vector<std::vector<Character*>>>(); }
 const std::vector<Character*>* NoLevel::CurrentSquad() { return nullptr; }
-void NoLevel::RaiseCombatFlag() {}
 
 const char* NoLevel::VoiceFolder() { return "Sound/Voice"; }
 void NoLevel::AddEvent(const Vector3&, float, Character*, float, bool) {}
@@ -138,10 +119,3 @@ void NoLevel::VisitEvents(const std::function<void(const MissionEventView&)>&) {
 const std::vector<GameObject*>& NoLevel::Alarms() { return Empty<std::vector<GameObject*>>(); }
 void NoLevel::SoundAlarm(GameObject*) {}
 float NoLevel::AlarmSoundTime(GameObject*) { return 0.0f; }
-void NoLevel::SetLastEnemyInCombat(Character*, float) {}
-bool NoLevel::EnemiesIgnoreDamage() { return false; }
-bool NoLevel::NeutralsIgnoreDamage() { return false; }
-bool NoLevel::IsLevelOfDetail() { return false; }
-bool NoLevel::IsRouteDebug() { return false; }
-bool NoLevel::IsSensorDebug() { return false; }
-void NoLevel::DrawRouteMarker(Device*, const Vector3&) {}

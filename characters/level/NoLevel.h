@@ -15,7 +15,9 @@
 
 // The answers of the services when no level runs (and for a service a running level does not
 // hand over): the world as the objects find it before a mission starts. Tests derive their fakes
-// from it and answer only what they look at.
+// from it and answer only what they look at. What every level must answer is written here; the
+// answers of a level without a feature (its sounds, voices, chit-chat, caches, markers and
+// developer switches) are the services' own.
 //  - weapons: none of the kinds, never reloading, no range, no vehicle; a dropped weapon keeps
 //    the magazines it has.
 //  - network: this machine plays alone (neither hosts nor is a client), the clock reads 0, the server settings
@@ -24,17 +26,15 @@
 //    everyone may hurt everyone else, no culling, no tutorial; no loose-item
 //    list (a deleted item is simply deleted).
 //  - animation sets: none found and no default set; a character loads its one set from "Rifle".
-//    Body sounds: silence.
-//  - AI: no graph, no table, no chit-chat, an endless far distance (no fog), no log suppression,
-//    no debug drawing, nothing blocks a line, no tile properties, day, no rain, no smoke and no
-//    squads; the combat flag goes nowhere.
+//  - AI: no graph, no table, an endless far distance (no fog), nothing blocks a line, no tile
+//    properties, day, no rain, no smoke and no squads.
 //  - enemies: the voice folder "Sound/Voice", no events and no alarms (an event raised goes
-//    nowhere), silent alarms, no damage ignored, no level-of-detail switch and no debug drawing.
+//    nowhere), silent alarms.
 //  - the squad: no current squad, nothing under the crosshair or the pointer, no move marker, no
 //    command view to switch; the camera's field of view is the last one set (pi/4 at first); the
 //    held item does not consume input, no pointer to read, input neither blocked nor frozen;
-//    "Player <slot>" with voice set 0 and no voices loaded; no campaign (skill 1.0), no counters
-//    and no game mode to tell.
+//    "Player <slot>" with voice set 0; no campaign (skill 1.0), no counters and no game mode to
+//    tell.
 class NoLevel : public WeaponQueries,
                 public NetworkSession,
                 public NetworkRoleSource,
@@ -81,8 +81,6 @@ public:
     bool GetGroundMarker(Vector3* position) override;
     void SetCommandView(bool commandView) override;
     void LeftCommandView(Character* character) override;
-    void DrawSelectionMarker(Device* device, const Vector3& at, float red, float green, float blue) override;
-    void DrawRectangle(float x0, float y0, float x1, float y1, std::uint32_t colour) override;
 
     float CameraFieldOfView() override;
     void SetCameraFieldOfView(float radians) override;
@@ -93,9 +91,6 @@ public:
 
     std::string PlayerName(int slot) override;
     int VoiceSet(int slot) override;
-    int LoadVoiceSet(std::unique_ptr<Sound3D>* set, int maximum, const char* prefix, float minimumDistance,
-                     float maximumDistance) override;
-    int LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>& set, int maximum, const char* prefix) override;
 
     bool CampaignActive() override;
     float SquadSkill(int slot, int skill) override;
@@ -118,33 +113,21 @@ public:
     const std::vector<Character*>& Characters() override;
     CarriedItem* RidingVehicle(Character* rider) override;
     bool AreHostile(Character* attacker, Character* victim) override;
-    bool IsSpared(const Character* victim) override;
-    bool IsUnseen(const Character* source) override;
     bool IsDistanceCulling() override;
     bool IsTutorial() override;
     void AddLooseItem(CarriedItem* item) override;
     void RemoveLooseItem(CarriedItem* item) override;
     void DeleteItem(CarriedItem* item) override;
-    ParticleEffectCache* ParticleEffects() override;
 
     int FindAnimationSet(const char* name) override;
     int AnimationSetCount() override;
     const char* AnimationSetName(int index) override;
     int DefaultAnimationSet() override;
 
-    void PlayTileSound(int foot, int tile, const Vector3& position, bool running) override;
-    void PlayHitGroundSound(Character* character) override;
-    void PlayCarHitBodySound(const Vector3& position) override;
-
     WaypointGraph* Waypoints() override;
     const AIStats* Stats() override;
-    int PlayChitChat(const Vector3& position) override;
-    void StopChitChat(int handle) override;
-    AISensorFiles* SensorFiles() override;
     float CameraFar() override;
     float CameraFogStart() override;
-    bool IsLogSuppressed() override;
-    bool IsDebugDraw() override;
     bool PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer,
                   Character* source) override;
     bool TilePropertyValue(const Vector3& point, float* value) override;
@@ -153,7 +136,6 @@ public:
     const std::vector<Vector3>& SmokeClouds() override;
     const std::vector<std::vector<Character*>>& Squads() override;
     const std::vector<Character*>* CurrentSquad() override;
-    void RaiseCombatFlag() override;
 
     const char* VoiceFolder() override;
     void AddEvent(const Vector3& position, float radius, Character* source, float value, bool flag) override;
@@ -161,13 +143,6 @@ public:
     const std::vector<GameObject*>& Alarms() override;
     void SoundAlarm(GameObject* alarm) override;
     float AlarmSoundTime(GameObject* alarm) override;
-    void SetLastEnemyInCombat(Character* enemy, float value) override;
-    bool EnemiesIgnoreDamage() override;
-    bool NeutralsIgnoreDamage() override;
-    bool IsLevelOfDetail() override;
-    bool IsRouteDebug() override;
-    bool IsSensorDebug() override;
-    void DrawRouteMarker(Device* device, const Vector3& at) override;
 
 private:
     // Without a mission camera the field of view is kept here, so that a zoom still moves it.

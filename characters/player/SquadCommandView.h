@@ -9,7 +9,8 @@ struct Vector3;
 
 // The squad's command view as the squad leader sees it: the current squad and the soldier the
 // human drives, what lies under the crosshair or the pointer, the move marker, the command view's
-// pointer and input capture, its selection marker and rectangle. The mission implements it.
+// pointer and input capture, its selection marker and rectangle. The mission implements it; what
+// it must answer is pure, and without a level nothing is drawn.
 class SquadCommandView {
 public:
     virtual ~SquadCommandView() = default;
@@ -40,7 +41,7 @@ public:
     virtual void LeftCommandView(Character* character) = 0;
     // The command view's selection marker, laid flat at the point, scaled 3 and in the colour
     // (0..1 a channel); nothing while the current player has the markers switched off.
-    virtual void DrawSelectionMarker(Device* device, const Vector3& at, float red, float green, float blue) = 0;
+    virtual void DrawSelectionMarker(Device* device, const Vector3& at, float red, float green, float blue) {}
     // A screen line of the selection rectangle.
-    virtual void DrawRectangle(float x0, float y0, float x1, float y1, std::uint32_t colour) = 0;
+    virtual void DrawRectangle(float x0, float y0, float x1, float y1, std::uint32_t colour) {}
 };
