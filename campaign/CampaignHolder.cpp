@@ -2,8 +2,8 @@
 
 #include "campaign/CampaignState.h"
 
-CampaignHolder::CampaignHolder(MissionState& mission, Application& application, ItemRegistry& items)
-    : mission(mission), application(application), items(items)
+CampaignHolder::CampaignHolder(CampaignMissions& missions, Application& application, ItemRegistry& items)
+    : missions(missions), application(application), items(items)
 {
 }
 
@@ -12,6 +12,6 @@ CampaignHolder::~CampaignHolder() = default;
 CampaignState& CampaignHolder::Get()
 {
     if (!campaign)
-        campaign = std::make_unique<CampaignState>(mission, application, items);
+        campaign = std::make_unique<CampaignState>(missions, application, items);
     return *campaign;
 }

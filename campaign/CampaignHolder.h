@@ -5,15 +5,15 @@
 class Application;
 class CampaignState;
 class ItemRegistry;
-class MissionState;
+class CampaignMissions;
 
 // The program's campaign, made when first asked for: a single mission that never reaches the
 // campaign runs without one (no campaign skills, no campaign counters), as it always did. It hands
-// the campaign the in-game state it runs its missions in, the application and the program's item
-// definitions, which all outlive it.
+// the campaign what it does with the in-game state it runs its missions in, the application and
+// the program's item definitions, which all outlive it.
 class CampaignHolder {
 public:
-    CampaignHolder(MissionState& mission, Application& application, ItemRegistry& items);
+    CampaignHolder(CampaignMissions& missions, Application& application, ItemRegistry& items);
     ~CampaignHolder();
     CampaignHolder(const CampaignHolder&) = delete;
     CampaignHolder& operator=(const CampaignHolder&) = delete;
@@ -24,7 +24,7 @@ public:
     CampaignState* Made() const { return campaign.get(); }
 
 private:
-    MissionState& mission;
+    CampaignMissions& missions;
     Application& application;
     ItemRegistry& items;
     std::unique_ptr<CampaignState> campaign;

@@ -11,8 +11,9 @@
 #include "engine/filesystem/PackFile.h"
 #include "items/ItemRegistry.h"
 #include "items/WeaponItem.h"
-#include "mission/MissionState.h"
+#include "mission/CampaignMissions.h"
 #include "mission/rules/Squad.h"
+#include "mission/rules/SquadSetup.h"
 #include "mission/save/SaveGameReader.h"
 #include "world/World.h"
 
@@ -27,18 +28,14 @@ constexpr const char* battleMapStatisticsPath = "Maps/BattleMaps/AIStats.txt";
 
 } // namespace
 
-CampaignState::CampaignState(MissionState& mission, Application& application, ItemRegistry& items)
-    : mission(mission), application(application), items(items)
+CampaignState::CampaignState(CampaignMissions& missions, Application& application, ItemRegistry& items)
+    : missions(missions), application(application), items(items)
 {
     // The in-game state outlives this object: the link is taken back from a living object.
-    mission.campaign = &link;
+    missions.InstallCampaign(&link);
 }
 
-CampaignState::~CampaignState()
-{
-    if (mission.campaign == &link)
-        mission.campaign = nullptr;
-}
+CampaignState::~CampaignState() { missions.WithdrawCampaign(&link); }
 
 void CampaignState::LoadCampaignData()
 {
@@ -107,7 +104,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
         CopySquadToMission();
         return;
     }
-    SquadSetup& setup = mission.roster.localSetup;
+    SquadSetup& setup = missions.LocalSquadSetup();
     const SoldierRecord& placed = model.Roster().GetSoldier(place);
     setup.members[0] = std::uint8_t(place);
     setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
@@ -117,7 +114,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
 
 void CampaignState::CopySquadToMission()
 {
-    SquadSetup& setup = mission.roster.localSetup;
+    SquadSetup& setup = missions.LocalSquadSetup();
     int next = 0;
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
         const SoldierRecord& record = model.Roster().GetSoldier(i);
@@ -128,8 +125,7 @@ void CampaignState::CopySquadToMission()
         setup.health[next] = std::uint8_t(record.health > 100 ? 100 : record.health);
         // The soldier's name goes with him; the model stays the mission's, whose files the
         // level knows how to load.
-        CopyToField(mission.level.nameEntries[next], record.name);
-        CopyToField(mission.level.definition.soldierNames[next], record.name);
+        missions.SetSoldierName(next, record.name);
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             CopyToField(setup.itemNames[next][slot], record.itemNames[slot]);
         tookPart[i] = true;
@@ -141,7 +137,7 @@ void CampaignState::CopySquadToMission()
 
 void CampaignState::StoreSquadFromMission()
 {
-    Squad* squad = mission.roster.localSquad;
+    const Squad* squad = missions.LocalSquad();
     int member = 0;
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
         if (!tookPart[i])
@@ -186,17 +182,15 @@ void CampaignState::StoreCarriedItems(const Character& soldier, int place)
 void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 {
     missionRaining = raining;
-    mission.weatherRequested = [this] { return missionRaining; };
-    mission.timeOfDayRequested = [timeOfDay] { return timeOfDay; };
-    mission.campaignMissionFinished = [this] { OnMissionFinished(); };
-    mission.session.campaignMissionKind = kind;
+    missions.TakeCampaignRequests(
+        kind, [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; }, [this] { OnMissionFinished(); });
     if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
-        CopyToField(mission.level.definition.aiStatsFile, battleMapStatisticsPath);
-    application.SetState(&mission);
+        missions.SetAIStatisticsFile(battleMapStatisticsPath);
+    application.SetState(&missions.MissionScreen());
     try {
-        mission.BeginLevel();
-        if (mission.IsLevelLoaded() && mission.level.world)
-            mission.level.world->SetTimeOfDay(timeOfDay);
+        missions.BeginCampaignLevel();
+        if (World* world = missions.LevelWorld())
+            world->SetTimeOfDay(timeOfDay);
     } catch (const q3DError& error) {
         LogToEngine("%s\n", error.GetText());
         application.Quit(error.GetText());
@@ -225,14 +219,13 @@ bool CampaignState::BeginPendingEvent()
     } else {
         return false;
     }
-    mission.ResetForNewGame();
-    mission.level.definition.Reset();
+    missions.ResetForCampaignMission();
     // A battle map is a map path of its own.
     if (NamesMissionFile(path.c_str())) {
-        if (!mission.LoadMission(path.c_str()))
+        if (!missions.LoadCampaignMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
     } else {
-        CopyToField(mission.session.missionFile, path);
+        missions.SetMissionFile(path.c_str());
     }
     CopySquadToMission();
     screen.pendingMission.clear();
@@ -247,7 +240,7 @@ void CampaignState::OnMissionFinished()
     if (!model.IsActive())
         return;
     StoreSquadFromMission();
-    model.OnMissionEnded(mission.GetMissionResult(), mission.session.campaignMissionKind, tookPart);
+    model.OnMissionEnded(missions.CampaignMissionResult(), missions.CampaignMissionKind(), tookPart);
     const int pending = model.Events().GetPendingEventType();
     if (pending >= 6 && pending <= 9)
         model.Events().ClearPendingEvent();

@@ -9,17 +9,17 @@
 
 class Character;
 class ItemRegistry;
-class MissionState;
+class CampaignMissions;
 
 // The campaign's face: the campaign screen, and the holder of the campaign's model (roster,
 // plan, clock, counters, files). The running level and the saved games reach the model through
 // the link it installs in the in-game state; the screens through GetModel.
 class CampaignState : public GameState {
 public:
-    // The campaign runs its missions in the in-game state, shows its messages and screens through
-    // the application and reads its soldiers' items from the program's item definitions; all
-    // three outlive it.
-    CampaignState(MissionState& mission, Application& application, ItemRegistry& items);
+    // The campaign runs its missions in the in-game state (what it does with them), shows its
+    // messages and screens through the application and reads its soldiers' items from the
+    // program's item definitions; all three outlive it.
+    CampaignState(CampaignMissions& missions, Application& application, ItemRegistry& items);
     ~CampaignState() override;
     CampaignState(const CampaignState&) = delete;
     CampaignState& operator=(const CampaignState&) = delete;
@@ -72,7 +72,7 @@ public:
 private:
     std::function<void(const char*)> ShowSoldierError();
 
-    MissionState& mission;
+    CampaignMissions& missions;
     Application& application;
     ItemRegistry& items;
     CampaignModel model;

@@ -31,6 +31,7 @@
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/services/CampaignLink.h"
 #include "mission/RunningMission.h"
+#include "mission/CampaignMissions.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,7 +85,8 @@ extern D3DBitmap* LoadingBackdrop;
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
-                     public RunningMission {
+                     public RunningMission,
+                     public CampaignMissions {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -157,6 +159,21 @@ public:
     void InstallPathEditorQuery(std::function<bool()> isCurrent) override;
     void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                  std::function<CampaignLink*()> makeCampaign) override;
+
+    // --- What the campaign does with its missions (CampaignMissions.cpp) ---
+    void InstallCampaign(CampaignLink* link) override;
+    void WithdrawCampaign(CampaignLink* link) override;
+    SquadSetup& LocalSquadSetup() override;
+    void SetSoldierName(int member, const char* name) override;
+    void ResetForCampaignMission() override;
+    bool LoadCampaignMission(const char* path) override;
+    void SetAIStatisticsFile(const char* path) override;
+    void TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
+                              std::function<void()> finished) override;
+    GameState& MissionScreen() override;
+    void BeginCampaignLevel() override;
+    int CampaignMissionResult() const override;
+    int CampaignMissionKind() const override;
 
     static MissionState* Instance();
     ~MissionState() override;

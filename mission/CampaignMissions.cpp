@@ -1,0 +1,47 @@
+#include "mission/MissionState.h"
+
+#include <cstdio>
+#include <utility>
+
+void MissionState::InstallCampaign(CampaignLink* link) { campaign = link; }
+
+void MissionState::WithdrawCampaign(CampaignLink* link)
+{
+    if (campaign == link)
+        campaign = nullptr;
+}
+
+SquadSetup& MissionState::LocalSquadSetup() { return roster.localSetup; }
+
+void MissionState::SetSoldierName(int member, const char* name)
+{
+    std::snprintf(level.nameEntries[member], sizeof level.nameEntries[member], "%s", name);
+    std::snprintf(level.definition.soldierNames[member], sizeof level.definition.soldierNames[member], "%s", name);
+}
+
+void MissionState::ResetForCampaignMission()
+{
+    ResetForNewGame();
+    level.definition.Reset();
+}
+
+bool MissionState::LoadCampaignMission(const char* path) { return LoadMission(path); }
+
+void MissionState::SetAIStatisticsFile(const char* path)
+{
+    std::snprintf(level.definition.aiStatsFile, sizeof level.definition.aiStatsFile, "%s", path);
+}
+
+void MissionState::TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
+                                        std::function<void()> finished)
+{
+    weatherRequested = std::move(raining);
+    timeOfDayRequested = std::move(timeOfDay);
+    campaignMissionFinished = std::move(finished);
+    session.campaignMissionKind = kind;
+}
+
+GameState& MissionState::MissionScreen() { return *this; }
+void MissionState::BeginCampaignLevel() { BeginLevel(); }
+int MissionState::CampaignMissionResult() const { return GetMissionResult(); }
+int MissionState::CampaignMissionKind() const { return session.campaignMissionKind; }

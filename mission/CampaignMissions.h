@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+
+class CampaignLink;
+class GameState;
+class Squad;
+struct SquadSetup;
+class World;
+
+// What the campaign, which sits above the mission, does with the in-game state it runs its
+// missions in: it installs its link, readies a mission with its squad and requests, starts it,
+// and reads the squad and the result back when the mission is over. The mission implements it.
+class CampaignMissions {
+public:
+    // The campaign's link, installed when the campaign is made; withdrawing a link that is no
+    // longer the installed one leaves the installed one.
+    virtual void InstallCampaign(CampaignLink* link) = 0;
+    virtual void WithdrawCampaign(CampaignLink* link) = 0;
+
+    // --- The local squad ---
+    // The set-up the local squad is made from.
+    virtual SquadSetup& LocalSquadSetup() = 0;
+    // The name squad member n shows: his name entry and the mission definition's soldier name
+    // (a longer name is cut to the fields).
+    virtual void SetSoldierName(int member, const char* name) = 0;
+    // The local squad in the level (null: none).
+    virtual const Squad* LocalSquad() const = 0;
+
+    // --- Readying a mission ---
+    // A new game, with no mission definition read.
+    virtual void ResetForCampaignMission() = 0;
+    // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
+    virtual bool LoadCampaignMission(const char* path) = 0;
+    // A longer path is cut to the field's size.
+    virtual void SetMissionFile(const char* path) = 0;
+    // The mission definition's AI statistics file (a battle map's own).
+    virtual void SetAIStatisticsFile(const char* path) = 0;
+    // What the campaign asks of the mission it starts: its kind, whether it rains, its time of
+    // day, and the call when its result first changes from 0.
+    virtual void TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
+                                      std::function<void()> finished) = 0;
+
+    // --- Running it ---
+    // The in-game screen the application is to show.
+    virtual GameState& MissionScreen() = 0;
+    // Loads and begins the level of the mission file.
+    virtual void BeginCampaignLevel() = 0;
+    // The level's world (null: no level).
+    virtual World* LevelWorld() const = 0;
+
+    // --- After it ---
+    virtual int CampaignMissionResult() const = 0;
+    // The kind given with the requests.
+    virtual int CampaignMissionKind() const = 0;
+
+protected:
+    CampaignMissions() = default;
+    ~CampaignMissions() = default;
+};
