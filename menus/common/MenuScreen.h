@@ -27,7 +27,8 @@ class Device;
 // backdrop at the origin, then ScreenDraw, then the chat line on top; KeyDown offers the key to the
 // chat line being typed (which then keeps it), then to ScreenKeyDown, then to the chat bindings of
 // the options unless the screen used the key up. A screen without chat, or one that draws under
-// its backdrop, says so in the Frame it is made with. The default MouseUp maps the accept button to
+// its backdrop, or one over the running game (which draws the chat line), says so in the Frame it
+// is made with. The default MouseUp maps the accept button to
 // KeyDown(13) and the back button to KeyDown(27) (or the key SetBackButton names); a screen with
 // more buttons overrides MouseUp and calls MenuScreen::MouseUp for the rest.
 class MenuScreen : public GameState {
@@ -55,8 +56,12 @@ protected:
 
     // What the base does around the screen's own part of a frame.
     struct Frame {
-        // The chat line: updated, drawn on top, offered the keys and its bindings run.
+        // The chat line: offered the keys and its bindings run; updated and drawn on top as
+        // chatDrawn says.
         bool chat = true;
+        // False where the game drawn under the screen updates and draws the line itself, and on
+        // the main menu's load screen, which never showed it.
+        bool chatDrawn = true;
         // The backdrop drawn at the origin before ScreenDraw; false for a screen that draws
         // something under it and so calls DrawBackdrop itself.
         bool backdropFirst = true;
