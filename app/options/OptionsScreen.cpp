@@ -17,7 +17,6 @@
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
-#include "mission/input/ChatLine.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkServer.h"
@@ -106,7 +105,7 @@ int Wrap(int value, int lowest, int highest)
     return value;
 }
 
-D3DBitmap* LoadBackdrop(Device* device, const char* path)
+D3DBitmap* LoadBackdropBitmap(Device* device, const char* path)
 {
     D3DBitmap* bitmap = nullptr;
     if (device)
@@ -123,7 +122,7 @@ D3DBitmap* LoadBackdrop(Device* device, const char* path)
 
 } // namespace
 
-OptionsScreen::OptionsScreen(const ScreenContext& context) : context(context), settings(*Options::Instance()) {}
+OptionsScreen::OptionsScreen(const ScreenContext& context) : MenuScreen(context), settings(*Options::Instance()) {}
 
 OptionsScreen::~OptionsScreen()
 {
@@ -178,7 +177,7 @@ int OptionsScreen::Enter()
     const int labelX = ox + (wide ? 300 : 220);
     const int firstRow = oy + (wide ? 75 : 15);
 
-    backdrop = LoadBackdrop(device, wide ? wideBackdropPath : narrowBackdropPath);
+    backdrop = LoadBackdropBitmap(device, wide ? wideBackdropPath : narrowBackdropPath);
     pressKeyOverlay = application->AddOverlayImage(pressKeyPath);
     Sprite* pressKey = pressKeyOverlay->sprite.get();
     pressKey->x = (targetWidth - pressKey->GetDrawnTextureWidth()) / 2;
@@ -393,17 +392,16 @@ void OptionsScreen::EndCapture()
         pressKeyOverlay->visible = false;
 }
 
-void OptionsScreen::Update()
+void OptionsScreen::ScreenUpdate()
 {
     if (FromEscMenu())
         MissionState::Instance()->Update();
-    ChatLine::Instance().Update();
     for (int i = 0; i < PageCount; ++i)
         if (buttons[pageButtons[i]])
             buttons[pageButtons[i]]->latched = i == page;
 }
 
-void OptionsScreen::Draw()
+void OptionsScreen::ScreenDraw()
 {
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
@@ -422,10 +420,8 @@ void OptionsScreen::Draw()
     backdrop->CopyTo(x0, y0, device->GetBackBuffer());
     if (pressKeyOverlay)
         pressKeyOverlay->visible = capturedAction >= 0;
-    if (!font) {
-        ChatLine::Instance().Draw();
+    if (!font)
         return;
-    }
     const float savedRed = font->red, savedGreen = font->green, savedBlue = font->blue;
     font->red = font->green = font->blue = 0.0f;
 
@@ -488,7 +484,6 @@ void OptionsScreen::Draw()
     font->red = savedRed;
     font->green = savedGreen;
     font->blue = savedBlue;
-    ChatLine::Instance().Draw();
 }
 
 void OptionsScreen::MouseUp(int button, int x, int y, float)
@@ -748,28 +743,26 @@ void OptionsScreen::ChangeOption(int option, bool left)
     }
 }
 
-void OptionsScreen::KeyDown(int code)
+bool OptionsScreen::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLine::Instance().KeyDown(code))
-        return;
     Application* application = Application::Instance();
 
     if (capturedAction >= 0) {
         const bool refused = code == VK_PAUSE || (code >= VK_F1 && code <= VK_F4) || code == VK_F11 || code == VK_F12;
         if (refused) {
             context.buzzer.PlayOnce();
-            return;
+            return true;
         }
         if (code == VK_ESCAPE) {
             EndCapture();
-            return;
+            return true;
         }
         if (code >= 0 && code < KeyCount && settings.HasKeyName(code)) {
             settings.BindKey(code, capturedAction);
             EndCapture();
         }
-        return;
+        return true;
     }
 
     if (editingName) {
@@ -781,22 +774,22 @@ void OptionsScreen::KeyDown(int code)
                 name[length - 1] = '\0';
                 settings.SetPlayerName(name, false);
             }
-            return;
+            return true;
         }
         if (code == VK_RETURN || code == VK_ESCAPE) {
             FinishNameEditing();
-            return;
+            return true;
         }
         BitmapFont* font = application->GetFont(Application::CourierMedium);
         if (length > std::size_t(MaxNameLength) || (font && font->GetTextWidth(name) > MaxNameWidth))
-            return;
+            return true;
         const char character = TypedCharacter(code, application->GetKeyState(VK_SHIFT) != 0);
         if (character && length + 1 < sizeof name) {
             name[length] = character;
             name[length + 1] = '\0';
             settings.SetPlayerName(name, false);
         }
-        return;
+        return true;
     }
 
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
@@ -808,9 +801,9 @@ void OptionsScreen::KeyDown(int code)
             application->Quit(nullptr);
         else
             context.flow.GoTo(ScreenId::MainMenu);
-        return;
+        return true;
     }
-    ChatLine::Instance().RunKeyBindings(code);
+    return false;
 }
 
 void OptionsScreen::FinishNameEditing()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/framework/Application.h"
-#include "app/framework/GameState.h"
 #include "app/framework/Options.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 
 #include <memory>
@@ -16,8 +16,8 @@ class TextLabel;
 
 // The options screen: five pages of option labels changed by left and right clicks, the key
 // configuration and the multiplayer name, all kept in the Options record. Entered from the main
-// menu or the in-game menu, to which it returns.
-class OptionsScreen : public GameState {
+// menu or the in-game menu, to which it returns. The chat line is typed and drawn over it.
+class OptionsScreen : public MenuScreen {
 public:
     static constexpr int MaxCrosshairs = 32;
     static constexpr int HeadingCount = 5;
@@ -35,11 +35,7 @@ public:
     // options and frees it.
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
-    bool IsMenu() const override { return true; }
 
     // What the screen shows, for its callers and tests.
     int GetPage() const { return page; }
@@ -61,7 +57,9 @@ public:
     static constexpr int KeyNameX = 555;
 
 private:
-
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     bool FromEscMenu() const;
     void FreeScreen();
     void ShowPage(int newPage);
@@ -97,5 +95,4 @@ private:
     std::unique_ptr<Sound2D> soundCheck;
     std::unique_ptr<Sound2D> voiceCheck;
     int voiceHandle = 0;
-    ScreenContext context;
 };

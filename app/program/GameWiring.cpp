@@ -8,10 +8,6 @@
 #include "app/program/ScreenTable.h"
 #include "campaign/CampaignHolder.h"
 #include "campaign/CampaignState.h"
-#include "menus/flow/Briefing.h"
-#include "menus/flow/BriefingArt.h"
-#include "menus/flow/Debrief.h"
-#include "menus/flow/DebriefArt.h"
 #include "menus/flow/EscMenu.h"
 #include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
@@ -47,12 +43,7 @@ void InstallGameHooks(ProgramParts& parts)
     // Typing a chat line must not walk the soldier or work his keys.
     hooks.keysTyped = [chat] { return chat->IsOpen(); };
     application->SetHooks(std::move(hooks));
-    // The screens before and after a mission draw the line and keep it typing.
     ScreenTable& screens = parts.screens;
-    screens.Get<Briefing>()->SetChatLine(chat);
-    screens.Get<Debrief>()->SetChatLine(chat);
-    screens.Get<BriefingArt>()->SetChatLine(chat);
-    screens.Get<DebriefArt>()->SetChatLine(chat);
 
     // The item definitions and the campaign are the program's, above the mission: the mission
     // reads the definitions on first use, and a saved game in the middle of a campaign brings the

@@ -139,7 +139,7 @@ void MenuScreen::DrawBlackText(const std::function<void(Device*, BitmapFont*)>& 
 
 void MenuScreen::Update()
 {
-    if (frame.chat)
+    if (frame.chat && frame.chatDrawn)
         ChatLine::Instance().Update();
     ScreenUpdate();
 }
@@ -149,7 +149,7 @@ void MenuScreen::Draw()
     if (frame.backdropFirst)
         DrawBackdrop();
     ScreenDraw();
-    if (frame.chat)
+    if (frame.chat && frame.chatDrawn)
         ChatLine::Instance().Draw();
 }
 

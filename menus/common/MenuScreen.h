@@ -21,15 +21,18 @@ class Device;
 //
 // A screen derives from MenuScreen and, in its Enter, calls LoadBackdrop first (that fixes the
 // origin X0(), Y0()), then AddButton / AddWidget / LoadBitmap, and names its accept and back
-// buttons with SetAcceptButton / SetBackButton. Its Leave calls ReleaseAll.
+// buttons with SetAcceptButton / SetBackButton. Its Leave calls ReleaseAll. A screen that keeps its
+// pictures itself (the art, briefing, save list and options screens) loads no backdrop, and the
+// frame then draws none.
 //
 // The frame is the base's: Update updates the chat line, then runs ScreenUpdate; Draw draws the
 // backdrop at the origin, then ScreenDraw, then the chat line on top; KeyDown offers the key to the
 // chat line being typed (which then keeps it), then to ScreenKeyDown, then to the chat bindings of
-// the options unless the screen used the key up. A screen without chat, or one that draws under
-// its backdrop, says so in the Frame it is made with. The default MouseUp maps the accept button to
-// KeyDown(13) and the back button to KeyDown(27) (or the key SetBackButton names); a screen with
-// more buttons overrides MouseUp and calls MenuScreen::MouseUp for the rest.
+// the options unless the screen used the key up. A screen without chat, one that draws under its
+// backdrop, or one over the running game (which draws the chat line) says so in the Frame it is
+// made with. The default MouseUp maps the accept button to KeyDown(13) and the back button to
+// KeyDown(27) (or the key SetBackButton names); a screen with more buttons overrides MouseUp and
+// calls MenuScreen::MouseUp for the rest.
 class MenuScreen : public GameState {
 public:
     ~MenuScreen() override;
@@ -55,8 +58,12 @@ protected:
 
     // What the base does around the screen's own part of a frame.
     struct Frame {
-        // The chat line: updated, drawn on top, offered the keys and its bindings run.
+        // The chat line: offered the keys and its bindings run; updated and drawn on top as
+        // chatDrawn says.
         bool chat = true;
+        // False where the game drawn under the screen updates and draws the line itself, and on
+        // the main menu's load screen, which never showed it.
+        bool chatDrawn = true;
         // The backdrop drawn at the origin before ScreenDraw; false for a screen that draws
         // something under it and so calls DrawBackdrop itself.
         bool backdropFirst = true;

@@ -14,7 +14,7 @@ void ShowImageState::BitmapRelease::operator()(D3DBitmap* bitmap) const
     bitmap->Release();
 }
 
-ShowImageState::ShowImageState(const ScreenContext& context) : context(context) {}
+ShowImageState::ShowImageState(const ScreenContext& context) : MenuScreen(context, {.chat = false}) {}
 
 ShowImageState::~ShowImageState() = default;
 
@@ -56,7 +56,7 @@ int ShowImageState::Leave()
     return 0;
 }
 
-void ShowImageState::Draw()
+void ShowImageState::ScreenDraw()
 {
     Device* device = context.application.GetDevice();
     if (!image || !device)
@@ -67,9 +67,10 @@ void ShowImageState::Draw()
     image->CopyTo(std::max(origin.x, 0), std::max(origin.y, 0), device->GetBackBuffer());
 }
 
-void ShowImageState::KeyDown(int code)
+bool ShowImageState::ScreenKeyDown(int code)
 {
     ShowNextState();
+    return true;
 }
 
 void ShowImageState::MouseUp(int button, int x, int y, float secondsSincePress)

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/framework/GameState.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 
 class D3DBitmap;
@@ -10,8 +10,9 @@ class SoundStream;
 
 // A full-screen picture, optionally with a voice-over, shown until a key or mouse button is
 // pressed; then the caller's next screen follows. Leaving clears both paths, so every use sets
-// them again.
-class ShowImageState : public GameState {
+// them again. A menu without the chat line, shown between menus (the campaign notice among them),
+// never over the running game.
+class ShowImageState : public MenuScreen {
 public:
     static constexpr int PathSize = 256;
 
@@ -21,12 +22,7 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override {}
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
-    // Shown between menus (the campaign notice among them), never over the running game.
-    bool IsMenu() const override { return true; }
 
     // The picture while the screen is current, else null.
     D3DBitmap* GetImage() const { return image.get(); }
@@ -38,6 +34,8 @@ public:
     GameState* nextState = nullptr;
 
 private:
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
     struct BitmapRelease {
         void operator()(D3DBitmap* bitmap) const;
@@ -47,5 +45,4 @@ private:
 
     std::unique_ptr<D3DBitmap, BitmapRelease> image;
     std::unique_ptr<SoundStream> sound;
-    ScreenContext context;
 };

@@ -24,7 +24,7 @@ void ShowMovieState::BitmapRelease::operator()(D3DBitmap* bitmap) const
     bitmap->Release();
 }
 
-ShowMovieState::ShowMovieState(const ScreenContext& context) : context(context) {}
+ShowMovieState::ShowMovieState(const ScreenContext& context) : MenuScreen(context, {.chat = false}) {}
 
 ShowMovieState::~ShowMovieState() = default;
 
@@ -92,7 +92,7 @@ int ShowMovieState::Leave()
     return 0;
 }
 
-void ShowMovieState::Update()
+void ShowMovieState::ScreenUpdate()
 {
     if (!finished)
         return;
@@ -102,7 +102,7 @@ void ShowMovieState::Update()
     MoveOn();
 }
 
-void ShowMovieState::Draw()
+void ShowMovieState::ScreenDraw()
 {
     if (!player || !frame)
         return;
@@ -120,9 +120,10 @@ void ShowMovieState::Draw()
     }
 }
 
-void ShowMovieState::KeyDown(int code)
+bool ShowMovieState::ScreenKeyDown(int code)
 {
     MoveOn();
+    return true;
 }
 
 void ShowMovieState::MouseUp(int button, int x, int y, float secondsSincePress)

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/framework/GameState.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 
 class AVIPlayer;
@@ -12,8 +12,8 @@ class D3DBitmap;
 // Frame" bitmap and stretches it over the back buffer, then makes the caller's next screen
 // current when the movie ends or a key or mouse button skips it. A movie that is missing or
 // fails to open or start is skipped, with its path and the player's error name in the engine
-// log.
-class ShowMovieState : public GameState {
+// log. No chat line, no backdrop: any key skips.
+class ShowMovieState : public MenuScreen {
 public:
     static constexpr int MoviePathSize = 256;
 
@@ -23,10 +23,9 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
+    // Not counted as a menu by the Application.
+    bool IsMenu() const override { return false; }
 
     // The frame bitmap while a movie plays, else null.
     D3DBitmap* GetFrame() const { return frame.get(); }
@@ -38,6 +37,9 @@ public:
     GameState* nextState = nullptr;
 
 private:
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
 
     struct BitmapRelease {
         void operator()(D3DBitmap* bitmap) const;
@@ -50,5 +52,4 @@ private:
     std::unique_ptr<AVIPlayer> player;
     std::unique_ptr<D3DBitmap, BitmapRelease> frame;
     bool finished = false;
-    ScreenContext context;
 };

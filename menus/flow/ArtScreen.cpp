@@ -4,7 +4,6 @@
 #include "app/framework/ImageButton.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/flow/TextLines.h"
-#include "mission/input/ChatLine.h"
 #include "renderer/Device.h"
 
 namespace {
@@ -55,7 +54,7 @@ int ArtScreen::Leave()
     return 0;
 }
 
-void ArtScreen::Draw()
+void ArtScreen::ScreenDraw()
 {
     Application* application = &context.application;
     Device* device = application->GetDevice();
@@ -72,12 +71,4 @@ void ArtScreen::Draw()
     DrawOverCrawl(seconds);
     top->CopyTo(origin.x, origin.y + TopStripY, target);
     bottom->CopyTo(origin.x, origin.y + BottomStripY, target);
-    if (chat)
-        chat->Draw();
-}
-
-void ArtScreen::Update()
-{
-    if (chat)
-        chat->Update();
 }

@@ -1,40 +1,34 @@
 #pragma once
 
-#include "app/framework/GameState.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/flow/ArtCrawl.h"
 #include "menus/flow/MenuParts.h"
 
 #include <string>
 
-class ChatLine;
 class D3DBitmap;
 class ImageButton;
 
 // What the briefing and debriefing art screens share: a backdrop, a picture across the top, the
 // text crawling between a top and a bottom strip, and buttons that show only under the cursor
-// (the strip carries their labels). The 800 x 600 layout is centred on larger targets.
-class ArtScreen : public GameState {
+// (the strip carries their labels). The 800 x 600 layout is centred on larger targets. The chat
+// line is typed and drawn over the art.
+class ArtScreen : public MenuScreen {
 public:
     static constexpr int CrawlWidth = 569;
 
     ~ArtScreen() override;
 
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    bool IsMenu() const override { return true; }
-
-    // The chat line of every screen, handed in by the program: typed and drawn over the art.
-    void SetChatLine(ChatLine* line) { chat = line; }
 
     const ArtCrawl& GetCrawl() const { return crawl; }
     D3DBitmap* GetPicture() const { return picture; }
 
 protected:
-    explicit ArtScreen(const ScreenContext& context) : context(context) {}
+    explicit ArtScreen(const ScreenContext& context) : MenuScreen(context) {}
 
-    ScreenContext context;
+    void ScreenDraw() override;
 
     // Loads the backdrop, the picture and the strips ("Menus/..." paths are tried under
     // "GameData/" too); throws q3DError naming the path that failed.
@@ -57,5 +51,4 @@ private:
     D3DBitmap* picture = nullptr;
     D3DBitmap* top = nullptr;
     D3DBitmap* bottom = nullptr;
-    ChatLine* chat = nullptr;
 };

@@ -17,7 +17,6 @@
 #include "menus/front/Tutorials.h"
 #include "menus/front/UserMissions.h"
 #include "mission/MissionState.h"
-#include "mission/input/ChatLine.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -43,7 +42,7 @@ Briefing::~Briefing()
     Free();
 }
 
-Briefing::Briefing(const ScreenContext& context) : context(context) {}
+Briefing::Briefing(const ScreenContext& context) : MenuScreen(context) {}
 
 int Briefing::Enter()
 {
@@ -129,7 +128,7 @@ int Briefing::Leave()
     return 0;
 }
 
-void Briefing::Update()
+void Briefing::ScreenUpdate()
 {
     if (starting) {
         starting = false;
@@ -139,11 +138,9 @@ void Briefing::Update()
     // A network game's level, once loaded, runs on under the screen for the other players.
     if (runningMission && runningMission->IsNetworkGame() && runningMission->IsLevelLoaded())
         runningMission->Update();
-    if (chat)
-        chat->Update();
 }
 
-void Briefing::Draw()
+void Briefing::ScreenDraw()
 {
     Application* application = &context.application;
     Device* device = application->GetDevice();
@@ -159,17 +156,17 @@ void Briefing::Draw()
         font->red = font->green = font->blue = 1.0f;
     }
     players.Draw(NetworkClient::IsConnected());
-    if (chat)
-        chat->Draw();
 }
 
-void Briefing::KeyDown(int code)
+bool Briefing::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
-    if ((code == VK_BACK || code == VK_ESCAPE) && campaign)
-        code = VK_RETURN;
+    // A campaign's briefing has no way back: Back and Esc are Enter, to the chat bindings too.
+    if ((code == VK_BACK || code == VK_ESCAPE) && campaign) {
+        ScreenKeyDown(VK_RETURN);
+        RunChatBindings(VK_RETURN);
+        return true;
+    }
     if (code == VK_BACK || code == VK_ESCAPE) {
         Application* application = &context.application;
         if (application->GetQuitOnLeave())
@@ -186,7 +183,7 @@ void Briefing::KeyDown(int code)
         else
             StartMission(false);
     }
-    RunChatBindings(code);
+    return false;
 }
 
 void Briefing::MouseUp(int button, int x, int y, float)

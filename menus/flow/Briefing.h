@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/GameState.h"
 #include "menus/common/ConnectedPlayers.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/flow/VoiceOver.h"
@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-class ChatLine;
 class ImageButton;
 class MissionState;
 class ScrollText;
@@ -19,7 +18,7 @@ class ScrollText;
 // movie or briefing art shows those first. A start straight from the command line (startAtOnce)
 // skips the screen and starts the mission at its first frame. In a network game it names the
 // connected players at its top left, and the chat line is typed and drawn over it.
-class Briefing : public GameState {
+class Briefing : public MenuScreen {
 public:
     static constexpr const char* Folder = "GameData/Menus/Briefing/";
 
@@ -29,11 +28,7 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
-    bool IsMenu() const override { return true; }
 
     // Starts the mission the in-game state names; a mission that fails to load is shown as a
     // notice (a command-line start then ends with its text).
@@ -45,9 +40,8 @@ public:
     ImageButton* GetCancelButton() const { return cancelButton; }
     ScrollText* GetScrollText() const { return scrollText.get(); }
 
-    // What the program hands in: the chat line of every screen, and the mission, which a network
-    // game keeps running under the screen while its level is loaded.
-    void SetChatLine(ChatLine* line) { chat = line; }
+    // What the program hands in: the mission, which a network game keeps running under the screen
+    // while its level is loaded.
     void SetMission(MissionState* running) { runningMission = running; }
     // The connected-players line as drawn last; empty outside a network game.
     const std::string& GetConnectedPlayersShown() const { return players.Line(); }
@@ -60,9 +54,9 @@ public:
     const std::string& GetVoiceOver() const { return voiceOver.GetPath(); }
 
 private:
-    // First, so that the parts below can be built with its application.
-    ScreenContext context;
-
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void Free();
 
     bool starting = false;
@@ -75,6 +69,5 @@ private:
     std::string text;
     VoiceOver voiceOver;
     ConnectedPlayersShown players{context.application};
-    ChatLine* chat = nullptr;
     MissionState* runningMission = nullptr;
 };

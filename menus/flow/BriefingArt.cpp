@@ -88,16 +88,14 @@ void BriefingArt::DrawOverCrawl(float seconds)
     titleShown = true;
 }
 
-void BriefingArt::KeyDown(int code)
+bool BriefingArt::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     if (code == VK_BACK || code == VK_ESCAPE)
         context.flow.GoTo(ScreenId::MainMenu);
     else if (code == VK_RETURN)
         context.flow.GoTo(ScreenId::Briefing);
-    RunChatBindings(code);
+    return false;
 }
 
 void BriefingArt::MouseUp(int button, int x, int y, float)

@@ -20,7 +20,6 @@ public:
     ~BriefingArt() override;
 
     int Enter() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // The title as drawn: the character after its first colon becomes a line break.
@@ -34,7 +33,7 @@ public:
     ImageButton* GetRepeatButton() const { return repeatButton; }
 
 private:
-
+    bool ScreenKeyDown(int code) override;
     void DrawOverCrawl(float seconds) override;
     void Free() override;
 

@@ -13,7 +13,6 @@
 #include "menus/flow/TextLines.h"
 #include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
-#include "mission/input/ChatLine.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -45,7 +44,7 @@ Debrief::~Debrief()
     Free();
 }
 
-Debrief::Debrief(const ScreenContext& context) : context(context) {}
+Debrief::Debrief(const ScreenContext& context) : MenuScreen(context) {}
 
 int Debrief::Enter()
 {
@@ -135,19 +134,16 @@ int Debrief::Leave()
     return 0;
 }
 
-void Debrief::Update()
+void Debrief::ScreenUpdate()
 {
     if (enteringMap) {
         enteringMap = false;
         PlayerConfig::TakeDefaultLoadout(context);
         EnterNetworkMap(context.application, context.flow);
-        return;
     }
-    if (chat)
-        chat->Update();
 }
 
-void Debrief::Draw()
+void Debrief::ScreenDraw()
 {
     Application* application = &context.application;
     Device* device = application->GetDevice();
@@ -183,15 +179,11 @@ void Debrief::Draw()
     }
     SetColour(font, 1.0f, 1.0f, 1.0f);
     players.Draw(NetworkClient::IsConnected());
-    if (chat)
-        chat->Draw();
 }
 
-void Debrief::KeyDown(int code)
+bool Debrief::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
         Application* application = &context.application;
         multiplayerLink = false;
@@ -215,7 +207,7 @@ void Debrief::KeyDown(int code)
             context.flow.GoTo(ScreenId::MainMenu);
         }
     }
-    RunChatBindings(code);
+    return false;
 }
 
 void Debrief::MouseUp(int button, int x, int y, float)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framework/GameState.h"
 #include "menus/common/ConnectedPlayers.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/flow/DebriefStatistics.h"
 #include "menus/flow/MenuParts.h"
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class ChatLine;
 class ImageButton;
 
 // The screen after a mission: the outcome text, the mission time and each squad member's kills,
@@ -19,7 +18,7 @@ class ImageButton;
 // debriefing. Continue leads back to the main menu. A single-player mission left while still
 // running (quit from the in-game menu) passes straight to the main menu; a network game changing to
 // a mission map passes straight on to its briefing.
-class Debrief : public GameState {
+class Debrief : public MenuScreen {
 public:
     static constexpr const char* Folder = "GameData/Menus/Debrief/";
 
@@ -29,11 +28,7 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
-    bool IsMenu() const override { return true; }
 
     const DebriefStatistics& GetStatistics() const { return statistics; }
     // The outcome text's lines as drawn.
@@ -45,8 +40,6 @@ public:
     // The connected-players line as drawn last; empty outside a network game.
     const std::string& GetConnectedPlayersShown() const { return players.Line(); }
 
-    // The chat line of every screen, handed in by the program.
-    void SetChatLine(ChatLine* line) { chat = line; }
     // The briefing, where a network game's change to a mission map goes on; handed in by the
     // program.
     void SetBriefing(GameState* screen) { briefing = screen; }
@@ -60,9 +53,9 @@ public:
     bool enterMapAtOnce = false;
 
 private:
-    // First, so that the parts below can be built with its application.
-    ScreenContext context;
-
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void Free();
 
     MenuParts parts{context.application};
@@ -74,7 +67,6 @@ private:
     DebriefStatistics statistics;
     std::vector<std::string> outcomeLines;
     ConnectedPlayersShown players{context.application};
-    ChatLine* chat = nullptr;
     GameState* briefing = nullptr;
     // Set by an entry that goes into the next map from its first frame, not from inside the entry.
     bool enteringMap = false;

@@ -41,14 +41,12 @@ void DebriefArt::Free()
     ArtScreen::Free();
 }
 
-void DebriefArt::KeyDown(int code)
+bool DebriefArt::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE)
         context.flow.GoTo(ScreenId::Debrief);
-    RunChatBindings(code);
+    return false;
 }
 
 void DebriefArt::MouseUp(int button, int x, int y, float)

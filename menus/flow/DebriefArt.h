@@ -17,14 +17,13 @@ public:
     static const char* WonPicture(const MissionDefinition& definition);
 
     int Enter() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     ImageButton* GetOkButton() const { return okButton; }
     ImageButton* GetRepeatButton() const { return repeatButton; }
 
 private:
-
+    bool ScreenKeyDown(int code) override;
     void Free() override;
 
     ImageButton* okButton = nullptr;

@@ -32,7 +32,7 @@ constexpr const char* savingDisabledText = "Saving disabled when mission failed"
 
 } // namespace
 
-EscMenu::EscMenu(const ScreenContext& context) : context(context) {}
+EscMenu::EscMenu(const ScreenContext& context) : MenuScreen(context, {.chatDrawn = false}) {}
 
 EscMenu::~EscMenu()
 {
@@ -127,12 +127,12 @@ int EscMenu::Leave()
     return 0;
 }
 
-void EscMenu::Update()
+void EscMenu::ScreenUpdate()
 {
     context.mission.Update();
 }
 
-void EscMenu::Draw()
+void EscMenu::ScreenDraw()
 {
     context.mission.Draw();
     Device* device = context.application.GetDevice();
@@ -143,15 +143,13 @@ void EscMenu::Draw()
             images[i]->CopyTo(buttons[i]->x, buttons[i]->y, device->GetBackBuffer());
 }
 
-void EscMenu::KeyDown(int code)
+bool EscMenu::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     // Back to the running mission the menu was opened over.
     if (code == VK_BACK || code == VK_ESCAPE)
         context.application.SetState(&context.mission);
-    RunChatBindings(code);
+    return false;
 }
 
 void EscMenu::MouseUp(int button, int x, int y, float)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/GameState.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/flow/GamePause.h"
 #include "menus/flow/MenuParts.h"
@@ -11,8 +11,9 @@ class Widget;
 
 // The menu Esc opens during a mission: a centred row of buttons over the running game. Resume,
 // try again from the start save, load, save, equip (network games), options and exit (to the
-// debriefing). Outside a network game the game pauses while it is open.
-class EscMenu : public GameState {
+// debriefing). Outside a network game the game pauses while it is open. The chat line takes the
+// keys while typed; the game under the menu draws it.
+class EscMenu : public MenuScreen {
 public:
     enum Button { TryAgain, Resume, LoadButton, SaveButton, OptionsButton, Exit, Equip, ButtonCount };
 
@@ -22,11 +23,7 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
-    bool IsMenu() const override { return true; }
 
     // Whether the button shows now; its rectangle (null when hidden or not entered).
     bool IsShown(int button) const;
@@ -47,9 +44,9 @@ public:
     std::string StartSavePath() const;
 
 private:
-    // First, so that the parts below can be built with its application.
-    ScreenContext context;
-
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void Free();
     void Layout();
 

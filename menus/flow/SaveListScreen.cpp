@@ -6,7 +6,7 @@
 #include "mission/MissionState.h"
 
 SaveListScreen::SaveListScreen(const ScreenContext& context, const char* folder, bool overGame)
-    : context(context), folder(folder), overGame(overGame)
+    : MenuScreen(context, {.chatDrawn = false}), folder(folder), overGame(overGame)
 {
 }
 
@@ -63,7 +63,7 @@ int SaveListScreen::Leave()
     return 0;
 }
 
-void SaveListScreen::Update()
+void SaveListScreen::ScreenUpdate()
 {
     if (overGame)
         MissionState::Instance()->Update();

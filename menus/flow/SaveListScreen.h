@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/GameState.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/flow/GamePause.h"
 #include "menus/flow/MenuParts.h"
@@ -16,14 +16,13 @@ class Sprite;
 // What the load and save screens share: the saved-game list with its rows from (210, 115) of the
 // centred layout and its bar at (585, 115), the selected name above it, and Cancel. The in-game
 // screens show the running game behind their overlay, hold the game paused while open and go back
-// to the screen they came from; the main menu's screen stands on its backdrop.
-class SaveListScreen : public GameState {
+// to the screen they came from; the main menu's screen stands on its backdrop. The chat line takes
+// the keys while typed but is not drawn by these screens (over the game the game draws it).
+class SaveListScreen : public MenuScreen {
 public:
     ~SaveListScreen() override;
 
     int Leave() override;
-    void Update() override;
-    bool IsMenu() const override { return true; }
 
     SaveListPanel& Panel() { return panel; }
     ImageButton* GetCancelButton() const { return cancelButton; }
@@ -37,7 +36,7 @@ protected:
     // and scroll bar.
     SaveListScreen(const ScreenContext& context, const char* folder, bool overGame);
 
-    ScreenContext context;
+    void ScreenUpdate() override;
 
     // Loads the backdrop (optional over the game, where the game shows instead), the overlay and
     // Cancel at (210, buttonY), opens the list with its date column at dateX (-1: none) and, over

@@ -21,7 +21,6 @@
 #include "mission/MissionState.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/drawing/WorldLines.h"
-#include "mission/input/ChatLine.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
 #include "platform/os/Path.h"
@@ -107,7 +106,7 @@ private:
 
 PathEditor::~PathEditor() = default;
 
-PathEditor::PathEditor(const ScreenContext& context) : context(context) {}
+PathEditor::PathEditor(const ScreenContext& context) : MenuScreen(context) {}
 
 int PathEditor::Enter()
 {
@@ -198,7 +197,7 @@ void PathEditor::TurnSecondAngle(Waypoint& waypoint, float degrees)
     waypoint.secondAngle = std::clamp(waypoint.secondAngle + degrees, 0.0f, 90.0f);
 }
 
-void PathEditor::Update()
+void PathEditor::ScreenUpdate()
 {
     // No trigger fires while paths are edited.
     TriggerProp::Lock() = true;
@@ -249,10 +248,9 @@ void PathEditor::Update()
     }
     if (step > 0.0f)
         singleStep = false;
-    ChatLine::Instance().Update();
 }
 
-void PathEditor::Draw()
+void PathEditor::ScreenDraw()
 {
     MissionState& mission = *MissionState::Instance();
     mission.Draw();
@@ -260,7 +258,6 @@ void PathEditor::Draw()
         return;
     DrawPaths(mission);
     DrawTexts();
-    ChatLine::Instance().Draw();
 }
 
 void PathEditor::DrawPaths(MissionState& mission)
@@ -352,10 +349,8 @@ int PathEditor::HelpLinesTop(int height, int compassHeight, int lineCount)
     return std::min(height - 120, bottom - HelpLineHeight * lineCount);
 }
 
-void PathEditor::KeyDown(int code)
+bool PathEditor::ScreenKeyDown(int code)
 {
-    if (ChatLineTakesKey(code))
-        return;
     MissionState& mission = *MissionState::Instance();
     Application* application = &context.application;
     switch (code) {
@@ -419,8 +414,7 @@ void PathEditor::KeyDown(int code)
     }
     // Only the global and team messages open the chat line here.
     const int action = MissionState::ActionForKey(code);
-    if (action == 34 || action == 35)
-        RunChatBindings(code);
+    return action != 34 && action != 35;
 }
 
 void PathEditor::MouseUp(int button, int, int, float)

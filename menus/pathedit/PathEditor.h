@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framework/GameState.h"
+#include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
 
 #include <memory>
@@ -15,8 +15,9 @@ struct Waypoint;
 // mission, the user walks it as the local player, selects the map's characters with the mouse,
 // clicks waypoints onto the ground, edits the idle times, look angles and talker flag of the
 // waypoint under the screen centre, forms leader groups, runs the characters to watch them
-// patrol, and saves the map's patrol path file.
-class PathEditor : public GameState {
+// patrol, and saves the map's patrol path file. The chat line is typed and drawn over the map;
+// only the global and team message keys open it.
+class PathEditor : public MenuScreen {
 public:
     static constexpr ScreenId Id = ScreenId::PathEditor;
     explicit PathEditor(const ScreenContext& context);
@@ -24,10 +25,9 @@ public:
 
     int Enter() override;
     int Leave() override;
-    void Update() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
+    // The map being edited is no menu for the Application.
+    bool IsMenu() const override { return false; }
 
     Character* GetSelected() const { return selected; }
     Waypoint* GetHovered() const { return hovered; }
@@ -48,7 +48,9 @@ public:
     static void TurnSecondAngle(Waypoint& waypoint, float degrees);
 
 private:
-
+    void ScreenUpdate() override;
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void Teleport(MissionState& mission);
     void RemoveLastWaypoint(MissionState& mission);
     void TogglePlaying(MissionState& mission);
@@ -67,5 +69,4 @@ private:
     bool noGroundHit = false;
     int compassHeight = 0;
     std::unique_ptr<MeshNode> marker;
-    ScreenContext context;
 };

@@ -39,7 +39,7 @@ void Load::Free()
     SaveListScreen::Free();
 }
 
-void Load::Draw()
+void Load::ScreenDraw()
 {
     DrawList(SaveEntry::DisplayNameOf(panel.GetSelected()), 208, 85);
 }
@@ -51,25 +51,23 @@ void Load::LoadAndSay()
         context.application.ShowMessage(2000, "%s Loaded", name.c_str());
 }
 
-void Load::KeyDown(int code)
+bool Load::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     if (code == VK_BACK || code == VK_ESCAPE) {
         ReturnToGame();
     } else if (code == VK_RETURN) {
         if (panel.GetSelected().empty())
-            return;
+            return true;
         if (!panel.IsSelectedValid()) {
             if (buzzer)
                 buzzer->Play();
-            return;
+            return true;
         }
         LoadAndSay();
-        return;
+        return true;
     }
-    RunChatBindings(code);
+    return false;
 }
 
 void Load::MouseDown(int button, int x, int y, bool doubleClick)

@@ -19,8 +19,6 @@ public:
     ~Load() override;
 
     int Enter() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
@@ -28,7 +26,8 @@ public:
     ImageButton* GetDeleteButton() const { return deleteButton; }
 
 private:
-
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void LoadAndSay();
     void Free() override;
 

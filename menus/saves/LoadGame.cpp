@@ -27,23 +27,21 @@ void LoadGame::Free()
     SaveListScreen::Free();
 }
 
-void LoadGame::Draw()
+void LoadGame::ScreenDraw()
 {
     DrawList(SaveEntry::DisplayNameOf(panel.GetSelected()), 207, 87);
 }
 
-void LoadGame::KeyDown(int code)
+bool LoadGame::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     if (code == VK_BACK || code == VK_ESCAPE) {
         context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN && !panel.GetSelected().empty() && panel.IsSelectedValid()) {
         LoadSelected();
-        return;
+        return true;
     }
-    RunChatBindings(code);
+    return false;
 }
 
 void LoadGame::MouseDown(int button, int x, int y, bool doubleClick)

@@ -15,8 +15,6 @@ public:
     ~LoadGame() override;
 
     int Enter() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
@@ -24,7 +22,8 @@ public:
     ImageButton* GetDeleteButton() const { return deleteButton; }
 
 private:
-
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void Free() override;
 
     ImageButton* loadButton = nullptr;

@@ -56,7 +56,7 @@ bool Save::SaveNamed()
     return true;
 }
 
-void Save::Draw()
+void Save::ScreenDraw()
 {
     blinkTimer -= context.application.GetFrameTime();
     if (blinkTimer < -0.5f)
@@ -64,11 +64,10 @@ void Save::Draw()
     DrawList(blinkTimer > 0.0f ? name + "_" : name, 208, 85);
 }
 
-void Save::KeyDown(int code)
+// Every key is the name's: the chat bindings see none.
+bool Save::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (ChatLineTakesKey(code))
-        return;
     if (code == VK_BACK) {
         if (!name.empty())
             name.pop_back();
@@ -80,6 +79,7 @@ void Save::KeyDown(int code)
         if (const char typed = TypedCharacter(code, context.application.GetKeyState(VK_SHIFT) != 0))
             name += typed;
     }
+    return true;
 }
 
 void Save::MouseDown(int button, int x, int y, bool doubleClick)

@@ -18,8 +18,6 @@ public:
     ~Save() override;
 
     int Enter() override;
-    void Draw() override;
-    void KeyDown(int code) override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
@@ -34,7 +32,8 @@ public:
     ImageButton* GetSaveButton() const { return saveButton; }
 
 private:
-
+    void ScreenDraw() override;
+    bool ScreenKeyDown(int code) override;
     void Free() override;
 
     ImageButton* saveButton = nullptr;

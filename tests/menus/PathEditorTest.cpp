@@ -10,6 +10,8 @@
 #include "tests/mission/ScriptedInput.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
+#include "app/framework/OptionsTables.h"
 #include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "characters/ai/AI.h"
@@ -22,6 +24,7 @@
 #include "menus/pathedit/PathEditor.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/OverheadMap.h"
+#include "mission/input/ChatLine.h"
 #include "mission/loading/PatrolPaths.h"
 #include "mission/props/TriggerProps.h"
 #include "platform/os/Messages.h"
@@ -595,6 +598,41 @@ TEST(PathEditorHelp, TheLinesEndAboveTheCompass)
 // head, S saves without walking the editing player backwards, the saved start lines are those of
 // the generated file, and a waypoint clicked onto the ground is walked after his round, in the
 // editor and in the mission that reads the saved file.
+// Over the editor only the global and team message keys open the chat line (the personal one is a
+// waypoint key here), and the line being typed keeps the editor's keys.
+TEST_F(PathEditorTest, OnlyTheGlobalAndTeamKeysOpenTheChatLineWhichKeepsTheKeysWhileTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+    ChatLine& line = ChatLine::Instance();
+    const struct {
+        const char* action;
+        int code;
+        SDL_Scancode key;
+        bool opens;
+    } cases[] = {
+        {"Send Global Message", 222, SDL_SCANCODE_APOSTROPHE, true},
+        {"Send Team Message", 186, SDL_SCANCODE_SEMICOLON, true},
+        {"Send Personal Message", 'L', SDL_SCANCODE_L, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_EQ(Options::Instance()->GetKeyForAction(FindAction(c.action)), c.code);
+        line.Clear();
+        Tap(c.key);
+        EXPECT_EQ(line.IsOpen(), c.opens);
+    }
+    World* world = mission->level.world;
+    const bool diagnostics = world->diagnostics;
+    line.Clear();
+    line.BeginTyping();
+    Tap(SDL_SCANCODE_D);
+    EXPECT_EQ(world->diagnostics, diagnostics);
+    EXPECT_TRUE(line.IsOpen());
+    line.Clear();
+    Tap(SDL_SCANCODE_D);
+    EXPECT_NE(world->diagnostics, diagnostics);
+}
+
 TEST_F(PathEditorTest, ANewWaypointFollowsTheRoundAndTheStartsSaveAsGenerated)
 {
     ASSERT_NO_FATAL_FAILURE(StartEditor());

@@ -3,6 +3,7 @@
 
 #include "media/SoundStream.h"
 #include "menus/common/ShowImageState.h"
+#include "mission/input/ChatLine.h"
 #include "tests/platform/audio/WaveFixtures.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
@@ -72,6 +73,20 @@ TEST_F(ShowImageStateTest, ShowsItsPictureUntilAKeyOrButton)
         EXPECT_EQ(next.entered, 1);
         EXPECT_EQ(image->GetImage(), nullptr);
     }
+}
+
+// The picture has no chat line: one left open keeps no key from it.
+TEST_F(ShowImageStateTest, AnOpenChatLineKeepsNoKeyFromThePicture)
+{
+    ChatLine& line = ChatLine::Instance();
+    Show("GameData/Menus/Explain.tga");
+    line.BeginTyping();
+    Frame();
+    application->KeyDown('Q');
+    EXPECT_EQ(application->GetState(), &next);
+    EXPECT_TRUE(line.IsOpen());
+    EXPECT_STREQ(line.GetText(), "");
+    line.Clear();
 }
 
 TEST_F(ShowImageStateTest, LeavingClearsBothPathsSoTheNextUseMustSetThem)

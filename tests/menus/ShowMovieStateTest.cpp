@@ -3,6 +3,7 @@
 
 #include "media/AVIPlayer.h"
 #include "menus/common/ShowMovieState.h"
+#include "mission/input/ChatLine.h"
 #include "tests/platform/video/MovieFixtures.h"
 
 #include <cstdio>
@@ -118,6 +119,12 @@ TEST_F(ShowMovieStateTest, AnyKeyOrButtonSkipsToTheNextScreen)
         {"Esc", [](Application* a) { a->KeyDown(27); }},
         {"Enter", [](Application* a) { a->KeyDown(13); }},
         {"a letter", [](Application* a) { a->KeyDown('A'); }},
+        // The movie has no chat line: one left open keeps no key from it.
+        {"a letter, the chat line open",
+         [](Application* a) {
+             ChatLine::Instance().BeginTyping();
+             a->KeyDown('A');
+         }},
         {"a joystick button", [](Application* a) { a->KeyDown(262); }},
         {"left button", [](Application* a) { a->MouseUp(0, 10, 10); }},
         {"right button", [](Application* a) { a->MouseUp(1, 300, 200); }},
@@ -134,6 +141,8 @@ TEST_F(ShowMovieStateTest, AnyKeyOrButtonSkipsToTheNextScreen)
         ExpectLeftForTheNextScreen();
         EXPECT_FALSE(movie->IsFinished());
         EXPECT_EQ(Log().find("played to its end"), std::string::npos);
+        EXPECT_STREQ(ChatLine::Instance().GetText(), "");
+        ChatLine::Instance().Clear();
     }
 }
 
