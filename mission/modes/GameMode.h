@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,17 @@ public:
     // The map's flags: a soldier picked one up, or one left a soldier's hands.
     virtual void FlagTaken(CarriedItem*, Character*) {}
     virtual void FlagDropped(Character*, CarriedItem*) {}
+    // The flags in play (none in a mode without flags), and the one that is the item (null for
+    // an item that is no flag of the game).
+    virtual std::span<const std::unique_ptr<CaptureFlag>> Flags() const { return {}; }
+    virtual CaptureFlag* FindFlag(const CarriedItem*) const { return nullptr; }
+    // What the pick-up rule makes of a flag of the game a character takes up.
+    enum class FlagRule { Refused, Returned, Take };
+    virtual FlagRule PickUpRule(CaptureFlag&, Character&) { return FlagRule::Take; }
+    // The character took the flag up or sent it home: what that earns him.
+    virtual void ScoreFlagPlay(const CaptureFlag&, const Character&) {}
+    // Whether the carrier of the flag stands where he captures it.
+    virtual bool IsAtBase(const CaptureFlag&) const { return false; }
     // The character leaves the game with his squad, his inventory deleted next: what he carries
     // for the mode must be taken from him first.
     virtual void CharacterLeaving(Character&) {}

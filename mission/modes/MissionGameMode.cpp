@@ -6,7 +6,6 @@
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "mission/modes/CaptureFlag.h"
-#include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/modes/GameMode.h"
 #include "world/map/MapDescription.h"
 
@@ -46,8 +45,8 @@ bool MissionSquads::GetSpawnPoint(Vector3& position, int team)
 
 bool MissionState::GetFlagTargetPosition(Vector3& position)
 {
-    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(gameMode.get());
-    if (!mode)
+    const GameMode* mode = gameMode.get();
+    if (!mode || mode->Flags().empty())
         return false;
     if (const CaptureFlag* flag = mode->GetFlag()) {
         position = flag->Position();
