@@ -10,7 +10,8 @@ public:
     explicit CooperativeGameMode(MissionState& mission) : GameMode(mission, CooperativeType) {}
 
     bool CanJoinTeam(int) const override { return true; }
-    void DrawHUDTexts() override { DrawTimerTexts(true); }
+    // No status line: the side plays on until it is down.
+    std::vector<std::string> HudTexts() const override { return TimerTexts(); }
     bool IsValidTeam(int team) const override { return team == 1; }
     int ChooseTeamForNewPlayer() const override { return 1; }
     int DecideResult() const override { return MissionResult::Won; }

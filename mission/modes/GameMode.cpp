@@ -1,6 +1,5 @@
 #include "mission/modes/GameMode.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "engine/core/q3DError.h"
@@ -217,15 +216,6 @@ std::string GameMode::StatusText() const
     return "";
 }
 
-bool GameMode::DrawStatusText()
-{
-    const std::string text = StatusText();
-    if (text.empty())
-        return false;
-    Application::Instance()->ShowMessageText(-1, text.c_str());
-    return true;
-}
-
 bool GameMode::LocalRespawnTime(std::uint32_t& due, bool& automatic) const
 {
     const Squad* squad = mission.roster.localSquad;
@@ -275,18 +265,21 @@ std::vector<std::string> GameMode::TimerMessages() const
     return messages;
 }
 
-void GameMode::DrawTimerTexts(bool withMessages)
+std::vector<std::string> GameMode::TimerTexts() const
 {
-    if (!withMessages || mission.saveFields.mapChangeTime != 0)
-        return;
-    for (const std::string& message : TimerMessages())
-        Application::Instance()->ShowMessageText(-1, message.c_str());
+    if (mission.saveFields.mapChangeTime != 0)
+        return {};
+    return TimerMessages();
 }
 
-void GameMode::DrawHUDTexts()
+std::vector<std::string> GameMode::HudTexts() const
 {
-    DrawStatusText();
-    DrawTimerTexts(true);
+    std::vector<std::string> texts;
+    if (std::string status = StatusText(); !status.empty())
+        texts.push_back(std::move(status));
+    for (std::string& message : TimerTexts())
+        texts.push_back(std::move(message));
+    return texts;
 }
 
 std::string GameMode::ClockText(int hour, int minute)

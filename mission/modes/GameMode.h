@@ -43,10 +43,9 @@ public:
     // Schedules a forced map cycle 20 seconds of game clock after its condition starts to hold,
     // and drops it when the condition lapses first.
     virtual void Update();
-    virtual void DrawHUDTexts();
-    // Shows the status text for this frame; whether there was one.
-    bool DrawStatusText();
-    void DrawTimerTexts(bool withMessages);
+    // The texts the HUD shows over the picture this frame, in order: the status line, then the
+    // countdowns and limits (none of those while the map changes).
+    virtual std::vector<std::string> HudTexts() const;
     int GetType() const { return gameType; }
     virtual CaptureFlag* GetFlag() const { return nullptr; }
     bool IsMapCycleDue() const;
@@ -122,6 +121,8 @@ protected:
     bool NetworkTest(bool withTwoPlayers) const;
     // Exactly one side has somebody standing or about to respawn.
     bool IsOnlyOneTeamAlive() const;
+    // The HUD's countdowns and limits: the timer messages, none while the map changes.
+    std::vector<std::string> TimerTexts() const;
     GameRules Rules() const;
 
     MissionState& mission;
