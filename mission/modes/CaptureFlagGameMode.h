@@ -19,7 +19,7 @@ public:
     static constexpr const char* FlagItemName = "Flag";
 
     // Places a flag at every flag spawn of the level; throws q3DError when the flag item is unknown.
-    explicit CaptureFlagGameMode(MissionState& mission);
+    explicit CaptureFlagGameMode(const GameModeParts& parts);
     ~CaptureFlagGameMode() override;
 
     // Whether the loaded level has flag spawns.

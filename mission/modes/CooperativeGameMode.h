@@ -7,7 +7,7 @@
 // squad that finds that point held takes the free place nearest to it.
 class CooperativeGameMode : public GameMode {
 public:
-    explicit CooperativeGameMode(MissionState& mission) : GameMode(mission, CooperativeType) {}
+    explicit CooperativeGameMode(const GameModeParts& parts) : GameMode(parts, CooperativeType) {}
 
     bool CanJoinTeam(int) const override { return true; }
     // No status line: the side plays on until it is down.

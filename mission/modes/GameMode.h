@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Vector.h"
+#include "mission/modes/GameModeHost.h"
 #include "mission/modes/GameRules.h"
 #include "mission/session/MissionResult.h"
 
@@ -14,7 +15,8 @@
 class CaptureFlag;
 class CarriedItem;
 class Character;
-class MissionState;
+class MissionLevel;
+class MissionRoster;
 class Player;
 
 // The rules a network game runs under, made by the level load from the settings' game type and
@@ -28,14 +30,14 @@ public:
     static constexpr float ForcedCycleDelay = 20.0f;
     static constexpr float OpeningSeconds = 60.0f;
 
-    explicit GameMode(MissionState& mission, int gameType = UndefinedType);
+    explicit GameMode(const GameModeParts& parts, int gameType = UndefinedType);
     virtual ~GameMode();
     GameMode(const GameMode&) = delete;
     GameMode& operator=(const GameMode&) = delete;
 
     // The mode for the settings' game type on the loaded level; throws q3DError "Unknown game
     // mode in MissionState::LoadLevel" for a type that names no mode.
-    static std::unique_ptr<GameMode> Make(MissionState& mission, int gameType);
+    static std::unique_ptr<GameMode> Make(const GameModeParts& parts, int gameType);
 
     // Start and last update time to now, no forced cycle, the counter cleared; 0.
     virtual int ResetTimers();
@@ -88,9 +90,9 @@ public:
     // items may have been made anew.
     virtual void OnGameLoaded() {}
 
-    // Players per team 1 to the settings' count (one per squad): the team with the fewest, the
-    // lowest number on ties; 0 without teams.
-    static int FewestPlayersTeam(const MissionState& mission);
+    // Players per team 1 to the count (one per squad): the team with the fewest, the lowest number
+    // on ties; 0 without teams.
+    static int FewestPlayersTeam(const MissionRoster& roster, int teamCount);
 
     // The score or time limit of the settings is reached (both, when the settings ask for both).
     bool IsLimitReached() const;
@@ -125,7 +127,9 @@ protected:
     std::vector<std::string> TimerTexts() const;
     GameRules Rules() const;
 
-    MissionState& mission;
+    GameModeHost& host;
+    MissionRoster& roster;
+    MissionLevel& level;
     std::uint32_t startTime = 0;
     std::uint32_t lastUpdateTime = 0;
     int gameType = UndefinedType;

@@ -520,7 +520,7 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
     EXPECT_TRUE(mission->session.match.spectatorLock);
     EXPECT_FALSE(mission->CanSave());
     {
-        std::unique_ptr<GameMode> mode = GameMode::Make(*mission, GameMode::DeathmatchType);
+        std::unique_ptr<GameMode> mode = GameMode::Make(mission->ModeParts(), GameMode::DeathmatchType);
         mode->clock = [this] { return now; };
         const std::vector<std::string> messages = mode->TimerMessages();
         ASSERT_FALSE(messages.empty());
