@@ -22,6 +22,33 @@ class Player;
 // The rules a network game runs under, made by the level load from the settings' game type and
 // owned by the mission until the level is unloaded. It answers which team a player may join,
 // where a squad spawns, when the map must cycle, who won, and which texts the HUD shows.
+//
+// A new game mode, as capture the flag (CaptureFlagGameMode) came in:
+// 1. A class of its own in this folder that derives GameMode, or the mode whose rules it keeps:
+//    CaptureFlagGameMode derives DeathmatchGameMode and so keeps its teams and spawn points
+//    (CanJoinTeam, IsValidTeam, ChooseTeamForNewPlayer, GetSpawnPoint: the pure virtuals a mode
+//    from GameMode itself must answer; and CheckSpawnPoints). It overrides only what its rules
+//    change: Update (the captures), the flags' answers (Flags, FindFlag, GetFlag, PickUpRule,
+//    ScoreFlagPlay, IsAtBase) and events (FlagTaken, FlagDropped), CharacterLeaving and
+//    OnGameLoaded. HudTexts, DecideResult, CanRespawn, ForcedCycleCondition and the squad
+//    events are there for a mode whose texts, end or respawns differ.
+// 2. Nothing outside this folder asks which mode runs: what the mission, the HUD or a network
+//    record needs to know of the mode becomes a virtual here whose default answers for the
+//    modes without it (no flag, nothing to score), as FindFlag does for the flag records.
+// 3. Made in Make by the settings' game type (GameRules::gameType, a value of Type; a new type
+//    needs its value there and in the host's settings): CaptureFlagGameMode for the deathmatch
+//    type on a map with flag spawns. MissionState::MakeGameMode makes it once the map's
+//    population stands, checks its spawn points, and owns it until the level unloads.
+// 4. It is handed GameModeParts, which its constructor passes on to its base: the GameModeHost
+//    (role, rules and limits, clocks, spawn points, new items, ground, player names), the
+//    roster (squads, teams, scores, the local player) and the level's content (characters,
+//    loose items, world, game clock). CaptureFlagGameMode makes its flags' items through the
+//    host and puts them in the level's loose items.
+// 5. Tests: its rules on a demo level in tests/mission/GameModeTest.cpp, made through the
+//    settings' type as the mission makes it (ACaptureTheFlagRound); records it adds in
+//    tests/multiplayer/handlers (FlagScoreOrderTest.cpp); and a game between a host and joins
+//    in tests/multiplayer/program/games/GameModeProgramTest.cpp, a case of its own among the
+//    Modes (CaptureTheFlag: every copy sees the same game played to its limit).
 class GameMode {
 public:
     // Game types: the settings' values, and the base's own (no settings' type).
