@@ -17,6 +17,7 @@
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/loading/MissionLevelQueries.h"
+#include "mission/modes/GameModeHost.h"
 #include "mission/modes/GameRules.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionJoin.h"
@@ -86,7 +87,8 @@ extern D3DBitmap* LoadingBackdrop;
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
                      public RunningMission,
-                     public CampaignMissions {
+                     public CampaignMissions,
+                     public GameModeHost {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -261,12 +263,26 @@ public:
     std::unique_ptr<GameMode> gameMode;
     // The game runs: always outside a network game; in one, while no map change is set and the
     // mission is the current screen.
-    bool CanSave() const;
+    bool CanSave() const override;
+    // What the game mode is made with, and what it asks of the game (MissionGameMode.cpp).
+    GameModeParts ModeParts() { return {*this, roster, level}; }
+    GameRules MatchRules() const override;
+    int TimeLimitSeconds() const override;
+    int ScoreLimit() const override;
+    int TeamCount() const override;
+    int LocalScore() const override;
+    std::uint32_t NetworkTime() const override;
+    bool IsStartCountdownRunning() const override;
+    std::uint32_t StartCountdownLeft(std::uint32_t now) const override;
+    bool IsMapChanging() const override;
+    bool FindSpawnPoint(Vector3& position, int kind) override;
+    bool IsSquadDefeated(const Squad* squad) const override;
+    std::string PlayerName(int slot) const override;
 
 
     // --- Items ---
     // Null for an empty name, a name without definition or a type keyword without class.
-    Item* CreateItem(const char* name);
+    Item* CreateItem(const char* name) override;
     // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
     std::function<const ItemDefinition*(const char* name)> findItemDefinition;
 
@@ -383,7 +399,7 @@ public:
     void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
                         std::uint16_t sourceItem, const Vector3& direction, float angle);
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
-    float GetGroundHeight(const Vector3& point) const;
+    float GetGroundHeight(const Vector3& point) const override;
     bool GetCenterRay(HitResult& ray) const;
     void PlaceGroundMarker(const Vector3& point);
     void DeleteItem(CarriedItem* item);

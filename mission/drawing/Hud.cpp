@@ -22,6 +22,7 @@
 #include "items/WeaponItem.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/drawing/HudCommandHelp.h"
+#include "mission/drawing/ModeTexts.h"
 #include "mission/MissionState.h"
 #include "mission/modes/GameMode.h"
 #include "mission/input/UseTarget.h"
@@ -523,7 +524,7 @@ void MissionState::DrawHUD()
     // The game mode's countdowns and limits, and the corner's pause, time of day or time left;
     // the votes show their own status.
     if (gameMode) {
-        gameMode->DrawHUDTexts();
+        ShowModeTexts(*application, *gameMode);
         HudClock::State corner;
         corner.paused = controls.paused;
         corner.intermission = match.IsIntermission();

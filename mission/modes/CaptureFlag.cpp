@@ -5,19 +5,20 @@
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
-#include "mission/MissionState.h"
+#include "mission/modes/GameModeHost.h"
+#include "mission/rules/MissionRoster.h"
 
-CaptureFlag::CaptureFlag(MissionState& mission, CarriedItem* item, const Vector3& home, int team)
-    : mission(mission), item(item), home(home), team(team)
+CaptureFlag::CaptureFlag(GameModeHost& host, MissionRoster& roster, CarriedItem* item, const Vector3& home, int team)
+    : host(host), roster(roster), item(item), home(home), team(team)
 {
     Drop(home, false);
 }
 
-int CaptureFlag::LocalTeam() const { return mission.roster.localTeam; }
+int CaptureFlag::LocalTeam() const { return roster.localTeam; }
 
-bool CaptureFlag::LocalIsCarrier() const { return carrier && carrier == mission.roster.controlledCharacter; }
+bool CaptureFlag::LocalIsCarrier() const { return carrier && carrier == roster.controlledCharacter; }
 
-bool CaptureFlag::ScoresHere() const { return !IsRemoteClient(mission.session.Role()); }
+bool CaptureFlag::ScoresHere() const { return !IsRemoteClient(host.Role()); }
 
 std::string CaptureFlag::CarrierName() const { return NameOf(carrier); }
 
@@ -26,7 +27,7 @@ std::string CaptureFlag::NameOf(const Character* character) const
     const Player* player = dynamic_cast<const Player*>(character);
     if (!player || player->controller == Player::kComputer)
         return "an AI controlled player";
-    return mission.session.PlayerName(player->squadNumber);
+    return host.PlayerName(player->squadNumber);
 }
 
 void CaptureFlag::Announce(const std::string& text, int milliseconds) const
@@ -37,7 +38,7 @@ void CaptureFlag::Announce(const std::string& text, int milliseconds) const
 void CaptureFlag::Refuse(const Character& character, const char* why) const
 {
     // A refusal is short news: it goes before the player tries again.
-    if (&character == mission.roster.controlledCharacter)
+    if (&character == roster.controlledCharacter)
         Announce(why, 3000);
 }
 
@@ -133,7 +134,7 @@ void CaptureFlag::Capture()
     }
     if (const Player* player = dynamic_cast<const Player*>(carrier);
         player && player->controller != Player::kComputer && ScoresHere())
-        mission.roster.AddCaptureScore(player->squadNumber, carrierTeam);
+        roster.AddCaptureScore(player->squadNumber, carrierTeam);
     if (!atHome)
         ReturnHome();
 }

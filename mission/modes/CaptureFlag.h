@@ -7,7 +7,8 @@
 
 class CarriedItem;
 class Character;
-class MissionState;
+class GameModeHost;
+class MissionRoster;
 
 // A flag of a capture-the-flag game: an item that stands at its flag spawn (its home), that
 // characters steal, carry, drop, return and capture. Team 1 to 8 owns it; 9 is a flag of no team.
@@ -16,8 +17,9 @@ class CaptureFlag {
 public:
     static constexpr int NoTeam = 9;
 
-    // The item lies in the mission's loose items (the mission owns it); it is put at home.
-    CaptureFlag(MissionState& mission, CarriedItem* item, const Vector3& home, int team);
+    // The item lies in the level's loose items (the level owns it); it is put at home. The roster
+    // tells the local player's team and control, and takes the capture's score.
+    CaptureFlag(GameModeHost& host, MissionRoster& roster, CarriedItem* item, const Vector3& home, int team);
 
     // The character has picked the flag up.
     void Steal(Character* character);
@@ -63,7 +65,8 @@ private:
     int LocalTeam() const;
     bool LocalIsCarrier() const;
 
-    MissionState& mission;
+    GameModeHost& host;
+    MissionRoster& roster;
     CarriedItem* item;
     Character* carrier = nullptr;
     Vector3 home;

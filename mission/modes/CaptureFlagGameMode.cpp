@@ -9,7 +9,8 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "items/Item.h"
-#include "mission/MissionState.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/props/CharacterProps.h"
 #include "world/map/MapObject.h"
@@ -30,7 +31,7 @@ float FlatDistanceSquared(const Vector3& a, const Vector3& b)
 
 } // namespace
 
-CaptureFlagGameMode::CaptureFlagGameMode(MissionState& mission) : DeathmatchGameMode(mission)
+CaptureFlagGameMode::CaptureFlagGameMode(const GameModeParts& parts) : DeathmatchGameMode(parts)
 {
     std::vector<FlagSpawnProp*> spawns;
     for (FlagSpawnProp* spawn : FlagSpawnPropList())
@@ -39,12 +40,12 @@ CaptureFlagGameMode::CaptureFlagGameMode(MissionState& mission) : DeathmatchGame
     for (auto spawn = spawns.rbegin(); spawn != spawns.rend(); ++spawn) {
         if (!(*spawn)->object)
             continue;
-        Item* item = mission.CreateItem(FlagItemName);
+        Item* item = host.CreateItem(FlagItemName);
         if (!item)
             throw q3DError("Can't place the map's flags: no item \"%s\" is defined", FlagItemName);
         item->category = CarriedItem::Flag;
-        mission.level.looseItems.insert(mission.level.looseItems.begin(), item);
-        flags.push_back(std::make_unique<CaptureFlag>(mission, item, (*spawn)->object->GetPosition(), FlagTeam((*spawn)->number)));
+        level.looseItems.insert(level.looseItems.begin(), item);
+        flags.push_back(std::make_unique<CaptureFlag>(host, roster, item, (*spawn)->object->GetPosition(), FlagTeam((*spawn)->number)));
     }
 }
 
@@ -84,7 +85,7 @@ void CaptureFlagGameMode::FlagTaken(CarriedItem* item, Character* character)
     if (flag->Team() != character->team)
         return;
     // One's own flag is not carried off: it goes home, and a recovery is told to its team.
-    if (!wasHome && mission.roster.localTeam == flag->Team())
+    if (!wasHome && roster.localTeam == flag->Team())
         Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f,
                                                    ("Your team's flag has been recovered by " + flag->CarrierName() + "!").c_str(), 5000);
     flag->ReturnHome();
@@ -114,7 +115,7 @@ void CaptureFlagGameMode::ScoreFlagPlay(const CaptureFlag& flag, const Character
     if (!flag.ScoresHere())
         return;
     if (const Player* player = dynamic_cast<const Player*>(&character); player && player->controller != Player::kComputer)
-        mission.roster.AddPointsPerOpponent(player->squadNumber, player->team);
+        roster.AddPointsPerOpponent(player->squadNumber, player->team);
 }
 
 void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
@@ -124,7 +125,7 @@ void CaptureFlagGameMode::FlagDropped(Character* soldier, CarriedItem* item)
         return;
     // A flag let go costs its carrier the points of his opponents.
     if (const Player* player = dynamic_cast<const Player*>(soldier); player && flag->ScoresHere())
-        mission.roster.SubtractPointsPerOpponent(player->squadNumber, player->team);
+        roster.SubtractPointsPerOpponent(player->squadNumber, player->team);
     flag->CarrierLost(true);
 }
 
@@ -140,10 +141,10 @@ void CaptureFlagGameMode::OnGameLoaded()
     // A loaded game whose lying items differ from the level's makes them all anew: the flags'
     // items may be gone, and a flag carried when the game was saved lies in its carrier's hands.
     std::vector<CarriedItem*> lying, carried;
-    for (CarriedItem* item : mission.level.looseItems)
+    for (CarriedItem* item : level.looseItems)
         if (item && std::strcmp(item->name, FlagItemName) == 0)
             lying.push_back(item);
-    for (Character* character : mission.level.characters)
+    for (Character* character : level.characters)
         for (CarriedItem* item : character ? character->GetInventory() : std::vector<CarriedItem*>())
             if (item && std::strcmp(item->name, FlagItemName) == 0)
                 carried.push_back(item);
@@ -212,7 +213,7 @@ bool CaptureFlagGameMode::IsAtBase(const CaptureFlag& flag) const
 void CaptureFlagGameMode::Update()
 {
     DeathmatchGameMode::Update();
-    if (IsRemoteClient(mission.session.Role()))
+    if (IsRemoteClient(host.Role()))
         return; // the host decides captures
     for (const std::unique_ptr<CaptureFlag>& flag : flags)
         if (flag->Carrier() && flag->Carrier()->team != flag->Team() && IsAtBase(*flag)) {

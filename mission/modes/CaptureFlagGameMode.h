@@ -19,7 +19,7 @@ public:
     static constexpr const char* FlagItemName = "Flag";
 
     // Places a flag at every flag spawn of the level; throws q3DError when the flag item is unknown.
-    explicit CaptureFlagGameMode(MissionState& mission);
+    explicit CaptureFlagGameMode(const GameModeParts& parts);
     ~CaptureFlagGameMode() override;
 
     // Whether the loaded level has flag spawns.
@@ -38,20 +38,18 @@ public:
     // one carried by an enemy of its team, else the nearest one lying elsewhere.
     void OnGameLoaded() override;
 
-    // What the pick-up rule makes of a flag a character takes up.
-    enum class FlagRule { Refused, Returned, Take };
     // His own team's flag is refused while it stands at home, and otherwise sent home at once, the
     // return scored for his player; another flag is refused while he carries a flag already.
-    FlagRule PickUpRule(CaptureFlag& flag, Character& character);
+    FlagRule PickUpRule(CaptureFlag& flag, Character& character) override;
     // A flag taken or returned earns the character's player 3 points a opponent, at most 15, and
     // as many to his team, where the flag's points are counted; the computer's soldiers score
     // nothing, as in a capture.
-    void ScoreFlagPlay(const CaptureFlag& flag, const Character& character);
+    void ScoreFlagPlay(const CaptureFlag& flag, const Character& character) override;
 
-    const std::vector<std::unique_ptr<CaptureFlag>>& Flags() const { return flags; }
-    CaptureFlag* FindFlag(const CarriedItem* item) const;
+    std::span<const std::unique_ptr<CaptureFlag>> Flags() const override { return flags; }
+    CaptureFlag* FindFlag(const CarriedItem* item) const override;
     // Whether the carrier of the flag stands at his base.
-    bool IsAtBase(const CaptureFlag& flag) const;
+    bool IsAtBase(const CaptureFlag& flag) const override;
 
 private:
     std::vector<std::unique_ptr<CaptureFlag>> flags;

@@ -1,7 +1,9 @@
 #include "mission/modes/CooperativeGameMode.h"
 
 #include "characters/player/Player.h"
-#include "mission/MissionState.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "mission/rules/Squad.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -32,7 +34,7 @@ float AcrossTheGround(const Vector3& a, const Vector3& b) { return std::hypot(a.
 bool CooperativeGameMode::GetSpawnPoint(Vector3& position, int)
 {
     // Near the last objective done, else the map's start: there is always a point.
-    mission.squads.FindSpawnPoint(position, MissionSquads::SpawnNearObjective);
+    host.FindSpawnPoint(position, MissionSquads::SpawnNearObjective);
     // Every squad of the game is sent to that one point: one already standing there keeps it,
     // and the newcomer takes the free place nearest to it.
     position = NearestFreePlace(position);
@@ -41,7 +43,7 @@ bool CooperativeGameMode::GetSpawnPoint(Vector3& position, int)
 
 bool CooperativeGameMode::IsPlaceHeld(const Vector3& place) const
 {
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
             const Player* member = squad->GetMember(i);
             if (member && member->health > 0 && AcrossTheGround(member->position, place) < HeldPlaceRadius)
@@ -57,7 +59,7 @@ Vector3 CooperativeGameMode::NearestFreePlace(const Vector3& point) const
     // The map's start markers by the point, nearest first (the first in the map's order of
     // equally near ones): the places its maker chose for the squads.
     std::vector<Vector3> markers;
-    for (MapObject* object = mission.level.world ? mission.level.world->GetFirstObject() : nullptr; object; object = object->next)
+    for (MapObject* object = level.world ? level.world->GetFirstObject() : nullptr; object; object = object->next)
         if (object->HasPropText("multistart") && AcrossTheGround(object->GetPosition(), point) <= StartMarkerReach)
             markers.push_back(object->GetPosition());
     std::stable_sort(markers.begin(), markers.end(), [&point](const Vector3& a, const Vector3& b) {
@@ -72,7 +74,7 @@ Vector3 CooperativeGameMode::NearestFreePlace(const Vector3& point) const
         for (int k = 0; k < RingPlaces; ++k) {
             const float angle = 6.2831853f * float(k) / float(RingPlaces);
             Vector3 place(point.x + std::sin(angle) * RingStep * float(ring), point.y, point.z + std::cos(angle) * RingStep * float(ring));
-            const float ground = mission.GetGroundHeight(place + Vector3(0.0f, 6.0f, 0.0f));
+            const float ground = host.GetGroundHeight(place + Vector3(0.0f, 6.0f, 0.0f));
             if (ground >= NoGround || IsPlaceHeld(place))
                 continue;
             place.y = ground;

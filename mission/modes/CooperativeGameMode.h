@@ -7,10 +7,11 @@
 // squad that finds that point held takes the free place nearest to it.
 class CooperativeGameMode : public GameMode {
 public:
-    explicit CooperativeGameMode(MissionState& mission) : GameMode(mission, CooperativeType) {}
+    explicit CooperativeGameMode(const GameModeParts& parts) : GameMode(parts, CooperativeType) {}
 
     bool CanJoinTeam(int) const override { return true; }
-    void DrawHUDTexts() override { DrawTimerTexts(true); }
+    // No status line: the side plays on until it is down.
+    std::vector<std::string> HudTexts() const override { return TimerTexts(); }
     bool IsValidTeam(int team) const override { return team == 1; }
     int ChooseTeamForNewPlayer() const override { return 1; }
     int DecideResult() const override { return MissionResult::Won; }

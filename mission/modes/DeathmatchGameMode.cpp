@@ -2,7 +2,8 @@
 
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "mission/props/CharacterProps.h"
 #include "world/map/MapObject.h"
 
@@ -23,7 +24,7 @@ bool DeathmatchGameMode::CanJoinTeam(int team) const
 {
     if (Rules().teamCount <= 0 || team < 1 || team > GameRules::MostTeams)
         return false;
-    return mission.roster.CountSquadsPerTeam(team) == mission.roster.CountSquadsPerTeam(FewestPlayersTeam(mission));
+    return roster.CountSquadsPerTeam(team) == roster.CountSquadsPerTeam(FewestPlayersTeam(roster, host.TeamCount()));
 }
 
 bool DeathmatchGameMode::IsValidTeam(int team) const
@@ -37,19 +38,19 @@ bool DeathmatchGameMode::GetSpawnPoint(Vector3& position, int team)
 {
     const bool teams = Rules().teamCount > 0;
     const int kind = teams ? team : 0;
-    if (kind >= 0 && kind <= GameRules::MostTeams && mission.squads.FindSpawnPoint(position, kind))
+    if (kind >= 0 && kind <= GameRules::MostTeams && host.FindSpawnPoint(position, kind))
         return true;
     if (teams)
         LogToEngine("Warning: map error.  Deathmatch spawn point for team %i not found.  Attempting to use default spawn point.",
                     team);
     else
         LogToEngine("Warning: Map error.  No deathmatch spawn points found.  Attempting to use map default.");
-    if (mission.squads.FindSpawnPoint(position, MissionSquads::SpawnAtAnyMultistart))
+    if (host.FindSpawnPoint(position, MissionSquads::SpawnAtAnyMultistart))
         return true;
     // The level load refuses a map without start points; one that lost them since spawns at the
     // map's start rather than ending the game.
     LogToEngine("%s", teams ? "Fatal map error - no default spawn point" : "Fatal map error - no spawn points");
-    mission.squads.FindSpawnPoint(position, MissionSquads::SpawnAtStart);
+    host.FindSpawnPoint(position, MissionSquads::SpawnAtStart);
     return false;
 }
 

@@ -7,11 +7,11 @@
 // team (without teams, at the start points of no team), else at any start point.
 class DeathmatchGameMode : public GameMode {
 public:
-    explicit DeathmatchGameMode(MissionState& mission) : GameMode(mission, DeathmatchType) {}
+    explicit DeathmatchGameMode(const GameModeParts& parts) : GameMode(parts, DeathmatchType) {}
 
     bool CanJoinTeam(int team) const override;
     bool IsValidTeam(int team) const override;
-    int ChooseTeamForNewPlayer() const override { return FewestPlayersTeam(mission); }
+    int ChooseTeamForNewPlayer() const override { return FewestPlayersTeam(roster, host.TeamCount()); }
     bool GetSpawnPoint(Vector3& position, int team) override;
     void CheckSpawnPoints() const override;
 };

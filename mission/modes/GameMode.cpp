@@ -1,15 +1,13 @@
 #include "mission/modes/GameMode.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "engine/core/q3DError.h"
-#include "mission/MissionState.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/modes/CooperativeGameMode.h"
 #include "mission/modes/DeathmatchGameMode.h"
-#include "mission/session/MissionNetwork.h"
-#include "platform/net/NetClock.h"
+#include "mission/rules/MissionRoster.h"
 
 #include <cstdio>
 
@@ -26,23 +24,24 @@ std::string Format(const char* format, int value)
 
 } // namespace
 
-GameMode::GameMode(MissionState& mission, int gameType) : mission(mission), gameType(gameType)
+GameMode::GameMode(const GameModeParts& parts, int gameType)
+    : host(parts.host), roster(parts.roster), level(parts.level), gameType(gameType)
 {
     ResetTimers();
 }
 
 GameMode::~GameMode() = default;
 
-std::unique_ptr<GameMode> GameMode::Make(MissionState& mission, int gameType)
+std::unique_ptr<GameMode> GameMode::Make(const GameModeParts& parts, int gameType)
 {
     switch (gameType) {
     case DeathmatchType:
         // A map with flag spawns plays for the flags; any other for the kills.
         if (CaptureFlagGameMode::MapHasFlagSpawns())
-            return std::make_unique<CaptureFlagGameMode>(mission);
-        return std::make_unique<DeathmatchGameMode>(mission);
+            return std::make_unique<CaptureFlagGameMode>(parts);
+        return std::make_unique<DeathmatchGameMode>(parts);
     case CooperativeType:
-        return std::make_unique<CooperativeGameMode>(mission);
+        return std::make_unique<CooperativeGameMode>(parts);
     default:
         throw q3DError("Unknown game mode in MissionState::LoadLevel");
     }
@@ -50,14 +49,10 @@ std::unique_ptr<GameMode> GameMode::Make(MissionState& mission, int gameType)
 
 std::uint32_t GameMode::Now() const
 {
-    if (clock)
-        return clock();
-    if (MissionNetwork* network = mission.GetNetwork())
-        return network->Time();
-    return platform::net::GetTime();
+    return clock ? clock() : host.NetworkTime();
 }
 
-GameRules GameMode::Rules() const { return mission.match.Rules(); }
+GameRules GameMode::Rules() const { return host.MatchRules(); }
 
 int GameMode::ResetTimers()
 {
@@ -72,18 +67,18 @@ void GameMode::Update()
     if (!ForcedCycleCondition())
         forcedCycleTime = 0.0f;
     else if (forcedCycleTime == 0.0f)
-        forcedCycleTime = mission.level.gameClock + ForcedCycleDelay;
+        forcedCycleTime = level.gameClock + ForcedCycleDelay;
     lastUpdateTime = Now();
 }
 
-bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && mission.level.gameClock > forcedCycleTime; }
+bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && level.gameClock > forcedCycleTime; }
 
 bool GameMode::NetworkTest(bool withTwoPlayers) const
 {
     const GameRules rules = Rules();
     if (rules.lives == GameRules::UnlimitedLives)
         return false;
-    const NetworkRole role = mission.session.Role();
+    const NetworkRole role = host.Role();
     if (IsRemoteClient(role))
         return true;
     if (!IsHost(role))
@@ -93,7 +88,7 @@ bool GameMode::NetworkTest(bool withTwoPlayers) const
     // The players in the game are the slots that own a squad.
     bool seen[PlayerSlots] = {};
     int players = 0;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         if (squad && squad->playerSlot >= 0 && squad->playerSlot < PlayerSlots && !seen[squad->playerSlot]) {
             seen[squad->playerSlot] = true;
             ++players;
@@ -105,7 +100,7 @@ bool GameMode::IsOnlyOneTeamAlive() const
 {
     bool teamStanding[GameRules::MostTeams + 1] = {};
     int sides = 0;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         if (!squad)
             continue;
         bool standing = false;
@@ -130,7 +125,7 @@ bool GameMode::AreAllPlayersDead() const
 {
     if (!NetworkTest(true) || !IsOnlyOneTeamAlive())
         return false;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
             const Player* member = squad->GetMember(i);
             if (member->health > 0 || member->IsAboutToRespawn())
@@ -141,7 +136,7 @@ bool GameMode::AreAllPlayersDead() const
 
 bool GameMode::AreAllEnemiesDead() const
 {
-    for (const Character* character : mission.level.characters)
+    for (const Character* character : level.characters)
         if (character && character->kind == Character::EnemyKind && character->health > 0)
             return false;
     return true;
@@ -151,65 +146,64 @@ bool GameMode::ShouldForceMapCycle() const
 {
     if (!NetworkTest(true))
         return false;
-    if (!mission.roster.squads.empty() && !IsOnlyOneTeamAlive())
+    if (!roster.squads.empty() && !IsOnlyOneTeamAlive())
         return false;
-    return mission.CanSave() && mission.level.gameClock > OpeningSeconds;
+    return host.CanSave() && level.gameClock > OpeningSeconds;
 }
 
-int GameMode::FewestPlayersTeam(const MissionState& mission)
+int GameMode::FewestPlayersTeam(const MissionRoster& roster, int teams)
 {
-    const int teams = mission.match.GetNumTeams();
     if (teams <= 0)
         return 0;
     int fewest = 1;
     for (int team = 2; team <= teams; ++team)
-        if (mission.roster.CountSquadsPerTeam(team) < mission.roster.CountSquadsPerTeam(fewest))
+        if (roster.CountSquadsPerTeam(team) < roster.CountSquadsPerTeam(fewest))
             fewest = team;
     return fewest;
 }
 
 int GameMode::DecideResult() const
 {
-    const NetworkRole role = mission.session.Role();
+    const NetworkRole role = host.Role();
     int best = -30000;
     int bestTeam = 0;
     if (IsNetworkGame(role) && Rules().teamCount > 0)
         for (int team = 1; team <= GameRules::MostTeams; ++team)
-            if (mission.roster.GetTeamScore(team) > best) {
-                best = mission.roster.GetTeamScore(team);
+            if (roster.GetTeamScore(team) > best) {
+                best = roster.GetTeamScore(team);
                 bestTeam = team;
             }
     bool playerLeads = false;
     for (int slot = 0; slot < PlayerSlots; ++slot)
-        if (mission.roster.GetScore(slot) > best) {
-            best = mission.roster.GetScore(slot);
+        if (roster.GetScore(slot) > best) {
+            best = roster.GetScore(slot);
             playerLeads = true;
         }
     if (!playerLeads)
-        return bestTeam != 0 && mission.roster.localTeam == bestTeam ? MissionResult::Won : MissionResult::Lost;
-    return mission.match.GetLocalScore() == best ? MissionResult::Won : MissionResult::Lost;
+        return bestTeam != 0 && roster.localTeam == bestTeam ? MissionResult::Won : MissionResult::Lost;
+    return host.LocalScore() == best ? MissionResult::Won : MissionResult::Lost;
 }
 
 bool GameMode::IsLimitReached() const
 {
     const GameRules rules = Rules();
-    const float timeLimit = float(mission.match.GetSettingsTimeLimit());
-    const bool timeUp = timeLimit > 0.0f && mission.level.gameClock > timeLimit;
-    const int scoreLimit = mission.match.GetScoreLimit();
-    const bool scoreMet = scoreLimit >= 1 && mission.roster.GetTopScore(mission.match.GetNumTeams()) >= scoreLimit;
-    if (rules.bothLimits && IsNetworkGame(mission.session.Role()))
+    const float timeLimit = float(host.TimeLimitSeconds());
+    const bool timeUp = timeLimit > 0.0f && level.gameClock > timeLimit;
+    const int scoreLimit = host.ScoreLimit();
+    const bool scoreMet = scoreLimit >= 1 && roster.GetTopScore(host.TeamCount()) >= scoreLimit;
+    if (rules.bothLimits && IsNetworkGame(host.Role()))
         return timeUp && scoreMet;
     return timeUp || scoreMet;
 }
 
 std::string GameMode::StatusText() const
 {
-    if (!mission.CanSave())
+    if (!host.CanSave())
         return "";
-    const float clockNow = mission.level.gameClock;
+    const float clockNow = level.gameClock;
     if (forcedCycleTime > 0.0f)
         return Format("No remaining resistance.  Forcing a map cycle in %i seconds.", int(forcedCycleTime - clockNow));
-    if (clockNow < OpeningSeconds && NetworkTest(false) && !mission.roster.controlledCharacter) {
+    if (clockNow < OpeningSeconds && NetworkTest(false) && !roster.controlledCharacter) {
         char text[128];
         std::snprintf(text, sizeof text, "%.0f remaining seconds to leave spectator mode.", OpeningSeconds - clockNow);
         return text;
@@ -217,19 +211,10 @@ std::string GameMode::StatusText() const
     return "";
 }
 
-bool GameMode::DrawStatusText()
-{
-    const std::string text = StatusText();
-    if (text.empty())
-        return false;
-    Application::Instance()->ShowMessageText(-1, text.c_str());
-    return true;
-}
-
 bool GameMode::LocalRespawnTime(std::uint32_t& due, bool& automatic) const
 {
-    const Squad* squad = mission.roster.localSquad;
-    if (!squad || !mission.squads.IsSquadDefeated(squad))
+    const Squad* squad = roster.localSquad;
+    if (!squad || !host.IsSquadDefeated(squad))
         return false;
     // The whole squad is down: it comes back when the last of its members with a life left may.
     // The host brings back on its own every one whose time has come, but for a soldier dead in a
@@ -255,18 +240,18 @@ std::vector<std::string> GameMode::TimerMessages() const
     std::uint32_t respawnDue = 0;
     bool automatic = false;
     const std::uint32_t now = Now();
-    if (mission.session.match.countdownEnd != 0) {
-        messages.push_back(Format("Starting in %i seconds", int(mission.session.match.Remaining(now) / 1000)));
+    if (host.IsStartCountdownRunning()) {
+        messages.push_back(Format("Starting in %i seconds", int(host.StartCountdownLeft(now) / 1000)));
     } else if (LocalRespawnTime(respawnDue, automatic) && std::int32_t(respawnDue - now) > 0) {
         const int seconds = int((respawnDue - now) / 1000);
         messages.push_back(automatic ? Format("Automatically respawning in %i seconds.", seconds)
                                      : Format("Able to spawn in %i seconds.", seconds));
     }
-    const float timeLimit = float(mission.match.GetSettingsTimeLimit());
-    if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
+    const float timeLimit = float(host.TimeLimitSeconds());
+    if (timeLimit > 0.0f && level.gameClock > timeLimit)
         messages.push_back("Time limit met");
-    if (const int limit = mission.match.GetScoreLimit(); limit != 0) {
-        const int top = mission.roster.GetTopScore(mission.match.GetNumTeams());
+    if (const int limit = host.ScoreLimit(); limit != 0) {
+        const int top = roster.GetTopScore(host.TeamCount());
         if (top > limit)
             messages.push_back("Score limit met");
         else if (top > limit - 3)
@@ -275,18 +260,21 @@ std::vector<std::string> GameMode::TimerMessages() const
     return messages;
 }
 
-void GameMode::DrawTimerTexts(bool withMessages)
+std::vector<std::string> GameMode::TimerTexts() const
 {
-    if (!withMessages || mission.saveFields.mapChangeTime != 0)
-        return;
-    for (const std::string& message : TimerMessages())
-        Application::Instance()->ShowMessageText(-1, message.c_str());
+    if (host.IsMapChanging())
+        return {};
+    return TimerMessages();
 }
 
-void GameMode::DrawHUDTexts()
+std::vector<std::string> GameMode::HudTexts() const
 {
-    DrawStatusText();
-    DrawTimerTexts(true);
+    std::vector<std::string> texts;
+    if (std::string status = StatusText(); !status.empty())
+        texts.push_back(std::move(status));
+    for (std::string& message : TimerTexts())
+        texts.push_back(std::move(message));
+    return texts;
 }
 
 std::string GameMode::ClockText(int hour, int minute)

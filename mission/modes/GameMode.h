@@ -1,24 +1,54 @@
 #pragma once
 
 #include "engine/core/Vector.h"
+#include "mission/modes/GameModeHost.h"
 #include "mission/modes/GameRules.h"
 #include "mission/session/MissionResult.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class CaptureFlag;
 class CarriedItem;
 class Character;
-class MissionState;
+class MissionLevel;
+class MissionRoster;
 class Player;
 
 // The rules a network game runs under, made by the level load from the settings' game type and
 // owned by the mission until the level is unloaded. It answers which team a player may join,
 // where a squad spawns, when the map must cycle, who won, and which texts the HUD shows.
+//
+// A new game mode, as capture the flag (CaptureFlagGameMode) came in:
+// 1. A class of its own in this folder that derives GameMode, or the mode whose rules it keeps:
+//    CaptureFlagGameMode derives DeathmatchGameMode and so keeps its teams and spawn points
+//    (CanJoinTeam, IsValidTeam, ChooseTeamForNewPlayer, GetSpawnPoint: the pure virtuals a mode
+//    from GameMode itself must answer; and CheckSpawnPoints). It overrides only what its rules
+//    change: Update (the captures), the flags' answers (Flags, FindFlag, GetFlag, PickUpRule,
+//    ScoreFlagPlay, IsAtBase) and events (FlagTaken, FlagDropped), CharacterLeaving and
+//    OnGameLoaded. HudTexts, DecideResult, CanRespawn, ForcedCycleCondition and the squad
+//    events are there for a mode whose texts, end or respawns differ.
+// 2. Nothing outside this folder asks which mode runs: what the mission, the HUD or a network
+//    record needs to know of the mode becomes a virtual here whose default answers for the
+//    modes without it (no flag, nothing to score), as FindFlag does for the flag records.
+// 3. Made in Make by the settings' game type (GameRules::gameType, a value of Type; a new type
+//    needs its value there and in the host's settings): CaptureFlagGameMode for the deathmatch
+//    type on a map with flag spawns. MissionState::MakeGameMode makes it once the map's
+//    population stands, checks its spawn points, and owns it until the level unloads.
+// 4. It is handed GameModeParts, which its constructor passes on to its base: the GameModeHost
+//    (role, rules and limits, clocks, spawn points, new items, ground, player names), the
+//    roster (squads, teams, scores, the local player) and the level's content (characters,
+//    loose items, world, game clock). CaptureFlagGameMode makes its flags' items through the
+//    host and puts them in the level's loose items.
+// 5. Tests: its rules on a demo level in tests/mission/GameModeTest.cpp, made through the
+//    settings' type as the mission makes it (ACaptureTheFlagRound); records it adds in
+//    tests/multiplayer/handlers (FlagScoreOrderTest.cpp); and a game between a host and joins
+//    in tests/multiplayer/program/games/GameModeProgramTest.cpp, a case of its own among the
+//    Modes (CaptureTheFlag: every copy sees the same game played to its limit).
 class GameMode {
 public:
     // Game types: the settings' values, and the base's own (no settings' type).
@@ -27,14 +57,14 @@ public:
     static constexpr float ForcedCycleDelay = 20.0f;
     static constexpr float OpeningSeconds = 60.0f;
 
-    explicit GameMode(MissionState& mission, int gameType = UndefinedType);
+    explicit GameMode(const GameModeParts& parts, int gameType = UndefinedType);
     virtual ~GameMode();
     GameMode(const GameMode&) = delete;
     GameMode& operator=(const GameMode&) = delete;
 
     // The mode for the settings' game type on the loaded level; throws q3DError "Unknown game
     // mode in MissionState::LoadLevel" for a type that names no mode.
-    static std::unique_ptr<GameMode> Make(MissionState& mission, int gameType);
+    static std::unique_ptr<GameMode> Make(const GameModeParts& parts, int gameType);
 
     // Start and last update time to now, no forced cycle, the counter cleared; 0.
     virtual int ResetTimers();
@@ -42,10 +72,9 @@ public:
     // Schedules a forced map cycle 20 seconds of game clock after its condition starts to hold,
     // and drops it when the condition lapses first.
     virtual void Update();
-    virtual void DrawHUDTexts();
-    // Shows the status text for this frame; whether there was one.
-    bool DrawStatusText();
-    void DrawTimerTexts(bool withMessages);
+    // The texts the HUD shows over the picture this frame, in order: the status line, then the
+    // countdowns and limits (none of those while the map changes).
+    virtual std::vector<std::string> HudTexts() const;
     int GetType() const { return gameType; }
     virtual CaptureFlag* GetFlag() const { return nullptr; }
     bool IsMapCycleDue() const;
@@ -70,6 +99,17 @@ public:
     // The map's flags: a soldier picked one up, or one left a soldier's hands.
     virtual void FlagTaken(CarriedItem*, Character*) {}
     virtual void FlagDropped(Character*, CarriedItem*) {}
+    // The flags in play (none in a mode without flags), and the one that is the item (null for
+    // an item that is no flag of the game).
+    virtual std::span<const std::unique_ptr<CaptureFlag>> Flags() const { return {}; }
+    virtual CaptureFlag* FindFlag(const CarriedItem*) const { return nullptr; }
+    // What the pick-up rule makes of a flag of the game a character takes up.
+    enum class FlagRule { Refused, Returned, Take };
+    virtual FlagRule PickUpRule(CaptureFlag&, Character&) { return FlagRule::Take; }
+    // The character took the flag up or sent it home: what that earns him.
+    virtual void ScoreFlagPlay(const CaptureFlag&, const Character&) {}
+    // Whether the carrier of the flag stands where he captures it.
+    virtual bool IsAtBase(const CaptureFlag&) const { return false; }
     // The character leaves the game with his squad, his inventory deleted next: what he carries
     // for the mode must be taken from him first.
     virtual void CharacterLeaving(Character&) {}
@@ -77,9 +117,9 @@ public:
     // items may have been made anew.
     virtual void OnGameLoaded() {}
 
-    // Players per team 1 to the settings' count (one per squad): the team with the fewest, the
-    // lowest number on ties; 0 without teams.
-    static int FewestPlayersTeam(const MissionState& mission);
+    // Players per team 1 to the count (one per squad): the team with the fewest, the lowest number
+    // on ties; 0 without teams.
+    static int FewestPlayersTeam(const MissionRoster& roster, int teamCount);
 
     // The score or time limit of the settings is reached (both, when the settings ask for both).
     bool IsLimitReached() const;
@@ -110,9 +150,13 @@ protected:
     bool NetworkTest(bool withTwoPlayers) const;
     // Exactly one side has somebody standing or about to respawn.
     bool IsOnlyOneTeamAlive() const;
+    // The HUD's countdowns and limits: the timer messages, none while the map changes.
+    std::vector<std::string> TimerTexts() const;
     GameRules Rules() const;
 
-    MissionState& mission;
+    GameModeHost& host;
+    MissionRoster& roster;
+    MissionLevel& level;
     std::uint32_t startTime = 0;
     std::uint32_t lastUpdateTime = 0;
     int gameType = UndefinedType;

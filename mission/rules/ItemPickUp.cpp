@@ -7,7 +7,7 @@
 #include "items/WeaponItem.h"
 #include "media/Sound3D.h"
 #include "mission/modes/CaptureFlag.h"
-#include "mission/modes/CaptureFlagGameMode.h"
+#include "mission/modes/GameMode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,17 +68,17 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
             return false;
         // A flag of a capture-the-flag game: its own team sends it home instead, and nobody
         // carries two.
-        auto* flags = dynamic_cast<CaptureFlagGameMode*>(mission.gameMode.get());
-        CaptureFlag* flag = flags ? flags->FindFlag(item) : nullptr;
+        GameMode* mode = mission.gameMode.get();
+        CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
         if (flag) {
-            const CaptureFlagGameMode::FlagRule rule = flags->PickUpRule(*flag, *character);
-            if (rule != CaptureFlagGameMode::FlagRule::Take)
-                return rule == CaptureFlagGameMode::FlagRule::Returned;
+            const GameMode::FlagRule rule = mode->PickUpRule(*flag, *character);
+            if (rule != GameMode::FlagRule::Take)
+                return rule == GameMode::FlagRule::Returned;
         }
         if (!character->PickUpItem(item, false))
             return false;
         if (flag)
-            flags->ScoreFlagPlay(*flag, *character);
+            mode->ScoreFlagPlay(*flag, *character);
         PlayAt(item->IsWeapon() ? mission.audio.pickUpGun.get() : mission.audio.pickUpItem.get(), character->position);
         return true;
     }

@@ -66,7 +66,7 @@ int MissionMatch::GetFewestPlayersTeam() const
     if (!mission.gameMode)
         return 255;
     // The deathmatch rule, whatever the mode.
-    return GameMode::FewestPlayersTeam(mission);
+    return GameMode::FewestPlayersTeam(mission.roster, GetNumTeams());
 }
 
 bool MissionMatch::CanEndMatch() const { return mission.gameMode && mission.gameMode->IsLimitReached(); }

@@ -6,7 +6,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/MissionState.h"
 #include "mission/modes/CaptureFlag.h"
-#include "mission/modes/CaptureFlagGameMode.h"
+#include "mission/modes/GameMode.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
@@ -53,8 +53,8 @@ std::string DescribeMissionView(MissionState& mission)
     for (int team = 1; team <= 8; ++team)
         if (mission.roster.GetTeamScore(team))
             lines.insert(Line("team %d score %d", team, mission.roster.GetTeamScore(team)));
-    if (const auto* flags = dynamic_cast<const CaptureFlagGameMode*>(mission.gameMode.get()))
-        for (const auto& flag : flags->Flags()) {
+    if (mission.gameMode)
+        for (const auto& flag : mission.gameMode->Flags()) {
             // A carried flag is where its carrier is, and the soldier's line holds that place.
             const Vector3 at = flag->Position();
             if (flag->Carrier())

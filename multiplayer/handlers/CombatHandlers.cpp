@@ -6,7 +6,7 @@
 #include "items/ItemDefinition.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/modes/CaptureFlag.h"
-#include "mission/modes/CaptureFlagGameMode.h"
+#include "mission/modes/GameMode.h"
 #include "mission/props/AlarmProp.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
@@ -164,7 +164,7 @@ Refusal ApplyHitDamage(const protocol::DamageReportRecord& record, std::uint16_t
 // The team whose capture-the-flag flag the character carries; 0 for none.
 int CarriedFlagTeam(const SessionMatch& match, const Character* character)
 {
-    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(match.Mode());
+    const GameMode* mode = match.Mode();
     const CaptureFlag* flag = mode && character ? mode->FindFlag(character->FindFlag()) : nullptr;
     return flag ? flag->Team() : 0;
 }

@@ -392,6 +392,42 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
 }
 
+// The HUD's texts of the mode: the status line, then the countdowns and limits; the cooperative
+// mode shows no status line, and no mode a timer text while the map changes.
+TEST_F(GameModeTest, TheHudShowsTheStatusLineThenTheLimitsButTheCooperativeModeNoStatusLine)
+{
+    const std::string spectating = "30 remaining seconds to leave spectator mode.";
+    const std::string approaching = "Approaching score limit: 1 points remaining";
+    const struct {
+        int gameType;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {0, {spectating, approaching}},
+        {1, {approaching}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gameType);
+        source.rules = GameRules();
+        source.rules.gameType = c.gameType;
+        source.rules.lives = 3; // lives counted: the spectators' notice shows
+        source.rules.scoreLimit = 10;
+        Host("Test/texts.mpb", kTeamStarts);
+        App()->SetState(mission);
+        ASSERT_EQ(mission->roster.controlledCharacter, nullptr);
+        std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
+        for (int i = 0; i < 9; ++i)
+            mission->roster.AddScore(5, 0);
+        mission->level.gameClock = 30.0f;
+        EXPECT_EQ(mission->gameMode->StatusText(), spectating);
+        EXPECT_EQ(mission->gameMode->HudTexts(), c.texts);
+        // A change of map set: no timer texts, and no status line while the game does not run.
+        mission->saveFields.mapChangeTime = 1;
+        EXPECT_EQ(mission->gameMode->HudTexts(), std::vector<std::string>());
+        mission->saveFields.mapChangeTime = 0;
+        mission->UnloadLevel();
+    }
+}
+
 TEST_F(GameModeTest, TheHostBringsBackTheDeadWhoseRespawnTimeHasComeWhileLivesLast)
 {
     source.rules.gameType = 0;

@@ -17,6 +17,7 @@
 #include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/HudClock.h"
+#include "mission/drawing/ModeTexts.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
@@ -519,14 +520,14 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
     EXPECT_TRUE(mission->session.match.spectatorLock);
     EXPECT_FALSE(mission->CanSave());
     {
-        std::unique_ptr<GameMode> mode = GameMode::Make(*mission, GameMode::DeathmatchType);
+        std::unique_ptr<GameMode> mode = GameMode::Make(mission->ModeParts(), GameMode::DeathmatchType);
         mode->clock = [this] { return now; };
         const std::vector<std::string> messages = mode->TimerMessages();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0], "Starting in 9 seconds");
         // Shown for the frame that draws it: a notice of 0 ms would go before it is ever drawn.
         Application::Instance()->ClearMessages();
-        mode->DrawHUDTexts();
+        ShowModeTexts(*Application::Instance(), *mode);
         bool shown = false;
         for (const Application::Notice& notice : Application::Instance()->GetNotices())
             shown = shown || (notice.text == "Starting in 9 seconds" && notice.time == -1);

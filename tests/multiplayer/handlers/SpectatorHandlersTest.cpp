@@ -103,7 +103,7 @@ TEST_F(SpectatorHandlersTest, TheHostWeighsASpectatorsRequestForNoTeamByItsRules
         SCOPED_TRACE(c.name);
         rules.rules.teamCount = c.teamCount;
         mission->match.SetGameRules(&rules);
-        mission->gameMode = GameMode::Make(*mission, GameMode::DeathmatchType);
+        mission->gameMode = GameMode::Make(mission->ModeParts(), GameMode::DeathmatchType);
         loops.sent.clear();
         mission->roster.teams[3] = 5;
         std::vector<std::uint8_t> request =

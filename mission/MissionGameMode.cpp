@@ -6,8 +6,9 @@
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "mission/modes/CaptureFlag.h"
-#include "mission/modes/CaptureFlagGameMode.h"
 #include "mission/modes/GameMode.h"
+#include "mission/session/MissionNetwork.h"
+#include "platform/net/NetClock.h"
 #include "world/map/MapDescription.h"
 
 #include <algorithm>
@@ -46,8 +47,8 @@ bool MissionSquads::GetSpawnPoint(Vector3& position, int team)
 
 bool MissionState::GetFlagTargetPosition(Vector3& position)
 {
-    const auto* mode = dynamic_cast<const CaptureFlagGameMode*>(gameMode.get());
-    if (!mode)
+    const GameMode* mode = gameMode.get();
+    if (!mode || mode->Flags().empty())
         return false;
     if (const CaptureFlag* flag = mode->GetFlag()) {
         position = flag->Position();
@@ -85,6 +86,23 @@ void MissionState::MakeGameMode()
     gameMode.reset();
     if (!session.IsNetworkGame())
         return;
-    gameMode = GameMode::Make(*this, match.Rules().gameType);
+    gameMode = GameMode::Make(ModeParts(), match.Rules().gameType);
     gameMode->CheckSpawnPoints();
 }
+
+// --- What the game mode asks of the game ---
+
+GameRules MissionState::MatchRules() const { return match.Rules(); }
+int MissionState::TimeLimitSeconds() const { return match.GetSettingsTimeLimit(); }
+int MissionState::ScoreLimit() const { return match.GetScoreLimit(); }
+int MissionState::TeamCount() const { return match.GetNumTeams(); }
+int MissionState::LocalScore() const { return match.GetLocalScore(); }
+
+std::uint32_t MissionState::NetworkTime() const { return network ? network->Time() : platform::net::GetTime(); }
+
+bool MissionState::IsStartCountdownRunning() const { return session.match.countdownEnd != 0; }
+std::uint32_t MissionState::StartCountdownLeft(std::uint32_t now) const { return session.match.Remaining(now); }
+bool MissionState::IsMapChanging() const { return saveFields.mapChangeTime != 0; }
+bool MissionState::FindSpawnPoint(Vector3& position, int kind) { return squads.FindSpawnPoint(position, kind); }
+bool MissionState::IsSquadDefeated(const Squad* squad) const { return squads.IsSquadDefeated(squad); }
+std::string MissionState::PlayerName(int slot) const { return session.PlayerName(slot); }
