@@ -36,8 +36,9 @@ void LogLine(const std::string& line)
 
 } // namespace
 
-GameNetwork::GameNetwork(const SessionAccess& mission, Application& application, const platform::net::PeerConfig& config)
-    : mission(mission), shell(application), client(config), server(config),
+GameNetwork::GameNetwork(const SessionAccess& mission, Application& application, const Options& options,
+                         const platform::net::PeerConfig& config)
+    : mission(mission), shell(application, options), client(config), server(config),
       clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.match.IsLevelRunning(); }),
       serverDispatch(protocol::Side::Host, LogLine),
       commandActions(transport, {.kick = [this](int slot) { return KickPlayer(slot); },

@@ -32,10 +32,11 @@
 // handles yet is logged once per identifier.
 class GameNetwork : public MissionNetwork {
 public:
-    // The handlers reach the running mission through `mission` and show what they show through
-    // the application, both of which outlive the network; the player slots are installed in the
-    // application.
-    GameNetwork(const SessionAccess& mission, Application& application, const platform::net::PeerConfig& config = {});
+    // The handlers reach the running mission through `mission`, show what they show through the
+    // application and read the player's name and model in his options, all of which outlive the
+    // network; the player slots are installed in the application.
+    GameNetwork(const SessionAccess& mission, Application& application, const Options& options,
+                const platform::net::PeerConfig& config = {});
     ~GameNetwork() override;
 
     NetworkClient& Client() { return client; }
@@ -122,7 +123,7 @@ private:
     handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
     // The reports sent while this host had no client of its own, for its next client loop.
     std::vector<std::vector<std::uint8_t>> ownReports;
-    PeriodicSends periodicSends;
+    PeriodicSends periodicSends{shell};
     // The one way records go out, for the mission and the level's objects alike, as this
     // machine's role says.
     GameNetworkTransport transport{*this};

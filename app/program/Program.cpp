@@ -93,11 +93,11 @@ void MakeParts(ProgramState& program)
 
 // The game's network, made before the command line is read: the switches set its password and
 // ports. The layer's own reports go to the engine log.
-void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& application)
+void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& application, const Options& options)
 {
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
-    program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), application, config);
+    program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), application, options, config);
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
     // The query responder answers while the host screen's listing switch is on, and sends its
@@ -409,7 +409,8 @@ int StartProgram(const char* commandLine)
     MakeParts(program);
     ScreenTable& screens = program.parts->screens;
     Application* application = Application::Instance();
-    MakeNetwork(program, screens, *application);
+    Options* options = Options::Instance();
+    MakeNetwork(program, screens, *application, *options);
     ParseProgramArguments(commandLine, arguments);
     for (const std::string& problem : arguments.problems)
         device->Log("%s", problem.c_str());
@@ -514,7 +515,6 @@ int StartProgram(const char* commandLine)
     application->SetInputSystem(program.inputSystem.get(), joystick, joystickButtons);
     application->SetWindowed(program.windowed);
 
-    Options* options = Options::Instance();
     options->LoadConfig();
     if (application->GetQuitFlag())
         return ErrorExit(device->GetLastError());

@@ -1,6 +1,5 @@
 #include "multiplayer/handlers/ConnectionHandlers.h"
 
-#include "app/framework/Options.h"
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/save/NetworkSaves.h"
@@ -110,7 +109,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         }
         client.MarkAccepted();
         shell.ShowMessageText(1000, "Connection request accepted\n");
-        ClientSendPlayerName(Options::Instance()->GetPlayerName());
+        ClientSendPlayerName(shell.GetOwnPlayerName());
         return true;
     }
     case ev::kNoFreeIncomingConnections:

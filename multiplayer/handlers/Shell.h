@@ -1,6 +1,6 @@
 #pragma once
 
-// What the handlers show this machine's player and read of the player slots, handed to them when
+// What the handlers show this machine's player and read of the players, handed to them when
 // they are registered: the program gives its application shell (ShellOverApplication), tests may
 // record what is shown. Every operation is pure, so a shell that lacks one does not compile.
 namespace handlers {
@@ -23,6 +23,11 @@ public:
     // The name of the player in the slot; never null (the default name for a slot without one).
     virtual const char* GetPlayerName(int slot) const = 0;
     virtual bool IsPlayerSlotInUse(int slot) const = 0;
+
+    // What this machine's player chose in his options: the name he plays under, and his soldiers'
+    // model.
+    virtual const char* GetOwnPlayerName() const = 0;
+    virtual const char* GetOwnModelName() const = 0;
 
     // A game joined from the command line ends the program when it is back at the menus.
     virtual bool GetQuitOnLeave() const = 0;

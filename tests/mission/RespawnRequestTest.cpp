@@ -127,7 +127,7 @@ protected:
     RequestRecordingSession session;
     std::unique_ptr<RunningLevel> recording;
     handlers::HandlerLinks links;
-    ShellOverApplication shell{*Application::Instance()};
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     protocol::Dispatcher client{protocol::Side::Client};
     std::optional<protocol::Dispatcher> host;
     std::vector<std::string> lines;

@@ -85,7 +85,7 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     InFolder in;
     NetworkServer server;
     PlayerSlots slots;
-    ShellOverApplication shell{*Application::Instance()};
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     PlayerSlot* slot = slots.Get(3);
     platform::net::ParseAddress("10.0.0.5", slot->id.binaryAddress);
     slot->id.port = 4000;
@@ -141,8 +141,8 @@ protected:
 
     InFolder in;
     LogLines log;
-    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance()};
-    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance()};
+    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
+    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
     int joinSlot = -1;
 };
 
@@ -238,8 +238,8 @@ TEST(DamagedDatagramTest, DamagedDatagramsFromAPlayersAddressKickNobody)
     damaging.greetingDeadlineMs = 30000;
     platform::net::PeerConfig patient;
     patient.connectTimeoutMs = 30000;
-    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), patient};
-    GameNetwork host(MissionState::Instance()->SessionParts(), *Application::Instance(), damaging);
+    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), patient};
+    GameNetwork host(MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), damaging);
     const auto pump = [&] {
         host.ReceivePackets();
         join.ReceivePackets();

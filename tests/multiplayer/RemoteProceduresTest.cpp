@@ -36,7 +36,7 @@ protected:
     }
 
     PlayerSlots slots;
-    ShellOverApplication shell{*Application::Instance()};
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
 };
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
     fakesession::FakeSession fake;
     SessionAccess mission = fake.Access();
     std::shared_ptr<NamedPlayerSlots> slots = std::make_shared<NamedPlayerSlots>();
-    ShellOverApplication shell{*Application::Instance()};
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     handlertest::RecordLoops loops{fake.match.session, OwnSlot, [this] { return fake.match.now; }};
     multiplayertest::LogLines log;
 };

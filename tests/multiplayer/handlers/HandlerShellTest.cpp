@@ -60,6 +60,8 @@ public:
                                                                             : "Nobody";
     }
     bool IsPlayerSlotInUse(int slot) const override { return slot >= 0 && slot < 32 && !names[std::size_t(slot)].empty(); }
+    const char* GetOwnPlayerName() const override { return "Alpha"; }
+    const char* GetOwnModelName() const override { return "Ranger"; }
     bool GetQuitOnLeave() const override { return quitOnLeave; }
     void SetExitMessage(const char* text) override { exitMessage = text; }
 };

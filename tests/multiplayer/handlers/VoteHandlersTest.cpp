@@ -232,7 +232,7 @@ protected:
 
     MissionState* mission = nullptr;
     std::shared_ptr<NamedPlayerSlots> slots = std::make_shared<NamedPlayerSlots>();
-    ShellOverApplication shell{*Application::Instance()};
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, std::uint16_t(0),
                                    [] { return kVoteNow; }};
 };
