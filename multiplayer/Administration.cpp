@@ -1,6 +1,5 @@
 #include "multiplayer/Administration.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
 #include "mission/session/SessionRoster.h"
@@ -9,6 +8,7 @@
 #include "multiplayer/PlayerSlot.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/CombatRecords.h"
 #include "platform/net/BitStream.h"
 
@@ -68,18 +68,17 @@ std::string PlayerAddress(const PlayerSlots& slots, int slot)
     return platform::net::AddressText(entry->id.binaryAddress);
 }
 
-bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot)
+bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot)
 {
     if (!ValidSlot(slot))
         return false;
-    Application* application = Application::Instance();
     const std::string address = PlayerAddress(slots, slot);
     if (IsOwnPlayer(slot)) {
-        application->ShowMessage(6000, "Why would you kick yourself out?  Go to spectator mode if you don't want to play.");
+        shell.ShowMessageText(6000, "Why would you kick yourself out?  Go to spectator mode if you don't want to play.");
         return false;
     }
-    const std::string name = application->GetPlayerName(slot);
-    NetworkNotice("<Network/Server> " + name + " (" + address + ") has been kicked.", 0);
+    const std::string name = shell.GetPlayerName(slot);
+    NetworkNotice(shell, "<Network/Server> " + name + " (" + address + ") has been kicked.", 0);
     roster.ResetPlayerScore(slot);
     slots.Clear(slot);
     roster.RemovePlayerSquads(slot);
@@ -93,15 +92,14 @@ bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& 
     return true;
 }
 
-void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot, bool exactAddress,
-                     const char* path)
+void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot,
+                     bool exactAddress, const char* path)
 {
     if (!ValidSlot(slot))
         return;
-    Application* application = Application::Instance();
     const std::string address = PlayerAddress(slots, slot);
     if (IsOwnPlayer(slot)) {
-        application->ShowMessage(6000, "Why would you ban yourself?");
+        shell.ShowMessageText(6000, "Why would you ban yourself?");
         return;
     }
     if (!address.empty()) {
@@ -115,7 +113,7 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& r
             std::fprintf(file, "%s\n", entry.c_str());
             std::fclose(file);
         } else {
-            application->ShowMessage(6000, "Banning failed, unable to write to file.  Attempting to kick.");
+            shell.ShowMessageText(6000, "Banning failed, unable to write to file.  Attempting to kick.");
         }
     }
     // Everybody learns of the ban while the slot still holds the player, under the name the
@@ -123,7 +121,7 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& r
     // a ban and not as a kick.
     if (const PlayerSlot* entry = slots.Get(slot); entry && entry->InUse()) {
         PlayerSlot named = *entry;
-        std::snprintf(named.name, sizeof named.name, "%s", application->GetPlayerName(slot));
+        std::snprintf(named.name, sizeof named.name, "%s", shell.GetPlayerName(slot));
         platform::net::BitStream notice;
         if (notice.Write(exactAddress ? kOtherBanned : kOtherSubnetBanned) && named.Write(notice)) {
             server.SendToAllExcept(notice.GetData(), notice.GetNumberOfBytesUsed(), std::uint16_t(slot),
@@ -132,31 +130,32 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& r
                                 PacketPriority::High, PacketReliability::ReliableOrdered);
         }
     }
-    ServerKickPlayer(server, slots, roster, slot);
+    ServerKickPlayer(server, slots, roster, shell, slot);
 }
 
-void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot)
+void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
+                            int slot)
 {
     if (!ValidSlot(slot))
         return;
     const std::string line = "<Network/Server> Modified packet from " +
-                             std::string(Application::Instance()->GetPlayerName(slot)) + "(" + PlayerAddress(slots, slot) +
+                             std::string(shell.GetPlayerName(slot)) + "(" + PlayerAddress(slots, slot) +
                              "), autokick effected.";
-    NetworkNotice(line, 10000);
-    ServerKickPlayer(server, slots, roster, slot);
+    NetworkNotice(shell, line, 10000);
+    ServerKickPlayer(server, slots, roster, shell, slot);
 }
 
-std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot,
-                                 const protocol::HealthRecord& record, const char* path)
+std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
+                                 int slot, const protocol::HealthRecord& record, const char* path)
 {
     if (!ValidSlot(slot))
         return "health record from slot " + std::to_string(slot);
     if (record.health > 100) {
         const std::string line = "<Network/Server> Health set to > 100 packet from " +
-                                 std::string(Application::Instance()->GetPlayerName(slot)) + "(" +
+                                 std::string(shell.GetPlayerName(slot)) + "(" +
                                  PlayerAddress(slots, slot) + "), autoban effected.";
-        NetworkNotice(line, 10000);
-        ServerBanPlayer(server, slots, roster, slot, false, path);
+        NetworkNotice(shell, line, 10000);
+        ServerBanPlayer(server, slots, roster, shell, slot, false, path);
         return {};
     }
     // A player heals only his own living soldiers, and never below nothing: otherwise any player

@@ -10,6 +10,9 @@ class NetworkServer;
 class PlayerSlots;
 class SessionRoster;
 
+namespace handlers {
+class Shell;
+}
 namespace protocol {
 struct HealthRecord;
 }
@@ -29,18 +32,20 @@ int LoadBanFile(platform::net::Server& server, const char* path = kBanFile);
 std::string PlayerAddress(const PlayerSlots& slots, int slot);
 
 // True when the player was kicked: told (200), the others told (147), the connection closed.
-// The host's own player (127.0.0.1) is refused with a notice.
-bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot);
+// The host's own player (127.0.0.1) is refused with a notice. `shell` shows the notices and names the
+// players.
+bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot);
 // Bans the exact address or its subnet, writes the entry to the ban list file and kicks.
-void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot, bool exactAddress,
-                     const char* path = kBanFile);
+void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot,
+                     bool exactAddress, const char* path = kBanFile);
 // Event 26 from a player: the player is kicked.
-void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot);
+void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
+                            int slot);
 // Record 71 from a player, read and checked: a health over 100 bans the sender's subnet; a health
 // of 0 to 100 for a living soldier of the sender's own squads (any character for the host's own
 // client) is taken and every player hears of it. Returns why any other record was refused (empty
 // when it was taken or answered with the ban).
-std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, int slot,
-                                 const protocol::HealthRecord& record, const char* path = kBanFile);
+std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
+                                 int slot, const protocol::HealthRecord& record, const char* path = kBanFile);
 
 } // namespace administration

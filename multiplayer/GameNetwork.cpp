@@ -1,6 +1,5 @@
 #include "multiplayer/GameNetwork.h"
 
-#include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
 #include "multiplayer/Administration.h"
@@ -37,8 +36,9 @@ void LogLine(const std::string& line)
 
 } // namespace
 
-GameNetwork::GameNetwork(const SessionAccess& mission, const platform::net::PeerConfig& config)
-    : mission(mission), client(config), server(config),
+GameNetwork::GameNetwork(const SessionAccess& mission, Application& application, const Options& options,
+                         const platform::net::PeerConfig& config)
+    : mission(mission), shell(application, options), client(config), server(config),
       clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.match.IsLevelRunning(); }),
       serverDispatch(protocol::Side::Host, LogLine),
       commandActions(transport, {.kick = [this](int slot) { return KickPlayer(slot); },
@@ -47,19 +47,19 @@ GameNetwork::GameNetwork(const SessionAccess& mission, const platform::net::Peer
                                           server.SetServerSettings(&settings);
                                       }})
 {
-    Application::Instance()->SetPlayerSlotTable(slots);
+    application.SetPlayerSlotTable(slots);
     RegisterHandlers();
 }
 
 void GameNetwork::RegisterHandlers()
 {
-    handlers::RegisterClientConnection(clientDispatch, client, *slots, sessionEnd, mission);
-    handlers::RegisterHostConnection(serverDispatch, server, *slots, mission);
-    handlers::RegisterClientMovement(clientDispatch, mission);
-    handlers::RegisterHostMovement(serverDispatch, server, mission);
+    handlers::RegisterClientConnection(clientDispatch, client, *slots, sessionEnd, mission, shell);
+    handlers::RegisterHostConnection(serverDispatch, server, *slots, mission, shell);
+    handlers::RegisterClientMovement(clientDispatch, mission, shell);
+    handlers::RegisterHostMovement(serverDispatch, server, mission, shell);
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
     handlers::RegisterClientSquads(clientDispatch, client, mapChanges, mission);
-    handlers::RegisterHostSquads(serverDispatch, server, client, mission);
+    handlers::RegisterHostSquads(serverDispatch, server, client, mission, shell);
     handlers::RegisterClientSaves(clientDispatch, client, saveDownloads, mission, mapChanges);
     handlers::RegisterHostSaves(serverDispatch, server, mission);
 
@@ -76,13 +76,13 @@ void GameNetwork::RegisterHandlers()
         return client.Interface().IsConnected() ? client.GetPlayerIndex() : protocol::NoPlayer;
     };
     links.now = [] { return platform::net::GetTime(); };
-    handlers::RegisterGameRecords(clientDispatch, serverDispatch, links, mission);
-    handlers::RegisterClientVotes(clientDispatch, links, mission);
+    handlers::RegisterGameRecords(clientDispatch, serverDispatch, links, mission, shell);
+    handlers::RegisterClientVotes(clientDispatch, links, mission, shell);
     handlers::RegisterHostVotes(serverDispatch, links, [this](const std::uint8_t* data, std::size_t length,
                                                               std::uint16_t slot) {
         const protocol::SendParameters parameters;
         server.SendToPlayer(data, length, slot, parameters.priority, parameters.reliability);
-    }, mission);
+    }, mission, shell);
 
     chatLinks.toPlayer = [this](const std::uint8_t* data, std::size_t length, std::uint16_t slot,
                                 const protocol::SendParameters& parameters) {
@@ -91,11 +91,11 @@ void GameNetwork::RegisterHandlers()
     chatLinks.slotInUse = [this](int slot) { return slots->InUse(slot); };
     chatLinks.slotTeam = [this](int slot) { return int(mission.roster.Roster().teams[slot]); };
     chatLinks.ownSlot = links.ownSlot;
-    handlers::RegisterClientChat(clientDispatch, mission);
+    handlers::RegisterClientChat(clientDispatch, mission, shell);
     handlers::RegisterHostChat(serverDispatch, chatLinks, links, mission);
 
-    handlers::RegisterClientMatch(clientDispatch, links, mission);
-    handlers::RegisterHostMatch(serverDispatch, links, mission);
+    handlers::RegisterClientMatch(clientDispatch, links, mission, shell);
+    handlers::RegisterHostMatch(serverDispatch, links, mission, shell);
     handlers::RegisterClientSession(clientDispatch, mission);
     handlers::RegisterClientSpectators(clientDispatch, links, mission);
     handlers::RegisterHostSession(serverDispatch, links,
@@ -189,13 +189,13 @@ void GameNetwork::ReceivePackets()
 
 bool GameNetwork::KickPlayer(int slot)
 {
-    return server.Interface().IsActive() && administration::ServerKickPlayer(server, *slots, mission.roster, slot);
+    return server.Interface().IsActive() && administration::ServerKickPlayer(server, *slots, mission.roster, shell, slot);
 }
 
 void GameNetwork::BanPlayer(int slot, bool exactAddress)
 {
     if (server.Interface().IsActive())
-        administration::ServerBanPlayer(server, *slots, mission.roster, slot, exactAddress);
+        administration::ServerBanPlayer(server, *slots, mission.roster, shell, slot, exactAddress);
 }
 
 bool GameNetwork::SendToClients(const void* data, std::size_t length, std::uint16_t except,
@@ -239,11 +239,11 @@ void GameNetwork::ClientReceivePackets()
         client.Disconnect();
     if (sessionEnd.requested && sessionEnd.attemptOnly && sessionEnd.refusal)
         attemptRefused = true;
-    handlers::EndClientSession(sessionEnd, mission.match);
+    handlers::EndClientSession(sessionEnd, mission.match, shell);
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
     handlers::ApplyPendingMapChange(mapChanges, mission.match);
-    handlers::ApplyPendingSaves(saveDownloads, mission, this);
+    handlers::ApplyPendingSaves(saveDownloads, mission, shell, this);
     periodicSends.Run(client, mission.match, mission.roster.Roster(), server.Interface().IsActive());
 }
 
@@ -321,7 +321,7 @@ bool GameNetwork::ChatAudience(const protocol::ChatRecord& line, std::vector<std
     return true;
 }
 
-void GameNetwork::ShowChat(const protocol::ChatRecord& line) { handlers::ShowChat(mission.chat, line); }
+void GameNetwork::ShowChat(const protocol::ChatRecord& line) { handlers::ShowChat(mission.chat, shell, line); }
 
 bool GameNetwork::IsPlayerConnected(int slot)
 {

@@ -7,6 +7,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/PlayerSlot.h"
+#include "multiplayer/ShellOverApplication.h"
 #include "multiplayer/handlers/ChatHandlers.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "multiplayer/handlers/MapHandlers.h"
@@ -31,8 +32,11 @@
 // handles yet is logged once per identifier.
 class GameNetwork : public MissionNetwork {
 public:
-    // The handlers reach the running mission through `mission`, which outlives the network.
-    explicit GameNetwork(const SessionAccess& mission, const platform::net::PeerConfig& config = {});
+    // The handlers reach the running mission through `mission`, show what they show through the
+    // application and read the player's name and model in his options, all of which outlive the
+    // network; the player slots are installed in the application.
+    GameNetwork(const SessionAccess& mission, Application& application, const Options& options,
+                const platform::net::PeerConfig& config = {});
     ~GameNetwork() override;
 
     NetworkClient& Client() { return client; }
@@ -43,6 +47,8 @@ public:
     protocol::Dispatcher& ServerDispatcher() { return serverDispatch; }
     // What the handlers reach of the running mission.
     const SessionAccess& Mission() const { return mission; }
+    // What the handlers show the player and read of the player slots.
+    handlers::Shell& Shell() { return shell; }
 
     // The server's port (0: any free one) and, with it, any free port for the client: for runs
     // of several copies on one machine. Without it the ports are 60001 and 60002, and a copy that
@@ -105,6 +111,7 @@ private:
     void ApplyOwnReports();
 
     SessionAccess mission;
+    ShellOverApplication shell;
     NetworkClient client;
     NetworkServer server;
     std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>();
@@ -116,7 +123,7 @@ private:
     handlers::SaveDownloads saveDownloads; // the saved games the client loop took this turn
     // The reports sent while this host had no client of its own, for its next client loop.
     std::vector<std::vector<std::uint8_t>> ownReports;
-    PeriodicSends periodicSends;
+    PeriodicSends periodicSends{shell};
     // The one way records go out, for the mission and the level's objects alike, as this
     // machine's role says.
     GameNetworkTransport transport{*this};

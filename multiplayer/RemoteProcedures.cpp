@@ -188,7 +188,7 @@ void OnAS(const RpcCall& call, const SessionMatch& match)
                 double(order.target.x), double(order.target.y), double(order.target.z));
 }
 
-void OnIP(const RpcCall& call, PlayerSlots& slots, bool duplicateNamesAllowed)
+void OnIP(const RpcCall& call, PlayerSlots& slots, handlers::Shell& shell, bool duplicateNamesAllowed)
 {
     BitStream in = Payload(call);
     if (call.deliveredBy == InterfaceKind::Server) {
@@ -231,10 +231,10 @@ void OnIP(const RpcCall& call, PlayerSlots& slots, bool duplicateNamesAllowed)
     }
     *slots.Get(slot.index) = slot;
     LogToEngine("<Network/Client> Player slots: %s", SlotSummary(slots).c_str());
-    handlers::AnnounceNamedConnections(slots);
+    handlers::AnnounceNamedConnections(slots, shell);
 }
 
-void OnSNP(const RpcCall& call, PlayerSlots& slots)
+void OnSNP(const RpcCall& call, PlayerSlots& slots, handlers::Shell& shell)
 {
     // The payload's last byte may be sent short of its full 8 bits.
     if (call.bitLength < kSlotTableBits - 7 || call.bitLength > kSlotTableBits ||
@@ -263,13 +263,13 @@ void OnSNP(const RpcCall& call, PlayerSlots& slots)
     for (int i = 0; i < PlayerSlots::Count; ++i)
         *slots.Get(i) = *read.Get(i);
     LogToEngine("<Network/Client> Player slots: %s", SlotSummary(slots).c_str());
-    handlers::AnnounceNamedConnections(slots);
+    handlers::AnnounceNamedConnections(slots, shell);
 }
 
 } // namespace rpc
 
-void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, const SessionMatch& match,
-                              std::function<bool()> duplicateNamesAllowed)
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, handlers::Shell& shell,
+                              const SessionMatch& match, std::function<bool()> duplicateNamesAllowed)
 {
     struct Entry {
         const char* name;
@@ -281,11 +281,11 @@ void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, Play
         {"GOT", rpc::OnGOT, true},
         {"CMTP", rpc::OnCMTP, true},
         {"IP",
-         [&slots, allowed = std::move(duplicateNamesAllowed)](const RpcCall& call) {
-             rpc::OnIP(call, slots, allowed && allowed());
+         [&slots, &shell, allowed = std::move(duplicateNamesAllowed)](const RpcCall& call) {
+             rpc::OnIP(call, slots, shell, allowed && allowed());
          },
          true},
-        {"SNP", [&slots](const RpcCall& call) { rpc::OnSNP(call, slots); }, false},
+        {"SNP", [&slots, &shell](const RpcCall& call) { rpc::OnSNP(call, slots, shell); }, false},
         {"AS", [&match](const RpcCall& call) { rpc::OnAS(call, match); }, true},
         {"SCMD", rpc::OnSCMD, true},
     };

@@ -10,13 +10,18 @@ class NetworkServer;
 class PlayerSlots;
 class SessionMatch;
 
+namespace handlers {
+class Shell;
+}
+
 // The named remote procedures: "TI", "GOT", "CMTP" and "IP" on both interfaces, "SNP" on the
 // client's only, "AS" and "SCMD" on both. Registered once at start-up, before either interface
 // starts, on the program's client and server; "IP" and "SNP" keep the network's player slots.
 // duplicateNamesAllowed answers whether several players may play under one name (the host's
 // setting); while it does not, a player who names himself as another does gets a name of his own.
-void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, const SessionMatch& match,
-                              std::function<bool()> duplicateNamesAllowed);
+// `shell` shows the arrival of the players whose names came with them.
+void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, handlers::Shell& shell,
+                              const SessionMatch& match, std::function<bool()> duplicateNamesAllowed);
 
 // Sends the player's name ("IP") to the server: after the connection is accepted and whenever the
 // name changes.
@@ -29,7 +34,8 @@ void OnGOT(const platform::net::RpcCall& call);
 void OnCMTP(const platform::net::RpcCall& call);
 void OnSCMD(const platform::net::RpcCall& call);
 void OnAS(const platform::net::RpcCall& call, const SessionMatch& match);
-void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots, bool duplicateNamesAllowed = false);
-void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots);
+void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots, handlers::Shell& shell,
+          bool duplicateNamesAllowed = false);
+void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots, handlers::Shell& shell);
 } // namespace rpc
 

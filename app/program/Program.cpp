@@ -93,11 +93,11 @@ void MakeParts(ProgramState& program)
 
 // The game's network, made before the command line is read: the switches set its password and
 // ports. The layer's own reports go to the engine log.
-void MakeNetwork(ProgramState& program, ScreenTable& screens)
+void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& application, const Options& options)
 {
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
-    program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), config);
+    program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), application, options, config);
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
     // The query responder answers while the host screen's listing switch is on, and sends its
@@ -408,12 +408,13 @@ int StartProgram(const char* commandLine)
     ProfanityFilter::Disable();
     MakeParts(program);
     ScreenTable& screens = program.parts->screens;
-    MakeNetwork(program, screens);
+    Application* application = Application::Instance();
+    Options* options = Options::Instance();
+    MakeNetwork(program, screens, *application, *options);
     ParseProgramArguments(commandLine, arguments);
     for (const std::string& problem : arguments.problems)
         device->Log("%s", problem.c_str());
 
-    Application* application = Application::Instance();
     InstallGameHooks(*program.parts);
     if (arguments.screenWidth != -1)
         application->SetScreenWidth(arguments.screenWidth);
@@ -514,7 +515,6 @@ int StartProgram(const char* commandLine)
     application->SetInputSystem(program.inputSystem.get(), joystick, joystickButtons);
     application->SetWindowed(program.windowed);
 
-    Options* options = Options::Instance();
     options->LoadConfig();
     if (application->GetQuitFlag())
         return ErrorExit(device->GetLastError());
@@ -527,7 +527,7 @@ int StartProgram(const char* commandLine)
     try {
         // The host screen's "Allow Duplicate Names" (off unless its host.cfg turns it on).
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
-                                 MissionState::Instance()->match,
+                                 program.network->Shell(), MissionState::Instance()->match,
                                  [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();

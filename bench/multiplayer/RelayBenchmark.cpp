@@ -85,7 +85,7 @@ struct Session {
         return bytes;
     }
 
-    GameNetwork host{MissionState::Instance()->SessionParts()};
+    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
     std::array<std::unique_ptr<Client>, kClients> clients;
 };
 

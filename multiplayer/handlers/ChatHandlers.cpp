@@ -1,11 +1,11 @@
 #include "multiplayer/handlers/ChatHandlers.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
 #include "mission/input/ChatAudience.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/SessionRecords.h"
 #include "protocol/SquadRecords.h"
@@ -31,9 +31,9 @@ constexpr ChatColour PrivateColour{0.5f, 1.0f, 0.5f};
 constexpr ChatColour EverybodyColour{0.8f, 0.8f, 1.0f};
 constexpr ChatColour TeamColour{1.0f, 1.0f, 0.0f};
 
-void Show(SessionChat& chat, const ChatColour& colour, const std::string& line)
+void Show(SessionChat& chat, Shell& shell, const ChatColour& colour, const std::string& line)
 {
-    Application::Instance()->AddChatLine(colour.red, colour.green, colour.blue, line.c_str());
+    shell.AddChatLine(colour.red, colour.green, colour.blue, line.c_str());
     // The line is only ever an argument, never a format.
     LogToEngine("<Network> Chat: %s", line.c_str());
     // Every line shown is heard too; a program without the sound goes on silently.
@@ -109,43 +109,43 @@ void FilterChat(std::string& text)
     ProfanityFilter::Instance().Filter(text.data());
 }
 
-std::string ShowChat(SessionChat& chat, const ChatRecord& record)
+std::string ShowChat(SessionChat& chat, Shell& shell, const ChatRecord& record)
 {
     std::string text = record.text.value;
     FilterChat(text);
     if (record.sender == NoPlayer) {
         if (record.target != -1)
-            Show(chat, ServerPrivateColour, "<Private> Server: " + text);
+            Show(chat, shell, ServerPrivateColour, "<Private> Server: " + text);
         else
-            Show(chat, ServerColour, "Server: " + text);
+            Show(chat, shell, ServerColour, "Server: " + text);
         return {};
     }
     if (record.sender >= protocol::PlayerSlots)
         return "sender " + std::to_string(record.sender) + " out of 0-31";
     if (chat.Audience().IsIgnored(record.sender))
         return "player " + std::to_string(record.sender) + " is ignored";
-    const std::string name = Application::Instance()->GetPlayerName(record.sender);
+    const std::string name = shell.GetPlayerName(record.sender);
     if (record.isPrivate) {
-        Show(chat, PrivateColour, "<Private> " + name + ": " + text);
+        Show(chat, shell, PrivateColour, "<Private> " + name + ": " + text);
         chat.Audience().replyTarget = name;
     } else if (record.target == -1) {
-        Show(chat, EverybodyColour, name + ": " + text);
+        Show(chat, shell, EverybodyColour, name + ": " + text);
     } else if (record.target == chat.LocalTeam()) {
-        Show(chat, TeamColour, "<Team> " + name + ": " + text);
+        Show(chat, shell, TeamColour, "<Team> " + name + ": " + text);
     } else {
         return "a line for team " + std::to_string(record.target) + ", not this player's";
     }
     return {};
 }
 
-void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission)
+void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission, Shell& shell)
 {
     // Chat is shown on every machine, the host's own client too: the host sends each line only to
     // the players it is meant for.
-    client.OnRecord<ChatRecord>(protocol::Chat, [mission](Message& message, const ChatRecord& record) {
+    client.OnRecord<ChatRecord>(protocol::Chat, [mission, &shell](Message& message, const ChatRecord& record) {
         if (std::string why = CheckChatTarget(record); !why.empty())
             return message.Refuse(std::move(why));
-        if (std::string why = ShowChat(mission.chat, record); !why.empty())
+        if (std::string why = ShowChat(mission.chat, shell, record); !why.empty())
             LogToEngine("<Network> Chat line dropped: %s", why.c_str());
     });
     client.OnRecord<protocol::TypingRecord>(

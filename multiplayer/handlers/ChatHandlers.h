@@ -20,6 +20,7 @@ struct ChatRecord;
 namespace handlers {
 
 struct HandlerLinks;
+class Shell;
 
 // How the host reaches its players and what it knows of their slots.
 struct ChatLinks {
@@ -46,10 +47,11 @@ std::string CheckChatTarget(const protocol::ChatRecord& record);
 void FilterChat(std::string& text);
 
 // The line as the local player sees it: added to the screen's chat lines and the log. Why it was
-// not shown (an ignored sender, another team's line); empty when shown.
-std::string ShowChat(SessionChat& chat, const protocol::ChatRecord& record);
+// not shown (an ignored sender, another team's line); empty when shown. `shell` shows the line and
+// names its sender.
+std::string ShowChat(SessionChat& chat, Shell& shell, const protocol::ChatRecord& record);
 
-void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission);
+void RegisterClientChat(protocol::Dispatcher& client, const SessionAccess& mission, Shell& shell);
 void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, const HandlerLinks& links,
                       const SessionAccess& mission);
 

@@ -1,6 +1,5 @@
 #include "multiplayer/handlers/CombatHandlers.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "items/ItemDefinition.h"
@@ -10,6 +9,7 @@
 #include "mission/props/AlarmProp.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/KillMessage.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/CombatRecords.h"
 #include "protocol/SquadRecords.h"
 #include "protocol/WorldRecords.h"
@@ -171,7 +171,7 @@ int CarriedFlagTeam(const SessionMatch& match, const Character* character)
 
 // The scores of a death: the killer's credit or penalty, the victim's death count, then the line.
 // `flagTeam`: the team whose flag the victim carried as he fell (0: none).
-void ScoreDeath(const SessionAccess& mission, Character* victim, Character* killer, const protocol::DeathRecord& record,
+void ScoreDeath(const SessionAccess& mission, Shell& shell, Character* victim, Character* killer, const protocol::DeathRecord& record,
                 int flagTeam)
 {
     SessionRoster& roster = mission.roster;
@@ -193,18 +193,18 @@ void ScoreDeath(const SessionAccess& mission, Character* victim, Character* kill
                                                ? mission.level.FindItemDefinition(record.weaponName.value.c_str())
                                                : nullptr;
             if (killer == roster.Roster().controlledCharacter && weapon && std::strcmp(weapon->keyword, "Melee") == 0) {
-                if (Application* application = Application::Instance())
-                    application->ShowCenterMessage(1.0f, 0.2f, 0.2f, "Melee bonus!", 5000);
+                shell.ShowCenterMessage(1.0f, 0.2f, 0.2f, "Melee bonus!", 5000);
                 roster.AddScore(killerSlot, killer->team);
             }
         }
     }
     if (victim->GetController() != kComputerControlled)
         roster.AddDeath(victimSlot);
-    ShowKillMessage(mission.level, victim, killer, record.weaponName.value.c_str(), record.weaponKind == kByVehicle, teamKill);
+    ShowKillMessage(shell, mission.level, victim, killer, record.weaponName.value.c_str(), record.weaponKind == kByVehicle, teamKill);
 }
 
-Refusal ApplyDeath(const SessionAccess& mission, const protocol::DeathRecord& record, std::uint16_t actor, bool apply)
+Refusal ApplyDeath(const SessionAccess& mission, Shell& shell, const protocol::DeathRecord& record, std::uint16_t actor,
+                   bool apply)
 {
     Character* victim = LivingCharacter(record.victim);
     if (!victim)
@@ -224,7 +224,7 @@ Refusal ApplyDeath(const SessionAccess& mission, const protocol::DeathRecord& re
                      record.weaponName.value.c_str()))
         return {};
     victim->StartAction(DeathAction(victim->GetBodyRegion(victim->GetLastHitBone())), true);
-    ScoreDeath(mission, victim, killer, record, flagTeam);
+    ScoreDeath(mission, shell, victim, killer, record, flagTeam);
     return {};
 }
 
@@ -260,7 +260,8 @@ bool IsReport(std::uint8_t id)
     return id == protocol::Damage || id == protocol::DamageReport || id == protocol::Death;
 }
 
-void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                          Shell& shell)
 {
     (void)links;
     dispatcher.OnRecord<protocol::PosturePreviousRecord>(
@@ -287,8 +288,8 @@ void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& 
             return ApplyHitDamage(record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::DeathRecord>(
-        protocol::Death, ReportOnClient<protocol::DeathRecord>([mission](Message&, const auto& record) {
-            return ApplyDeath(mission, record, NoPlayer, true);
+        protocol::Death, ReportOnClient<protocol::DeathRecord>([mission, &shell](Message&, const auto& record) {
+            return ApplyDeath(mission, shell, record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::AlarmRecord>(
         protocol::Alarm,
@@ -298,7 +299,8 @@ void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& 
         ClientOnly<protocol::PlayerViewRecord>(mission, [](Message&, const auto& record) { return ApplyStamina(record, NoPlayer); }));
 }
 
-void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                        Shell& shell)
 {
     dispatcher.OnPair<protocol::PosturePreviousRecord>(HostPair<protocol::PosturePreviousRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, false); }));
@@ -315,8 +317,8 @@ void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& li
     dispatcher.OnPair<protocol::DamageReportRecord>(HostReport<protocol::DamageReportRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyHitDamage(record, actor, false); }));
     dispatcher.OnPair<protocol::DeathRecord>(HostReport<protocol::DeathRecord>(
-        links, [mission](Message&, const auto& record, std::uint16_t actor) {
-            return ApplyDeath(mission, record, actor, false);
+        links, [mission, &shell](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyDeath(mission, shell, record, actor, false);
         }));
     // A client's alarm only asked: the host sounds it and tells everybody, the asker too.
     dispatcher.OnPair<protocol::AlarmRecord>([links](Message& message, const protocol::AlarmRecord& record) {

@@ -14,6 +14,7 @@ class Dispatcher;
 namespace handlers {
 
 struct HandlerLinks;
+class Shell;
 
 // The body region of the fatal hit picks the death animation.
 int DeathAction(int bodyRegion);
@@ -22,7 +23,10 @@ int DeathAction(int bodyRegion);
 // host passed it on: every client applies it, the host's own client included.
 bool IsReport(std::uint8_t id);
 
-void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
-void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+// `shell` shows the kill lines and the melee bonus, and names the players in them.
+void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                          Shell& shell);
+void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                        Shell& shell);
 
 } // namespace handlers

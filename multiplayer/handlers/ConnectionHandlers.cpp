@@ -1,7 +1,5 @@
 #include "multiplayer/handlers/ConnectionHandlers.h"
 
-#include "app/framework/Application.h"
-#include "app/framework/Options.h"
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/save/NetworkSaves.h"
@@ -15,6 +13,7 @@
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/SessionRecords.h"
 
@@ -29,14 +28,14 @@ namespace handlers {
 
 namespace {
 
-std::string SlotName(int slot) { return Application::Instance()->GetPlayerName(slot); }
+std::string SlotName(const Shell& shell, int slot) { return shell.GetPlayerName(slot); }
 
 // A player who left or was kicked: on the host the slot is freed before its own client hears of
 // it, and the notice still names him.
-std::string LeaverName(const PlayerSlots& slots, int slot)
+std::string LeaverName(const Shell& shell, const PlayerSlots& slots, int slot)
 {
     const char* name = slots.LeaverName(slot);
-    return name ? name : SlotName(slot);
+    return name ? name : SlotName(shell, slot);
 }
 
 } // namespace
@@ -55,17 +54,16 @@ bool ValidSlot(unsigned slot) { return slot < unsigned(PlayerSlots::Count); }
 
 } // namespace
 
-void AnnounceNamedConnections(PlayerSlots& slots)
+void AnnounceNamedConnections(PlayerSlots& slots, Shell& shell)
 {
     for (int slot = 0; slot < PlayerSlots::Count; ++slot)
         if (slots.TakeConnectNotice(slot))
-            NetworkNotice("<Network/Client> " + SlotName(slot) + " has connected.", 6000);
+            NetworkNotice(shell, "<Network/Client> " + SlotName(shell, slot) + " has connected.", 6000);
 }
 
 bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& packet, int id, ClientSessionEnd& end,
-                   const SessionAccess& mission)
+                   const SessionAccess& mission, Shell& shell)
 {
-    Application* application = Application::Instance();
     const unsigned slot = packet.playerIndex;
     end.attemptOnly = !client.WasAccepted();
     switch (id) {
@@ -81,7 +79,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
                 if (NetworkSaveState& saves = mission.saves.SaveState(); !saves.runningGameLoaded)
                     saves.leftBeforeRunningGame.set(slot);
             }
-            NetworkNotice("<Network/Client> " + LeaverName(slots, int(slot)) +
+            NetworkNotice(shell, "<Network/Client> " + LeaverName(shell, slots, int(slot)) +
                               (id == ev::kRemoteDisconnection ? " has disconnected." : " was dropped."),
                           6000);
         }
@@ -93,10 +91,10 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
             slots.HoldConnectNotice(int(slot));
             return true;
         }
-        NetworkNotice("<Network/Client> " + SlotName(int(slot)) + " has connected.", 6000);
+        NetworkNotice(shell, "<Network/Client> " + SlotName(shell, int(slot)) + " has connected.", 6000);
         return true;
     case ev::kConnectionBanned:
-        NetworkNotice("<Network/Client> You have been banned from this server.", 0);
+        NetworkNotice(shell, "<Network/Client> You have been banned from this server.", 0);
         end.Request("You have been banned from this server");
         end.refusal = true;
         return true;
@@ -110,25 +108,25 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
             entry->index = std::int16_t(own);
         }
         client.MarkAccepted();
-        application->ShowMessage(1000, "Connection request accepted\n");
-        ClientSendPlayerName(Options::Instance()->GetPlayerName());
+        shell.ShowMessageText(1000, "Connection request accepted\n");
+        ClientSendPlayerName(shell.GetOwnPlayerName());
         return true;
     }
     case ev::kNoFreeIncomingConnections:
-        NetworkNotice("<Network/Client> Server full.", 0);
+        NetworkNotice(shell, "<Network/Client> Server full.", 0);
         end.Request("Server full");
         end.refusal = true;
         return true;
     case ev::kInvalidPassword:
-        NetworkNotice("<Network/Client> Invalid password.", 0);
+        NetworkNotice(shell, "<Network/Client> Invalid password.", 0);
         end.Request("Invalid password");
         end.refusal = true;
         return true;
     case ev::kDisconnectionNotification:
-        NetworkNotice("<Network/Client> The server has shutdown.", 6000);
+        NetworkNotice(shell, "<Network/Client> The server has shutdown.", 6000);
         [[fallthrough]];
     case ev::kConnectionLost:
-        NetworkNotice("<Network/Client> No data from server. Connection has been termimated.", 0);
+        NetworkNotice(shell, "<Network/Client> No data from server. Connection has been termimated.", 0);
         end.Request("No data from server. Connection has been termimated.", 1.0f, 0.5f, 0.5f);
         return true;
     case ev::kReceivedStaticData: {
@@ -146,7 +144,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         return true;
     }
     case ev::kModifiedPacket:
-        NetworkNotice("<Network/Client> Warning: a modified packet has been received from the server.  You may wish to "
+        NetworkNotice(shell, "<Network/Client> Warning: a modified packet has been received from the server.  You may wish to "
                       "terminate this game.",
                       10000);
         return true;
@@ -158,31 +156,32 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
 namespace {
 
 // 147: another player was kicked.
-void OnClientOtherKicked(const PlayerSlots& slots, const protocol::PlayerKickedRecord& record)
+void OnClientOtherKicked(Shell& shell, const PlayerSlots& slots, const protocol::PlayerKickedRecord& record)
 {
-    NetworkNotice("<Network/Client> " + LeaverName(slots, int(record.slot)) + " has been kicked out of the server.",
+    NetworkNotice(shell, "<Network/Client> " + LeaverName(shell, slots, int(record.slot)) + " has been kicked out of the server.",
                   10000);
 }
 
 // 148, 149: a player was banned. When the record names this client's own slot, it was this client,
 // whose game ends here as a ban; the kick that follows it is not heard.
 template <class BanRecord>
-void OnClientBanned(const NetworkClient& client, ClientSessionEnd& end, const BanRecord& record, bool subnet)
+void OnClientBanned(Shell& shell, const NetworkClient& client, ClientSessionEnd& end, const BanRecord& record,
+                    bool subnet)
 {
     if (record.index >= 0 && std::uint16_t(record.index) == client.GetPlayerIndex()) {
-        NetworkNotice("<Network/Client> You have been banned from this server.", 0);
+        NetworkNotice(shell, "<Network/Client> You have been banned from this server.", 0);
         end.Request("You have been banned from this server");
         return;
     }
-    NetworkNotice("<Network/Client> " + record.name.value +
+    NetworkNotice(shell, "<Network/Client> " + record.name.value +
                       (subnet ? " has been subnet banned from the server." : " has been banned from the server."),
                   10000);
 }
 
 // 200: this client was kicked.
-void OnClientKicked(ClientSessionEnd& end)
+void OnClientKicked(Shell& shell, ClientSessionEnd& end)
 {
-    NetworkNotice("<Network/Client> You have been kicked out of the server.", 0);
+    NetworkNotice(shell, "<Network/Client> You have been kicked out of the server.", 0);
     end.Request("You have been kicked out of the server.");
 }
 
@@ -200,32 +199,31 @@ void OnClientScoreTable(SessionRoster& roster, const protocol::ScoreTableRecord&
 
 } // namespace
 
-void EndClientSession(const ClientSessionEnd& end, SessionMatch& match)
+void EndClientSession(const ClientSessionEnd& end, SessionMatch& match, Shell& shell)
 {
     if (!end.requested)
         return;
-    Application* application = Application::Instance();
     // A game joined from the command line ends when it is back at the menus: the centred notice
     // would go with it, so the reason stays as the program's closing message. An attempt that
     // nobody answered has no reason beyond the start-up's own log line.
-    if (application->GetQuitOnLeave() && (!end.attemptOnly || end.refusal))
-        application->SetExitMessage("%s", end.notice.c_str());
+    if (shell.GetQuitOnLeave() && (!end.attemptOnly || end.refusal))
+        shell.SetExitMessage(end.notice.c_str());
     if (end.attemptOnly) {
-        Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
+        shell.ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
         return;
     }
     match.LeaveEndedSession();
-    Application::Instance()->ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
+    shell.ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
 }
 
 bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& packet, int id,
-                   const SessionAccess& mission)
+                   const SessionAccess& mission, Shell& shell)
 {
     const unsigned slot = packet.playerIndex;
     const std::string address = platform::net::AddressText(packet.playerId.binaryAddress);
     switch (id) {
     case ev::kNewIncomingConnection:
-        NetworkNotice("<Network/Server> Connection accepted from IP " + address + ".", 0);
+        NetworkNotice(shell, "<Network/Server> Connection accepted from IP " + address + ".", 0);
         LogToEngine("Network server: new incoming connection (event 19) from %s:%u as player %u", address.c_str(),
                     unsigned(packet.playerId.port), slot);
         return true;
@@ -250,7 +248,7 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
                 server.SendToPlayer(data, length, to, parameters.priority, parameters.reliability, parameters.channel);
             };
             links.now = [&server] { return server.GetTime(); };
-            GreetJoiningPlayer(links, mission, std::uint16_t(slot));
+            GreetJoiningPlayer(links, mission, shell, std::uint16_t(slot));
         }
         server.SendServerSettingsTo(std::uint16_t(slot));
         return true;
@@ -258,9 +256,9 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
     case ev::kConnectionLost: {
         if (!ValidSlot(slot))
             return true;
-        const std::string name = SlotName(int(slot));
+        const std::string name = SlotName(shell, int(slot));
         const bool quit = id == ev::kDisconnectionNotification;
-        NetworkNotice("<Network/Server> " + name + " (" + address + ")" +
+        NetworkNotice(shell, "<Network/Server> " + name + " (" + address + ")" +
                           (quit ? " has quit." : " was dropped (no data from client)."),
                       3000);
         LogToEngine("Network server: player %u (%s) %s (event %d)", slot, address.c_str(),
@@ -275,7 +273,7 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
         return true;
     }
     case ev::kModifiedPacket:
-        administration::ServerOnModifiedPacket(server, slots, mission.roster, int(slot));
+        administration::ServerOnModifiedPacket(server, slots, mission.roster, shell, int(slot));
         return true;
     default:
         return false;
@@ -283,14 +281,14 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
 }
 
 void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
-                              ClientSessionEnd& end, const SessionAccess& mission)
+                              ClientSessionEnd& end, const SessionAccess& mission, Shell& shell)
 {
     for (std::uint8_t id : {ev::kRemoteDisconnection, ev::kRemoteConnectionLost, ev::kRemoteNewIncomingConnection,
                             ev::kConnectionBanned, ev::kConnectionRequestAccepted, ev::kNoFreeIncomingConnections,
                             ev::kDisconnectionNotification, ev::kConnectionLost, ev::kReceivedStaticData,
                             ev::kInvalidPassword, ev::kModifiedPacket})
-        dispatcher.On(id, [&client, &slots, &end, mission](protocol::Message& message) {
-            OnClientEvent(client, slots, *message.packet, message.id, end, mission);
+        dispatcher.On(id, [&client, &slots, &end, mission, &shell](protocol::Message& message) {
+            OnClientEvent(client, slots, *message.packet, message.id, end, mission, shell);
         });
     // The host's data files: after the list and after each file, the download may be complete.
     for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
@@ -308,27 +306,29 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
         });
     dispatcher.OnRecord<protocol::PlayerKickedRecord>(
         protocol::PlayerKicked,
-        [&slots](protocol::Message&, const protocol::PlayerKickedRecord& record) { OnClientOtherKicked(slots, record); });
+        [&slots, &shell](protocol::Message&, const protocol::PlayerKickedRecord& record) {
+            OnClientOtherKicked(shell, slots, record);
+        });
     dispatcher.OnRecord<protocol::PlayerBannedRecord>(
-        protocol::PlayerBanned, [&client, &end](protocol::Message&, const protocol::PlayerBannedRecord& record) {
-            OnClientBanned(client, end, record, false);
+        protocol::PlayerBanned, [&client, &end, &shell](protocol::Message&, const protocol::PlayerBannedRecord& record) {
+            OnClientBanned(shell, client, end, record, false);
         });
     dispatcher.OnRecord<protocol::PlayerSubnetBannedRecord>(
         protocol::PlayerSubnetBanned,
-        [&client, &end](protocol::Message&, const protocol::PlayerSubnetBannedRecord& record) {
-            OnClientBanned(client, end, record, true);
+        [&client, &end, &shell](protocol::Message&, const protocol::PlayerSubnetBannedRecord& record) {
+            OnClientBanned(shell, client, end, record, true);
         });
     dispatcher.OnRecord<protocol::IdOnlyRecord<protocol::Kicked>>(
-        protocol::Kicked, [&end](protocol::Message&, const auto&) { OnClientKicked(end); });
+        protocol::Kicked, [&end, &shell](protocol::Message&, const auto&) { OnClientKicked(shell, end); });
 }
 
 void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots,
-                            const SessionAccess& mission)
+                            const SessionAccess& mission, Shell& shell)
 {
     for (std::uint8_t id : {ev::kNewIncomingConnection, ev::kDisconnectionNotification, ev::kConnectionLost,
                             ev::kReceivedStaticData, ev::kModifiedPacket})
-        dispatcher.On(id, [&server, &slots, mission](protocol::Message& message) {
-            OnServerEvent(server, slots, *message.packet, message.id, mission);
+        dispatcher.On(id, [&server, &slots, mission, &shell](protocol::Message& message) {
+            OnServerEvent(server, slots, *message.packet, message.id, mission, shell);
         });
     for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
                             protocol::FileEnd})
@@ -340,8 +340,9 @@ void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& ser
                 message.Refuse(server.Files().GetLastError());
         });
     dispatcher.OnRecord<protocol::HealthRecord>(
-        protocol::Health, [&server, &slots, mission](protocol::Message& message, const protocol::HealthRecord& record) {
-            if (std::string why = administration::ServerOnHealthRecord(server, slots, mission.roster, message.sender, record);
+        protocol::Health, [&server, &slots, mission, &shell](protocol::Message& message, const protocol::HealthRecord& record) {
+            if (std::string why = administration::ServerOnHealthRecord(server, slots, mission.roster, shell, message.sender,
+                                                                       record);
                 !why.empty())
                 message.Refuse(std::move(why));
         });

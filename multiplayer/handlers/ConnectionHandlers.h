@@ -19,6 +19,8 @@ class Dispatcher;
 // drops and refusals, and the administration records (147, 200).
 namespace handlers {
 
+class Shell;
+
 // A digest of a settings record, so that logs show two copies agree.
 std::uint32_t RecordDigest(const std::vector<std::uint8_t>& record);
 
@@ -47,21 +49,21 @@ struct ClientSessionEnd {
 
 // The client's side of the layer's events (12-26); false for an identifier that is none of them.
 bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const platform::net::Packet& packet, int id,
-                   ClientSessionEnd& end, const SessionAccess& mission);
+                   ClientSessionEnd& end, const SessionAccess& mission, Shell& shell);
 // The held arrivals of the slots whose names have come.
-void AnnounceNamedConnections(PlayerSlots& slots);
+void AnnounceNamedConnections(PlayerSlots& slots, Shell& shell);
 // Ends the session as a handler asked: the level unloaded, the main menu, the notice.
-void EndClientSession(const ClientSessionEnd& end, SessionMatch& match);
+void EndClientSession(const ClientSessionEnd& end, SessionMatch& match, Shell& shell);
 
 // The host's side of the layer's events (19, 21, 22, 24, 26); false for another identifier.
 bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const platform::net::Packet& packet, int id,
-                   const SessionAccess& mission);
+                   const SessionAccess& mission, Shell& shell);
 
 // The client's loop: the layer's events, 99, 147 and 200; `end` collects a session's end.
 void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
-                              ClientSessionEnd& end, const SessionAccess& mission);
+                              ClientSessionEnd& end, const SessionAccess& mission, Shell& shell);
 // The host's loop: the layer's events and the health record 71 (the autoban).
 void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots,
-                            const SessionAccess& mission);
+                            const SessionAccess& mission, Shell& shell);
 
 } // namespace handlers

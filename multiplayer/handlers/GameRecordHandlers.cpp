@@ -12,12 +12,12 @@
 namespace handlers {
 
 void RegisterGameRecords(protocol::Dispatcher& client, protocol::Dispatcher& host, const HandlerLinks& links,
-                         const SessionAccess& mission)
+                         const SessionAccess& mission, Shell& shell)
 {
-    RegisterClientCombat(client, links, mission);
-    RegisterHostCombat(host, links, mission);
-    RegisterClientItems(client, links, mission);
-    RegisterHostItems(host, links, mission);
+    RegisterClientCombat(client, links, mission, shell);
+    RegisterHostCombat(host, links, mission, shell);
+    RegisterClientItems(client, links, mission, shell);
+    RegisterHostItems(host, links, mission, shell);
     RegisterHostRespawn(host, links, mission);
     RegisterClientActions(client, links, mission);
     RegisterHostActions(host, links, mission);

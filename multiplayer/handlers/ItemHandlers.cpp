@@ -8,10 +8,10 @@
 #include "items/explosives/ExplosiveItem.h"
 #include "items/explosives/TimedBomb.h"
 #include "items/vehicles/VehicleItem.h"
-#include "app/framework/Application.h"
 #include "characters/player/Player.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/handlers/Shell.h"
 #include "mission/rules/MissionRoster.h"
 #include "protocol/Angles.h"
 #include "protocol/CombatRecords.h"
@@ -32,13 +32,15 @@ using protocol::NoPlayer;
 std::string Id(std::uint16_t id) { return std::to_string(id); }
 
 // Another player's item use as this machine replays it, for the multiplayer log.
-void NoteUse(const Character& user, const char* what, const CarriedItem& item, const std::string& after = {})
+void NoteUse(Shell& shell, const Character& user, const char* what, const CarriedItem& item,
+             const std::string& after = {})
 {
     const auto* player = dynamic_cast<const Player*>(&user);
     if (!player || player->controller != Player::kRemoteHuman)
         return;
-    const char* name = Application::Instance()->GetPlayerName(player->squadNumber);
-    NetworkNotice(std::string("<Network> ") + (name ? name : "A player") + " " + what + " " + item.name + after, 0);
+    NetworkNotice(shell, std::string("<Network> ") + shell.GetPlayerName(player->squadNumber) + " " + what + " " +
+                             item.name + after,
+                  0);
 }
 
 // The acting character and one of its own items (none: 0xFFFF, where `noneAllowed`).
@@ -114,7 +116,7 @@ Refusal ResolveCharge(const R& record, std::uint16_t actor, TimedChargeItem*& ch
 
 // A player's drop key: the item, of a kind that may be dropped, leaves the hands of the living
 // character that carries it (one of the sender's own) and lies where he stands.
-Refusal ApplyDrop(const SessionLevel& level, const protocol::DropItemRecord& record, std::uint16_t actor)
+Refusal ApplyDrop(const SessionLevel& level, Shell& shell, const protocol::DropItemRecord& record, std::uint16_t actor)
 {
     auto* item = Resolve<CarriedItem>(record.object);
     if (!item)
@@ -127,14 +129,14 @@ Refusal ApplyDrop(const SessionLevel& level, const protocol::DropItemRecord& rec
     if (!DroppableByHand(*item, level.FindItemDefinition(item->name)))
         return "item " + Id(record.object) + " may not be dropped";
     holder->DropItem(item, holder->position);
-    NoteUse(*holder, "drops", *item);
+    NoteUse(shell, *holder, "drops", *item);
     return {};
 }
 
 float TimeLeft(float timer, float transit) { return std::max(0.0f, timer - transit); }
 
 // A grenade thrown on another machine after it was held for a while (the bits of a float).
-Refusal ApplyThrow(const protocol::GrenadeThrownRecord& record, std::uint16_t actor)
+Refusal ApplyThrow(Shell& shell, const protocol::GrenadeThrownRecord& record, std::uint16_t actor)
 {
     Character* thrower = nullptr;
     GrenadeItem* grenade = nullptr;
@@ -143,7 +145,7 @@ Refusal ApplyThrow(const protocol::GrenadeThrownRecord& record, std::uint16_t ac
     const float held = std::bit_cast<float>(record.value);
     if (!std::isfinite(held) || held < 0.0f || held > kLongestHold)
         return "hold time " + std::to_string(held) + " s out of range";
-    NoteUse(*thrower, "throws", *grenade);
+    NoteUse(shell, *thrower, "throws", *grenade);
     grenade->ApplyRemoteThrow(held);
     return {};
 }
@@ -171,7 +173,7 @@ void TakeView(const HandlerLinks& links, const Message& message, const R& record
 
 // An item used (or its secondary use) on another machine.
 template <class R>
-Refusal ApplyUse(const HandlerLinks& links, const Message& message, const R& record, std::uint16_t actor,
+Refusal ApplyUse(const HandlerLinks& links, Shell& shell, const Message& message, const R& record, std::uint16_t actor,
                  bool secondary)
 {
     Character* user = nullptr;
@@ -188,7 +190,7 @@ Refusal ApplyUse(const HandlerLinks& links, const Message& message, const R& rec
     }
     user->SelectItemIfNewer(item, message.time);
     TakeView(links, message, record, user);
-    NoteUse(*user, secondary ? "uses the secondary of" : "uses", *item);
+    NoteUse(shell, *user, secondary ? "uses the secondary of" : "uses", *item);
     if (secondary)
         item->UseSecondary();
     else
@@ -197,7 +199,7 @@ Refusal ApplyUse(const HandlerLinks& links, const Message& message, const R& rec
     return {};
 }
 
-Refusal ApplyEndUse(SessionRoster& roster, const protocol::EndUseItemRecord& record, std::uint16_t actor)
+Refusal ApplyEndUse(SessionRoster& roster, Shell& shell, const protocol::EndUseItemRecord& record, std::uint16_t actor)
 {
     Character* user = nullptr;
     CarriedItem* item = nullptr;
@@ -210,7 +212,7 @@ Refusal ApplyEndUse(SessionRoster& roster, const protocol::EndUseItemRecord& rec
     auto* weapon = dynamic_cast<WeaponItem*>(item);
     if (weapon)
         TakeSettings(*weapon, record.settings);
-    NoteUse(*user, "stops using", *item,
+    NoteUse(shell, *user, "stops using", *item,
             weapon ? ", " + std::to_string(weapon->GetCartridges()) + " cartridges left" : std::string());
     if (item->IsInUse())
         item->EndUse();
@@ -219,24 +221,28 @@ Refusal ApplyEndUse(SessionRoster& roster, const protocol::EndUseItemRecord& rec
 
 } // namespace
 
-void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                         Shell& shell)
 {
     dispatcher.OnRecord<protocol::UseItemRecord>(
-        protocol::UseItem, ClientOnly<protocol::UseItemRecord>(mission, [links](Message& message, const auto& record) {
-            return ApplyUse(links, message, record, NoPlayer, false);
+        protocol::UseItem, ClientOnly<protocol::UseItemRecord>(mission, [links, &shell](Message& message, const auto& record) {
+            return ApplyUse(links, shell, message, record, NoPlayer, false);
         }));
     dispatcher.OnRecord<protocol::SecondaryUseRecord>(
-        protocol::SecondaryUse, ClientOnly<protocol::SecondaryUseRecord>(mission, [links](Message& message, const auto& record) {
-            return ApplyUse(links, message, record, NoPlayer, true);
+        protocol::SecondaryUse,
+        ClientOnly<protocol::SecondaryUseRecord>(mission, [links, &shell](Message& message, const auto& record) {
+            return ApplyUse(links, shell, message, record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::EndUseItemRecord>(
         protocol::EndUseItem,
-        ClientOnly<protocol::EndUseItemRecord>(mission, [mission](Message&, const auto& record) {
-            return ApplyEndUse(mission.roster, record, NoPlayer);
+        ClientOnly<protocol::EndUseItemRecord>(mission, [mission, &shell](Message&, const auto& record) {
+            return ApplyEndUse(mission.roster, shell, record, NoPlayer);
         }));
     dispatcher.OnRecord<protocol::GrenadeThrownRecord>(
         protocol::GrenadeThrown,
-        ClientOnly<protocol::GrenadeThrownRecord>(mission, [](Message&, const auto& record) { return ApplyThrow(record, NoPlayer); }));
+        ClientOnly<protocol::GrenadeThrownRecord>(mission, [&shell](Message&, const auto& record) {
+            return ApplyThrow(shell, record, NoPlayer);
+        }));
     dispatcher.OnRecord<protocol::SelectItemRecord>(
         protocol::SelectItem, ClientOnly<protocol::SelectItemRecord>(mission, [](Message& message, const auto& record) {
             return ApplySelectItem(message, record, NoPlayer);
@@ -265,31 +271,33 @@ void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& l
     // Another player's drop, or the host's word that a vehicle is destroyed (nobody drops one by
     // hand): its armour is gone and its driver leaves it.
     dispatcher.OnRecord<protocol::DropItemRecord>(
-        protocol::DropItem, ClientOnly<protocol::DropItemRecord>(mission, [mission](Message&, const auto& record) -> Refusal {
+        protocol::DropItem,
+        ClientOnly<protocol::DropItemRecord>(mission, [mission, &shell](Message&, const auto& record) -> Refusal {
             if (auto* vehicle = Resolve<VehicleItem>(record.object)) {
                 vehicle->SetArmor(0.0f);
                 return {};
             }
-            return ApplyDrop(mission.level, record, NoPlayer);
+            return ApplyDrop(mission.level, shell, record, NoPlayer);
         }));
 }
 
-void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                       Shell& shell)
 {
     dispatcher.OnPair<protocol::UseItemRecord>(HostPair<protocol::UseItemRecord>(
-        links, [links](Message& message, const auto& record, std::uint16_t actor) {
-            return ApplyUse(links, message, record, actor, false);
+        links, [links, &shell](Message& message, const auto& record, std::uint16_t actor) {
+            return ApplyUse(links, shell, message, record, actor, false);
         }));
     dispatcher.OnPair<protocol::SecondaryUseRecord>(HostPair<protocol::SecondaryUseRecord>(
-        links, [links](Message& message, const auto& record, std::uint16_t actor) {
-            return ApplyUse(links, message, record, actor, true);
+        links, [links, &shell](Message& message, const auto& record, std::uint16_t actor) {
+            return ApplyUse(links, shell, message, record, actor, true);
         }));
     dispatcher.OnPair<protocol::EndUseItemRecord>(HostPair<protocol::EndUseItemRecord>(
-        links, [mission](Message&, const auto& record, std::uint16_t actor) {
-            return ApplyEndUse(mission.roster, record, actor);
+        links, [mission, &shell](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyEndUse(mission.roster, shell, record, actor);
         }));
     dispatcher.OnPair<protocol::GrenadeThrownRecord>(HostPair<protocol::GrenadeThrownRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyThrow(record, actor); }));
+        links, [&shell](Message&, const auto& record, std::uint16_t actor) { return ApplyThrow(shell, record, actor); }));
     dispatcher.OnPair<protocol::SelectItemRecord>(HostPair<protocol::SelectItemRecord>(
         links,
         [](Message& message, const auto& record, std::uint16_t actor) { return ApplySelectItem(message, record, actor); }));
@@ -301,8 +309,8 @@ void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& lin
         links,
         [](Message&, const auto& record, std::uint16_t) { return ApplyDetonated(record); }));
     dispatcher.OnPair<protocol::DropItemRecord>(HostPair<protocol::DropItemRecord>(
-        links, [mission](Message&, const auto& record, std::uint16_t actor) {
-            return ApplyDrop(mission.level, record, actor);
+        links, [mission, &shell](Message&, const auto& record, std::uint16_t actor) {
+            return ApplyDrop(mission.level, shell, record, actor);
         }));
     // Every timed charge of a network game is placed here, the host's own too, and the bomb's
     // identifier goes to everybody with the time left.

@@ -14,6 +14,7 @@ class Dispatcher;
 namespace handlers {
 
 struct HandlerLinks;
+class Shell;
 
 // The longest time a timed charge takes (its timer steps from 0 to 60 s).
 inline constexpr float kLongestBombTimer = 60.0f;
@@ -22,7 +23,10 @@ inline constexpr float kLongestHold = 60.0f;
 // The fastest view turn a record may carry, in radians a second.
 inline constexpr float kFastestTurn = 100.0f;
 
-void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
-void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+// `shell` names the players whose item uses go to the multiplayer log.
+void RegisterClientItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                         Shell& shell);
+void RegisterHostItems(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                       Shell& shell);
 
 } // namespace handlers

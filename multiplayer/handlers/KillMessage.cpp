@@ -1,27 +1,29 @@
 #include "multiplayer/handlers/KillMessage.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "items/ItemDefinition.h"
 #include "mission/session/SessionLevel.h"
 #include "multiplayer/handlers/HandlerSupport.h"
+#include "multiplayer/handlers/Shell.h"
 
 namespace handlers {
 
 namespace {
 
 constexpr int kComputerControlled = 2;
+// The name of no character.
+constexpr const char* kUnknownPlayer = "some unknown player";
 
 } // namespace
 
-std::string KillName(Character* character)
+std::string KillName(const Shell& shell, Character* character)
 {
     if (!character)
-        return "some unknown player";
+        return kUnknownPlayer;
     const int slot = OwningSlot(character);
     if (slot < 0 || slot >= 32)
         return "Enemy soldier";
-    std::string name = Application::Instance()->GetPlayerName(slot);
+    std::string name = shell.GetPlayerName(slot);
     if (character->GetController() == kComputerControlled)
         name += " (AI)";
     return name;
@@ -48,7 +50,7 @@ std::string FillTemplate(const char* text, const std::string& killer, const std:
 std::string KillMessageText(const std::string& victim, const std::string* killer, const ItemDefinition* weapon,
                             bool byVehicle, bool teamKill, bool suicide)
 {
-    const std::string killerName = killer ? *killer : KillName(nullptr);
+    const std::string killerName = killer ? *killer : kUnknownPlayer;
     if (weapon) {
         const char* text = suicide ? weapon->suicideMessage : teamKill ? weapon->teamKillMessage : weapon->killMessage;
         return FillTemplate(text, killerName, victim);
@@ -65,15 +67,14 @@ std::string KillMessageText(const std::string& victim, const std::string* killer
     return victim + " killed by " + *killer;
 }
 
-void ShowKillMessage(const SessionLevel& level, Character* victim, Character* killer, const char* weaponName,
+void ShowKillMessage(Shell& shell, const SessionLevel& level, Character* victim, Character* killer, const char* weaponName,
                      bool byVehicle, bool teamKill)
 {
     const ItemDefinition* weapon = weaponName && weaponName[0] ? level.FindItemDefinition(weaponName) : nullptr;
-    const std::string killerName = KillName(killer);
-    const std::string line = KillMessageText(KillName(victim), killer ? &killerName : nullptr, weapon, byVehicle,
+    const std::string killerName = KillName(shell, killer);
+    const std::string line = KillMessageText(KillName(shell, victim), killer ? &killerName : nullptr, weapon, byVehicle,
                                              teamKill, killer && killer == victim);
-    if (Application* application = Application::Instance())
-        application->ShowMessageText(5000, line.c_str());
+    shell.ShowMessageText(5000, line.c_str());
 }
 
 } // namespace handlers

@@ -1,6 +1,5 @@
 #include "multiplayer/handlers/MatchHandlers.h"
 
-#include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionSession.h"
@@ -11,6 +10,7 @@
 #include "mission/session/MatchStart.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/PlayerLoaded.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/SessionRecords.h"
 
@@ -41,15 +41,9 @@ void SendToAll(const HandlerLinks& links, const std::vector<std::uint8_t>& bytes
         links.toClients(bytes.data(), bytes.size(), NoPlayer, FindMessage(id)->sendToClients);
 }
 
-std::string SlotName(int slot)
-{
-    const char* name = Application::Instance()->GetPlayerName(slot);
-    return name ? name : "";
-}
-
 // A player's slot takes over the squads its previous slot held in the game the host loaded, and
 // is marked loaded; the notice waits while the game waits for everybody.
-void ApplyFinishedLoading(const SessionAccess& mission, const FinishedLoadingRecord& record)
+void ApplyFinishedLoading(const SessionAccess& mission, Shell& shell, const FinishedLoadingRecord& record)
 {
     if (record.previousSlot >= 0)
         mission.roster.ReassignPlayerSlot(record.previousSlot, record.slot,
@@ -57,12 +51,12 @@ void ApplyFinishedLoading(const SessionAccess& mission, const FinishedLoadingRec
     MatchStart& match = mission.match.Session().match;
     match.loaded[record.slot] = true;
     if (!match.waitingToStart)
-        Application::Instance()->ShowMessage(3000, "%s has finished loading.", SlotName(record.slot).c_str());
+        shell.ShowMessageText(3000, (std::string(shell.GetPlayerName(record.slot)) + " has finished loading.").c_str());
 }
 
 } // namespace
 
-void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission, std::uint16_t slot)
+void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission, Shell& shell, std::uint16_t slot)
 {
     MissionSession& session = mission.match.Session();
     if (session.missionRunning && links.toPlayer) {
@@ -73,13 +67,13 @@ void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission,
     if (mission.match.IsPaused() && Hosting(mission.match))
         SendToAll(links, FromHost(PauseRecord{.flag = 1}, links), Pause);
     if (session.match.waitingToStart) {
-        Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
+        shell.ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
         SendToAll(links, FromHost(UnpauseToStartRecord{.flag = 1}, links), UnpauseToStart);
     }
 }
 
-void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& mission, std::int64_t quickSaveId,
-                              std::uint16_t quickSaveNumber)
+void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& mission, Shell& shell,
+                              std::int64_t quickSaveId, std::uint16_t quickSaveNumber)
 {
     MatchStart& match = mission.match.Session().match;
     if (!match.waitingToStart) {
@@ -93,7 +87,7 @@ void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& miss
     if (!NetworkSaves::ReadWholeFile(path, 64, place) || place.size() != 4) {
         if (!place.empty())
             LogToEngine("<Network/Client> %s holds %zu bytes, not a place in the game", path.c_str(), place.size());
-        Application::Instance()->ShowMessageText(6000, NoPlaceNotice);
+        shell.ShowMessageText(6000, NoPlaceNotice);
         return;
     }
     const int previousSlot = std::int16_t(place[0] | place[1] << 8);
@@ -104,7 +98,7 @@ void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& miss
         team > 8 || slot >= PlayerSlots) {
         LogToEngine("<Network/Client> %s names no place in the game: slot %d, member %u, team %d", path.c_str(),
                     previousSlot, unsigned(member), team);
-        Application::Instance()->ShowMessageText(6000, NoPlaceNotice);
+        shell.ShowMessageText(6000, NoPlaceNotice);
         return;
     }
     mission.roster.ReassignPlayerSlot(previousSlot, slot, member == NoMember ? -1 : int(member), true);
@@ -115,7 +109,7 @@ void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& miss
 
 // --- The client's loop ---
 
-void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission, Shell& shell)
 {
     dispatcher.OnRecord<StartCountdownRecord>(
         StartCountdown, ClientOnly<StartCountdownRecord>(mission, [links, mission](Message& message, const auto& record) {
@@ -138,9 +132,9 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
             mission.match.Session().missionRunning = true;
             return Refusal();
         }));
-    dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>(mission, [mission](Message&, const auto& record) {
+    dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>(mission, [mission, &shell](Message&, const auto& record) {
         mission.match.SetPaused(record.flag != 0);
-        Application::Instance()->ShowMessageText(5000, record.flag ? "Game paused by server." : "Game unpaused by server.");
+        shell.ShowMessageText(5000, record.flag ? "Game paused by server." : "Game unpaused by server.");
         return Refusal();
     }));
     dispatcher.OnRecord<UnpauseToStartRecord>(
@@ -149,8 +143,8 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
             return Refusal();
         }));
     dispatcher.OnRecord<FinishedLoadingRecord>(
-        FinishedLoading, ClientOnly<FinishedLoadingRecord>(mission, [mission](Message&, const auto& record) {
-            ApplyFinishedLoading(mission, record);
+        FinishedLoading, ClientOnly<FinishedLoadingRecord>(mission, [mission, &shell](Message&, const auto& record) {
+            ApplyFinishedLoading(mission, shell, record);
             return Refusal();
         }));
     dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>(mission, [mission](Message&, const auto&) {
@@ -173,14 +167,15 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
 
 // --- The host's loop ---
 
-void RegisterHostMatch(Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterHostMatch(Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission, Shell& shell)
 {
     // A player speaks only for its own slot: another slot's squads are not its to take.
     dispatcher.OnPair<FinishedLoadingRecord>(
-        HostPair<FinishedLoadingRecord>(links, [mission](Message&, const FinishedLoadingRecord& record, std::uint16_t actor) {
+        HostPair<FinishedLoadingRecord>(links, [mission, &shell](Message&, const FinishedLoadingRecord& record,
+                                                                 std::uint16_t actor) {
             if (Refusal why = CheckOwnSlot(record.slot, actor); !why.empty())
                 return why;
-            ApplyFinishedLoading(mission, record);
+            ApplyFinishedLoading(mission, shell, record);
             LogToEngine("<Network/Server> Player slot %u has finished loading", unsigned(record.slot));
             return Refusal();
         }));

@@ -1,6 +1,5 @@
 #include "multiplayer/handlers/MovementHandlers.h"
 
-#include "app/framework/Application.h"
 #include "characters/ai/Soldier.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
@@ -8,6 +7,7 @@
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/handlers/Shell.h"
 #include "platform/net/NetClock.h"
 #include "protocol/Angles.h"
 #include "protocol/Dispatcher.h"
@@ -54,13 +54,13 @@ void HeadFor(Soldier& soldier, const Vector3& destination)
 
 // Another player's character starting or stopping, as this machine sees it: for the multiplayer
 // log, with how long the record took to come.
-void NoteStartOrStop(const Player& player, const Message& message, std::uint8_t keys, const Vector3& position)
+void NoteStartOrStop(Shell& shell, const Player& player, const Message& message, std::uint8_t keys,
+                     const Vector3& position)
 {
     if (player.controller != Player::kRemoteHuman || (keys != 0) == (player.receivedBits != 0))
         return;
     const std::int32_t transit = platform::net::TimeDifference(platform::net::GetTime(), message.time);
-    const char* name = Application::Instance()->GetPlayerName(player.squadNumber);
-    NetworkNotice(std::string("<Network> ") + (name ? name : "A player") +
+    NetworkNotice(shell, std::string("<Network> ") + shell.GetPlayerName(player.squadNumber) +
                       (keys ? " starts moving at " : " stops at ") + FormatPosition(position) + ", " +
                       std::to_string(std::max(transit, 0)) + " ms after it was sent",
                   0);
@@ -68,13 +68,13 @@ void NoteStartOrStop(const Player& player, const Message& message, std::uint8_t 
 
 // A player's movement on this machine: aim, then position, both ordered by the sender's time.
 template <class R>
-bool ApplyPlayerMove(const Message& message, const R& record, float yawRate, float pitchRate)
+bool ApplyPlayerMove(Shell& shell, const Message& message, const R& record, float yawRate, float pitchRate)
 {
     Character* character = LivingCharacter(record.character);
     if (!character)
         return false;
     if (auto* player = dynamic_cast<Player*>(character))
-        NoteStartOrStop(*player, message, record.keys, record.position);
+        NoteStartOrStop(shell, *player, message, record.keys, record.position);
     if (auto* player = dynamic_cast<Player*>(character))
         player->ApplyRemoteAim(protocol::PitchFromByte(record.pitch), protocol::YawFromByte(record.yaw), yawRate,
                                pitchRate, message.time, record.time, record.keys);
@@ -130,13 +130,12 @@ RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, co
     return RelayChoice::Skip;
 }
 
-void RelayByDistance(NetworkServer& server, SessionRoster& roster, const std::uint8_t* data, std::size_t length,
-                     std::uint16_t sender, platform::net::PacketPriority priority,
+void RelayByDistance(NetworkServer& server, SessionRoster& roster, const Shell& shell, const std::uint8_t* data,
+                     std::size_t length, std::uint16_t sender, platform::net::PacketPriority priority,
                      platform::net::PacketReliability reliability, const Vector3& position, float radius)
 {
-    Application* application = Application::Instance();
-    for (int slot = 0; slot < Application::PlayerSlotCount; ++slot) {
-        if (slot == sender || !application->IsPlayerSlotInUse(slot))
+    for (int slot = 0; slot < protocol::PlayerSlots; ++slot) {
+        if (slot == sender || !shell.IsPlayerSlotInUse(slot))
             continue;
         bool owns = false;
         std::vector<Vector3> members;
@@ -161,16 +160,18 @@ void RelayByDistance(NetworkServer& server, SessionRoster& roster, const std::ui
     }
 }
 
-void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAccess& mission)
+void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAccess& mission, Shell& shell)
 {
     // The host's own client applied its own records when it sent them, and its server applies
     // everybody else's: the session's role says whether this machine hosts.
-    dispatcher.OnRecord<protocol::PlayerMovingRecord>(protocol::PlayerMoving, [mission](Message& message, const auto& record) {
-        if (!Hosting(mission.match) && !ApplyPlayerMove(message, record, record.movement[0], record.movement[1]))
+    dispatcher.OnRecord<protocol::PlayerMovingRecord>(protocol::PlayerMoving, [mission, &shell](Message& message,
+                                                                                                 const auto& record) {
+        if (!Hosting(mission.match) && !ApplyPlayerMove(shell, message, record, record.movement[0], record.movement[1]))
             message.Refuse("its character is missing or dead");
     });
-    dispatcher.OnRecord<protocol::PlayerStandingRecord>(protocol::PlayerStanding, [mission](Message& message, const auto& record) {
-        if (!Hosting(mission.match) && !ApplyPlayerMove(message, record, 0.0f, 0.0f))
+    dispatcher.OnRecord<protocol::PlayerStandingRecord>(protocol::PlayerStanding, [mission, &shell](Message& message,
+                                                                                                     const auto& record) {
+        if (!Hosting(mission.match) && !ApplyPlayerMove(shell, message, record, 0.0f, 0.0f))
             message.Refuse("its character is missing or dead");
     });
     dispatcher.OnRecord<protocol::SquadMemberUpdateRecord>(protocol::SquadMemberUpdate,
@@ -184,24 +185,28 @@ void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAcces
     });
 }
 
-void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission)
+void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission,
+                          Shell& shell)
 {
-    auto byDistance = [&server, mission](Message& message, const auto& record) {
+    auto byDistance = [&server, mission, &shell](Message& message, const auto& record) {
         const protocol::MessageRow& row = *message.row;
-        RelayByDistance(server, mission.roster, message.data, message.length, message.sender, row.send.priority,
+        RelayByDistance(server, mission.roster, shell, message.data, message.length, message.sender, row.send.priority,
                         RelayReliability(row), record.position, RelayRadius(row, mission.level));
     };
     auto toOthers = [&server](Message& message, const auto&) {
         server.SendToAllExcept(message.data, message.length, message.sender, message.row->send.priority,
                                RelayReliability(*message.row), message.row->send.channel);
     };
-    dispatcher.OnPair<protocol::PlayerMovingRecord>([&server, byDistance](Message& message, const auto& record) {
+    dispatcher.OnPair<protocol::PlayerMovingRecord>([&server, &shell, byDistance](Message& message, const auto& record) {
         HostPair(server, message, record,
-                 [](const Message& m, const auto& r) { return ApplyPlayerMove(m, r, r.movement[0], r.movement[1]); },
+                 [&shell](const Message& m, const auto& r) {
+                     return ApplyPlayerMove(shell, m, r, r.movement[0], r.movement[1]);
+                 },
                  byDistance);
     });
-    dispatcher.OnPair<protocol::PlayerStandingRecord>([&server, byDistance](Message& message, const auto& record) {
-        HostPair(server, message, record, [](const Message& m, const auto& r) { return ApplyPlayerMove(m, r, 0.0f, 0.0f); },
+    dispatcher.OnPair<protocol::PlayerStandingRecord>([&server, &shell, byDistance](Message& message, const auto& record) {
+        HostPair(server, message, record,
+                 [&shell](const Message& m, const auto& r) { return ApplyPlayerMove(shell, m, r, 0.0f, 0.0f); },
                  byDistance);
     });
     dispatcher.OnPair<protocol::SquadMemberUpdateRecord>([&server, toOthers](Message& message, const auto& record) {

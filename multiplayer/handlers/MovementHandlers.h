@@ -19,8 +19,13 @@ struct MessageRow;
 // both loops, and the host's relay of player movement to the players near enough to see it.
 namespace handlers {
 
-void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAccess& mission);
-void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission);
+class Shell;
+
+// `shell` names the players whose starts and stops go to the multiplayer log, and tells the host
+// which player slots are in use.
+void RegisterClientMovement(protocol::Dispatcher& dispatcher, const SessionAccess& mission, Shell& shell);
+void RegisterHostMovement(protocol::Dispatcher& dispatcher, NetworkServer& server, const SessionAccess& mission,
+                          Shell& shell);
 
 // How far from a moving character its record reaches: the in-game camera's far distance (none
 // before a level has a camera) and the row's margin.
@@ -32,10 +37,10 @@ float RelayRadius(const protocol::MessageRow& row, const SessionLevel& level);
 enum class RelayChoice { Skip, Near, Spectator };
 RelayChoice ChooseRelay(bool ownsSquads, const std::vector<Vector3>& members, const Vector3& position, float radius);
 
-// Sends the record to every player but the sender whom ChooseRelay lets have it, from the running
-// mission's squads.
-void RelayByDistance(NetworkServer& server, SessionRoster& roster, const std::uint8_t* data, std::size_t length,
-                     std::uint16_t sender, platform::net::PacketPriority priority,
+// Sends the record to every player in use but the sender whom ChooseRelay lets have it, from the
+// running mission's squads.
+void RelayByDistance(NetworkServer& server, SessionRoster& roster, const Shell& shell, const std::uint8_t* data,
+                     std::size_t length, std::uint16_t sender, platform::net::PacketPriority priority,
                      platform::net::PacketReliability reliability, const Vector3& position, float radius);
 
 } // namespace handlers

@@ -1,7 +1,7 @@
 #include "multiplayer/handlers/NetworkNotice.h"
 
-#include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
+#include "multiplayer/handlers/Shell.h"
 
 std::string WithoutNetworkPrefix(const std::string& line)
 {
@@ -13,11 +13,10 @@ std::string WithoutNetworkPrefix(const std::string& line)
     return line;
 }
 
-void NetworkNotice(const std::string& line, int showMs)
+void NetworkNotice(handlers::Shell& shell, const std::string& line, int showMs)
 {
-    Application* application = Application::Instance();
-    application->WriteMultiplayerLog(true, line.c_str());
+    shell.WriteMultiplayerLog(true, line.c_str());
     LogToEngine("%s", line.c_str());
     if (showMs > 0)
-        application->ShowMessageText(showMs, WithoutNetworkPrefix(line).c_str());
+        shell.ShowMessageText(showMs, WithoutNetworkPrefix(line).c_str());
 }

@@ -1,6 +1,5 @@
 #include "multiplayer/handlers/PlayerSquads.h"
 
-#include "app/framework/Application.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
@@ -11,6 +10,7 @@
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/handlers/MapHandlers.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/MovementRecords.h"
 #include "protocol/SessionRecords.h"
@@ -61,8 +61,8 @@ void SendSquad(NetworkServer& server, const SquadData& data, std::uint8_t id, st
 
 // The host's answer to a squad request: the squad of the sender's slot, made here; the requester
 // learns of every other player's squad first, then of its own, and the others of the new one.
-void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const SessionAccess& mission, Message& message,
-                    const protocol::SquadRequestRecord& record)
+void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const SessionAccess& mission, Shell& shell,
+                    Message& message, const protocol::SquadRequestRecord& record)
 {
     SessionRoster& roster = mission.roster;
     const std::uint16_t slot = message.sender;
@@ -131,7 +131,7 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
         LogToEngine("**********************************************************************");
         LogToEngine("ServerReceiveNewAIGroupRequest: the squad of player %u was not created", unsigned(slot));
         LogToEngine("squad->numPlayers==%i", setup.MemberTotal());
-        Application::Instance()->ShowMessage(5000, "Server can't create squad, see q3d.log for details.");
+        shell.ShowMessageText(5000, "Server can't create squad, see q3d.log for details.");
         return message.Refuse("the slot has a squad already");
     }
     LogToEngine("<Network/Server> Squad of player %u made with %d members", unsigned(slot), squad->GetMemberCount());
@@ -341,10 +341,11 @@ std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad)
 }
 
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient,
-                        const SessionAccess& mission)
+                        const SessionAccess& mission, Shell& shell)
 {
-    dispatcher.OnPair<protocol::SquadRequestRecord>([&server, &ownClient, mission](Message& message, const auto& record) {
-        OnSquadRequest(server, ownClient, mission, message, record);
+    dispatcher.OnPair<protocol::SquadRequestRecord>([&server, &ownClient, mission, &shell](Message& message,
+                                                                                           const auto& record) {
+        OnSquadRequest(server, ownClient, mission, shell, message, record);
     });
 }
 

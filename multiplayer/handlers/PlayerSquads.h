@@ -20,6 +20,8 @@ class Dispatcher;
 // exist on every machine under the same identifiers.
 namespace handlers {
 
+class Shell;
+
 struct MapChanges;
 
 // What 56 and 59 carry after the identifier: the owner's slot (uint16), the squad's set-up as the
@@ -54,8 +56,9 @@ void NameSquadObjects(Squad& squad, const SquadData& data);
 // places, and his movement records then carry them to everybody.
 std::vector<std::vector<std::uint8_t>> EncodeSquadPlaces(Squad& squad);
 
+// `shell` shows the host a squad it could not make.
 void RegisterHostSquads(protocol::Dispatcher& dispatcher, NetworkServer& server, NetworkClient& ownClient,
-                        const SessionAccess& mission);
+                        const SessionAccess& mission, Shell& shell);
 // A client refuses the squads told while a change of map it was ordered is still to come (`changes`
 // pending, or the restart from the host's automatic save pending, waiting or loading) whose
 // identifiers name other objects of the match it still plays.

@@ -1,6 +1,5 @@
 #include "multiplayer/handlers/SaveHandlers.h"
 
-#include "app/framework/Application.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
@@ -15,6 +14,7 @@
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MapHandlers.h"
 #include "multiplayer/handlers/MatchHandlers.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/SessionRecords.h"
 
@@ -208,12 +208,12 @@ void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client
     });
 }
 
-void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MissionNetwork* network)
+void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, Shell& shell, MissionNetwork* network)
 {
     SessionMatch& match = mission.match;
     if (downloads.newGamePending) {
         downloads.newGamePending = false;
-        Application::Instance()->ShowMessage(5000, "The server has loaded a new game.  Initiating download.");
+        shell.ShowMessageText(5000, "The server has loaded a new game.  Initiating download.");
         if (match.IsLevelPresent())
             match.UnloadLevel();
         match.BeginLevel();
@@ -255,7 +255,7 @@ void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, M
     if (camera && !mission.roster.Roster().controlledCharacter && mission.level.FindStartPoint(start))
         camera->position = start + Vector3(0.0f, 6.0f, 0.0f);
     if (network)
-        FinishLoadingRunningGame(*network, mission, downloads.quickSaveId, downloads.quickSaveNumber);
+        FinishLoadingRunningGame(*network, mission, shell, downloads.quickSaveId, downloads.quickSaveNumber);
 }
 
 } // namespace handlers

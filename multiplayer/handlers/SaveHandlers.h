@@ -21,6 +21,8 @@ class Dispatcher;
 // quick-save information (160) and the host's new game (161).
 namespace handlers {
 
+class Shell;
+
 struct MapChanges;
 
 // What the client loop's save records leave to be done once the loop has ended: loading a game
@@ -72,7 +74,8 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
 void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client, SaveDownloads& downloads,
                          const SessionAccess& mission, MapChanges& changes);
 // Loads what the loop left pending; a running game loaded is the end of the client's level load,
-// which the network (when given) reports to the host.
-void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, MissionNetwork* network = nullptr);
+// which the network (when given) reports to the host. `shell` shows the notice of a new game.
+void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, Shell& shell,
+                       MissionNetwork* network = nullptr);
 
 } // namespace handlers

@@ -1,12 +1,13 @@
 #include "multiplayer/handlers/VoteHandlers.h"
 
-#include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/FormatText.h"
 #include "mission/commands/MissionCommands.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/ServerSettings.h"
 #include "multiplayer/handlers/NetworkNotice.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Dispatcher.h"
 #include "protocol/SessionRecords.h"
 #include "multiplayer/senders/SessionTransport.h"
@@ -49,16 +50,14 @@ std::uint32_t TransitMs(const HandlerLinks& links, const protocol::Message& mess
     return std::uint32_t(std::lround(TransitSeconds(links, message) * 1000.0f));
 }
 
-const char* Name(int slot) { return Application::Instance()->GetPlayerName(slot); }
-
 // A vote as the log names it: "to kick Bob", "to go to the next map".
-std::string VoteName(int type, int target)
+std::string VoteName(const Shell& shell, int type, int target)
 {
     if (type == VoteBox::NextMap)
         return "to go to the next map";
     const bool valid = target >= 0 && target < protocol::PlayerSlots;
     return std::string(type == VoteBox::Kick ? "to kick " : "to kick/ban ") +
-           (valid ? Name(target) : ("player " + std::to_string(target)));
+           (valid ? shell.GetPlayerName(target) : ("player " + std::to_string(target)));
 }
 
 } // namespace
@@ -96,10 +95,11 @@ void CommandActions::SetServerName(const char* text)
 
 // --- The client's loop ---
 
-void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission)
+void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                         Shell& shell)
 {
     using namespace protocol;
-    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, ClientOnly<VoteRequestRecord>(mission, [links, mission](Message& message,
+    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, ClientOnly<VoteRequestRecord>(mission, [links, mission, &shell](Message& message,
                                                                                           const auto& record) {
         const std::uint32_t transit = TransitMs(links, message);
         const std::uint32_t duration = std::uint32_t(std::max(record.duration, 0));
@@ -107,39 +107,41 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
         // told, as with kick votes) gives way.
         mission.votes.CancelVote(record.type);
         mission.votes.StartVote(record.target, record.type, duration > transit ? duration - transit : 0, record.team);
-        LogToEngine("<Network/Client> Vote %s started", VoteName(record.type, record.target).c_str());
+        LogToEngine("<Network/Client> Vote %s started", VoteName(shell, record.type, record.target).c_str());
         return Refusal();
     }));
-    dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>(mission, [mission](Message&, const auto& record) {
+    dispatcher.OnRecord<VoteCastRecord>(VoteCast, ClientOnly<VoteCastRecord>(mission, [mission, &shell](Message&,
+                                                                                                         const auto& record) {
         if (!mission.votes.CastVote(record.voter, record.type, record.choice))
             return Refusal("no vote of its type runs, or its voter is no player");
         LogToEngine("<Network/Client> Player %d votes %s in the vote %s", int(record.voter), record.choice ? "yes" : "no",
-                    VoteName(record.type, mission.votes.VoteTarget(record.type)).c_str());
+                    VoteName(shell, record.type, mission.votes.VoteTarget(record.type)).c_str());
         return Refusal();
     }));
-    dispatcher.OnRecord<VoteResultRecord>(VoteResult, ClientOnly<VoteResultRecord>(mission, [mission](Message&, const auto& record) {
+    dispatcher.OnRecord<VoteResultRecord>(VoteResult, ClientOnly<VoteResultRecord>(mission, [mission, &shell](Message&,
+                                                                                                             const auto& record) {
         const bool passed = record.result != 0;
         switch (record.type) {
         case VoteBox::Kick: mission.votes.KickVoteResult(record.target, passed); break;
         case VoteBox::KickBan: mission.votes.KickBanVoteResult(record.target, passed); break;
         case VoteBox::NextMap:
-            Application::Instance()->ShowMessageText(5000, passed ? "Map change vote succeeded." : "Map change vote failed.");
+            shell.ShowMessageText(5000, passed ? "Map change vote succeeded." : "Map change vote failed.");
             LogToEngine("<Network/Client> %s", passed ? "Map change vote succeeded." : "Map change vote failed.");
             break;
         default:
-            Application::Instance()->ShowMessage(5000, "Unknown vote type %i.", int(record.type));
+            shell.ShowMessageText(5000, ("Unknown vote type " + std::to_string(int(record.type)) + ".").c_str());
             LogToEngine("Unknown vote type %i.", int(record.type));
             return Refusal();
         }
         mission.votes.CancelVote(record.type);
         return Refusal();
     }));
-    dispatcher.On(VoteInProgress, [](Message&) {
-        Application::Instance()->ShowMessageText(
+    dispatcher.On(VoteInProgress, [&shell](Message&) {
+        shell.ShowMessageText(
             5000, "Server: Request to initiate vote denied. This vote is already in progress.");
     });
-    dispatcher.On(VoteAgainstAdmin, [](Message&) {
-        Application::Instance()->ShowMessageText(
+    dispatcher.On(VoteAgainstAdmin, [&shell](Message&) {
+        shell.ShowMessageText(
             5000, "Server: You cannot initiate kick or ban votes against the server admin.");
     });
     dispatcher.OnRecord<TeamChangeRecord>(TeamChange, ClientOnly<TeamChangeRecord>(mission, [mission](Message&, const auto& record) {
@@ -157,33 +159,36 @@ void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& l
 // --- The host's loop ---
 
 void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer,
-                       const SessionAccess& mission)
+                       const SessionAccess& mission, Shell& shell)
 {
     using namespace protocol;
-    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, [links, toPlayer, mission](Message& message, const auto& record) {
+    dispatcher.OnRecord<VoteRequestRecord>(VoteRequest, [links, toPlayer, mission, &shell](Message& message,
+                                                                                           const auto& record) {
         const int sender = message.sender;
         const int target = record.target;
         const bool againstPlayer = record.type != VoteBox::NextMap;
         if (againstPlayer && !MissionCommands::IsActivePlayer(target))
             return message.Refuse("its target is no player");
         if (againstPlayer && sender == target) {
-            Application::Instance()->ShowMessageText(6000, "You cannot vote to kick or ban yourself");
+            shell.ShowMessageText(6000, "You cannot vote to kick or ban yourself");
             return;
         }
         const std::uint16_t own = links.ownSlot ? links.ownSlot() : NoPlayer;
         if (againstPlayer && target == own) {
+            char notice[Shell::TextSize] = {};
             if (record.type == VoteBox::Kick)
-                Application::Instance()->ShowMessage(6000,
-                                                     "Player %i (%s) tried to initiate a kick vote against the server "
-                                                     "client (you).  Input in the chat window /kick %i if you wish to "
-                                                     "kick him out.",
-                                                     sender, Name(sender), sender);
+                FormatText(notice,
+                           "Player %i (%s) tried to initiate a kick vote against the server "
+                           "client (you).  Input in the chat window /kick %i if you wish to "
+                           "kick him out.",
+                           sender, shell.GetPlayerName(sender), sender);
             else
-                Application::Instance()->ShowMessage(
-                    6000,
+                FormatText(
+                    notice,
                     "Player %i (%s) tried to initiate a ban vote against the server client (you).  Input in the chat "
                     "window /kick %i, /ban %i, or /bansubnet %i if you wish to remove this player.",
-                    sender, Name(sender), sender, sender, sender);
+                    sender, shell.GetPlayerName(sender), sender, sender, sender);
+            shell.ShowMessageText(6000, notice);
             if (toPlayer) {
                 const std::uint8_t denied = VoteAgainstAdmin;
                 toPlayer(&denied, 1, std::uint16_t(sender));

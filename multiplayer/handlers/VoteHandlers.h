@@ -18,6 +18,8 @@ class Dispatcher;
 // what the chat commands send, and what both loops do with these records.
 namespace handlers {
 
+class Shell;
+
 // The host's record to one player.
 using ToPlayer = std::function<void(const std::uint8_t* data, std::size_t length, std::uint16_t slot)>;
 
@@ -46,8 +48,10 @@ private:
     Administration administration;
 };
 
-void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission);
+// `shell` shows the votes' notices and names the players they concern.
+void RegisterClientVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
+                         Shell& shell);
 void RegisterHostVotes(protocol::Dispatcher& dispatcher, const HandlerLinks& links, ToPlayer toPlayer,
-                       const SessionAccess& mission);
+                       const SessionAccess& mission, Shell& shell);
 
 } // namespace handlers

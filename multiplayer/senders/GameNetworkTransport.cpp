@@ -53,8 +53,8 @@ bool GameNetworkTransport::SendToClientsNear(const void* data, std::size_t lengt
     const std::uint16_t ownSlot = own.Interface().IsConnected() ? own.GetPlayerIndex() : protocol::NoPlayer;
     const protocol::SendParameters relay = row.RelayParameters();
     const SessionAccess& mission = network.Mission();
-    handlers::RelayByDistance(network.Server(), mission.roster, static_cast<const std::uint8_t*>(data), length, ownSlot,
-                              relay.priority, relay.reliability, position, handlers::RelayRadius(row, mission.level));
+    handlers::RelayByDistance(network.Server(), mission.roster, network.Shell(), static_cast<const std::uint8_t*>(data),
+                              length, ownSlot, relay.priority, relay.reliability, position, handlers::RelayRadius(row, mission.level));
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "multiplayer/senders/PeriodicSends.h"
 
-#include "app/framework/Options.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/session/SessionMatch.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/NetworkClient.h"
+#include "multiplayer/handlers/Shell.h"
 #include "protocol/Record.h"
 #include "protocol/SquadRecords.h"
 #include "platform/net/NetClock.h"
@@ -39,8 +39,7 @@ void PeriodicSends::RequestOwnSquad(NetworkClient& client, MissionRoster& roster
         std::snprintf(setup.itemNames[0][0], SquadSetup::ItemNameSize, "%s", "Knife");
     }
     if (!setup.text[0])
-        if (const Options* options = Options::Instance())
-            std::snprintf(setup.text, SquadSetup::TextSize, "%s", options->GetModelName());
+        std::snprintf(setup.text, SquadSetup::TextSize, "%s", shell.GetOwnModelName());
     protocol::SquadRequestRecord record;
     static_assert(sizeof setup == std::tuple_size_v<decltype(record.request)>);
     std::memcpy(record.request.data(), &setup, sizeof setup);

@@ -6,6 +6,10 @@ class MissionRoster;
 class NetworkClient;
 class SessionMatch;
 
+namespace handlers {
+class Shell;
+}
+
 // What the client sends at the end of its receive loop, once per frame: its request for a squad
 // when it has entered a running level without one, made again while no squad comes. The local squad's members go through the
 // running level's session (GameSession::SendPendingRecords).
@@ -14,10 +18,14 @@ public:
     // How long a request for a squad waits for its answer before it is made again (session clock).
     static constexpr std::uint32_t SquadAskAgainMs = 3000;
 
+    // `shell` gives the player's soldiers' model for a request without one of its own.
+    explicit PeriodicSends(const handlers::Shell& shell) : shell(shell) {}
+
     void Run(NetworkClient& client, const SessionMatch& match, MissionRoster& roster, bool hosting);
 
 private:
     void RequestOwnSquad(NetworkClient& client, MissionRoster& roster, bool hosting, std::uint32_t now);
 
+    const handlers::Shell& shell;
     std::uint32_t squadAskedAt = 0;
 };

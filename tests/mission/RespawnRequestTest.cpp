@@ -14,6 +14,7 @@
 #include "engine/core/RandomMT.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/SquadSetup.h"
+#include "multiplayer/ShellOverApplication.h"
 #include "multiplayer/handlers/GameRecordHandlers.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "protocol/Dispatcher.h"
@@ -73,7 +74,7 @@ protected:
         Application::Instance()->SetState(mission);
         recording = std::make_unique<RunningLevel>(RunningLevel::Services{.network = &session});
         host.emplace(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
-        handlers::RegisterGameRecords(client, *host, links, MissionState::Instance()->SessionParts());
+        handlers::RegisterGameRecords(client, *host, links, MissionState::Instance()->SessionParts(), shell);
     }
 
     void TearDown() override
@@ -126,6 +127,7 @@ protected:
     RequestRecordingSession session;
     std::unique_ptr<RunningLevel> recording;
     handlers::HandlerLinks links;
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     protocol::Dispatcher client{protocol::Side::Client};
     std::optional<protocol::Dispatcher> host;
     std::vector<std::string> lines;
@@ -184,7 +186,7 @@ TEST_F(RespawnRequestTest, RequestsOfTheLivingOfOtherSlotsAndOfNoSquadAreRefused
         SCOPED_TRACE(c.name);
         lines.clear();
         host.emplace(protocol::Side::Host, [this](const std::string& line) { lines.push_back(line); });
-        handlers::RegisterGameRecords(client, *host, links, MissionState::Instance()->SessionParts());
+        handlers::RegisterGameRecords(client, *host, links, MissionState::Instance()->SessionParts(), shell);
         const protocol::DispatchResult result = Request(c.squad, kLocalSlot);
         EXPECT_EQ(result.outcome, protocol::Outcome::Refused);
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;

@@ -6,6 +6,7 @@
 #include "multiplayer/GameNetwork.h"
 
 #include "app/framework/Application.h"
+#include "multiplayer/ShellOverApplication.h"
 #include "app/framework/Singletons.h"
 #include "mission/MissionState.h"
 #include "tests/multiplayer/LogLines.h"
@@ -84,11 +85,12 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     InFolder in;
     NetworkServer server;
     PlayerSlots slots;
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     PlayerSlot* slot = slots.Get(3);
     platform::net::ParseAddress("10.0.0.5", slot->id.binaryAddress);
     slot->id.port = 4000;
     slot->index = 3;
-    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, 3, false);
+    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, shell, 3, false);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.0.77"));
 
@@ -96,14 +98,14 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     EXPECT_FALSE(slots.InUse(3));
     platform::net::ParseAddress("10.0.1.6", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, 3, true);
+    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, shell, 3, true);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n10.0.1.6\n");
 
     // A folder where the file should be: the ban holds in memory and the notice says so.
     fs::create_directory("locked");
     platform::net::ParseAddress("10.0.2.7", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, 3, true, "locked");
+    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, shell, 3, true, "locked");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.2.7"));
     DestroySingletons();
 }
@@ -139,8 +141,8 @@ protected:
 
     InFolder in;
     LogLines log;
-    GameNetwork join{MissionState::Instance()->SessionParts()};
-    GameNetwork host{MissionState::Instance()->SessionParts()};
+    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
+    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
     int joinSlot = -1;
 };
 
@@ -236,8 +238,8 @@ TEST(DamagedDatagramTest, DamagedDatagramsFromAPlayersAddressKickNobody)
     damaging.greetingDeadlineMs = 30000;
     platform::net::PeerConfig patient;
     patient.connectTimeoutMs = 30000;
-    GameNetwork join{MissionState::Instance()->SessionParts(), patient};
-    GameNetwork host(MissionState::Instance()->SessionParts(), damaging);
+    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), patient};
+    GameNetwork host(MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), damaging);
     const auto pump = [&] {
         host.ReceivePackets();
         join.ReceivePackets();

@@ -15,7 +15,7 @@ TEST(GameChannels, ARecordOnItsRowsChannelPassesABulkRecordOnChannelZero)
     PeerConfig config = QuietConfig(log);
     Server host(config);
     ASSERT_TRUE(host.Start(2, 0));
-    GameNetwork network(MissionState::Instance()->SessionParts(), config);
+    GameNetwork network(MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), config);
     network.UsePort(host.GetLocalPort());
     ASSERT_TRUE(network.Connect("127.0.0.1"));
     Inbox<Server> received(host);

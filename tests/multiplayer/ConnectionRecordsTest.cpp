@@ -44,7 +44,7 @@ protected:
     }
 
     LogLines log;
-    GameNetwork network{MissionState::Instance()->SessionParts()};
+    GameNetwork network{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
     MissionState* mission = nullptr;
 };
 

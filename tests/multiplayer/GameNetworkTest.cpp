@@ -50,8 +50,8 @@ protected:
     LogLines log;
     // The program's one mission, whose parts every network object of a test is handed.
     MissionState* mission = MissionState::Instance();
-    GameNetwork host{mission->SessionParts()};
-    GameNetwork join{mission->SessionParts()};
+    GameNetwork host{mission->SessionParts(), *Application::Instance(), *Options::Instance()};
+    GameNetwork join{mission->SessionParts(), *Application::Instance(), *Options::Instance()};
 };
 
 } // namespace
@@ -89,7 +89,7 @@ TEST_F(GameNetworkTest, AQuitHandledAfterANewcomerTookTheSlotLeavesTheNewcomerCo
     // his slot: the layer frees the slot and gives it away before the game hears of the quit.
     join.Disconnect();
     ASSERT_TRUE(WaitUntil([] {}, [&] { return host.Server().IsPlayerSlotFree(slot); })) << log.All();
-    GameNetwork late{mission->SessionParts()};
+    GameNetwork late{mission->SessionParts(), *Application::Instance(), *Options::Instance()};
     late.UsePort(host.Server().GetPort());
     ASSERT_TRUE(late.Connect("127.0.0.1"));
     ASSERT_TRUE(WaitUntil([&] { late.ReceivePackets(); }, [&] { return late.IsClientConnected(); })) << log.All();
@@ -150,7 +150,7 @@ TEST(GameNetworkStaticTest, TheStaticQueriesAnswerForTheNetworkWhileItLives)
     EXPECT_FALSE(NetworkClient::IsConnected());
     EXPECT_FALSE(NetworkServer::IsActive());
     {
-        GameNetwork alone{MissionState::Instance()->SessionParts()};
+        GameNetwork alone{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
         alone.UsePort(0);
         ASSERT_TRUE(alone.StartServer(2));
         EXPECT_TRUE(NetworkServer::IsActive());

@@ -110,8 +110,8 @@ protected:
     }
 
     LogLines log;
-    GameNetwork host{MissionState::Instance()->SessionParts(), BadLink(11)};
-    GameNetwork join{MissionState::Instance()->SessionParts(), BadLink(12)};
+    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), BadLink(11)};
+    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), BadLink(12)};
     GameNetworkTransport hostTransport{host};
     GameNetworkTransport joinTransport{join};
     FixedRole hostRole{NetworkRole::Host};

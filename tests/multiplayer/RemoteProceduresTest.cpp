@@ -4,6 +4,7 @@
 #include "multiplayer/RemoteProcedures.h"
 
 #include "app/framework/Application.h"
+#include "multiplayer/ShellOverApplication.h"
 #include "app/framework/Singletons.h"
 #include "items/events/AirStrikeOrder.h"
 #include "mission/MissionState.h"
@@ -35,6 +36,7 @@ protected:
     }
 
     PlayerSlots slots;
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
 };
 
 } // namespace
@@ -58,7 +60,7 @@ TEST_F(RemoteProceduresTest, TheSlotTableIsTakenAtWholeBytesOnlyAndRefusedWithAB
         payload.resize((c.bits + 7) / 8);
         call.data = payload.data();
         call.bitLength = c.bits;
-        rpc::OnSNP(call, slots);
+        rpc::OnSNP(call, slots, shell);
         EXPECT_EQ(std::string(slots.Get(5)->name), c.taken ? "Echo" : "") << c.bits;
         EXPECT_EQ(slots.Get(5)->id.port, c.taken ? 41000 : 0xFFFF) << c.bits;
     }
@@ -70,13 +72,13 @@ TEST_F(RemoteProceduresTest, TheSlotTableIsTakenAtWholeBytesOnlyAndRefusedWithAB
     RpcCall call;
     call.data = bytes.data();
     call.bitLength = 9216;
-    rpc::OnSNP(call, slots);
+    rpc::OnSNP(call, slots, shell);
     EXPECT_EQ(std::string(slots.Get(5)->name), "");
 
     // A free entry (index -1) frees its place, whatever address it carries.
     bytes[5 * PlayerSlot::TableEntryBytes + 6] = 0xFF;
     bytes[5 * PlayerSlot::TableEntryBytes + 7] = 0xFF;
-    rpc::OnSNP(call, slots);
+    rpc::OnSNP(call, slots, shell);
     EXPECT_FALSE(slots.InUse(5));
     EXPECT_STREQ(slots.Get(0)->name, "Host");
 }
@@ -94,14 +96,14 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     call.sender = {0x0300007F, 6000};
     call.senderIndex = 3;
     // Longer than the slot's name: refused, nothing changes.
-    rpc::OnIP(call, slots);
+    rpc::OnIP(call, slots, shell);
     EXPECT_EQ(slots.Get(3)->id, platform::net::kUnassignedPlayerId);
 
     platform::net::BitStream fits;
     platform::net::StringCompressor::EncodeString("Twenty-four characters!!", PlayerSlot::NameSize, fits);
     call.data = fits.GetData();
     call.bitLength = std::uint32_t(fits.GetNumberOfBitsUsed());
-    rpc::OnIP(call, slots);
+    rpc::OnIP(call, slots, shell);
     EXPECT_STREQ(slots.Get(3)->name, "Twenty-four characters!!");
     EXPECT_EQ(slots.Get(3)->id.port, 6000);
     EXPECT_EQ(slots.Get(3)->index, 3);
@@ -113,7 +115,7 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     RpcCall fromHost;
     fromHost.data = slot.GetData();
     fromHost.bitLength = std::uint32_t(slot.GetNumberOfBitsUsed());
-    rpc::OnIP(fromHost, slots);
+    rpc::OnIP(fromHost, slots, shell);
     EXPECT_STREQ(slots.Get(6)->name, "Foxtrot");
     platform::net::BitStream bad;
     bad.Write(std::uint32_t(1));
@@ -122,7 +124,7 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     platform::net::StringCompressor::EncodeString("Golf", PlayerSlot::NameSize, bad);
     fromHost.data = bad.GetData();
     fromHost.bitLength = std::uint32_t(bad.GetNumberOfBitsUsed());
-    rpc::OnIP(fromHost, slots);
+    rpc::OnIP(fromHost, slots, shell);
     for (int i = 0; i < PlayerSlots::Count; ++i)
         EXPECT_STRNE(slots.Get(i)->name, "Golf");
 }
@@ -169,7 +171,7 @@ TEST_F(RemoteProceduresTest, ASecondPlayerOfOneNameGetsANameOfHisOwnUnlessTheHos
         call.deliveredBy = InterfaceKind::Server;
         call.sender = {0x0100007F, std::uint16_t(5000 + index)};
         call.senderIndex = std::uint16_t(index);
-        rpc::OnIP(call, slots, allowed);
+        rpc::OnIP(call, slots, shell, allowed);
         return std::string(slots.Get(index)->name);
     };
     const struct {

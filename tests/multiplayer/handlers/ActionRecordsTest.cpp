@@ -389,7 +389,7 @@ TEST_F(ActionRecordsTest, AVehiclesStateIsTakenInTheOrderOfItsTimes)
 // movement to its server even where no server object runs in this process.
 TEST_F(ActionRecordsTest, AHostingClientLeavesMovementToItsServer)
 {
-    handlers::RegisterClientMovement(loops.client, mission->SessionParts());
+    handlers::RegisterClientMovement(loops.client, mission->SessionParts(), Program().network->Shell());
     protocol::PlayerMovingRecord moving;
     moving.time = 7;
     moving.keys = 1;
@@ -696,7 +696,7 @@ TEST_F(ActionRecordsTest, ADropTheSenderMayNotMakeIsRefusedAndTheItemStays)
 // destination that is no place is not taken.
 TEST_F(ActionRecordsTest, AStandingSquadMembersRecordSetsWhereItHeads)
 {
-    handlers::RegisterClientMovement(loops.client, mission->SessionParts());
+    handlers::RegisterClientMovement(loops.client, mission->SessionParts(), Program().network->Shell());
     const Vector3 ownDestination = member->destination.destination;
     const Vector3 elsewhere = member->position + Vector3(12.0f, 0.0f, -7.0f);
     const float notANumber = std::nanf("");

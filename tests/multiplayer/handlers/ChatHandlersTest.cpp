@@ -89,7 +89,7 @@ protected:
 
     void Register()
     {
-        handlers::RegisterClientChat(loops.client, mission);
+        handlers::RegisterClientChat(loops.client, mission, shell);
         handlers::RegisterHostChat(loops.host, chatLinks, loops.links, mission);
     }
 
@@ -235,7 +235,7 @@ TEST_F(ChatHandlersTest, TheHostsOwnLineGoesToItsRecipientsAndShowsHere)
     EXPECT_EQ(team.sender, NoPlayer);
     EXPECT_EQ(handlers::ChatRecipients(chatLinks, team, chatLinks.ownSlot()),
               (std::vector<std::uint16_t>{kAlpha, kCharlie}));
-    EXPECT_EQ(handlers::ShowChat(fake.chat, team), "");
+    EXPECT_EQ(handlers::ShowChat(fake.chat, shell, team), "");
     ASSERT_NE(Newest(), nullptr);
     EXPECT_EQ(Newest()->text, "<Private> Server: hold the bridge");
 
@@ -276,7 +276,7 @@ protected:
         }
         mission->chat.Reset();
         Application::Instance()->ClearChatLines();
-        handlers::RegisterClientChat(loops.client, mission->SessionParts());
+        handlers::RegisterClientChat(loops.client, mission->SessionParts(), Program().network->Shell());
         handlers::RegisterHostChat(loops.host, {}, loops.links, mission->SessionParts());
     }
 

@@ -2,7 +2,8 @@
 
 // The fixture of a handler test on the small stand-ins of the mission: both receive loops over the
 // fake session, the application shell for what the handlers show (notices, chat lines, player
-// names from a table the test fills) and the engine log's lines. No program, level or mission.
+// names from a table the test fills; handed to them as `shell`) and the engine log's lines. No
+// program, level or mission.
 
 #include "tests/app/NamedPlayerSlots.h"
 #include "tests/app/ProgramRun.h"
@@ -12,6 +13,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Singletons.h"
+#include "multiplayer/ShellOverApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,7 @@ protected:
     fakesession::FakeSession fake;
     SessionAccess mission = fake.Access();
     std::shared_ptr<NamedPlayerSlots> slots = std::make_shared<NamedPlayerSlots>();
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     handlertest::RecordLoops loops{fake.match.session, OwnSlot, [this] { return fake.match.now; }};
     multiplayertest::LogLines log;
 };

@@ -79,7 +79,7 @@ protected:
         defender = AddOneSoldierSquad(1, 2, false, true);
         ASSERT_TRUE(raider && defender);
         // The program's client loop with every handler it registers, the score table's among them.
-        network = std::make_unique<GameNetwork>(mission->SessionParts());
+        network = std::make_unique<GameNetwork>(mission->SessionParts(), *Application::Instance(), *Options::Instance());
     }
 
     void TearDown() override

@@ -82,7 +82,7 @@ protected:
     void FreshDispatchers()
     {
         loops.Fresh();
-        handlers::RegisterGameRecords(loops.client, loops.host, loops.links, mission->SessionParts());
+        handlers::RegisterGameRecords(loops.client, loops.host, loops.links, mission->SessionParts(), Program().network->Shell());
     }
 
     template <class T>

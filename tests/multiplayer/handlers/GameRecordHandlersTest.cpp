@@ -85,7 +85,7 @@ TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
     EXPECT_EQ(mission->roster.GetKills(kPlayerSlot), kills + 1);
     ASSERT_FALSE(application->GetNotices().empty());
     EXPECT_EQ(application->GetNotices().back().text,
-              handlers::KillName(leader) + " killed Enemy soldier with a vehicle");
+              handlers::KillName(Program().network->Shell(), leader) + " killed Enemy soldier with a vehicle");
     EXPECT_EQ(loops.AllLines(), "");
 }
 

@@ -107,7 +107,7 @@ TEST_F(KillLineProgramTest, TheLineNamesPlayersTheirComputerSoldiersAndEnemies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         application->ClearMessages();
-        handlers::ShowKillMessage(mission->levelQueries, c.victim, c.killer, c.weapon, c.byVehicle, c.teamKill);
+        handlers::ShowKillMessage(Program().network->Shell(), mission->levelQueries, c.victim, c.killer, c.weapon, c.byVehicle, c.teamKill);
         ASSERT_EQ(application->GetNotices().size(), 1u);
         EXPECT_EQ(application->GetNotices().back().text, c.line);
         EXPECT_EQ(application->GetNotices().back().time, 5000);

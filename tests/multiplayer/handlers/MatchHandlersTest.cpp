@@ -111,8 +111,8 @@ protected:
     MatchHandlersTest()
     {
         fake.match.now = kMatchNow;
-        handlers::RegisterClientMatch(loops.client, loops.links, mission);
-        handlers::RegisterHostMatch(loops.host, loops.links, mission);
+        handlers::RegisterClientMatch(loops.client, loops.links, mission, shell);
+        handlers::RegisterHostMatch(loops.host, loops.links, mission, shell);
     }
 
     MatchStart& match = fake.match.session.match;
@@ -374,7 +374,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     session.missionRunning = true;
     fake.match.paused = true;
     match.waitingToStart = true;
-    handlers::GreetJoiningPlayer(loops.links, mission, 3);
+    handlers::GreetJoiningPlayer(loops.links, mission, shell, 3);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
     EXPECT_TRUE(sent[0].toOne);
@@ -404,7 +404,7 @@ TEST_F(MatchHandlersTest, TheHostTellsItsPlayersAndAJoiningOne)
     session.missionRunning = false;
     fake.match.paused = false;
     match.waitingToStart = false;
-    handlers::GreetJoiningPlayer(loops.links, mission, 3);
+    handlers::GreetJoiningPlayer(loops.links, mission, shell, 3);
     EXPECT_TRUE(sent.empty());
 }
 
@@ -461,7 +461,7 @@ TEST_F(MatchHandlersTest, AClientThatLoadedTheRunningGameTellsTheHost)
         toServer.clear();
         Application::Instance()->ClearMessages();
 
-        handlers::FinishLoadingRunningGame(sends, mission, kSaveId, kNumber);
+        handlers::FinishLoadingRunningGame(sends, mission, shell, kSaveId, kNumber);
         EXPECT_EQ(toServer, c.sent);
         const bool told = !c.sent.empty();
         EXPECT_EQ(match.loaded[kOwnSlot], told);

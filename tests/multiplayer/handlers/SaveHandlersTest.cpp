@@ -209,7 +209,7 @@ TEST_F(SaveHandlersTest, ASecondRunningGameWhileOneLoadsHoldsNothingUp)
     fake.saves.loadAnswer = false;
     session.SetRole(NetworkRole::Client);
     for (std::size_t left = handlers::SaveDownloads::MostWaitingGames; left > 0; --left) {
-        handlers::ApplyPendingSaves(downloads, mission);
+        handlers::ApplyPendingSaves(downloads, mission, shell);
         EXPECT_EQ(downloads.waiting.size(), left - 1);
         EXPECT_FALSE(downloads.applying);
         EXPECT_EQ(fake.saves.loaded.size(), handlers::SaveDownloads::MostWaitingGames - (left - 1)) << "one a frame";
@@ -255,7 +255,7 @@ TEST_F(SaveHandlersTest, ARunningGameThatCameIsLoadedAndWaitsForTheAutoSave)
         ASSERT_EQ(loops.ToClient(handlers::QuickSaveDownloadBytes(save, "multiQuickSave.sav", 0x500000006LL, 9, 3)),
                   Outcome::Handled);
         ASSERT_TRUE(downloads.gamePending);
-        handlers::ApplyPendingSaves(downloads, mission);
+        handlers::ApplyPendingSaves(downloads, mission, shell);
         EXPECT_FALSE(downloads.gamePending);
         EXPECT_FALSE(downloads.applying);
         EXPECT_EQ(fake.saves.loaded, std::vector<std::vector<std::uint8_t>>{save});
@@ -265,7 +265,7 @@ TEST_F(SaveHandlersTest, ARunningGameThatCameIsLoadedAndWaitsForTheAutoSave)
         EXPECT_EQ(fake.saves.left, c.left);
         EXPECT_EQ((camera.position - Vector3(10.0f, 8.0f, -4.0f)).Length() < 1e-4f, c.placed);
         // Nothing is left for the next frame.
-        handlers::ApplyPendingSaves(downloads, mission);
+        handlers::ApplyPendingSaves(downloads, mission, shell);
         EXPECT_EQ(fake.saves.loaded.size(), 1u);
     }
 
@@ -273,7 +273,7 @@ TEST_F(SaveHandlersTest, ARunningGameThatCameIsLoadedAndWaitsForTheAutoSave)
     Application::Instance()->ClearMessages();
     EXPECT_EQ(loops.ToClient({protocol::NewGameLoaded}), Outcome::Handled);
     EXPECT_EQ(loops.ToClient({protocol::NewGameLoaded}, NetworkRole::Host), Outcome::Handled);
-    handlers::ApplyPendingSaves(downloads, mission);
+    handlers::ApplyPendingSaves(downloads, mission, shell);
     EXPECT_TRUE(handlertest::Shown("The server has loaded a new game.  Initiating download."));
     EXPECT_EQ(fake.match.levelsUnloaded, 1);
     EXPECT_EQ(fake.match.levelsBegun, 1);
@@ -282,9 +282,9 @@ TEST_F(SaveHandlersTest, ARunningGameThatCameIsLoadedAndWaitsForTheAutoSave)
     for (std::uint8_t flag : {std::uint8_t(1), std::uint8_t(0)})
         EXPECT_EQ(loops.ToClient(protocol::Encode(protocol::LoadAutoSaveRecord{.flag = flag}, protocol::LoadAutoSave)),
                   Outcome::Handled);
-    handlers::ApplyPendingSaves(downloads, mission);
+    handlers::ApplyPendingSaves(downloads, mission, shell);
     EXPECT_EQ(fake.saves.autoSavesLoaded, std::vector<bool>{false}) << "the latest word counts, once";
-    handlers::ApplyPendingSaves(downloads, mission);
+    handlers::ApplyPendingSaves(downloads, mission, shell);
     EXPECT_EQ(fake.saves.autoSavesLoaded.size(), 1u);
 }
 
@@ -462,7 +462,7 @@ TEST_F(SaveOnDemoMissionTest, AHostileRunningGameIsRefusedAndTheClientLeaves)
         mission->session.SetRole(NetworkRole::Client);
         downloads.gamePending = true;
         downloads.game = bytes;
-        handlers::ApplyPendingSaves(downloads, mission->SessionParts());
+        handlers::ApplyPendingSaves(downloads, mission->SessionParts(), Program().network->Shell());
         EXPECT_FALSE(downloads.applying);
         EXPECT_FALSE(mission->session.IsNetworkGame());
         EXPECT_FALSE(mission->IsLevelPresent());

@@ -300,7 +300,8 @@ TEST_F(SessionOnDemoMissionTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPa
 // level runs the same request makes the player's squad.
 TEST_F(SessionOnDemoMissionTest, ASquadRequestBeforeTheLevelRunsIsDropped)
 {
-    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts(),
+                                 Program().network->Shell());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     static_assert(sizeof(SquadSetup) <= sizeof request.request);
@@ -326,7 +327,8 @@ TEST_F(SessionOnDemoMissionTest, ASquadRequestBeforeTheLevelRunsIsDropped)
 // without a squad, asking no more.
 TEST_F(SessionOnDemoMissionTest, APlayerWhoAsksAgainForHisSquadGetsTheOneHeHas)
 {
-    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts(),
+                                 Program().network->Shell());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
@@ -364,7 +366,8 @@ TEST_F(SessionOnDemoMissionTest, APlayerWhoAsksAgainForHisSquadGetsTheOneHeHas)
 // soldiers stood on the other players' maps for the rest of the game.
 TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClient)
 {
-    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts(),
+                                 Program().network->Shell());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
@@ -385,7 +388,7 @@ TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClien
         packet.playerIndex = kLeaver;
         handlers::ClientSessionEnd end;
         EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, event, end,
-                                            mission->SessionParts()));
+                                            mission->SessionParts(), Program().network->Shell()));
         EXPECT_FALSE(end.requested);
     }
     EXPECT_EQ(owned(kLeaver), 0);
@@ -400,7 +403,8 @@ TEST_F(SessionOnDemoMissionTest, AnotherPlayerWhoLeavesTakesHisSquadAwayOnAClien
 // untouched.
 TEST_F(SessionOnDemoMissionTest, APlayerWhoLeftWhileTheRunningGameCameIsNotBroughtBackByIt)
 {
-    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts(),
+                                 Program().network->Shell());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;
     std::memcpy(request.request.data(), &mission->roster.localSquad->setup, sizeof(SquadSetup));
@@ -420,7 +424,7 @@ TEST_F(SessionOnDemoMissionTest, APlayerWhoLeftWhileTheRunningGameCameIsNotBroug
         packet.playerIndex = slot;
         handlers::ClientSessionEnd end;
         EXPECT_TRUE(handlers::OnClientEvent(Program().network->Client(), Program().network->Slots(), packet, id, end,
-                                            mission->SessionParts()));
+                                            mission->SessionParts(), Program().network->Shell()));
     };
 
     // Asked for, not yet loaded: two players leave and another comes into one of their slots.
@@ -449,7 +453,8 @@ TEST_F(SessionOnDemoMissionTest, APlayerWhoLeftWhileTheRunningGameCameIsNotBroug
 // when the player asks for his own in the next match.
 TEST_F(SessionOnDemoMissionTest, ASquadOfTheNextMatchIsRefusedUntilThisCopyHasChanged)
 {
-    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts());
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts(),
+                                 Program().network->Shell());
     handlers::RegisterClientSquads(loops.client, Program().network->Client(), changes, mission->SessionParts());
     ASSERT_NE(mission->roster.localSquad, nullptr);
     protocol::SquadRequestRecord request;

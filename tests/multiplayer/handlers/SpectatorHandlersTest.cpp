@@ -44,7 +44,7 @@ protected:
     void SetUpOnMission() override
     {
         handlers::RegisterClientSpectators(loops.client, loops.links, mission->SessionParts());
-        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
+        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts(), Program().network->Shell());
         PlaceSquads();
     }
 

@@ -41,8 +41,8 @@ protected:
     {
         fake.match.now = kVoteNow;
         slots->names = {"Host", "Ann", "Ben", "Cy"};
-        handlers::RegisterClientVotes(loops.client, loops.links, mission);
-        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission);
+        handlers::RegisterClientVotes(loops.client, loops.links, mission, shell);
+        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission, shell);
     }
 
     Calls& calls = fake.votes.calls;
@@ -218,8 +218,8 @@ protected:
         slots->names = {"Host", "Ann", "Ben", "Cy"};
         Application::Instance()->SetPlayerSlotTable(slots);
         mission->commands.votes.world.now = [] { return kVoteNow; };
-        handlers::RegisterClientVotes(loops.client, loops.links, mission->SessionParts());
-        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts());
+        handlers::RegisterClientVotes(loops.client, loops.links, mission->SessionParts(), shell);
+        handlers::RegisterHostVotes(loops.host, loops.links, loops.ToPlayer(), mission->SessionParts(), shell);
     }
     void TearDown() override
     {
@@ -232,6 +232,7 @@ protected:
 
     MissionState* mission = nullptr;
     std::shared_ptr<NamedPlayerSlots> slots = std::make_shared<NamedPlayerSlots>();
+    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
     handlertest::RecordLoops loops{[this](NetworkRole role) { mission->session.SetRole(role); }, std::uint16_t(0),
                                    [] { return kVoteNow; }};
 };

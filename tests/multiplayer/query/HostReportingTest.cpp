@@ -79,7 +79,7 @@ protected:
     bool listed = false;
     UdpSocket master;
     UdpSocket browser;
-    GameNetwork host{MissionState::Instance()->SessionParts()};
+    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
 };
 
 } // namespace
