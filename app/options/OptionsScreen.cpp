@@ -16,10 +16,12 @@
 #include "menus/flow/EscMenu.h"
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
 #include "mission/input/ChatLine.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
@@ -396,7 +398,7 @@ void OptionsScreen::EndCapture()
 void OptionsScreen::Update()
 {
     if (FromEscMenu())
-        MissionState::Instance()->Update();
+        context.mission.screen.Update();
     ChatLine::Instance().Update();
     for (int i = 0; i < PageCount; ++i)
         if (buttons[pageButtons[i]])
@@ -674,7 +676,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
     case Options::CrosshairType:
         StepCrosshair(left);
         if (escMenu)
-            MissionState::Instance()->LoadCrosshair();
+            context.mission.setup.LoadCrosshair();
         return;
     case Options::ResolutionIndex:
         if (!escMenu)

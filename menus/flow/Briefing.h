@@ -11,7 +11,6 @@
 
 class ChatLine;
 class ImageButton;
-class MissionState;
 class ScrollText;
 
 // The screen before a mission: the mission's briefing text in a scrolling area, the briefing
@@ -45,10 +44,10 @@ public:
     ImageButton* GetCancelButton() const { return cancelButton; }
     ScrollText* GetScrollText() const { return scrollText.get(); }
 
-    // What the program hands in: the chat line of every screen, and the mission, which a network
-    // game keeps running under the screen while its level is loaded.
+    // What the program hands in: the chat line of every screen, and whether the mission, which a
+    // network game keeps running under the screen while its level is loaded, runs there.
     void SetChatLine(ChatLine* line) { chat = line; }
-    void SetMission(MissionState* running) { runningMission = running; }
+    void SetMissionUnder(bool under) { missionUnder = under; }
     // The connected-players line as drawn last; empty outside a network game.
     const std::string& GetConnectedPlayersShown() const { return players.Line(); }
 
@@ -76,5 +75,5 @@ private:
     VoiceOver voiceOver;
     ConnectedPlayersShown players{context.application};
     ChatLine* chat = nullptr;
-    MissionState* runningMission = nullptr;
+    bool missionUnder = false;
 };
