@@ -262,7 +262,7 @@ int OptionsScreen::Enter()
     optionLabels[Options::ProfanityFilterOn]->height = LabelHeight;
 
     if (FromEscMenu()) {
-        RunningMission& mission = RunningMission::Current();
+        RunningMission& mission = context.mission.running;
         if (mission.IsNetworkGame()) {
             if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
                 match->GetNetwork()->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
@@ -335,7 +335,7 @@ int OptionsScreen::Leave()
     FreeScreen();
     capturedAction = -1;
     editingName = false;
-    RunningMission& mission = RunningMission::Current();
+    RunningMission& mission = context.mission.running;
     if (FromEscMenu()) {
         if (mission.IsNetworkGame()) {
             if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
@@ -613,7 +613,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
 {
     Application* application = Application::Instance();
     const bool escMenu = FromEscMenu();
-    const NetworkRole role = RunningMission::Current().Role();
+    const NetworkRole role = context.mission.running.Role();
     const bool hosting = IsHost(role);
     const bool client = IsRemoteClient(role);
     ServerSettings serverSettings;

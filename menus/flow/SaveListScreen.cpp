@@ -72,7 +72,8 @@ void SaveListScreen::Update()
 
 void SaveListScreen::DrawList(const std::string& name, int nameX, int nameY) const
 {
-    panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, overGame ? &context.mission : nullptr);
+    const MissionAccess* under = overGame ? &context.mission : nullptr;
+    panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, under);
 }
 
 void SaveListScreen::ReturnToGame()

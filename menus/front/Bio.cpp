@@ -184,8 +184,8 @@ void Bio::ScreenDraw()
         courier->red = courier->green = courier->blue = 0.0f;
         for (int fact = 0; fact < FactCount; ++fact)
             courier->DrawText(device, ox + 218, oy + 256 + 13 * fact, TextScale, text.facts[fact].c_str());
-        const std::string name =
-            mission.match.Session().playerName ? mission.match.Session().playerName(number - 1) : "Player " + std::to_string(number);
+        const MissionSession& session = mission.match.Session();
+        const std::string name = session.playerName ? session.playerName(number - 1) : "Player " + std::to_string(number);
         courier->DrawText(device, ox + 240, oy + 14, TextScale, name.c_str());
         const int first = scrollBar ? scrollBar->GetPosition() : 0;
         for (const PlacedWord& word : Wrap(text.body, 275, [courier](const std::string& s) { return FontWidth(courier, s); })) {

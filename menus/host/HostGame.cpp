@@ -916,7 +916,8 @@ void HostGame::StartGame()
         if (network && network->IsClientConnected())
             network->Disconnect();
         const std::string path = mission->MissionFile();
-        if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0 && !context.mission.setup.LoadMission(path.c_str())) {
+        const bool missionFile = path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0;
+        if (missionFile && !context.mission.setup.LoadMission(path.c_str())) {
             fail(("Can't load " + path).c_str());
             return;
         }
