@@ -33,6 +33,10 @@
 #include "mission/services/CampaignLink.h"
 #include "mission/RunningMission.h"
 #include "mission/CampaignMissions.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/loading/PathEditing.h"
+#include "mission/rules/MissionOutcome.h"
+#include "mission/save/GameSaves.h"
 
 #include <cstdint>
 #include <functional>
@@ -88,7 +92,11 @@ extern D3DBitmap* LoadingBackdrop;
 class MissionState : public GameState,
                      public RunningMission,
                      public CampaignMissions,
-                     public GameModeHost {
+                     public GameModeHost,
+                     public LevelSetup,
+                     public MissionOutcome,
+                     public GameSaves,
+                     public PathEditing {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -176,6 +184,20 @@ public:
     void BeginCampaignLevel() override;
     int CampaignMissionResult() const override;
     int CampaignMissionKind() const override;
+    // --- What the screens read and set up, by concern (LevelSetup, MissionOutcome, PathEditing) ---
+    const MissionDefinition& Definition() const override { return level.definition; }
+    void RequestStart(std::function<bool()> weather, std::function<int()> timeOfDay) override
+    {
+        weatherRequested = std::move(weather);
+        timeOfDayRequested = std::move(timeOfDay);
+    }
+    SquadSetup& LocalSetup() override { return roster.localSetup; }
+    const SquadSetup& LocalSetup() const override { return roster.localSetup; }
+    float MissionSeconds() const override { return level.gameClock; }
+    const char* MemberName(int member) const override { return level.nameEntries[member]; }
+    const SquadStatistics& Statistics() const override { return squadStatistics; }
+    Squad* FindSquadOf(const Character* character) const override { return roster.FindSquadOf(character); }
+    void AdjustSpawnPosition(Vector3& position) override { squads.AdjustSpawnPosition(position); }
 
     static MissionState* Instance();
     ~MissionState() override;
@@ -188,10 +210,10 @@ public:
     int GetSaveKind() const override { return Application::MissionKind; }
 
     // Session and player resets.
-    void ResetSession();
-    void ResetPlayers();
-    void ResetForNewGame();
-    void EndSession();
+    void ResetSession() override;
+    void ResetPlayers() override;
+    void ResetForNewGame() override;
+    void EndSession() override;
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
@@ -218,10 +240,10 @@ public:
     void BeginLevel();
     void LoadLevel();
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
-    bool LoadMission(const char* path);
+    bool LoadMission(const char* path) override;
     void ApplyMissionSquad();
-    int LoadCrosshair();
-    void SwitchResolution();
+    int LoadCrosshair() override;
+    void SwitchResolution() override;
     void LoadTileProperties();
     void LoadFactoids();
     void UnloadLevel();
@@ -231,7 +253,7 @@ public:
     CarriedItem* RayCastItems(HitResult& ray);
     // The nearest live character the ray hits, except the ignored one (filter -1: any; else
     // character kinds 2, 4, 8 in its low bits, 0x10 also the dead); the record gets the hit.
-    Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter);
+    Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter) override;
     // The game mode's flag; else the nearest carrier of a flag of the local team; else the
     // nearest flag of another team. False without flags.
     bool GetFlagTargetPosition(Vector3& position);
@@ -240,7 +262,7 @@ public:
     int GetCurrentObjective() const { return level.currentObjective; }
     // --- Objectives ---
     // The outcome as it stands: Running, Lost, Won or Escaped (won while an enemy is near).
-    int UpdateObjectives();
+    int UpdateObjectives() override;
     // Whether the trigger table's record with the ID has fired; an ID of no record has not.
     bool IsTriggerFired(std::int32_t id) const;
     // Whether a use trigger may fire: the first objective listing it has its prerequisites done.
@@ -360,7 +382,7 @@ public:
     // then keep only their start nodes).
     bool LoadPatrolPaths();
     // Writes the paths of the characters back (the path editor); nothing when the file can't be made.
-    void SavePatrolPaths();
+    void SavePatrolPaths() override;
     std::string PatrolPathFileName() const;
 
     // --- What the AI asks of the level ---
@@ -400,7 +422,7 @@ public:
                         std::uint16_t sourceItem, const Vector3& direction, float angle);
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
     float GetGroundHeight(const Vector3& point) const override;
-    bool GetCenterRay(HitResult& ray) const;
+    bool GetCenterRay(HitResult& ray) const override;
     void PlaceGroundMarker(const Vector3& point);
     void DeleteItem(CarriedItem* item);
 
@@ -525,7 +547,7 @@ public:
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a
     // failed save leaves the previous one; true, or q3DError naming the failure.
-    bool Save(const char* path);
+    bool Save(const char* path) override;
     // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
     void WriteSaveGame(SaveStream* stream, int stateKind);
     std::vector<std::uint8_t> SaveToMemory(int stateKind);
@@ -587,7 +609,7 @@ public:
     // Loads the saved game at the path and goes to its screen. A file that is missing, of another
     // version or bad anywhere is refused with an "Error Loading" message and a log line, and the
     // game goes on as it was before (restored from a copy in memory); false then.
-    bool LoadSavedGame(const char* path);
+    bool LoadSavedGame(const char* path) override;
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;
     // The screens Escape leads to; empty until they exist: Escape leaves the level.

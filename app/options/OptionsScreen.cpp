@@ -16,9 +16,11 @@
 #include "menus/flow/EscMenu.h"
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
@@ -259,7 +261,7 @@ int OptionsScreen::Enter()
     optionLabels[Options::ProfanityFilterOn]->height = LabelHeight;
 
     if (FromEscMenu()) {
-        RunningMission& mission = RunningMission::Current();
+        RunningMission& mission = context.mission.running;
         if (mission.IsNetworkGame()) {
             if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
                 match->GetNetwork()->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
@@ -332,7 +334,7 @@ int OptionsScreen::Leave()
     FreeScreen();
     capturedAction = -1;
     editingName = false;
-    RunningMission& mission = RunningMission::Current();
+    RunningMission& mission = context.mission.running;
     if (FromEscMenu()) {
         if (mission.IsNetworkGame()) {
             if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
@@ -395,7 +397,7 @@ void OptionsScreen::EndCapture()
 void OptionsScreen::ScreenUpdate()
 {
     if (FromEscMenu())
-        MissionState::Instance()->Update();
+        context.mission.screen.Update();
     for (int i = 0; i < PageCount; ++i)
         if (buttons[pageButtons[i]])
             buttons[pageButtons[i]]->latched = i == page;
@@ -606,7 +608,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
 {
     Application* application = Application::Instance();
     const bool escMenu = FromEscMenu();
-    const NetworkRole role = RunningMission::Current().Role();
+    const NetworkRole role = context.mission.running.Role();
     const bool hosting = IsHost(role);
     const bool client = IsRemoteClient(role);
     ServerSettings serverSettings;
@@ -669,7 +671,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
     case Options::CrosshairType:
         StepCrosshair(left);
         if (escMenu)
-            MissionState::Instance()->LoadCrosshair();
+            context.mission.setup.LoadCrosshair();
         return;
     case Options::ResolutionIndex:
         if (!escMenu)

@@ -230,8 +230,8 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
     PlayerConfig* fitOut = table.Get<PlayerConfig>();
     escMenu->SetEquipScreen(fitOut);
     fitOut->SetEscapeMenu(escMenu);
-    fitOut->SetMission(mission);
-    table.Get<Briefing>()->SetMission(mission);
+    fitOut->SetMissionUnder(true);
+    table.Get<Briefing>()->SetMissionUnder(true);
     table.Get<Debrief>()->SetBriefing(table.Get<Briefing>());
     table.Get<MainMenu>()->optionsScreen = [&table] { return static_cast<GameState*>(table.Get<OptionsScreen>()); };
     mission->ClearMissionFlags();

@@ -10,6 +10,7 @@
 class Application;
 class MissionState;
 class Options;
+class RunningMission;
 
 // What the program makes of its own and hands to its screens and its in-game state: the item
 // definitions, the sound of a refusal, the campaign (made when first asked for) and the table of
@@ -36,5 +37,5 @@ public:
 
 private:
     Options& options;
-    MissionState& mission;
+    RunningMission& mission;
 };

@@ -33,6 +33,7 @@
 #include "menus/saves/Load.h"
 #include "menus/saves/LoadGame.h"
 #include "menus/saves/Save.h"
+#include "mission/MissionState.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ std::unique_ptr<GameState> MakeScreen(const ScreenContext& context)
 
 ScreenTable::ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
                          ItemRegistry& items, Buzzer& buzzer)
-    : application(application), options(options), mission(mission), campaign(campaign), items(items), buzzer(buzzer)
+    : application(application), options(options),
+      mission{mission, mission, mission.match, mission, mission, mission, mission.joining, mission.match, mission},
+      campaign(campaign), items(items), buzzer(buzzer)
 {
 }
 

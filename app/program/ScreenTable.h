@@ -16,7 +16,7 @@ class Options;
 
 // The program's screens, one per identifier, each made on first use with what the table was
 // handed and this table as its flow (ScreenContext), and owned here until the table goes. What
-// it is handed outlives it.
+// it is handed outlives it; of the mission the screens get its interfaces by concern.
 class ScreenTable final : public ScreenFlow {
 public:
     ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
@@ -37,7 +37,7 @@ private:
 
     Application& application;
     Options& options;
-    MissionState& mission;
+    MissionAccess mission;
     CampaignHolder& campaign;
     ItemRegistry& items;
     Buzzer& buzzer;

@@ -9,7 +9,9 @@
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/ShowImageState.h"
 #include "menus/front/MainMenu.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/save/GameSaves.h"
 #include "platform/os/Path.h"
 
 #include <cstdio>
@@ -81,7 +83,8 @@ void BeginPendingEvent(const ScreenContext& context)
     CampaignState& state = context.campaign.Get();
     CampaignModel& campaign = state.GetModel();
     CampaignModel::ScreenState& screen = campaign.screen;
-    MissionState* mission = &context.mission;
+    LevelSetup& setup = context.mission.setup;
+    RunningMission& running = context.mission.running;
     const int prompt = screen.promptKind;
     const int pending = campaign.Events().GetPendingEventType();
     screen.promptShown = false;
@@ -111,10 +114,10 @@ void BeginPendingEvent(const ScreenContext& context)
     screen.pendingMission.clear();
     if (path.empty())
         return;
-    mission->ResetForNewGame();
-    mission->SetMissionFile(path.c_str());
-    mission->ForgetMissionDefinition();
-    if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0 && !mission->LoadMission(path.c_str())) {
+    setup.ResetForNewGame();
+    running.SetMissionFile(path.c_str());
+    running.ForgetMissionDefinition();
+    if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0 && !setup.LoadMission(path.c_str())) {
         context.application.ShowMessage(10000, "Can't load %s", path.c_str());
         return;
     }
@@ -135,7 +138,7 @@ bool WriteQuitSave(const ScreenContext& context)
         return false;
     const std::string path = std::string("Saves/") + campaign.GetPlan().GetCampaignName() + "-Quit.sav";
     try {
-        if (context.mission.Save(path.c_str()))
+        if (context.mission.saves.Save(path.c_str()))
             return true;
     } catch (const q3DError& error) {
         context.application.ShowMessageText(8000, error.GetText());

@@ -5,8 +5,9 @@
 #include "engine/font/BitmapFont.h"
 #include "menus/flow/Briefing.h"
 #include "menus/front/MainMenu.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
 #include "mission/files/MissionDefinition.h"
+#include "mission/loading/LevelSetup.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -125,13 +126,13 @@ void MissionListScreen::ReturnToMainMenu()
 
 void MissionListScreen::StartMissionEntry(const Entry& entry)
 {
-    MissionState* mission = MissionState::Instance();
-    mission->PlayAlone();
-    mission->ResetPlayers();
+    RunningMission& mission = context.mission.running;
+    mission.PlayAlone();
+    context.mission.setup.ResetPlayers();
     std::string path = entry.path;
     if (!path.empty() && path.back() == '/')
         path.pop_back();
-    mission->SetMissionFile(path.c_str());
+    mission.SetMissionFile(path.c_str());
     context.flow.GoTo(ScreenId::Briefing);
 }
 

@@ -5,8 +5,8 @@
 // A network game's way into its map from the menus: the host orders every player to it and enters
 // it, a client enters the map its host named. On a map that does not load the session ends and
 // the main menu follows; false then, and false while a client's host has named no map yet.
-bool EnterNetworkMap(Application& application, ScreenFlow& flow);
+bool EnterNetworkMap(const ScreenContext& context);
 
 // Whether a client still waits for its host to start the game: connected, not hosting, and no map
 // named by the host yet.
-bool WaitingForHostToStart();
+bool WaitingForHostToStart(const RunningMission& mission);

@@ -4,9 +4,16 @@ class Application;
 class Buzzer;
 class CampaignHolder;
 class GameState;
+class GameSaves;
 class ItemRegistry;
-class MissionState;
+class LevelSetup;
+class MapEntry;
+class MissionOutcome;
+class NetworkStart;
 class Options;
+class PathEditing;
+class RunningMission;
+class SessionMatch;
 
 // Every screen of the program, by the name the flow knows it by. The program's table makes each
 // on first use and owns it; a screen reaches another only through the flow.
@@ -63,15 +70,37 @@ protected:
     ~ScreenFlow() = default;
 };
 
+// What the screens reach of the mission, by concern. The program hands them in; the mission and
+// its parts implement them.
+struct MissionAccess {
+    // The in-game screen: the screens over a level draw it under them and return to it.
+    GameState& screen;
+    // The session's requests, the mission file, the pause, the local squad's slots, the running
+    // level as the path editor walks it.
+    RunningMission& running;
+    // The match: the level loaded and begun, the result, the session's fields, the network.
+    SessionMatch& match;
+    // The resets of a new game, the mission read and the start's choices.
+    LevelSetup& setup;
+    GameSaves& saves;
+    // The objectives' outcome and the squad's counters for the debriefing.
+    MissionOutcome& outcome;
+    // The host's server and a client's connection.
+    NetworkStart& network;
+    // A network game sent to a map.
+    MapEntry& maps;
+    PathEditing& paths;
+};
+
 // What a screen is handed when it is made: the application it runs in, the options record, the
-// flow to the other screens, the in-game state the screens over a level return to, the campaign
-// (made when first asked for), the program's item definitions and the sound of a refusal. The
-// program owns them all and they outlive its screens.
+// flow to the other screens, the mission the screens over a level return to, the campaign (made
+// when first asked for), the program's item definitions and the sound of a refusal. The program
+// owns them all and they outlive its screens.
 struct ScreenContext {
     Application& application;
     Options& options;
     ScreenFlow& flow;
-    MissionState& mission;
+    MissionAccess mission;
     CampaignHolder& campaign;
     ItemRegistry& items;
     Buzzer& buzzer;

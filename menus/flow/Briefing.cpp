@@ -1,6 +1,7 @@
 #include "menus/flow/Briefing.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/GameState.h"
 #include "app/framework/ImageButton.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
@@ -16,7 +17,10 @@
 #include "menus/front/MainMenu.h"
 #include "menus/front/Tutorials.h"
 #include "menus/front/UserMissions.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/files/MissionDefinition.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -53,7 +57,7 @@ int Briefing::Enter()
         return 0;
     }
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     Device* device = application->GetDevice();
     GameState* previous = application->GetPreviousState();
     campaign = CurrentCampaign(context).IsActive();
@@ -68,7 +72,7 @@ int Briefing::Enter()
     const std::string path = mission->MissionFile();
     if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0) {
         try {
-            if (!mission->LoadMission(path.c_str()))
+            if (!context.mission.setup.LoadMission(path.c_str()))
                 throw q3DError("Can't load %s", path.c_str());
         } catch (const q3DError& error) {
             application->ShowMessageText(8000, error.GetText());
@@ -79,7 +83,7 @@ int Briefing::Enter()
             return 0;
         }
     }
-    const MissionDefinition& definition = mission->level.definition;
+    const MissionDefinition& definition = context.mission.setup.Definition();
     const bool fromCampaign = previous == context.flow.Get<CampaignScreen>();
     if (definition.briefingMovie[0] && previous != context.flow.Get<ShowMovieState>() && !fromCampaign) {
         ShowMovieState* movie = context.flow.Get<ShowMovieState>();
@@ -136,8 +140,8 @@ void Briefing::ScreenUpdate()
         return;
     }
     // A network game's level, once loaded, runs on under the screen for the other players.
-    if (runningMission && runningMission->IsNetworkGame() && runningMission->IsLevelLoaded())
-        runningMission->Update();
+    if (missionUnder && context.mission.running.IsNetworkGame() && context.mission.match.IsLevelLoaded())
+        context.mission.screen.Update();
 }
 
 void Briefing::ScreenDraw()
@@ -175,7 +179,7 @@ bool Briefing::ScreenKeyDown(int code)
             context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN) {
         // A network game's players fit out next; the player configuration enters the map.
-        if (RunningMission::Current().IsNetworkGame())
+        if (context.mission.running.IsNetworkGame())
             context.flow.GoTo(ScreenId::PlayerConfig);
         // A campaign plans its route next; its missions start from the campaign screen.
         else if (campaign)
@@ -217,12 +221,13 @@ bool IsTutorial(ScreenFlow& flow, const std::string& path)
 void Briefing::StartMission(bool fromCommandLine)
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
+    LevelSetup& setup = context.mission.setup;
     try {
         // From the command line the map given there is the mission; from this screen the one it
         // was entered with.
         const std::string chosen = mission->MissionFile();
-        mission->ResetForNewGame();
+        setup.ResetForNewGame();
         if (!fromCommandLine)
             mission->SetMissionFile(chosen.c_str());
         const std::string path = mission->MissionFile();
@@ -235,16 +240,14 @@ void Briefing::StartMission(bool fromCommandLine)
             const UserMissions* list = context.flow.Get<UserMissions>();
             UserMissions::MissionWeather(list->GetTime(), list->GetWeather(), IsTutorial(context.flow, path), &timeOfDay, &raining);
         }
-        if (!mission->LoadMission(path.c_str()))
+        if (!setup.LoadMission(path.c_str()))
             throw q3DError("Can't load %s", path.c_str());
         // Known before the level loads, so that its start save, which TRY AGAIN loads, keeps them.
-        if (!fromCommandLine) {
-            mission->weatherRequested = [raining] { return raining; };
-            mission->timeOfDayRequested = [timeOfDay] { return timeOfDay; };
-        }
-        mission->BeginLevel();
-        if (mission->IsLevelLoaded())
-            application->SetState(mission);
+        if (!fromCommandLine)
+            setup.RequestStart([raining] { return raining; }, [timeOfDay] { return timeOfDay; });
+        context.mission.match.BeginLevel();
+        if (context.mission.match.IsLevelLoaded())
+            application->SetState(&context.mission.screen);
     } catch (const q3DError& error) {
         application->ShowMessageText(8000, error.GetText());
         if (application->GetQuitOnLeave())

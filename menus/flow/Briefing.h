@@ -10,7 +10,6 @@
 #include <string>
 
 class ImageButton;
-class MissionState;
 class ScrollText;
 
 // The screen before a mission: the mission's briefing text in a scrolling area, the briefing
@@ -40,9 +39,9 @@ public:
     ImageButton* GetCancelButton() const { return cancelButton; }
     ScrollText* GetScrollText() const { return scrollText.get(); }
 
-    // What the program hands in: the mission, which a network game keeps running under the screen
-    // while its level is loaded.
-    void SetMission(MissionState* running) { runningMission = running; }
+    // What the program hands in: whether the mission, which a network game keeps running under the
+    // screen while its level is loaded, runs there.
+    void SetMissionUnder(bool under) { missionUnder = under; }
     // The connected-players line as drawn last; empty outside a network game.
     const std::string& GetConnectedPlayersShown() const { return players.Line(); }
 
@@ -69,5 +68,5 @@ private:
     std::string text;
     VoiceOver voiceOver;
     ConnectedPlayersShown players{context.application};
-    MissionState* runningMission = nullptr;
+    bool missionUnder = false;
 };

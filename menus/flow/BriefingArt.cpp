@@ -7,7 +7,8 @@
 #include "menus/flow/Briefing.h"
 #include "menus/flow/TextLines.h"
 #include "menus/front/MainMenu.h"
-#include "mission/MissionState.h"
+#include "mission/files/MissionDefinition.h"
+#include "mission/loading/LevelSetup.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -41,7 +42,7 @@ std::string BriefingArt::TitleLines(const char* text)
 
 int BriefingArt::Enter()
 {
-    const MissionDefinition& definition = MissionState::Instance()->level.definition;
+    const MissionDefinition& definition = context.mission.setup.Definition();
     LoadArt("Menus/Briefing/artbackdrop.tga", definition.artImage, std::string(folder) + "arttexttop.tga",
             std::string(folder) + "arttextbottom.tga");
     okButton = AddButton(404, 426, std::string(folder) + "artok");

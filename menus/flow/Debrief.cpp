@@ -12,7 +12,11 @@
 #include "menus/flow/PlayerConfig.h"
 #include "menus/flow/TextLines.h"
 #include "menus/front/MainMenu.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/files/MissionDefinition.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -49,12 +53,13 @@ Debrief::Debrief(const ScreenContext& context) : MenuScreen(context) {}
 int Debrief::Enter()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
-    if (mission->IsNetworkGame() && mission->GetMissionResult() == MissionResult::Running)
-        mission->SetMissionResult(MissionResult::Won);
+    RunningMission* mission = &context.mission.running;
+    SessionMatch& match = context.mission.match;
+    if (mission->IsNetworkGame() && match.GetMissionResult() == MissionResult::Running)
+        match.SetMissionResult(MissionResult::Won);
     // The level may have run the display in its own mode; the debriefing is made for 800 x 600.
     SwitchToMenuDisplay(*application);
-    if (!mission->IsNetworkGame() && (multiplayerLink || mission->GetMissionResult() == MissionResult::Running)) {
+    if (!mission->IsNetworkGame() && (multiplayerLink || match.GetMissionResult() == MissionResult::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
@@ -68,12 +73,12 @@ int Debrief::Enter()
     backdrop = parts.Bitmap(backdropPath);
     continueButton = parts.Button(origin.x + 362, origin.y + 561, std::string(Folder) + "Continue");
 
-    const int result = mission->GetMissionResult();
+    const int result = match.GetMissionResult();
     const bool won = result == MissionResult::Won;
     music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
     application->PlayMusic(music.c_str());
 
-    const MissionDefinition& definition = mission->level.definition;
+    const MissionDefinition& definition = context.mission.setup.Definition();
     if (DebriefArt::WonPicture(definition)[0] && application->GetPreviousState() != context.flow.Get<DebriefArt>()) {
         context.flow.GoTo(ScreenId::DebriefArt);
         return 0;
@@ -97,7 +102,7 @@ int Debrief::Enter()
         application->SetState(briefing);
         return 0;
     }
-    statistics = DebriefStatistics::Take(*mission);
+    statistics = DebriefStatistics::Take(context.mission.outcome);
     std::string outcome;
     const std::string path = mission->MissionFile();
     const platform::os::PathParts parts = platform::os::SplitPath(path);
@@ -139,7 +144,7 @@ void Debrief::ScreenUpdate()
     if (enteringMap) {
         enteringMap = false;
         PlayerConfig::TakeDefaultLoadout(context);
-        EnterNetworkMap(context.application, context.flow);
+        EnterNetworkMap(context);
     }
 }
 

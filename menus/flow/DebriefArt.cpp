@@ -3,7 +3,10 @@
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "menus/flow/Debrief.h"
-#include "mission/MissionState.h"
+#include "mission/files/MissionDefinition.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/SessionMatch.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <string>
@@ -23,9 +26,8 @@ const char* DebriefArt::WonPicture(const MissionDefinition& definition)
 
 int DebriefArt::Enter()
 {
-    MissionState* mission = MissionState::Instance();
-    const MissionDefinition& definition = mission->level.definition;
-    const bool won = mission->GetMissionResult() == MissionResult::Won;
+    const MissionDefinition& definition = context.mission.setup.Definition();
+    const bool won = context.mission.match.GetMissionResult() == MissionResult::Won;
     const std::string base = folder;
     LoadArt(base + "artbackdrop.tga", won ? std::string(WonPicture(definition)) : base + "artfail.tga",
             base + "arttexttop.tga", base + "arttextbottom.tga");

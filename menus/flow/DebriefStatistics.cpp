@@ -1,6 +1,8 @@
 #include "menus/flow/DebriefStatistics.h"
 
-#include "mission/MissionState.h"
+#include "mission/rules/MissionOutcome.h"
+#include "mission/rules/SquadSetup.h"
+#include "mission/rules/SquadStatistics.h"
 
 #include <cstdio>
 
@@ -11,16 +13,16 @@ int DebriefStatistics::Member::HitPercentage() const
     return int(double(hits) / double(shots) * 100.0);
 }
 
-DebriefStatistics DebriefStatistics::Take(const MissionState& mission)
+DebriefStatistics DebriefStatistics::Take(const MissionOutcome& mission)
 {
     DebriefStatistics statistics;
-    statistics.missionSeconds = mission.level.gameClock;
-    const SquadStatistics& counts = mission.squadStatistics;
+    statistics.missionSeconds = mission.MissionSeconds();
+    const SquadStatistics& counts = mission.Statistics();
     for (int member = 0; member < SquadSetup::MemberCount; ++member) {
-        if (mission.roster.localSetup.members[member] == SquadSetup::EmptyMember)
+        if (mission.LocalSetup().members[member] == SquadSetup::EmptyMember)
             continue;
         Member entry;
-        entry.name = mission.level.nameEntries[member];
+        entry.name = mission.MemberName(member);
         entry.kills = counts.Get(SquadStatistics::Kills, member);
         entry.headShots = counts.Get(SquadStatistics::HeadShots, member);
         entry.silentKills = counts.Get(SquadStatistics::SilentKills, member);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-class MissionState;
+class MissionOutcome;
 
 // What the debriefing shows of a finished mission, taken when it opens (the level is gone by
 // then): the mission time from the game clock and each squad member's counters.
@@ -23,7 +23,7 @@ struct DebriefStatistics {
     float missionSeconds = 0.0f;
     std::vector<Member> members;
 
-    static DebriefStatistics Take(const MissionState& mission);
+    static DebriefStatistics Take(const MissionOutcome& mission);
     // "Time: %d minutes %d seconds", both truncated.
     std::string TimeText() const;
     // Where a member's block starts: two a row, left at x 140, right at 400, rows from y 337,

@@ -7,7 +7,12 @@
 #include "menus/flow/Debrief.h"
 #include "menus/saves/Load.h"
 #include "menus/saves/Save.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/rules/MissionOutcome.h"
+#include "mission/save/GameSaves.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/SessionMatch.h"
 #include "platform/os/File.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -41,12 +46,12 @@ EscMenu::~EscMenu()
 
 std::string EscMenu::StartSavePath() const
 {
-    return platform::os::SplitPath(context.mission.MissionFile()).fname + "-Start.sav";
+    return platform::os::SplitPath(context.mission.running.MissionFile()).fname + "-Start.sav";
 }
 
 bool EscMenu::IsShown(int button) const
 {
-    MissionState* mission = &context.mission;
+    RunningMission* mission = &context.mission.running;
     const bool single = !mission->IsNetworkGame();
     switch (button) {
     case Resume:
@@ -74,9 +79,9 @@ Widget* EscMenu::GetButton(int button) const
 
 int EscMenu::Enter()
 {
-    MissionState* mission = &context.mission;
+    RunningMission* mission = &context.mission.running;
     tutorial = strcasecmp(mission->MissionFile(), "Missions/tutorial.mis") == 0;
-    missionFailed = mission->UpdateObjectives() == MissionResult::Lost;
+    missionFailed = context.mission.outcome.UpdateObjectives() == MissionResult::Lost;
     for (int i = 0; i < ButtonCount; ++i)
         images[i] = parts.Bitmap(imagePaths[i]);
     for (int i = 0; i < ButtonCount; ++i) {
@@ -129,12 +134,12 @@ int EscMenu::Leave()
 
 void EscMenu::ScreenUpdate()
 {
-    context.mission.Update();
+    context.mission.screen.Update();
 }
 
 void EscMenu::ScreenDraw()
 {
-    context.mission.Draw();
+    context.mission.screen.Draw();
     Device* device = context.application.GetDevice();
     if (!device)
         return;
@@ -148,7 +153,7 @@ bool EscMenu::ScreenKeyDown(int code)
     using namespace platform::os;
     // Back to the running mission the menu was opened over.
     if (code == VK_BACK || code == VK_ESCAPE)
-        context.application.SetState(&context.mission);
+        context.application.SetState(&context.mission.screen);
     return false;
 }
 
@@ -167,16 +172,16 @@ void EscMenu::MouseUp(int button, int x, int y, float)
 void EscMenu::Press(int button)
 {
     Application* application = &context.application;
-    MissionState* mission = &context.mission;
+    RunningMission* mission = &context.mission.running;
     if (!IsShown(button))
         return;
     switch (button) {
     case Resume:
-        application->SetState(mission);
+        application->SetState(&context.mission.screen);
         break;
     case TryAgain: {
         const std::string path = StartSavePath();
-        if (!mission->LoadSavedGame(path.c_str()))
+        if (!context.mission.saves.LoadSavedGame(path.c_str()))
             application->ShowMessage(3000, "Can't load %s", path.c_str());
         break;
     }
@@ -185,7 +190,7 @@ void EscMenu::Press(int button)
         break;
     case SaveButton:
         // The mission may have failed since the menu opened.
-        if (mission->UpdateObjectives() == MissionResult::Lost)
+        if (context.mission.outcome.UpdateObjectives() == MissionResult::Lost)
             application->ShowMessageText(3000, savingDisabledText);
         else
             context.flow.GoTo(ScreenId::Save);
@@ -209,8 +214,8 @@ void EscMenu::Press(int button)
 
 void EscMenu::ExitMission()
 {
-    MissionState* mission = &context.mission;
-    mission->UpdateObjectives();
+    RunningMission* mission = &context.mission.running;
+    context.mission.outcome.UpdateObjectives();
     platform::os::RemoveFile(StartSavePath().c_str());
     const bool network = mission->IsNetworkGame();
     if (network) {
@@ -222,9 +227,9 @@ void EscMenu::ExitMission()
     if (campaign)
         WriteQuitSave(context);
     if (network)
-        mission->EndSession();
-    mission->UnloadLevel();
-    if (campaign && mission->GetMissionResult() != 0)
+        context.mission.setup.EndSession();
+    context.mission.match.UnloadLevel();
+    if (campaign && context.mission.match.GetMissionResult() != 0)
         context.flow.GoTo(ScreenId::CampaignScreen);
     else
         context.flow.GoTo(ScreenId::Debrief);

@@ -51,7 +51,7 @@ private:
     void Layout();
 
     MenuParts parts{context.application};
-    GamePause pause{context.application};
+    GamePause pause{context.application, context.mission.running};
     D3DBitmap* images[ButtonCount] = {};
     Widget* buttons[ButtonCount] = {};
     GameState* optionsScreen = nullptr;

@@ -6,7 +6,6 @@
 
 void GamePause::Begin()
 {
-    RunningMission& mission = RunningMission::Current();
     if (held || mission.IsNetworkGame() || mission.IsPaused())
         return;
     if (SoundSystem* sound = application.GetSoundSystem())
@@ -22,5 +21,5 @@ void GamePause::End()
     held = false;
     if (SoundSystem* sound = application.GetSoundSystem())
         sound->ResumeAll();
-    RunningMission::Current().SetPaused(false);
+    mission.SetPaused(false);
 }

@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Buzzer.h"
+#include "app/framework/GameState.h"
 #include "app/framework/Options.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
@@ -18,7 +19,10 @@
 #include "menus/flow/Briefing.h"
 #include "menus/front/MainMenu.h"
 #include "menus/host/AllowedItems.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/rules/SquadSetup.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/ServerSettings.h"
 #include "platform/os/VirtualKeys.h"
@@ -110,8 +114,8 @@ float PlayerConfig::CarriedWeight() const
 
 bool PlayerConfig::TakeDefaultLoadout(const ScreenContext& context)
 {
-    MissionState* mission = &context.mission;
-    if (mission->roster.localSetup.itemNames[0][0][0])
+    RunningMission* mission = &context.mission.running;
+    if (context.mission.setup.LocalSetup().itemNames[0][0][0])
         return false;
     context.campaign.Get().LoadCampaignData();
     const CampaignModel& campaign = CurrentCampaign(context);
@@ -130,21 +134,20 @@ int PlayerConfig::Enter()
     Device* device = application->GetDevice();
     CampaignState& state = context.campaign.Get();
     CampaignModel& campaign = state.GetModel();
-    MissionState* mission = MissionState::Instance();
     // The soldier models, the default loadout and the items, which a player fitting out for a single
     // mission or a network game needs as a campaign's soldier does.
     state.LoadCampaignData();
     context.items.Load();
     campaignMode = campaign.IsActive();
-    overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && runningMission &&
-                      runningMission->IsNetworkGame() && runningMission->IsLevelLoaded();
+    overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && missionUnder &&
+                      context.mission.running.IsNetworkGame() && context.mission.match.IsLevelLoaded();
 
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     overlay = LoadBitmap((std::string(folder) + "modelOverlay.tga").c_str());
     const int ox = X0(), oy = Y0();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
-    if (mission->IsLevelLoaded() || campaignMode) {
+    if (context.mission.match.IsLevelLoaded() || campaignMode) {
         accept = AddButton(folder, "OK-R", ox + 362, oy + 561);
         cancel = nullptr;
     } else {
@@ -268,8 +271,8 @@ void PlayerConfig::RefreshPreview()
 void PlayerConfig::ScreenUpdate()
 {
     // The other players play on meanwhile; the game may end or change its map under the screen.
-    if (overRunningGame && runningMission->IsLevelLoaded()) {
-        runningMission->Update();
+    if (overRunningGame && context.mission.match.IsLevelLoaded()) {
+        context.mission.screen.Update();
         if (context.application.GetState() != this)
             return;
     }
@@ -315,8 +318,8 @@ void PlayerConfig::ScreenDraw()
     const ItemRegistry& items = context.items;
     const int ox = X0(), oy = Y0();
     // Around a layout that leaves room the running game shows.
-    if (overRunningGame && runningMission->IsLevelLoaded() && device->GetTargetWidth() > 639)
-        runningMission->Draw();
+    if (overRunningGame && context.mission.match.IsLevelLoaded() && device->GetTargetWidth() > 639)
+        context.mission.screen.Draw();
     DrawBackdrop();
     if (!campaignMode && overlay)
         overlay->CopyTo(ox + 72, oy + 89, device->GetBackBuffer());
@@ -403,7 +406,7 @@ void PlayerConfig::ScreenDraw()
             modelLabels[i]->forcedHoverColour = name && first + i == chosenModel;
         }
     }
-    if (WaitingForHostToStart())
+    if (WaitingForHostToStart(context.mission.running))
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Waiting for the server to start the game.", 100);
     players.Draw(NetworkClient::IsConnected());
 }
@@ -507,10 +510,10 @@ void PlayerConfig::EditNameKey(int code)
 void PlayerConfig::Accept()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     CampaignState* campaign = &context.campaign.Get();
     GameState* previous = application->GetPreviousState();
-    mission->ResetPlayers();
+    context.mission.setup.ResetPlayers();
     if (campaignMode)
         for (int slot = 1; slot <= 2; ++slot)
             record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
@@ -526,8 +529,8 @@ void PlayerConfig::Accept()
         application->SetState(escapeMenu);
     } else if (mission->IsNetworkGame()) {
         // Until the host names its map a client stays here, with the notice drawn.
-        if (!WaitingForHostToStart())
-            EnterNetworkMap(context.application, context.flow);
+        if (!WaitingForHostToStart(context.mission.running))
+            EnterNetworkMap(context);
     } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
             CurrentCampaign(context).Roster().GetSoldier(place).status = SoldierRecord::Empty;
@@ -561,7 +564,7 @@ bool PlayerConfig::ScreenKeyDown(int code)
         return true;
     }
     if (code == VK_ESCAPE) {
-        if (MissionState::Instance()->IsLevelLoaded() || campaignMode)
+        if (context.mission.match.IsLevelLoaded() || campaignMode)
             Accept();
         else
             Cancel();

@@ -9,7 +9,6 @@
 
 #include <string>
 
-class MissionState;
 class ScrollBar;
 class TextLabel;
 struct ItemDefinition;
@@ -39,9 +38,9 @@ public:
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
     // What the program hands in: the escape menu, which opens this screen during a network game
-    // and is where it goes back to, and the mission running behind it then.
+    // and is where it goes back to, and whether the mission runs on behind it then.
     void SetEscapeMenu(GameState* menu) { escapeMenu = menu; }
-    void SetMission(MissionState* running) { runningMission = running; }
+    void SetMissionUnder(bool under) { missionUnder = under; }
     // Whether the running game goes on behind the screen (opened from the escape menu during a
     // network game).
     bool IsOverRunningGame() const { return overRunningGame; }
@@ -126,6 +125,6 @@ private:
     int previewModel = -1;
     ConnectedPlayersShown players{context.application};
     GameState* escapeMenu = nullptr;
-    MissionState* runningMission = nullptr;
+    bool missionUnder = false;
     bool overRunningGame = false;
 };

@@ -1,11 +1,13 @@
 #include "menus/flow/SaveListPanel.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/GameState.h"
 #include "app/framework/ScrollBar.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
+#include "menus/common/ScreenFlow.h"
 #include "menus/flow/MenuParts.h"
-#include "mission/MissionState.h"
+#include "mission/session/SessionMatch.h"
 #include "renderer/Device.h"
 
 #include <cerrno>
@@ -48,15 +50,14 @@ void SaveListPanel::Draw(Device* device, int cursorX, int cursorY) const
 }
 
 void SaveListPanel::DrawScreen(D3DBitmap* backdrop, Sprite* overlay, const std::string& name, int nameX, int nameY,
-                               bool overGame) const
+                               const MissionAccess* overGame) const
 {
     Device* device = application.GetDevice();
-    MissionState* mission = MissionState::Instance();
     if (!device)
         return;
     const MenuOrigin origin = MenuOrigin::Centred(device);
-    if (overGame && mission->IsLevelLoaded())
-        mission->Draw();
+    if (overGame && overGame->match.IsLevelLoaded())
+        overGame->screen.Draw();
     else if (backdrop)
         backdrop->CopyTo(origin.x, origin.y, device->GetBackBuffer());
     if (overlay)

@@ -8,6 +8,7 @@
 class Application;
 class D3DBitmap;
 class MenuParts;
+struct MissionAccess;
 class ScrollBar;
 class Sprite;
 
@@ -32,10 +33,10 @@ public:
     // The first shown entry follows the bar; the delete press runs out with the centred message.
     void Update();
     void Draw(Device* device, int cursorX, int cursorY) const;
-    // The whole screen: the running game when a level is loaded and overGame is set, else the
+    // The whole screen: the running game when a level is loaded and overGame is given, else the
     // backdrop at the origin; the overlay; the name in black at (nameX, nameY); the rows.
     void DrawScreen(D3DBitmap* backdrop, Sprite* overlay, const std::string& name, int nameX, int nameY,
-                    bool overGame) const;
+                    const MissionAccess* overGame) const;
 
     // The entry under the cursor, or -1.
     int RowAt(int x, int y) const;

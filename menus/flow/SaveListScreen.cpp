@@ -3,7 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "engine/sprite/Sprite.h"
-#include "mission/MissionState.h"
+#include "mission/save/GameSaves.h"
 
 SaveListScreen::SaveListScreen(const ScreenContext& context, const char* folder, bool overGame)
     : MenuScreen(context, {.chatDrawn = false}), folder(folder), overGame(overGame)
@@ -66,24 +66,25 @@ int SaveListScreen::Leave()
 void SaveListScreen::ScreenUpdate()
 {
     if (overGame)
-        MissionState::Instance()->Update();
+        context.mission.screen.Update();
     panel.Update();
 }
 
 void SaveListScreen::DrawList(const std::string& name, int nameX, int nameY) const
 {
-    panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, overGame);
+    const MissionAccess* under = overGame ? &context.mission : nullptr;
+    panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, under);
 }
 
 void SaveListScreen::ReturnToGame()
 {
-    context.application.SetState(returnTo ? returnTo : MissionState::Instance());
+    context.application.SetState(returnTo ? returnTo : &context.mission.screen);
 }
 
 bool SaveListScreen::LoadSelected()
 {
     const std::string path = panel.list.PathOf(panel.GetSelected());
-    if (MissionState::Instance()->LoadSavedGame(path.c_str()))
+    if (context.mission.saves.LoadSavedGame(path.c_str()))
         return true;
     context.application.ShowMessage(4000, "Can't load %s", path.c_str());
     return false;

@@ -60,7 +60,7 @@ protected:
 private:
     std::string folder;
     bool overGame;
-    GamePause pause{context.application};
+    GamePause pause{context.application, context.mission.running};
     D3DBitmap* backdrop = nullptr;
     std::unique_ptr<Sprite> overlay;
     ImageButton* cancelButton = nullptr;

@@ -1,6 +1,7 @@
 #include "menus/front/Bio.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/GameState.h"
 #include "app/framework/ScrollBar.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/q3DError.h"
@@ -8,7 +9,9 @@
 #include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/session/MissionSession.h"
+#include "mission/session/SessionMatch.h"
 #include "renderer/Device.h"
 
 #include <cstdio>
@@ -144,9 +147,9 @@ int Bio::Leave()
 
 void Bio::ScreenUpdate()
 {
-    MissionState* mission = MissionState::Instance();
-    if (mission->IsNetworkGame() && mission->IsLevelLoaded())
-        mission->Update();
+    const MissionAccess& mission = context.mission;
+    if (mission.running.IsNetworkGame() && mission.match.IsLevelLoaded())
+        mission.screen.Update();
 }
 
 void Bio::ScreenDraw()
@@ -155,9 +158,9 @@ void Bio::ScreenDraw()
     Device* device = application->GetDevice();
     if (!device)
         return;
-    MissionState* mission = MissionState::Instance();
-    if (mission->IsNetworkGame() && mission->IsLevelLoaded() && device->GetTargetWidth() > 639)
-        mission->Draw();
+    const MissionAccess& mission = context.mission;
+    if (mission.running.IsNetworkGame() && mission.match.IsLevelLoaded() && device->GetTargetWidth() > 639)
+        mission.screen.Draw();
     DrawBackdrop();
     const int ox = X0(), oy = Y0();
     if (portrait)
@@ -181,8 +184,8 @@ void Bio::ScreenDraw()
         courier->red = courier->green = courier->blue = 0.0f;
         for (int fact = 0; fact < FactCount; ++fact)
             courier->DrawText(device, ox + 218, oy + 256 + 13 * fact, TextScale, text.facts[fact].c_str());
-        const std::string name =
-            mission->session.playerName ? mission->session.playerName(number - 1) : "Player " + std::to_string(number);
+        const MissionSession& session = mission.match.Session();
+        const std::string name = session.playerName ? session.playerName(number - 1) : "Player " + std::to_string(number);
         courier->DrawText(device, ox + 240, oy + 14, TextScale, name.c_str());
         const int first = scrollBar ? scrollBar->GetPosition() : 0;
         for (const PlacedWord& word : Wrap(text.body, 275, [courier](const std::string& s) { return FontWidth(courier, s); })) {

@@ -17,7 +17,9 @@
 #include "menus/front/UserMissions.h"
 #include "menus/multiplayer/Multiplayer.h"
 #include "menus/saves/LoadGame.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/save/GameSaves.h"
 #include "platform/os/File.h"
 #include "renderer/Device.h"
 
@@ -96,7 +98,7 @@ int MainMenu::Enter()
     // Back from a level that ran in its own mode (a dropped client comes this way too).
     SwitchToMenuDisplay(*application);
     Device* device = application->GetDevice();
-    MissionState::Instance()->EndSession();
+    context.mission.setup.EndSession();
     CurrentCampaign(context).ClearRoster();
 
     LoadBackdrop(backdropPath);
@@ -205,10 +207,10 @@ void MainMenu::ScreenDraw()
 void MainMenu::StartNewCampaign()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
-    mission->ResetForNewGame();
-    if (mission->CommandLineMap()[0]) {
-        mission->SetMissionFile(mission->CommandLineMap());
+    RunningMission& mission = context.mission.running;
+    context.mission.setup.ResetForNewGame();
+    if (mission.CommandLineMap()[0]) {
+        mission.SetMissionFile(mission.CommandLineMap());
         context.flow.GoTo(ScreenId::Briefing);
         return;
     }
@@ -250,9 +252,8 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
         return;
     if (widget == buttons[ContinueCampaignButton]) {
         const std::string save = FindLatestSave();
-        MissionState* mission = MissionState::Instance();
-        mission->SwitchResolution();
-        if (!mission->LoadSavedGame(save.c_str()))
+        context.mission.setup.SwitchResolution();
+        if (!context.mission.saves.LoadSavedGame(save.c_str()))
             application->ShowMessage(4000, "Can't load %s", save.c_str());
     } else if (widget == buttons[SingleMissionButton]) {
         context.flow.GoTo(ScreenId::UserMissions);
@@ -260,10 +261,10 @@ void MainMenu::MouseUp(int button, int x, int y, float secondsSincePress)
         if (application->IsWindowed()) {
             application->ShowMessageText(3000, windowedText);
         } else {
-            MissionState* mission = MissionState::Instance();
-            mission->ResetSession();
-            mission->ResetPlayers();
-            mission->TakeFirstMemberSlot(true);
+            LevelSetup& setup = context.mission.setup;
+            setup.ResetSession();
+            setup.ResetPlayers();
+            context.mission.running.TakeFirstMemberSlot(true);
             context.flow.GoTo(ScreenId::Multiplayer);
         }
     } else if (widget == buttons[LoadGameButton]) {

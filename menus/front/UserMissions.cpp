@@ -11,7 +11,7 @@
 #include "engine/filesystem/PackFile.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/flow/Briefing.h"
-#include "mission/MissionState.h"
+#include "mission/loading/LevelSetup.h"
 #include "platform/os/Directory.h"
 #include "platform/os/File.h"
 #include "renderer/Device.h"
@@ -176,7 +176,7 @@ void UserMissions::StartSelected()
     const Entry& entry = entries[selectedIndex];
     if (entry.campaign) {
         Application* application = &context.application;
-        MissionState::Instance()->ResetForNewGame();
+        context.mission.setup.ResetForNewGame();
         try {
             ChooseCampaign(context, entry.path.c_str());
             ReloadRoster(context);

@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Buzzer.h"
+#include "app/framework/GameState.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
@@ -19,8 +20,11 @@
 #include "menus/host/SelectWeapons.h"
 #include "menus/multiplayer/EnterPassword.h"
 #include "menus/multiplayer/Multiplayer.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/NetworkStart.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkServer.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/Server.h"
@@ -257,7 +261,7 @@ int HostGame::Enter()
     // Starting without a map buzzes: a missing sound fails entering the screen, not the click.
     context.buzzer.Load();
     listingTimer = 10.0f;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     mission->SetMissionFile("");
     LoadBackdrop("GameData/Menus/HostGame/backdrop.tga");
     CreateWidgets();
@@ -353,7 +357,7 @@ void HostGame::PublishSettings()
     NetworkServer* server = Server();
     if (!server || !NetworkServer::IsActive())
         return;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     int allowed = server->GetAllowedPlayers();
     if (context.application.GetState() == this) {
         const int commandLine = mission->CommandLinePlayerLimit() == 0xFFFF ? 0 : mission->CommandLinePlayerLimit();
@@ -363,7 +367,7 @@ void HostGame::PublishSettings()
     std::memset(settings.mapPath, 0, sizeof settings.mapPath);
     std::strncpy(settings.mapPath, mission->MissionFile(), sizeof settings.mapPath - 1);
     settings.passwordSet = server->Interface().HasPassword() ? 1 : 0;
-    mission->joining.FillServerSettingsFromOptions(&settings);
+    context.mission.network.FillServerSettingsFromOptions(&settings);
     config.items.CopyTo(settings);
     server->SetServerSettings(&settings);
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
@@ -864,8 +868,8 @@ bool HostGame::ScreenKeyDown(int code)
 void HostGame::LeaveScreen()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
-    mission->EndSession();
+    RunningMission* mission = &context.mission.running;
+    context.mission.setup.EndSession();
     if (mission->StartedAsServer()) {
         application->Quit(nullptr);
         return;
@@ -883,13 +887,13 @@ void HostGame::StartGame()
         context.buzzer.Play();
         return;
     }
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     mission->RequestClient(!config.dedicated);
     mission->RequestServer(true);
     mission->SetServerAddress("127.0.0.1");
     mission->SetMissionFile(playlist[0].path.c_str());
     PublishSettings();
-    mission->joining.StartServer();
+    context.mission.network.StartServer();
     auto fail = [&](const char* text) {
         context.flow.GoTo(ScreenId::MainMenu);
         application->ShowMessage(6000, "%s", text);
@@ -900,7 +904,7 @@ void HostGame::StartGame()
         return;
     }
     AnnounceGamePort();
-    MissionNetwork* network = mission->GetNetwork();
+    MissionNetwork* network = context.mission.match.GetNetwork();
     if (!config.dedicated && (!network || !network->IsClientConnected())) {
         fail("Unable to start the client.");
         return;
@@ -912,15 +916,16 @@ void HostGame::StartGame()
         if (network && network->IsClientConnected())
             network->Disconnect();
         const std::string path = mission->MissionFile();
-        if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0 && !mission->LoadMission(path.c_str())) {
+        const bool missionFile = path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0;
+        if (missionFile && !context.mission.setup.LoadMission(path.c_str())) {
             fail(("Can't load " + path).c_str());
             return;
         }
         // No local player to fit out: the level starts at once (the player configuration's own
         // hand-off to a hosted level is not there yet, and its way back would end the server).
-        mission->BeginLevel();
-        if (mission->IsLevelLoaded())
-            application->SetState(mission);
+        context.mission.match.BeginLevel();
+        if (context.mission.match.IsLevelLoaded())
+            application->SetState(&context.mission.screen);
         return;
     }
     if (config.gameType == HostRules::Cooperative)

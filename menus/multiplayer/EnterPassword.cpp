@@ -7,7 +7,8 @@
 #include "menus/common/TypedCharacter.h"
 #include "menus/host/HostGame.h"
 #include "menus/multiplayer/WaitingForHost.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/session/NetworkStart.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "platform/os/VirtualKeys.h"
@@ -62,7 +63,7 @@ void EnterPassword::ScreenDraw()
 void EnterPassword::Proceed()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     if (mission->CancelWait())
         return;
     if (NetworkClient* client = NetworkClient::Instance())
@@ -73,7 +74,7 @@ void EnterPassword::Proceed()
         context.flow.GoTo(ScreenId::HostGame);
         return;
     }
-    mission->joining.ConnectToServer();
+    context.mission.network.ConnectToServer();
     if (NetworkClient::IsConnected() && application->GetState() == this)
         context.flow.GoTo(ScreenId::WaitingForHost);
 }

@@ -11,7 +11,8 @@
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
 #include "menus/multiplayer/ServerList.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/session/NetworkStart.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "platform/os/VirtualKeys.h"
@@ -33,7 +34,7 @@ Multiplayer::Multiplayer(const ScreenContext& context) : MenuScreen(context) {}
 int Multiplayer::Enter()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     mission->RequestClient(false);
     mission->RequestServer(false);
     LoadBackdrop("GameData/Menus/Multiplayer/backdrop.tga");
@@ -153,16 +154,16 @@ bool Multiplayer::ScreenKeyDown(int code)
 
 void Multiplayer::JoinGame()
 {
-    RunningMission::Current().RequestClient(true);
+    context.mission.running.RequestClient(true);
     context.flow.GoTo(ScreenId::ServerList);
 }
 
 void Multiplayer::HostGame()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     mission->RequestServer(true);
-    mission->joining.StartServer();
+    context.mission.network.StartServer();
     if (NetworkServer::IsActive()) {
         context.flow.GoTo(ScreenId::HostGame);
         return;

@@ -13,7 +13,9 @@
 #include "menus/multiplayer/Multiplayer.h"
 #include "menus/multiplayer/ServerInfoDisplay.h"
 #include "menus/multiplayer/WaitingForHost.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/session/MissionSession.h"
+#include "mission/session/NetworkStart.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/net/MasterClient.h"
 #include "platform/os/Clipboard.h"
@@ -116,7 +118,7 @@ int ServerList::Enter()
     LoadClientConfig(ConfigFile, config, read);
     for (const std::string& note : read)
         LogToEngine("%s", note.c_str());
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     mission->SetServerAddress(config.address.c_str());
     CreateWidgets();
     ShowInfo(false);
@@ -140,7 +142,7 @@ int ServerList::Leave()
 {
     if (master)
         master->Disconnect();
-    config.address = CopyOfAddress(RunningMission::Current().ServerAddress());
+    config.address = CopyOfAddress(context.mission.running.ServerAddress());
     if (!SaveClientConfig(ConfigFile, config))
         LogToEngine("client.cfg cannot be written; the server list's choices are not kept.");
     for (auto& row : rows)
@@ -256,7 +258,7 @@ void ServerList::ScreenDraw()
         } else {
             font.red = font.green = font.blue = 0.0f;
         }
-        const std::string address = CopyOfAddress(RunningMission::Current().ServerAddress());
+        const std::string address = CopyOfAddress(context.mission.running.ServerAddress());
         font.DrawText(canvas.device, X0() + AddressX, Y0() + AddressY, 1.0f, "IP:");
         if (editingAddress) {
             cursor -= application->GetFrameTime();
@@ -403,14 +405,14 @@ void ServerList::SelectRow(int row)
     selected = row;
     rows[row]->SetHighlight();
     selectedPassword = shown[row].password;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     mission->SetServerAddress(shown[row].address.c_str());
 }
 
 void ServerList::ContinueJoin()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     if (!mission->ServerAddress()[0])
         return;
     mission->RequestClient(true);
@@ -418,7 +420,7 @@ void ServerList::ContinueJoin()
         context.flow.GoTo(ScreenId::EnterPassword);
         return;
     }
-    mission->joining.ConnectToServer();
+    context.mission.network.ConnectToServer();
     if (NetworkClient::IsConnected() && application->GetState() == this)
         context.flow.GoTo(ScreenId::WaitingForHost);
 }
@@ -481,7 +483,7 @@ void ServerList::MouseUp(int button, int x, int y, float secondsSincePress)
 void ServerList::TypeAddress(int code)
 {
     using namespace platform::os;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     std::string address = CopyOfAddress(mission->ServerAddress());
     Application* application = &context.application;
     const bool shift = application->GetKeyState(VK_SHIFT) != 0;
@@ -516,7 +518,7 @@ bool ServerList::ScreenKeyDown(int code)
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
         // A pending connection wait takes the key first.
-        if (RunningMission::Current().CancelWait())
+        if (context.mission.running.CancelWait())
             return true;
         if (infoShown)
             ShowInfo(false);

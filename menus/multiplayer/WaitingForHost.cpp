@@ -1,6 +1,7 @@
 #include "menus/multiplayer/WaitingForHost.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/GameState.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "engine/core/EngineLog.h"
@@ -11,7 +12,11 @@
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/MainMenu.h"
 #include "menus/multiplayer/ServerInfoDisplay.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/session/MissionSession.h"
+#include "mission/session/NetworkStart.h"
+#include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ServerSettings.h"
@@ -83,7 +88,7 @@ void WaitingForHost::ShowGreeting(const ServerSettings& settings)
     // Nothing until the host's settings have come: the defaults would name no server. The host
     // publishes them again when its player edits them: the name and message shown follow, each
     // shown once.
-    if (!NetworkServer::IsActive() && !MissionState::Instance()->session.settingsReceived)
+    if (!NetworkServer::IsActive() && !context.mission.match.Session().settingsReceived)
         return;
     const std::string name = ShownName(settings);
     const std::string message = ShownMessage(settings);
@@ -183,7 +188,7 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
 void WaitingForHost::ScreenUpdate()
 {
     Application* application = &context.application;
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     if (!NetworkClient::IsConnected()) {
         context.flow.GoTo(ScreenId::MainMenu);
         application->ShowMessage(10000, "Connection lost while waiting for host to choose game settings");
@@ -198,12 +203,12 @@ void WaitingForHost::ScreenUpdate()
             std::fclose(file);
             if (enterAtOnce) {
                 PlayerConfig::TakeDefaultLoadout(context);
-                EnterNetworkMap(context.application, context.flow);
+                EnterNetworkMap(context);
                 return;
             }
             // The server's data files come before its briefing and fit-out, which read them; a
             // failed download has ended the session and left for the main menu.
-            if (!mission->joining.ShowDownloadScreen())
+            if (!context.mission.network.ShowDownloadScreen())
                 return;
             if (settings.gameType == 1)
                 context.flow.GoTo(ScreenId::Briefing);
@@ -215,10 +220,10 @@ void WaitingForHost::ScreenUpdate()
         std::snprintf(text, sizeof text, "Server Name: %s\nMessage: %s\nERROR: Can't load map %s.  Disconnected.",
                       Field(settings.serverName, sizeof settings.serverName).c_str(),
                       Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay).c_str(), missionFile);
-        const bool inGame = application->GetState() == mission;
-        mission->EndSession();
+        const bool inGame = application->GetState() == &context.mission.screen;
+        context.mission.setup.EndSession();
         if (inGame)
-            mission->UnloadLevel();
+            context.mission.match.UnloadLevel();
         context.flow.GoTo(ScreenId::MainMenu);
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text, 10000);
         LogToEngine("%s", text);
@@ -263,9 +268,8 @@ bool WaitingForHost::ScreenKeyDown(int code)
 {
     if (code == 8 || code == 27) {
         // Leaving the wait leaves the server too.
-        MissionState* mission = MissionState::Instance();
-        mission->CancelWait();
-        mission->EndSession();
+        context.mission.running.CancelWait();
+        context.mission.setup.EndSession();
         context.flow.GoTo(ScreenId::MainMenu);
         return true;
     }

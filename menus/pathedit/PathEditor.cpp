@@ -1,6 +1,8 @@
 #include "menus/pathedit/PathEditor.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/GameState.h"
+#include "app/framework/Options.h"
 #include "app/framework/Widget.h"
 #include "characters/ai/AI.h"
 #include "characters/ai/Soldier.h"
@@ -18,11 +20,15 @@
 #include "engine/scene/SceneNode.h"
 #include "menus/flow/MenuParts.h"
 #include "menus/pathedit/LeaderGroups.h"
-#include "mission/MissionState.h"
+#include "mission/RunningMission.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/drawing/WorldLines.h"
+#include "mission/files/MissionDefinition.h"
+#include "mission/loading/LevelSetup.h"
+#include "mission/loading/PathEditing.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
+#include "mission/session/SessionMatch.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -60,9 +66,9 @@ void CycleView(Character& character)
         character.CycleViewMode();
 }
 
-AI* AsPathCharacter(MissionState& mission, Character* character)
+AI* AsPathCharacter(const PathEditing& paths, Character* character)
 {
-    return character && !mission.roster.FindSquadOf(character) ? dynamic_cast<AI*>(character) : nullptr;
+    return character && !paths.FindSquadOf(character) ? dynamic_cast<AI*>(character) : nullptr;
 }
 
 // Back at the start of his path, and a soldier's mind as it was at the start.
@@ -110,21 +116,21 @@ PathEditor::PathEditor(const ScreenContext& context) : MenuScreen(context) {}
 
 int PathEditor::Enter()
 {
-    MissionState* mission = MissionState::Instance();
+    RunningMission* mission = &context.mission.running;
     // A mission file names its map: the paths belong to the map, so a mission opens its map.
     const std::string named = mission->MissionFile();
     if (strcasecmp(platform::os::SplitPath(named).ext.c_str(), ".mis") == 0) {
         try {
-            if (!mission->LoadMission(named.c_str()) || !mission->level.definition.mapPath[0])
+            if (!context.mission.setup.LoadMission(named.c_str()) || !context.mission.setup.Definition().mapPath[0])
                 throw q3DError("%s names no map", named.c_str());
-            const std::string map = mission->level.definition.mapPath;
+            const std::string map = context.mission.setup.Definition().mapPath;
             mission->SetMissionFile(map.c_str());
         } catch (const q3DError& error) {
             LogToEngine("%s", error.GetText());
             context.application.ShowMessageText(8000, error.GetText());
         }
     }
-    mission->ResetPlayers();
+    context.mission.setup.ResetPlayers();
     mission->ClearMissionFlags();
     mission->ForgetMissionDefinition();
     // The user walks the map as the local player, who takes slot 0 as in a new game.
@@ -153,7 +159,7 @@ int PathEditor::Enter()
         D3DBitmap* compass = parts.OptionalBitmap(compassPath);
         compassHeight = compass ? compass->GetHeight() : 0;
     }
-    return mission->Enter();
+    return context.mission.screen.Enter();
 }
 
 int PathEditor::Leave()
@@ -161,7 +167,7 @@ int PathEditor::Leave()
     selected = nullptr;
     hovered = nullptr;
     marker.reset();
-    return MissionState::Instance()->Leave();
+    return context.mission.screen.Leave();
 }
 
 void PathEditor::LowerMaximumIdle(Waypoint& waypoint)
@@ -201,15 +207,15 @@ void PathEditor::ScreenUpdate()
 {
     // No trigger fires while paths are edited.
     TriggerProp::Lock() = true;
-    MissionState& mission = *MissionState::Instance();
+    RunningMission& mission = context.mission.running;
     Application* application = &context.application;
     Character* local = mission.ControlledCharacter();
-    if (mission.IsLevelLoaded()) {
+    if (context.mission.match.IsLevelLoaded()) {
         for (Character* character : mission.LevelCharacters()) {
             if (!character || character == local)
                 continue;
             character->selected = character == selected;
-            AI* ai = AsPathCharacter(mission, character);
+            AI* ai = AsPathCharacter(context.mission.paths, character);
             auto* soldier = dynamic_cast<Soldier*>(ai);
             if (!soldier)
                 continue;
@@ -252,15 +258,15 @@ void PathEditor::ScreenUpdate()
 
 void PathEditor::ScreenDraw()
 {
-    MissionState& mission = *MissionState::Instance();
-    mission.Draw();
-    if (!mission.IsLevelLoaded() || !mission.HasLevelCamera())
+    RunningMission& mission = context.mission.running;
+    context.mission.screen.Draw();
+    if (!context.mission.match.IsLevelLoaded() || !mission.HasLevelCamera())
         return;
     DrawPaths(mission);
     DrawTexts();
 }
 
-void PathEditor::DrawPaths(MissionState& mission)
+void PathEditor::DrawPaths(RunningMission& mission)
 {
     Device* device = context.application.GetDevice();
     if (!device)
@@ -287,7 +293,7 @@ void PathEditor::DrawPaths(MissionState& mission)
     if (!ai || !ai->patrolPath || !marker)
         return;
     HitResult centre;
-    const bool aimed = mission.GetCenterRay(centre);
+    const bool aimed = context.mission.paths.GetCenterRay(centre);
     float nearest = kNoHit;
     const PtrListNode* start = ai->patrolPath->GetHead();
     for (const PtrListNode* node = start ? start->next : nullptr; node; node = node->next) {
@@ -351,7 +357,7 @@ int PathEditor::HelpLinesTop(int height, int compassHeight, int lineCount)
 
 bool PathEditor::ScreenKeyDown(int code)
 {
-    MissionState& mission = *MissionState::Instance();
+    RunningMission& mission = context.mission.running;
     Application* application = &context.application;
     switch (code) {
     case platform::os::VK_BACK: RemoveLastWaypoint(mission); break;
@@ -413,7 +419,7 @@ bool PathEditor::ScreenKeyDown(int code)
     default: break;
     }
     // Only the global and team messages open the chat line here.
-    const int action = MissionState::ActionForKey(code);
+    const int action = context.options.GetActionForKey(code);
     return action != 34 && action != 35;
 }
 
@@ -421,15 +427,15 @@ void PathEditor::MouseUp(int button, int, int, float)
 {
     if (button != 0)
         return;
-    MissionState& mission = *MissionState::Instance();
-    if (!mission.IsLevelLoaded())
+    RunningMission& mission = context.mission.running;
+    if (!context.mission.match.IsLevelLoaded())
         return;
     HitResult ray;
-    if (!mission.GetCenterRay(ray))
+    if (!context.mission.paths.GetCenterRay(ray))
         return;
-    Character* hit = mission.RayCastObjects(ray, mission.ControlledCharacter(), -1);
+    Character* hit = context.mission.paths.RayCastObjects(ray, mission.ControlledCharacter(), -1);
     if (hit) {
-        auto* clicked = AsPathCharacter(mission, hit);
+        auto* clicked = AsPathCharacter(context.mission.paths, hit);
         auto* follower = dynamic_cast<AI*>(selected);
         if (leaderSelect && follower) {
             leaderSelect = false;
@@ -456,11 +462,11 @@ void PathEditor::MouseUp(int button, int, int, float)
         AddWaypointAtCentre(mission);
 }
 
-void PathEditor::SavePaths(MissionState& mission)
+void PathEditor::SavePaths(RunningMission& mission)
 {
     Application* application = &context.application;
     try {
-        mission.SavePatrolPaths();
+        context.mission.paths.SavePatrolPaths();
     } catch (const q3DError& error) {
         // The edits stay on the map: the user can free the file and save again.
         LogToEngine("%s", error.GetText());
@@ -470,7 +476,7 @@ void PathEditor::SavePaths(MissionState& mission)
     application->ShowMessageText(messageMs, "Paths Saved");
 }
 
-void PathEditor::AddWaypointAtCentre(MissionState& mission)
+void PathEditor::AddWaypointAtCentre(RunningMission& mission)
 {
     auto* ai = dynamic_cast<AI*>(selected);
     Device* device = context.application.GetDevice();
@@ -488,9 +494,9 @@ void PathEditor::AddWaypointAtCentre(MissionState& mission)
     noGroundHit = false;
 }
 
-void PathEditor::RemoveLastWaypoint(MissionState& mission)
+void PathEditor::RemoveLastWaypoint(RunningMission& mission)
 {
-    AI* ai = AsPathCharacter(mission, selected);
+    AI* ai = AsPathCharacter(context.mission.paths, selected);
     if (!ai || !ai->patrolPath || ai->patrolPath->GetCount() < 2)
         return;
     auto* last = static_cast<Waypoint*>(ai->patrolPath->GetTail()->item);
@@ -501,7 +507,7 @@ void PathEditor::RemoveLastWaypoint(MissionState& mission)
     ResetToPathStart(*ai);
 }
 
-void PathEditor::Teleport(MissionState& mission)
+void PathEditor::Teleport(RunningMission& mission)
 {
     Character* local = mission.ControlledCharacter();
     const std::vector<Character*>& characters = mission.LevelCharacters();
@@ -511,7 +517,7 @@ void PathEditor::Teleport(MissionState& mission)
     for (int tried = 0; tried < count; ++tried) {
         characterCursor = (characterCursor + 1) % count;
         Character* chosen = characters[std::size_t(characterCursor)];
-        const Squad* squad = chosen ? mission.roster.FindSquadOf(chosen) : nullptr;
+        const Squad* squad = chosen ? context.mission.paths.FindSquadOf(chosen) : nullptr;
         if (!chosen || chosen == local || (squad && squad == mission.LocalSquad()))
             continue;
         Vector3 forward(local->rotation.m[6], 0.0f, local->rotation.m[8]);
@@ -520,12 +526,12 @@ void PathEditor::Teleport(MissionState& mission)
         Vector3 at = chosen->position - forward * teleportDistance;
         // On the ground there, as a soldier spawns, wherever the slope puts it; no fall carried
         // over from where he was.
-        mission.squads.AdjustSpawnPosition(at);
+        context.mission.paths.AdjustSpawnPosition(at);
         local->SetPosition(at.x, at.y, at.z);
         local->velocity = Vector3();
         // The character come to is the one edited next, so that a click on the ground beside him
         // adds to his path and not to one far away; while a leader is chosen the follower stays.
-        if (AI* ai = AsPathCharacter(mission, chosen); ai && !leaderSelect) {
+        if (AI* ai = AsPathCharacter(context.mission.paths, chosen); ai && !leaderSelect) {
             selected = ai;
             hovered = nullptr;
         }
@@ -533,13 +539,13 @@ void PathEditor::Teleport(MissionState& mission)
     }
 }
 
-void PathEditor::TogglePlaying(MissionState& mission)
+void PathEditor::TogglePlaying(RunningMission& mission)
 {
     playing = !playing;
     singleStep = true;
     for (Character* character : mission.LevelCharacters())
         if (character != mission.ControlledCharacter())
-            if (AI* ai = AsPathCharacter(mission, character))
+            if (AI* ai = AsPathCharacter(context.mission.paths, character))
                 ResetToPathStart(*ai);
 }
 

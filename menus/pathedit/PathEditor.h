@@ -8,7 +8,7 @@
 class AI;
 class Character;
 class MeshNode;
-class MissionState;
+class RunningMission;
 struct Waypoint;
 
 // The patrol path editor, opened instead of the menus by "-pathedit": the map loads as for a
@@ -51,14 +51,14 @@ private:
     void ScreenUpdate() override;
     void ScreenDraw() override;
     bool ScreenKeyDown(int code) override;
-    void Teleport(MissionState& mission);
-    void RemoveLastWaypoint(MissionState& mission);
-    void TogglePlaying(MissionState& mission);
+    void Teleport(RunningMission& mission);
+    void RemoveLastWaypoint(RunningMission& mission);
+    void TogglePlaying(RunningMission& mission);
     void BeginLeaderSelect();
-    void AddWaypointAtCentre(MissionState& mission);
-    void DrawPaths(MissionState& mission);
+    void AddWaypointAtCentre(RunningMission& mission);
+    void DrawPaths(RunningMission& mission);
     void DrawTexts();
-    void SavePaths(MissionState& mission);
+    void SavePaths(RunningMission& mission);
 
     Character* selected = nullptr;
     Waypoint* hovered = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
-#include "mission/MissionState.h"
+#include "mission/save/GameSaves.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -48,7 +48,7 @@ bool Save::SaveNamed()
         return false;
     Application* application = &context.application;
     const std::string path = panel.list.PathOf(name);
-    if (!MissionState::Instance()->Save(path.c_str())) {
+    if (!context.mission.saves.Save(path.c_str())) {
         application->ShowMessage(4000, "Can't save %s", path.c_str());
         return false;
     }

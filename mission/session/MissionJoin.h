@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mission/session/NetworkStart.h"
+
 #include <cstdint>
 
 class JoinScreen;
@@ -11,7 +13,7 @@ struct ServerSettings;
 // and the waits for the network each of them runs (the connecting or download screen drawn, the
 // window's messages handled, Escape ending the wait). It reaches the session and the level
 // through the mission that owns it.
-class MissionJoin {
+class MissionJoin : public NetworkStart {
 public:
     explicit MissionJoin(MissionState& mission);
     MissionJoin(const MissionJoin&) = delete;
@@ -19,12 +21,12 @@ public:
 
     // From the command line ("-c", "-s") and the join and host screens. Each waits, handling the
     // network and the window's messages, until its connection stands or fails.
-    void ConnectToServer();
-    void StartServer();
-    void FillServerSettingsFromOptions(ServerSettings* settings);
+    void ConnectToServer() override;
+    void StartServer() override;
+    void FillServerSettingsFromOptions(ServerSettings* settings) override;
     // A client's download of the host's data files, with the wait for it; false when the wait
     // ended without them (the session has then ended and the main menu is shown).
-    bool ShowDownloadScreen();
+    bool ShowDownloadScreen() override;
     bool WaitForDownload();
     // Once per frame, and inside the waits for a connection: the receive loops of the client and,
     // while hosting, of the server.

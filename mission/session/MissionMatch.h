@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mission/modes/GameRules.h"
+#include "mission/session/MapEntry.h"
 #include "mission/session/SessionMatch.h"
 
 #include <cstdint>
@@ -11,7 +12,8 @@ class MissionState;
 // clock, the start countdown and the level marked running, the map cycle with its intermission
 // and the change to the next map. It is the mission's part and reaches the level it runs in
 // through the mission that owns it.
-class MissionMatch : public SessionMatch {
+class MissionMatch : public SessionMatch,
+                     public MapEntry {
 public:
     // The network's answer while this machine's client has no slot.
     static constexpr std::uint16_t NoOwnSlot = 0xFFFF;
@@ -96,15 +98,15 @@ public:
 
     // --- Map changes (mission/session/MapChange.cpp) ---
     // The host's order to change map: the clients are told, then the host changes itself.
-    void ServerSendChangeMap(const char* path);
+    void ServerSendChangeMap(const char* path) override;
     // Hosting, and the players were already ordered to the map at path.
-    bool HasAnnouncedMap(const char* path) const;
+    bool HasAnnouncedMap(const char* path) const override;
     // The change to a map the server ordered (the host's own change too): without a level the
     // path only becomes the mission file; otherwise the level is unloaded and the new one begun.
     void ClientChangeMap(const char* path) override;
     // Reads the path as the mission when it is one (it ends in "s"), makes it the mission file and
     // begins the level; whether a level now runs. Throws the definition's q3DError.
-    bool EnterMap(const char* path);
+    bool EnterMap(const char* path) override;
 
 private:
     MissionState& mission;

@@ -35,7 +35,8 @@ TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameStat
     EXPECT_EQ(&context.campaign, &parts.campaign);
     EXPECT_EQ(&context.items, &parts.items);
     EXPECT_EQ(&context.buzzer, &parts.buzzer);
-    EXPECT_EQ(&context.mission, mission);
+    EXPECT_EQ(&context.mission.screen, static_cast<GameState*>(mission));
+    EXPECT_EQ(&context.mission.running, static_cast<RunningMission*>(mission));
 
     CampaignModel& model = CurrentCampaign(context);
     CampaignState* campaign = parts.campaign.Made();
