@@ -19,6 +19,7 @@
 #include "mission/loading/MissionLevelQueries.h"
 #include "mission/modes/GameRules.h"
 #include "mission/session/MissionResult.h"
+#include "mission/session/LevelLife.h"
 #include "mission/session/MissionJoin.h"
 #include "mission/session/MissionMatch.h"
 #include "mission/session/MissionSession.h"
@@ -84,7 +85,8 @@ extern D3DBitmap* LoadingBackdrop;
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
-                     public RunningMission {
+                     public RunningMission,
+                     public LevelLife {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -121,6 +123,16 @@ public:
     // --- What the network's handlers reach, by concern (mission/session/) ---
     SessionAccess SessionParts() { return {match, squads, voting, networkSaves, chatting, levelQueries}; }
     MissionSession& Session() { return session; }
+
+    // --- What the match and the join ask of the level's life (LevelLife) ---
+    void SetLevelRunning() override { levelRunning = true; }
+    bool IsCurrentScreen() const override;
+    void ShowMission() override;
+    GameMode* Mode() const override { return gameMode.get(); }
+    void ReturnToMainMenu() override;
+    bool OpenDebriefing(const char* nextMap) override;
+    void CloseHelp() override { controls.helpShown = false; }
+    void RunPendingMatchRestart() override;
 
     // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
     bool IsNetworkGame() const override;
@@ -169,17 +181,17 @@ public:
     int GetSaveKind() const override { return Application::MissionKind; }
 
     // Session and player resets.
-    void ResetSession();
+    void ResetSession() override;
     void ResetPlayers();
     void ResetForNewGame();
-    void EndSession();
+    void EndSession() override;
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
-    void ApplyServerSettings();
+    void ApplyServerSettings() override;
 
-    void SetMissionResult(int code);
-    int GetMissionResult() const { return missionResult; }
+    void SetMissionResult(int code) override;
+    int GetMissionResult() const override { return missionResult; }
 
     // A kind-4 event at the point that removes itself when its countdown runs out; returns its
     // node of the event list.
@@ -196,16 +208,16 @@ public:
     int GetLastProgress() const { return lastProgress; }
 
     // Level loading.
-    void BeginLevel();
+    void BeginLevel() override;
     void LoadLevel();
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
-    bool LoadMission(const char* path);
+    bool LoadMission(const char* path) override;
     void ApplyMissionSquad();
     int LoadCrosshair();
     void SwitchResolution();
     void LoadTileProperties();
     void LoadFactoids();
-    void UnloadLevel();
+    void UnloadLevel() override;
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
@@ -221,7 +233,7 @@ public:
     int GetCurrentObjective() const { return level.currentObjective; }
     // --- Objectives ---
     // The outcome as it stands: Running, Lost, Won or Escaped (won while an enemy is near).
-    int UpdateObjectives();
+    int UpdateObjectives() override;
     // Whether the trigger table's record with the ID has fired; an ID of no record has not.
     bool IsTriggerFired(std::int32_t id) const;
     // Whether a use trigger may fire: the first objective listing it has its prerequisites done.
@@ -257,12 +269,12 @@ public:
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const { return network; }
+    MissionNetwork* GetNetwork() const override { return network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
     void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
-    NetworkSession* GetNetworkSession() const { return networkSession; }
+    NetworkSession* GetNetworkSession() const override { return networkSession; }
     // The running votes' status (MissionVotes) over the picture.
     void DrawVoteStatus();
 
@@ -399,8 +411,6 @@ public:
     void ApplyViewModeRequest();
 
 private:
-    friend class MissionJoin;
-    friend class MissionMatch;
     friend class MissionSquads;
     friend class NetworkGameSaves;
     friend class MissionSquadServices;
@@ -471,10 +481,10 @@ public:
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const;
 
-    bool IsLevelLoaded() const { return level.world != nullptr; }
-    bool IsLevelPresent() const { return levelPresent; }
+    bool IsLevelLoaded() const override { return level.world != nullptr; }
+    bool IsLevelPresent() const override { return levelPresent; }
     bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const { return levelRunning; }
+    bool IsLevelRunning() const override { return levelRunning; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.

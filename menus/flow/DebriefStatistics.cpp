@@ -14,7 +14,7 @@ int DebriefStatistics::Member::HitPercentage() const
 DebriefStatistics DebriefStatistics::Take(const MissionState& mission)
 {
     DebriefStatistics statistics;
-    statistics.missionSeconds = mission.level.gameClock;
+    statistics.missionSeconds = mission.match.GameClock();
     const SquadStatistics& counts = mission.squadStatistics;
     for (int member = 0; member < SquadSetup::MemberCount; ++member) {
         if (mission.roster.localSetup.members[member] == SquadSetup::EmptyMember)

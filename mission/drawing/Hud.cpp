@@ -128,10 +128,10 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
     data.teamCount = mission.match.GetNumTeams();
     data.gameType = mission.match.GetGameType();
     data.timeLimitSeconds = mission.match.GetSettingsTimeLimit(); // already in seconds
-    data.gameClockSeconds = mission.level.gameClock;
+    data.gameClockSeconds = mission.match.GameClock();
     data.scoreLimit = mission.match.GetScoreLimit();
     data.gamesPerMap = mission.match.GetRoundsPerMap();
-    data.gamesPlayed = mission.saveFields.missionCounter;
+    data.gamesPlayed = mission.match.MissionCounter();
     // In a team game a player changes teams with the T key or "/team" once dead or spectating.
     data.teamChangesAllowed = data.teamCount > 0;
     const GameRules rules = mission.match.Rules();
@@ -525,10 +525,10 @@ void MissionState::DrawHUD()
     if (gameMode) {
         gameMode->DrawHUDTexts();
         HudClock::State corner;
-        corner.paused = controls.paused;
+        corner.paused = match.IsPaused();
         corner.intermission = match.IsIntermission();
         corner.timeLimitSeconds = match.GetSettingsTimeLimit();
-        corner.gameClockSeconds = level.gameClock;
+        corner.gameClockSeconds = match.GameClock();
         const std::time_t today = std::time(nullptr);
         if (const std::tm* local = std::localtime(&today)) {
             corner.hour = local->tm_hour;

@@ -730,7 +730,7 @@ void MissionState::ResetLevelState(const Options& options)
     level.viewValue = options.GetOption(Options::CameraMode);
     std::memset(level.perLevelBlock, 0, sizeof level.perLevelBlock);
     level.currentObjective = -1;
-    level.gameClock = 0.0f;
+    match.SetGameClock(0.0f);
     level.badPrerequisiteLogged = false;
     for (MissionObjective& objective : level.definition.objectives)
         objective.completed = 0;

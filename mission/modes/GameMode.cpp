@@ -72,11 +72,11 @@ void GameMode::Update()
     if (!ForcedCycleCondition())
         forcedCycleTime = 0.0f;
     else if (forcedCycleTime == 0.0f)
-        forcedCycleTime = mission.level.gameClock + ForcedCycleDelay;
+        forcedCycleTime = mission.match.GameClock() + ForcedCycleDelay;
     lastUpdateTime = Now();
 }
 
-bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && mission.level.gameClock > forcedCycleTime; }
+bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && mission.match.GameClock() > forcedCycleTime; }
 
 bool GameMode::NetworkTest(bool withTwoPlayers) const
 {
@@ -153,19 +153,12 @@ bool GameMode::ShouldForceMapCycle() const
         return false;
     if (!mission.roster.squads.empty() && !IsOnlyOneTeamAlive())
         return false;
-    return mission.CanSave() && mission.level.gameClock > OpeningSeconds;
+    return mission.CanSave() && mission.match.GameClock() > OpeningSeconds;
 }
 
 int GameMode::FewestPlayersTeam(const MissionState& mission)
 {
-    const int teams = mission.match.GetNumTeams();
-    if (teams <= 0)
-        return 0;
-    int fewest = 1;
-    for (int team = 2; team <= teams; ++team)
-        if (mission.roster.CountSquadsPerTeam(team) < mission.roster.CountSquadsPerTeam(fewest))
-            fewest = team;
-    return fewest;
+    return MissionMatch::FewestPlayersTeam(mission.roster, mission.match.GetNumTeams());
 }
 
 int GameMode::DecideResult() const
@@ -194,7 +187,7 @@ bool GameMode::IsLimitReached() const
 {
     const GameRules rules = Rules();
     const float timeLimit = float(mission.match.GetSettingsTimeLimit());
-    const bool timeUp = timeLimit > 0.0f && mission.level.gameClock > timeLimit;
+    const bool timeUp = timeLimit > 0.0f && mission.match.GameClock() > timeLimit;
     const int scoreLimit = mission.match.GetScoreLimit();
     const bool scoreMet = scoreLimit >= 1 && mission.roster.GetTopScore(mission.match.GetNumTeams()) >= scoreLimit;
     if (rules.bothLimits && IsNetworkGame(mission.session.Role()))
@@ -206,7 +199,7 @@ std::string GameMode::StatusText() const
 {
     if (!mission.CanSave())
         return "";
-    const float clockNow = mission.level.gameClock;
+    const float clockNow = mission.match.GameClock();
     if (forcedCycleTime > 0.0f)
         return Format("No remaining resistance.  Forcing a map cycle in %i seconds.", int(forcedCycleTime - clockNow));
     if (clockNow < OpeningSeconds && NetworkTest(false) && !mission.roster.controlledCharacter) {
@@ -263,7 +256,7 @@ std::vector<std::string> GameMode::TimerMessages() const
                                      : Format("Able to spawn in %i seconds.", seconds));
     }
     const float timeLimit = float(mission.match.GetSettingsTimeLimit());
-    if (timeLimit > 0.0f && mission.level.gameClock > timeLimit)
+    if (timeLimit > 0.0f && mission.match.GameClock() > timeLimit)
         messages.push_back("Time limit met");
     if (const int limit = mission.match.GetScoreLimit(); limit != 0) {
         const int top = mission.roster.GetTopScore(mission.match.GetNumTeams());
@@ -277,7 +270,7 @@ std::vector<std::string> GameMode::TimerMessages() const
 
 void GameMode::DrawTimerTexts(bool withMessages)
 {
-    if (!withMessages || mission.saveFields.mapChangeTime != 0)
+    if (!withMessages || mission.match.MapChangeTime() != 0)
         return;
     for (const std::string& message : TimerMessages())
         Application::Instance()->ShowMessageText(-1, message.c_str());

@@ -331,7 +331,7 @@ TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
             teamPoint(2);
         for (int i = 0; i < c.slotScore; ++i)
             mission->roster.AddScore(5, 0);
-        mission->level.gameClock = c.clock;
+        mission->match.SetGameClock(c.clock);
         EXPECT_EQ(mission->match.CanEndMatch(), c.reached);
         EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
         // A frame of the host's update: the limits end the game with the mode's result (a time
@@ -356,14 +356,14 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     GameMode& mode = *mission->gameMode;
 
     // Both sides stand: nothing forced.
-    mission->level.gameClock = 70.0f;
+    mission->match.SetGameClock(70.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
     // The south is out: the cycle comes 20 seconds on, and its notice counts down.
     south->health = 0;
     mode.Update();
     EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
-    mission->level.gameClock = 80.0f;
+    mission->match.SetGameClock(80.0f);
     mode.Update();
     EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
     EXPECT_EQ(mode.StatusText(), "No remaining resistance.  Forcing a map cycle in 10 seconds.");
@@ -375,7 +375,7 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     // Down again: due 20 seconds after, and the host's frame ends the game.
     south->health = 0;
     mode.Update();
-    mission->level.gameClock = 100.5f;
+    mission->match.SetGameClock(100.5f);
     EXPECT_TRUE(mode.IsMapCycleDue());
     mission->roster.localTeam = 1;
     mission->Update();
@@ -383,11 +383,11 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
 
     // Not in the first minute, and never with unlimited lives.
     mission->SetMissionResult(0);
-    mission->level.gameClock = 59.0f;
+    mission->match.SetGameClock(59.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
     source.rules.lives = 255;
-    mission->level.gameClock = 70.0f;
+    mission->match.SetGameClock(70.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
 }

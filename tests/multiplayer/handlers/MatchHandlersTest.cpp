@@ -485,7 +485,7 @@ protected:
     {
         if (mission) {
             mission->session.match.Reset();
-            mission->controls.paused = false;
+            mission->match.SetPaused(false);
         }
         DemoMissionProgram::TearDown();
     }
@@ -514,7 +514,7 @@ TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
 TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 {
     mission->session.SetRole(NetworkRole::Host);
-    mission->level.gameClock = 50.0f;
+    mission->match.SetGameClock(50.0f);
     mission->match.SetStartCountdown(now + 9500);
     EXPECT_TRUE(mission->session.match.spectatorLock);
     EXPECT_FALSE(mission->CanSave());
@@ -534,7 +534,7 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
     }
 
     mission->match.UpdateSession();
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 50.0f);
+    EXPECT_FLOAT_EQ(mission->match.GameClock(), 50.0f);
     now += 9499;
     mission->match.UpdateSession();
     EXPECT_NE(mission->session.match.countdownEnd, 0u);
@@ -542,7 +542,7 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
     mission->match.UpdateSession();
     EXPECT_EQ(mission->session.match.countdownEnd, 0u);
     EXPECT_FALSE(mission->session.match.spectatorLock);
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 0.0f);
+    EXPECT_FLOAT_EQ(mission->match.GameClock(), 0.0f);
     EXPECT_TRUE(mission->CanSave());
 
     // A countdown whose end already passed starts nothing.
@@ -558,10 +558,10 @@ TEST_F(MatchOnDemoMissionTest, ThePauseKeyPausesTheHostNotAClient)
         bool paused;
     } cases[] = {{NetworkRole::Client, false}, {NetworkRole::Host, true}};
     for (const auto& c : cases) {
-        mission->controls.paused = false;
+        mission->match.SetPaused(false);
         mission->session.SetRole(c.role);
         mission->KeyDown(platform::os::VK_PAUSE);
-        EXPECT_EQ(mission->controls.paused, c.paused) << int(c.role);
+        EXPECT_EQ(mission->match.IsPaused(), c.paused) << int(c.role);
     }
 }
 
@@ -642,7 +642,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
         EXPECT_FALSE(sent[i].toOne) << i;
     }
     EXPECT_EQ(toServer, (std::vector<std::vector<std::uint8_t>>{Loaded(255, -1, kOwnSlot, protocol::FinishedLoadingHost)}));
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     EXPECT_TRUE(mission->session.match.waitingToStart);
     EXPECT_TRUE(mission->session.match.loaded[kOwnSlot]);
     EXPECT_FALSE(mission->session.match.loaded[kPlayerSlot]) << "the saved game is new to every player";
@@ -650,7 +650,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
 
     sent.clear();
     mission->KeyDown(platform::os::VK_PAUSE);
-    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->match.IsPaused());
     EXPECT_FALSE(mission->session.match.waitingToStart);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::UnpauseToStart, 0}));

@@ -108,7 +108,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     injectedclock::Inject(mission, [] { return 0.25f; });
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-    EXPECT_GT(mission->level.gameClock, 60.0f);
+    EXPECT_GT(mission->match.GameClock(), 60.0f);
     EXPECT_NE(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("<Network> The map has ended") == 1; })) << join.Log();
