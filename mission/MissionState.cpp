@@ -425,7 +425,7 @@ void MissionState::EndSession()
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
-    session.match.Reset();
+    match.Start().Reset();
     session.announcedMap.clear();
     levelRunning = false;
     session.cancelFlag = false;

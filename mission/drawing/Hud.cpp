@@ -539,10 +539,10 @@ void MissionState::DrawHUD()
         hud.clock.Draw(device, application->GetFont(Application::Arial), corner, frameTime);
     }
     // While the game waits for its players to load, who has.
-    if (session.match.waitingToStart)
+    if (match.Start().waitingToStart)
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                application->ShowMessage(-1, session.match.loaded[slot] ? "%s loaded and waiting." : "%s loading.",
+                application->ShowMessage(-1, match.Start().loaded[slot] ? "%s loaded and waiting." : "%s loading.",
                                          application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "");
     DrawVoteStatus();
 

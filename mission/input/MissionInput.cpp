@@ -51,8 +51,8 @@ void TogglePause(MissionState& mission)
     NetworkSession* sends = nullptr;
     if (IsHost(mission.session.Role()) && mission.GetNetwork())
         sends = &mission.GetNetwork()->Session();
-    if (!mission.match.IsPaused() && mission.session.match.waitingToStart) {
-        mission.session.match.waitingToStart = false;
+    if (!mission.match.IsPaused() && mission.match.Start().waitingToStart) {
+        mission.match.Start().waitingToStart = false;
         if (IsHost(mission.session.Role())) {
             mission.match.RemoveAbsentPlayers();
             if (sends)

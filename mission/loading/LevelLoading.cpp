@@ -721,7 +721,7 @@ void MissionState::ResetLevelState(const Options& options)
     hud.crosshairShown = true;
     roster.spectating = false;
     roster.spectatorForced = false; // the host's order holds for the game on its map
-    session.match.ClearLoaded(); // a new level: nobody has loaded it yet
+    match.Start().ClearLoaded(); // a new level: nobody has loaded it yet
     std::fill(std::begin(roster.forcedSpectators), std::end(roster.forcedSpectators), false);
     squads.RemoveAllSquads();
     ReleaseLevelResources();

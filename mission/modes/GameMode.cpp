@@ -248,8 +248,8 @@ std::vector<std::string> GameMode::TimerMessages() const
     std::uint32_t respawnDue = 0;
     bool automatic = false;
     const std::uint32_t now = Now();
-    if (mission.session.match.countdownEnd != 0) {
-        messages.push_back(Format("Starting in %i seconds", int(mission.session.match.Remaining(now) / 1000)));
+    if (mission.match.Start().countdownEnd != 0) {
+        messages.push_back(Format("Starting in %i seconds", int(mission.match.Start().Remaining(now) / 1000)));
     } else if (LocalRespawnTime(respawnDue, automatic) && std::int32_t(respawnDue - now) > 0) {
         const int seconds = int((respawnDue - now) / 1000);
         messages.push_back(automatic ? Format("Automatically respawning in %i seconds.", seconds)

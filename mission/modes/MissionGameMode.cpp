@@ -16,7 +16,7 @@ bool MissionState::CanSave() const
 {
     if (!session.IsNetworkGame())
         return true;
-    return match.MapChangeTime() == 0 && session.match.countdownEnd == 0 && Application::Instance()->GetState() == this;
+    return match.MapChangeTime() == 0 && match.Start().countdownEnd == 0 && Application::Instance()->GetState() == this;
 }
 
 void MissionSquads::RespawnDueCharacters()

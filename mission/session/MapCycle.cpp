@@ -142,7 +142,7 @@ bool MissionMatch::UpdateSession()
         return true;
     }
     // The match starts when its countdown has run out: the game clock from 0, on every player.
-    if (session.match.countdownEnd != 0 && session.match.Remaining(SessionNow()) == 0) {
+    if (start.countdownEnd != 0 && start.Remaining(SessionNow()) == 0) {
         SetStartCountdown(0);
         clock = 0.0f;
         if (IsHost(session.Role()))
@@ -151,8 +151,8 @@ bool MissionMatch::UpdateSession()
     // The end of a map is the running server's to decide.
     if (!IsHost(session.Role()) || !network->IsServerActive() || !life.IsLevelPresent())
         return false;
-    const bool endRequested = session.match.endRequested;
-    session.match.endRequested = false;
+    const bool endRequested = start.endRequested;
+    start.endRequested = false;
     if (life.GetMissionResult() == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(Mode() && Mode()->IsMapCycleDue()) &&
         !endRequested)
         return false;

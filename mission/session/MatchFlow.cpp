@@ -28,7 +28,7 @@ constexpr std::uint8_t NoSquadMember = 255;
 
 void MissionMatch::SetStartCountdown(std::uint32_t end)
 {
-    if (!session.match.Set(end, SessionNow()) && Mode())
+    if (!start.Set(end, SessionNow()) && Mode())
         Mode()->OnCountdownEnded();
 }
 
@@ -38,7 +38,7 @@ void MissionMatch::MarkLevelRunning()
     // is loaded in it, which the network reports.
     if (MissionNetwork* network = life.GetNetwork(); network && IsHost(session.Role())) {
         network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
-        TellPlayerLoaded(*network, session.match, NoSquadMember, -1);
+        TellPlayerLoaded(*network, start, NoSquadMember, -1);
     }
     life.SetLevelRunning();
     session.missionRunning = true;
@@ -53,8 +53,8 @@ void MissionMatch::WaitForPlayersToLoad()
         return;
     // Each player loads the game anew from the host and takes back his place in it; until the
     // host unpauses, the game stands still and shows who has loaded.
-    session.match.ClearLoaded();
-    session.match.waitingToStart = true;
+    start.ClearLoaded();
+    start.waitingToStart = true;
     paused = true;
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         sound->PauseAll();
@@ -64,7 +64,7 @@ void MissionMatch::WaitForPlayersToLoad()
     players.Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
     players.Send(protocol::UnpauseToStartRecord{.flag = 1}, protocol::Direction::Clients());
     players.Send(protocol::IdOnlyRecord<protocol::NewGameLoaded>{}, protocol::Direction::Clients());
-    TellPlayerLoaded(*network, session.match, NoSquadMember, -1);
+    TellPlayerLoaded(*network, start, NoSquadMember, -1);
 }
 
 void MissionMatch::RemoveAbsentPlayers()
@@ -75,7 +75,7 @@ void MissionMatch::RemoveAbsentPlayers()
         if (!squad || !squad->GetLeader() || squad.get() == squads.Roster().localSquad)
             continue;
         const int slot = squad->playerSlot;
-        if (slot >= 0 && slot < MatchStart::Slots && !session.match.loaded[slot])
+        if (slot >= 0 && slot < MatchStart::Slots && !start.loaded[slot])
             absent.insert(slot);
     }
     MissionNetwork* network = life.GetNetwork();

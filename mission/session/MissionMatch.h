@@ -13,9 +13,10 @@ class NetworkGameSaves;
 
 // The mission's match: the settings' rules and limits, the team a player may join, the game
 // clock and the pause, the start countdown and the level marked running, the map cycle with its
-// intermission and the change to the next map. It keeps the clock, the pause and the map cycle
-// itself; it is made with the session, the level's content, the squads and the network's saves
-// it works on, and reaches the level's life (load, unload, screen, result) through LevelLife.
+// intermission and the change to the next map. It keeps the clock, the pause, the start and the
+// map cycle itself; it is made with the session, the level's content, the squads and the
+// network's saves it works on, and reaches the level's life (load, unload, screen, result)
+// through LevelLife.
 class MissionMatch : public SessionMatch {
 public:
     // The network's answer while this machine's client has no slot.
@@ -80,6 +81,8 @@ public:
     // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
     // leaves spectating while it runs, and the game mode hears when none is left.
     void SetStartCountdown(std::uint32_t end) override;
+    MatchStart& Start() override { return start; }
+    const MatchStart& Start() const { return start; }
     // A level load has ended: the level and the mission run; the host tells its players, and
     // that its own player has loaded the level.
     void MarkLevelRunning();
@@ -135,4 +138,5 @@ private:
     bool paused = false;
     std::uint32_t mapChangeTime = 0;
     std::int32_t missionCounter = 0;
+    MatchStart start;
 };

@@ -54,7 +54,7 @@ void ApplyFinishedLoading(const SessionAccess& mission, const FinishedLoadingRec
     if (record.previousSlot >= 0)
         mission.roster.ReassignPlayerSlot(record.previousSlot, record.slot,
                                           record.flag == NoMember ? -1 : int(record.flag), false);
-    MatchStart& match = mission.match.Session().match;
+    MatchStart& match = mission.match.Start();
     match.loaded[record.slot] = true;
     if (!match.waitingToStart)
         Application::Instance()->ShowMessage(3000, "%s has finished loading.", SlotName(record.slot).c_str());
@@ -72,7 +72,7 @@ void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission,
     // The game stays as it is: paused, and waiting for its players.
     if (mission.match.IsPaused() && Hosting(mission.match))
         SendToAll(links, FromHost(PauseRecord{.flag = 1}, links), Pause);
-    if (session.match.waitingToStart) {
+    if (mission.match.Start().waitingToStart) {
         Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
         SendToAll(links, FromHost(UnpauseToStartRecord{.flag = 1}, links), UnpauseToStart);
     }
@@ -81,7 +81,7 @@ void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission,
 void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& mission, std::int64_t quickSaveId,
                               std::uint16_t quickSaveNumber)
 {
-    MatchStart& match = mission.match.Session().match;
+    MatchStart& match = mission.match.Start();
     if (!match.waitingToStart) {
         TellPlayerLoaded(network, match, NoMember, -1);
         return;
@@ -145,7 +145,7 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
     }));
     dispatcher.OnRecord<UnpauseToStartRecord>(
         UnpauseToStart, ClientOnly<UnpauseToStartRecord>(mission, [mission](Message&, const auto& record) {
-            mission.match.Session().match.waitingToStart = record.flag != 0;
+            mission.match.Start().waitingToStart = record.flag != 0;
             return Refusal();
         }));
     dispatcher.OnRecord<FinishedLoadingRecord>(
@@ -154,7 +154,7 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
             return Refusal();
         }));
     dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>(mission, [mission](Message&, const auto&) {
-        mission.match.Session().match.endRequested = true;
+        mission.match.Start().endRequested = true;
         // The host's game has ended: this player's ends with it, with the result the mode gives
         // him, as the host's did; the intermission follows with the host's map cycle.
         if (mission.match.IsLevelPresent() && mission.match.GetMissionResult() == MissionResult::Running) {
@@ -166,7 +166,7 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
     }));
     dispatcher.OnRecord<IdOnlyRecord<ClearFlag>>(ClearFlag,
                                                  ClientOnly<IdOnlyRecord<ClearFlag>>(mission, [mission](Message&, const auto&) {
-                                                     mission.match.Session().match.endRequested = false;
+                                                     mission.match.Start().endRequested = false;
                                                      return Refusal();
                                                  }));
 }

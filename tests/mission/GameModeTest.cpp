@@ -463,10 +463,10 @@ TEST_F(GameModeTest, ADownSquadSeesWhenItComesBack)
         soldier->moveMode = c.riding ? 2 : 0;
         soldier->health = c.health;
         soldier->respawnTime = c.respawnIn == 0 ? 0 : int(now + std::uint32_t(c.respawnIn));
-        mission->session.match.countdownEnd = c.countdownIn ? now + c.countdownIn : 0;
+        mission->match.Start().countdownEnd = c.countdownIn ? now + c.countdownIn : 0;
         EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
     }
-    mission->session.match.countdownEnd = 0;
+    mission->match.Start().countdownEnd = 0;
     soldier->moveMode = 0;
     mission->session.SetRole(NetworkRole::Host);
 }

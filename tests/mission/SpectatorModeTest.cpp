@@ -424,11 +424,11 @@ TEST_F(SpectatorModeTest, TheRunningLevelFliesTheSpectatorsCameraWithTheMovement
     mission->roster.joinRequested = false;
 
     // While the game waits for its players to load, the list of who has stands alone.
-    mission->session.match.waitingToStart = true;
+    mission->match.Start().waitingToStart = true;
     Application::Instance()->ClearMessages();
     mission->Update();
     EXPECT_FALSE(Shown("Spectating, press fire to join or press ESC for options."));
-    mission->session.match.waitingToStart = false;
+    mission->match.Start().waitingToStart = false;
     injectedclock::Release(mission);
 }
 
