@@ -17,7 +17,7 @@ bool MissionState::CanSave() const
 {
     if (!session.IsNetworkGame())
         return true;
-    return saveFields.mapChangeTime == 0 && session.match.countdownEnd == 0 && Application::Instance()->GetState() == this;
+    return match.MapChangeTime() == 0 && match.Start().countdownEnd == 0 && Application::Instance()->GetState() == this;
 }
 
 void MissionSquads::RespawnDueCharacters()
@@ -98,11 +98,12 @@ int MissionState::ScoreLimit() const { return match.GetScoreLimit(); }
 int MissionState::TeamCount() const { return match.GetNumTeams(); }
 int MissionState::LocalScore() const { return match.GetLocalScore(); }
 
+float MissionState::MatchClock() const { return match.GameClock(); }
 std::uint32_t MissionState::NetworkTime() const { return network ? network->Time() : platform::net::GetTime(); }
 
-bool MissionState::IsStartCountdownRunning() const { return session.match.countdownEnd != 0; }
-std::uint32_t MissionState::StartCountdownLeft(std::uint32_t now) const { return session.match.Remaining(now); }
-bool MissionState::IsMapChanging() const { return saveFields.mapChangeTime != 0; }
+bool MissionState::IsStartCountdownRunning() const { return match.Start().countdownEnd != 0; }
+std::uint32_t MissionState::StartCountdownLeft(std::uint32_t now) const { return match.Start().Remaining(now); }
+bool MissionState::IsMapChanging() const { return match.MapChangeTime() != 0; }
 bool MissionState::FindSpawnPoint(Vector3& position, int kind) { return squads.FindSpawnPoint(position, kind); }
 bool MissionState::IsSquadDefeated(const Squad* squad) const { return squads.IsSquadDefeated(squad); }
 std::string MissionState::PlayerName(int slot) const { return session.PlayerName(slot); }

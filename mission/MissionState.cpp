@@ -124,7 +124,24 @@ MissionState* MissionState::Instance()
     return SingletonInstance<MissionState>();
 }
 
-MissionJoin::MissionJoin(MissionState& mission) : mission(mission) {}
+bool MissionState::IsCurrentScreen() const { return Application::Instance()->GetState() == this; }
+void MissionState::ShowMission() { Application::Instance()->SetState(this); }
+
+void MissionState::ReturnToMainMenu()
+{
+    if (returnToMainMenu)
+        returnToMainMenu();
+}
+
+bool MissionState::OpenDebriefing(const char* nextMap)
+{
+    if (!openDebriefing)
+        return false;
+    openDebriefing(true, nextMap);
+    return true;
+}
+
+void MissionState::RunPendingMatchRestart() { NetworkSaves::RunPendingAutoSaveRestart(*this); }
 
 MissionState::MissionState()
     : audio(level),
@@ -135,8 +152,8 @@ MissionState::MissionState()
               .show = [](std::uint32_t milliseconds, const std::string& text) {
                   Application::Instance()->ShowMessageText(int(milliseconds), text.c_str());
               }}),
-      match(*this),
-      joining(*this),
+      match(session, level, squads, networkSaves, *this),
+      joining(session, match, *this),
       squads(*this),
       chatting(chat, roster, audio),
       levelQueries(level, hud, squads, findItemDefinition),
@@ -318,7 +335,7 @@ void MissionState::LoadFormationIcons()
 
 int MissionState::Enter()
 {
-    controls.paused = false;
+    match.SetPaused(false);
     // The controlled character's movement state 2 keeps the pointer where it is; there is no
     // controlled character until squads exist.
     Application* application = Application::Instance();
@@ -408,7 +425,7 @@ void MissionState::EndSession()
     Application::Instance()->ClearChatLines();
     levelLoaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
-    session.match.Reset();
+    match.Start().Reset();
     session.announcedMap.clear();
     levelRunning = false;
     session.cancelFlag = false;
@@ -725,14 +742,14 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
         level.outcomeCountdown = -0.01f;
     // A network game runs on for everybody else: only a game played alone pauses on its outcome.
     if (!roster.spectating && !session.IsNetworkGame() && level.outcomeCountdown < 0.0f)
-        controls.paused = true;
+        match.SetPaused(true);
     hud.hudDisplayFlags[0] = false;
 }
 
 void MissionState::UpdateOutcome()
 {
     const int limit = match.GetSettingsTimeLimit(); // already in seconds
-    if (limit > 0 && level.gameClock > float(limit))
+    if (limit > 0 && match.GameClock() > float(limit))
         SetMissionResult(MissionResult::Lost);
     else
         SetMissionResult(UpdateObjectives());
@@ -777,11 +794,11 @@ void MissionState::Update()
     level.combatFlag = false;
     EnemyGroundQueryCount() = 0;
     float step = frameTime;
-    if (controls.paused && hud.screenFade < 0.3f)
+    if (match.IsPaused() && hud.screenFade < 0.3f)
         step = 0.0f;
     else if (frameTime > 0.25f)
         step = 0.001f;
-    if (step == 0.0f && controls.paused)
+    if (step == 0.0f && match.IsPaused())
         return;
 
     const std::vector<Character*> thinking = level.characters; // a decision may change the list
@@ -805,7 +822,7 @@ void MissionState::Update()
 
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
-        level.gameClock += step;
+        match.AdvanceClock(step);
     voting.UpdateVotes();
     commands.ApplyCheats(*this);
     if (gameMode) {

@@ -20,6 +20,7 @@
 #include "mission/modes/GameModeHost.h"
 #include "mission/modes/GameRules.h"
 #include "mission/session/MissionResult.h"
+#include "mission/session/LevelLife.h"
 #include "mission/session/MissionJoin.h"
 #include "mission/session/MissionMatch.h"
 #include "mission/session/MissionSession.h"
@@ -96,7 +97,8 @@ class MissionState : public GameState,
                      public LevelSetup,
                      public MissionOutcome,
                      public GameSaves,
-                     public PathEditing {
+                     public PathEditing,
+                     public LevelLife {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -133,6 +135,16 @@ public:
     // --- What the network's handlers reach, by concern (mission/session/) ---
     SessionAccess SessionParts() { return {match, squads, voting, networkSaves, chatting, levelQueries}; }
     MissionSession& Session() { return session; }
+
+    // --- What the match and the join ask of the level's life (LevelLife) ---
+    void SetLevelRunning() override { levelRunning = true; }
+    bool IsCurrentScreen() const override;
+    void ShowMission() override;
+    GameMode* Mode() const override { return gameMode.get(); }
+    void ReturnToMainMenu() override;
+    bool OpenDebriefing(const char* nextMap) override;
+    void CloseHelp() override { controls.helpShown = false; }
+    void RunPendingMatchRestart() override;
 
     // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
     bool IsNetworkGame() const override;
@@ -193,7 +205,7 @@ public:
     }
     SquadSetup& LocalSetup() override { return roster.localSetup; }
     const SquadSetup& LocalSetup() const override { return roster.localSetup; }
-    float MissionSeconds() const override { return level.gameClock; }
+    float MissionSeconds() const override { return match.GameClock(); }
     const char* MemberName(int member) const override { return level.nameEntries[member]; }
     const SquadStatistics& Statistics() const override { return squadStatistics; }
     Squad* FindSquadOf(const Character* character) const override { return roster.FindSquadOf(character); }
@@ -217,10 +229,10 @@ public:
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
-    void ApplyServerSettings();
+    void ApplyServerSettings() override;
 
-    void SetMissionResult(int code);
-    int GetMissionResult() const { return missionResult; }
+    void SetMissionResult(int code) override;
+    int GetMissionResult() const override { return missionResult; }
 
     // A kind-4 event at the point that removes itself when its countdown runs out; returns its
     // node of the event list.
@@ -237,7 +249,7 @@ public:
     int GetLastProgress() const { return lastProgress; }
 
     // Level loading.
-    void BeginLevel();
+    void BeginLevel() override;
     void LoadLevel();
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
     bool LoadMission(const char* path) override;
@@ -246,7 +258,7 @@ public:
     void SwitchResolution() override;
     void LoadTileProperties();
     void LoadFactoids();
-    void UnloadLevel();
+    void UnloadLevel() override;
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
@@ -293,6 +305,7 @@ public:
     int ScoreLimit() const override;
     int TeamCount() const override;
     int LocalScore() const override;
+    float MatchClock() const override;
     std::uint32_t NetworkTime() const override;
     bool IsStartCountdownRunning() const override;
     std::uint32_t StartCountdownLeft(std::uint32_t now) const override;
@@ -312,12 +325,12 @@ public:
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const { return network; }
+    MissionNetwork* GetNetwork() const override { return network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
     void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
-    NetworkSession* GetNetworkSession() const { return networkSession; }
+    NetworkSession* GetNetworkSession() const override { return networkSession; }
     // The running votes' status (MissionVotes) over the picture.
     void DrawVoteStatus();
 
@@ -454,8 +467,6 @@ public:
     void ApplyViewModeRequest();
 
 private:
-    friend class MissionJoin;
-    friend class MissionMatch;
     friend class MissionSquads;
     friend class NetworkGameSaves;
     friend class MissionSquadServices;
@@ -526,10 +537,10 @@ public:
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const;
 
-    bool IsLevelLoaded() const { return level.world != nullptr; }
-    bool IsLevelPresent() const { return levelPresent; }
+    bool IsLevelLoaded() const override { return level.world != nullptr; }
+    bool IsLevelPresent() const override { return levelPresent; }
     bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const { return levelRunning; }
+    bool IsLevelRunning() const override { return levelRunning; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.

@@ -87,8 +87,8 @@ void MissionState::SetLocalItemName(int slot, const char* name)
     CopyField(roster.localSetup.itemNames[0][slot], name);
 }
 
-bool MissionState::IsPaused() const { return controls.paused; }
-void MissionState::SetPaused(bool paused) { controls.paused = paused; }
+bool MissionState::IsPaused() const { return match.IsPaused(); }
+void MissionState::SetPaused(bool paused) { match.SetPaused(paused); }
 
 Character* MissionState::ControlledCharacter() const { return roster.controlledCharacter; }
 const Squad* MissionState::LocalSquad() const { return roster.localSquad; }

@@ -581,7 +581,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
                     }
                 }
                 // The host's own change time of the map, once the intermission has set it.
-                const std::uint32_t changeAt = mission->saveFields.mapChangeTime;
+                const std::uint32_t changeAt = mission->match.MapChangeTime();
                 if (!mission->match.IsIntermission())
                     rejoinedBeforeChange = false;
                 else if (rejoinBeforeChange >= 0.0 && !rejoinedBeforeChange && changeAt != 0 &&

@@ -215,7 +215,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
             // The match starts again from the save made as the map began, here and on every client.
             mission.networkSaves.LoadMultiplayerAutoSave(true);
             if (players)
-                players->Send(protocol::LoadAutoSaveRecord{.value = std::uint16_t(mission.saveFields.missionCounter),
+                players->Send(protocol::LoadAutoSaveRecord{.value = std::uint16_t(mission.match.MissionCounter()),
                                                            .flag = 1},
                               protocol::Direction::Clients());
         } else {
@@ -250,7 +250,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
         seconds = std::max(seconds, 0.0);
         if (const int limit = mission.match.GetSettingsTimeLimit(); limit > 0)
             seconds = std::min(seconds, double(limit));
-        mission.level.gameClock = float(seconds);
+        mission.match.SetGameClock(float(seconds));
         if (players)
             players->Send(protocol::ElapsedTimeRecord{.milliseconds = std::uint32_t(std::lround(seconds * 1000.0))},
                           protocol::Direction::Clients());

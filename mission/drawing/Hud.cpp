@@ -129,10 +129,10 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
     data.teamCount = mission.match.GetNumTeams();
     data.gameType = mission.match.GetGameType();
     data.timeLimitSeconds = mission.match.GetSettingsTimeLimit(); // already in seconds
-    data.gameClockSeconds = mission.level.gameClock;
+    data.gameClockSeconds = mission.match.GameClock();
     data.scoreLimit = mission.match.GetScoreLimit();
     data.gamesPerMap = mission.match.GetRoundsPerMap();
-    data.gamesPlayed = mission.saveFields.missionCounter;
+    data.gamesPlayed = mission.match.MissionCounter();
     // In a team game a player changes teams with the T key or "/team" once dead or spectating.
     data.teamChangesAllowed = data.teamCount > 0;
     const GameRules rules = mission.match.Rules();
@@ -526,10 +526,10 @@ void MissionState::DrawHUD()
     if (gameMode) {
         ShowModeTexts(*application, *gameMode);
         HudClock::State corner;
-        corner.paused = controls.paused;
+        corner.paused = match.IsPaused();
         corner.intermission = match.IsIntermission();
         corner.timeLimitSeconds = match.GetSettingsTimeLimit();
-        corner.gameClockSeconds = level.gameClock;
+        corner.gameClockSeconds = match.GameClock();
         const std::time_t today = std::time(nullptr);
         if (const std::tm* local = std::localtime(&today)) {
             corner.hour = local->tm_hour;
@@ -540,10 +540,10 @@ void MissionState::DrawHUD()
         hud.clock.Draw(device, application->GetFont(Application::Arial), corner, frameTime);
     }
     // While the game waits for its players to load, who has.
-    if (session.match.waitingToStart)
+    if (match.Start().waitingToStart)
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                application->ShowMessage(-1, session.match.loaded[slot] ? "%s loaded and waiting." : "%s loading.",
+                application->ShowMessage(-1, match.Start().loaded[slot] ? "%s loaded and waiting." : "%s loading.",
                                          application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "");
     DrawVoteStatus();
 

@@ -99,7 +99,7 @@ const char* Hud::BattleGoal(int campaignKind)
 
 bool MissionState::PauseScreenShown() const
 {
-    return missionResult == MissionResult::Running && (controls.paused || Application::Instance()->IsInMenu());
+    return missionResult == MissionResult::Running && (match.IsPaused() || Application::Instance()->IsInMenu());
 }
 
 int MissionState::RunningCampaignKind() const

@@ -44,7 +44,6 @@ public:
     std::bitset<HeldButtonCount> buttonsPressed;
     std::bitset<HeldButtonCount> releasesWaiting;
 
-    bool paused = false;
     bool helpShown = false;
     bool scoreboardShown = false;
     std::uint32_t saveTime = 0; // platform milliseconds of the last quick save

@@ -45,14 +45,14 @@ std::string BaseName(const char* path)
 
 void TogglePause(MissionState& mission)
 {
-    mission.controls.paused = !mission.controls.paused;
+    mission.match.SetPaused(!mission.match.IsPaused());
     // The host's players pause with it; unpausing a game that waited for its players starts it,
     // and those who had not loaded spectate.
     NetworkSession* sends = nullptr;
     if (IsHost(mission.session.Role()) && mission.GetNetwork())
         sends = &mission.GetNetwork()->Session();
-    if (!mission.controls.paused && mission.session.match.waitingToStart) {
-        mission.session.match.waitingToStart = false;
+    if (!mission.match.IsPaused() && mission.match.Start().waitingToStart) {
+        mission.match.Start().waitingToStart = false;
         if (IsHost(mission.session.Role())) {
             mission.match.RemoveAbsentPlayers();
             if (sends)
@@ -60,10 +60,10 @@ void TogglePause(MissionState& mission)
         }
     }
     if (sends)
-        sends->Send(protocol::PauseRecord{.flag = std::uint8_t(mission.controls.paused ? 1 : 0)},
+        sends->Send(protocol::PauseRecord{.flag = std::uint8_t(mission.match.IsPaused() ? 1 : 0)},
                     protocol::Direction::Clients());
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
-        if (mission.controls.paused)
+        if (mission.match.IsPaused())
             sound->PauseAll();
         else
             sound->ResumeAll();
@@ -102,7 +102,7 @@ void MissionState::KeyDown(int code)
 
     if (code == platform::os::VK_PAUSE) {
         // A client's game pauses only on its host's word.
-        if ((missionResult == MissionResult::Running || controls.paused) && application->GetState() == this &&
+        if ((missionResult == MissionResult::Running || match.IsPaused()) && application->GetState() == this &&
             !IsRemoteClient(session.Role()))
             TogglePause(*this);
     }
@@ -122,7 +122,7 @@ void MissionState::KeyDown(int code)
                 return;
             // A scope or field glasses up take Escape themselves, to come down: the key must not
             // leave the level under them.
-            if (held && held->keyLock && missionResult == MissionResult::Running && !controls.paused) {
+            if (held && held->keyLock && missionResult == MissionResult::Running && !match.IsPaused()) {
                 if (Player* player = AsPlayer(roster.controlledCharacter))
                     player->OnKeyDown(code);
                 return;
@@ -143,7 +143,7 @@ void MissionState::KeyDown(int code)
                 leaveDecidedCampaignMission();
                 return;
             }
-            if (controls.paused && !session.IsNetworkGame() && missionResult == MissionResult::Running) {
+            if (match.IsPaused() && !session.IsNetworkGame() && missionResult == MissionResult::Running) {
                 TogglePause(*this);
                 return;
             }
@@ -185,7 +185,7 @@ void MissionState::KeyDown(int code)
     default: break;
     }
 
-    if (controls.paused || application->IsInMenu())
+    if (match.IsPaused() || application->IsInMenu())
         return;
     if (roster.controlledCharacter) {
         bool passed = true;
@@ -226,7 +226,7 @@ void MissionState::MouseDown(int button, int x, int y, bool)
         network->Session().Send(protocol::ReadyToggleRequestRecord{}, protocol::Direction::Server());
         return;
     }
-    if (controls.paused || Application::Instance()->IsInMenu())
+    if (match.IsPaused() || Application::Instance()->IsInMenu())
         return;
     // A spectator's click asks to join the game.
     if (TryLeaveSpectator())
@@ -250,7 +250,7 @@ void MissionState::MouseDown(int button, int x, int y, bool)
 
 void MissionState::MouseUp(int button, int x, int y, float)
 {
-    if (controls.paused || Application::Instance()->IsInMenu())
+    if (match.IsPaused() || Application::Instance()->IsInMenu())
         return;
     if (controls.radialMenuOpen) {
         controls.radialPointerX = x;

@@ -461,7 +461,7 @@ void MissionState::PerformAction(int action, bool pressed)
     if (player->health <= 0) {
         // Once the wait is over a model chosen since the squad was made brings the player back
         // as a new squad instead; that deletes the dead soldier, so nothing reads him after.
-        if (action == 10 && pressed && !controls.paused && session.IsNetworkGame() &&
+        if (action == 10 && pressed && !match.IsPaused() && session.IsNetworkGame() &&
             !(squads.IsRespawnWaitOver(roster.localSquad) && ReenterWithNewModel()))
             squads.RequestRespawn();
         return;

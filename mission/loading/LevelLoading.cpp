@@ -721,7 +721,7 @@ void MissionState::ResetLevelState(const Options& options)
     hud.crosshairShown = true;
     roster.spectating = false;
     roster.spectatorForced = false; // the host's order holds for the game on its map
-    session.match.ClearLoaded(); // a new level: nobody has loaded it yet
+    match.Start().ClearLoaded(); // a new level: nobody has loaded it yet
     std::fill(std::begin(roster.forcedSpectators), std::end(roster.forcedSpectators), false);
     squads.RemoveAllSquads();
     ReleaseLevelResources();
@@ -730,7 +730,7 @@ void MissionState::ResetLevelState(const Options& options)
     level.viewValue = options.GetOption(Options::CameraMode);
     std::memset(level.perLevelBlock, 0, sizeof level.perLevelBlock);
     level.currentObjective = -1;
-    level.gameClock = 0.0f;
+    match.SetGameClock(0.0f);
     level.badPrerequisiteLogged = false;
     for (MissionObjective& objective : level.definition.objectives)
         objective.completed = 0;

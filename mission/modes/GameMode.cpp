@@ -67,11 +67,11 @@ void GameMode::Update()
     if (!ForcedCycleCondition())
         forcedCycleTime = 0.0f;
     else if (forcedCycleTime == 0.0f)
-        forcedCycleTime = level.gameClock + ForcedCycleDelay;
+        forcedCycleTime = host.MatchClock() + ForcedCycleDelay;
     lastUpdateTime = Now();
 }
 
-bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && level.gameClock > forcedCycleTime; }
+bool GameMode::IsMapCycleDue() const { return forcedCycleTime > 0.0f && host.MatchClock() > forcedCycleTime; }
 
 bool GameMode::NetworkTest(bool withTwoPlayers) const
 {
@@ -148,7 +148,7 @@ bool GameMode::ShouldForceMapCycle() const
         return false;
     if (!roster.squads.empty() && !IsOnlyOneTeamAlive())
         return false;
-    return host.CanSave() && level.gameClock > OpeningSeconds;
+    return host.CanSave() && host.MatchClock() > OpeningSeconds;
 }
 
 int GameMode::FewestPlayersTeam(const MissionRoster& roster, int teams)
@@ -188,7 +188,7 @@ bool GameMode::IsLimitReached() const
 {
     const GameRules rules = Rules();
     const float timeLimit = float(host.TimeLimitSeconds());
-    const bool timeUp = timeLimit > 0.0f && level.gameClock > timeLimit;
+    const bool timeUp = timeLimit > 0.0f && host.MatchClock() > timeLimit;
     const int scoreLimit = host.ScoreLimit();
     const bool scoreMet = scoreLimit >= 1 && roster.GetTopScore(host.TeamCount()) >= scoreLimit;
     if (rules.bothLimits && IsNetworkGame(host.Role()))
@@ -200,7 +200,7 @@ std::string GameMode::StatusText() const
 {
     if (!host.CanSave())
         return "";
-    const float clockNow = level.gameClock;
+    const float clockNow = host.MatchClock();
     if (forcedCycleTime > 0.0f)
         return Format("No remaining resistance.  Forcing a map cycle in %i seconds.", int(forcedCycleTime - clockNow));
     if (clockNow < OpeningSeconds && NetworkTest(false) && !roster.controlledCharacter) {
@@ -248,7 +248,7 @@ std::vector<std::string> GameMode::TimerMessages() const
                                      : Format("Able to spawn in %i seconds.", seconds));
     }
     const float timeLimit = float(host.TimeLimitSeconds());
-    if (timeLimit > 0.0f && level.gameClock > timeLimit)
+    if (timeLimit > 0.0f && host.MatchClock() > timeLimit)
         messages.push_back("Time limit met");
     if (const int limit = host.ScoreLimit(); limit != 0) {
         const int top = roster.GetTopScore(host.TeamCount());

@@ -27,6 +27,8 @@ public:
     virtual int TeamCount() const = 0;
     // The score of this machine's connected client's slot (0 without one).
     virtual int LocalScore() const = 0;
+    // The match's clock in seconds since the level started.
+    virtual float MatchClock() const = 0;
     // The network's clock in milliseconds (the platform's without a network).
     virtual std::uint32_t NetworkTime() const = 0;
     // Whether the match's start countdown runs, and its milliseconds left at the time.

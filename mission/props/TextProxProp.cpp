@@ -105,7 +105,7 @@ void TextProxProp::UpdateNearCamera(MapObject* object, float)
         return;
     lastFrame = frame;
     const Character* player = RunningLevel::Scene().CurrentPlayer();
-    if (!player || mission->controls.paused || application->GetState() != mission)
+    if (!player || mission->match.IsPaused() || application->GetState() != mission)
         return;
     const float reach = radius * object->GetScale();
     if (player->position.DistanceSquared(object->GetPosition()) < reach * reach)

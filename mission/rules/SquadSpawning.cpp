@@ -220,6 +220,27 @@ Squad* MissionSquads::CreatePlayerSquad(bool local, const SquadSetup& setup, int
     return squad;
 }
 
+Squad* MissionSquads::AddRemoteSquad(bool local, const SquadSetup& setup, int slot, const std::uint16_t* ids,
+                                    int idCount)
+{
+    Squad* squad = CreatePlayerSquad(local, setup, slot);
+    if (!squad)
+        return nullptr;
+    for (int i = 0; ids && i < idCount && i < squad->GetMemberCount(); ++i)
+        squad->GetMember(i)->SetID(ids[i]);
+    if (local) {
+        mission.roster.joinRequested = false;
+        mission.roster.spectating = false;
+        if (Player* leader = squad->GetLeader()) {
+            TakeControl(leader);
+            mission.ResetViewState();
+            if (leader->formationLink && leader->formationLink->formation)
+                leader->formationLink->formation->anchor = leader->position;
+        }
+    }
+    return squad;
+}
+
 void MissionSquads::DeleteSquadMembers(Squad* squad)
 {
     std::vector<Player*> leaving;

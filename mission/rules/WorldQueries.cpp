@@ -289,7 +289,7 @@ bool MissionState::TilePropertyValue(const Vector3& point, float* value) const
 
 void MissionState::ResetGameFlags()
 {
-    controls.paused = false;
+    match.SetPaused(false);
     roster.gameFlagTime = 1500.0f;
     roster.everyoneHostile = !session.IsNetworkGame() && Options::Instance()->GetOption(Options::FriendlyFire) != 0;
 }
@@ -310,6 +310,6 @@ void MissionState::SelectOrderTarget(Character* character)
 
 bool MissionState::UsesMousePointer() const
 {
-    return controls.paused || Application::Instance()->IsInMenu() || !roster.controlledCharacter || controls.radialMenuOpen ||
+    return match.IsPaused() || Application::Instance()->IsInMenu() || !roster.controlledCharacter || controls.radialMenuOpen ||
            !inputCaptured;
 }

@@ -193,7 +193,7 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
     const bool connected = mission.network && mission.network->IsClientConnected();
     if (!hosting && !connected)
         return;
-    mission.saveFields.mapChangeTime = 0;
+    mission.match.SetMapChangeTime(0);
     for (TriggerRecord& trigger : mission.level.triggers)
         trigger.fired = 0;
     for (MissionObjective& objective : mission.level.definition.objectives)
@@ -204,7 +204,7 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
     if (reload && mission.levelRunning && mission.levelPresent && (hosting || mission.session.IsNetworkGame())) {
         mission.missionResult = MissionResult::Running;
         mission.session.showLoadingScreen = false;
-        const std::int32_t counter = mission.saveFields.missionCounter;
+        const std::int32_t counter = mission.match.MissionCounter();
         try {
             std::vector<std::uint8_t> bytes;
             if (!NetworkSaves::ReadWholeFile(NetworkSaves::AutoSavePath, NetworkSaves::MaximumNetworkSaveBytes, bytes))
@@ -214,13 +214,13 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
             LeaveNetworkGame(error.GetText());
             return;
         }
-        mission.saveFields.missionCounter = counter;
+        mission.match.SetMissionCounter(counter);
     }
     mission.roster.localTeam = 0;
     mission.squads.RemoveLocalSquad();
     // The restarted match has no team choice screen: the player asks for a squad again at once.
     mission.roster.spectating = false;
-    mission.level.gameClock = 0.0f;
+    mission.match.SetGameClock(0.0f);
     if (!hosting && connected)
         mission.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
     std::memset(mission.roster.scoreTable, 0, sizeof mission.roster.scoreTable);

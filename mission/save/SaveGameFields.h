@@ -4,8 +4,7 @@
 #include <vector>
 
 // The values a saved game carries that no other part of the mission keeps: when the game was
-// saved, the pending map change, the session's map counter, the level value and the display
-// switches that have no live counterpart. Each is written and read back unchanged.
+// saved, the level value and the display switches that have no live counterpart. Each is written and read back unchanged.
 struct SaveGameFields {
     static constexpr int DisplaySwitchBytes = 22;
     static constexpr int LiveDisplaySwitches = 9; // the first bytes mirror the HUD's own switches
@@ -20,9 +19,6 @@ struct SaveGameFields {
     };
 
     TimeRecord saveTime;
-    // Milliseconds of the mission's clock when the map changes; 0: not set.
-    std::uint32_t mapChangeTime = 0;
-    std::int32_t missionCounter = 0;
     std::int32_t levelValue = 0;
     std::uint8_t displaySwitches[DisplaySwitchBytes] = {};
 

@@ -324,7 +324,7 @@ void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
     if (applySession)
         std::memcpy(mission.roster.teams, header.teams, sizeof header.teams);
     std::memcpy(mission.roster.scoreTable, header.scores, sizeof header.scores);
-    mission.saveFields.mapChangeTime = header.mapChangeLeft != 0 ? nowMs + std::uint32_t(header.mapChangeLeft) : 0;
+    mission.match.SetMapChangeTime(header.mapChangeLeft != 0 ? nowMs + std::uint32_t(header.mapChangeLeft) : 0);
     if (header.definition) {
         MissionDefinition& definition = mission.level.definition;
         definition = std::move(*header.definition);
@@ -362,7 +362,7 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
 {
     MissionLevel& level = mission.level;
     mission.session.campaignMissionKind = state.missionKind;
-    mission.saveFields.missionCounter = state.missionCounter;
+    mission.match.SetMissionCounter(state.missionCounter);
     if (!mission.session.IsNetworkGame()) {
         mission.roster.localSetup = state.setup;
     }

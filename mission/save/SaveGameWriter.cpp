@@ -119,7 +119,7 @@ void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
     stream.WriteUInt16(GameObject::GetNextObjectID());
     stream.WriteBytes(mission.roster.teams, TeamBytes);
     stream.WriteBytes(mission.roster.scoreTable, MissionRoster::ScoreTableSize);
-    stream.WriteInt32(fields.mapChangeTime != 0 ? std::int32_t(fields.mapChangeTime - nowMs) : 0);
+    stream.WriteInt32(mission.match.MapChangeTime() != 0 ? std::int32_t(mission.match.MapChangeTime() - nowMs) : 0);
 
     const MissionDefinition& definition = mission.level.definition;
     const bool present = definition.mapPath[0] != '\0';
@@ -145,7 +145,7 @@ void SaveGameWriter::WriteLevelState(SaveStream& stream)
     MissionLevel& level = mission.level;
     const SaveGameFields& fields = mission.saveFields;
     stream.WriteInt32(mission.session.campaignMissionKind);
-    stream.WriteInt32(fields.missionCounter);
+    stream.WriteInt32(mission.match.MissionCounter());
     stream.WriteText(mission.session.missionFile, PathBytes);
     stream.WriteInt32(mission.session.missionWord);
     static_assert(sizeof(SquadSetup) == SquadSetupBytes);

@@ -97,7 +97,7 @@ bool MissionItemServices::HasSkillMastery(int squadIndex, int skill)
     CampaignLink* campaign = mission.ActiveCampaign();
     return campaign && campaign->HasSkillMastery(squadIndex, skill);
 }
-bool MissionItemServices::IsPaused() { return mission.controls.paused; }
+bool MissionItemServices::IsPaused() { return mission.match.IsPaused(); }
 int MissionItemServices::HudColumn() { return mission.HudItemColumn(); }
 void MissionItemServices::SyncRandomSeed() { RunningLevel::Network().SyncRandomSeed(); }
 Camera* MissionItemServices::MissionCamera() { return mission.level.camera; }

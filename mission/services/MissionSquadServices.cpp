@@ -189,7 +189,7 @@ bool MissionSquadServices::TakePointerOffset(int* dx, int* dy)
     return true;
 }
 
-bool MissionSquadServices::IsInputBlocked() { return mission.controls.paused || Application::Instance()->IsInMenu(); }
+bool MissionSquadServices::IsInputBlocked() { return mission.match.IsPaused() || Application::Instance()->IsInMenu(); }
 
 bool MissionSquadServices::IsMovementFrozen() { return mission.movementFrozen; }
 

@@ -7,8 +7,10 @@
 #include "characters/level/NetworkSession.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
-#include "mission/MissionState.h"
 #include "mission/session/JoinScreen.h"
+#include "mission/session/LevelLife.h"
+#include "mission/session/MissionMatch.h"
+#include "mission/session/MissionSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Clock.h"
@@ -33,6 +35,11 @@ MissionNetwork& RequireNetwork(MissionNetwork* network)
 
 } // namespace
 
+MissionJoin::MissionJoin(MissionSession& session, const MissionMatch& match, LevelLife& life)
+    : session(session), match(match), life(life)
+{
+}
+
 bool MissionJoin::WaitForNetworkTurn()
 {
     PumpNetwork();
@@ -54,10 +61,10 @@ bool MissionJoin::WaitForNetworkTurn()
 
 void MissionJoin::StartServer()
 {
-    MissionNetwork& net = RequireNetwork(mission.network);
+    MissionNetwork& net = RequireNetwork(life.GetNetwork());
     Application* application = Application::Instance();
     application->OpenMultiplayerLog();
-    const bool starting = !net.IsServerActive() && (mission.session.serverRequested || mission.session.server);
+    const bool starting = !net.IsServerActive() && (session.serverRequested || session.server);
     // The host waits for its own server and its own client as a joining client waits for its
     // host: on the connecting screen, with the step it stands at.
     std::optional<JoinScreen> screen;
@@ -69,26 +76,26 @@ void MissionJoin::StartServer()
     if (starting) {
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
         application->ClearPlayerSlot(slot);
-        mission.ResetSession();
+        life.ResetSession();
         screen->SetStatus(1, "Starting server.");
         LogToEngine("Starting server.");
         screen->Draw();
-        if (!net.StartServer(mission.session.maxPlayers)) {
+        if (!net.StartServer(session.maxPlayers)) {
             net.Disconnect();
             net.StopServer();
             return;
         }
-        mission.session.SetRole(NetworkRole::Host);
+        session.SetRole(NetworkRole::Host);
     }
     if (!net.IsClientConnected() && net.IsServerActive()) {
-        mission.session.clientRequested = true;
-        mission.session.cancelFlag = true;
+        session.clientRequested = true;
+        session.cancelFlag = true;
         screen->SetStatus(2, "Connecting local client to server on UDP port.  Hit ESC to cancel.");
         LogToEngine("Connecting local client to server on UDP port.");
         screen->Draw();
         net.Connect(LocalServerAddress);
         std::uint32_t lastTry = net.Time();
-        while (!net.IsClientConnected() && net.IsServerActive() && mission.session.cancelFlag) {
+        while (!net.IsClientConnected() && net.IsServerActive() && session.cancelFlag) {
             if (!WaitForNetworkTurn())
                 break;
             if (!net.IsClientConnected() && platform::net::TimeDifference(net.Time(), lastTry) >= LocalRetryMs) {
@@ -97,7 +104,7 @@ void MissionJoin::StartServer()
                 lastTry = net.Time();
             }
         }
-        mission.session.cancelFlag = false;
+        session.cancelFlag = false;
     }
     if (net.IsClientConnected() && net.IsServerActive()) {
         application->OpenMultiplayerLog();
@@ -106,13 +113,13 @@ void MissionJoin::StartServer()
     application->ShowMessage(12000, "Unable to connect.");
     LogToEngine("Unable to connect.");
     net.Disconnect();
-    mission.session.clientRequested = false;
-    mission.session.serverRequested = false;
+    session.clientRequested = false;
+    session.serverRequested = false;
 }
 
 void MissionJoin::FillServerSettingsFromOptions(ServerSettings* settings)
 {
-    GameRulesSource* gameRules = mission.match.RulesSource();
+    GameRulesSource* gameRules = match.RulesSource();
     if (!settings || !gameRules)
         return;
     const Options* options = Options::Instance();
@@ -126,8 +133,8 @@ void MissionJoin::FillServerSettingsFromOptions(ServerSettings* settings)
 
 void MissionJoin::PumpNetwork()
 {
-    if (mission.network)
-        mission.network->ReceivePackets();
-    if (mission.networkSession)
-        mission.networkSession->SendPendingRecords();
+    if (MissionNetwork* network = life.GetNetwork())
+        network->ReceivePackets();
+    if (NetworkSession* records = life.GetNetworkSession())
+        records->SendPendingRecords();
 }

@@ -1,7 +1,7 @@
 // A client's join of a host: the connection, the version check, the host's settings and data
 // files, each a wait that keeps the connecting screen drawn and the window's messages handled,
 // and that Escape (which clears the cancel flag) ends.
-#include "mission/MissionState.h"
+#include "mission/session/MissionJoin.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/FileHelpers.h"
@@ -9,6 +9,8 @@
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "mission/session/JoinScreen.h"
+#include "mission/session/LevelLife.h"
+#include "mission/session/MissionSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/ReceivedItems.h"
 #include "platform/net/NetClock.h"
@@ -27,25 +29,24 @@ void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t 
 {
     Application* application = Application::Instance();
     LogToEngine("%s", logged);
-    mission.EndSession();
-    mission.session.clientRequested = false;
-    mission.session.serverRequested = false;
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    life.EndSession();
+    session.clientRequested = false;
+    session.serverRequested = false;
+    life.ReturnToMainMenu();
     application->ShowMessage(int(shownMs), "%s", shown);
 }
 
 void MissionJoin::ConnectToServer()
 {
-    if (!mission.network)
+    if (!life.GetNetwork())
         throw q3DError("The game's network was not handed to the mission before a network game began");
-    MissionNetwork& net = *mission.network;
+    MissionNetwork& net = *life.GetNetwork();
     Application* application = Application::Instance();
     application->OpenMultiplayerLog();
-    mission.ResetSession();
+    life.ResetSession();
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
         application->ClearPlayerSlot(slot);
-    if (!(mission.session.clientRequested || mission.session.connect) && !(mission.session.serverRequested || mission.session.server))
+    if (!(session.clientRequested || session.connect) && !(session.serverRequested || session.server))
         return;
     if (net.IsClientConnected() || net.IsServerActive())
         return;
@@ -57,39 +58,39 @@ void MissionJoin::ConnectToServer()
     screen.Draw();
 
     char status[96];
-    std::snprintf(status, sizeof status, "Connecting to %s on UDP port.  Hit ESC to cancel.", mission.session.serverAddress);
+    std::snprintf(status, sizeof status, "Connecting to %s on UDP port.  Hit ESC to cancel.", session.serverAddress);
     screen.SetStatus(1, status);
-    LogToEngine("Connecting to %s on UDP port.", mission.session.serverAddress);
-    mission.session.settingsReceived = false;
-    if (!net.Connect(mission.session.serverAddress))
+    LogToEngine("Connecting to %s on UDP port.", session.serverAddress);
+    session.settingsReceived = false;
+    if (!net.Connect(session.serverAddress))
         return;
-    mission.session.cancelFlag = true;
+    session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     bool timedOut = false;
     bool quitting = false;
     // A server that refuses (a wrong password, a full server, a ban) ends the attempt at once.
     bool refused = false;
-    while (mission.session.cancelFlag && !net.IsClientConnected() && !timedOut && !refused && !quitting) {
+    while (session.cancelFlag && !net.IsClientConnected() && !timedOut && !refused && !quitting) {
         quitting = !WaitForNetworkTurn();
         timedOut = platform::net::TimeDifference(net.Time(), start) >= JoinWaitMs;
         // The refusal's notice is already up: its answer was handled in this turn.
         refused = !net.IsClientAttemptOpen() && !net.IsClientConnected();
     }
-    const bool cancelled = !mission.session.cancelFlag;
-    mission.session.cancelFlag = false;
+    const bool cancelled = !session.cancelFlag;
+    session.cancelFlag = false;
     if (net.IsClientConnected() && !quitting) {
-        mission.session.SetRole(NetworkRole::Client);
+        session.SetRole(NetworkRole::Client);
         screen.SetStatus(2, status);
         if (!CheckServerVersion()) {
             net.Disconnect();
-            mission.session.SetRole(NetworkRole::SinglePlayer);
-            mission.session.clientRequested = mission.session.serverRequested = false;
+            session.SetRole(NetworkRole::SinglePlayer);
+            session.clientRequested = session.serverRequested = false;
             return;
         }
         if (!ReceiveHostSettings() || !DownloadHostFiles() || !CheckReceivedItems())
             return;
         application->OpenMultiplayerLog();
-        mission.session.cancelFlag = false;
+        session.cancelFlag = false;
         return;
     }
     net.Disconnect();
@@ -111,23 +112,23 @@ void MissionJoin::ConnectToServer()
 
 bool MissionJoin::ReceiveHostSettings()
 {
-    MissionNetwork& net = *mission.network;
+    MissionNetwork& net = *life.GetNetwork();
     if (waitScreen)
         waitScreen->SetStatus(3, "Requesting server settings.  Hit ESC to cancel.");
-    mission.session.cancelFlag = true;
+    session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     bool turned = true;
-    while (turned && mission.session.cancelFlag && net.IsClientConnected() && !mission.session.settingsReceived &&
+    while (turned && session.cancelFlag && net.IsClientConnected() && !session.settingsReceived &&
            platform::net::TimeDifference(net.Time(), start) < std::int32_t(MissionSession::SettingsWaitMs))
         turned = WaitForNetworkTurn();
-    const bool cancelled = !mission.session.cancelFlag;
-    mission.session.cancelFlag = false;
-    if (mission.session.settingsReceived && net.IsClientConnected())
+    const bool cancelled = !session.cancelFlag;
+    session.cancelFlag = false;
+    if (session.settingsReceived && net.IsClientConnected())
         return true;
     if (!turned && !cancelled && net.IsClientConnected()) {
         LogToEngine("The wait for the host's settings ended: the program is closing.");
         net.Disconnect();
-        mission.session.SetRole(NetworkRole::SinglePlayer);
+        session.SetRole(NetworkRole::SinglePlayer);
         return false;
     }
     // Cancelled, disconnected or unanswered alike: the settings did not come.
@@ -141,31 +142,31 @@ bool MissionJoin::ReceiveHostSettings()
 
 bool MissionJoin::DownloadHostFiles()
 {
-    MissionNetwork& net = *mission.network;
-    mission.ApplyServerSettings();
+    MissionNetwork& net = *life.GetNetwork();
+    life.ApplyServerSettings();
     if (waitScreen)
         waitScreen->SetStatus(4, "Requesting customizable configuation files.  Hit ESC to cancel.");
     // Another host's files must not stand in for this one's that it does not send.
     if (!DeleteDirectory(MissionSession::DownloadFolder, true, "*"))
         LogToEngine("Could not empty %s before the download", MissionSession::DownloadFolder);
-    mission.session.downloadFinished = false;
+    session.downloadFinished = false;
     bool turned = true;
     bool cancelled = false;
     if (net.RequestFiles()) {
-        mission.session.cancelFlag = true;
+        session.cancelFlag = true;
         const std::uint32_t start = net.Time();
-        while (turned && mission.session.cancelFlag && net.IsClientConnected() && !mission.session.downloadFinished &&
+        while (turned && session.cancelFlag && net.IsClientConnected() && !session.downloadFinished &&
                platform::net::TimeDifference(net.Time(), start) < std::int32_t(MissionSession::DownloadWaitMs))
             turned = WaitForNetworkTurn();
-        cancelled = !mission.session.cancelFlag;
-        mission.session.cancelFlag = false;
+        cancelled = !session.cancelFlag;
+        session.cancelFlag = false;
     }
-    if (mission.session.downloadFinished && net.IsClientConnected())
+    if (session.downloadFinished && net.IsClientConnected())
         return true;
     if (!turned && !cancelled && net.IsClientConnected()) {
         LogToEngine("The wait for the host's files ended: the program is closing.");
         net.Disconnect();
-        mission.session.SetRole(NetworkRole::SinglePlayer);
+        session.SetRole(NetworkRole::SinglePlayer);
         return false;
     }
     FailJoin("Fatal error: Failed to get configuation files.", "Fatal error: Failed to get configuation files.");

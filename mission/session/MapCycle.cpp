@@ -1,7 +1,7 @@
-// The in-game state's side of a network game's map cycle: the end of a map, the intermission with
+// The match's map cycle in a network game: the end of a map, the intermission with
 // the players' ready flags, the next map of the host's playlist, and the session's checks of every
 // frame (a connection lost, a map at its end).
-#include "mission/MissionState.h"
+#include "mission/session/MissionMatch.h"
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
@@ -9,8 +9,10 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/neutral/Animal.h"
 #include "engine/core/EngineLog.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameMode.h"
-#include "mission/save/NetworkSaves.h"
+#include "mission/session/LevelLife.h"
+#include "mission/session/MissionSession.h"
 #include "mission/session/MapCycle.h"
 #include "mission/session/MissionNetwork.h"
 #include "protocol/SessionRecords.h"
@@ -45,30 +47,31 @@ void CalmTheLevelsEnemies(MissionLevel& level)
 
 std::uint32_t MissionMatch::SessionNow() const
 {
-    if (mission.session.clock)
-        return mission.session.clock();
-    return mission.network ? mission.network->Time() : platform::net::GetTime();
+    if (session.clock)
+        return session.clock();
+    MissionNetwork* network = life.GetNetwork();
+    return network ? network->Time() : platform::net::GetTime();
 }
 
 void MissionMatch::OnMapCycle()
 {
-    if (IsHost(mission.session.Role()) && mission.network && mission.network->IsServerActive()) {
-        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
+    if (MissionNetwork* network = life.GetNetwork(); IsHost(session.Role()) && network && network->IsServerActive()) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
         LogToEngine("<Network/Server> The map has ended: the intermission starts");
     }
-    if (mission.missionResult == MissionResult::Running && mission.levelPresent && mission.gameMode)
-        mission.SetMissionResult(mission.gameMode->DecideResult());
-    ++mission.saveFields.missionCounter;
-    mission.controls.helpShown = false;
+    if (life.GetMissionResult() == MissionResult::Running && life.IsLevelPresent() && Mode())
+        life.SetMissionResult(Mode()->DecideResult());
+    ++missionCounter;
+    life.CloseHelp();
     // A new intermission starts with nobody ready.
-    if (mission.saveFields.mapChangeTime == 0)
-        for (bool& flag : mission.session.ready)
+    if (mapChangeTime == 0)
+        for (bool& flag : session.ready)
             flag = false;
-    mission.saveFields.mapChangeTime = mapcycle::ScheduleChange(mission.saveFields.mapChangeTime, SessionNow());
+    mapChangeTime = mapcycle::ScheduleChange(mapChangeTime, SessionNow());
     LogToEngine("<Network> The map has ended; the next one starts in %d ms",
-                int(platform::net::TimeDifference(mission.saveFields.mapChangeTime, SessionNow())));
-    if (mission.levelPresent)
-        CalmTheLevelsEnemies(mission.level);
+                int(platform::net::TimeDifference(mapChangeTime, SessionNow())));
+    if (life.IsLevelPresent())
+        CalmTheLevelsEnemies(level);
 }
 
 bool MissionMatch::HasVoteMajority() const
@@ -78,7 +81,7 @@ bool MissionMatch::HasVoteMajority() const
     for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
         if (application->IsPlayerSlotInUse(slot)) {
             ++used;
-            ready += mission.session.ready[slot] ? 1 : 0;
+            ready += session.ready[slot] ? 1 : 0;
         }
     return mapcycle::HasMajority(used, ready);
 }
@@ -87,30 +90,30 @@ void MissionMatch::ToggleReady(int slot)
 {
     if (!IsIntermission() || slot < 0 || slot >= Application::PlayerSlotCount)
         return;
-    mission.session.ready[slot] = !mission.session.ready[slot];
+    session.ready[slot] = !session.ready[slot];
 }
 
 void MissionMatch::AdvanceMapCycle()
 {
-    if (!IsHost(mission.session.Role()))
+    if (!IsHost(session.Role()))
         return;
-    mission.saveFields.mapChangeTime = 0;
-    const std::string current = mission.session.missionFile;
+    mapChangeTime = 0;
+    const std::string current = session.missionFile;
     std::string next = current;
-    const bool anotherRound = (GetGameType() == GameMode::CooperativeType && mission.missionResult == MissionResult::Lost &&
-                               mission.saveFields.missionCounter != 255) ||
-                              mission.saveFields.missionCounter < GetRoundsPerMap();
+    const bool anotherRound = (GetGameType() == GameMode::CooperativeType && life.GetMissionResult() == MissionResult::Lost &&
+                               missionCounter != 255) ||
+                              missionCounter < GetRoundsPerMap();
     if (!anotherRound) {
-        mission.saveFields.missionCounter = 0;
-        const int count = mission.session.playlistCount ? mission.session.playlistCount() : 0;
-        if (count > 0 && mission.session.playlistMap) {
+        missionCounter = 0;
+        const int count = session.playlistCount ? session.playlistCount() : 0;
+        if (count > 0 && session.playlistMap) {
             // The map played may have been chosen outside the cycle (the command line): the
             // cycle goes on after its own entry when the playlist holds it.
-            for (int i = 0; i < count && mission.session.playlistMap(mission.session.playlistIndex) != current; ++i)
-                if (mission.session.playlistMap(i) == current)
-                    mission.session.playlistIndex = i;
-            mission.session.playlistIndex = mapcycle::NextIndex(mission.session.playlistIndex, count);
-            if (std::string entry = mission.session.playlistMap(mission.session.playlistIndex); !entry.empty())
+            for (int i = 0; i < count && session.playlistMap(session.playlistIndex) != current; ++i)
+                if (session.playlistMap(i) == current)
+                    session.playlistIndex = i;
+            session.playlistIndex = mapcycle::NextIndex(session.playlistIndex, count);
+            if (std::string entry = session.playlistMap(session.playlistIndex); !entry.empty())
                 next = entry;
         }
     }
@@ -121,45 +124,45 @@ void MissionMatch::AdvanceMapCycle()
 
 bool MissionMatch::UpdateSession()
 {
-    NetworkSaves::RunPendingAutoSaveRestart(mission);
-    if (!mission.session.IsNetworkGame() || !mission.network)
+    life.RunPendingMatchRestart();
+    MissionNetwork* network = life.GetNetwork();
+    if (!session.IsNetworkGame() || !network)
         return false;
     // A client whose link to the host went without a word (the layer's notices end the session
     // when one comes).
-    if (IsRemoteClient(mission.session.Role()) && !mission.network->IsClientConnected() && !mission.network->IsServerActive()) {
+    if (IsRemoteClient(session.Role()) && !network->IsClientConnected() && !network->IsServerActive()) {
         Application* application = Application::Instance();
-        mission.EndSession();
-        if (mission.levelPresent)
-            mission.UnloadLevel();
-        if (mission.returnToMainMenu)
-            mission.returnToMainMenu();
+        life.EndSession();
+        if (life.IsLevelPresent())
+            life.UnloadLevel();
+        life.ReturnToMainMenu();
         application->WriteMultiplayerLog(true, "<Network> Connection lost.");
         application->ShowCenterMessage(0.5f, 0.5f, 1.0f, "Connection Lost", 5000);
-        mission.EndSession();
+        life.EndSession();
         return true;
     }
     // The match starts when its countdown has run out: the game clock from 0, on every player.
-    if (mission.session.match.countdownEnd != 0 && mission.session.match.Remaining(SessionNow()) == 0) {
+    if (start.countdownEnd != 0 && start.Remaining(SessionNow()) == 0) {
         SetStartCountdown(0);
-        mission.level.gameClock = 0.0f;
-        if (IsHost(mission.session.Role()))
-            mission.network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
+        clock = 0.0f;
+        if (IsHost(session.Role()))
+            network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
     }
     // The end of a map is the running server's to decide.
-    if (!IsHost(mission.session.Role()) || !mission.network->IsServerActive() || !mission.levelPresent)
+    if (!IsHost(session.Role()) || !network->IsServerActive() || !life.IsLevelPresent())
         return false;
-    const bool endRequested = mission.session.match.endRequested;
-    mission.session.match.endRequested = false;
-    if (mission.missionResult == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(mission.gameMode && mission.gameMode->IsMapCycleDue()) &&
+    const bool endRequested = start.endRequested;
+    start.endRequested = false;
+    if (life.GetMissionResult() == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(Mode() && Mode()->IsMapCycleDue()) &&
         !endRequested)
         return false;
-    if (mission.missionResult == MissionResult::Running) {
+    if (life.GetMissionResult() == MissionResult::Running) {
         const int limit = GetSettingsTimeLimit();
-        mission.SetMissionResult(limit > 0 && mission.level.gameClock > float(limit) ? int(MissionResult::Lost) : mission.UpdateObjectives());
+        life.SetMissionResult(limit > 0 && clock > float(limit) ? int(MissionResult::Lost) : life.UpdateObjectives());
     }
     if (!IsIntermission())
         OnMapCycle();
-    if (mapcycle::IsDue(mission.saveFields.mapChangeTime, SessionNow()) || HasVoteMajority()) {
+    if (mapcycle::IsDue(mapChangeTime, SessionNow()) || HasVoteMajority()) {
         AdvanceMapCycle();
         return true;
     }

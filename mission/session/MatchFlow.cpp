@@ -1,13 +1,17 @@
-// The in-game state's side of a network match's start: the countdown after a map change, the
+// The match's start in a network game: the countdown after a map change, the
 // level marked running (the host tells its players), and the players who had not loaded the game
 // the host loaded when it starts.
-#include "mission/MissionState.h"
+#include "mission/session/MissionMatch.h"
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "media/SoundSystem.h"
 #include "mission/modes/GameMode.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "mission/rules/Squad.h"
+#include "mission/session/LevelLife.h"
+#include "mission/session/MissionSession.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/PlayerLoaded.h"
@@ -24,61 +28,63 @@ constexpr std::uint8_t NoSquadMember = 255;
 
 void MissionMatch::SetStartCountdown(std::uint32_t end)
 {
-    if (!mission.session.match.Set(end, SessionNow()) && mission.gameMode)
-        mission.gameMode->OnCountdownEnded();
+    if (!start.Set(end, SessionNow()) && Mode())
+        Mode()->OnCountdownEnded();
 }
 
 void MissionMatch::MarkLevelRunning()
 {
     // The host's player has loaded the level himself; a client's has once the host's running game
     // is loaded in it, which the network reports.
-    if (IsHost(mission.session.Role()) && mission.network) {
-        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
-        TellPlayerLoaded(*mission.network, mission.session.match, NoSquadMember, -1);
+    if (MissionNetwork* network = life.GetNetwork(); network && IsHost(session.Role())) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
+        TellPlayerLoaded(*network, start, NoSquadMember, -1);
     }
-    mission.levelRunning = true;
-    mission.session.missionRunning = true;
-    mission.session.cancelFlag = false;
-    mission.session.clockRunning = false;
+    life.SetLevelRunning();
+    session.missionRunning = true;
+    session.cancelFlag = false;
+    session.clockRunning = false;
 }
 
 void MissionMatch::WaitForPlayersToLoad()
 {
-    if (!IsHost(mission.session.Role()) || !mission.network)
+    MissionNetwork* network = life.GetNetwork();
+    if (!IsHost(session.Role()) || !network)
         return;
     // Each player loads the game anew from the host and takes back his place in it; until the
     // host unpauses, the game stands still and shows who has loaded.
-    mission.session.match.ClearLoaded();
-    mission.session.match.waitingToStart = true;
-    mission.controls.paused = true;
+    start.ClearLoaded();
+    start.waitingToStart = true;
+    paused = true;
     if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         sound->PauseAll();
     Application::Instance()->ShowCenterMessage(1.0f, 1.0f, 1.0f, MatchStart::UnpauseToStartNotice, 5000);
     LogToEngine("<Network/Server> A saved game was loaded: the game waits for its players to load it");
-    NetworkSession& players = mission.network->Session();
+    NetworkSession& players = network->Session();
     players.Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
     players.Send(protocol::UnpauseToStartRecord{.flag = 1}, protocol::Direction::Clients());
     players.Send(protocol::IdOnlyRecord<protocol::NewGameLoaded>{}, protocol::Direction::Clients());
-    TellPlayerLoaded(*mission.network, mission.session.match, NoSquadMember, -1);
+    TellPlayerLoaded(*network, start, NoSquadMember, -1);
 }
 
 void MissionMatch::RemoveAbsentPlayers()
 {
     std::set<int> absent;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : squads.Roster().squads) {
         // This machine's own player is here: it loaded the game itself.
-        if (!squad || !squad->GetLeader() || squad.get() == mission.roster.localSquad)
+        if (!squad || !squad->GetLeader() || squad.get() == squads.Roster().localSquad)
             continue;
         const int slot = squad->playerSlot;
-        if (slot >= 0 && slot < MatchStart::Slots && !mission.session.match.loaded[slot])
+        if (slot >= 0 && slot < MatchStart::Slots && !start.loaded[slot])
             absent.insert(slot);
     }
-    const bool tell = IsHost(mission.session.Role()) && mission.network;
+    MissionNetwork* network = life.GetNetwork();
+    const bool tell = IsHost(session.Role()) && network;
     for (int slot : absent) {
         LogToEngine("<Network> Player slot %d had not loaded the game: it spectates", slot);
-        mission.squads.RemovePlayerSquads(slot);
+        squads.RemovePlayerSquads(slot);
         if (tell)
-            mission.network->Session().Send(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)},
+            network->Session().Send(protocol::ForceSpectatorRecord{.slot = std::uint16_t(slot)},
                                             protocol::Direction::Clients());
     }
 }

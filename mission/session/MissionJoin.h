@@ -5,17 +5,19 @@
 #include <cstdint>
 
 class JoinScreen;
-class MissionState;
+class LevelLife;
+class MissionMatch;
+class MissionSession;
 struct ServerSettings;
 
 // The mission's part that starts and joins network games: the host's server and its own client,
 // a client's connection to a host with the version check, the host's settings and data files,
 // and the waits for the network each of them runs (the connecting or download screen drawn, the
-// window's messages handled, Escape ending the wait). It reaches the session and the level
-// through the mission that owns it.
+// window's messages handled, Escape ending the wait). It is made with the session it starts, the
+// match whose rules a host publishes and the level's life, which it unloads and leaves.
 class MissionJoin : public NetworkStart {
 public:
-    explicit MissionJoin(MissionState& mission);
+    MissionJoin(MissionSession& session, const MissionMatch& match, LevelLife& life);
     MissionJoin(const MissionJoin&) = delete;
     MissionJoin& operator=(const MissionJoin&) = delete;
 
@@ -49,7 +51,9 @@ private:
     // the request flags dropped, the main menu shown.
     void FailJoin(const char* shown, const char* logged, std::uint32_t shownMs = 12000);
 
-    MissionState& mission;
+    MissionSession& session;
+    const MissionMatch& match;
+    LevelLife& life;
     // The connecting or download screen while a wait for the host runs; each turn draws it.
     JoinScreen* waitScreen = nullptr;
 };

@@ -1,49 +1,45 @@
 #include "mission/session/MissionMatch.h"
 
-#include "app/framework/Application.h"
-#include "mission/MissionState.h"
-#include "mission/modes/GameMode.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/session/LevelLife.h"
+#include "mission/session/MissionSession.h"
 
-MissionMatch::MissionMatch(MissionState& mission) : mission(mission) {}
-
-MissionSession& MissionMatch::Session() { return mission.session; }
-NetworkRole MissionMatch::Role() const { return mission.session.Role(); }
-bool MissionMatch::IsLevelLoaded() const { return mission.IsLevelLoaded(); }
-bool MissionMatch::IsLevelPresent() const { return mission.IsLevelPresent(); }
-bool MissionMatch::IsLevelRunning() const { return mission.IsLevelRunning(); }
-bool MissionMatch::IsPaused() const { return mission.IsPaused(); }
-void MissionMatch::SetPaused(bool paused) { mission.SetPaused(paused); }
-void MissionMatch::BeginLevel() { mission.BeginLevel(); }
-void MissionMatch::UnloadLevel() { mission.UnloadLevel(); }
-int MissionMatch::GetMissionResult() const { return mission.GetMissionResult(); }
-void MissionMatch::SetMissionResult(int code) { mission.SetMissionResult(code); }
-GameMode* MissionMatch::Mode() const { return mission.gameMode.get(); }
-MissionNetwork* MissionMatch::GetNetwork() const { return mission.GetNetwork(); }
-void MissionMatch::ApplyServerSettings() { mission.ApplyServerSettings(); }
-
-bool MissionMatch::IsCurrentScreen() const
+MissionMatch::MissionMatch(MissionSession& session, MissionLevel& level, MissionSquads& squads, NetworkGameSaves& saves,
+                           LevelLife& life)
+    : session(session), level(level), squads(squads), saves(saves), life(life)
 {
-    return Application::Instance()->GetState() == &mission;
 }
 
-void MissionMatch::ShowMission()
-{
-    Application::Instance()->SetState(&mission);
-}
+MissionSession& MissionMatch::Session() { return session; }
+NetworkRole MissionMatch::Role() const { return session.Role(); }
+bool MissionMatch::IsLevelLoaded() const { return life.IsLevelLoaded(); }
+bool MissionMatch::IsLevelPresent() const { return life.IsLevelPresent(); }
+bool MissionMatch::IsLevelRunning() const { return life.IsLevelRunning(); }
+bool MissionMatch::IsPaused() const { return paused; }
+void MissionMatch::SetPaused(bool value) { paused = value; }
+void MissionMatch::BeginLevel() { life.BeginLevel(); }
+void MissionMatch::UnloadLevel() { life.UnloadLevel(); }
+int MissionMatch::GetMissionResult() const { return life.GetMissionResult(); }
+void MissionMatch::SetMissionResult(int code) { life.SetMissionResult(code); }
+GameMode* MissionMatch::Mode() const { return life.Mode(); }
+MissionNetwork* MissionMatch::GetNetwork() const { return life.GetNetwork(); }
+void MissionMatch::ApplyServerSettings() { life.ApplyServerSettings(); }
+bool MissionMatch::IsCurrentScreen() const { return life.IsCurrentScreen(); }
+void MissionMatch::ShowMission() { life.ShowMission(); }
 
 void MissionMatch::LeaveEndedSession()
 {
-    const bool loaded = mission.IsLevelLoaded();
-    mission.EndSession();
+    const bool loaded = life.IsLevelLoaded();
+    life.EndSession();
     if (loaded)
-        mission.UnloadLevel();
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+        life.UnloadLevel();
+    life.ReturnToMainMenu();
 }
 
-float MissionMatch::GameClock() const { return mission.level.gameClock; }
-void MissionMatch::SetGameClock(float seconds) { mission.level.gameClock = seconds; }
+float MissionMatch::GameClock() const { return clock; }
+void MissionMatch::SetGameClock(float seconds) { clock = seconds; }
 
-bool MissionMatch::IsIntermission() const { return mission.saveFields.mapChangeTime != 0; }
+bool MissionMatch::IsIntermission() const { return mapChangeTime != 0; }
 
-int MissionMatch::GetTopScore() const { return mission.roster.GetTopScore(GetNumTeams()); }
+int MissionMatch::GetTopScore() const { return squads.Roster().GetTopScore(GetNumTeams()); }

@@ -6,22 +6,29 @@
 
 #include <cstdint>
 
-class MissionState;
+class LevelLife;
+class MissionLevel;
+class MissionRoster;
+class MissionSquads;
+class NetworkGameSaves;
 
 // The mission's match: the settings' rules and limits, the team a player may join, the game
-// clock, the start countdown and the level marked running, the map cycle with its intermission
-// and the change to the next map. It is the mission's part and reaches the level it runs in
-// through the mission that owns it.
+// clock and the pause, the start countdown and the level marked running, the map cycle with its
+// intermission and the change to the next map. It keeps the clock, the pause, the start and the
+// map cycle itself; it is made with the session, the level's content, the squads and the
+// network's saves it works on, and reaches the level's life (load, unload, screen, result)
+// through LevelLife.
 class MissionMatch : public SessionMatch,
                      public MapEntry {
 public:
     // The network's answer while this machine's client has no slot.
     static constexpr std::uint16_t NoOwnSlot = 0xFFFF;
-    explicit MissionMatch(MissionState& mission);
+    MissionMatch(MissionSession& session, MissionLevel& level, MissionSquads& squads, NetworkGameSaves& saves,
+                 LevelLife& life);
     MissionMatch(const MissionMatch&) = delete;
     MissionMatch& operator=(const MissionMatch&) = delete;
 
-    // --- The session's view of the level it runs (the mission answers) ---
+    // --- The session's view of the level it runs (the level's life answers) ---
     MissionSession& Session() override;
     NetworkRole Role() const override;
     bool IsLevelLoaded() const override;
@@ -68,10 +75,14 @@ public:
     // --- The clock and the match's start (mission/session/MatchFlow.cpp) ---
     float GameClock() const override;
     void SetGameClock(float seconds) override;
+    // The clock moves on by the frame's step of play.
+    void AdvanceClock(float seconds) { clock += seconds; }
     std::uint32_t SessionNow() const override;
     // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
     // leaves spectating while it runs, and the game mode hears when none is left.
     void SetStartCountdown(std::uint32_t end) override;
+    MatchStart& Start() override { return start; }
+    const MatchStart& Start() const { return start; }
     // A level load has ended: the level and the mission run; the host tells its players, and
     // that its own player has loaded the level.
     void MarkLevelRunning();
@@ -87,6 +98,13 @@ public:
     // one runs already); the host tells the clients.
     void OnMapCycle() override;
     bool IsIntermission() const override;
+    // The session clock's moment the intermission ends in the next map (0: none), as saved games
+    // carry it.
+    std::uint32_t MapChangeTime() const { return mapChangeTime; }
+    void SetMapChangeTime(std::uint32_t time) { mapChangeTime = time; }
+    // The rounds ended on the map since it began, as saved games carry it.
+    std::int32_t MissionCounter() const { return missionCounter; }
+    void SetMissionCounter(std::int32_t counter) { missionCounter = counter; }
     // More than half of the player slots in use are ready (true when none is in use).
     bool HasVoteMajority() const;
     // Flips the slot's ready flag, only during the intermission.
@@ -109,6 +127,16 @@ public:
     bool EnterMap(const char* path) override;
 
 private:
-    MissionState& mission;
+    MissionSession& session;
+    MissionLevel& level;
+    MissionSquads& squads;
+    NetworkGameSaves& saves;
+    LevelLife& life;
     GameRulesSource* gameRules = nullptr;
+    // Seconds of play, for the time limit and the debriefing.
+    float clock = 0.0f;
+    bool paused = false;
+    std::uint32_t mapChangeTime = 0;
+    std::int32_t missionCounter = 0;
+    MatchStart start;
 };

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/framework/NetworkRole.h"
-#include "mission/session/MatchStart.h"
 
 // The session the mission runs in: the mission file and its command-line map, the campaign's
 // kind of mission, and the network game's fields. It keeps the one answer to "single player, host
@@ -82,9 +81,6 @@ public:
     // The networking library's millisecond clock that times the intermission; empty: the
     // network's own (tests inject theirs).
     std::function<std::uint32_t()> clock;
-
-    // The match's start countdown, the wait for the players to load and the host's end request.
-    MatchStart match;
 
     // The name of a player slot; empty hook: the name the slot holds, else "Player <slot>".
     std::function<std::string(int slot)> playerName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/NetworkRole.h"
+#include "mission/session/MatchStart.h"
 
 #include <cstdint>
 
@@ -8,9 +9,9 @@ class GameMode;
 class MissionNetwork;
 class MissionSession;
 
-// The match as the network's records move it: the session's fields (role, mission file, the
-// match's start flags), whether a level is there and runs, the pause, the game clock, the start
-// countdown and the map cycle with its intermission. The mission implements it; the handlers get
+// The match as the network's records move it: the session's fields (role, mission file), whether
+// a level is there and runs, the pause, the game clock, the match's start (its countdown, the
+// wait for the players to load, the end request) and the map cycle with its intermission. The mission implements it; the handlers get
 // it when they are registered.
 class SessionMatch {
 public:
@@ -34,6 +35,8 @@ public:
     // The session's clock in milliseconds.
     virtual std::uint32_t SessionNow() const = 0;
     virtual void SetStartCountdown(std::uint32_t end) = 0;
+    // The match's start: its countdown, the wait for the players to load and the host's end request.
+    virtual MatchStart& Start() = 0;
     virtual void OnMapCycle() = 0;
     virtual bool IsIntermission() const = 0;
     virtual void ToggleReady(int slot) = 0;

@@ -1,11 +1,13 @@
 // A join's version check: the host answers the question (170) with the version it plays, and only
 // a host of this very version is joined.
-#include "mission/MissionState.h"
+#include "mission/session/MissionJoin.h"
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "characters/level/NetworkSession.h"
+#include "mission/session/LevelLife.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/MissionSession.h"
 #include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
@@ -21,17 +23,17 @@ constexpr std::uint32_t AskAgainMs = 3000;
 
 bool MissionJoin::CheckServerVersion()
 {
-    if (!mission.network)
+    if (!life.GetNetwork())
         return false;
-    MissionNetwork& net = *mission.network;
+    MissionNetwork& net = *life.GetNetwork();
     Application* application = Application::Instance();
-    mission.session.downloadFinished = false;
-    mission.session.serverVersion = 0.0f;
-    mission.session.cancelFlag = true;
+    session.downloadFinished = false;
+    session.serverVersion = 0.0f;
+    session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     std::uint32_t asked = 0;
     bool turned = true;
-    while (turned && mission.session.cancelFlag && net.IsClientConnected() && mission.session.serverVersion <= 0.0001f) {
+    while (turned && session.cancelFlag && net.IsClientConnected() && session.serverVersion <= 0.0001f) {
         const std::uint32_t now = net.Time();
         const bool due = asked == 0 ? platform::net::TimeDifference(now, start) >= std::int32_t(FirstAskMs)
                                     : platform::net::TimeDifference(now, asked) >= std::int32_t(AskAgainMs);
@@ -41,19 +43,18 @@ bool MissionJoin::CheckServerVersion()
         }
         turned = WaitForNetworkTurn();
     }
-    const bool cancelled = !mission.session.cancelFlag;
-    mission.session.cancelFlag = false;
+    const bool cancelled = !session.cancelFlag;
+    session.cancelFlag = false;
     const char* failure = nullptr;
-    if (mission.session.serverVersion > 0.0001f) {
-        if (std::fabs(mission.session.serverVersion - OwnVersion) < 0.00001f)
+    if (session.serverVersion > 0.0001f) {
+        if (std::fabs(session.serverVersion - OwnVersion) < 0.00001f)
             return true;
         LogToEngine("Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
-                    double(OwnVersion), double(mission.session.serverVersion));
+                    double(OwnVersion), double(session.serverVersion));
         application->ShowMessage(10000,
                                  "Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
-                                 double(OwnVersion), double(mission.session.serverVersion));
-        if (mission.returnToMainMenu)
-            mission.returnToMainMenu();
+                                 double(OwnVersion), double(session.serverVersion));
+        life.ReturnToMainMenu();
         return false;
     }
     if (!turned && !cancelled && net.IsClientConnected()) {
@@ -69,7 +70,6 @@ bool MissionJoin::CheckServerVersion()
         failure = "Fatal error: Failed to get game version from server.";
     LogToEngine("%s", failure);
     application->ShowMessage(12000, "%s", failure);
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    life.ReturnToMainMenu();
     return false;
 }

@@ -106,7 +106,7 @@ void UpdateSpectator(MissionState& mission, float step)
     }
     // The line is for the game as it runs: not over a menu, the intermission or another screen,
     // nor over the list of who has loaded while the game waits for its players.
-    if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave() && !mission.session.match.waitingToStart)
+    if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave() && !mission.match.Start().waitingToStart)
         if (const char* text = SpectatorText(false, mission.roster.joinRequested, mission.hud.statisticsShown))
             application->ShowMessageText(-1, text);
 }

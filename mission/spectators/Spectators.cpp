@@ -187,7 +187,7 @@ bool MissionState::TryLeaveSpectator()
     state.gameRuns = CanSave();
     state.livesCounted = LivesCounted(*this);
     state.forced = roster.spectatorForced;
-    state.gameClock = level.gameClock;
+    state.gameClock = match.GameClock();
     switch (LeaveRule(state)) {
     case LeaveVerdict::NotNow: return false;
     case LeaveVerdict::Refused:

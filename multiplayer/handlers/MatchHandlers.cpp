@@ -48,7 +48,7 @@ void ApplyFinishedLoading(const SessionAccess& mission, Shell& shell, const Fini
     if (record.previousSlot >= 0)
         mission.roster.ReassignPlayerSlot(record.previousSlot, record.slot,
                                           record.flag == NoMember ? -1 : int(record.flag), false);
-    MatchStart& match = mission.match.Session().match;
+    MatchStart& match = mission.match.Start();
     match.loaded[record.slot] = true;
     if (!match.waitingToStart)
         shell.ShowMessageText(3000, (std::string(shell.GetPlayerName(record.slot)) + " has finished loading.").c_str());
@@ -66,7 +66,7 @@ void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission,
     // The game stays as it is: paused, and waiting for its players.
     if (mission.match.IsPaused() && Hosting(mission.match))
         SendToAll(links, FromHost(PauseRecord{.flag = 1}, links), Pause);
-    if (session.match.waitingToStart) {
+    if (mission.match.Start().waitingToStart) {
         shell.ShowCenterMessage(1.0f, 1.0f, 1.0f, UnpauseToStartNotice, 5000);
         SendToAll(links, FromHost(UnpauseToStartRecord{.flag = 1}, links), UnpauseToStart);
     }
@@ -75,7 +75,7 @@ void GreetJoiningPlayer(const HandlerLinks& links, const SessionAccess& mission,
 void FinishLoadingRunningGame(MissionNetwork& network, const SessionAccess& mission, Shell& shell,
                               std::int64_t quickSaveId, std::uint16_t quickSaveNumber)
 {
-    MatchStart& match = mission.match.Session().match;
+    MatchStart& match = mission.match.Start();
     if (!match.waitingToStart) {
         TellPlayerLoaded(network, match, NoMember, -1);
         return;
@@ -139,7 +139,7 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
     }));
     dispatcher.OnRecord<UnpauseToStartRecord>(
         UnpauseToStart, ClientOnly<UnpauseToStartRecord>(mission, [mission](Message&, const auto& record) {
-            mission.match.Session().match.waitingToStart = record.flag != 0;
+            mission.match.Start().waitingToStart = record.flag != 0;
             return Refusal();
         }));
     dispatcher.OnRecord<FinishedLoadingRecord>(
@@ -148,7 +148,7 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
             return Refusal();
         }));
     dispatcher.OnRecord<IdOnlyRecord<SetFlag>>(SetFlag, ClientOnly<IdOnlyRecord<SetFlag>>(mission, [mission](Message&, const auto&) {
-        mission.match.Session().match.endRequested = true;
+        mission.match.Start().endRequested = true;
         // The host's game has ended: this player's ends with it, with the result the mode gives
         // him, as the host's did; the intermission follows with the host's map cycle.
         if (mission.match.IsLevelPresent() && mission.match.GetMissionResult() == MissionResult::Running) {
@@ -160,7 +160,7 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
     }));
     dispatcher.OnRecord<IdOnlyRecord<ClearFlag>>(ClearFlag,
                                                  ClientOnly<IdOnlyRecord<ClearFlag>>(mission, [mission](Message&, const auto&) {
-                                                     mission.match.Session().match.endRequested = false;
+                                                     mission.match.Start().endRequested = false;
                                                      return Refusal();
                                                  }));
 }

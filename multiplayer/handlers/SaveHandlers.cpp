@@ -63,7 +63,7 @@ void OnGameStateRequest(NetworkServer& server, const SessionAccess& mission, Mes
     server.SendToPlayer(bytes.data(), bytes.size(), slot, row->sendToClients.priority, row->sendToClients.reliability);
     SendTo(server, slot,
            protocol::StartCountdownRecord{
-               .milliseconds = mission.match.Session().match.Remaining(mission.match.SessionNow())},
+               .milliseconds = mission.match.Start().Remaining(mission.match.SessionNow())},
            server.GetTime());
     SendTo(server, slot, protocol::GameClockValueRecord{.value = mission.match.GameClock()});
     LogToEngine("<Network/Server> Sent the running game to player %u: %zu bytes", unsigned(slot), save.size());

@@ -248,7 +248,7 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     LinkData();
     Open(Screens().Get<EscMenu>());
     MissionState* mission = MissionState::Instance();
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     const struct {
         int option, button;
     } locked[] = {{2, OptionsScreen::GameplayButton},  {8, OptionsScreen::GameplayButton},  {9, OptionsScreen::GraphicsButton},
@@ -272,10 +272,10 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     // goes on.
     screen->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), Screens().Get<EscMenu>());
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     application->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), mission);
-    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->match.IsPaused());
 }
 
 TEST_F(OptionsScreenTest, CapturingAKeyBindsItAndRefusesTheReservedOnes)

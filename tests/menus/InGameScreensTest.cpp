@@ -148,7 +148,7 @@ TEST_F(InGameScreensTest, TheObjectivesReadOnAPaleSkyAndTheOpenMapStaysInItsFram
     // the top left corner over "OVERALL OBJECTIVE" (the demo map's lake is at image pixel 48, 80).
     mission->hud.overheadMap->shown = 1;
     mission->hud.screenFade = 0.0f;
-    mission->controls.paused = true;
+    mission->match.SetPaused(true);
     play.Turn();
     frame = ReadFrame(device);
     const int lakeX = 5 + 48, lakeY = 5 + 80;
@@ -158,7 +158,7 @@ TEST_F(InGameScreensTest, TheObjectivesReadOnAPaleSkyAndTheOpenMapStaysInItsFram
             lake += Near(frame[std::size_t(y) * std::size_t(width) + std::size_t(x)], 0x3070A0u, 30);
     EXPECT_EQ(lake, 0);
     EXPECT_EQ(mission->hud.overheadMap->shown, 1) << "the map stays open for after the pause";
-    mission->controls.paused = false;
+    mission->match.SetPaused(false);
     play.Turn();
 }
 
@@ -169,11 +169,11 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
     ASSERT_NE(device, nullptr);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
     mission->hud.screenFade = 0.0f;
-    mission->controls.paused = true;
+    mission->match.SetPaused(true);
     play.Turn();
     // A block of the world right of the objectives' text and below the menu's row.
     const double paused = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
-    mission->controls.paused = false;
+    mission->match.SetPaused(false);
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(Application::Instance()->GetState(), Screens().Get<EscMenu>());
     play.Turn();

@@ -222,7 +222,7 @@ TEST_F(ChatCommandsTest, TheHostSetsTheClockTheMessageOfTheDayAndTheServerName)
              "Set elapsed time - invalid format.  Enter as /setelapsedtime <integer>{.<integer>}", ""},
             {"servername Night Raid", true, "Server name changed to Night Raid", "server name Night Raid"},
         });
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 0.0f);
+    EXPECT_FLOAT_EQ(mission->match.GameClock(), 0.0f);
     // The first 49 characters are the message of the day.
     const std::string line = "motd " + std::string(60, 'm');
     const std::string notice = "Message of the day changed to " + std::string(49, 'm');

@@ -331,7 +331,7 @@ TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
             teamPoint(2);
         for (int i = 0; i < c.slotScore; ++i)
             mission->roster.AddScore(5, 0);
-        mission->level.gameClock = c.clock;
+        mission->match.SetGameClock(c.clock);
         EXPECT_EQ(mission->match.CanEndMatch(), c.reached);
         EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
         // A frame of the host's update: the limits end the game with the mode's result (a time
@@ -356,14 +356,14 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     GameMode& mode = *mission->gameMode;
 
     // Both sides stand: nothing forced.
-    mission->level.gameClock = 70.0f;
+    mission->match.SetGameClock(70.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
     // The south is out: the cycle comes 20 seconds on, and its notice counts down.
     south->health = 0;
     mode.Update();
     EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
-    mission->level.gameClock = 80.0f;
+    mission->match.SetGameClock(80.0f);
     mode.Update();
     EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
     EXPECT_EQ(mode.StatusText(), "No remaining resistance.  Forcing a map cycle in 10 seconds.");
@@ -375,7 +375,7 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     // Down again: due 20 seconds after, and the host's frame ends the game.
     south->health = 0;
     mode.Update();
-    mission->level.gameClock = 100.5f;
+    mission->match.SetGameClock(100.5f);
     EXPECT_TRUE(mode.IsMapCycleDue());
     mission->roster.localTeam = 1;
     mission->Update();
@@ -383,11 +383,11 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
 
     // Not in the first minute, and never with unlimited lives.
     mission->SetMissionResult(0);
-    mission->level.gameClock = 59.0f;
+    mission->match.SetGameClock(59.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
     source.rules.lives = 255;
-    mission->level.gameClock = 70.0f;
+    mission->match.SetGameClock(70.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
 }
@@ -417,13 +417,13 @@ TEST_F(GameModeTest, TheHudShowsTheStatusLineThenTheLimitsButTheCooperativeModeN
         std::memset(mission->roster.scoreTable, 0, sizeof mission->roster.scoreTable);
         for (int i = 0; i < 9; ++i)
             mission->roster.AddScore(5, 0);
-        mission->level.gameClock = 30.0f;
+        mission->match.SetGameClock(30.0f);
         EXPECT_EQ(mission->gameMode->StatusText(), spectating);
         EXPECT_EQ(mission->gameMode->HudTexts(), c.texts);
         // A change of map set: no timer texts, and no status line while the game does not run.
-        mission->saveFields.mapChangeTime = 1;
+        mission->match.SetMapChangeTime(1);
         EXPECT_EQ(mission->gameMode->HudTexts(), std::vector<std::string>());
-        mission->saveFields.mapChangeTime = 0;
+        mission->match.SetMapChangeTime(0);
         mission->UnloadLevel();
     }
 }
@@ -499,10 +499,10 @@ TEST_F(GameModeTest, ADownSquadSeesWhenItComesBack)
         soldier->moveMode = c.riding ? 2 : 0;
         soldier->health = c.health;
         soldier->respawnTime = c.respawnIn == 0 ? 0 : int(now + std::uint32_t(c.respawnIn));
-        mission->session.match.countdownEnd = c.countdownIn ? now + c.countdownIn : 0;
+        mission->match.Start().countdownEnd = c.countdownIn ? now + c.countdownIn : 0;
         EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
     }
-    mission->session.match.countdownEnd = 0;
+    mission->match.Start().countdownEnd = 0;
     soldier->moveMode = 0;
     mission->session.SetRole(NetworkRole::Host);
 }

@@ -405,7 +405,7 @@ TEST_P(HudTest, ThePausedMissionShowsItsObjectivesOverTheMap)
 
     // Drawn from the frame while paused, once the level's fade-in is over.
     mission->hud.screenFade = 0.0f;
-    mission->controls.paused = true;
+    mission->match.SetPaused(true);
     Application::Instance()->Draw();
     EXPECT_TRUE(ColourNear(ReadFrame(device), left + 48, top + 80, 1, 0x3070A0u, 30));
 }
@@ -432,7 +432,7 @@ TEST_P(HudTest, ACampaignBattleShowsItsGoalWhenPausedAndNamesItsOutcome)
                 count += At(frame, x, y) != 0;
         return count;
     };
-    mission->controls.paused = true;
+    mission->match.SetPaused(true);
     {
         // Outside a campaign the kind the last campaign left counts for nothing.
         mission->session.campaignMissionKind = 2;
@@ -460,7 +460,7 @@ TEST_P(HudTest, ACampaignBattleShowsItsGoalWhenPausedAndNamesItsOutcome)
             EXPECT_EQ(lit(frame, 40, 95), 0);
         }
     }
-    mission->controls.paused = false;
+    mission->match.SetPaused(false);
     EXPECT_EQ(lit(DrawFlat([&] { mission->DrawBattleGoal(); }), 40, 95), 0) << "only over the paused mission";
 
     // Won: a patrol is evaded while an enemy of it still stands within reach, neutralized once

@@ -214,7 +214,7 @@ TEST_F(MissionDrawingTest, WhilePausedTheOverallAndTheCurrentObjectiveAreShown)
     };
     ASSERT_EQ(mission->level.currentObjective, 0);
     const int before = Count(Frame(), 0, 60, 800, 160, yellow);
-    mission->controls.paused = true;
+    mission->match.SetPaused(true);
     const std::vector<std::uint32_t> paused = Frame();
     EXPECT_GT(Count(paused, 0, 60, 800, 160, yellow), before + 100);
     // A completed objective (its target fired, so the frame's check keeps it done) is shown grey.
@@ -226,7 +226,7 @@ TEST_F(MissionDrawingTest, WhilePausedTheOverallAndTheCurrentObjectiveAreShown)
     for (TriggerRecord& record : mission->level.triggers)
         record.fired = 0;
     mission->level.definition.objectives[0].completed = 0;
-    mission->controls.paused = false;
+    mission->match.SetPaused(false);
 }
 
 TEST_F(MissionDrawingTest, EachDebugDisplayDrawsItsOwnMarksAndNoOther)

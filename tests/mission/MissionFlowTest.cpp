@@ -92,7 +92,7 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = Screens().Get<EscMenu>();
     ASSERT_EQ(application->GetState(), menu);
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     const struct {
         int button;
         bool shown;
@@ -112,13 +112,13 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
 
     Click(menu->GetButton(EscMenu::Resume));
     EXPECT_EQ(application->GetState(), mission);
-    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->match.IsPaused());
 
     // Save: a typed name, saved with Enter, and Esc back to the menu.
     Tap(SDL_SCANCODE_ESCAPE);
     Click(menu->GetButton(EscMenu::SaveButton));
     ASSERT_EQ(application->GetState(), Screens().Get<Save>());
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     for (SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_L, SDL_SCANCODE_F, SDL_SCANCODE_A, SDL_SCANCODE_1})
         Tap(key);
     EXPECT_EQ(Screens().Get<Save>()->GetName(), "alfa1");
@@ -137,7 +137,7 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
     ASSERT_EQ(application->GetState(), Screens().Get<OptionsScreen>());
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), menu);
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
 
     // Exit while the mission still runs passes the debriefing by; started from the command line
     // the program then ends.
@@ -153,7 +153,7 @@ TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersC
                         SquadStatistics::Hits, SquadStatistics::Hits, SquadStatistics::Hits, SquadStatistics::Kills,
                         SquadStatistics::HeadShots})
         mission->squadStatistics.Count(counter, 0);
-    mission->level.gameClock = 125.7f;
+    mission->match.SetGameClock(125.7f);
     mission->SetMissionResult(MissionResult::Won);
     play.Turn();
     Tap(SDL_SCANCODE_ESCAPE);

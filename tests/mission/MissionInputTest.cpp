@@ -144,11 +144,11 @@ TEST_F(MissionInputTest, TheCharacterGetsEveryKeyFirstAndTheActionRunsOnlyWhenIt
     Application::Instance()->SetState(mission);
     Clear();
     mission->KeyDown(platform::os::VK_PAUSE);
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     mission->KeyDown(CrouchKey);
     EXPECT_TRUE(character->postures.empty());
     mission->KeyDown(platform::os::VK_PAUSE);
-    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->match.IsPaused());
 }
 
 TEST_F(MissionInputTest, MouseButtonsRunTheActionOfKeyCodeButtonPlusOneAndOtherButtonsAreIgnored)

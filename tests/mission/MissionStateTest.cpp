@@ -429,9 +429,9 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     mission->frameClock = nullptr;
     // An update by its own step (the path editor's) runs the game clock by it and leaves the
     // frame clock as it was.
-    const float clock = mission->level.gameClock;
+    const float clock = mission->match.GameClock();
     mission->UpdateBy(0.25f);
-    EXPECT_FLOAT_EQ(mission->level.gameClock, clock + 0.25f);
+    EXPECT_FLOAT_EQ(mission->match.GameClock(), clock + 0.25f);
     EXPECT_FALSE(mission->frameClock);
     frame = ReadFrame(device);
     ASSERT_EQ(frame.size(), 800u * 600u);

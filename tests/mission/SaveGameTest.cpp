@@ -509,11 +509,11 @@ TEST_F(SaveGameTest, LoadsInARowPileUpNoFadingAnimationsOfTheReplacedGames)
 
 TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
 {
-    mission->saveFields.mapChangeTime = clock + 20000;
+    mission->match.SetMapChangeTime(clock + 20000);
     const Bytes saved = Saved();
     clock += 7000;
     ASSERT_TRUE(LoadBytes(saved)) << Log();
-    EXPECT_EQ(mission->saveFields.mapChangeTime - clock, 20000u);
+    EXPECT_EQ(mission->match.MapChangeTime() - clock, 20000u);
 }
 
 TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunitionAndStates)

@@ -243,13 +243,13 @@ TEST_F(SoundTextPropsTest, TheHouseNoteShowsWhileThePlayerStandsNearIt)
     } cases[] = {{note->radius + 5.0f, false, false}, {note->radius * 0.5f, true, false}, {note->radius * 0.5f, false, true}};
     for (const auto& c : cases) {
         application->ClearCenterMessage();
-        mission->controls.paused = c.paused;
+        mission->match.SetPaused(c.paused);
         player->position = sign->GetPosition() + Vector3(0.0f, 0.0f, c.distance);
         note->lastFrame = -1; // a new frame
         note->UpdateNearCamera(sign, frame);
         EXPECT_EQ(application->GetCenterMessage() == note->text, c.shown) << c.distance << " paused " << c.paused;
     }
-    mission->controls.paused = false;
+    mission->match.SetPaused(false);
 }
 
 TEST_F(SoundTextPropsTest, BadLinesAreRefusedWithTheirReasonAndUnreadableFilesStopTheLoad)

@@ -283,9 +283,9 @@ TEST_F(SpectatorModeTest, ASpectatorsFireAsksToJoinWhereTheRulesAllow)
         SCOPED_TRACE(c.name);
         BecomeSpectator();
         source.rules.lives = c.lives;
-        mission->level.gameClock = c.clock;
+        mission->match.SetGameClock(c.clock);
         mission->roster.spectatorForced = c.forced;
-        mission->saveFields.mapChangeTime = c.intermission ? now + 30000 : 0;
+        mission->match.SetMapChangeTime(c.intermission ? now + 30000 : 0);
         now += c.waited;
 
         // The click, as the player makes it.
@@ -297,7 +297,7 @@ TEST_F(SpectatorModeTest, ASpectatorsFireAsksToJoinWhereTheRulesAllow)
             EXPECT_TRUE(Application::Instance()->GetNotices().empty());
         if (!c.joins)
             EXPECT_EQ(mission->roster.spectatorForced, c.forced);
-        mission->saveFields.mapChangeTime = 0;
+        mission->match.SetMapChangeTime(0);
         mission->roster.spectating = false;
     }
 }
@@ -424,11 +424,11 @@ TEST_F(SpectatorModeTest, TheRunningLevelFliesTheSpectatorsCameraWithTheMovement
     mission->roster.joinRequested = false;
 
     // While the game waits for its players to load, the list of who has stands alone.
-    mission->session.match.waitingToStart = true;
+    mission->match.Start().waitingToStart = true;
     Application::Instance()->ClearMessages();
     mission->Update();
     EXPECT_FALSE(Shown("Spectating, press fire to join or press ESC for options."));
-    mission->session.match.waitingToStart = false;
+    mission->match.Start().waitingToStart = false;
     injectedclock::Release(mission);
 }
 

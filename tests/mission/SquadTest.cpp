@@ -302,7 +302,7 @@ TEST_F(SquadTest, TheRunningMissionDrawsItsSquadAndShowsTheEndTitleWhenWon)
     EXPECT_EQ(squad, mission->roster.localSquad->GetMemberCount());
     EXPECT_GE(mission->hud.drawnCharacters, squad);
     EXPECT_LE(mission->hud.drawnCharacters, squad + nearEnemies);
-    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->match.IsPaused());
 
     // A shot resolved at once leaves the projectile list on the next frame; an effect joins the
     // running list under the scene root.
@@ -323,7 +323,7 @@ TEST_F(SquadTest, TheRunningMissionDrawsItsSquadAndShowsTheEndTitleWhenWon)
     mission->SetMissionResult(MissionResult::Won);
     application->Update();
     application->Draw();
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     EXPECT_EQ(mission->level.camera->GetParent(), &mission->level.outcomePivot);
     EXPECT_STREQ(mission->EndTitle(), "MISSION COMPLETE");
     const std::vector<std::uint32_t> after = ReadFrame(device);

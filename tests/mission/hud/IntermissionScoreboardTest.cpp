@@ -38,7 +38,7 @@ TEST_P(IntermissionScoreboardTest, TheScoreboardTakesTheReadyListsPlace)
     MissionState* mission = RunDemoMission();
     ASSERT_NE(mission->roster.controlledCharacter, nullptr) << Log();
     mission->session.SetRole(NetworkRole::Host);
-    mission->saveFields.mapChangeTime = 1;
+    mission->match.SetMapChangeTime(1);
     // The list's column rule before "Status" runs down from its heading.
     const int ruleX = frameWidth / 2 - IntermissionList::Width / 2 + IntermissionList::StatusColumn - 6;
     auto ruleDrawn = [&](const std::vector<std::uint32_t>& frame) {
@@ -51,7 +51,7 @@ TEST_P(IntermissionScoreboardTest, TheScoreboardTakesTheReadyListsPlace)
     mission->controls.scoreboardShown = true;
     const std::vector<std::uint32_t> board = DrawFlat([&] { mission->DrawHUD(); });
     mission->controls.scoreboardShown = false;
-    mission->saveFields.mapChangeTime = 0;
+    mission->match.SetMapChangeTime(0);
     mission->session.SetRole(NetworkRole::SinglePlayer);
     EXPECT_TRUE(ruleDrawn(list));
     EXPECT_FALSE(ruleDrawn(board));

@@ -249,12 +249,12 @@ TEST_F(MissionPlayTest, TheLeaderWalksRunsStrafesCrouchesLooksAroundZoomsAndPaus
 
     // The pause key stops the game: a held movement key moves nobody until it is pressed again.
     Tap(SDL_SCANCODE_PAUSE);
-    EXPECT_TRUE(mission->controls.paused);
+    EXPECT_TRUE(mission->match.IsPaused());
     const Vector3 before = leader->position;
     EXPECT_LT((moved({SDL_SCANCODE_W})).Length(), 0.001f);
     EXPECT_EQ(leader->position.x, before.x);
     Tap(SDL_SCANCODE_PAUSE);
-    EXPECT_FALSE(mission->controls.paused);
+    EXPECT_FALSE(mission->match.IsPaused());
     EXPECT_GT(moved({SDL_SCANCODE_W}).Length(), 2.0f);
 }
 

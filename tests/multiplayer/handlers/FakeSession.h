@@ -24,6 +24,7 @@ namespace fakesession {
 class FakeMatch final : public SessionMatch {
 public:
     MissionSession session;
+    MatchStart start;
     bool levelLoaded = true;
     bool levelPresent = true;
     bool levelRunning = true;
@@ -65,6 +66,7 @@ public:
     void SetGameClock(float seconds) override { gameClock = seconds; }
     std::uint32_t SessionNow() const override { return now; }
     void SetStartCountdown(std::uint32_t end) override { countdownEnds.push_back(end); }
+    MatchStart& Start() override { return start; }
     void OnMapCycle() override { ++mapCycles; }
     bool IsIntermission() const override { return intermission; }
     void ToggleReady(int slot) override { readyToggles.push_back(slot); }

@@ -115,7 +115,7 @@ protected:
         handlers::RegisterHostMatch(loops.host, loops.links, mission, shell);
     }
 
-    MatchStart& match = fake.match.session.match;
+    MatchStart& match = fake.match.start;
     std::vector<Sent>& sent = loops.sent;
 };
 
@@ -485,8 +485,8 @@ protected:
     void TearDown() override
     {
         if (mission) {
-            mission->session.match.Reset();
-            mission->controls.paused = false;
+            mission->match.Start().Reset();
+            mission->match.SetPaused(false);
         }
         DemoMissionProgram::TearDown();
     }
@@ -515,9 +515,9 @@ TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
 TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
 {
     mission->session.SetRole(NetworkRole::Host);
-    mission->level.gameClock = 50.0f;
+    mission->match.SetGameClock(50.0f);
     mission->match.SetStartCountdown(now + 9500);
-    EXPECT_TRUE(mission->session.match.spectatorLock);
+    EXPECT_TRUE(mission->match.Start().spectatorLock);
     EXPECT_FALSE(mission->CanSave());
     {
         std::unique_ptr<GameMode> mode = GameMode::Make(mission->ModeParts(), GameMode::DeathmatchType);
@@ -535,20 +535,20 @@ TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClo
     }
 
     mission->match.UpdateSession();
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 50.0f);
+    EXPECT_FLOAT_EQ(mission->match.GameClock(), 50.0f);
     now += 9499;
     mission->match.UpdateSession();
-    EXPECT_NE(mission->session.match.countdownEnd, 0u);
+    EXPECT_NE(mission->match.Start().countdownEnd, 0u);
     now += 2;
     mission->match.UpdateSession();
-    EXPECT_EQ(mission->session.match.countdownEnd, 0u);
-    EXPECT_FALSE(mission->session.match.spectatorLock);
-    EXPECT_FLOAT_EQ(mission->level.gameClock, 0.0f);
+    EXPECT_EQ(mission->match.Start().countdownEnd, 0u);
+    EXPECT_FALSE(mission->match.Start().spectatorLock);
+    EXPECT_FLOAT_EQ(mission->match.GameClock(), 0.0f);
     EXPECT_TRUE(mission->CanSave());
 
     // A countdown whose end already passed starts nothing.
     mission->match.SetStartCountdown(now - 5);
-    EXPECT_EQ(mission->session.match.countdownEnd, 0u);
+    EXPECT_EQ(mission->match.Start().countdownEnd, 0u);
 }
 
 // The pause key: a client's game pauses only on its host's word; the host's pauses.
@@ -559,10 +559,10 @@ TEST_F(MatchOnDemoMissionTest, ThePauseKeyPausesTheHostNotAClient)
         bool paused;
     } cases[] = {{NetworkRole::Client, false}, {NetworkRole::Host, true}};
     for (const auto& c : cases) {
-        mission->controls.paused = false;
+        mission->match.SetPaused(false);
         mission->session.SetRole(c.role);
         mission->KeyDown(platform::os::VK_PAUSE);
-        EXPECT_EQ(mission->controls.paused, c.paused) << int(c.role);
+        EXPECT_EQ(mission->match.IsPaused(), c.paused) << int(c.role);
     }
 }
 
@@ -623,14 +623,14 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Host);
 
-    mission->session.match.loaded[kPlayerSlot] = true;
+    mission->match.Start().loaded[kPlayerSlot] = true;
     mission->match.MarkLevelRunning();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::MissionRunning}));
     ASSERT_EQ(toServer.size(), 1u);
     EXPECT_EQ(toServer[0], Loaded(255, -1, kOwnSlot, protocol::FinishedLoadingHost));
-    EXPECT_TRUE(mission->session.match.loaded[kOwnSlot]);
-    EXPECT_FALSE(mission->session.match.waitingToStart);
+    EXPECT_TRUE(mission->match.Start().loaded[kOwnSlot]);
+    EXPECT_FALSE(mission->match.Start().waitingToStart);
 
     sent.clear();
     toServer.clear();
@@ -643,16 +643,16 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
         EXPECT_FALSE(sent[i].toOne) << i;
     }
     EXPECT_EQ(toServer, (std::vector<std::vector<std::uint8_t>>{Loaded(255, -1, kOwnSlot, protocol::FinishedLoadingHost)}));
-    EXPECT_TRUE(mission->controls.paused);
-    EXPECT_TRUE(mission->session.match.waitingToStart);
-    EXPECT_TRUE(mission->session.match.loaded[kOwnSlot]);
-    EXPECT_FALSE(mission->session.match.loaded[kPlayerSlot]) << "the saved game is new to every player";
+    EXPECT_TRUE(mission->match.IsPaused());
+    EXPECT_TRUE(mission->match.Start().waitingToStart);
+    EXPECT_TRUE(mission->match.Start().loaded[kOwnSlot]);
+    EXPECT_FALSE(mission->match.Start().loaded[kPlayerSlot]) << "the saved game is new to every player";
     EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "Unpause to start. Users not loaded will spectate.");
 
     sent.clear();
     mission->KeyDown(platform::os::VK_PAUSE);
-    EXPECT_FALSE(mission->controls.paused);
-    EXPECT_FALSE(mission->session.match.waitingToStart);
+    EXPECT_FALSE(mission->match.IsPaused());
+    EXPECT_FALSE(mission->match.Start().waitingToStart);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{protocol::UnpauseToStart, 0}));
     EXPECT_EQ(sent[1].bytes, (std::vector<std::uint8_t>{protocol::Pause, 0}));
@@ -660,7 +660,7 @@ TEST_F(MatchOnDemoMissionTest, TheHostWaitsForItsPlayersAfterLoadingASavedGame)
     // Without a server nothing waits.
     mission->session.SetRole(NetworkRole::Client);
     mission->match.WaitForPlayersToLoad();
-    EXPECT_FALSE(mission->session.match.waitingToStart);
+    EXPECT_FALSE(mission->match.Start().waitingToStart);
     mission->SetNetwork(real);
 }
 

@@ -517,7 +517,7 @@ TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
         network.autoSaveAfterTurns = c.autoSaveAfterTurns;
         mission->SetNetwork(&network);
         mission->session.SetRole(NetworkRole::Client);
-        mission->level.gameClock = 50.0f;
+        mission->match.SetGameClock(50.0f);
         // The host's cycle names the bare map (a mission goes through its debriefing instead).
         const std::string map = "Maps/Demo/area.mpb";
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", map.c_str());
@@ -525,7 +525,7 @@ TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
         mission->match.ClientChangeMap(map.c_str());
         EXPECT_EQ(network.requests, 0) << "no wait inside the map change";
         EXPECT_EQ(network.turns, 0);
-        EXPECT_EQ(mission->level.gameClock, 50.0f);
+        EXPECT_EQ(mission->match.GameClock(), 50.0f);
         Turn();
         EXPECT_EQ(network.requests, 1);
         EXPECT_FALSE(mission->networkSaves.state.autoSaveRestartPending);
@@ -533,7 +533,7 @@ TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
         if (c.restarts) {
             EXPECT_TRUE(mission->IsLevelRunning()) << log;
             EXPECT_TRUE(mission->session.IsNetworkGame());
-            EXPECT_LT(mission->level.gameClock, 1.0f) << "the match restarted this frame";
+            EXPECT_LT(mission->match.GameClock(), 1.0f) << "the match restarted this frame";
             EXPECT_EQ(log.find("multiAutoSave.sav not found"), std::string::npos) << log;
         } else {
             EXPECT_FALSE(mission->session.IsNetworkGame());

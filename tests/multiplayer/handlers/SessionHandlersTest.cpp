@@ -76,7 +76,7 @@ protected:
     void TearDown() override
     {
         if (mission)
-            mission->saveFields.mapChangeTime = 0;
+            mission->match.SetMapChangeTime(0);
         DemoMissionProgram::TearDown();
     }
 
@@ -249,18 +249,18 @@ TEST_F(SessionHandlersTest, ReadyTogglesOnlyDuringTheIntermission)
 TEST_F(SessionOnDemoMissionTest, TheEndOfMapStartsTheIntermission)
 {
     mission->session.SetRole(NetworkRole::Client);
-    const int counter = mission->saveFields.missionCounter;
+    const int counter = mission->match.MissionCounter();
     mission->match.OnMapCycle();
     EXPECT_TRUE(mission->match.IsIntermission());
-    EXPECT_EQ(mission->saveFields.mapChangeTime, kSessionNow + mapcycle::IntermissionMs);
-    EXPECT_EQ(mission->saveFields.missionCounter, counter + 1);
+    EXPECT_EQ(mission->match.MapChangeTime(), kSessionNow + mapcycle::IntermissionMs);
+    EXPECT_EQ(mission->match.MissionCounter(), counter + 1);
     now += 100;
     mission->match.ToggleReady(2);
     EXPECT_TRUE(mission->session.ready[2]);
     mission->match.OnMapCycle();
-    EXPECT_EQ(mission->saveFields.mapChangeTime, now - 1);
+    EXPECT_EQ(mission->match.MapChangeTime(), now - 1);
 
-    mission->saveFields.mapChangeTime = 0;
+    mission->match.SetMapChangeTime(0);
     mission->match.OnMapCycle();
     EXPECT_FALSE(mission->session.ready[2]);
 }

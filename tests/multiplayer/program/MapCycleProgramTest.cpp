@@ -108,7 +108,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     injectedclock::Inject(mission, [] { return 0.25f; });
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-    EXPECT_GT(mission->level.gameClock, 60.0f);
+    EXPECT_GT(mission->match.GameClock(), 60.0f);
     EXPECT_NE(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("<Network> The map has ended") == 1; })) << join.Log();
@@ -142,10 +142,10 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     })) << "join:\n" << join.Log() << "\nhost:\n" << ReadFile("q3D.log");
     // Both players play on the new map; the join has told the host it loaded it.
     EXPECT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
-    EXPECT_TRUE(mission->session.match.loaded[ownSlot]);
+    EXPECT_TRUE(mission->match.Start().loaded[ownSlot]);
     EXPECT_TRUE(TurnMainLoopUntil([&] {
         for (int slot = 0; slot < MatchStart::Slots; ++slot)
-            if (slot != ownSlot && mission->session.match.loaded[slot])
+            if (slot != ownSlot && mission->match.Start().loaded[slot])
                 return true;
         return false;
     })) << ReadFile("q3D.log");

@@ -306,7 +306,7 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
 
     // The clock runs to the limit of ten minutes (long enough that the joins, however slow, come
     // before it): the host's game ends.
-    mission->level.gameClock = 599.5f;
+    mission->match.SetGameClock(599.5f);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->GetMissionResult() != MissionResult::Running; }))
         << ReadFile("q3D.log");
     // Every copy's view is taken at once, before the intermission can lead to the next map.

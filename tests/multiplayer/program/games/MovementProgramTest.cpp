@@ -86,7 +86,7 @@ protected:
             Turn();
             ++turns;
         }
-        EXPECT_LT(turns, 3000) << "paused " << mission->controls.paused << ", in a menu "
+        EXPECT_LT(turns, 3000) << "paused " << mission->match.IsPaused() << ", in a menu "
                                << Application::Instance()->IsInMenu() << ", controller " << walker->controller
                                << ", health " << walker->health << ", move mode " << walker->moveMode << ", keys "
                                << int(walker->movementBits) << ", state is the mission "

@@ -136,8 +136,8 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
     EXPECT_TRUE(fitOut->IsOverRunningGame());
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
     EXPECT_EQ(fitOut->GetConnectedPlayersShown(), "Connected Players: Host, Alpha");
-    const float clockBefore = mission->level.gameClock;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->level.gameClock > clockBefore + 0.5f; }))
+    const float clockBefore = mission->match.GameClock();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.GameClock() > clockBefore + 0.5f; }))
         << "the game stood still behind the fit-out";
 
     // Back: Esc with a level loaded accepts the fit-out and returns to the escape menu, whose Esc
@@ -149,8 +149,8 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
     EXPECT_TRUE(Program().network->IsClientConnected());
     EXPECT_EQ(mission->roster.localSquad, ownSquad);
     ASSERT_NE(mission->roster.controlledCharacter, nullptr);
-    const float clockBack = mission->level.gameClock;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->level.gameClock > clockBack + 0.5f; }));
+    const float clockBack = mission->match.GameClock();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.GameClock() > clockBack + 0.5f; }));
     EXPECT_TRUE(Program().network->IsClientConnected());
 
     host->Signal(SIGTERM);
