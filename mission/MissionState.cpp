@@ -789,7 +789,8 @@ void MissionState::Update()
         character->Think();
     UpdateEvents(step);
     ScheduledEventList::UpdateAll(step);
-    spectators::UpdateSpectator(*this, step);
+    spectators::UpdateSpectator(level, roster, session.IsNetworkGame() && CanSave() && !session.match.waitingToStart,
+                                hud.statisticsShown, step);
 
     // The scene root runs every character, item, projectile, effect and the camera below it.
     if (level.root)
@@ -959,7 +960,7 @@ void MissionState::Draw()
         return;
     const float frameTime = FrameTime();
     // The frame is never drawn from inside a body, also while the game waits to run.
-    spectators::KeepCameraOutOfBodies(*this);
+    spectators::KeepCameraOutOfBodies(level, roster.controlledCharacter);
     // The projection is the screen's, also for the night-vision target, whose picture is
     // stretched back onto the screen.
     level.camera->UpdateTransform(0.0f);
@@ -1008,7 +1009,7 @@ void MissionState::Draw()
         DrawObjectivesScreen();
     DrawEndTitle();
     ApplyViewModeRequest();
-    DrawNamesOverHeads(*this);
+    DrawNamesOverHeads({level, roster, session, hud});
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
     if (hud.groundMarkerShown && hud.groundMarker) {
@@ -1018,7 +1019,7 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
-    ShowHostNotice(*this);
+    ShowHostNotice(network);
     DrawTypingMarkers();
     ChatLine::Instance().Draw();
 }

@@ -11,10 +11,12 @@
 #include "engine/scene/SceneNode.h"
 #include "mission/rules/MissionAudio.h"
 #include "mission/input/ChatAudience.h"
+#include "mission/input/LevelPicks.h"
 #include "mission/input/MissionChat.h"
 #include "mission/input/MissionControls.h"
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
+#include "mission/loading/MapCharacterPlacement.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/loading/MissionLevelQueries.h"
 #include "mission/modes/GameRules.h"
@@ -84,7 +86,9 @@ extern D3DBitmap* LoadingBackdrop;
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
-                     public RunningMission {
+                     public RunningMission,
+                     public LevelPicks,
+                     public MapCharacterPlacement {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -209,10 +213,10 @@ public:
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
-    CarriedItem* RayCastItems(HitResult& ray);
+    CarriedItem* RayCastItems(HitResult& ray) override;
     // The nearest live character the ray hits, except the ignored one (filter -1: any; else
     // character kinds 2, 4, 8 in its low bits, 0x10 also the dead); the record gets the hit.
-    Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter);
+    Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter) override;
     // The game mode's flag; else the nearest carrier of a flag of the local team; else the
     // nearest flag of another team. False without flags.
     bool GetFlagTargetPosition(Vector3& position);
@@ -300,7 +304,7 @@ public:
     // The character placed at the object with the orders, under the scene root, given the named
     // items, and entered in the character list.
     Character* PlaceMapCharacter(Character* character, MapObject& object, const MapCharacterOrders& orders,
-                                 const char* const* names, int itemCount);
+                                 const char* const* names, int itemCount) override;
     // The map description's ambient sounds of the first set, looping.
     void StartAmbientSounds();
     // Deletes every character that is in no squad (the map's population), and the ambient sounds.
@@ -367,7 +371,7 @@ public:
                         std::uint16_t sourceItem, const Vector3& direction, float angle);
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
     float GetGroundHeight(const Vector3& point) const;
-    bool GetCenterRay(HitResult& ray) const;
+    bool GetCenterRay(HitResult& ray) const override;
     void PlaceGroundMarker(const Vector3& point);
     void DeleteItem(CarriedItem* item);
 

@@ -603,8 +603,10 @@ void MissionState::DrawHUD()
 
     // A fallen controlled soldier leaves the player nothing to steer: the notice says who is down
     // and which key takes command of the next living squad member.
+    const bool singlePlayerRunning = !session.IsNetworkGame() && missionResult == MissionResult::Running;
     if (courier)
-        if (const std::string hint = Hud::FallenSoldierHint(*this, frame.options); !hint.empty()) {
+        if (const std::string hint = Hud::FallenSoldierHint(level, roster, squads, singlePlayerRunning, frame.options);
+            !hint.empty()) {
             const std::string lines = Hud::WrapText(courier, hint.c_str(), std::max(width - 40, 100));
             int y = height / 2 + 60;
             for (std::size_t start = 0; start <= lines.size();) {
@@ -652,23 +654,23 @@ const char* MissionState::SquadExitWarning() const
     return nullptr;
 }
 
-std::string Hud::FallenSoldierHint(const MissionState& mission, const Options* options)
+std::string Hud::FallenSoldierHint(const MissionLevel& level, const MissionRoster& roster, const MissionSquads& squads,
+                                   bool singlePlayerRunning, const Options* options)
 {
-    const Squad* squad = mission.roster.localSquad;
-    const Character* controlled = mission.roster.controlledCharacter;
-    if (!controlled || controlled->health > 0 || mission.session.IsNetworkGame() ||
-        mission.GetMissionResult() != MissionResult::Running)
+    const Squad* squad = roster.localSquad;
+    const Character* controlled = roster.controlledCharacter;
+    if (!controlled || controlled->health > 0 || !singlePlayerRunning)
         return "";
-    const int size = mission.squads.GetSquadSize(squad);
+    const int size = squads.GetSquadSize(squad);
     int fallen = -1;
     for (int i = 0; i < size; ++i)
-        if (mission.squads.GetSquadMember(i, squad) == controlled)
+        if (squads.GetSquadMember(i, squad) == controlled)
             fallen = i;
     // The member the change of active player takes next: the first living one after him.
     int next = -1;
     for (int step = 1; step < size && next < 0; ++step) {
         const int i = ((fallen < 0 ? -1 : fallen) + step + size) % size;
-        const Character* member = mission.squads.GetSquadMember(i, squad);
+        const Character* member = squads.GetSquadMember(i, squad);
         if (member && member != controlled && member->health > 0 && !(member->roles & Character::Ally))
             next = i;
     }
@@ -676,8 +678,8 @@ std::string Hud::FallenSoldierHint(const MissionState& mission, const Options* o
         return "";
     const int key = options ? options->GetKeyForAction(Hud::ChangeActivePlayerAction) : -1;
     const char* keyName = key >= 0 && options ? options->GetKeyName(key) : nullptr;
-    return FallenSoldierHint(fallen >= 0 ? mission.level.nameEntries[std::min(fallen, MissionState::NameEntryCount - 1)] : "",
-                                  keyName, mission.level.nameEntries[std::min(next, MissionState::NameEntryCount - 1)]);
+    return FallenSoldierHint(fallen >= 0 ? level.nameEntries[std::min(fallen, MissionLevel::NameEntryCount - 1)] : "",
+                                  keyName, level.nameEntries[std::min(next, MissionLevel::NameEntryCount - 1)]);
 }
 
 bool MissionState::RunFormationChooser(float elapsed)
@@ -742,7 +744,7 @@ std::string MissionState::ObjectLabel(Character* viewer)
     if (!viewer)
         return "";
     // What the use key would act on, so that a label offering an action offers what it does.
-    const UseTarget target = FindUseTarget(*this, *viewer, 0x3E); // every kind, alive or dead
+    const UseTarget target = FindUseTarget(*this, level, *viewer, 0x3E); // every kind, alive or dead
     if (const PassengerVehicleItem* vehicle = target.vehicle) {
         if (vehicle->owner && AreHostile(viewer, vehicle->owner))
             return Hud::EnemyVehicleLabel;

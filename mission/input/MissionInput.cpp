@@ -158,7 +158,7 @@ void MissionState::KeyDown(int code)
 
     // A spectator's team key asks the host for the next team.
     if (code == 'T' && roster.spectating && session.IsNetworkGame() && match.GetNumTeams() >= 1)
-        spectators::RequestNextTeam(*this);
+        spectators::RequestNextTeam(roster, match, network);
 
     const int action = ActionForKey(code);
     switch (action) {
