@@ -78,7 +78,7 @@ constexpr const char* typedWordList[] = {
     "sporklette", "drizzlebank", "kelpy", "mungle", "vump", "vix", "fennelcask", "gobbets",
 };
 
-constexpr const char* hitSoundSets[MissionState::HitSoundSetCount] = {
+constexpr const char* hitSoundSets[MissionAudio::HitSoundSetCount] = {
     "Sound/Mission/HitSounds/bullet_hit_body",  "Sound/Mission/HitSounds/bullet_hit_dirt",
     "Sound/Mission/HitSounds/bullet_hit_glass", "Sound/Mission/HitSounds/bullet_hit_metal",
     "Sound/Mission/HitSounds/bullet_hit_rock",  "Sound/Mission/HitSounds/bullet_hit_wood",
@@ -144,7 +144,7 @@ MissionState::MissionState()
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)
-        std::snprintf(level.nameEntries[i], NameSize, "Player %d", i + 1);
+        std::snprintf(level.nameEntries[i], MissionLevel::NameSize, "Player %d", i + 1);
     CopyText(level.nameEntries[5], "Package");
 
     ResetSession();
@@ -165,9 +165,9 @@ void MissionState::LoadResources()
     // The program's splash makes this object before the sound system exists; the resources then
     // wait for the first level.
     Application* application = Application::Instance();
-    if (resourcesLoaded || !application->GetDevice() || !application->GetSoundSystem())
+    if (loading.resourcesLoaded || !application->GetDevice() || !application->GetSoundSystem())
         return;
-    resourcesLoaded = true;
+    loading.resourcesLoaded = true;
     SoundSystem* sound = Application::Instance()->GetSoundSystem();
     audio.beep = std::make_unique<Sound2D>();
     if (audio.beep->Create(sound, "Sound/beep_fm.wav") < 0) {
@@ -188,7 +188,7 @@ void MissionState::LoadResources()
         }
         if (hud.markerArrows[1])
             hud.markerArrows[1]->visible = false;
-        for (int i = 0; i < RadialMenuCount; ++i) {
+        for (int i = 0; i < MissionHud::RadialMenuCount; ++i) {
             char path[256];
             std::snprintf(path, sizeof path, "GameData/Interface/RadialMenu%i.tga", i);
             try {
@@ -204,8 +204,8 @@ void MissionState::LoadResources()
     for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("Sound/Voice/ChitChat/*.wav")) {
         if (entry.isDirectory)
             continue;
-        if (audio.chitChatCount == MaximumChitChatVoices) {
-            LogToEngine("More than %d chit-chat voices; %s and later ones are left out", MaximumChitChatVoices, entry.name.c_str());
+        if (audio.chitChatCount == MissionAudio::MaximumChitChatVoices) {
+            LogToEngine("More than %d chit-chat voices; %s and later ones are left out", MissionAudio::MaximumChitChatVoices, entry.name.c_str());
             break;
         }
         char path[512];
@@ -219,18 +219,18 @@ void MissionState::LoadResources()
     for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("GameData/Models/UpperBody/*")) {
         if (!entry.isDirectory || entry.name[0] == '.')
             continue;
-        if (upperBodyFolderCount == MaximumUpperBodyFolders) {
-            LogToEngine("More than %d upper-body folders; %s and later ones are left out", MaximumUpperBodyFolders, entry.name.c_str());
+        if (loading.upperBodyFolderCount == MissionLoading::MaximumUpperBodyFolders) {
+            LogToEngine("More than %d upper-body folders; %s and later ones are left out", MissionLoading::MaximumUpperBodyFolders, entry.name.c_str());
             break;
         }
         for (const char* sub : {"", "Pains/", "Deaths/"}) {
             const std::string folder = "GameData/Models/UpperBody/" + entry.name + "/" + sub;
             cache.Build(folder.c_str());
         }
-        CopyText(upperBodyFolders[upperBodyFolderCount], entry.name.c_str());
+        CopyText(loading.upperBodyFolders[loading.upperBodyFolderCount], entry.name.c_str());
         if (strcasecmp(entry.name.c_str(), "Ambient") == 0)
-            ambientUpperBody = upperBodyFolderCount;
-        ++upperBodyFolderCount;
+            loading.ambientUpperBody = loading.upperBodyFolderCount;
+        ++loading.upperBodyFolderCount;
     }
 
     audio.heartBeat = MakeSound2D("Sound/Mission/HeartBeat.wav");
@@ -238,7 +238,7 @@ void MissionState::LoadResources()
     audio.mapSound = MakeSound2D("Sound/Mission/map.wav");
     audio.doorLocked = MakeSound3D("Sound/Mission/doorlocked.wav", 400.0f, 30.0f);
 
-    for (int set = 0; set < HitSoundSetCount; ++set) {
+    for (int set = 0; set < MissionAudio::HitSoundSetCount; ++set) {
         try {
             audio.LoadVoiceSet2D(audio.hitSounds[set], hitSoundsPerSet, hitSoundSets[set]);
         } catch (const q3DError& error) {
@@ -267,7 +267,7 @@ void MissionState::LoadResources()
 MissionState::~MissionState()
 {
     // A program that ends in the middle of a level still hands every device object back.
-    if (level.world || levelPresent)
+    if (level.world || level.present)
         UnloadLevel();
     ReleaseLoadingDisplay();
     while (PtrListNode* node = level.events.GetHead()) {
@@ -284,8 +284,8 @@ void MissionState::LoadFormationIcons()
     for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("GameData/Formations/*.for")) {
         if (entry.isDirectory)
             continue;
-        if (hud.formationIconCount == MaximumFormationIcons) {
-            LogToEngine("More than %d formations; %s and later ones have no icon", MaximumFormationIcons, entry.name.c_str());
+        if (hud.formationIconCount == MissionHud::MaximumFormationIcons) {
+            LogToEngine("More than %d formations; %s and later ones have no icon", MissionHud::MaximumFormationIcons, entry.name.c_str());
             break;
         }
         FormationIcon& icon = hud.formationIcons[hud.formationIconCount++];
@@ -344,12 +344,12 @@ void MissionState::ResetSession()
     std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
     std::memset(roster.teams, 0, sizeof roster.teams);
     session.missionRunning = false;
-    levelRunning = false;
+    level.running = false;
     session.cancelFlag = false;
     session.downloadFinished = false;
     session.sessionStart = 0;
     session.clockRunning = false;
-    levelLoaded = false;
+    level.loaded = false;
 }
 
 void MissionState::ResetPlayers()
@@ -360,7 +360,7 @@ void MissionState::ResetPlayers()
         roster.localSetup.health[member] = 100;
     }
     for (int i = 0; i < 5; ++i) {
-        std::snprintf(level.nameEntries[i], NameSize, "Player %d", i + 1);
+        std::snprintf(level.nameEntries[i], MissionLevel::NameSize, "Player %d", i + 1);
         level.voiceSets[i] = 0;
     }
     CopyText(level.nameEntries[5], "Package");
@@ -406,11 +406,11 @@ void MissionState::EndSession()
     ChatLine::Instance().Clear();
     chat.Reset();
     Application::Instance()->ClearChatLines();
-    levelLoaded = false;
+    level.loaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
     session.match.Reset();
     session.announcedMap.clear();
-    levelRunning = false;
+    level.running = false;
     session.cancelFlag = false;
     level.definition.Reset();
     Options* options = Options::Instance();
@@ -459,9 +459,9 @@ void MissionState::UpdateEvents(float dt)
 
 void MissionState::SetLoadingProgress(int progress, const char* caption)
 {
-    if (progress == lastProgress || progress > 100)
+    if (progress == loading.lastProgress || progress > 100)
         return;
-    lastProgress = progress;
+    loading.lastProgress = progress;
     if (caption && caption[0])
         CopyText(hud.progressCaption, caption);
     Application* application = Application::Instance();
@@ -470,11 +470,11 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
         return;
     // Presenting a frame waits for the renderer, so frames are spaced out in time rather than
     // shown at every step; the first and the complete frames are always shown.
-    const std::uint32_t now = loadingClock ? loadingClock() : platform::os::Milliseconds();
-    if (loadingFramePresented && progress != 100 && now - lastLoadingFrame < LoadingFrameInterval)
+    const std::uint32_t now = loading.clock ? loading.clock() : platform::os::Milliseconds();
+    if (loading.framePresented && progress != 100 && now - loading.lastFrame < MissionLoading::FrameInterval)
         return;
-    loadingFramePresented = true;
-    lastLoadingFrame = now;
+    loading.framePresented = true;
+    loading.lastFrame = now;
     device->BeginFrame(true, true);
     const unsigned x0 = unsigned(device->GetTargetWidth()) / 2 - unsigned(LoadingBackdrop->GetWidth()) / 2;
     const unsigned y0 = unsigned(device->GetTargetHeight()) / 2 - unsigned(LoadingBackdrop->GetHeight()) / 2;
@@ -523,7 +523,7 @@ void MissionState::ReleaseLoadingDisplay()
     }
     hud.progressBar.reset();
     hud.progressCaption[0] = '\0';
-    loadingFramePresented = false;
+    loading.framePresented = false;
     hud.progressScale = 1.0f;
     hud.progressOffset = 0.0f;
 }
@@ -554,8 +554,8 @@ void MissionState::ReleaseLevelResources()
 
 void MissionState::UnloadLevel()
 {
-    levelPresent = false;
-    levelRunning = false;
+    level.present = false;
+    level.running = false;
     session.missionRunning = false;
     session.downloadFinished = false;
     // The next level's running game is asked for afresh.
@@ -753,7 +753,7 @@ void MissionState::Update()
     const float frameTime = FrameTime();
     if (match.UpdateSession())
         return;
-    if (!levelPresent || !level.world)
+    if (!level.present || !level.world)
         return;
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
@@ -1036,7 +1036,7 @@ void MissionState::LeaveLevel()
 
 void MissionState::DrawRadialMenu()
 {
-    if (!controls.radialMenuOpen || controls.radialMenuIndex < 0 || controls.radialMenuIndex >= RadialMenuCount || !hud.radialMenu[controls.radialMenuIndex])
+    if (!controls.radialMenuOpen || controls.radialMenuIndex < 0 || controls.radialMenuIndex >= MissionHud::RadialMenuCount || !hud.radialMenu[controls.radialMenuIndex])
         return;
     Device* device = GetDevice();
     if (!device)

@@ -17,6 +17,7 @@
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MapCharacterPlacement.h"
+#include "mission/loading/MissionLoading.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/loading/MissionLevelQueries.h"
 #include "mission/modes/GameRules.h"
@@ -90,21 +91,6 @@ class MissionState : public GameState,
                      public LevelPicks,
                      public MapCharacterPlacement {
 public:
-    static constexpr int MissionFileSize = MissionSession::MissionFileSize;
-    static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
-    static constexpr int NameEntryCount = MissionLevel::NameEntryCount;
-    static constexpr int NameSize = MissionLevel::NameSize;
-    static constexpr int RadialMenuCount = MissionHud::RadialMenuCount;
-    static constexpr int MaximumFormationIcons = MissionHud::MaximumFormationIcons;
-    static constexpr int MaximumChitChatVoices = MissionAudio::MaximumChitChatVoices;
-    static constexpr int HitSoundSetCount = MissionAudio::HitSoundSetCount;
-    static constexpr int MaximumUpperBodyFolders = 32;
-    static constexpr int UpperBodyNameSize = 32;
-    static constexpr int StatisticKeyCount = MissionLevel::StatisticKeyCount;
-    static constexpr int StatusTextSize = MissionHud::StatusTextSize;
-    static constexpr int BloodEffectSize = MissionLevel::BloodEffectSize;
-    static constexpr int ScoreTableSize = MissionRoster::ScoreTableSize;
-    static constexpr int PerLevelBlockSize = MissionLevel::PerLevelBlockSize;
     using CharacterInput = MissionControls::CharacterInput;
 
     // The parts that hold the mission's state.
@@ -197,7 +183,7 @@ public:
     // caption above the bar and the status text (the factoid) below it. A value equal to the
     // last one or above 100 is ignored; a caption that is not empty names the step from then on.
     void SetLoadingProgress(int progress, const char* caption = nullptr);
-    int GetLastProgress() const { return lastProgress; }
+    int GetLastProgress() const { return loading.lastProgress; }
 
     // Level loading.
     void BeginLevel();
@@ -476,9 +462,9 @@ public:
     int HudItemColumn() const;
 
     bool IsLevelLoaded() const { return level.world != nullptr; }
-    bool IsLevelPresent() const { return levelPresent; }
-    bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const { return levelRunning; }
+    bool IsLevelPresent() const { return level.present; }
+    bool HasLoadedLevel() const { return level.loaded; }
+    bool IsLevelRunning() const { return level.running; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.
@@ -518,21 +504,13 @@ public:
     // What the game objects reach of this level, from the load to the unload.
     std::unique_ptr<MissionLevelServices> levelServices;
 
-    // The animation folders of the upper bodies, read once.
-    char upperBodyFolders[MaximumUpperBodyFolders][UpperBodyNameSize] = {};
-    int upperBodyFolderCount = 0;
-    int ambientUpperBody = -1;
+    // The resources read once and the loading display's pacing (its clock settable for tests).
+    MissionLoading loading;
 
-
-    // Milliseconds for pacing the loading frames; empty: the platform clock.
-    std::function<std::uint32_t()> loadingClock;
     // The frame's duration in seconds for the update and the drawing; empty: the application's
     // frame time. Fixed, it makes a run step alike on every machine.
     std::function<float()> frameClock;
     float FrameTime() const;
-    // Each loading frame waits for the renderer to draw and present it, which costs the load more
-    // than most of its steps; ten frames a second still show the bar moving.
-    static constexpr std::uint32_t LoadingFrameInterval = 100;
 
     // --- In-game input and player actions ---
     // Keys 0..511 and mouse buttons go through the options' key table; the controlled character
@@ -604,12 +582,4 @@ private:
     void UpdateOutcome();
 
     int missionResult = MissionResult::Running;
-    bool resourcesLoaded = false;
-    int lastProgress = -1;
-    bool loadingFramePresented = false;
-    std::uint32_t lastLoadingFrame = 0;
-    bool levelPresent = false;
-    bool levelLoaded = false;
-    bool levelRunning = false;
-    std::uint32_t levelStart = 0;
 };

@@ -279,7 +279,7 @@ void DrawCharacterSheet(MissionState& mission, const HudFrame& frame)
     int entry = 0;
     for (int i = 0; i < mission.squads.GetSquadSize(mission.roster.localSquad); ++i)
         if (mission.squads.GetSquadMember(i, mission.roster.localSquad) == controlled)
-            entry = std::min(i, MissionState::NameEntryCount - 1);
+            entry = std::min(i, MissionLevel::NameEntryCount - 1);
     courierMedium->DrawText(device, 0, 0, 0.7f, mission.level.nameEntries[entry]);
     courierMedium->DrawTextScaledf(device, 0, 17, 0.7f, "Health: %d", controlled->health);
     for (int skill = 0; skill < SkillCount; ++skill) {
@@ -764,6 +764,6 @@ std::string MissionState::ObjectLabel(Character* viewer)
     std::string name;
     for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
         if (squads.GetSquadMember(i, roster.localSquad) == character)
-            name = level.nameEntries[std::min(i, NameEntryCount - 1)];
+            name = level.nameEntries[std::min(i, MissionLevel::NameEntryCount - 1)];
     return FriendlyLabel(*character, name);
 }

@@ -300,7 +300,7 @@ void MissionState::MouseMove(int x, int y)
     controls.radialPointerX = x;
     controls.radialPointerY = y;
     const int sector = GetGestureSector(x, y);
-    if (sector >= 0 && sector < RadialMenuCount)
+    if (sector >= 0 && sector < MissionHud::RadialMenuCount)
         controls.radialMenuIndex = sector;
 }
 

@@ -72,7 +72,7 @@ void ReleaseIfLarge(std::vector<std::uint8_t>& buffer)
 
 std::uint32_t MissionState::SaveClockMs() const
 {
-    return loadingClock ? loadingClock() : platform::os::Milliseconds();
+    return loading.clock ? loading.clock() : platform::os::Milliseconds();
 }
 
 void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)

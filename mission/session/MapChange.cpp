@@ -67,7 +67,7 @@ void MissionMatch::ClientChangeMap(const char* path)
     mission.saveFields.mapChangeTime = 0;
     if (IsHost(mission.session.Role()) && mission.network)
         mission.network->PublishMap(path);
-    if (!mission.levelPresent) {
+    if (!mission.level.present) {
         CopyPath(mission.session.missionFile, path);
         return;
     }
@@ -110,7 +110,7 @@ bool MissionMatch::EnterMap(const char* path)
         throw q3DError("Can't load %s", path);
     CopyPath(mission.session.missionFile, path);
     mission.BeginLevel();
-    return mission.IsLevelLoaded() && mission.levelRunning;
+    return mission.IsLevelLoaded() && mission.level.running;
 }
 
 bool MissionJoin::ShowDownloadScreen()
@@ -160,7 +160,7 @@ bool MissionJoin::WaitForDownload()
         return true;
     mission.session.cancelFlag = false;
     mission.EndSession();
-    if (mission.levelPresent)
+    if (mission.level.present)
         mission.UnloadLevel();
     if (quitting) {
         // The program is closing: no failure to report.

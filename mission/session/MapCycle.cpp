@@ -56,7 +56,7 @@ void MissionMatch::OnMapCycle()
         mission.network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
         LogToEngine("<Network/Server> The map has ended: the intermission starts");
     }
-    if (mission.missionResult == MissionResult::Running && mission.levelPresent && mission.gameMode)
+    if (mission.missionResult == MissionResult::Running && mission.level.present && mission.gameMode)
         mission.SetMissionResult(mission.gameMode->DecideResult());
     ++mission.saveFields.missionCounter;
     mission.controls.helpShown = false;
@@ -67,7 +67,7 @@ void MissionMatch::OnMapCycle()
     mission.saveFields.mapChangeTime = mapcycle::ScheduleChange(mission.saveFields.mapChangeTime, SessionNow());
     LogToEngine("<Network> The map has ended; the next one starts in %d ms",
                 int(platform::net::TimeDifference(mission.saveFields.mapChangeTime, SessionNow())));
-    if (mission.levelPresent)
+    if (mission.level.present)
         CalmTheLevelsEnemies(mission.level);
 }
 
@@ -129,7 +129,7 @@ bool MissionMatch::UpdateSession()
     if (IsRemoteClient(mission.session.Role()) && !mission.network->IsClientConnected() && !mission.network->IsServerActive()) {
         Application* application = Application::Instance();
         mission.EndSession();
-        if (mission.levelPresent)
+        if (mission.level.present)
             mission.UnloadLevel();
         if (mission.returnToMainMenu)
             mission.returnToMainMenu();
@@ -146,7 +146,7 @@ bool MissionMatch::UpdateSession()
             mission.network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
     }
     // The end of a map is the running server's to decide.
-    if (!IsHost(mission.session.Role()) || !mission.network->IsServerActive() || !mission.levelPresent)
+    if (!IsHost(mission.session.Role()) || !mission.network->IsServerActive() || !mission.level.present)
         return false;
     const bool endRequested = mission.session.match.endRequested;
     mission.session.match.endRequested = false;

@@ -36,7 +36,7 @@ void MissionMatch::MarkLevelRunning()
         mission.network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
         TellPlayerLoaded(*mission.network, mission.session.match, NoSquadMember, -1);
     }
-    mission.levelRunning = true;
+    mission.level.running = true;
     mission.session.missionRunning = true;
     mission.session.cancelFlag = false;
     mission.session.clockRunning = false;

@@ -95,10 +95,10 @@ TEST_F(MissionStateTest, LoadingFramesAreShownAtMostOncePerDisplayInterval)
     WriteBytes("backdrop.tga", WriteTga(TgaImage(800, 600, 0xFF204080u), 24));
     ASSERT_GE(LoadingBackdrop->Load("backdrop.tga", device->GetBackBuffer()->GetFormat(), 0), 0);
     std::uint32_t now = 5000;
-    mission->loadingClock = [&] { return now; };
+    mission->loading.clock = [&] { return now; };
 
     // {time, progress, frames shown so far}
-    constexpr int interval = int(MissionState::LoadingFrameInterval);
+    constexpr int interval = int(MissionLoading::FrameInterval);
     const int steps[][3] = {{5000, 1, 1},
                             {5001, 2, 1},
                             {5000 + interval - 1, 3, 1},
@@ -115,7 +115,7 @@ TEST_F(MissionStateTest, LoadingFramesAreShownAtMostOncePerDisplayInterval)
         EXPECT_EQ(mission->GetLastProgress(), step[1]);
         EXPECT_EQ(device->GetFrameCount() - frames, step[2]) << step[1];
     }
-    mission->loadingClock = nullptr;
+    mission->loading.clock = nullptr;
 }
 
 TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
@@ -850,12 +850,12 @@ TEST_F(MissionStateTest, TheDefaultAnimationSetIsTheMissionsAmbientSet)
     UseDemoData();
     MissionState* mission = StartMission();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-    EXPECT_EQ(mission->ambientUpperBody, -1) << "the demo's upper-body folders are Rifle and Unarmed";
+    EXPECT_EQ(mission->loading.ambientUpperBody, -1) << "the demo's upper-body folders are Rifle and Unarmed";
     EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), -1);
-    mission->ambientUpperBody = RunningLevel::Animations().FindAnimationSet("Unarmed");
-    ASSERT_GE(mission->ambientUpperBody, 0);
-    EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), mission->ambientUpperBody);
-    const int unarmed = mission->ambientUpperBody;
+    mission->loading.ambientUpperBody = RunningLevel::Animations().FindAnimationSet("Unarmed");
+    ASSERT_GE(mission->loading.ambientUpperBody, 0);
+    EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), mission->loading.ambientUpperBody);
+    const int unarmed = mission->loading.ambientUpperBody;
 
     // A soldier told to use an object takes the default set first.
     GameObject lever; // outlives the soldier that targets it
@@ -867,7 +867,7 @@ TEST_F(MissionStateTest, TheDefaultAnimationSetIsTheMissionsAmbientSet)
     user.SetState(StateUse, 1.0f);
     user.UpdateAI(0.05f);
     EXPECT_EQ(user.GetAnimationSet(), unarmed);
-    mission->ambientUpperBody = -1;
+    mission->loading.ambientUpperBody = -1;
 
     mission->UnloadLevel();
     EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), -1);

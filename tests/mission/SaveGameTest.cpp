@@ -106,14 +106,14 @@ protected:
         DemoLevelTest::SetUp();
         mission = Load(1);
         ASSERT_TRUE(mission->HasLoadedLevel());
-        mission->loadingClock = [this] { return clock; };
+        mission->loading.clock = [this] { return clock; };
         mission->returnToMainMenu = [this] { ++mainMenus; };
         Frames(30);
     }
 
     void TearDown() override
     {
-        mission->loadingClock = nullptr;
+        mission->loading.clock = nullptr;
         mission->returnToMainMenu = nullptr;
         DemoLevelTest::TearDown();
     }
