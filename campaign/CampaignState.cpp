@@ -188,7 +188,7 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
     missionRaining = raining;
     mission.weatherRequested = [this] { return missionRaining; };
     mission.timeOfDayRequested = [timeOfDay] { return timeOfDay; };
-    mission.campaignMissionFinished = [this] { OnMissionFinished(); };
+    mission.hooks.campaignMissionFinished = [this] { OnMissionFinished(); };
     mission.session.campaignMissionKind = kind;
     if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
         CopyToField(mission.level.definition.aiStatsFile, battleMapStatisticsPath);

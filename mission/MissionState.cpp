@@ -426,8 +426,8 @@ void MissionState::SetMissionResult(int code)
         return;
     const int previous = missionResult;
     missionResult = code;
-    if (previous == MissionResult::Running && campaignMissionFinished)
-        campaignMissionFinished();
+    if (previous == MissionResult::Running && hooks.campaignMissionFinished)
+        hooks.campaignMissionFinished();
 }
 
 PtrListNode* MissionState::AddEvent(float x, float y, float z, std::uintptr_t data, Character* source, float countdown,
@@ -943,7 +943,7 @@ void MissionState::DrawEndTitle()
     if (BitmapFont* small = application->GetFont(Application::ArialSmall)) {
         // Outside a campaign Escape on a lost mission opens the menu, with Try again.
         const char* line = missionResult == MissionResult::Won                                 ? "Press ESC to exit"
-                           : ActiveCampaign() && leaveDecidedCampaignMission ? "Press ESC to continue"
+                           : ActiveCampaign() && hooks.leaveDecidedCampaignMission ? "Press ESC to continue"
                                                                                : "Press ESC for the menu";
         small->DrawText(device, (width - small->GetTextWidth(line)) / 2, 67, 1.0f, line);
     }
@@ -1028,10 +1028,10 @@ void MissionState::LeaveLevel()
 {
     UnloadLevel();
     Application* application = Application::Instance();
-    if (application->GetQuitOnLeave() || !returnToMainMenu)
+    if (application->GetQuitOnLeave() || !hooks.returnToMainMenu)
         application->Quit(nullptr);
     else
-        returnToMainMenu();
+        hooks.returnToMainMenu();
 }
 
 void MissionState::DrawRadialMenu()

@@ -27,6 +27,7 @@
 #include "mission/session/MissionSession.h"
 #include "mission/session/MissionVotes.h"
 #include "mission/session/SessionAccess.h"
+#include "mission/views/ScreenHooks.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
 #include "mission/rules/SquadStatistics.h"
@@ -466,11 +467,9 @@ public:
     bool HasLoadedLevel() const { return level.loaded; }
     bool IsLevelRunning() const { return level.running; }
 
-    // What the screens above the mission do for it: the way back to the main menu. Without a hook
-    // the program quits on leaving.
-    std::function<void()> returnToMainMenu;
-    // Set by the campaign while it runs a mission: told once when the result first changes from 0.
-    std::function<void()> campaignMissionFinished;
+    // What the screens above the mission do for it: the way back to the main menu, the escape
+    // menu, the debriefing, the campaign's screens.
+    ScreenHooks hooks;
     // The campaign, installed by it when it is made (it sits above the mission); null: no level
     // is in a campaign. ActiveCampaign is it while a campaign runs.
     CampaignLink* campaign = nullptr;
@@ -539,15 +538,6 @@ public:
     bool LoadSavedGame(const char* path);
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;
-    // The screens Escape leads to; empty until they exist: Escape leaves the level.
-    std::function<void()> openEscapeMenu;
-    std::function<void(bool networkGame, const std::string& nextMap)> openDebriefing;
-    // Escape on the end screen of a lost, escaped or surrendered campaign mission: back to the
-    // campaign, as its end screen says. Empty: the escape menu opens.
-    std::function<void()> leaveDecidedCampaignMission;
-    // The screen a saved game of a running campaign comes back to, by the state kind it was saved
-    // in (0 the route planning, 1 the campaign screen); without it the main menu.
-    std::function<void(int kind)> openCampaignScreen;
 
 private:
     MissionNetwork* network = nullptr;

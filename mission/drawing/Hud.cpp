@@ -592,7 +592,7 @@ void MissionState::DrawHUD()
         DrawHealthAndItem(*this, frame);
 
     // The map's edge is a campaign mission's way out.
-    if (controlled && !session.IsNetworkGame() && campaignMissionFinished && !level.exitZones[0] && courier)
+    if (controlled && !session.IsNetworkGame() && hooks.campaignMissionFinished && !level.exitZones[0] && courier)
         if (const char* warning = Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle))
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 

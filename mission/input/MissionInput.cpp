@@ -130,17 +130,17 @@ void MissionState::KeyDown(int code)
             if (!session.IsNetworkGame() && missionResult == MissionResult::Won) {
                 const std::string startSave = BaseName(session.missionFile) + "-Start.sav";
                 std::remove(startSave.c_str());
-                if (openDebriefing) {
+                if (hooks.openDebriefing) {
                     UnloadLevel();
-                    openDebriefing(session.IsNetworkGame(), std::string());
+                    hooks.openDebriefing(session.IsNetworkGame(), std::string());
                 } else {
                     LeaveLevel();
                 }
                 return;
             }
             if (!session.IsNetworkGame() && missionResult != MissionResult::Running && ActiveCampaign() &&
-                leaveDecidedCampaignMission) {
-                leaveDecidedCampaignMission();
+                hooks.leaveDecidedCampaignMission) {
+                hooks.leaveDecidedCampaignMission();
                 return;
             }
             if (controls.paused && !session.IsNetworkGame() && missionResult == MissionResult::Running) {
@@ -148,8 +148,8 @@ void MissionState::KeyDown(int code)
                 return;
             }
             // Until the in-game menu exists, Escape leaves the level.
-            if (openEscapeMenu)
-                openEscapeMenu();
+            if (hooks.openEscapeMenu)
+                hooks.openEscapeMenu();
             else
                 LeaveLevel();
             return;

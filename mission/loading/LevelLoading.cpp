@@ -675,8 +675,8 @@ bool MissionState::LoadMapDescription(const Options& options)
         Application::Instance()->ShowMessage(10000, "Can't load %s.  Exiting", level.mapPath);
         FinishLoad();
         UnloadLevel();
-        if (returnToMainMenu)
-            returnToMainMenu();
+        if (hooks.returnToMainMenu)
+            hooks.returnToMainMenu();
         return false;
     }
     if (options.GetOption(Options::ViewDistance) == 0 && !session.IsNetworkGame())

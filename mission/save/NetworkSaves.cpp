@@ -323,6 +323,6 @@ void NetworkGameSaves::LeaveNetworkGame(const char* text)
     mission.EndSession();
     if (mission.level.present)
         mission.UnloadLevel();
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    if (mission.hooks.returnToMainMenu)
+        mission.hooks.returnToMainMenu();
 }

@@ -265,10 +265,10 @@ bool MissionState::LoadSavedGame(const char* path)
     } else {
         if (IsLevelPresent())
             UnloadLevel();
-        if (openCampaignScreen)
-            openCampaignScreen(kind);
-        else if (returnToMainMenu)
-            returnToMainMenu();
+        if (hooks.openCampaignScreen)
+            hooks.openCampaignScreen(kind);
+        else if (hooks.returnToMainMenu)
+            hooks.returnToMainMenu();
     }
     return true;
 }

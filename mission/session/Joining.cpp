@@ -30,8 +30,8 @@ void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t 
     mission.EndSession();
     mission.session.clientRequested = false;
     mission.session.serverRequested = false;
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    if (mission.hooks.returnToMainMenu)
+        mission.hooks.returnToMainMenu();
     application->ShowMessage(int(shownMs), "%s", shown);
 }
 

@@ -86,8 +86,8 @@ void MissionMatch::ClientChangeMap(const char* path)
     mission.level.definition.Reset();
     // A mission goes through its debriefing, which takes it as the mission to brief, and its
     // briefing on a client.
-    if (NamesMissionFile(path) && mission.session.IsNetworkGame() && mission.openDebriefing) {
-        mission.openDebriefing(true, path);
+    if (NamesMissionFile(path) && mission.session.IsNetworkGame() && mission.hooks.openDebriefing) {
+        mission.hooks.openDebriefing(true, path);
         return;
     }
     try {
@@ -97,8 +97,8 @@ void MissionMatch::ClientChangeMap(const char* path)
         LogToEngine("Can't change to map %s: %s", path, error.GetText());
         Application::Instance()->ShowMessageText(8000, error.GetText());
         mission.EndSession();
-        if (mission.returnToMainMenu)
-            mission.returnToMainMenu();
+        if (mission.hooks.returnToMainMenu)
+            mission.hooks.returnToMainMenu();
     }
 }
 
@@ -132,8 +132,8 @@ bool MissionJoin::ShowDownloadScreen()
         LogToEngine("Fatal error: Failed to get configuation files.");
         Application::Instance()->ShowMessage(12000, "Fatal error: Failed to get configuation files.");
         mission.EndSession();
-        if (mission.returnToMainMenu)
-            mission.returnToMainMenu();
+        if (mission.hooks.returnToMainMenu)
+            mission.hooks.returnToMainMenu();
         return false;
     }
     const bool done = WaitForDownload();
@@ -167,8 +167,8 @@ bool MissionJoin::WaitForDownload()
         LogToEngine("The wait for the host's files ended: the program is closing.");
         return false;
     }
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    if (mission.hooks.returnToMainMenu)
+        mission.hooks.returnToMainMenu();
     Application::Instance()->ShowMessage(12000, "Timed out while downloading file, cancelling client connection");
     LogToEngine("Timed out while downloading  file, cancelling client connection");
     return false;

@@ -131,8 +131,8 @@ bool MissionMatch::UpdateSession()
         mission.EndSession();
         if (mission.level.present)
             mission.UnloadLevel();
-        if (mission.returnToMainMenu)
-            mission.returnToMainMenu();
+        if (mission.hooks.returnToMainMenu)
+            mission.hooks.returnToMainMenu();
         application->WriteMultiplayerLog(true, "<Network> Connection lost.");
         application->ShowCenterMessage(0.5f, 0.5f, 1.0f, "Connection Lost", 5000);
         mission.EndSession();

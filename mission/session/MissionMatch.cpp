@@ -37,8 +37,8 @@ void MissionMatch::LeaveEndedSession()
     mission.EndSession();
     if (loaded)
         mission.UnloadLevel();
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    if (mission.hooks.returnToMainMenu)
+        mission.hooks.returnToMainMenu();
 }
 
 float MissionMatch::GameClock() const { return mission.level.gameClock; }

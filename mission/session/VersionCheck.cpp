@@ -52,8 +52,8 @@ bool MissionJoin::CheckServerVersion()
         application->ShowMessage(10000,
                                  "Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
                                  double(OwnVersion), double(mission.session.serverVersion));
-        if (mission.returnToMainMenu)
-            mission.returnToMainMenu();
+        if (mission.hooks.returnToMainMenu)
+            mission.hooks.returnToMainMenu();
         return false;
     }
     if (!turned && !cancelled && net.IsClientConnected()) {
@@ -69,7 +69,7 @@ bool MissionJoin::CheckServerVersion()
         failure = "Fatal error: Failed to get game version from server.";
     LogToEngine("%s", failure);
     application->ShowMessage(12000, "%s", failure);
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    if (mission.hooks.returnToMainMenu)
+        mission.hooks.returnToMainMenu();
     return false;
 }

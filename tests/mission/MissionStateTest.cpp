@@ -277,7 +277,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     EXPECT_STREQ(mission->level.nameEntries[4], "Player 5");
     EXPECT_STREQ(mission->level.nameEntries[5], "Package");
     int told = 0;
-    mission->campaignMissionFinished = [&] { ++told; };
+    mission->hooks.campaignMissionFinished = [&] { ++told; };
     mission->SetMissionResult(MissionResult::Running);
     EXPECT_EQ(told, 0);
     mission->SetMissionResult(MissionResult::Won);
@@ -285,7 +285,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     mission->SetMissionResult(MissionResult::Escaped);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Escaped);
     EXPECT_EQ(told, 1);
-    mission->campaignMissionFinished = nullptr;
+    mission->hooks.campaignMissionFinished = nullptr;
     std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "Maps/x.mis");
     mission->ResetForNewGame();
     EXPECT_EQ(mission->roster.localSetup.members[0], 0);
@@ -499,7 +499,7 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
 
     // A map description that is not there: logged, shown, and back to the main menu.
     int menus = 0;
-    mission->returnToMainMenu = [&] { ++menus; };
+    mission->hooks.returnToMainMenu = [&] { ++menus; };
     std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Maps/Nowhere/area.mpb");
     mission->level.definition.Reset();
     mission->BeginLevel();
@@ -522,7 +522,7 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
     mission->BeginLevel();
     EXPECT_EQ(menus, 2);
     EXPECT_NE(Log().find("the start y nan is outside"), std::string::npos) << Log();
-    mission->returnToMainMenu = nullptr;
+    mission->hooks.returnToMainMenu = nullptr;
 }
 
 TEST_F(MissionStateTest, HostileMissionFilesEndTheCommandLineStartWithTheirError)

@@ -107,14 +107,14 @@ protected:
         mission = Load(1);
         ASSERT_TRUE(mission->HasLoadedLevel());
         mission->loading.clock = [this] { return clock; };
-        mission->returnToMainMenu = [this] { ++mainMenus; };
+        mission->hooks.returnToMainMenu = [this] { ++mainMenus; };
         Frames(30);
     }
 
     void TearDown() override
     {
         mission->loading.clock = nullptr;
-        mission->returnToMainMenu = nullptr;
+        mission->hooks.returnToMainMenu = nullptr;
         DemoLevelTest::TearDown();
     }
 
