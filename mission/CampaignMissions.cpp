@@ -37,7 +37,7 @@ void MissionState::TakeCampaignRequests(int kind, std::function<bool()> raining,
 {
     weatherRequested = std::move(raining);
     timeOfDayRequested = std::move(timeOfDay);
-    campaignMissionFinished = std::move(finished);
+    hooks.campaignMissionFinished = std::move(finished);
     session.campaignMissionKind = kind;
 }
 

@@ -78,7 +78,7 @@ constexpr const char* typedWordList[] = {
     "sporklette", "drizzlebank", "kelpy", "mungle", "vump", "vix", "fennelcask", "gobbets",
 };
 
-constexpr const char* hitSoundSets[MissionState::HitSoundSetCount] = {
+constexpr const char* hitSoundSets[MissionAudio::HitSoundSetCount] = {
     "Sound/Mission/HitSounds/bullet_hit_body",  "Sound/Mission/HitSounds/bullet_hit_dirt",
     "Sound/Mission/HitSounds/bullet_hit_glass", "Sound/Mission/HitSounds/bullet_hit_metal",
     "Sound/Mission/HitSounds/bullet_hit_rock",  "Sound/Mission/HitSounds/bullet_hit_wood",
@@ -129,15 +129,15 @@ void MissionState::ShowMission() { Application::Instance()->SetState(this); }
 
 void MissionState::ReturnToMainMenu()
 {
-    if (returnToMainMenu)
-        returnToMainMenu();
+    if (hooks.returnToMainMenu)
+        hooks.returnToMainMenu();
 }
 
 bool MissionState::OpenDebriefing(const char* nextMap)
 {
-    if (!openDebriefing)
+    if (!hooks.openDebriefing)
         return false;
-    openDebriefing(true, nextMap);
+    hooks.openDebriefing(true, nextMap);
     return true;
 }
 
@@ -161,7 +161,7 @@ MissionState::MissionState()
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)
-        std::snprintf(level.nameEntries[i], NameSize, "Player %d", i + 1);
+        std::snprintf(level.nameEntries[i], MissionLevel::NameSize, "Player %d", i + 1);
     CopyText(level.nameEntries[5], "Package");
 
     ResetSession();
@@ -182,9 +182,9 @@ void MissionState::LoadResources()
     // The program's splash makes this object before the sound system exists; the resources then
     // wait for the first level.
     Application* application = Application::Instance();
-    if (resourcesLoaded || !application->GetDevice() || !application->GetSoundSystem())
+    if (loading.resourcesLoaded || !application->GetDevice() || !application->GetSoundSystem())
         return;
-    resourcesLoaded = true;
+    loading.resourcesLoaded = true;
     SoundSystem* sound = Application::Instance()->GetSoundSystem();
     audio.beep = std::make_unique<Sound2D>();
     if (audio.beep->Create(sound, "Sound/beep_fm.wav") < 0) {
@@ -205,7 +205,7 @@ void MissionState::LoadResources()
         }
         if (hud.markerArrows[1])
             hud.markerArrows[1]->visible = false;
-        for (int i = 0; i < RadialMenuCount; ++i) {
+        for (int i = 0; i < MissionHud::RadialMenuCount; ++i) {
             char path[256];
             std::snprintf(path, sizeof path, "GameData/Interface/RadialMenu%i.tga", i);
             try {
@@ -221,8 +221,8 @@ void MissionState::LoadResources()
     for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("Sound/Voice/ChitChat/*.wav")) {
         if (entry.isDirectory)
             continue;
-        if (audio.chitChatCount == MaximumChitChatVoices) {
-            LogToEngine("More than %d chit-chat voices; %s and later ones are left out", MaximumChitChatVoices, entry.name.c_str());
+        if (audio.chitChatCount == MissionAudio::MaximumChitChatVoices) {
+            LogToEngine("More than %d chit-chat voices; %s and later ones are left out", MissionAudio::MaximumChitChatVoices, entry.name.c_str());
             break;
         }
         char path[512];
@@ -236,18 +236,18 @@ void MissionState::LoadResources()
     for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("GameData/Models/UpperBody/*")) {
         if (!entry.isDirectory || entry.name[0] == '.')
             continue;
-        if (upperBodyFolderCount == MaximumUpperBodyFolders) {
-            LogToEngine("More than %d upper-body folders; %s and later ones are left out", MaximumUpperBodyFolders, entry.name.c_str());
+        if (loading.upperBodyFolderCount == MissionLoading::MaximumUpperBodyFolders) {
+            LogToEngine("More than %d upper-body folders; %s and later ones are left out", MissionLoading::MaximumUpperBodyFolders, entry.name.c_str());
             break;
         }
         for (const char* sub : {"", "Pains/", "Deaths/"}) {
             const std::string folder = "GameData/Models/UpperBody/" + entry.name + "/" + sub;
             cache.Build(folder.c_str());
         }
-        CopyText(upperBodyFolders[upperBodyFolderCount], entry.name.c_str());
+        CopyText(loading.upperBodyFolders[loading.upperBodyFolderCount], entry.name.c_str());
         if (strcasecmp(entry.name.c_str(), "Ambient") == 0)
-            ambientUpperBody = upperBodyFolderCount;
-        ++upperBodyFolderCount;
+            loading.ambientUpperBody = loading.upperBodyFolderCount;
+        ++loading.upperBodyFolderCount;
     }
 
     audio.heartBeat = MakeSound2D("Sound/Mission/HeartBeat.wav");
@@ -255,7 +255,7 @@ void MissionState::LoadResources()
     audio.mapSound = MakeSound2D("Sound/Mission/map.wav");
     audio.doorLocked = MakeSound3D("Sound/Mission/doorlocked.wav", 400.0f, 30.0f);
 
-    for (int set = 0; set < HitSoundSetCount; ++set) {
+    for (int set = 0; set < MissionAudio::HitSoundSetCount; ++set) {
         try {
             audio.LoadVoiceSet2D(audio.hitSounds[set], hitSoundsPerSet, hitSoundSets[set]);
         } catch (const q3DError& error) {
@@ -284,7 +284,7 @@ void MissionState::LoadResources()
 MissionState::~MissionState()
 {
     // A program that ends in the middle of a level still hands every device object back.
-    if (level.world || levelPresent)
+    if (level.world || level.present)
         UnloadLevel();
     ReleaseLoadingDisplay();
     while (PtrListNode* node = level.events.GetHead()) {
@@ -301,8 +301,8 @@ void MissionState::LoadFormationIcons()
     for (const platform::os::DirectoryEntry& entry : platform::os::ListDirectory("GameData/Formations/*.for")) {
         if (entry.isDirectory)
             continue;
-        if (hud.formationIconCount == MaximumFormationIcons) {
-            LogToEngine("More than %d formations; %s and later ones have no icon", MaximumFormationIcons, entry.name.c_str());
+        if (hud.formationIconCount == MissionHud::MaximumFormationIcons) {
+            LogToEngine("More than %d formations; %s and later ones have no icon", MissionHud::MaximumFormationIcons, entry.name.c_str());
             break;
         }
         FormationIcon& icon = hud.formationIcons[hud.formationIconCount++];
@@ -361,12 +361,12 @@ void MissionState::ResetSession()
     std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
     std::memset(roster.teams, 0, sizeof roster.teams);
     session.missionRunning = false;
-    levelRunning = false;
+    level.running = false;
     session.cancelFlag = false;
     session.downloadFinished = false;
     session.sessionStart = 0;
     session.clockRunning = false;
-    levelLoaded = false;
+    level.loaded = false;
 }
 
 void MissionState::ResetPlayers()
@@ -377,7 +377,7 @@ void MissionState::ResetPlayers()
         roster.localSetup.health[member] = 100;
     }
     for (int i = 0; i < 5; ++i) {
-        std::snprintf(level.nameEntries[i], NameSize, "Player %d", i + 1);
+        std::snprintf(level.nameEntries[i], MissionLevel::NameSize, "Player %d", i + 1);
         level.voiceSets[i] = 0;
     }
     CopyText(level.nameEntries[5], "Package");
@@ -423,11 +423,11 @@ void MissionState::EndSession()
     ChatLine::Instance().Clear();
     chat.Reset();
     Application::Instance()->ClearChatLines();
-    levelLoaded = false;
+    level.loaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
     match.Start().Reset();
     session.announcedMap.clear();
-    levelRunning = false;
+    level.running = false;
     session.cancelFlag = false;
     level.definition.Reset();
     Options* options = Options::Instance();
@@ -443,8 +443,8 @@ void MissionState::SetMissionResult(int code)
         return;
     const int previous = missionResult;
     missionResult = code;
-    if (previous == MissionResult::Running && campaignMissionFinished)
-        campaignMissionFinished();
+    if (previous == MissionResult::Running && hooks.campaignMissionFinished)
+        hooks.campaignMissionFinished();
 }
 
 PtrListNode* MissionState::AddEvent(float x, float y, float z, std::uintptr_t data, Character* source, float countdown,
@@ -476,9 +476,9 @@ void MissionState::UpdateEvents(float dt)
 
 void MissionState::SetLoadingProgress(int progress, const char* caption)
 {
-    if (progress == lastProgress || progress > 100)
+    if (progress == loading.lastProgress || progress > 100)
         return;
-    lastProgress = progress;
+    loading.lastProgress = progress;
     if (caption && caption[0])
         CopyText(hud.progressCaption, caption);
     Application* application = Application::Instance();
@@ -487,11 +487,11 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
         return;
     // Presenting a frame waits for the renderer, so frames are spaced out in time rather than
     // shown at every step; the first and the complete frames are always shown.
-    const std::uint32_t now = loadingClock ? loadingClock() : platform::os::Milliseconds();
-    if (loadingFramePresented && progress != 100 && now - lastLoadingFrame < LoadingFrameInterval)
+    const std::uint32_t now = loading.clock ? loading.clock() : platform::os::Milliseconds();
+    if (loading.framePresented && progress != 100 && now - loading.lastFrame < MissionLoading::FrameInterval)
         return;
-    loadingFramePresented = true;
-    lastLoadingFrame = now;
+    loading.framePresented = true;
+    loading.lastFrame = now;
     device->BeginFrame(true, true);
     const unsigned x0 = unsigned(device->GetTargetWidth()) / 2 - unsigned(LoadingBackdrop->GetWidth()) / 2;
     const unsigned y0 = unsigned(device->GetTargetHeight()) / 2 - unsigned(LoadingBackdrop->GetHeight()) / 2;
@@ -540,7 +540,7 @@ void MissionState::ReleaseLoadingDisplay()
     }
     hud.progressBar.reset();
     hud.progressCaption[0] = '\0';
-    loadingFramePresented = false;
+    loading.framePresented = false;
     hud.progressScale = 1.0f;
     hud.progressOffset = 0.0f;
 }
@@ -571,8 +571,8 @@ void MissionState::ReleaseLevelResources()
 
 void MissionState::UnloadLevel()
 {
-    levelPresent = false;
-    levelRunning = false;
+    level.present = false;
+    level.running = false;
     session.missionRunning = false;
     session.downloadFinished = false;
     // The next level's running game is asked for afresh.
@@ -770,7 +770,7 @@ void MissionState::Update()
     const float frameTime = FrameTime();
     if (match.UpdateSession())
         return;
-    if (!levelPresent || !level.world)
+    if (!level.present || !level.world)
         return;
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
@@ -806,7 +806,8 @@ void MissionState::Update()
         character->Think();
     UpdateEvents(step);
     ScheduledEventList::UpdateAll(step);
-    spectators::UpdateSpectator(*this, step);
+    spectators::UpdateSpectator(level, roster, session.IsNetworkGame() && CanSave() && !match.Start().waitingToStart,
+                                hud.statisticsShown, step);
 
     // The scene root runs every character, item, projectile, effect and the camera below it.
     if (level.root)
@@ -959,7 +960,7 @@ void MissionState::DrawEndTitle()
     if (BitmapFont* small = application->GetFont(Application::ArialSmall)) {
         // Outside a campaign Escape on a lost mission opens the menu, with Try again.
         const char* line = missionResult == MissionResult::Won                                 ? "Press ESC to exit"
-                           : ActiveCampaign() && leaveDecidedCampaignMission ? "Press ESC to continue"
+                           : ActiveCampaign() && hooks.leaveDecidedCampaignMission ? "Press ESC to continue"
                                                                                : "Press ESC for the menu";
         small->DrawText(device, (width - small->GetTextWidth(line)) / 2, 67, 1.0f, line);
     }
@@ -976,7 +977,7 @@ void MissionState::Draw()
         return;
     const float frameTime = FrameTime();
     // The frame is never drawn from inside a body, also while the game waits to run.
-    spectators::KeepCameraOutOfBodies(*this);
+    spectators::KeepCameraOutOfBodies(level, roster.controlledCharacter);
     // The projection is the screen's, also for the night-vision target, whose picture is
     // stretched back onto the screen.
     level.camera->UpdateTransform(0.0f);
@@ -1025,7 +1026,7 @@ void MissionState::Draw()
         DrawObjectivesScreen();
     DrawEndTitle();
     ApplyViewModeRequest();
-    DrawNamesOverHeads(*this);
+    DrawNamesOverHeads({level, roster, session, hud});
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
     if (hud.groundMarkerShown && hud.groundMarker) {
@@ -1035,7 +1036,7 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
-    ShowHostNotice(*this);
+    ShowHostNotice(network);
     DrawTypingMarkers();
     ChatLine::Instance().Draw();
 }
@@ -1044,15 +1045,15 @@ void MissionState::LeaveLevel()
 {
     UnloadLevel();
     Application* application = Application::Instance();
-    if (application->GetQuitOnLeave() || !returnToMainMenu)
+    if (application->GetQuitOnLeave() || !hooks.returnToMainMenu)
         application->Quit(nullptr);
     else
-        returnToMainMenu();
+        hooks.returnToMainMenu();
 }
 
 void MissionState::DrawRadialMenu()
 {
-    if (!controls.radialMenuOpen || controls.radialMenuIndex < 0 || controls.radialMenuIndex >= RadialMenuCount || !hud.radialMenu[controls.radialMenuIndex])
+    if (!controls.radialMenuOpen || controls.radialMenuIndex < 0 || controls.radialMenuIndex >= MissionHud::RadialMenuCount || !hud.radialMenu[controls.radialMenuIndex])
         return;
     Device* device = GetDevice();
     if (!device)

@@ -11,10 +11,13 @@
 #include "engine/scene/SceneNode.h"
 #include "mission/rules/MissionAudio.h"
 #include "mission/input/ChatAudience.h"
+#include "mission/input/LevelPicks.h"
 #include "mission/input/MissionChat.h"
 #include "mission/input/MissionControls.h"
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
+#include "mission/loading/MapCharacterPlacement.h"
+#include "mission/loading/MissionLoading.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/loading/MissionLevelQueries.h"
 #include "mission/modes/GameModeHost.h"
@@ -26,6 +29,7 @@
 #include "mission/session/MissionSession.h"
 #include "mission/session/MissionVotes.h"
 #include "mission/session/SessionAccess.h"
+#include "mission/views/ScreenHooks.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
 #include "mission/rules/SquadStatistics.h"
@@ -98,23 +102,10 @@ class MissionState : public GameState,
                      public MissionOutcome,
                      public GameSaves,
                      public PathEditing,
-                     public LevelLife {
+                     public LevelLife,
+                     public LevelPicks,
+                     public MapCharacterPlacement {
 public:
-    static constexpr int MissionFileSize = MissionSession::MissionFileSize;
-    static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
-    static constexpr int NameEntryCount = MissionLevel::NameEntryCount;
-    static constexpr int NameSize = MissionLevel::NameSize;
-    static constexpr int RadialMenuCount = MissionHud::RadialMenuCount;
-    static constexpr int MaximumFormationIcons = MissionHud::MaximumFormationIcons;
-    static constexpr int MaximumChitChatVoices = MissionAudio::MaximumChitChatVoices;
-    static constexpr int HitSoundSetCount = MissionAudio::HitSoundSetCount;
-    static constexpr int MaximumUpperBodyFolders = 32;
-    static constexpr int UpperBodyNameSize = 32;
-    static constexpr int StatisticKeyCount = MissionLevel::StatisticKeyCount;
-    static constexpr int StatusTextSize = MissionHud::StatusTextSize;
-    static constexpr int BloodEffectSize = MissionLevel::BloodEffectSize;
-    static constexpr int ScoreTableSize = MissionRoster::ScoreTableSize;
-    static constexpr int PerLevelBlockSize = MissionLevel::PerLevelBlockSize;
     using CharacterInput = MissionControls::CharacterInput;
 
     // The parts that hold the mission's state.
@@ -137,7 +128,7 @@ public:
     MissionSession& Session() { return session; }
 
     // --- What the match and the join ask of the level's life (LevelLife) ---
-    void SetLevelRunning() override { levelRunning = true; }
+    void SetLevelRunning() override { level.running = true; }
     bool IsCurrentScreen() const override;
     void ShowMission() override;
     GameMode* Mode() const override { return gameMode.get(); }
@@ -246,7 +237,7 @@ public:
     // caption above the bar and the status text (the factoid) below it. A value equal to the
     // last one or above 100 is ignored; a caption that is not empty names the step from then on.
     void SetLoadingProgress(int progress, const char* caption = nullptr);
-    int GetLastProgress() const { return lastProgress; }
+    int GetLastProgress() const { return loading.lastProgress; }
 
     // Level loading.
     void BeginLevel() override;
@@ -262,7 +253,7 @@ public:
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
-    CarriedItem* RayCastItems(HitResult& ray);
+    CarriedItem* RayCastItems(HitResult& ray) override;
     // The nearest live character the ray hits, except the ignored one (filter -1: any; else
     // character kinds 2, 4, 8 in its low bits, 0x10 also the dead); the record gets the hit.
     Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter) override;
@@ -368,7 +359,7 @@ public:
     // The character placed at the object with the orders, under the scene root, given the named
     // items, and entered in the character list.
     Character* PlaceMapCharacter(Character* character, MapObject& object, const MapCharacterOrders& orders,
-                                 const char* const* names, int itemCount);
+                                 const char* const* names, int itemCount) override;
     // The map description's ambient sounds of the first set, looping.
     void StartAmbientSounds();
     // Deletes every character that is in no squad (the map's population), and the ambient sounds.
@@ -538,15 +529,13 @@ public:
     int HudItemColumn() const;
 
     bool IsLevelLoaded() const override { return level.world != nullptr; }
-    bool IsLevelPresent() const override { return levelPresent; }
-    bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const override { return levelRunning; }
+    bool IsLevelPresent() const override { return level.present; }
+    bool HasLoadedLevel() const { return level.loaded; }
+    bool IsLevelRunning() const override { return level.running; }
 
-    // What the screens above the mission do for it: the way back to the main menu. Without a hook
-    // the program quits on leaving.
-    std::function<void()> returnToMainMenu;
-    // Set by the campaign while it runs a mission: told once when the result first changes from 0.
-    std::function<void()> campaignMissionFinished;
+    // What the screens above the mission do for it: the way back to the main menu, the escape
+    // menu, the debriefing, the campaign's screens.
+    ScreenHooks hooks;
     // The campaign, installed by it when it is made (it sits above the mission); null: no level
     // is in a campaign. ActiveCampaign is it while a campaign runs.
     CampaignLink* campaign = nullptr;
@@ -580,21 +569,13 @@ public:
     // What the game objects reach of this level, from the load to the unload.
     std::unique_ptr<MissionLevelServices> levelServices;
 
-    // The animation folders of the upper bodies, read once.
-    char upperBodyFolders[MaximumUpperBodyFolders][UpperBodyNameSize] = {};
-    int upperBodyFolderCount = 0;
-    int ambientUpperBody = -1;
+    // The resources read once and the loading display's pacing (its clock settable for tests).
+    MissionLoading loading;
 
-
-    // Milliseconds for pacing the loading frames; empty: the platform clock.
-    std::function<std::uint32_t()> loadingClock;
     // The frame's duration in seconds for the update and the drawing; empty: the application's
     // frame time. Fixed, it makes a run step alike on every machine.
     std::function<float()> frameClock;
     float FrameTime() const;
-    // Each loading frame waits for the renderer to draw and present it, which costs the load more
-    // than most of its steps; ten frames a second still show the bar moving.
-    static constexpr std::uint32_t LoadingFrameInterval = 100;
 
     // --- In-game input and player actions ---
     // Keys 0..511 and mouse buttons go through the options' key table; the controlled character
@@ -623,15 +604,6 @@ public:
     bool LoadSavedGame(const char* path) override;
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;
-    // The screens Escape leads to; empty until they exist: Escape leaves the level.
-    std::function<void()> openEscapeMenu;
-    std::function<void(bool networkGame, const std::string& nextMap)> openDebriefing;
-    // Escape on the end screen of a lost, escaped or surrendered campaign mission: back to the
-    // campaign, as its end screen says. Empty: the escape menu opens.
-    std::function<void()> leaveDecidedCampaignMission;
-    // The screen a saved game of a running campaign comes back to, by the state kind it was saved
-    // in (0 the route planning, 1 the campaign screen); without it the main menu.
-    std::function<void(int kind)> openCampaignScreen;
 
 private:
     MissionNetwork* network = nullptr;
@@ -666,12 +638,4 @@ private:
     void UpdateOutcome();
 
     int missionResult = MissionResult::Running;
-    bool resourcesLoaded = false;
-    int lastProgress = -1;
-    bool loadingFramePresented = false;
-    std::uint32_t lastLoadingFrame = 0;
-    bool levelPresent = false;
-    bool levelLoaded = false;
-    bool levelRunning = false;
-    std::uint32_t levelStart = 0;
 };

@@ -113,11 +113,11 @@ void MissionState::TogglePathGraph() { hud.pathGraphShown = !hud.pathGraphShown;
 
 void MissionState::InstallScreens(Screens screens)
 {
-    returnToMainMenu = std::move(screens.mainMenu);
-    openEscapeMenu = std::move(screens.escapeMenu);
-    openCampaignScreen = std::move(screens.campaignScreen);
-    openDebriefing = std::move(screens.debriefing);
-    leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
+    hooks.returnToMainMenu = std::move(screens.mainMenu);
+    hooks.openEscapeMenu = std::move(screens.escapeMenu);
+    hooks.openCampaignScreen = std::move(screens.campaignScreen);
+    hooks.openDebriefing = std::move(screens.debriefing);
+    hooks.leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
     session.playlistCount = std::move(screens.playlistCount);
     session.playlistMap = std::move(screens.playlistMap);
     session.listMapTitle = std::move(screens.listMapTitle);

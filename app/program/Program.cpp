@@ -332,8 +332,9 @@ int ShutDownProgram(int status)
         status = ExitError;
     CopyText(program.exitMessage, application->GetExitMessage());
     // The view is taken while the level still runs, before the screens leave.
-    if (!program.viewFile.empty() && MissionState::Instance()->IsLevelLoaded())
-        WriteMissionView(*MissionState::Instance(), program.viewFile.c_str());
+    MissionState* mission = MissionState::Instance();
+    if (!program.viewFile.empty() && mission->IsLevelLoaded())
+        WriteMissionView({mission->roster, mission->gameMode}, program.viewFile.c_str());
     application->Leave();
     DestroySingletons();
     program.running = 0;

@@ -665,7 +665,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
 
         // The host's view, then each client's as it ends, one after another: the players who
         // ended before a client are gone from its view.
-        const std::string hostView = mission->IsLevelLoaded() ? DescribeMissionView(*mission) : std::string();
+        const std::string hostView = mission->IsLevelLoaded() ? DescribeMissionView({mission->roster, mission->gameMode}) : std::string();
         const auto deadline = Clock::now() + kWaitLimit;
         int differing = 0;
         std::vector<int> gone;

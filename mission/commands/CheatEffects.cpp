@@ -4,8 +4,9 @@
 #include "characters/ai/AISensor.h"
 #include "characters/body/Character.h"
 #include "engine/camera/Camera.h"
-#include "mission/MissionState.h"
 #include "mission/commands/MissionCommands.h"
+#include "mission/input/LevelPicks.h"
+#include "mission/loading/MissionLevel.h"
 #include "world/World.h"
 
 namespace cheateffects {
@@ -20,10 +21,9 @@ constexpr int AllSenses = 7;
 
 } // namespace
 
-void Apply(MissionState& mission, const CheatSwitches& cheats)
+void Apply(const MissionLevel& level, const Character* steered, const CheatSwitches& cheats)
 {
-    Character* steered = mission.roster.controlledCharacter;
-    for (Character* character : mission.level.characters) {
+    for (Character* character : level.characters) {
         if (!character)
             continue;
         const bool flies = cheats.flying && character == steered && character->health > 0;
@@ -37,19 +37,19 @@ void Apply(MissionState& mission, const CheatSwitches& cheats)
 
 void SetAISenses(bool on) { senseChannels = on ? AllSenses : 0; }
 
-void SetAIMessages(MissionState& mission, bool on)
+void SetAIMessages(const MissionLevel& level, bool on)
 {
-    for (Character* character : mission.level.characters)
+    for (Character* character : level.characters)
         if (AI* ai = dynamic_cast<AI*>(character))
             ai->debugOutput = on;
 }
 
-Character* ToggleAIMessagesUnderCrosshair(MissionState& mission, bool& on)
+Character* ToggleAIMessagesUnderCrosshair(LevelPicks& picks, Character* viewer, bool& on)
 {
     HitResult ray;
-    if (!mission.GetCenterRay(ray))
+    if (!picks.GetCenterRay(ray))
         return nullptr;
-    AI* ai = dynamic_cast<AI*>(mission.RayCastObjects(ray, mission.roster.controlledCharacter, -1));
+    AI* ai = dynamic_cast<AI*>(picks.RayCastObjects(ray, viewer, -1));
     if (!ai)
         return nullptr;
     ai->debugOutput = !ai->debugOutput;
@@ -57,18 +57,18 @@ Character* ToggleAIMessagesUnderCrosshair(MissionState& mission, bool& on)
     return ai;
 }
 
-bool SetTimeOfDay(MissionState& mission, int set)
+bool SetTimeOfDay(const MissionLevel& level, int set)
 {
-    if (!mission.level.world)
+    if (!level.world)
         return false;
-    mission.level.world->SetTimeOfDay(set);
-    return mission.level.world->timeOfDay == set;
+    level.world->SetTimeOfDay(set);
+    return level.world->timeOfDay == set;
 }
 
-Character* MoveCameraToNextCharacter(MissionState& mission)
+Character* MoveCameraToNextCharacter(const MissionLevel& level)
 {
-    Camera* camera = mission.level.camera;
-    std::vector<Character*>& characters = mission.level.characters;
+    Camera* camera = level.camera;
+    const std::vector<Character*>& characters = level.characters;
     if (!camera || characters.empty())
         return nullptr;
     std::size_t next = 0;

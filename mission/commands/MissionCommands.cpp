@@ -179,7 +179,7 @@ std::string MissionCommands::CleanName(const char* typed)
 void MissionCommands::ApplyCheats(MissionState& mission)
 {
     if (mission.session.cheats)
-        cheateffects::Apply(mission, cheats);
+        cheateffects::Apply(mission.level, mission.roster.controlledCharacter, cheats);
 }
 
 bool MissionCommands::Execute(MissionState& mission, const char* text)
@@ -675,24 +675,24 @@ void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* arg
             break;
         }
         cheats.timeOfDay = digit[0] - '0';
-        cheateffects::SetTimeOfDay(mission, cheats.timeOfDay);
+        cheateffects::SetTimeOfDay(mission.level, cheats.timeOfDay);
         Say(Normal, "Changing time of day to: %s", times[cheats.timeOfDay]);
         break;
     }
     case Fennelcask:
         toggle(cheats.aiMessages, "showAIMessages enabled for all characters",
                "showAIMessages disabled for all characters");
-        cheateffects::SetAIMessages(mission, cheats.aiMessages);
+        cheateffects::SetAIMessages(mission.level, cheats.aiMessages);
         break;
     case Gobbets: {
         bool on = false;
-        if (!cheateffects::ToggleAIMessagesUnderCrosshair(mission, on))
+        if (!cheateffects::ToggleAIMessagesUnderCrosshair(mission, mission.roster.controlledCharacter, on))
             Say(Normal, "No characters under cursor");
         else
             Say(Normal, "%s", on ? "showAIMessages enabled for that dude" : "Disabling showAIMessages for that dude");
         break;
     }
-    case Wq: cheateffects::MoveCameraToNextCharacter(mission); break;
+    case Wq: cheateffects::MoveCameraToNextCharacter(mission.level); break;
     default: break; // Waxwing: nothing further
     }
 }

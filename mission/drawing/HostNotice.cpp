@@ -1,12 +1,10 @@
 #include "mission/drawing/HostNotice.h"
 
 #include "app/framework/Application.h"
-#include "mission/MissionState.h"
 #include "mission/session/MissionNetwork.h"
 
-void ShowHostNotice(MissionState& mission)
+void ShowHostNotice(MissionNetwork* network)
 {
-    MissionNetwork* network = mission.GetNetwork();
     if (!network || !network->IsServerActive() || network->IsClientConnected())
         return;
     int players = 0;

@@ -280,7 +280,7 @@ void DrawCharacterSheet(MissionState& mission, const HudFrame& frame)
     int entry = 0;
     for (int i = 0; i < mission.squads.GetSquadSize(mission.roster.localSquad); ++i)
         if (mission.squads.GetSquadMember(i, mission.roster.localSquad) == controlled)
-            entry = std::min(i, MissionState::NameEntryCount - 1);
+            entry = std::min(i, MissionLevel::NameEntryCount - 1);
     courierMedium->DrawText(device, 0, 0, 0.7f, mission.level.nameEntries[entry]);
     courierMedium->DrawTextScaledf(device, 0, 17, 0.7f, "Health: %d", controlled->health);
     for (int skill = 0; skill < SkillCount; ++skill) {
@@ -593,7 +593,7 @@ void MissionState::DrawHUD()
         DrawHealthAndItem(*this, frame);
 
     // The map's edge is a campaign mission's way out.
-    if (controlled && !session.IsNetworkGame() && campaignMissionFinished && !level.exitZones[0] && courier)
+    if (controlled && !session.IsNetworkGame() && hooks.campaignMissionFinished && !level.exitZones[0] && courier)
         if (const char* warning = Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle))
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
@@ -604,8 +604,10 @@ void MissionState::DrawHUD()
 
     // A fallen controlled soldier leaves the player nothing to steer: the notice says who is down
     // and which key takes command of the next living squad member.
+    const bool singlePlayerRunning = !session.IsNetworkGame() && missionResult == MissionResult::Running;
     if (courier)
-        if (const std::string hint = Hud::FallenSoldierHint(*this, frame.options); !hint.empty()) {
+        if (const std::string hint = Hud::FallenSoldierHint(level, roster, squads, singlePlayerRunning, frame.options);
+            !hint.empty()) {
             const std::string lines = Hud::WrapText(courier, hint.c_str(), std::max(width - 40, 100));
             int y = height / 2 + 60;
             for (std::size_t start = 0; start <= lines.size();) {
@@ -653,23 +655,23 @@ const char* MissionState::SquadExitWarning() const
     return nullptr;
 }
 
-std::string Hud::FallenSoldierHint(const MissionState& mission, const Options* options)
+std::string Hud::FallenSoldierHint(const MissionLevel& level, const MissionRoster& roster, const MissionSquads& squads,
+                                   bool singlePlayerRunning, const Options* options)
 {
-    const Squad* squad = mission.roster.localSquad;
-    const Character* controlled = mission.roster.controlledCharacter;
-    if (!controlled || controlled->health > 0 || mission.session.IsNetworkGame() ||
-        mission.GetMissionResult() != MissionResult::Running)
+    const Squad* squad = roster.localSquad;
+    const Character* controlled = roster.controlledCharacter;
+    if (!controlled || controlled->health > 0 || !singlePlayerRunning)
         return "";
-    const int size = mission.squads.GetSquadSize(squad);
+    const int size = squads.GetSquadSize(squad);
     int fallen = -1;
     for (int i = 0; i < size; ++i)
-        if (mission.squads.GetSquadMember(i, squad) == controlled)
+        if (squads.GetSquadMember(i, squad) == controlled)
             fallen = i;
     // The member the change of active player takes next: the first living one after him.
     int next = -1;
     for (int step = 1; step < size && next < 0; ++step) {
         const int i = ((fallen < 0 ? -1 : fallen) + step + size) % size;
-        const Character* member = mission.squads.GetSquadMember(i, squad);
+        const Character* member = squads.GetSquadMember(i, squad);
         if (member && member != controlled && member->health > 0 && !(member->roles & Character::Ally))
             next = i;
     }
@@ -677,8 +679,8 @@ std::string Hud::FallenSoldierHint(const MissionState& mission, const Options* o
         return "";
     const int key = options ? options->GetKeyForAction(Hud::ChangeActivePlayerAction) : -1;
     const char* keyName = key >= 0 && options ? options->GetKeyName(key) : nullptr;
-    return FallenSoldierHint(fallen >= 0 ? mission.level.nameEntries[std::min(fallen, MissionState::NameEntryCount - 1)] : "",
-                                  keyName, mission.level.nameEntries[std::min(next, MissionState::NameEntryCount - 1)]);
+    return FallenSoldierHint(fallen >= 0 ? level.nameEntries[std::min(fallen, MissionLevel::NameEntryCount - 1)] : "",
+                                  keyName, level.nameEntries[std::min(next, MissionLevel::NameEntryCount - 1)]);
 }
 
 bool MissionState::RunFormationChooser(float elapsed)
@@ -743,7 +745,7 @@ std::string MissionState::ObjectLabel(Character* viewer)
     if (!viewer)
         return "";
     // What the use key would act on, so that a label offering an action offers what it does.
-    const UseTarget target = FindUseTarget(*this, *viewer, 0x3E); // every kind, alive or dead
+    const UseTarget target = FindUseTarget(*this, level, *viewer, 0x3E); // every kind, alive or dead
     if (const PassengerVehicleItem* vehicle = target.vehicle) {
         if (vehicle->owner && AreHostile(viewer, vehicle->owner))
             return Hud::EnemyVehicleLabel;
@@ -763,6 +765,6 @@ std::string MissionState::ObjectLabel(Character* viewer)
     std::string name;
     for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
         if (squads.GetSquadMember(i, roster.localSquad) == character)
-            name = level.nameEntries[std::min(i, NameEntryCount - 1)];
+            name = level.nameEntries[std::min(i, MissionLevel::NameEntryCount - 1)];
     return FriendlyLabel(*character, name);
 }

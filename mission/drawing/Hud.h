@@ -9,7 +9,9 @@
 class BitmapFont;
 class Device;
 class MapObject;
-class MissionState;
+class MissionLevel;
+class MissionRoster;
+class MissionSquads;
 class Options;
 
 // The pieces of the in-game HUD that stand on their own: its texts, the geometry of its marks and
@@ -53,8 +55,10 @@ public:
     // one) that takes command of the next living member.
     static std::string FallenSoldierHint(const char* fallen, const char* keyName, const char* next);
     // That notice for the running mission: a dead controlled soldier in a single-player mission
-    // still running, with a living squad member to take over; empty otherwise.
-    static std::string FallenSoldierHint(const MissionState& mission, const Options* options);
+    // still running (singlePlayerRunning), with a living squad member to take over; empty
+    // otherwise. The names are the level's.
+    static std::string FallenSoldierHint(const MissionLevel& level, const MissionRoster& roster, const MissionSquads& squads,
+                                         bool singlePlayerRunning, const Options* options);
     // The label of a vehicle nobody drives: "Use <name> (riders/seats)" when near, without "Use"
     // when far.
     static std::string VehicleLabel(const char* name, int riders, int seats, bool near);

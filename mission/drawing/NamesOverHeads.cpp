@@ -4,9 +4,13 @@
 #include "app/framework/Options.h"
 #include "characters/player/Player.h"
 #include "engine/font/BitmapFont.h"
-#include "mission/MissionState.h"
+#include "engine/camera/Camera.h"
+#include "mission/drawing/MissionHud.h"
 #include "mission/drawing/ScreenProjection.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
+#include "mission/session/MissionSession.h"
 #include "renderer/Device.h"
 
 namespace {
@@ -34,7 +38,7 @@ std::string Text(const std::string& playerName, int slot, bool computerControlle
 
 } // namespace namesoverheads
 
-std::vector<NameOverHead> CollectNamesOverHeads(MissionState& mission)
+std::vector<NameOverHead> CollectNamesOverHeads(const NamesOverHeadsSource& mission)
 {
     std::vector<NameOverHead> names;
     Camera* camera = mission.level.camera;
@@ -65,7 +69,7 @@ std::vector<NameOverHead> CollectNamesOverHeads(MissionState& mission)
     return names;
 }
 
-void DrawNamesOverHeads(MissionState& mission)
+void DrawNamesOverHeads(const NamesOverHeadsSource& mission)
 {
     Application* application = Application::Instance();
     Device* device = application->GetDevice();

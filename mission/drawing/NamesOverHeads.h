@@ -5,7 +5,19 @@
 #include <string>
 #include <vector>
 
-class MissionState;
+class MissionHud;
+class MissionLevel;
+class MissionRoster;
+class MissionSession;
+
+// What the names are read from: the level's camera, the squads, the players' names and the HUD's
+// display flags.
+struct NamesOverHeadsSource {
+    const MissionLevel& level;
+    const MissionRoster& roster;
+    const MissionSession& session;
+    const MissionHud& hud;
+};
 
 // The names drawn over the heads of the other squads' members in a network game, while the
 // player's Show Names Over Heads option is on (a host may forbid it, which turns the option off).
@@ -30,6 +42,6 @@ std::string Text(const std::string& playerName, int slot, bool computerControlle
 } // namespace namesoverheads
 
 // The names of this frame; none outside a network game, with the option off or without a camera.
-std::vector<NameOverHead> CollectNamesOverHeads(MissionState& mission);
+std::vector<NameOverHead> CollectNamesOverHeads(const NamesOverHeadsSource& mission);
 // Draws those in view, centred, in the tint of the member's side.
-void DrawNamesOverHeads(MissionState& mission);
+void DrawNamesOverHeads(const NamesOverHeadsSource& mission);

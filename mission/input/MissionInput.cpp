@@ -130,17 +130,17 @@ void MissionState::KeyDown(int code)
             if (!session.IsNetworkGame() && missionResult == MissionResult::Won) {
                 const std::string startSave = BaseName(session.missionFile) + "-Start.sav";
                 std::remove(startSave.c_str());
-                if (openDebriefing) {
+                if (hooks.openDebriefing) {
                     UnloadLevel();
-                    openDebriefing(session.IsNetworkGame(), std::string());
+                    hooks.openDebriefing(session.IsNetworkGame(), std::string());
                 } else {
                     LeaveLevel();
                 }
                 return;
             }
             if (!session.IsNetworkGame() && missionResult != MissionResult::Running && ActiveCampaign() &&
-                leaveDecidedCampaignMission) {
-                leaveDecidedCampaignMission();
+                hooks.leaveDecidedCampaignMission) {
+                hooks.leaveDecidedCampaignMission();
                 return;
             }
             if (match.IsPaused() && !session.IsNetworkGame() && missionResult == MissionResult::Running) {
@@ -148,8 +148,8 @@ void MissionState::KeyDown(int code)
                 return;
             }
             // Until the in-game menu exists, Escape leaves the level.
-            if (openEscapeMenu)
-                openEscapeMenu();
+            if (hooks.openEscapeMenu)
+                hooks.openEscapeMenu();
             else
                 LeaveLevel();
             return;
@@ -158,7 +158,7 @@ void MissionState::KeyDown(int code)
 
     // A spectator's team key asks the host for the next team.
     if (code == 'T' && roster.spectating && session.IsNetworkGame() && match.GetNumTeams() >= 1)
-        spectators::RequestNextTeam(*this);
+        spectators::RequestNextTeam(roster, match, network);
 
     const int action = ActionForKey(code);
     switch (action) {
@@ -300,7 +300,7 @@ void MissionState::MouseMove(int x, int y)
     controls.radialPointerX = x;
     controls.radialPointerY = y;
     const int sector = GetGestureSector(x, y);
-    if (sector >= 0 && sector < RadialMenuCount)
+    if (sector >= 0 && sector < MissionHud::RadialMenuCount)
         controls.radialMenuIndex = sector;
 }
 

@@ -139,7 +139,7 @@ bool UseMapObject(MissionState& mission, Character& player, MapObject& object)
 // marker.
 void UseObjectUnderCrosshair(MissionState& mission, Character& player)
 {
-    const UseTarget target = FindUseTarget(mission, player, -1);
+    const UseTarget target = FindUseTarget(mission, mission.level, player, -1);
     if (!target.inReach)
         return;
     if (target.vehicle) {

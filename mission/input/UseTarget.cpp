@@ -6,7 +6,8 @@
 #include "engine/core/HitResult.h"
 #include "engine/mesh/qMesh.h"
 #include "items/vehicles/PassengerVehicleItem.h"
-#include "mission/MissionState.h"
+#include "mission/input/LevelPicks.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/PickResult.h"
 #include "world/World.h"
@@ -15,9 +16,9 @@
 #include <cmath>
 #include <utility>
 
-bool GetUseRay(const MissionState& mission, Character& user, HitResult& ray)
+bool GetUseRay(const LevelPicks& picks, Character& user, HitResult& ray)
 {
-    if (!mission.GetCenterRay(ray))
+    if (!picks.GetCenterRay(ray))
         return false;
     // The centre ray starts 3 along from the camera; the use's starts where it passes the eye.
     const Vector3 eye = user.GetAimNode().world.GetTranslation();
@@ -65,15 +66,15 @@ float FacingDistance(const Character& user, const Vector3& facing, PassengerVehi
 
 // A vehicle the user stands beside and faces, within a vehicle's reach: a big, low body that the
 // crosshair passes over when he looks level, or falls short of when he looks down before it.
-PassengerVehicleItem* FacedVehicle(MissionState& mission, Character& user, const HitResult& ray, float& distance)
+PassengerVehicleItem* FacedVehicle(const MissionLevel& level, Character& user, const HitResult& ray, float& distance)
 {
     distance = kNoHit;
     Vector3 facing(ray.direction.x, 0.0f, ray.direction.z);
-    if (!mission.level.vehicles || facing.LengthSquared() <= 0.0f)
+    if (!level.vehicles || facing.LengthSquared() <= 0.0f)
         return nullptr;
     facing.Normalize();
     PassengerVehicleItem* faced = nullptr;
-    for (PassengerVehicleItem* vehicle : mission.level.vehicles->All()) {
+    for (PassengerVehicleItem* vehicle : level.vehicles->All()) {
         if (vehicle->owner == &user)
             continue;
         const float along = FacingDistance(user, facing, *vehicle);
@@ -82,15 +83,15 @@ PassengerVehicleItem* FacedVehicle(MissionState& mission, Character& user, const
             faced = vehicle;
         }
     }
-    if (!faced || !mission.level.world)
+    if (!faced || !level.world)
         return faced;
     // A wall between him and the vehicle keeps it out of reach.
     HitResult wall;
     wall.origin = ray.origin;
     wall.direction = facing;
     PickResult hit;
-    if (mission.level.world->PickObjects(wall, &hit, distance, nullptr) && hit.distance < distance &&
-        mission.level.vehicles->ForObject(hit.object) != faced)
+    if (level.world->PickObjects(wall, &hit, distance, nullptr) && hit.distance < distance &&
+        level.vehicles->ForObject(hit.object) != faced)
         return nullptr;
     return faced;
 }
@@ -99,13 +100,13 @@ PassengerVehicleItem* FacedVehicle(MissionState& mission, Character& user, const
 
 namespace {
 
-UseTarget UnderCrosshair(MissionState& mission, Character& user, int characterFilter, const HitResult& ray)
+UseTarget UnderCrosshair(LevelPicks& picks, const MissionLevel& level, Character& user, int characterFilter, const HitResult& ray)
 {
     UseTarget target;
     HitResult itemRay = ray;
-    CarriedItem* item = mission.RayCastItems(itemRay);
+    CarriedItem* item = picks.RayCastItems(itemRay);
     HitResult characterRay = ray;
-    Character* character = mission.RayCastObjects(characterRay, &user, characterFilter);
+    Character* character = picks.RayCastObjects(characterRay, &user, characterFilter);
     const float itemDistance = item ? itemRay.distance : kNoHit;
     const float characterDistance = character ? characterRay.distance : kNoHit;
     if (item && itemDistance <= characterDistance) {
@@ -115,17 +116,17 @@ UseTarget UnderCrosshair(MissionState& mission, Character& user, int characterFi
         target.character = character;
         target.distance = characterDistance;
     }
-    if (mission.level.world) {
+    if (level.world) {
         HitResult worldRay = ray;
         PickResult hit;
         const float sight = std::max(UseTarget::Sight, target.distance < kNoHit ? target.distance : 0.0f);
-        if (mission.level.world->Pick(worldRay, &hit, sight, nullptr) && hit.distance < target.distance) {
+        if (level.world->Pick(worldRay, &hit, sight, nullptr) && hit.distance < target.distance) {
             // The world stands nearer: a map object, or the ground that hides what lies beyond.
             target = UseTarget();
             target.object = hit.object;
             target.distance = hit.distance;
-            if (hit.object && mission.level.vehicles)
-                target.vehicle = mission.level.vehicles->ForObject(hit.object);
+            if (hit.object && level.vehicles)
+                target.vehicle = level.vehicles->ForObject(hit.object);
             target.inReach = hit.object &&
                              hit.distance < (target.vehicle ? UseTarget::VehicleReach : UseTarget::MapObjectReach);
             return target;
@@ -141,16 +142,16 @@ UseTarget UnderCrosshair(MissionState& mission, Character& user, int characterFi
 
 } // namespace
 
-UseTarget FindUseTarget(MissionState& mission, Character& user, int characterFilter)
+UseTarget FindUseTarget(LevelPicks& picks, const MissionLevel& level, Character& user, int characterFilter)
 {
     HitResult ray;
-    if (!GetUseRay(mission, user, ray))
+    if (!GetUseRay(picks, user, ray))
         return UseTarget();
-    UseTarget target = UnderCrosshair(mission, user, characterFilter, ray);
+    UseTarget target = UnderCrosshair(picks, level, user, characterFilter, ray);
     if (target.inReach)
         return target;
     float distance = kNoHit;
-    if (PassengerVehicleItem* vehicle = FacedVehicle(mission, user, ray, distance)) {
+    if (PassengerVehicleItem* vehicle = FacedVehicle(level, user, ray, distance)) {
         target = UseTarget();
         target.vehicle = vehicle;
         target.distance = distance;

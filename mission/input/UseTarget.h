@@ -5,7 +5,8 @@
 class CarriedItem;
 class Character;
 class MapObject;
-class MissionState;
+class LevelPicks;
+class MissionLevel;
 class PassengerVehicleItem;
 struct HitResult;
 
@@ -35,9 +36,9 @@ struct UseTarget {
 
 // The centre ray begun at the user's eye: in the third-person view the camera stands behind him,
 // and nothing between it and him is within his reach. False without a camera.
-bool GetUseRay(const MissionState& mission, Character& user, HitResult& ray);
+bool GetUseRay(const LevelPicks& picks, Character& user, HitResult& ray);
 
-// The target under the user's crosshair; characterFilter as MissionState::RayCastObjects takes it
+// The target under the user's crosshair; characterFilter as LevelPicks::RayCastObjects takes it
 // (-1 every character). When nothing there is within reach, a vehicle he stands beside and faces
 // is the target: its footprint met along his flat facing within a vehicle's reach.
-UseTarget FindUseTarget(MissionState& mission, Character& user, int characterFilter);
+UseTarget FindUseTarget(LevelPicks& picks, const MissionLevel& level, Character& user, int characterFilter);

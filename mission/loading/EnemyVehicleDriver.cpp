@@ -3,7 +3,7 @@
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
 #include "items/vehicles/PassengerVehicleItem.h"
-#include "mission/MissionState.h"
+#include "mission/loading/MapCharacterPlacement.h"
 #include "mission/loading/MapPopulation.h"
 #include "mission/props/CharacterProps.h"
 #include "mission/services/MissionVehicles.h"
@@ -12,12 +12,13 @@
 #include <sstream>
 #include <string>
 
-Character* MakeEnemyVehicleDriver(MissionState& mission, MapObject& object, PassengerVehicleItem& vehicle)
+Character* MakeEnemyVehicleDriver(MissionVehicles& vehicles, MapCharacterPlacement& placement, MapObject& object,
+                                  PassengerVehicleItem& vehicle)
 {
     const char* line = object.HasPropText("enemyvehicle");
     if (line == nullptr)
         line = object.HasPropText("enemytank");
-    if (line == nullptr || !mission.level.vehicles)
+    if (line == nullptr)
         return nullptr;
     std::istringstream tokens(line);
     std::string keyword, file, model, script, weapon;
@@ -38,8 +39,8 @@ Character* MakeEnemyVehicleDriver(MissionState& mission, MapObject& object, Pass
     Character* driver = CreateMapEnemy(model.c_str(), script.c_str(), names, 2);
     driver->roles &= ~Character::Ally;
     ApplyMapEnemyOrders(driver, orders);
-    mission.PlaceMapCharacter(driver, object, orders, names, 2);
-    if (!mission.level.vehicles->Enter(vehicle, *driver))
+    placement.PlaceMapCharacter(driver, object, orders, names, 2);
+    if (!vehicles.Enter(vehicle, *driver))
         LogToEngine("The driver of %s could not take its wheel; he stands beside it", vehicle.name);
     return driver;
 }

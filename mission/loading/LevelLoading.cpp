@@ -58,7 +58,7 @@
 
 namespace {
 
-constexpr const char* statisticKeys[MissionState::StatisticKeyCount] = {
+constexpr const char* statisticKeys[MissionLevel::StatisticKeyCount] = {
     "explosives", "grenades", "machineguns", "riflery", "sidearms", "sniping", "toughness",
     "allyaccadjeasy", "allyaccadjmed", "allyaccadjhard", "enemyaccadjeasy", "enemyaccadjmed", "enemyaccadjhard",
     "newpathdist", "maxrecogdistday", "maxrecogdistdawnduskovercast", "maxrecogdistnight",
@@ -316,7 +316,7 @@ void MissionState::BeginLevel()
         if (joining.ShowDownloadScreen()) {
             LoadLevel();
             // The game goes on on the host: the client takes it as it stands.
-            if (IsLevelLoaded() && levelRunning)
+            if (IsLevelLoaded() && level.running)
                 networkSaves.RequestRunningGame();
         }
         return;
@@ -503,12 +503,11 @@ void MissionState::FinishLoad()
 
 void MissionState::LoadLevel()
 {
-    if (levelPresent)
+    if (level.present)
         UnloadLevel();
-    levelPresent = true;
+    level.present = true;
     const std::uint32_t startStamp = platform::os::Milliseconds();
-    levelStart = startStamp;
-    levelRunning = false;
+    level.running = false;
     if (IsHost(session.Role()) && session.listMapTitle)
         session.listMapTitle(session.missionFile);
     ShareLevelSeed(session, network);
@@ -546,7 +545,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
         window->SetCursorPosition(device->GetTargetWidth() / 2, device->GetTargetHeight() / 2);
     device->ResetStats();
     FinishLoad();
-    levelLoaded = true;
+    level.loaded = true;
 
     StartRunning(startStamp);
     // The map as it starts, for the clients and every restart of the match.
@@ -564,8 +563,8 @@ int MissionState::BeginLevelLoad(Device& device, const Options& options)
     ReleaseLoadingDisplay();
     LoadLoadingBackdrop(hud, device);
     LoadFactoids();
-    lastProgress = -1;
-    loadingFramePresented = false;
+    loading.lastProgress = -1;
+    loading.framePresented = false;
     ResetGameFlags();
 
     q3DModelReader::SetSharedTextureDirectory("Maps/SharedTex/");
@@ -676,8 +675,8 @@ bool MissionState::LoadMapDescription(const Options& options)
         Application::Instance()->ShowMessage(10000, "Can't load %s.  Exiting", level.mapPath);
         FinishLoad();
         UnloadLevel();
-        if (returnToMainMenu)
-            returnToMainMenu();
+        if (hooks.returnToMainMenu)
+            hooks.returnToMainMenu();
         return false;
     }
     if (options.GetOption(Options::ViewDistance) == 0 && !session.IsNetworkGame())
@@ -697,7 +696,6 @@ int MissionState::StartingTimeOfDay() const
 void MissionState::StartRunning(std::uint32_t startStamp)
 {
     Device* device = Application::Instance()->GetDevice();
-    levelStart = platform::os::Milliseconds() - startStamp;
     level.world->SetTimeOfDay(StartingTimeOfDay());
     match.MarkLevelRunning();
 

@@ -53,6 +53,11 @@ public:
     char nameEntries[NameEntryCount][NameSize] = {};
     std::int32_t voiceSets[NameEntryCount] = {};
     int currentObjective = -1;
+    // The level's life: present from the start of its load to its unload, loaded once its load
+    // has finished (until the session or the game is reset), running once its start is done.
+    bool present = false;
+    bool loaded = false;
+    bool running = false;
     // An objective's prerequisite that names no objective is logged once per level.
     mutable bool badPrerequisiteLogged = false;
 

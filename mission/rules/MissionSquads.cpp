@@ -30,6 +30,6 @@ void MissionSquads::DecrementScore(int slot) { mission.roster.DecrementScore(slo
 
 int MissionSquads::AddPointsPerOpponent(int slot, int team) { return mission.roster.AddPointsPerOpponent(slot, team); }
 
-bool MissionSquads::IsForcedSpectator(int slot) const { return spectators::IsForcedSpectator(mission, slot); }
+bool MissionSquads::IsForcedSpectator(int slot) const { return spectators::IsForcedSpectator(mission.roster, slot); }
 
-void MissionSquads::ApplyForcedSpectator(int slot, bool local) { spectators::ApplyForcedSpectator(mission, slot, local); }
+void MissionSquads::ApplyForcedSpectator(int slot, bool local) { spectators::ApplyForcedSpectator(mission.roster, *this, mission.gameMode.get(), slot, local); }

@@ -201,7 +201,7 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
     if (mission.level.definition.mapPath[0])
         mission.level.currentObjective = mission.level.definition.objectiveCount < 1 ? INT_MAX : 0;
 
-    if (reload && mission.levelRunning && mission.levelPresent && (hosting || mission.session.IsNetworkGame())) {
+    if (reload && mission.level.running && mission.level.present && (hosting || mission.session.IsNetworkGame())) {
         mission.missionResult = MissionResult::Running;
         mission.session.showLoadingScreen = false;
         const std::int32_t counter = mission.match.MissionCounter();
@@ -321,8 +321,8 @@ void NetworkGameSaves::LeaveNetworkGame(const char* text)
     LogToEngine("%s", text);
     Application::Instance()->ShowMessage(12000, "%s", text);
     mission.EndSession();
-    if (mission.levelPresent)
+    if (mission.level.present)
         mission.UnloadLevel();
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    if (mission.hooks.returnToMainMenu)
+        mission.hooks.returnToMainMenu();
 }

@@ -72,7 +72,7 @@ void ReleaseIfLarge(std::vector<std::uint8_t>& buffer)
 
 std::uint32_t MissionState::SaveClockMs() const
 {
-    return loadingClock ? loadingClock() : platform::os::Milliseconds();
+    return loading.clock ? loading.clock() : platform::os::Milliseconds();
 }
 
 void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
@@ -265,10 +265,10 @@ bool MissionState::LoadSavedGame(const char* path)
     } else {
         if (IsLevelPresent())
             UnloadLevel();
-        if (openCampaignScreen)
-            openCampaignScreen(kind);
-        else if (returnToMainMenu)
-            returnToMainMenu();
+        if (hooks.openCampaignScreen)
+            hooks.openCampaignScreen(kind);
+        else if (hooks.returnToMainMenu)
+            hooks.returnToMainMenu();
     }
     return true;
 }

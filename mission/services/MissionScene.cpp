@@ -66,20 +66,20 @@ bool MissionScene::IsUnseen(const Character* source)
 
 int MissionAnimationSets::FindAnimationSet(const char* name)
 {
-    for (int set = 0; set < mission.upperBodyFolderCount; ++set)
-        if (strcasecmp(mission.upperBodyFolders[set], name) == 0)
+    for (int set = 0; set < mission.loading.upperBodyFolderCount; ++set)
+        if (strcasecmp(mission.loading.upperBodyFolders[set], name) == 0)
             return set;
     return -1;
 }
 
-int MissionAnimationSets::AnimationSetCount() { return mission.upperBodyFolderCount; }
+int MissionAnimationSets::AnimationSetCount() { return mission.loading.upperBodyFolderCount; }
 
 const char* MissionAnimationSets::AnimationSetName(int index)
 {
-    return index >= 0 && index < mission.upperBodyFolderCount ? mission.upperBodyFolders[index] : "";
+    return index >= 0 && index < mission.loading.upperBodyFolderCount ? mission.loading.upperBodyFolders[index] : "";
 }
 
-int MissionAnimationSets::DefaultAnimationSet() { return mission.ambientUpperBody; }
+int MissionAnimationSets::DefaultAnimationSet() { return mission.loading.ambientUpperBody; }
 
 void MissionBodySounds::PlayTileSound(int foot, int tile, const Vector3& position, bool running)
 {

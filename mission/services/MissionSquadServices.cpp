@@ -195,7 +195,7 @@ bool MissionSquadServices::IsMovementFrozen() { return mission.movementFrozen; }
 
 std::string MissionSquadServices::PlayerName(int slot)
 {
-    return std::string(mission.level.nameEntries[std::clamp(slot, 0, MissionState::NameEntryCount - 1)]);
+    return std::string(mission.level.nameEntries[std::clamp(slot, 0, MissionLevel::NameEntryCount - 1)]);
 }
 
 int MissionSquadServices::VoiceSet(int slot)

@@ -80,7 +80,7 @@ int MissionVehicles::CreateFromMap()
         LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
                     spawn.position.y, spawn.position.z);
         mission.level.looseItems.push_back(spawn.current);
-        MakeEnemyVehicleDriver(mission, *object, *spawn.current);
+        MakeEnemyVehicleDriver(*this, mission, *object, *spawn.current);
         spawns.push_back(spawn);
         ++made;
     }

@@ -7,8 +7,9 @@
 #include "engine/core/Geometry.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Matrix.h"
-#include "mission/MissionState.h"
 #include "mission/input/ChatLine.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/spectators/Spectators.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
@@ -69,13 +70,14 @@ void MoveCamera(SceneNode& camera, const CameraInput& input, const CameraSetting
         camera.position = camera.position - ahead * distance;
 }
 
-void UpdateSpectator(MissionState& mission, float step)
+void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, bool networkGameRuns, bool statisticsShown,
+                     float step)
 {
-    Camera* camera = mission.level.camera;
-    if (!mission.roster.spectating || !camera || ChatLine::Instance().IsOpen())
+    Camera* camera = level.camera;
+    if (!roster.spectating || !camera || ChatLine::Instance().IsOpen())
         return;
-    if (mission.level.root && camera->GetParent() != mission.level.root.get())
-        camera->SetParent(mission.level.root.get());
+    if (level.root && camera->GetParent() != level.root.get())
+        camera->SetParent(level.root.get());
     Application* application = Application::Instance();
     const bool inMenu = application->IsInMenu();
     const Options* options = Options::Instance();
@@ -106,21 +108,21 @@ void UpdateSpectator(MissionState& mission, float step)
     }
     // The line is for the game as it runs: not over a menu, the intermission or another screen,
     // nor over the list of who has loaded while the game waits for its players.
-    if (mission.session.IsNetworkGame() && !inMenu && mission.CanSave() && !mission.match.Start().waitingToStart)
-        if (const char* text = SpectatorText(false, mission.roster.joinRequested, mission.hud.statisticsShown))
+    if (networkGameRuns && !inMenu)
+        if (const char* text = SpectatorText(false, roster.joinRequested, statisticsShown))
             application->ShowMessageText(-1, text);
 }
 
-void KeepCameraOutOfBodies(MissionState& mission)
+void KeepCameraOutOfBodies(const MissionLevel& level, const Character* controlled)
 {
     // Over the top of a body by enough to keep the near plane out of it.
     constexpr float clearance = 1.0f;
-    Camera* camera = mission.level.camera;
-    if (!camera || mission.roster.controlledCharacter || !mission.level.root ||
-        camera->GetParent() != mission.level.root.get())
+    Camera* camera = level.camera;
+    if (!camera || controlled || !level.root ||
+        camera->GetParent() != level.root.get())
         return;
     bool lifted = false;
-    for (Character* character : mission.level.characters) {
+    for (Character* character : level.characters) {
         if (!character || character->health <= 0)
             continue;
         const Vector3& at = character->position;

@@ -1,6 +1,8 @@
 #pragma once
 
-class MissionState;
+class Character;
+class MissionLevel;
+class MissionRoster;
 class SceneNode;
 
 // The spectator's free camera: the mouse turns it as it turns a player's view, the bound movement
@@ -30,14 +32,16 @@ constexpr float RunSpeed = 140.0f;
 void MoveCamera(SceneNode& camera, const CameraInput& input, const CameraSettings& settings, float step);
 
 // The spectator's part of the frame: the camera taken under the scene root, turned and moved by
-// the player's mouse and keys (unless a menu is open), and the line that tells him how to join.
-// Nothing while he is not spectating or types on the chat line.
-void UpdateSpectator(MissionState& mission, float step);
+// the player's mouse and keys (unless a menu is open), and the line that tells him how to join
+// while the network game runs (not over the intermission, another screen or the wait for the
+// players). Nothing while he is not spectating or types on the chat line.
+void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, bool networkGameRuns, bool statisticsShown,
+                     float step);
 
 // A camera that follows no soldier of its player's (a spectator's, a join's waiting for its squad)
 // and stands in a living character's body is lifted over the character's head, its view redone
 // at once: the join's first camera stands at the map's default start, where a cooperative host's
 // squad starts too. Run before a frame is drawn.
-void KeepCameraOutOfBodies(MissionState& mission);
+void KeepCameraOutOfBodies(const MissionLevel& level, const Character* controlled);
 
 } // namespace spectators

@@ -84,74 +84,78 @@ int NextTeam(const TeamChoice& choice)
 namespace {
 
 // The clock of the respawn waits: the mode's when a mode runs, else the network's.
-std::uint32_t WaitClock(const MissionState& mission)
+std::uint32_t WaitClock(const GameMode* mode)
 {
-    return mission.gameMode ? mission.gameMode->Now() : platform::net::GetTime();
+    return mode ? mode->Now() : platform::net::GetTime();
 }
 
-bool LivesCounted(const MissionState& mission) { return mission.match.Rules().lives != GameRules::UnlimitedLives; }
+bool LivesCounted(const MissionMatch& match) { return match.Rules().lives != GameRules::UnlimitedLives; }
 
 // The local squad leaves the game and its player watches from the map's start.
-void BecomeSpectator(MissionState& mission)
+void BecomeSpectator(MissionRoster& roster, MissionSquads& squads, const GameMode* mode)
 {
-    mission.squads.RemoveLocalSquad();
-    mission.roster.spectatingSince = WaitClock(mission);
+    squads.RemoveLocalSquad();
+    roster.spectatingSince = WaitClock(mode);
 }
 
 // The host learns that the local player's squads are gone (named by the controlled soldier), then
 // they go here.
-void LeaveSquad(MissionState& mission)
+void LeaveSquad(MissionRoster& roster, MissionSquads& squads, const GameMode* mode, MissionNetwork* network)
 {
-    if (MissionNetwork* network = mission.GetNetwork(); network && mission.roster.controlledCharacter)
+    if (network && roster.controlledCharacter)
         network->Session().Send(
-            protocol::RemoveSquadsRecord{.character = std::uint16_t(mission.roster.controlledCharacter->GetID())},
+            protocol::RemoveSquadsRecord{.character = std::uint16_t(roster.controlledCharacter->GetID())},
             protocol::Direction::Server());
-    BecomeSpectator(mission);
+    BecomeSpectator(roster, squads, mode);
 }
 
-bool SquadAlive(const MissionState& mission)
+bool SquadAlive(const MissionRoster& roster, const MissionSquads& squads)
 {
-    const Squad* squad = mission.roster.localSquad;
-    return squad && !mission.squads.IsSquadDefeated(squad);
+    const Squad* squad = roster.localSquad;
+    return squad && !squads.IsSquadDefeated(squad);
 }
 
 } // namespace
 
-void ApplyForcedSpectator(MissionState& mission, int slot, bool local)
+void ApplyForcedSpectator(MissionRoster& roster, MissionSquads& squads, const GameMode* mode, int slot, bool local)
 {
     if (slot >= 0 && slot < MissionRoster::PlayerSlots)
-        mission.roster.forcedSpectators[slot] = true;
+        roster.forcedSpectators[slot] = true;
     if (!local) {
-        mission.squads.RemovePlayerSquads(slot);
+        squads.RemovePlayerSquads(slot);
         return;
     }
-    BecomeSpectator(mission);
-    mission.roster.spectatorForced = true;
+    BecomeSpectator(roster, squads, mode);
+    roster.spectatorForced = true;
     Application::Instance()->ShowMessageText(5000, "You have been forced to spectator mode for the rest of the game.");
 }
 
-bool IsForcedSpectator(const MissionState& mission, int slot)
+bool IsForcedSpectator(const MissionRoster& roster, int slot)
 {
-    return slot >= 0 && slot < MissionRoster::PlayerSlots && mission.roster.forcedSpectators[slot];
+    return slot >= 0 && slot < MissionRoster::PlayerSlots && roster.forcedSpectators[slot];
 }
 
-void RequestNextTeam(MissionState& mission)
+void RequestNextTeam(const MissionRoster& roster, const MissionMatch& match, MissionNetwork* network)
 {
-    const GameRules rules = mission.match.Rules();
+    const GameRules rules = match.Rules();
     TeamChoice choice;
-    choice.localTeam = mission.roster.localTeam;
-    choice.teamCount = mission.match.GetNumTeams();
+    choice.localTeam = roster.localTeam;
+    choice.teamCount = match.GetNumTeams();
     choice.balanced = rules.autobalanceTeams;
-    choice.fewestTeam = mission.match.GetFewestPlayersTeam();
-    choice.context = &mission;
+    choice.fewestTeam = match.GetFewestPlayersTeam();
+    // The team counts are the roster's, the teams the mode accepts the match's.
+    struct Parts {
+        const MissionRoster& roster;
+        const MissionMatch& match;
+    } parts{roster, match};
+    choice.context = &parts;
     choice.squadsOf = [](const void* context, int team) {
-        return static_cast<const MissionState*>(context)->roster.CountSquadsPerTeam(team);
+        return static_cast<const Parts*>(context)->roster.CountSquadsPerTeam(team);
     };
     choice.accepts = [](const void* context, int team) {
-        return static_cast<const MissionState*>(context)->match.CanSelectTeam(team);
+        return static_cast<const Parts*>(context)->match.CanSelectTeam(team);
     };
     const int team = NextTeam(choice);
-    MissionNetwork* network = mission.GetNetwork();
     if (team < 0 || !network || !network->Commands())
         return;
     LogToEngine("<Network/Client> Spectator asks for team %d", team);
@@ -165,13 +169,13 @@ bool MissionState::EnterSpectatorMode()
 {
     using namespace spectators;
     const EnterVerdict verdict = EnterRule(session.IsNetworkGame(), roster.spectating,
-                                           roster.controlledCharacter != nullptr, SquadAlive(*this));
+                                           roster.controlledCharacter != nullptr, SquadAlive(roster, squads));
     if (verdict == EnterVerdict::Refused)
         Application::Instance()->ShowMessageText(3000, "Your entire squad must be dead before you can spectate");
     if (verdict != EnterVerdict::Enter)
         return false;
     Application::Instance()->ShowMessageText(5000, "Entering spectator mode");
-    LeaveSquad(*this);
+    LeaveSquad(roster, squads, gameMode.get(), network);
     return true;
 }
 
@@ -183,9 +187,9 @@ bool MissionState::TryLeaveSpectator()
     state.spectating = roster.spectating;
     state.hasPlayer = roster.controlledCharacter != nullptr;
     const std::uint32_t delay = GetCharacterServerSettings().respawnDelay;
-    state.waitOver = std::int32_t(WaitClock(*this) - (roster.spectatingSince + delay)) >= 0;
+    state.waitOver = std::int32_t(WaitClock(gameMode.get()) - (roster.spectatingSince + delay)) >= 0;
     state.gameRuns = CanSave();
-    state.livesCounted = LivesCounted(*this);
+    state.livesCounted = LivesCounted(match);
     state.forced = roster.spectatorForced;
     state.gameClock = match.GameClock();
     switch (LeaveRule(state)) {
@@ -213,7 +217,7 @@ bool MissionState::ReenterWithNewModel()
     const Options* options = Options::Instance();
     const char* model = options ? options->GetModelName() : nullptr;
     const bool changed = roster.localSquad && HasPlayerSetupChanged(roster.localSquad->setup.text, model);
-    switch (ReenterRule(session.IsNetworkGame(), controlled && controlled->health <= 0, changed, LivesCounted(*this))) {
+    switch (ReenterRule(session.IsNetworkGame(), controlled && controlled->health <= 0, changed, LivesCounted(match))) {
     case ReenterVerdict::None: return false;
     case ReenterVerdict::LivesCounted:
         Application::Instance()->ShowMessageText(5000, "Lives are counted, cannot change current model.");
@@ -224,7 +228,7 @@ bool MissionState::ReenterWithNewModel()
     Application::Instance()->ShowMessageText(5000, "Reentering game with new models");
     roster.localSetup = roster.localSquad->setup;
     std::snprintf(roster.localSetup.text, sizeof roster.localSetup.text, "%s", model);
-    LeaveSquad(*this);
+    LeaveSquad(roster, squads, gameMode.get(), network);
     // Not a spectator: the client asks for the new squad at once, in the new model.
     roster.spectating = false;
     return true;

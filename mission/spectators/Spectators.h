@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
-class MissionState;
+class GameMode;
+class MissionMatch;
+class MissionNetwork;
+class MissionRoster;
+class MissionSquads;
 
 // A player of a network game who has no squad watches with a free camera: he turns spectator by
 // choice once his whole squad is dead, when the host forces him, or when he comes back with a
@@ -66,16 +70,17 @@ int NextTeam(const TeamChoice& choice);
 
 // The spectator's team key ("T") in a team game: the request for the next team goes to the host;
 // the team it grants is the one his next squad joins.
-void RequestNextTeam(MissionState& mission);
+void RequestNextTeam(const MissionRoster& roster, const MissionMatch& match, MissionNetwork* network);
 
 // The line a spectator sees each frame; null for none.
 const char* SpectatorText(bool locked, bool joinPending, bool statisticsShown);
 
 // The host's order to spectate (169) on this machine: the local player's own slot removes the
-// local squad for the rest of the game; another slot's squads leave the game.
-void ApplyForcedSpectator(MissionState& mission, int slot, bool local);
+// local squad for the rest of the game; another slot's squads leave the game. The game mode (null
+// for none) keeps the clock his wait to join is counted on.
+void ApplyForcedSpectator(MissionRoster& roster, MissionSquads& squads, const GameMode* mode, int slot, bool local);
 
 // A slot the host made spectate gets no squad for the rest of the game on this map.
-bool IsForcedSpectator(const MissionState& mission, int slot);
+bool IsForcedSpectator(const MissionRoster& roster, int slot);
 
 } // namespace spectators

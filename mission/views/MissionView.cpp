@@ -4,11 +4,11 @@
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "items/vehicles/PassengerVehicleItem.h"
-#include "mission/MissionState.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/GameMode.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ int IdOf(GameObject* object)
 
 } // namespace
 
-std::string DescribeMissionView(MissionState& mission)
+std::string DescribeMissionView(const MissionViewSource& mission)
 {
     // Sorted, so that two copies that see the same give the same text.
     std::set<std::string> lines;
@@ -82,7 +82,7 @@ std::string DescribeMissionView(MissionState& mission)
     return text;
 }
 
-bool WriteMissionView(MissionState& mission, const char* path)
+bool WriteMissionView(const MissionViewSource& mission, const char* path)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << DescribeMissionView(mission);

@@ -59,7 +59,7 @@ struct DemoGame {
             mission = nullptr;
             return;
         }
-        mission->loadingClock = [] { return kClockMs; };
+        mission->loading.clock = [] { return kClockMs; };
         start = mission->SaveToMemory(SaveGameLayout::MissionKind);
     }
     MissionState* mission = nullptr;

@@ -13,7 +13,13 @@ namespace {
 class FallenSoldierPlayTest : public DemoProgramFixture {
 protected:
     // The notice the HUD draws under the screen's centre; empty when it draws none.
-    std::string Hint() const { return Hud::FallenSoldierHint(*play.mission, Options::Instance()); }
+    std::string Hint() const
+    {
+        const MissionState& mission = *play.mission;
+        return Hud::FallenSoldierHint(mission.level, mission.roster, mission.squads,
+                                      !mission.session.IsNetworkGame() && mission.GetMissionResult() == MissionResult::Running,
+                                      Options::Instance());
+    }
 
 };
 

@@ -451,14 +451,14 @@ TEST_F(MissionInputTest, QuickLoadEndsTheKeyAndIsOnlyForSinglePlayerMissionsOuts
 TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscapeMenu)
 {
     int menus = 0, leaves = 0;
-    mission->returnToMainMenu = [&] { ++leaves; };
+    mission->hooks.returnToMainMenu = [&] { ++leaves; };
     mission->controls.scoreboardShown = true;
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_FALSE(mission->controls.scoreboardShown);
     EXPECT_EQ(seen, std::vector<int>{platform::os::VK_ESCAPE}); // the key goes on
     EXPECT_EQ(leaves, 0);
 
-    mission->openEscapeMenu = [&] { ++menus; };
+    mission->hooks.openEscapeMenu = [&] { ++menus; };
     seen.clear();
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(menus, 1);
@@ -467,7 +467,7 @@ TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscape
     // A lost mission offers the escape menu; a won one deletes its start save and goes on to
     // the debriefing.
     int debriefings = 0;
-    mission->openDebriefing = [&](bool networkGame, const std::string&) {
+    mission->hooks.openDebriefing = [&](bool networkGame, const std::string&) {
         EXPECT_FALSE(networkGame);
         ++debriefings;
     };
@@ -485,7 +485,7 @@ TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscape
 
     // Without the menu, Escape leaves the level.
     mission->SetMissionResult(MissionResult::Running);
-    mission->openEscapeMenu = nullptr;
+    mission->hooks.openEscapeMenu = nullptr;
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(leaves, 1);
 }

@@ -95,10 +95,10 @@ TEST_F(MissionStateTest, LoadingFramesAreShownAtMostOncePerDisplayInterval)
     WriteBytes("backdrop.tga", WriteTga(TgaImage(800, 600, 0xFF204080u), 24));
     ASSERT_GE(LoadingBackdrop->Load("backdrop.tga", device->GetBackBuffer()->GetFormat(), 0), 0);
     std::uint32_t now = 5000;
-    mission->loadingClock = [&] { return now; };
+    mission->loading.clock = [&] { return now; };
 
     // {time, progress, frames shown so far}
-    constexpr int interval = int(MissionState::LoadingFrameInterval);
+    constexpr int interval = int(MissionLoading::FrameInterval);
     const int steps[][3] = {{5000, 1, 1},
                             {5001, 2, 1},
                             {5000 + interval - 1, 3, 1},
@@ -115,7 +115,7 @@ TEST_F(MissionStateTest, LoadingFramesAreShownAtMostOncePerDisplayInterval)
         EXPECT_EQ(mission->GetLastProgress(), step[1]);
         EXPECT_EQ(device->GetFrameCount() - frames, step[2]) << step[1];
     }
-    mission->loadingClock = nullptr;
+    mission->loading.clock = nullptr;
 }
 
 TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
@@ -277,7 +277,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     EXPECT_STREQ(mission->level.nameEntries[4], "Player 5");
     EXPECT_STREQ(mission->level.nameEntries[5], "Package");
     int told = 0;
-    mission->campaignMissionFinished = [&] { ++told; };
+    mission->hooks.campaignMissionFinished = [&] { ++told; };
     mission->SetMissionResult(MissionResult::Running);
     EXPECT_EQ(told, 0);
     mission->SetMissionResult(MissionResult::Won);
@@ -285,7 +285,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     mission->SetMissionResult(MissionResult::Escaped);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Escaped);
     EXPECT_EQ(told, 1);
-    mission->campaignMissionFinished = nullptr;
+    mission->hooks.campaignMissionFinished = nullptr;
     std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "Maps/x.mis");
     mission->ResetForNewGame();
     EXPECT_EQ(mission->roster.localSetup.members[0], 0);
@@ -499,7 +499,7 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
 
     // A map description that is not there: logged, shown, and back to the main menu.
     int menus = 0;
-    mission->returnToMainMenu = [&] { ++menus; };
+    mission->hooks.returnToMainMenu = [&] { ++menus; };
     std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Maps/Nowhere/area.mpb");
     mission->level.definition.Reset();
     mission->BeginLevel();
@@ -522,7 +522,7 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
     mission->BeginLevel();
     EXPECT_EQ(menus, 2);
     EXPECT_NE(Log().find("the start y nan is outside"), std::string::npos) << Log();
-    mission->returnToMainMenu = nullptr;
+    mission->hooks.returnToMainMenu = nullptr;
 }
 
 TEST_F(MissionStateTest, HostileMissionFilesEndTheCommandLineStartWithTheirError)
@@ -850,12 +850,12 @@ TEST_F(MissionStateTest, TheDefaultAnimationSetIsTheMissionsAmbientSet)
     UseDemoData();
     MissionState* mission = StartMission();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-    EXPECT_EQ(mission->ambientUpperBody, -1) << "the demo's upper-body folders are Rifle and Unarmed";
+    EXPECT_EQ(mission->loading.ambientUpperBody, -1) << "the demo's upper-body folders are Rifle and Unarmed";
     EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), -1);
-    mission->ambientUpperBody = RunningLevel::Animations().FindAnimationSet("Unarmed");
-    ASSERT_GE(mission->ambientUpperBody, 0);
-    EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), mission->ambientUpperBody);
-    const int unarmed = mission->ambientUpperBody;
+    mission->loading.ambientUpperBody = RunningLevel::Animations().FindAnimationSet("Unarmed");
+    ASSERT_GE(mission->loading.ambientUpperBody, 0);
+    EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), mission->loading.ambientUpperBody);
+    const int unarmed = mission->loading.ambientUpperBody;
 
     // A soldier told to use an object takes the default set first.
     GameObject lever; // outlives the soldier that targets it
@@ -867,7 +867,7 @@ TEST_F(MissionStateTest, TheDefaultAnimationSetIsTheMissionsAmbientSet)
     user.SetState(StateUse, 1.0f);
     user.UpdateAI(0.05f);
     EXPECT_EQ(user.GetAnimationSet(), unarmed);
-    mission->ambientUpperBody = -1;
+    mission->loading.ambientUpperBody = -1;
 
     mission->UnloadLevel();
     EXPECT_EQ(RunningLevel::Animations().DefaultAnimationSet(), -1);

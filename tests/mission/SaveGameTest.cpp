@@ -106,15 +106,15 @@ protected:
         DemoLevelTest::SetUp();
         mission = Load(1);
         ASSERT_TRUE(mission->HasLoadedLevel());
-        mission->loadingClock = [this] { return clock; };
-        mission->returnToMainMenu = [this] { ++mainMenus; };
+        mission->loading.clock = [this] { return clock; };
+        mission->hooks.returnToMainMenu = [this] { ++mainMenus; };
         Frames(30);
     }
 
     void TearDown() override
     {
-        mission->loadingClock = nullptr;
-        mission->returnToMainMenu = nullptr;
+        mission->loading.clock = nullptr;
+        mission->hooks.returnToMainMenu = nullptr;
         DemoLevelTest::TearDown();
     }
 

@@ -162,9 +162,9 @@ TEST_F(SpectatorHandlersTest, AnotherPlayersSlotTakesHisSquadsOutOfTheGame)
     EXPECT_FALSE(mission->roster.spectating);
     EXPECT_FALSE(Shown("You have been forced to spectator mode for the rest of the game."));
     // His slot gets no squad again on this map; the others' slots still do.
-    EXPECT_TRUE(spectators::IsForcedSpectator(*mission, kOtherSlot));
-    EXPECT_FALSE(spectators::IsForcedSpectator(*mission, kOwnSlot));
-    EXPECT_FALSE(spectators::IsForcedSpectator(*mission, -1));
+    EXPECT_TRUE(spectators::IsForcedSpectator(mission->roster, kOtherSlot));
+    EXPECT_FALSE(spectators::IsForcedSpectator(mission->roster, kOwnSlot));
+    EXPECT_FALSE(spectators::IsForcedSpectator(mission->roster, -1));
 }
 
 // The local player's own slot, on a client and on the host's own client alike: his squad leaves,
@@ -180,7 +180,7 @@ TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHo
             // The order held for the game on the last map only.
             EXPECT_FALSE(mission->roster.spectating);
             EXPECT_FALSE(mission->roster.spectatorForced);
-            EXPECT_FALSE(spectators::IsForcedSpectator(*mission, kOwnSlot));
+            EXPECT_FALSE(spectators::IsForcedSpectator(mission->roster, kOwnSlot));
             Application::Instance()->SetState(mission);
             Turn(2);
             PlaceSquads();
@@ -193,7 +193,7 @@ TEST_F(SpectatorHandlersTest, TheLocalPlayersSlotMakesHimASpectatorOnClientAndHo
         EXPECT_EQ(mission->roster.controlledCharacter, nullptr);
         EXPECT_TRUE(mission->roster.spectating);
         EXPECT_TRUE(mission->roster.spectatorForced);
-        EXPECT_TRUE(spectators::IsForcedSpectator(*mission, kOwnSlot));
+        EXPECT_TRUE(spectators::IsForcedSpectator(mission->roster, kOwnSlot));
         EXPECT_EQ(mission->level.camera->GetParent(), mission->level.root.get());
         EXPECT_TRUE(Shown("You have been forced to spectator mode for the rest of the game."));
     }

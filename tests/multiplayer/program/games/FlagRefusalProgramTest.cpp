@@ -86,7 +86,7 @@ TEST_P(FlagRefusalProgramTest, HisOwnFlagAtHomeIsRefusedInWordsOnHisScreen)
     for (float along = 2.0f; along <= 8.0f && !underCrosshair; along += 1.0f)
         for (float drop = 0.0f; drop <= 3.0f && !underCrosshair; drop += 0.5f) {
             item->position = ray.origin + ray.direction * along - Vector3(0.0f, drop, 0.0f);
-            underCrosshair = FindUseTarget(*mission, *walker, -1).item == item;
+            underCrosshair = FindUseTarget(*mission, mission->level, *walker, -1).item == item;
         }
     ASSERT_TRUE(underCrosshair);
 

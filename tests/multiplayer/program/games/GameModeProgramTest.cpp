@@ -210,7 +210,7 @@ protected:
         for (float along = 2.0f; along <= 8.0f && !underCrosshair; along += 1.0f)
             for (float drop = 0.0f; drop <= 3.0f && !underCrosshair; drop += 0.5f) {
                 item->position = ray.origin + ray.direction * along - Vector3(0.0f, drop, 0.0f);
-                underCrosshair = FindUseTarget(*mission, *walker, -1).item == item;
+                underCrosshair = FindUseTarget(*mission, mission->level, *walker, -1).item == item;
             }
         if (!underCrosshair)
             return nullptr;
@@ -310,7 +310,7 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->GetMissionResult() != MissionResult::Running; }))
         << ReadFile("q3D.log");
     // Every copy's view is taken at once, before the intermission can lead to the next map.
-    const std::string hostView = DescribeMissionView(*mission);
+    const std::string hostView = DescribeMissionView({mission->roster, mission->gameMode});
     for (auto* run : {alpha.get(), bravo.get()})
         run->Signal(SIGTERM);
     EXPECT_NE(hostView.find("squad 0 "), std::string::npos) << hostView;
@@ -369,7 +369,7 @@ TEST_P(ClientFlagProgramTest, AClientCarrierIsSeenByEveryCopy)
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return platform::net::TimeDifference(platform::net::GetTime(), played) > kStandingRecordMs + kLongestGlideMs;
     }));
-    const std::string alphaView = DescribeMissionView(*mission);
+    const std::string alphaView = DescribeMissionView({mission->roster, mission->gameMode});
     for (auto* run : {host.get(), bravo.get()})
         run->Signal(SIGTERM);
     std::string hostLog;

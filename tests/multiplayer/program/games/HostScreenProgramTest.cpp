@@ -52,7 +52,8 @@ protected:
     static std::vector<std::string> NamesShown()
     {
         std::vector<std::string> texts;
-        for (const NameOverHead& name : CollectNamesOverHeads(*MissionState::Instance()))
+        const MissionState& mission = *MissionState::Instance();
+        for (const NameOverHead& name : CollectNamesOverHeads({mission.level, mission.roster, mission.session, mission.hud}))
             texts.push_back(name.text);
         return texts;
     }
@@ -124,7 +125,7 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
     EXPECT_NE(std::find_if(names.begin(), names.end(), guestNamed), names.end()) << testing::PrintToString(names);
 
     // The guest, ended, tells what it saw: the same two player squads as the host.
-    const std::string hostView = DescribeMissionView(*mission);
+    const std::string hostView = DescribeMissionView({mission->roster, mission->gameMode});
     guest->Signal(SIGTERM);
     const RunResult result = guest->Finish();
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
