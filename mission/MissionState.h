@@ -30,6 +30,7 @@
 #include "mission/save/SaveGameFields.h"
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/services/CampaignLink.h"
+#include "mission/services/MissionLevelHost.h"
 #include "mission/RunningMission.h"
 
 #include <cstdint>
@@ -84,7 +85,8 @@ extern D3DBitmap* LoadingBackdrop;
 // overhead map, the player's input, the session and the sounds; it keeps the mission's result
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
-                     public RunningMission {
+                     public RunningMission,
+                     public MissionLevelHost {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -179,7 +181,7 @@ public:
     void ApplyServerSettings();
 
     void SetMissionResult(int code);
-    int GetMissionResult() const { return missionResult; }
+    int GetMissionResult() const override { return missionResult; }
 
     // A kind-4 event at the point that removes itself when its countdown runs out; returns its
     // node of the event list.
@@ -209,10 +211,10 @@ public:
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
-    CarriedItem* RayCastItems(HitResult& ray);
+    CarriedItem* RayCastItems(HitResult& ray) override;
     // The nearest live character the ray hits, except the ignored one (filter -1: any; else
     // character kinds 2, 4, 8 in its low bits, 0x10 also the dead); the record gets the hit.
-    Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter);
+    Character* RayCastObjects(HitResult& ray, GameObject* ignored, int filter) override;
     // The game mode's flag; else the nearest carrier of a flag of the local team; else the
     // nearest flag of another team. False without flags.
     bool GetFlagTargetPosition(Vector3& position);
@@ -228,8 +230,8 @@ public:
     bool UseTriggerAllowed(std::int32_t triggerID) const;
     // Saves to "Saves/<campaign>Obj<objective>-Auto.sav"; a failure is logged and shown.
     void SaveObjectiveAutoSave(int objective);
-    bool AreHostile(Character* attacker, Character* victim) const;
-    bool IsNearStartPoint(const Vector3& position, float radius) const;
+    bool AreHostile(Character* attacker, Character* victim) const override;
+    bool IsNearStartPoint(const Vector3& position, float radius) const override;
     int CountEnemiesNear(const Vector3& position, float radius) const;
     // Enemies still on their feet, anywhere or within the radius: what a clearing mission is won
     // against and what its end title asks about. A fallen enemy counts for nothing there,
@@ -271,7 +273,7 @@ public:
     void SelectOrderTarget(Character* character);
     // Whether the mouse acts as a pointer (paused, in a menu, no character under control, or the
     // radial command menu open) rather than turning the view.
-    bool UsesMousePointer() const;
+    bool UsesMousePointer() const override;
 
     // The level's rain or snow (null when the level has none). The campaign tells whether this
     // mission has weather; without it (a mission started on its own) a map with a weather file has it.
@@ -308,7 +310,8 @@ public:
     // --- What the enemies ask of the running mission (EnemyHooks.cpp) ---
     // A noise the AI hears: an event at the point, as loud as the value (a grenade or a shout 150,
     // a blast 250), lasting the countdown; the flag turns hearing it into a look around.
-    PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown, bool flag);
+    PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,
+                               bool flag) override;
     // The enemies' switches: damage ignored (and the neutrals'), levels of detail used, routes and
     // sensor cones drawn.
     bool enemiesIgnoreDamage = false;
@@ -334,10 +337,11 @@ public:
     // A sight or firing line through the world: the map's vehicles block it, except the ones the
     // two characters ride in; afterwards every vehicle's exclusion is as before. True for a solid
     // hit nearer than the limit, its distance left in the ray.
-    bool PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer, Character* source);
+    bool PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer,
+                  Character* source) override;
     // The AI alert value of the tile-sound set of the tile under the point; false without a
     // tile-sound table, off the map or on a tile no set holds.
-    bool TilePropertyValue(const Vector3& point, float* value) const;
+    bool TilePropertyValue(const Vector3& point, float* value) const override;
     // The vehicle a character rides in (its model), null when none; the vehicles supply it.
     std::function<MapObject*(Character* rider)> ridingVehicleObject;
     // Display switches the AI reads: its log lines suppressed, its debug drawing on (the
@@ -364,12 +368,12 @@ public:
     static bool IsInBlastRange(const Vector3& point, const Vector3& centre, float radius, const Vector3& direction,
                                float angle);
     void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
-                        std::uint16_t sourceItem, const Vector3& direction, float angle);
+                        std::uint16_t sourceItem, const Vector3& direction, float angle) override;
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
-    float GetGroundHeight(const Vector3& point) const;
-    bool GetCenterRay(HitResult& ray) const;
-    void PlaceGroundMarker(const Vector3& point);
-    void DeleteItem(CarriedItem* item);
+    float GetGroundHeight(const Vector3& point) const override;
+    bool GetCenterRay(HitResult& ray) const override;
+    void PlaceGroundMarker(const Vector3& point) override;
+    void DeleteItem(CarriedItem* item) override;
 
 
     // The title the draw shows over the picture for the result ("" while running).
@@ -395,7 +399,7 @@ public:
     // The view after a level starts or control passes to another member: the item selection
     // closed, the picture fading in, and the view-mode request set to 1, which the drawing turns
     // into the player's chosen view mode (first person 0, third person 1) over two frames.
-    void ResetViewState();
+    void ResetViewState() override;
     void ApplyViewModeRequest();
 
 private:
@@ -403,10 +407,7 @@ private:
     friend class MissionMatch;
     friend class MissionSquads;
     friend class NetworkGameSaves;
-    friend class MissionSquadServices;
     friend class SaveGameReader;
-    // The header checked, then the whole layout read from the first length bytes, which it must use up.
-    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession);
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
     // A load's file bytes and its copy of the game to fall back on, kept from one load to the
@@ -416,8 +417,6 @@ private:
     // Where a save to a file is laid out before its one write, kept likewise.
     std::vector<std::uint8_t> saveBytes;
     std::uint32_t SaveClockMs() const;
-    // The game in the state kind written to the path (the companion first when hosting).
-    void WriteSaveFile(const char* path, int stateKind);
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
@@ -427,7 +426,7 @@ private:
 public:
 
     void DrawRadialMenu();
-    void DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour);
+    void DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour) override;
 
     // --- Commands typed on the chat line ---
     // A line typed on the chat line after its "/" (the slash left off); true when it was taken as a
@@ -469,7 +468,7 @@ public:
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;
     // The x of the HUD's item column, where the held weapon shows its ammunition.
-    int HudItemColumn() const;
+    int HudItemColumn() const override;
 
     bool IsLevelLoaded() const { return level.world != nullptr; }
     bool IsLevelPresent() const { return levelPresent; }
@@ -484,7 +483,8 @@ public:
     // The campaign, installed by it when it is made (it sits above the mission); null: no level
     // is in a campaign. ActiveCampaign is it while a campaign runs.
     CampaignLink* campaign = nullptr;
-    CampaignLink* ActiveCampaign() const { return campaign && campaign->IsActive() ? campaign : nullptr; }
+    CampaignLink* InstalledCampaign() const override { return campaign; }
+    CampaignLink* ActiveCampaign() const override { return campaign && campaign->IsActive() ? campaign : nullptr; }
     // Made by the program: brings the campaign into being when a saved game carries one.
     std::function<CampaignLink*()> createCampaign;
     CampaignLink* RequireCampaign() { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
@@ -582,7 +582,6 @@ private:
     int BeginLevelLoad(Device& device, const Options& options);
     bool LoadLevelMap(Device& device, const Options& options);
     bool PopulateLevel(Device& device);
-    std::string MapBase() const;
     void ResetLevelState(const Options& options);
     bool PlaceLocalSquad();
     bool LoadMapDescription(const Options& options);
