@@ -29,6 +29,7 @@
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
 #include "mission/save/NetworkGameSaves.h"
+#include "mission/save/SaveGameHost.h"
 #include "mission/services/CampaignLink.h"
 #include "mission/services/MissionLevelHost.h"
 #include "mission/RunningMission.h"
@@ -86,7 +87,8 @@ extern D3DBitmap* LoadingBackdrop;
 // and the steps of its own life (loading, running, leaving).
 class MissionState : public GameState,
                      public RunningMission,
-                     public MissionLevelHost {
+                     public MissionLevelHost,
+                     public SaveGameHost {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -180,7 +182,7 @@ public:
     // player's own values back.
     void ApplyServerSettings();
 
-    void SetMissionResult(int code);
+    void SetMissionResult(int code) override;
     int GetMissionResult() const override { return missionResult; }
 
     // A kind-4 event at the point that removes itself when its countdown runs out; returns its
@@ -199,15 +201,17 @@ public:
 
     // Level loading.
     void BeginLevel();
-    void LoadLevel();
+    void LoadLevel() override;
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
     bool LoadMission(const char* path);
-    void ApplyMissionSquad();
+    void ApplyMissionSquad() override;
     int LoadCrosshair();
     void SwitchResolution();
     void LoadTileProperties();
     void LoadFactoids();
     void UnloadLevel();
+    // The map's path without its extension: the base of the files beside it.
+    std::string MapBase() const override;
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
@@ -251,7 +255,7 @@ public:
 
     // --- Items ---
     // Null for an empty name, a name without definition or a type keyword without class.
-    Item* CreateItem(const char* name);
+    Item* CreateItem(const char* name) override;
     // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
     std::function<const ItemDefinition*(const char* name)> findItemDefinition;
 
@@ -278,7 +282,7 @@ public:
     // The level's rain or snow (null when the level has none). The campaign tells whether this
     // mission has weather; without it (a mission started on its own) a map with a weather file has it.
     std::function<bool()> weatherRequested;
-    void LoadWeather();
+    void LoadWeather() override;
     // The map's light set the level starts in (the time chosen on the menus); without it the
     // map's first. It is set before the level's start save, which a restart loads.
     std::function<int()> timeOfDayRequested;
@@ -405,9 +409,6 @@ public:
 private:
     friend class MissionJoin;
     friend class MissionMatch;
-    friend class MissionSquads;
-    friend class NetworkGameSaves;
-    friend class SaveGameReader;
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
     // A load's file bytes and its copy of the game to fall back on, kept from one load to the
@@ -470,10 +471,10 @@ public:
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const override;
 
-    bool IsLevelLoaded() const { return level.world != nullptr; }
+    bool IsLevelLoaded() const override { return level.world != nullptr; }
     bool IsLevelPresent() const { return levelPresent; }
     bool HasLoadedLevel() const { return levelLoaded; }
-    bool IsLevelRunning() const { return levelRunning; }
+    bool IsLevelRunning() const override { return levelRunning; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.
@@ -487,7 +488,7 @@ public:
     CampaignLink* ActiveCampaign() const override { return campaign && campaign->IsActive() ? campaign : nullptr; }
     // Made by the program: brings the campaign into being when a saved game carries one.
     std::function<CampaignLink*()> createCampaign;
-    CampaignLink* RequireCampaign() { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
+    CampaignLink* RequireCampaign() override { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
 
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a
@@ -495,6 +496,10 @@ public:
     bool Save(const char* path);
     // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
     void WriteSaveGame(SaveStream* stream, int stateKind);
+    // The game in the state kind written to the path (the companion first when hosting).
+    void WriteSaveFile(const char* path, int stateKind);
+    // The header checked, then the whole layout read from the first length bytes, which it must use up.
+    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession);
     std::vector<std::uint8_t> SaveToMemory(int stateKind);
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.

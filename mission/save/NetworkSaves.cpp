@@ -141,31 +141,33 @@ void NetworkGameSaves::LogSquads(const char* prefix) const { NetworkSaves::LogSq
 
 void NetworkGameSaves::KickDisconnectedPlayers()
 {
-    if (!mission.network || !mission.network->IsServerActive())
+    MissionNetwork* const network = mission.GetNetwork();
+    if (!network || !network->IsServerActive())
         return;
     // Kicking may take squads away: the slots are gathered first.
     std::vector<int> gone;
     for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
         const Player* first = squad ? squad->GetLeader() : nullptr;
         const int slot = first && first->squadNumber >= 0 ? first->squadNumber : (squad ? squad->playerSlot : -1);
-        if (slot < 0 || slot >= 32 || mission.network->IsPlayerConnected(slot))
+        if (slot < 0 || slot >= 32 || network->IsPlayerConnected(slot))
             continue;
         if (std::find(gone.begin(), gone.end(), slot) == gone.end())
             gone.push_back(slot);
     }
     for (int slot : gone) {
         LogToEngine("<Network/Server> Player %d is no longer connected: kicked before the game is saved", slot);
-        mission.network->KickSlot(slot);
+        network->KickSlot(slot);
     }
 }
 
 bool NetworkGameSaves::SaveServerState(const char* savedGamePath, std::string* reason)
 {
-    if (!IsHost(mission.session.Role()) || !mission.network)
+    MissionNetwork* const network = mission.GetNetwork();
+    if (!IsHost(mission.session.Role()) || !network)
         return true;
     const std::vector<std::uint8_t> bytes =
-        NetworkSaves::CompanionBytes(mission.network->ServerSettingsRecord(), mission.network->AllowedPlayers(),
-                                     mission.network->IsServerActive(), mission.network->IsClientConnected());
+        NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
+                                     network->IsServerActive(), network->IsClientConnected());
     std::string why;
     if (NetworkSaves::WriteWholeFile(NetworkSaves::CompanionPath(savedGamePath), bytes.data(), bytes.size(), why))
         return true;
@@ -188,9 +190,10 @@ void NetworkGameSaves::WriteMultiplayerAutoSave()
 
 void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 {
+    MissionNetwork* const network = mission.GetNetwork();
     mission.controls.radialMenuOpen = false;
     const bool hosting = IsHost(mission.session.Role());
-    const bool connected = mission.network && mission.network->IsClientConnected();
+    const bool connected = network && network->IsClientConnected();
     if (!hosting && !connected)
         return;
     mission.saveFields.mapChangeTime = 0;
@@ -201,8 +204,8 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
     if (mission.level.definition.mapPath[0])
         mission.level.currentObjective = mission.level.definition.objectiveCount < 1 ? INT_MAX : 0;
 
-    if (reload && mission.levelRunning && mission.levelPresent && (hosting || mission.session.IsNetworkGame())) {
-        mission.missionResult = MissionResult::Running;
+    if (reload && mission.IsLevelRunning() && mission.IsLevelPresent() && (hosting || mission.session.IsNetworkGame())) {
+        mission.SetMissionResult(MissionResult::Running);
         mission.session.showLoadingScreen = false;
         const std::int32_t counter = mission.saveFields.missionCounter;
         try {
@@ -222,21 +225,22 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
     mission.roster.spectating = false;
     mission.level.gameClock = 0.0f;
     if (!hosting && connected)
-        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
+        network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
     std::memset(mission.roster.scoreTable, 0, sizeof mission.roster.scoreTable);
 }
 
 bool NetworkGameSaves::WaitForAutoSave()
 {
+    MissionNetwork* const network = mission.GetNetwork();
     mission.session.downloadFinished = false;
-    if (mission.network && mission.network->IsClientConnected()) {
-        mission.network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
-        const std::uint32_t start = mission.network->Time();
-        while (!mission.session.downloadFinished && mission.network->IsClientConnected() &&
-               platform::net::TimeDifference(mission.network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
+    if (network && network->IsClientConnected()) {
+        network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
+        const std::uint32_t start = network->Time();
+        while (!mission.session.downloadFinished && network->IsClientConnected() &&
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
             if (!mission.joining.WaitForNetworkTurn())
                 break;
-        if (mission.session.downloadFinished && mission.network->IsClientConnected())
+        if (mission.session.downloadFinished && network->IsClientConnected())
             return true;
     }
     LogToEngine("Fatal error: Failed to get autosave.");
@@ -246,25 +250,26 @@ bool NetworkGameSaves::WaitForAutoSave()
 
 bool NetworkGameSaves::RequestRunningGame()
 {
+    MissionNetwork* const network = mission.GetNetwork();
     state.runningGameLoaded = false;
     state.leftBeforeRunningGame.reset();
-    if (mission.network && mission.network->IsClientConnected()) {
-        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
+    if (network && network->IsClientConnected()) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
-        const std::uint32_t start = mission.network->Time();
+        const std::uint32_t start = network->Time();
         std::uint32_t asked = start;
-        while (!state.runningGameLoaded && mission.network->IsClientConnected() && mission.session.IsNetworkGame() &&
-               platform::net::TimeDifference(mission.network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
-            if (platform::net::TimeDifference(mission.network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
-                asked = mission.network->Time();
-                mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
+        while (!state.runningGameLoaded && network->IsClientConnected() && mission.session.IsNetworkGame() &&
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
+            if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
+                asked = network->Time();
+                network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
                                                 protocol::Direction::Server());
                 LogToEngine("<Network/Client> No running game from the server yet: asking once more");
             }
             if (!mission.joining.WaitForNetworkTurn())
                 break;
         }
-        if (state.runningGameLoaded && mission.network->IsClientConnected())
+        if (state.runningGameLoaded && network->IsClientConnected())
             return true;
     }
     // A refused game ended the session already, with its own message.
@@ -321,7 +326,7 @@ void NetworkGameSaves::LeaveNetworkGame(const char* text)
     LogToEngine("%s", text);
     Application::Instance()->ShowMessage(12000, "%s", text);
     mission.EndSession();
-    if (mission.levelPresent)
+    if (mission.IsLevelPresent())
         mission.UnloadLevel();
     if (mission.returnToMainMenu)
         mission.returnToMainMenu();
