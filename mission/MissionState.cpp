@@ -140,7 +140,13 @@ MissionState::MissionState()
       squads(*this),
       chatting(chat, roster, audio),
       levelQueries(level, hud, squads, findItemDefinition),
-      networkSaves(*this)
+      networkSaves(*this, {.session = session,
+                           .level = level,
+                           .roster = roster,
+                           .squads = squads,
+                           .controls = controls,
+                           .saveFields = saveFields,
+                           .joining = joining})
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)

@@ -88,7 +88,8 @@ extern D3DBitmap* LoadingBackdrop;
 class MissionState : public GameState,
                      public RunningMission,
                      public MissionLevelHost,
-                     public SaveGameHost {
+                     public SaveGameHost,
+                     public NetworkSavesHost {
 public:
     static constexpr int MissionFileSize = MissionSession::MissionFileSize;
     static constexpr int ServerAddressSize = MissionSession::ServerAddressSize;
@@ -176,7 +177,7 @@ public:
     void ResetSession();
     void ResetPlayers();
     void ResetForNewGame();
-    void EndSession();
+    void EndSession() override;
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
@@ -209,7 +210,7 @@ public:
     void SwitchResolution();
     void LoadTileProperties();
     void LoadFactoids();
-    void UnloadLevel();
+    void UnloadLevel() override;
     // The map's path without its extension: the base of the files beside it.
     std::string MapBase() const override;
 
@@ -263,7 +264,7 @@ public:
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
     void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const { return network; }
+    MissionNetwork* GetNetwork() const override { return network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
@@ -472,13 +473,18 @@ public:
     int HudItemColumn() const override;
 
     bool IsLevelLoaded() const override { return level.world != nullptr; }
-    bool IsLevelPresent() const { return levelPresent; }
+    bool IsLevelPresent() const override { return levelPresent; }
     bool HasLoadedLevel() const { return levelLoaded; }
     bool IsLevelRunning() const override { return levelRunning; }
 
     // What the screens above the mission do for it: the way back to the main menu. Without a hook
     // the program quits on leaving.
     std::function<void()> returnToMainMenu;
+    void ReturnToMainMenu() override
+    {
+        if (returnToMainMenu)
+            returnToMainMenu();
+    }
     // Set by the campaign while it runs a mission: told once when the result first changes from 0.
     std::function<void()> campaignMissionFinished;
     // The campaign, installed by it when it is made (it sits above the mission); null: no level
@@ -497,10 +503,10 @@ public:
     // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
     void WriteSaveGame(SaveStream* stream, int stateKind);
     // The game in the state kind written to the path (the companion first when hosting).
-    void WriteSaveFile(const char* path, int stateKind);
+    void WriteSaveFile(const char* path, int stateKind) override;
     // The header checked, then the whole layout read from the first length bytes, which it must use up.
-    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession);
-    std::vector<std::uint8_t> SaveToMemory(int stateKind);
+    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession) override;
+    std::vector<std::uint8_t> SaveToMemory(int stateKind) override;
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);

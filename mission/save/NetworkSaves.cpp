@@ -6,7 +6,14 @@
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
-#include "mission/MissionState.h"
+#include "mission/input/MissionControls.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/save/SaveGameFields.h"
+#include "mission/session/MissionJoin.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
@@ -101,9 +108,9 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return size == 0 || std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
 }
 
-void LogSquads(const MissionState& mission, const char* prefix)
+void LogSquads(const MissionRoster& roster, const char* prefix)
 {
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
             Player* member = squad->GetMember(i);
             LogToEngine("%s member %d of player %d at (%.2f, %.2f, %.2f), health %d", prefix, member->GetID(),
@@ -112,41 +119,26 @@ void LogSquads(const MissionState& mission, const char* prefix)
         }
 }
 
-void RunPendingAutoSaveRestart(MissionState& mission)
-{
-    if (!std::exchange(mission.networkSaves.state.autoSaveRestartPending, false))
-        return;
-    if (!IsRemoteClient(mission.session.Role()) || !mission.IsLevelPresent() || !mission.IsLevelRunning())
-        return;
-    mission.networkSaves.state.autoSaveRestartRunning = true;
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{mission.networkSaves.state.autoSaveRestartRunning};
-    if (!mission.networkSaves.WaitForAutoSave()) {
-        if (mission.session.IsNetworkGame())
-            mission.networkSaves.LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
-        return;
-    }
-    mission.networkSaves.LoadMultiplayerAutoSave(true);
-}
-
 } // namespace NetworkSaves
 
-NetworkGameSaves::NetworkGameSaves(MissionState& mission) : mission(mission) {}
+NetworkGameSaves::NetworkGameSaves(NetworkSavesHost& host, NetworkSavesParts parts)
+    : host(host), session(parts.session), level(parts.level), roster(parts.roster), squads(parts.squads),
+      controls(parts.controls), saveFields(parts.saveFields), joining(parts.joining)
+{
+}
 
-std::vector<std::uint8_t> NetworkGameSaves::SaveToMemory(int stateKind) { return mission.SaveToMemory(stateKind); }
+std::vector<std::uint8_t> NetworkGameSaves::SaveToMemory(int stateKind) { return host.SaveToMemory(stateKind); }
 
-void NetworkGameSaves::LogSquads(const char* prefix) const { NetworkSaves::LogSquads(mission, prefix); }
+void NetworkGameSaves::LogSquads(const char* prefix) const { NetworkSaves::LogSquads(roster, prefix); }
 
 void NetworkGameSaves::KickDisconnectedPlayers()
 {
-    MissionNetwork* const network = mission.GetNetwork();
+    MissionNetwork* const network = host.GetNetwork();
     if (!network || !network->IsServerActive())
         return;
     // Kicking may take squads away: the slots are gathered first.
     std::vector<int> gone;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         const Player* first = squad ? squad->GetLeader() : nullptr;
         const int slot = first && first->squadNumber >= 0 ? first->squadNumber : (squad ? squad->playerSlot : -1);
         if (slot < 0 || slot >= 32 || network->IsPlayerConnected(slot))
@@ -162,8 +154,8 @@ void NetworkGameSaves::KickDisconnectedPlayers()
 
 bool NetworkGameSaves::SaveServerState(const char* savedGamePath, std::string* reason)
 {
-    MissionNetwork* const network = mission.GetNetwork();
-    if (!IsHost(mission.session.Role()) || !network)
+    MissionNetwork* const network = host.GetNetwork();
+    if (!IsHost(session.Role()) || !network)
         return true;
     const std::vector<std::uint8_t> bytes =
         NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
@@ -181,7 +173,7 @@ void NetworkGameSaves::WriteMultiplayerAutoSave()
     // Written as a running mission whatever screen the host came from; a failure leaves the
     // clients without it, which their waits report.
     try {
-        mission.WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
+        host.WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
     } catch (const q3DError& error) {
         LogToEngine("Can't write %s: %s", NetworkSaves::AutoSavePath, error.GetText());
         Application::Instance()->ShowMessage(8000, "Can't write %s", NetworkSaves::AutoSavePath);
@@ -190,57 +182,57 @@ void NetworkGameSaves::WriteMultiplayerAutoSave()
 
 void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 {
-    MissionNetwork* const network = mission.GetNetwork();
-    mission.controls.radialMenuOpen = false;
-    const bool hosting = IsHost(mission.session.Role());
+    MissionNetwork* const network = host.GetNetwork();
+    controls.radialMenuOpen = false;
+    const bool hosting = IsHost(session.Role());
     const bool connected = network && network->IsClientConnected();
     if (!hosting && !connected)
         return;
-    mission.saveFields.mapChangeTime = 0;
-    for (TriggerRecord& trigger : mission.level.triggers)
+    saveFields.mapChangeTime = 0;
+    for (TriggerRecord& trigger : level.triggers)
         trigger.fired = 0;
-    for (MissionObjective& objective : mission.level.definition.objectives)
+    for (MissionObjective& objective : level.definition.objectives)
         objective.completed = 0;
-    if (mission.level.definition.mapPath[0])
-        mission.level.currentObjective = mission.level.definition.objectiveCount < 1 ? INT_MAX : 0;
+    if (level.definition.mapPath[0])
+        level.currentObjective = level.definition.objectiveCount < 1 ? INT_MAX : 0;
 
-    if (reload && mission.IsLevelRunning() && mission.IsLevelPresent() && (hosting || mission.session.IsNetworkGame())) {
-        mission.SetMissionResult(MissionResult::Running);
-        mission.session.showLoadingScreen = false;
-        const std::int32_t counter = mission.saveFields.missionCounter;
+    if (reload && host.IsLevelRunning() && host.IsLevelPresent() && (hosting || session.IsNetworkGame())) {
+        host.SetMissionResult(MissionResult::Running);
+        session.showLoadingScreen = false;
+        const std::int32_t counter = saveFields.missionCounter;
         try {
             std::vector<std::uint8_t> bytes;
             if (!NetworkSaves::ReadWholeFile(NetworkSaves::AutoSavePath, NetworkSaves::MaximumNetworkSaveBytes, bytes))
                 throw q3DError("%s not found", NetworkSaves::AutoSavePath);
-            mission.LoadSaveFromMemory(bytes, bytes.size(), false);
+            host.LoadSaveFromMemory(bytes, bytes.size(), false);
         } catch (const q3DError& error) {
             LeaveNetworkGame(error.GetText());
             return;
         }
-        mission.saveFields.missionCounter = counter;
+        saveFields.missionCounter = counter;
     }
-    mission.roster.localTeam = 0;
-    mission.squads.RemoveLocalSquad();
+    roster.localTeam = 0;
+    squads.RemoveLocalSquad();
     // The restarted match has no team choice screen: the player asks for a squad again at once.
-    mission.roster.spectating = false;
-    mission.level.gameClock = 0.0f;
+    roster.spectating = false;
+    level.gameClock = 0.0f;
     if (!hosting && connected)
         network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
-    std::memset(mission.roster.scoreTable, 0, sizeof mission.roster.scoreTable);
+    std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
 }
 
 bool NetworkGameSaves::WaitForAutoSave()
 {
-    MissionNetwork* const network = mission.GetNetwork();
-    mission.session.downloadFinished = false;
+    MissionNetwork* const network = host.GetNetwork();
+    session.downloadFinished = false;
     if (network && network->IsClientConnected()) {
         network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
         const std::uint32_t start = network->Time();
-        while (!mission.session.downloadFinished && network->IsClientConnected() &&
+        while (!session.downloadFinished && network->IsClientConnected() &&
                platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
-            if (!mission.joining.WaitForNetworkTurn())
+            if (!joining.WaitForNetworkTurn())
                 break;
-        if (mission.session.downloadFinished && network->IsClientConnected())
+        if (session.downloadFinished && network->IsClientConnected())
             return true;
     }
     LogToEngine("Fatal error: Failed to get autosave.");
@@ -250,7 +242,7 @@ bool NetworkGameSaves::WaitForAutoSave()
 
 bool NetworkGameSaves::RequestRunningGame()
 {
-    MissionNetwork* const network = mission.GetNetwork();
+    MissionNetwork* const network = host.GetNetwork();
     state.runningGameLoaded = false;
     state.leftBeforeRunningGame.reset();
     if (network && network->IsClientConnected()) {
@@ -258,7 +250,7 @@ bool NetworkGameSaves::RequestRunningGame()
         LogToEngine("<Network/Client> Asked the server for the running game");
         const std::uint32_t start = network->Time();
         std::uint32_t asked = start;
-        while (!state.runningGameLoaded && network->IsClientConnected() && mission.session.IsNetworkGame() &&
+        while (!state.runningGameLoaded && network->IsClientConnected() && session.IsNetworkGame() &&
                platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
             if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
                 asked = network->Time();
@@ -266,14 +258,14 @@ bool NetworkGameSaves::RequestRunningGame()
                                                 protocol::Direction::Server());
                 LogToEngine("<Network/Client> No running game from the server yet: asking once more");
             }
-            if (!mission.joining.WaitForNetworkTurn())
+            if (!joining.WaitForNetworkTurn())
                 break;
         }
         if (state.runningGameLoaded && network->IsClientConnected())
             return true;
     }
     // A refused game ended the session already, with its own message.
-    if (mission.session.IsNetworkGame())
+    if (session.IsNetworkGame())
         LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
     return false;
 }
@@ -287,7 +279,7 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     try {
         if (bytes.size() > NetworkSaves::MaximumNetworkSaveBytes)
             throw q3DError("Saved game: %zu bytes is more than a saved game holds", bytes.size());
-        const int kind = mission.LoadSaveFromMemory(bytes, bytes.size(), false);
+        const int kind = host.LoadSaveFromMemory(bytes, bytes.size(), false);
         if (kind != SaveGameLayout::MissionKind)
             throw q3DError("Saved game: state kind %d is not a running mission", kind);
     } catch (const q3DError& error) {
@@ -298,26 +290,26 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     // The players' squads keep their owners: a member's saved squad number is its player's slot.
     // The game is loaded without the host's session fields, so each player's team is taken from
     // his squad (the scoreboard and team chat read it).
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         if (const Player* first = squad ? squad->GetLeader() : nullptr;
             squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
             squad->playerSlot = first->squadNumber;
         if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
-            mission.roster.teams[squad->playerSlot] = squad->team;
+            roster.teams[squad->playerSlot] = squad->team;
     }
     for (std::size_t slot = 0; slot < state.leftBeforeRunningGame.size(); ++slot) {
         if (!state.leftBeforeRunningGame.test(slot))
             continue;
-        const std::size_t before = mission.roster.squads.size();
-        mission.squads.RemovePlayerSquads(int(slot));
-        if (mission.roster.squads.size() != before)
+        const std::size_t before = roster.squads.size();
+        squads.RemovePlayerSquads(int(slot));
+        if (roster.squads.size() != before)
             LogToEngine("<Network/Client> Player %zu left while the running game came: his squad is not taken from it", slot);
     }
     state.leftBeforeRunningGame.reset();
     state.runningGameLoaded = true;
     LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
-                mission.roster.squads.size());
-    NetworkSaves::LogSquads(mission, "<Network/Client> Running game:");
+                roster.squads.size());
+    NetworkSaves::LogSquads(roster, "<Network/Client> Running game:");
     return true;
 }
 
@@ -325,9 +317,27 @@ void NetworkGameSaves::LeaveNetworkGame(const char* text)
 {
     LogToEngine("%s", text);
     Application::Instance()->ShowMessage(12000, "%s", text);
-    mission.EndSession();
-    if (mission.IsLevelPresent())
-        mission.UnloadLevel();
-    if (mission.returnToMainMenu)
-        mission.returnToMainMenu();
+    host.EndSession();
+    if (host.IsLevelPresent())
+        host.UnloadLevel();
+    host.ReturnToMainMenu();
+}
+
+void NetworkGameSaves::RunPendingAutoSaveRestart()
+{
+    if (!std::exchange(state.autoSaveRestartPending, false))
+        return;
+    if (!IsRemoteClient(session.Role()) || !host.IsLevelPresent() || !host.IsLevelRunning())
+        return;
+    state.autoSaveRestartRunning = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{state.autoSaveRestartRunning};
+    if (!WaitForAutoSave()) {
+        if (session.IsNetworkGame())
+            LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
+        return;
+    }
+    LoadMultiplayerAutoSave(true);
 }

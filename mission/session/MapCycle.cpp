@@ -121,7 +121,7 @@ void MissionMatch::AdvanceMapCycle()
 
 bool MissionMatch::UpdateSession()
 {
-    NetworkSaves::RunPendingAutoSaveRestart(mission);
+    mission.networkSaves.RunPendingAutoSaveRestart();
     if (!mission.session.IsNetworkGame() || !mission.network)
         return false;
     // A client whose link to the host went without a word (the layer's notices end the session
