@@ -140,13 +140,7 @@ MissionState::MissionState()
       squads(*this),
       chatting(chat, roster, audio),
       levelQueries(level, hud, squads, findItemDefinition),
-      networkSaves(*this, {.session = session,
-                           .level = level,
-                           .roster = roster,
-                           .squads = squads,
-                           .controls = controls,
-                           .saveFields = saveFields,
-                           .joining = joining})
+      networkSaves(*this, session, level, roster, squads, controls, saveFields, joining)
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)

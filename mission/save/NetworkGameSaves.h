@@ -39,23 +39,16 @@ protected:
     ~NetworkSavesHost() = default;
 };
 
-// The mission's parts the network game's saves work on.
-struct NetworkSavesParts {
-    MissionSession& session;
-    MissionLevel& level;
-    MissionRoster& roster;
-    MissionSquads& squads;
-    MissionControls& controls;
-    SaveGameFields& saveFields;
-    MissionJoin& joining;
-};
-
 // The mission's part that keeps the saved games of a network game: the host's companion file and
 // its automatic save, the restart of a match from it, and a client's waits for the running game
 // and the automatic save. It reads and writes the game through the mission's host interface.
 class NetworkGameSaves : public SessionSaves {
 public:
-    NetworkGameSaves(NetworkSavesHost& host, NetworkSavesParts parts);
+    // Works on the mission's session, level, squads and scores, the player's controls, the values
+    // kept for saves, and the join's waits for the network.
+    NetworkGameSaves(NetworkSavesHost& host, MissionSession& session, MissionLevel& level, MissionRoster& roster,
+                     MissionSquads& squads, MissionControls& controls, SaveGameFields& saveFields,
+                     MissionJoin& joining);
     NetworkGameSaves(const NetworkGameSaves&) = delete;
     NetworkGameSaves& operator=(const NetworkGameSaves&) = delete;
 

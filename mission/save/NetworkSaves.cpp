@@ -121,9 +121,11 @@ void LogSquads(const MissionRoster& roster, const char* prefix)
 
 } // namespace NetworkSaves
 
-NetworkGameSaves::NetworkGameSaves(NetworkSavesHost& host, NetworkSavesParts parts)
-    : host(host), session(parts.session), level(parts.level), roster(parts.roster), squads(parts.squads),
-      controls(parts.controls), saveFields(parts.saveFields), joining(parts.joining)
+NetworkGameSaves::NetworkGameSaves(NetworkSavesHost& host, MissionSession& session, MissionLevel& level,
+                                   MissionRoster& roster, MissionSquads& squads, MissionControls& controls,
+                                   SaveGameFields& saveFields, MissionJoin& joining)
+    : host(host), session(session), level(level), roster(roster), squads(squads), controls(controls),
+      saveFields(saveFields), joining(joining)
 {
 }
 
