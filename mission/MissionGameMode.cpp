@@ -22,7 +22,7 @@ bool MissionState::CanSave() const
 
 void MissionSquads::RespawnDueCharacters()
 {
-    if (!mission.gameMode || !IsHost(mission.session.Role()) || mission.missionResult != MissionResult::Running || !mission.gameMode->CanRespawn() || !mission.CanSave())
+    if (!mission.gameMode || !IsHost(mission.session.Role()) || mission.GetMissionResult() != MissionResult::Running || !mission.gameMode->CanRespawn() || !mission.CanSave())
         return;
     const std::uint32_t now = mission.gameMode->Now();
     for (Character* character : std::vector<Character*>(mission.level.characters)) {

@@ -141,7 +141,6 @@ bool MissionState::OpenDebriefing(const char* nextMap)
     return true;
 }
 
-void MissionState::RunPendingMatchRestart() { NetworkSaves::RunPendingAutoSaveRestart(*this); }
 
 MissionState::MissionState()
     : audio(level),
@@ -157,7 +156,7 @@ MissionState::MissionState()
       squads(*this),
       chatting(chat, roster, audio),
       levelQueries(level, hud, squads, findItemDefinition),
-      networkSaves(*this)
+      networkSaves(*this, session, level, roster, squads, controls, saveFields, joining, match)
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)

@@ -35,7 +35,9 @@
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveGameFields.h"
 #include "mission/save/NetworkGameSaves.h"
+#include "mission/save/SaveGameHost.h"
 #include "mission/services/CampaignLink.h"
+#include "mission/services/MissionLevelHost.h"
 #include "mission/RunningMission.h"
 #include "mission/CampaignMissions.h"
 #include "mission/loading/LevelSetup.h"
@@ -104,7 +106,10 @@ class MissionState : public GameState,
                      public PathEditing,
                      public LevelLife,
                      public LevelPicks,
-                     public MapCharacterPlacement {
+                     public MapCharacterPlacement,
+                     public MissionLevelHost,
+                     public SaveGameHost,
+                     public NetworkSavesHost {
 public:
     using CharacterInput = MissionControls::CharacterInput;
 
@@ -135,7 +140,6 @@ public:
     void ReturnToMainMenu() override;
     bool OpenDebriefing(const char* nextMap) override;
     void CloseHelp() override { controls.helpShown = false; }
-    void RunPendingMatchRestart() override;
 
     // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
     bool IsNetworkGame() const override;
@@ -240,16 +244,18 @@ public:
     int GetLastProgress() const { return loading.lastProgress; }
 
     // Level loading.
-    void BeginLevel() override;
-    void LoadLevel();
+    void BeginLevel();
+    void LoadLevel() override;
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
-    bool LoadMission(const char* path) override;
-    void ApplyMissionSquad();
-    int LoadCrosshair() override;
-    void SwitchResolution() override;
+    bool LoadMission(const char* path);
+    void ApplyMissionSquad() override;
+    int LoadCrosshair();
+    void SwitchResolution();
     void LoadTileProperties();
     void LoadFactoids();
     void UnloadLevel() override;
+    // The map's path without its extension: the base of the files beside it.
+    std::string MapBase() const override;
 
     // --- World queries ---
     // The nearest loose item the ray hits, its distance left in the ray record; null for none.
@@ -272,8 +278,8 @@ public:
     bool UseTriggerAllowed(std::int32_t triggerID) const;
     // Saves to "Saves/<campaign>Obj<objective>-Auto.sav"; a failure is logged and shown.
     void SaveObjectiveAutoSave(int objective);
-    bool AreHostile(Character* attacker, Character* victim) const;
-    bool IsNearStartPoint(const Vector3& position, float radius) const;
+    bool AreHostile(Character* attacker, Character* victim) const override;
+    bool IsNearStartPoint(const Vector3& position, float radius) const override;
     int CountEnemiesNear(const Vector3& position, float radius) const;
     // Enemies still on their feet, anywhere or within the radius: what a clearing mission is won
     // against and what its end title asks about. A fallen enemy counts for nothing there,
@@ -330,12 +336,12 @@ public:
     void SelectOrderTarget(Character* character);
     // Whether the mouse acts as a pointer (paused, in a menu, no character under control, or the
     // radial command menu open) rather than turning the view.
-    bool UsesMousePointer() const;
+    bool UsesMousePointer() const override;
 
     // The level's rain or snow (null when the level has none). The campaign tells whether this
     // mission has weather; without it (a mission started on its own) a map with a weather file has it.
     std::function<bool()> weatherRequested;
-    void LoadWeather();
+    void LoadWeather() override;
     // The map's light set the level starts in (the time chosen on the menus); without it the
     // map's first. It is set before the level's start save, which a restart loads.
     std::function<int()> timeOfDayRequested;
@@ -367,7 +373,8 @@ public:
     // --- What the enemies ask of the running mission (EnemyHooks.cpp) ---
     // A noise the AI hears: an event at the point, as loud as the value (a grenade or a shout 150,
     // a blast 250), lasting the countdown; the flag turns hearing it into a look around.
-    PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown, bool flag);
+    PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,
+                               bool flag) override;
     // The enemies' switches: damage ignored (and the neutrals'), levels of detail used, routes and
     // sensor cones drawn.
     bool enemiesIgnoreDamage = false;
@@ -393,10 +400,11 @@ public:
     // A sight or firing line through the world: the map's vehicles block it, except the ones the
     // two characters ride in; afterwards every vehicle's exclusion is as before. True for a solid
     // hit nearer than the limit, its distance left in the ray.
-    bool PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer, Character* source);
+    bool PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer,
+                  Character* source) override;
     // The AI alert value of the tile-sound set of the tile under the point; false without a
     // tile-sound table, off the map or on a tile no set holds.
-    bool TilePropertyValue(const Vector3& point, float* value) const;
+    bool TilePropertyValue(const Vector3& point, float* value) const override;
     // The vehicle a character rides in (its model), null when none; the vehicles supply it.
     std::function<MapObject*(Character* rider)> ridingVehicleObject;
     // Display switches the AI reads: its log lines suppressed, its debug drawing on (the
@@ -423,12 +431,12 @@ public:
     static bool IsInBlastRange(const Vector3& point, const Vector3& centre, float radius, const Vector3& direction,
                                float angle);
     void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
-                        std::uint16_t sourceItem, const Vector3& direction, float angle);
+                        std::uint16_t sourceItem, const Vector3& direction, float angle) override;
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
     float GetGroundHeight(const Vector3& point) const override;
     bool GetCenterRay(HitResult& ray) const override;
-    void PlaceGroundMarker(const Vector3& point);
-    void DeleteItem(CarriedItem* item);
+    void PlaceGroundMarker(const Vector3& point) override;
+    void DeleteItem(CarriedItem* item) override;
 
 
     // The title the draw shows over the picture for the result ("" while running).
@@ -454,16 +462,10 @@ public:
     // The view after a level starts or control passes to another member: the item selection
     // closed, the picture fading in, and the view-mode request set to 1, which the drawing turns
     // into the player's chosen view mode (first person 0, third person 1) over two frames.
-    void ResetViewState();
+    void ResetViewState() override;
     void ApplyViewModeRequest();
 
 private:
-    friend class MissionSquads;
-    friend class NetworkGameSaves;
-    friend class MissionSquadServices;
-    friend class SaveGameReader;
-    // The header checked, then the whole layout read from the first length bytes, which it must use up.
-    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession);
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
     // A load's file bytes and its copy of the game to fall back on, kept from one load to the
@@ -473,8 +475,6 @@ private:
     // Where a save to a file is laid out before its one write, kept likewise.
     std::vector<std::uint8_t> saveBytes;
     std::uint32_t SaveClockMs() const;
-    // The game in the state kind written to the path (the companion first when hosting).
-    void WriteSaveFile(const char* path, int stateKind);
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
@@ -484,7 +484,7 @@ private:
 public:
 
     void DrawRadialMenu();
-    void DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour);
+    void DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour) override;
 
     // --- Commands typed on the chat line ---
     // A line typed on the chat line after its "/" (the slash left off); true when it was taken as a
@@ -526,7 +526,7 @@ public:
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;
     // The x of the HUD's item column, where the held weapon shows its ammunition.
-    int HudItemColumn() const;
+    int HudItemColumn() const override;
 
     bool IsLevelLoaded() const override { return level.world != nullptr; }
     bool IsLevelPresent() const override { return level.present; }
@@ -539,10 +539,11 @@ public:
     // The campaign, installed by it when it is made (it sits above the mission); null: no level
     // is in a campaign. ActiveCampaign is it while a campaign runs.
     CampaignLink* campaign = nullptr;
-    CampaignLink* ActiveCampaign() const { return campaign && campaign->IsActive() ? campaign : nullptr; }
+    CampaignLink* InstalledCampaign() const override { return campaign; }
+    CampaignLink* ActiveCampaign() const override { return campaign && campaign->IsActive() ? campaign : nullptr; }
     // Made by the program: brings the campaign into being when a saved game carries one.
     std::function<CampaignLink*()> createCampaign;
-    CampaignLink* RequireCampaign() { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
+    CampaignLink* RequireCampaign() override { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
 
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a
@@ -550,7 +551,11 @@ public:
     bool Save(const char* path) override;
     // The saved-game layout of the game in the state kind (0 menus, 1 campaign, 2 mission).
     void WriteSaveGame(SaveStream* stream, int stateKind);
-    std::vector<std::uint8_t> SaveToMemory(int stateKind);
+    // The game in the state kind written to the path (the companion first when hosting).
+    void WriteSaveFile(const char* path, int stateKind) override;
+    // The header checked, then the whole layout read from the first length bytes, which it must use up.
+    int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession) override;
+    std::vector<std::uint8_t> SaveToMemory(int stateKind) override;
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
@@ -620,7 +625,6 @@ private:
     int BeginLevelLoad(Device& device, const Options& options);
     bool LoadLevelMap(Device& device, const Options& options);
     bool PopulateLevel(Device& device);
-    std::string MapBase() const;
     void ResetLevelState(const Options& options);
     bool PlaceLocalSquad();
     bool LoadMapDescription(const Options& options);

@@ -16,6 +16,7 @@
 #include "items/Item.h"
 #include "media/Sound2D.h"
 #include "media/SoundSystem.h"
+#include "mission/loading/EnemyVehicleDriver.h"
 #include "mission/props/CharacterProps.h"
 #include "mission/props/ExplosiveProps.h"
 #include "mission/props/LooseItemProp.h"
@@ -333,7 +334,10 @@ void MissionState::PopulateMap()
         }
     }
     if (vehicleCount > 0)
-        CreateMapVehicles(*this);
+        CreateMapVehicles(level, roster, squads, audio, [this](MapObject& object, PassengerVehicleItem& vehicle) {
+            // The vehicles exist by now: they make their drivers as they make themselves.
+            MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
+        });
     LayMapMineFields(level.looseItems);
     // Every airstrike zone of the map gets its event.
     for (int i = 0; i < AirstrikePropCount(); ++i)

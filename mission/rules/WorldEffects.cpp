@@ -1,4 +1,5 @@
-// Explosions and the ground and camera-ray queries of the running mission.
+// Explosions, the noises the enemies hear, and the ground and camera-ray queries of the running
+// mission.
 #include "mission/MissionState.h"
 #include "mission/props/destruction/DestroyableProp.h"
 
@@ -16,7 +17,9 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -192,6 +195,18 @@ void MissionState::PlaceGroundMarker(const Vector3& point)
     hud.groundMarkerPosition = hit.hitPoint;
     if (hud.groundMarker)
         hud.groundMarker->position = hit.hitPoint;
+}
+
+PtrListNode* MissionState::AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,
+                                         bool flag)
+{
+    // The event's data word holds the loudness as the number it is.
+    PtrListNode* node = AddEvent(at.x, at.y, at.z, std::bit_cast<std::uint32_t>(loudness), source, countdown,
+                                 flag ? 1 : 0);
+    MissionEvent* event = PtrListOf<MissionEvent>::ItemOf(node);
+    event->eyePosition = at;
+    event->noise = loudness;
+    return node;
 }
 
 void MissionState::DeleteItem(CarriedItem* item)

@@ -3,18 +3,53 @@
 #include "mission/save/NetworkSaves.h"
 #include "mission/session/SessionSaves.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class MissionState;
+class MissionJoin;
+class MissionLevel;
+class MissionMatch;
+class MissionControls;
+class MissionNetwork;
+class MissionRoster;
+class MissionSession;
+class MissionSquads;
+struct SaveGameFields;
+
+// What the network game's saves ask of the mission that runs the game, beyond the data its parts
+// hold: the game's network, the level's life, the saved game written and read whole, and the way
+// out of the session.
+class NetworkSavesHost {
+public:
+    // Null until the program hands the network down (tests of the mission alone).
+    virtual MissionNetwork* GetNetwork() const = 0;
+    virtual bool IsLevelPresent() const = 0;
+    virtual bool IsLevelRunning() const = 0;
+    virtual void SetMissionResult(int code) = 0;
+    virtual std::vector<std::uint8_t> SaveToMemory(int stateKind) = 0;
+    virtual void WriteSaveFile(const char* path, int stateKind) = 0;
+    virtual int LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession) = 0;
+    virtual void EndSession() = 0;
+    virtual void UnloadLevel() = 0;
+    // The main menu, by the screens' hook; nothing without one.
+    virtual void ReturnToMainMenu() = 0;
+
+protected:
+    ~NetworkSavesHost() = default;
+};
 
 // The mission's part that keeps the saved games of a network game: the host's companion file and
 // its automatic save, the restart of a match from it, and a client's waits for the running game
-// and the automatic save. It reads and writes the game through the mission that owns it.
+// and the automatic save. It reads and writes the game through the mission's host interface.
 class NetworkGameSaves : public SessionSaves {
 public:
-    explicit NetworkGameSaves(MissionState& mission);
+    // Works on the mission's session, level, squads and scores, the player's controls, the values
+    // kept for saves, and the join's waits for the network.
+    NetworkGameSaves(NetworkSavesHost& host, MissionSession& session, MissionLevel& level, MissionRoster& roster,
+                     MissionSquads& squads, MissionControls& controls, SaveGameFields& saveFields,
+                     MissionJoin& joining, MissionMatch& match);
     NetworkGameSaves(const NetworkGameSaves&) = delete;
     NetworkGameSaves& operator=(const NetworkGameSaves&) = delete;
 
@@ -50,7 +85,19 @@ public:
     // Ends the session after a network save failed: the text logged and shown, the level unloaded
     // and the main menu shown.
     void LeaveNetworkGame(const char* text) override;
+    // A client's restart of the match on the same map, run from the frame after the map change left
+    // it pending: the host's automatic save is fetched (the client's own may be missing or another
+    // map's) and the match restarts from it; a save that does not come ends the session.
+    void RunPendingAutoSaveRestart();
 
 private:
-    MissionState& mission;
+    NetworkSavesHost& host;
+    MissionSession& session;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionSquads& squads;
+    MissionControls& controls;
+    SaveGameFields& saveFields;
+    MissionJoin& joining;
+    MissionMatch& match;
 };

@@ -1,12 +1,20 @@
 // The saved games of a network game: the companion file, the host's automatic save and the
 // restart of a match from it, the running game a joining client loads, and the client's waits.
 #include "mission/save/NetworkGameSaves.h"
+#include "mission/session/MissionMatch.h"
 
 #include "app/framework/Application.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
-#include "mission/MissionState.h"
+#include "mission/input/MissionControls.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/save/SaveGameFields.h"
+#include "mission/session/MissionJoin.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
@@ -101,9 +109,9 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return size == 0 || std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
 }
 
-void LogSquads(const MissionState& mission, const char* prefix)
+void LogSquads(const MissionRoster& roster, const char* prefix)
 {
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
             Player* member = squad->GetMember(i);
             LogToEngine("%s member %d of player %d at (%.2f, %.2f, %.2f), health %d", prefix, member->GetID(),
@@ -112,60 +120,50 @@ void LogSquads(const MissionState& mission, const char* prefix)
         }
 }
 
-void RunPendingAutoSaveRestart(MissionState& mission)
-{
-    if (!std::exchange(mission.networkSaves.state.autoSaveRestartPending, false))
-        return;
-    if (!IsRemoteClient(mission.session.Role()) || !mission.IsLevelPresent() || !mission.IsLevelRunning())
-        return;
-    mission.networkSaves.state.autoSaveRestartRunning = true;
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{mission.networkSaves.state.autoSaveRestartRunning};
-    if (!mission.networkSaves.WaitForAutoSave()) {
-        if (mission.session.IsNetworkGame())
-            mission.networkSaves.LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
-        return;
-    }
-    mission.networkSaves.LoadMultiplayerAutoSave(true);
-}
-
 } // namespace NetworkSaves
 
-NetworkGameSaves::NetworkGameSaves(MissionState& mission) : mission(mission) {}
+NetworkGameSaves::NetworkGameSaves(NetworkSavesHost& host, MissionSession& session, MissionLevel& level,
+                                   MissionRoster& roster, MissionSquads& squads, MissionControls& controls,
+                                   SaveGameFields& saveFields, MissionJoin& joining,
+                                   MissionMatch& match)
+    : host(host), session(session), level(level), roster(roster), squads(squads), controls(controls),
+      saveFields(saveFields), joining(joining), match(match)
+{
+}
 
-std::vector<std::uint8_t> NetworkGameSaves::SaveToMemory(int stateKind) { return mission.SaveToMemory(stateKind); }
+std::vector<std::uint8_t> NetworkGameSaves::SaveToMemory(int stateKind) { return host.SaveToMemory(stateKind); }
 
-void NetworkGameSaves::LogSquads(const char* prefix) const { NetworkSaves::LogSquads(mission, prefix); }
+void NetworkGameSaves::LogSquads(const char* prefix) const { NetworkSaves::LogSquads(roster, prefix); }
 
 void NetworkGameSaves::KickDisconnectedPlayers()
 {
-    if (!mission.network || !mission.network->IsServerActive())
+    MissionNetwork* const network = host.GetNetwork();
+    if (!network || !network->IsServerActive())
         return;
     // Kicking may take squads away: the slots are gathered first.
     std::vector<int> gone;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         const Player* first = squad ? squad->GetLeader() : nullptr;
         const int slot = first && first->squadNumber >= 0 ? first->squadNumber : (squad ? squad->playerSlot : -1);
-        if (slot < 0 || slot >= 32 || mission.network->IsPlayerConnected(slot))
+        if (slot < 0 || slot >= 32 || network->IsPlayerConnected(slot))
             continue;
         if (std::find(gone.begin(), gone.end(), slot) == gone.end())
             gone.push_back(slot);
     }
     for (int slot : gone) {
         LogToEngine("<Network/Server> Player %d is no longer connected: kicked before the game is saved", slot);
-        mission.network->KickSlot(slot);
+        network->KickSlot(slot);
     }
 }
 
 bool NetworkGameSaves::SaveServerState(const char* savedGamePath, std::string* reason)
 {
-    if (!IsHost(mission.session.Role()) || !mission.network)
+    MissionNetwork* const network = host.GetNetwork();
+    if (!IsHost(session.Role()) || !network)
         return true;
     const std::vector<std::uint8_t> bytes =
-        NetworkSaves::CompanionBytes(mission.network->ServerSettingsRecord(), mission.network->AllowedPlayers(),
-                                     mission.network->IsServerActive(), mission.network->IsClientConnected());
+        NetworkSaves::CompanionBytes(network->ServerSettingsRecord(), network->AllowedPlayers(),
+                                     network->IsServerActive(), network->IsClientConnected());
     std::string why;
     if (NetworkSaves::WriteWholeFile(NetworkSaves::CompanionPath(savedGamePath), bytes.data(), bytes.size(), why))
         return true;
@@ -179,7 +177,7 @@ void NetworkGameSaves::WriteMultiplayerAutoSave()
     // Written as a running mission whatever screen the host came from; a failure leaves the
     // clients without it, which their waits report.
     try {
-        mission.WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
+        host.WriteSaveFile(NetworkSaves::AutoSavePath, SaveGameLayout::MissionKind);
     } catch (const q3DError& error) {
         LogToEngine("Can't write %s: %s", NetworkSaves::AutoSavePath, error.GetText());
         Application::Instance()->ShowMessage(8000, "Can't write %s", NetworkSaves::AutoSavePath);
@@ -188,55 +186,57 @@ void NetworkGameSaves::WriteMultiplayerAutoSave()
 
 void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 {
-    mission.controls.radialMenuOpen = false;
-    const bool hosting = IsHost(mission.session.Role());
-    const bool connected = mission.network && mission.network->IsClientConnected();
+    MissionNetwork* const network = host.GetNetwork();
+    controls.radialMenuOpen = false;
+    const bool hosting = IsHost(session.Role());
+    const bool connected = network && network->IsClientConnected();
     if (!hosting && !connected)
         return;
-    mission.match.SetMapChangeTime(0);
-    for (TriggerRecord& trigger : mission.level.triggers)
+    match.SetMapChangeTime(0);
+    for (TriggerRecord& trigger : level.triggers)
         trigger.fired = 0;
-    for (MissionObjective& objective : mission.level.definition.objectives)
+    for (MissionObjective& objective : level.definition.objectives)
         objective.completed = 0;
-    if (mission.level.definition.mapPath[0])
-        mission.level.currentObjective = mission.level.definition.objectiveCount < 1 ? INT_MAX : 0;
+    if (level.definition.mapPath[0])
+        level.currentObjective = level.definition.objectiveCount < 1 ? INT_MAX : 0;
 
-    if (reload && mission.level.running && mission.level.present && (hosting || mission.session.IsNetworkGame())) {
-        mission.missionResult = MissionResult::Running;
-        mission.session.showLoadingScreen = false;
-        const std::int32_t counter = mission.match.MissionCounter();
+    if (reload && host.IsLevelRunning() && host.IsLevelPresent() && (hosting || session.IsNetworkGame())) {
+        host.SetMissionResult(MissionResult::Running);
+        session.showLoadingScreen = false;
+        const std::int32_t counter = match.MissionCounter();
         try {
             std::vector<std::uint8_t> bytes;
             if (!NetworkSaves::ReadWholeFile(NetworkSaves::AutoSavePath, NetworkSaves::MaximumNetworkSaveBytes, bytes))
                 throw q3DError("%s not found", NetworkSaves::AutoSavePath);
-            mission.LoadSaveFromMemory(bytes, bytes.size(), false);
+            host.LoadSaveFromMemory(bytes, bytes.size(), false);
         } catch (const q3DError& error) {
             LeaveNetworkGame(error.GetText());
             return;
         }
-        mission.match.SetMissionCounter(counter);
+        match.SetMissionCounter(counter);
     }
-    mission.roster.localTeam = 0;
-    mission.squads.RemoveLocalSquad();
+    roster.localTeam = 0;
+    squads.RemoveLocalSquad();
     // The restarted match has no team choice screen: the player asks for a squad again at once.
-    mission.roster.spectating = false;
-    mission.match.SetGameClock(0.0f);
+    roster.spectating = false;
+    match.SetGameClock(0.0f);
     if (!hosting && connected)
-        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
-    std::memset(mission.roster.scoreTable, 0, sizeof mission.roster.scoreTable);
+        network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
+    std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
 }
 
 bool NetworkGameSaves::WaitForAutoSave()
 {
-    mission.session.downloadFinished = false;
-    if (mission.network && mission.network->IsClientConnected()) {
-        mission.network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
-        const std::uint32_t start = mission.network->Time();
-        while (!mission.session.downloadFinished && mission.network->IsClientConnected() &&
-               platform::net::TimeDifference(mission.network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
-            if (!mission.joining.WaitForNetworkTurn())
+    MissionNetwork* const network = host.GetNetwork();
+    session.downloadFinished = false;
+    if (network && network->IsClientConnected()) {
+        network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
+        const std::uint32_t start = network->Time();
+        while (!session.downloadFinished && network->IsClientConnected() &&
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
+            if (!joining.WaitForNetworkTurn())
                 break;
-        if (mission.session.downloadFinished && mission.network->IsClientConnected())
+        if (session.downloadFinished && network->IsClientConnected())
             return true;
     }
     LogToEngine("Fatal error: Failed to get autosave.");
@@ -246,29 +246,30 @@ bool NetworkGameSaves::WaitForAutoSave()
 
 bool NetworkGameSaves::RequestRunningGame()
 {
+    MissionNetwork* const network = host.GetNetwork();
     state.runningGameLoaded = false;
     state.leftBeforeRunningGame.reset();
-    if (mission.network && mission.network->IsClientConnected()) {
-        mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
+    if (network && network->IsClientConnected()) {
+        network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
-        const std::uint32_t start = mission.network->Time();
+        const std::uint32_t start = network->Time();
         std::uint32_t asked = start;
-        while (!state.runningGameLoaded && mission.network->IsClientConnected() && mission.session.IsNetworkGame() &&
-               platform::net::TimeDifference(mission.network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
-            if (platform::net::TimeDifference(mission.network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
-                asked = mission.network->Time();
-                mission.network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
+        while (!state.runningGameLoaded && network->IsClientConnected() && session.IsNetworkGame() &&
+               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
+            if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
+                asked = network->Time();
+                network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
                                                 protocol::Direction::Server());
                 LogToEngine("<Network/Client> No running game from the server yet: asking once more");
             }
-            if (!mission.joining.WaitForNetworkTurn())
+            if (!joining.WaitForNetworkTurn())
                 break;
         }
-        if (state.runningGameLoaded && mission.network->IsClientConnected())
+        if (state.runningGameLoaded && network->IsClientConnected())
             return true;
     }
     // A refused game ended the session already, with its own message.
-    if (mission.session.IsNetworkGame())
+    if (session.IsNetworkGame())
         LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
     return false;
 }
@@ -282,7 +283,7 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     try {
         if (bytes.size() > NetworkSaves::MaximumNetworkSaveBytes)
             throw q3DError("Saved game: %zu bytes is more than a saved game holds", bytes.size());
-        const int kind = mission.LoadSaveFromMemory(bytes, bytes.size(), false);
+        const int kind = host.LoadSaveFromMemory(bytes, bytes.size(), false);
         if (kind != SaveGameLayout::MissionKind)
             throw q3DError("Saved game: state kind %d is not a running mission", kind);
     } catch (const q3DError& error) {
@@ -293,26 +294,26 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     // The players' squads keep their owners: a member's saved squad number is its player's slot.
     // The game is loaded without the host's session fields, so each player's team is taken from
     // his squad (the scoreboard and team chat read it).
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         if (const Player* first = squad ? squad->GetLeader() : nullptr;
             squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
             squad->playerSlot = first->squadNumber;
         if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
-            mission.roster.teams[squad->playerSlot] = squad->team;
+            roster.teams[squad->playerSlot] = squad->team;
     }
     for (std::size_t slot = 0; slot < state.leftBeforeRunningGame.size(); ++slot) {
         if (!state.leftBeforeRunningGame.test(slot))
             continue;
-        const std::size_t before = mission.roster.squads.size();
-        mission.squads.RemovePlayerSquads(int(slot));
-        if (mission.roster.squads.size() != before)
+        const std::size_t before = roster.squads.size();
+        squads.RemovePlayerSquads(int(slot));
+        if (roster.squads.size() != before)
             LogToEngine("<Network/Client> Player %zu left while the running game came: his squad is not taken from it", slot);
     }
     state.leftBeforeRunningGame.reset();
     state.runningGameLoaded = true;
     LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
-                mission.roster.squads.size());
-    NetworkSaves::LogSquads(mission, "<Network/Client> Running game:");
+                roster.squads.size());
+    NetworkSaves::LogSquads(roster, "<Network/Client> Running game:");
     return true;
 }
 
@@ -320,9 +321,27 @@ void NetworkGameSaves::LeaveNetworkGame(const char* text)
 {
     LogToEngine("%s", text);
     Application::Instance()->ShowMessage(12000, "%s", text);
-    mission.EndSession();
-    if (mission.level.present)
-        mission.UnloadLevel();
-    if (mission.hooks.returnToMainMenu)
-        mission.hooks.returnToMainMenu();
+    host.EndSession();
+    if (host.IsLevelPresent())
+        host.UnloadLevel();
+    host.ReturnToMainMenu();
+}
+
+void NetworkGameSaves::RunPendingAutoSaveRestart()
+{
+    if (!std::exchange(state.autoSaveRestartPending, false))
+        return;
+    if (!IsRemoteClient(session.Role()) || !host.IsLevelPresent() || !host.IsLevelRunning())
+        return;
+    state.autoSaveRestartRunning = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{state.autoSaveRestartRunning};
+    if (!WaitForAutoSave()) {
+        if (session.IsNetworkGame())
+            LeaveNetworkGame("Timed out while downloading file, cancelling client connection");
+        return;
+    }
+    LoadMultiplayerAutoSave(true);
 }

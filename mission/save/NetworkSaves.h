@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class MissionState;
+class MissionRoster;
 
 // The saved games of a network game: the host's companion file beside each of its saves, its
 // automatic save at the start of a map, the running game a joining client loads, the quick-save
@@ -41,12 +41,7 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
 
 // Writes to the engine log where each player's squad member stands and how healthy it is, one
 // line each behind the prefix: what a machine sent or loaded of the running game.
-void LogSquads(const MissionState& mission, const char* prefix);
-
-// A client's restart of the match on the same map, run from the frame after the map change left
-// it pending: the host's automatic save is fetched (the client's own may be missing or another
-// map's) and the match restarts from it; a save that does not come ends the session.
-void RunPendingAutoSaveRestart(MissionState& mission);
+void LogSquads(const MissionRoster& roster, const char* prefix);
 
 } // namespace NetworkSaves
 

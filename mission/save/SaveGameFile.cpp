@@ -80,7 +80,8 @@ void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
     // A player who has gone is not kept in the game the host saves.
     if (IsHost(session.Role()))
         networkSaves.KickDisconnectedPlayers();
-    SaveGameWriter(*this, std::int64_t(std::time(nullptr)), SaveClockMs()).Write(*stream, stateKind);
+    SaveGameWriter(level, roster, hud, session, saveFields, match, campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
+        .Write(*stream, stateKind);
 }
 
 std::size_t MissionState::SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer)
@@ -195,7 +196,8 @@ void MissionState::WriteSaveFile(const char* path, int kind)
 
 int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession)
 {
-    return SaveGameReader(*this, SaveClockMs()).Read(*stream, applySession);
+    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saveFields, match, SaveClockMs())
+        .Read(*stream, applySession);
 }
 
 int MissionState::LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size_t length, bool applySession)

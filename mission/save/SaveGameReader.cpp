@@ -1,4 +1,5 @@
 #include "mission/save/SaveGameReader.h"
+#include "mission/session/MissionMatch.h"
 
 #include "characters/ai/AI.h"
 #include "characters/ai/Formation.h"
@@ -17,7 +18,16 @@
 #include "items/projectiles/SavedProjectiles.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
-#include "mission/MissionState.h"
+#include "mission/drawing/MissionHud.h"
+#include "mission/input/MissionControls.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/rules/Squad.h"
+#include "mission/save/SaveGameFields.h"
+#include "mission/save/SaveGameHost.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 #include "mission/save/CampaignBlocks.h"
 #include "mission/drawing/OverheadMap.h"
 #include "mission/props/AlarmProp.h"
@@ -163,7 +173,13 @@ struct SaveGameReader::LevelState {
     bool markerShown = false;
 };
 
-SaveGameReader::SaveGameReader(MissionState& mission, std::uint32_t nowMs) : mission(mission), nowMs(nowMs) {}
+SaveGameReader::SaveGameReader(SaveGameHost& host, MissionLevel& level, MissionRoster& roster, MissionSquads& squads,
+                               MissionHud& hud, MissionControls& controls, MissionSession& session,
+                               SaveGameFields& saveFields, MissionMatch& match, std::uint32_t nowMs)
+    : host(host), level(level), roster(roster), squads(squads), hud(hud), controls(controls), session(session),
+      saveFields(saveFields), match(match), nowMs(nowMs)
+{
+}
 
 void SaveGameReader::CheckHeader(const std::uint8_t* bytes, std::size_t length)
 {
@@ -184,9 +200,9 @@ namespace {
 // save is read.
 class ItemFactoryScope {
 public:
-    explicit ItemFactoryScope(MissionState& mission)
+    explicit ItemFactoryScope(SaveGameHost& host)
     {
-        SetCarriedItemFactory([&mission](const char* name) -> CarriedItem* { return mission.CreateItem(name); });
+        SetCarriedItemFactory([&host](const char* name) -> CarriedItem* { return host.CreateItem(name); });
     }
     ~ItemFactoryScope() { SetCarriedItemFactory({}); }
     ItemFactoryScope(const ItemFactoryScope&) = delete;
@@ -197,7 +213,7 @@ public:
 
 std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
 {
-    const ItemFactoryScope factory(mission);
+    const ItemFactoryScope factory(host);
     // Objects made during the load take identifiers from the counter as this run left it, which
     // the save may give to objects read after them.
     const GameObject::SavedIDScope savedIDs;
@@ -210,7 +226,7 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     LevelState state;
     ReadLevelState(stream, state);
     const std::int32_t objectives = header.definition ? header.definition->objectiveCount
-                                                      : mission.level.definition.objectiveCount;
+                                                      : level.definition.objectiveCount;
     if (state.currentObjective != INT_MAX && (state.currentObjective < -1 || state.currentObjective >= objectives))
         throw q3DError("Saved game: the current objective %d names none of the %d objectives", state.currentObjective,
                        objectives);
@@ -220,34 +236,34 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     // A level that did not finish loading (a reload that failed part-way) is loaded anew too, and
     // so is a network game's level whose random choices came from another seed: its characters
     // are not the saved ones.
-    const bool otherSeed = mission.session.IsNetworkGame() && state.levelSeed != mission.session.missionWord;
-    bool reload = !mission.IsLevelLoaded() || !mission.IsLevelRunning() ||
-                  !SameMapPath(header.mapPath, mission.level.mapPath) || otherSeed;
+    const bool otherSeed = session.IsNetworkGame() && state.levelSeed != session.missionWord;
+    bool reload = !host.IsLevelLoaded() || !host.IsLevelRunning() ||
+                  !SameMapPath(header.mapPath, level.mapPath) || otherSeed;
     for (const DestroyableProp* prop : DestroyablePropList())
         reload = reload || (prop->IsDestroyable() && prop->destroyed);
     ApplyHeader(header, applySession);
-    std::memcpy(mission.session.missionFile, state.missionFile, sizeof state.missionFile);
+    std::memcpy(session.missionFile, state.missionFile, sizeof state.missionFile);
     if (reload) {
-        if (otherSeed && SameMapPath(header.mapPath, mission.level.mapPath))
+        if (otherSeed && SameMapPath(header.mapPath, level.mapPath))
             LogToEngine("Saved game: its level was made with seed %u, the running one with %u: loading it anew",
-                        unsigned(state.levelSeed), unsigned(mission.session.missionWord));
+                        unsigned(state.levelSeed), unsigned(session.missionWord));
         // The level's random choices come out as they did when the game was saved.
-        mission.session.missionWord = state.levelSeed;
+        session.missionWord = state.levelSeed;
         // A level's load starts its objectives afresh; the saved game's stand as they were saved.
         std::vector<std::uint8_t> completed;
         if (header.definition)
-            for (const MissionObjective& objective : mission.level.definition.objectives)
+            for (const MissionObjective& objective : level.definition.objectives)
                 completed.push_back(objective.completed);
-        mission.LoadLevel();
-        if (!mission.IsLevelLoaded())
+        host.LoadLevel();
+        if (!host.IsLevelLoaded())
             throw q3DError("Saved game: the level %s could not be loaded", header.mapPath);
-        std::vector<MissionObjective>& objectives = mission.level.definition.objectives;
+        std::vector<MissionObjective>& objectives = level.definition.objectives;
         for (std::size_t i = 0; i < objectives.size() && i < completed.size(); ++i)
             objectives[i].completed = completed[i];
-        std::memcpy(mission.level.mapPath, header.mapPath, sizeof header.mapPath);
+        std::memcpy(level.mapPath, header.mapPath, sizeof header.mapPath);
     }
     // Every place of the level's objects lies within reach of its world.
-    stream.reach = WorldReach(*mission.level.world);
+    stream.reach = WorldReach(*level.world);
     const Vector3& marker = state.markerPosition;
     if (!(std::fabs(marker.x) <= stream.reach && std::fabs(marker.y) <= stream.reach &&
           std::fabs(marker.z) <= stream.reach))
@@ -262,8 +278,8 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     ReadRunningThings(stream);
     // Objects made while reading took identifiers from the counter; the saved counter comes last.
     GameObject::SetNextObjectID(header.nextID);
-    mission.missionResult = MissionResult::Running;
-    mission.level.cameraDistance = 1.5f;
+    host.SetMissionResult(MissionResult::Running);
+    level.cameraDistance = 1.5f;
     return header.stateKind;
 }
 
@@ -311,7 +327,7 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
     }
     stream.ReadText(header.mapPath, PathBytes);
     RequireSafePath(header.mapPath, "map path");
-    ReadCampaignBlocks(stream, mission.RequireCampaign());
+    ReadCampaignBlocks(stream, host.RequireCampaign());
     const std::int32_t again = stream.ReadInt32();
     if (again != header.stateKind)
         throw q3DError("Saved game: the state kind %d after the campaign block differs from the header's %d", again,
@@ -320,19 +336,19 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
 
 void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
 {
-    mission.saveFields.saveTime = header.saveTime;
+    saveFields.saveTime = header.saveTime;
     if (applySession)
-        std::memcpy(mission.roster.teams, header.teams, sizeof header.teams);
-    std::memcpy(mission.roster.scoreTable, header.scores, sizeof header.scores);
-    mission.match.SetMapChangeTime(header.mapChangeLeft != 0 ? nowMs + std::uint32_t(header.mapChangeLeft) : 0);
+        std::memcpy(roster.teams, header.teams, sizeof header.teams);
+    std::memcpy(roster.scoreTable, header.scores, sizeof header.scores);
+    match.SetMapChangeTime(header.mapChangeLeft != 0 ? nowMs + std::uint32_t(header.mapChangeLeft) : 0);
     if (header.definition) {
-        MissionDefinition& definition = mission.level.definition;
+        MissionDefinition& definition = level.definition;
         definition = std::move(*header.definition);
-        mission.ApplyMissionSquad();
+        host.ApplyMissionSquad();
     }
     if (header.stateKind != MissionKind) {
         GameObject::SetNextObjectID(header.nextID);
-        std::memcpy(mission.level.mapPath, header.mapPath, sizeof header.mapPath);
+        std::memcpy(level.mapPath, header.mapPath, sizeof header.mapPath);
     }
 }
 
@@ -360,23 +376,21 @@ void SaveGameReader::ReadLevelState(SaveStream& stream, LevelState& state)
 
 void SaveGameReader::ApplyLevelState(const LevelState& state)
 {
-    MissionLevel& level = mission.level;
-    mission.session.campaignMissionKind = state.missionKind;
-    mission.match.SetMissionCounter(state.missionCounter);
-    if (!mission.session.IsNetworkGame()) {
-        mission.roster.localSetup = state.setup;
+    session.campaignMissionKind = state.missionKind;
+    match.SetMissionCounter(state.missionCounter);
+    if (!session.IsNetworkGame()) {
+        roster.localSetup = state.setup;
     }
     if (!state.weather && level.weather) {
         level.weather->Release();
         level.weather.reset();
     } else if (state.weather && !level.weather) {
-        mission.LoadWeather();
+        host.LoadWeather();
     }
     if (level.world)
         level.world->SetTimeOfDay(state.timeOfDay);
-    if (!mission.session.IsNetworkGame()) {
-        std::memcpy(mission.saveFields.displaySwitches, state.switches, sizeof state.switches);
-        MissionHud& hud = mission.hud;
+    if (!session.IsNetworkGame()) {
+        std::memcpy(saveFields.displaySwitches, state.switches, sizeof state.switches);
         bool* live[SaveGameFields::LiveDisplaySwitches] = {
             &hud.hudShown,        &hud.hudDisplayFlags[0], &hud.hudDisplayFlags[1], &hud.locationShown,  &hud.crosshairShown,
             &hud.statisticsShown, &hud.pathGraphShown,     &hud.patrolPathsShown,   &hud.distanceCulling};
@@ -384,14 +398,13 @@ void SaveGameReader::ApplyLevelState(const LevelState& state)
             *live[i] = state.switches[i] != 0;
     }
     level.currentObjective = state.currentObjective;
-    mission.hud.groundMarkerPosition = state.markerPosition;
-    mission.hud.groundMarkerShown = state.markerShown;
+    hud.groundMarkerPosition = state.markerPosition;
+    hud.groundMarkerShown = state.markerShown;
 }
 
 void SaveGameReader::ClearLevelObjects()
 {
-    MissionLevel& level = mission.level;
-    mission.controls.pendingItem = nullptr;
+    controls.pendingItem = nullptr;
     for (Bullet* projectile : level.projectiles)
         delete projectile;
     level.projectiles.clear();
@@ -405,13 +418,13 @@ void SaveGameReader::ClearLevelObjects()
     // order take their blocks in place; the level's vehicles always do.
     // The squads' soldiers keep theirs until their squads are taken in place or made anew.
     for (Character* character : level.characters)
-        if (auto* ai = dynamic_cast<AI*>(character); ai && !mission.roster.FindSquadOf(character))
+        if (auto* ai = dynamic_cast<AI*>(character); ai && !roster.FindSquadOf(character))
             ai->LeaveFormation();
 }
 
 bool SaveGameReader::CanTakeInPlace(const Squad& squad, const SquadSetup& setup) const
 {
-    if (mission.session.IsNetworkGame() || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
+    if (session.IsNetworkGame() || std::memcmp(&squad.setup, &setup, sizeof setup) != 0)
         return false;
     int members = 0;
     for (int i = 0; i < SquadSetup::MemberCount; ++i)
@@ -431,7 +444,7 @@ bool SaveGameReader::CanTakeInPlace(const Squad& squad, const SquadSetup& setup)
 // the level's list, in their order, and form up behind the leader again.
 void SaveGameReader::ReformInPlace(Squad& squad)
 {
-    std::vector<Character*>& characters = mission.level.characters;
+    std::vector<Character*>& characters = level.characters;
     std::vector<Formation*> led;
     for (int i = 0; i < squad.GetMemberCount(); ++i)
         if (Player* member = squad.GetMember(i); member->LeadsFormation())
@@ -449,20 +462,18 @@ void SaveGameReader::ReformInPlace(Squad& squad)
     leader->SetFormation("Wedge.for");
     for (int i = 1; i < squad.GetMemberCount(); ++i)
         squad.GetMember(i)->JoinFormationOf(leader);
-    mission.roster.localSquad = &squad;
+    roster.localSquad = &squad;
 }
 
 void SaveGameReader::RemoveSquadsFrom(std::size_t first)
 {
-    MissionRoster& roster = mission.roster;
     if (roster.squads.size() <= first)
         return;
-    MissionLevel& level = mission.level;
     if (level.camera && level.root && level.camera->GetParent() != level.root.get())
         level.camera->SetParent(level.root.get());
     while (roster.squads.size() > first) {
         Squad* squad = roster.squads.back().get();
-        mission.squads.DeleteSquadMembers(squad);
+        squads.DeleteSquadMembers(squad);
         if (roster.localSquad == squad)
             roster.localSquad = nullptr;
         roster.squads.pop_back();
@@ -481,12 +492,12 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
             throw q3DError("%s", ControlledIndexError);
         // A squad made from the same set-up takes its blocks in place; any other is made anew.
         Squad* squad = nullptr;
-        if (std::size_t(s) < mission.roster.squads.size() && CanTakeInPlace(*mission.roster.squads[std::size_t(s)], setup)) {
-            squad = mission.roster.squads[std::size_t(s)].get();
+        if (std::size_t(s) < roster.squads.size() && CanTakeInPlace(*roster.squads[std::size_t(s)], setup)) {
+            squad = roster.squads[std::size_t(s)].get();
             ReformInPlace(*squad);
         } else {
             RemoveSquadsFrom(std::size_t(s));
-            squad = mission.squads.CreateSquad(mission.session.IsNetworkGame(), setup, false);
+            squad = squads.CreateSquad(session.IsNetworkGame(), setup, false);
         }
         if (!squad)
             throw q3DError("Saved game: squad %d could not be made", s);
@@ -498,14 +509,14 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
             if ((member->roles & Character::Ally) == 0)
                 member->Load(&stream);
         }
-        if (squad == mission.roster.localSquad) {
+        if (squad == roster.localSquad) {
             for (int i = 0; i < squad->GetMemberCount(); ++i)
                 squad->GetMember(i)->controller = i == controlled ? Player::kLocalHuman : Player::kComputer;
-            mission.roster.controlledCharacter = nullptr;
+            roster.controlledCharacter = nullptr;
         }
         Player* leader = squad->GetMember(controlled);
-        if (squad == mission.roster.localSquad)
-            mission.squads.TakeControl(leader);
+        if (squad == roster.localSquad)
+            squads.TakeControl(leader);
         if (leader->formationLink && leader->formationLink->formation) {
             Formation* formation = leader->formationLink->formation;
             formation->anchor = leader->position;
@@ -518,14 +529,13 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
 
 void SaveGameReader::ReadWorldObjects(SaveStream& stream)
 {
-    MissionLevel& level = mission.level;
-    mission.saveFields.levelValue = stream.ReadInt32();
-    if (!mission.hud.overheadMap) {
+    saveFields.levelValue = stream.ReadInt32();
+    if (!hud.overheadMap) {
         // The overhead picture is the map's own, beside the map file.
-        mission.hud.overheadMap = std::make_unique<OverheadMap>();
-        mission.hud.overheadMap->Load((mission.MapBase() + ".tga").c_str());
+        hud.overheadMap = std::make_unique<OverheadMap>();
+        hud.overheadMap->Load((host.MapBase() + ".tga").c_str());
     }
-    mission.hud.overheadMap->Load(&stream);
+    hud.overheadMap->Load(&stream);
     level.viewValue = stream.ReadInt32();
 
     const std::int32_t itemCount = stream.ReadCount(MaximumWorldItems, "world items", ItemNameBytes + 2);
@@ -556,7 +566,7 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
         }
         items.clear();
         for (const SavedItem& entry : saved) {
-            Item* item = mission.CreateItem(entry.name);
+            Item* item = host.CreateItem(entry.name);
             if (!item)
                 throw q3DError("Can't create item %s", entry.name);
             // In the list before anything else can fail, so the level's unload deletes it.
@@ -588,8 +598,8 @@ void SaveGameReader::ReadVehicles(SaveStream& stream)
 {
     // The level's own vehicles, made from its map, take their saved blocks in order.
     std::vector<PassengerVehicleItem*> vehicles;
-    if (mission.level.vehicles)
-        vehicles = mission.level.vehicles->InMapOrder();
+    if (level.vehicles)
+        vehicles = level.vehicles->InMapOrder();
     const std::int32_t count = stream.ReadCount(MaximumVehicles, "vehicles", 4 + PathBytes);
     if (std::size_t(count) != vehicles.size())
         throw q3DError("Saved game: %d vehicles in the save, %zu on the map", count, vehicles.size());
@@ -602,8 +612,8 @@ void SaveGameReader::ReadVehicles(SaveStream& stream)
             throw q3DError("Error loading vehicle from save game, type is %d", type);
         vehicle->Load(&stream);
     }
-    if (mission.level.vehicles)
-        mission.level.vehicles->RecountSeats();
+    if (level.vehicles)
+        level.vehicles->RecountSeats();
 }
 
 void SaveGameReader::ReadMapObjects(SaveStream& stream)
@@ -668,7 +678,7 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
     if (stream.ReadInt32() != 0)
         throw q3DError("Number of moving objects on map doesn't match save file");
 
-    std::vector<TriggerRecord>& triggers = mission.level.triggers;
+    std::vector<TriggerRecord>& triggers = level.triggers;
     if (stream.ReadInt32() != std::int32_t(triggers.size()))
         throw q3DError("%s", TriggerCountError);
     for (std::size_t i = 0; i < triggers.size(); ++i) {
@@ -685,7 +695,7 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
             if (prop->record == record)
                 prop->triggered = record->fired;
     }
-    stream.ReadBytes(mission.level.perLevelBlock, MissionLevel::PerLevelBlockSize);
+    stream.ReadBytes(level.perLevelBlock, MissionLevel::PerLevelBlockSize);
 }
 
 void SaveGameReader::ReadRunningThings(SaveStream& stream)
@@ -699,7 +709,6 @@ void SaveGameReader::ReadRunningThings(SaveStream& stream)
             throw q3DError("Saved game: scheduled event %d has an unknown type", i);
 
     const std::int32_t projectiles = stream.ReadCount(MaximumProjectiles, "projectiles", 4 + 4);
-    MissionLevel& level = mission.level;
     for (std::int32_t i = 0; i < projectiles; ++i) {
         const std::int32_t type = stream.ReadInt32();
         Bullet* projectile = CreateSavedProjectile(type);

@@ -3,8 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
-class MissionState;
+class MissionControls;
+class MissionMatch;
+class MissionHud;
+class MissionLevel;
+class MissionRoster;
+class MissionSession;
+class MissionSquads;
+class SaveGameHost;
 class Squad;
+struct SaveGameFields;
 struct SquadSetup;
 struct SaveStream;
 
@@ -15,8 +23,13 @@ struct SaveStream;
 // it from a save taken just before (MissionState::LoadSavedGame).
 class SaveGameReader {
 public:
-    // nowMs: the mission clock, for the map-change time.
-    SaveGameReader(MissionState& mission, std::uint32_t nowMs);
+    // Read into the mission's level, its squads and scores, the HUD's switches, the player's
+    // pending item, the session's mission and the values kept for saves; the host loads the level
+    // again where the save needs it. nowMs: the mission clock, for the map-change time.
+    SaveGameReader(SaveGameHost& host, MissionLevel& level, MissionRoster& roster, MissionSquads& squads,
+                   MissionHud& hud, MissionControls& controls, MissionSession& session, SaveGameFields& saveFields,
+                   MissionMatch& match,
+                   std::uint32_t nowMs);
 
     // Refuses, before anything is read into the game, a file whose version byte is not the
     // writer's or whose state kind is unknown.
@@ -43,7 +56,15 @@ private:
     void ReadMapObjects(SaveStream& stream);
     void ReadRunningThings(SaveStream& stream);
 
-    MissionState& mission;
+    SaveGameHost& host;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionSquads& squads;
+    MissionHud& hud;
+    MissionControls& controls;
+    MissionSession& session;
+    SaveGameFields& saveFields;
+    MissionMatch& match; // the map change and the mission counter
     std::uint32_t nowMs;
 };
 

@@ -1,4 +1,5 @@
 #include "mission/save/SaveGameWriter.h"
+#include "mission/session/MissionMatch.h"
 
 #include "characters/ai/AI.h"
 #include "characters/body/Character.h"
@@ -10,13 +11,18 @@
 #include "items/projectiles/SavedProjectiles.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
-#include "mission/MissionState.h"
+#include "mission/drawing/MissionHud.h"
 #include "mission/drawing/OverheadMap.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/save/CampaignBlocks.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/Squad.h"
+#include "mission/save/SaveGameFields.h"
 #include "mission/save/SaveGameLayout.h"
+#include "mission/session/MissionSession.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -63,8 +69,12 @@ std::int32_t AlarmMilliseconds(float seconds)
 
 } // namespace
 
-SaveGameWriter::SaveGameWriter(MissionState& mission, std::int64_t now, std::uint32_t nowMs)
-    : mission(mission), now(now), nowMs(nowMs)
+SaveGameWriter::SaveGameWriter(MissionLevel& level, MissionRoster& roster, MissionHud& hud, MissionSession& session,
+                               SaveGameFields& saveFields, const MissionMatch& match, CampaignLink* campaign,
+                               std::int64_t now,
+                               std::uint32_t nowMs)
+    : level(level), roster(roster), hud(hud), session(session), saveFields(saveFields), match(match), campaign(campaign), now(now),
+      nowMs(nowMs)
 {
 }
 
@@ -106,7 +116,7 @@ void SaveGameWriter::MarkObject(const char* list, std::size_t index, const Chara
 
 void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
 {
-    const SaveGameFields& fields = mission.saveFields;
+    const SaveGameFields& fields = saveFields;
     stream.WriteUInt8(FormatVersion);
     stream.WriteInt32(std::int32_t(now));
     stream.WriteUInt32(std::uint32_t(std::uint64_t(fields.saveTime.seconds)));
@@ -117,11 +127,11 @@ void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
     stream.WriteUInt16(0);
     stream.WriteInt32(stateKind);
     stream.WriteUInt16(GameObject::GetNextObjectID());
-    stream.WriteBytes(mission.roster.teams, TeamBytes);
-    stream.WriteBytes(mission.roster.scoreTable, MissionRoster::ScoreTableSize);
-    stream.WriteInt32(mission.match.MapChangeTime() != 0 ? std::int32_t(mission.match.MapChangeTime() - nowMs) : 0);
+    stream.WriteBytes(roster.teams, TeamBytes);
+    stream.WriteBytes(roster.scoreTable, MissionRoster::ScoreTableSize);
+    stream.WriteInt32(match.MapChangeTime() != 0 ? std::int32_t(match.MapChangeTime() - nowMs) : 0);
 
-    const MissionDefinition& definition = mission.level.definition;
+    const MissionDefinition& definition = level.definition;
     const bool present = definition.mapPath[0] != '\0';
     stream.WriteBool(present);
     if (present) {
@@ -135,27 +145,25 @@ void SaveGameWriter::WriteHeader(SaveStream& stream, std::int32_t stateKind)
             stream.WriteBytes(objective, sizeof objective);
         }
     }
-    stream.WriteText(mission.level.mapPath, PathBytes);
-    WriteCampaignBlocks(stream, mission.campaign);
+    stream.WriteText(level.mapPath, PathBytes);
+    WriteCampaignBlocks(stream, campaign);
     stream.WriteInt32(stateKind);
 }
 
 void SaveGameWriter::WriteLevelState(SaveStream& stream)
 {
-    MissionLevel& level = mission.level;
-    const SaveGameFields& fields = mission.saveFields;
-    stream.WriteInt32(mission.session.campaignMissionKind);
-    stream.WriteInt32(mission.match.MissionCounter());
-    stream.WriteText(mission.session.missionFile, PathBytes);
-    stream.WriteInt32(mission.session.missionWord);
+    const SaveGameFields& fields = saveFields;
+    stream.WriteInt32(session.campaignMissionKind);
+    stream.WriteInt32(match.MissionCounter());
+    stream.WriteText(session.missionFile, PathBytes);
+    stream.WriteInt32(session.missionWord);
     static_assert(sizeof(SquadSetup) == SquadSetupBytes);
-    stream.WriteBytes(&mission.roster.localSetup, SquadSetupBytes);
+    stream.WriteBytes(&roster.localSetup, SquadSetupBytes);
     stream.WriteBool(level.weather != nullptr);
     stream.WriteUInt8(std::uint8_t(level.world ? level.world->timeOfDay : 0));
 
     std::uint8_t switches[SaveGameFields::DisplaySwitchBytes];
     std::memcpy(switches, fields.displaySwitches, sizeof switches);
-    const MissionHud& hud = mission.hud;
     const bool live[SaveGameFields::LiveDisplaySwitches] = {
         hud.hudShown,        hud.hudDisplayFlags[0], hud.hudDisplayFlags[1], hud.locationShown,  hud.crosshairShown,
         hud.statisticsShown, hud.pathGraphShown,     hud.patrolPathsShown,   hud.distanceCulling};
@@ -170,7 +178,7 @@ void SaveGameWriter::WriteLevelState(SaveStream& stream)
 
 void SaveGameWriter::WriteSquads(SaveStream& stream)
 {
-    const auto& squads = mission.roster.squads;
+    const auto& squads = roster.squads;
     stream.WriteInt32(std::int32_t(squads.size()));
     for (std::size_t s = 0; s < squads.size(); ++s) {
         const auto& squad = squads[s];
@@ -195,11 +203,10 @@ void SaveGameWriter::WriteSquads(SaveStream& stream)
 
 void SaveGameWriter::WriteWorldObjects(SaveStream& stream)
 {
-    MissionLevel& level = mission.level;
-    stream.WriteInt32(mission.saveFields.levelValue);
+    stream.WriteInt32(saveFields.levelValue);
     // A level without its overhead picture still writes the block of a hidden map.
     OverheadMap empty;
-    (mission.hud.overheadMap ? *mission.hud.overheadMap : empty).Save(&stream);
+    (hud.overheadMap ? *hud.overheadMap : empty).Save(&stream);
     stream.WriteInt32(level.viewValue);
 
     const std::vector<CarriedItem*> items = WorldItems(level);
@@ -228,8 +235,8 @@ void SaveGameWriter::WriteVehicles(SaveStream& stream)
 {
     // Driven ones too, which their drivers hold rather than the world list.
     std::vector<PassengerVehicleItem*> vehicles;
-    if (mission.level.vehicles)
-        vehicles = mission.level.vehicles->InMapOrder();
+    if (level.vehicles)
+        vehicles = level.vehicles->InMapOrder();
     stream.WriteInt32(std::int32_t(vehicles.size()));
     for (PassengerVehicleItem* vehicle : vehicles) {
         stream.WriteInt32(dynamic_cast<TankVehicleItem*>(vehicle) ? 1 : 0);
@@ -281,13 +288,13 @@ void SaveGameWriter::WriteMapObjects(SaveStream& stream)
     // The map has no moving objects of its own.
     stream.WriteInt32(0);
 
-    const std::vector<TriggerRecord>& triggers = mission.level.triggers;
+    const std::vector<TriggerRecord>& triggers = level.triggers;
     stream.WriteInt32(std::int32_t(triggers.size()));
     for (const TriggerRecord& trigger : triggers) {
         stream.WriteInt32(trigger.triggerID);
         stream.WriteUInt8(trigger.fired);
     }
-    stream.WriteBytes(mission.level.perLevelBlock, MissionLevel::PerLevelBlockSize);
+    stream.WriteBytes(level.perLevelBlock, MissionLevel::PerLevelBlockSize);
 }
 
 void SaveGameWriter::WriteRunningThings(SaveStream& stream)
@@ -301,7 +308,7 @@ void SaveGameWriter::WriteRunningThings(SaveStream& stream)
         ScheduledEvent::SaveTagged(*ScheduledEventList::At(i), stream);
 
     std::vector<Bullet*> projectiles;
-    for (Bullet* projectile : mission.level.projectiles)
+    for (Bullet* projectile : level.projectiles)
         if (projectile->IsActive() && projectile->GetType() != Bullet::NotSaved)
             projectiles.push_back(projectile);
     stream.WriteInt32(std::int32_t(projectiles.size()));

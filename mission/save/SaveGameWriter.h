@@ -4,8 +4,14 @@
 #include <string>
 #include <vector>
 
+class CampaignLink;
 class Character;
-class MissionState;
+class MissionHud;
+class MissionLevel;
+class MissionMatch;
+class MissionRoster;
+class MissionSession;
+struct SaveGameFields;
 struct SaveStream;
 
 // Writes the saved-game layout of the mission as it stands: the header, the session tables, the
@@ -13,8 +19,12 @@ struct SaveStream;
 // It changes nothing of the game.
 class SaveGameWriter {
 public:
-    // now: seconds since 1970 for the header; nowMs: the mission clock, for the map-change time.
-    SaveGameWriter(MissionState& mission, std::int64_t now, std::uint32_t nowMs);
+    // Written from the mission's level, its squads and scores, the HUD's switches, the session's
+    // mission and the values kept for saves; the campaign's blocks when one is installed (null:
+    // none). now: seconds since 1970 for the header; nowMs: the mission clock, for the map-change
+    // time.
+    SaveGameWriter(MissionLevel& level, MissionRoster& roster, MissionHud& hud, MissionSession& session,
+                   SaveGameFields& saveFields, const MissionMatch& match, CampaignLink* campaign, std::int64_t now, std::uint32_t nowMs);
 
     void Write(SaveStream& stream, std::int32_t stateKind);
 
@@ -37,7 +47,13 @@ private:
     void WriteMapObjects(SaveStream& stream);
     void WriteRunningThings(SaveStream& stream);
 
-    MissionState& mission;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionHud& hud;
+    MissionSession& session;
+    SaveGameFields& saveFields;
+    const MissionMatch& match; // the map change and the mission counter
+    CampaignLink* campaign;
     std::int64_t now;
     std::uint32_t nowMs;
 };

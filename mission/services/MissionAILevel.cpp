@@ -4,34 +4,37 @@
 #include "characters/ai/WaypointGraph.h"
 #include "engine/camera/Camera.h"
 #include "items/projectiles/GasProjectiles.h"
-#include "mission/MissionState.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionAudio.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/services/MissionLevelHost.h"
 #include "mission/rules/Squad.h"
 #include "world/environment/Weather.h"
 #include "world/World.h"
 
-WaypointGraph* MissionAILevel::Waypoints() { return mission.level.waypointsPresent ? mission.level.waypointGraph.get() : nullptr; }
-const AIStats* MissionAILevel::Stats() { return &mission.level.aiStats; }
-int MissionAILevel::PlayChitChat(const Vector3& position) { return mission.audio.PlayChitChat(position); }
-void MissionAILevel::StopChitChat(int handle) { mission.audio.StopChitChat(handle); }
-AISensorFiles* MissionAILevel::SensorFiles() { return &mission.level.sensorFiles; }
-float MissionAILevel::CameraFar() { return mission.level.camera->GetFar(); }
-float MissionAILevel::CameraFogStart() { return mission.level.camera->GetFogStart(); }
-bool MissionAILevel::IsLogSuppressed() { return mission.aiLogSuppressed; }
-bool MissionAILevel::IsDebugDraw() { return mission.aiDebugDraw; }
+WaypointGraph* MissionAILevel::Waypoints() { return level.waypointsPresent ? level.waypointGraph.get() : nullptr; }
+const AIStats* MissionAILevel::Stats() { return &level.aiStats; }
+int MissionAILevel::PlayChitChat(const Vector3& position) { return audio.PlayChitChat(position); }
+void MissionAILevel::StopChitChat(int handle) { audio.StopChitChat(handle); }
+AISensorFiles* MissionAILevel::SensorFiles() { return &level.sensorFiles; }
+float MissionAILevel::CameraFar() { return level.camera->GetFar(); }
+float MissionAILevel::CameraFogStart() { return level.camera->GetFogStart(); }
+bool MissionAILevel::IsLogSuppressed() { return switches.logSuppressed; }
+bool MissionAILevel::IsDebugDraw() { return switches.debugDraw; }
 
 bool MissionAILevel::PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer,
                               Character* source)
 {
-    return mission.PickLine(ray, maxDistance, filter, observer, source);
+    return host.PickLine(ray, maxDistance, filter, observer, source);
 }
 
 bool MissionAILevel::TilePropertyValue(const Vector3& point, float* value)
 {
-    return mission.TilePropertyValue(point, value);
+    return host.TilePropertyValue(point, value);
 }
 
-int MissionAILevel::LightingCondition() { return mission.level.world ? mission.level.world->timeOfDay : 0; }
-int MissionAILevel::PrecipitationKind() { return mission.level.weather ? mission.level.weather->type : int(Weather::None); }
+int MissionAILevel::LightingCondition() { return level.world ? level.world->timeOfDay : 0; }
+int MissionAILevel::PrecipitationKind() { return level.weather ? level.weather->type : int(Weather::None); }
 
 const std::vector<Vector3>& MissionAILevel::SmokeClouds()
 {
@@ -43,7 +46,7 @@ const std::vector<Vector3>& MissionAILevel::SmokeClouds()
 
 void MissionAILevel::RefreshSquads()
 {
-    squadMembers.resize(mission.roster.squads.size());
+    squadMembers.resize(roster.squads.size());
     std::size_t row = 0;
     const auto fill = [this, &row](const Squad* squad) {
         std::vector<Character*>& members = squadMembers[row++];
@@ -51,10 +54,10 @@ void MissionAILevel::RefreshSquads()
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             members.push_back(squad->GetMember(i));
     };
-    if (mission.roster.localSquad)
-        fill(mission.roster.localSquad);
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
-        if (squad.get() != mission.roster.localSquad)
+    if (roster.localSquad)
+        fill(roster.localSquad);
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
+        if (squad.get() != roster.localSquad)
             fill(squad.get());
 }
 
@@ -67,7 +70,7 @@ const std::vector<std::vector<Character*>>& MissionAILevel::Squads()
 const std::vector<Character*>* MissionAILevel::CurrentSquad()
 {
     RefreshSquads();
-    return mission.roster.localSquad ? &squadMembers.front() : nullptr;
+    return roster.localSquad ? &squadMembers.front() : nullptr;
 }
 
-void MissionAILevel::RaiseCombatFlag() { mission.level.combatFlag = true; }
+void MissionAILevel::RaiseCombatFlag() { level.combatFlag = true; }

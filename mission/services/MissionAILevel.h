@@ -2,12 +2,26 @@
 
 #include "characters/ai/AILevelView.h"
 
-class MissionState;
+class MissionAudio;
+class MissionLevel;
+class MissionLevelHost;
+class MissionRoster;
+
+// The AI's display switches as the developer mode of the cheat words leaves them: its log lines
+// suppressed, its debug drawing on.
+struct AISwitches {
+    const bool& logSuppressed;
+    const bool& debugDraw;
+};
 
 // The AI's view of the mission's running level.
 class MissionAILevel final : public AILevelView {
 public:
-    explicit MissionAILevel(MissionState& mission) : mission(mission) {}
+    MissionAILevel(MissionLevel& level, MissionRoster& roster, MissionAudio& audio, MissionLevelHost& host,
+                   AISwitches switches)
+        : level(level), roster(roster), audio(audio), host(host), switches(switches)
+    {
+    }
 
     WaypointGraph* Waypoints() override;
     const AIStats* Stats() override;
@@ -32,7 +46,11 @@ private:
     // One list a squad, the local squad's first.
     void RefreshSquads();
 
-    MissionState& mission;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionAudio& audio;
+    MissionLevelHost& host;
+    AISwitches switches;
     // Resized in place, so that the current squad's list stays where the AI was told it is while
     // the squad count holds.
     std::vector<std::vector<Character*>> squadMembers;

@@ -2,13 +2,28 @@
 
 #include "characters/enemy/EnemyEvents.h"
 
-class MissionState;
+class MissionHud;
+class MissionLevel;
+class MissionLevelHost;
+
+// The enemies' switches as the mission's cheat words leave them: damage ignored (and the
+// neutrals'), levels of detail used, routes and sensor cones drawn.
+struct EnemySwitches {
+    const bool& ignoreDamage;
+    const bool& neutralsIgnoreDamage;
+    const bool& levelOfDetail;
+    const bool& routeDebug;
+    const bool& sensorDebug;
+};
 
 // What the map's enemies ask of the mission's running level: its voice folder, the noises they
 // raise and hear, the alarms they pull, and the mission's switches for them.
 class MissionEnemyEvents final : public EnemyEvents {
 public:
-    explicit MissionEnemyEvents(MissionState& mission) : mission(mission) {}
+    MissionEnemyEvents(MissionLevel& level, MissionHud& hud, MissionLevelHost& host, EnemySwitches switches)
+        : level(level), hud(hud), host(host), switches(switches)
+    {
+    }
 
     const char* VoiceFolder() override;
     void AddEvent(const Vector3& position, float radius, Character* source, float value, bool flag) override;
@@ -25,6 +40,9 @@ public:
     void DrawRouteMarker(Device* device, const Vector3& at) override;
 
 private:
-    MissionState& mission;
+    MissionLevel& level;
+    MissionHud& hud;
+    MissionLevelHost& host;
+    EnemySwitches switches;
     std::vector<GameObject*> alarmObjects; // the alarm list's objects, as the enemies last asked
 };

@@ -2,13 +2,13 @@
 
 #include "items/explosives/ExplosivesLevel.h"
 
-class MissionState;
+class MissionLevelHost;
 
 // The mission's answers to the explosives and the airstrike radio: its multiplayer start points,
 // and the campaign's allowances, asked of the campaign the mission runs in.
 class MissionExplosives final : public ExplosivesLevel {
 public:
-    explicit MissionExplosives(MissionState& mission);
+    explicit MissionExplosives(MissionLevelHost& host);
 
     bool IsNearStartPoint(const Vector3& position, float radius) override;
     bool IsCampaignActive() override;
@@ -17,5 +17,5 @@ public:
     void SetCampaignAirstrikeAllowance(int allowance) override;
 
 private:
-    MissionState& mission;
+    MissionLevelHost& host;
 };

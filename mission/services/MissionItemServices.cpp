@@ -1,4 +1,5 @@
 #include "mission/services/MissionItemServices.h"
+#include "mission/session/SessionMatch.h"
 
 #include "app/framework/Application.h"
 #include "characters/ai/Soldier.h"
@@ -8,13 +9,23 @@
 #include "engine/particle/qParticle.h"
 #include "items/Item.h"
 #include "items/projectiles/Bullet.h"
-#include "mission/MissionState.h"
+#include "mission/commands/MissionCommands.h"
+#include "mission/drawing/MissionHud.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionAudio.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/SquadStatistics.h"
+#include "mission/save/SaveGameFields.h"
+#include "mission/services/CampaignLink.h"
+#include "mission/services/MissionLevelHost.h"
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
 #include "renderer/Device.h"
 #include "world/environment/DecalManager.h"
 
-MissionItemServices::MissionItemServices(MissionState& mission) : mission(mission), explosives(mission)
+MissionItemServices::MissionItemServices(MissionLevel& level, MissionHud& hud, MissionAudio& audio,
+                                         MissionLevelHost& host, ItemRecords records)
+    : level(level), hud(hud), audio(audio), host(host), records(records), explosives(host)
 {
 }
 
@@ -32,25 +43,25 @@ float MissionItemServices::AccuracyAdjustment(Character* character)
 
 Character* MissionItemServices::RayCastObjects(HitResult& hit, Character* ignore, int filter)
 {
-    return mission.RayCastObjects(hit, ignore, filter);
+    return host.RayCastObjects(hit, ignore, filter);
 }
 
-Item* MissionItemServices::RayCastItems(HitResult& hit) { return dynamic_cast<Item*>(mission.RayCastItems(hit)); }
+Item* MissionItemServices::RayCastItems(HitResult& hit) { return dynamic_cast<Item*>(host.RayCastItems(hit)); }
 
 void MissionItemServices::AddProjectile(Bullet* projectile)
 {
     if (!projectile)
         return;
-    mission.level.projectiles.push_back(projectile);
-    if (mission.level.root)
-        projectile->SetParent(mission.level.root.get());
+    level.projectiles.push_back(projectile);
+    if (level.root)
+        projectile->SetParent(level.root.get());
 }
 
-void MissionItemServices::AddParticleEffect(qParticle* effect) { mission.level.particleEffects.Add(effect, mission.level.root.get()); }
-void MissionItemServices::RemoveParticleEffect(qParticle* effect) { mission.level.particleEffects.Remove(effect); }
-ParticleEffectCache* MissionItemServices::ParticleEffects() { return &mission.level.particleDefinitions; }
-ItemDefinitionTexts* MissionItemServices::DefinitionTexts() { return &mission.level.definitionTexts; }
-void MissionItemServices::PlayBulletHitSound(int kind, const Vector3& point) { mission.audio.PlayBulletHitSound(kind, point); }
+void MissionItemServices::AddParticleEffect(qParticle* effect) { level.particleEffects.Add(effect, level.root.get()); }
+void MissionItemServices::RemoveParticleEffect(qParticle* effect) { level.particleEffects.Remove(effect); }
+ParticleEffectCache* MissionItemServices::ParticleEffects() { return &level.particleDefinitions; }
+ItemDefinitionTexts* MissionItemServices::DefinitionTexts() { return &level.definitionTexts; }
+void MissionItemServices::PlayBulletHitSound(int kind, const Vector3& point) { audio.PlayBulletHitSound(kind, point); }
 
 void MissionItemServices::AddDecal(const char* texture, const Vector3& point, const Vector3& normal, MapObject* object)
 {
@@ -77,43 +88,43 @@ void MissionItemServices::ApplyExplosion(const Vector3& centre, int damage, floa
 {
     // The items' cone is in degrees and 180 is every way; here 0 is the plain sphere.
     const float cone = angle >= 180.0f || angle <= 0.0f ? 0.0f : angle * 0.017453292f;
-    mission.ApplyExplosion(centre, damage, radius, source, shieldTest, sourceItem, direction, cone);
+    host.ApplyExplosion(centre, damage, radius, source, shieldTest, sourceItem, direction, cone);
 }
 
 void MissionItemServices::AddEvent(const Vector3& position, float radius, Character* source, float value, bool flag)
 {
-    mission.AddNoiseEvent(position, radius, source, value, flag);
+    host.AddNoiseEvent(position, radius, source, value, flag);
 }
 
 int MissionItemServices::LocalSquadIndex(Character* character)
 {
-    return mission.roster.localSquad ? mission.roster.localSquad->IndexOf(character) : -1;
+    return records.roster.localSquad ? records.roster.localSquad->IndexOf(character) : -1;
 }
 
-void MissionItemServices::Count(int counter, int index) { mission.squadStatistics.Count(counter, index); }
-const char* MissionItemServices::BloodEffect() { return mission.level.bloodEffect; }
+void MissionItemServices::Count(int counter, int index) { records.counters.Count(counter, index); }
+const char* MissionItemServices::BloodEffect() { return level.bloodEffect; }
 bool MissionItemServices::HasSkillMastery(int squadIndex, int skill)
 {
-    CampaignLink* campaign = mission.ActiveCampaign();
+    CampaignLink* campaign = host.ActiveCampaign();
     return campaign && campaign->HasSkillMastery(squadIndex, skill);
 }
-bool MissionItemServices::IsPaused() { return mission.match.IsPaused(); }
-int MissionItemServices::HudColumn() { return mission.HudItemColumn(); }
+bool MissionItemServices::IsPaused() { return records.match.IsPaused(); }
+int MissionItemServices::HudColumn() { return host.HudItemColumn(); }
 void MissionItemServices::SyncRandomSeed() { RunningLevel::Network().SyncRandomSeed(); }
-Camera* MissionItemServices::MissionCamera() { return mission.level.camera; }
-void MissionItemServices::SetDistanceCulling(bool on) { mission.hud.distanceCulling = on; }
-void MissionItemServices::SetCrosshair(bool on) { mission.hud.crosshairShown = on; }
-bool MissionItemServices::NightVision() { return mission.hud.nightVision; }
-void MissionItemServices::SetNightVision(bool on) { mission.hud.nightVision = on; }
-int MissionItemServices::MissionResult() { return mission.GetMissionResult(); }
-void MissionItemServices::MarkLevelItemTaken(int objectiveID) { mission.saveFields.MarkLevelItemTaken(objectiveID); }
-bool MissionItemServices::UnlimitedAmmunition() { return mission.commands.cheats.unlimitedAmmunition; }
-float MissionItemServices::CameraFar() { return mission.level.camera->GetFar(); }
+Camera* MissionItemServices::MissionCamera() { return level.camera; }
+void MissionItemServices::SetDistanceCulling(bool on) { hud.distanceCulling = on; }
+void MissionItemServices::SetCrosshair(bool on) { hud.crosshairShown = on; }
+bool MissionItemServices::NightVision() { return hud.nightVision; }
+void MissionItemServices::SetNightVision(bool on) { hud.nightVision = on; }
+int MissionItemServices::MissionResult() { return host.GetMissionResult(); }
+void MissionItemServices::MarkLevelItemTaken(int objectiveID) { records.saveFields.MarkLevelItemTaken(objectiveID); }
+bool MissionItemServices::UnlimitedAmmunition() { return records.cheats.unlimitedAmmunition; }
+float MissionItemServices::CameraFar() { return level.camera->GetFar(); }
 
 bool MissionItemServices::CenterRay(Vector3& origin, Vector3& direction)
 {
     HitResult ray;
-    if (!mission.GetCenterRay(ray))
+    if (!host.GetCenterRay(ray))
         return false;
     origin = ray.origin;
     direction = ray.direction;

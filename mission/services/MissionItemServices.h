@@ -3,14 +3,33 @@
 #include "items/ItemServices.h"
 #include "mission/services/MissionExplosives.h"
 
-class MissionState;
+class MissionAudio;
+class MissionHud;
+class MissionLevel;
+class MissionLevelHost;
+class MissionRoster;
+class SessionMatch;
+struct SaveGameFields;
+class SquadStatistics;
+struct CheatSwitches;
+
+// What the items count and record in the mission beyond its level: the local squad and its
+// members' counters, the level items taken (kept for the saved game), the pause and the cheats.
+struct ItemRecords {
+    MissionRoster& roster;
+    SquadStatistics& counters;
+    SaveGameFields& saveFields;
+    const SessionMatch& match; // the pause
+    const CheatSwitches& cheats;
+};
 
 // What the items reach of the mission's running level. The services no part of the mission
 // owns yet answer as with no level: destroyable props,
 // the network seed, the level-item record, the client's messages and the cheats.
 class MissionItemServices final : public ItemServices {
 public:
-    explicit MissionItemServices(MissionState& mission);
+    MissionItemServices(MissionLevel& level, MissionHud& hud, MissionAudio& audio, MissionLevelHost& host,
+                        ItemRecords records);
 
     float Skill(Character* character, int skill) override;
     float AccuracyAdjustment(Character* character) override;
@@ -49,6 +68,10 @@ public:
     ExplosivesLevel& Explosives() override;
 
 private:
-    MissionState& mission;
+    MissionLevel& level;
+    MissionHud& hud;
+    MissionAudio& audio;
+    MissionLevelHost& host;
+    ItemRecords records;
     MissionExplosives explosives;
 };

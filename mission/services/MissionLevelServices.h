@@ -12,7 +12,9 @@
 class MissionState;
 
 // The mission's side of the running level: the services the game objects reach while a level of
-// the mission is loaded. Made when the level loads, destroyed when it unloads. The session's role
+// the mission is loaded. Made when the level loads, destroyed when it unloads; each service is
+// handed the mission's parts it works on, which outlive the level, and the mission as the host of
+// the level (MissionLevelHost) for what spans them. The session's role
 // is the one answer to "single player, host or client"; the network session is the one the
 // program handed the mission (none in tests of the mission alone: nothing is sent).
 class MissionLevelServices {

@@ -5,7 +5,11 @@
 
 #include "characters/body/Character.h"
 #include "engine/camera/Camera.h"
-#include "mission/MissionState.h"
+#include "mission/commands/MissionCommands.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionAudio.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/services/MissionLevelHost.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "mission/services/MissionVehicles.h"
@@ -21,75 +25,75 @@ constexpr float kNoSurface = 3.4e38f;
 // position is only the offset from him.
 Vector3 MissionScene::CameraPosition()
 {
-    return mission.level.camera ? mission.level.camera->world.GetTranslation() : Vector3{};
+    return level.camera ? level.camera->world.GetTranslation() : Vector3{};
 }
-Character* MissionScene::CurrentPlayer() { return mission.roster.controlledCharacter; }
+Character* MissionScene::CurrentPlayer() { return roster.controlledCharacter; }
 
 float MissionScene::GroundHeight(const Vector3& point)
 {
-    if (!mission.level.world)
+    if (!level.world)
         return kNoSurface;
     PickResult hit;
-    return mission.level.world->GetGroundBelow(point, &hit, nullptr);
+    return level.world->GetGroundBelow(point, &hit, nullptr);
 }
 
-const std::vector<Character*>& MissionScene::Characters() { return mission.level.characters; }
+const std::vector<Character*>& MissionScene::Characters() { return level.characters; }
 CarriedItem* MissionScene::RidingVehicle(Character* rider)
 {
-    return mission.level.vehicles ? mission.level.vehicles->RidingVehicle(rider) : nullptr;
+    return level.vehicles ? level.vehicles->RidingVehicle(rider) : nullptr;
 }
-bool MissionScene::AreHostile(Character* attacker, Character* victim) { return mission.AreHostile(attacker, victim); }
-bool MissionScene::IsDistanceCulling() { return mission.hud.distanceCulling; }
-bool MissionScene::IsTutorial() { return mission.session.tutorial; }
+bool MissionScene::AreHostile(Character* attacker, Character* victim) { return host.AreHostile(attacker, victim); }
+bool MissionScene::IsDistanceCulling() { return switches.distanceCulling; }
+bool MissionScene::IsTutorial() { return switches.tutorial; }
 
 void MissionScene::AddLooseItem(CarriedItem* item)
 {
-    std::vector<CarriedItem*>& loose = mission.level.looseItems;
+    std::vector<CarriedItem*>& loose = level.looseItems;
     if (item && std::find(loose.begin(), loose.end(), item) == loose.end())
         loose.insert(loose.begin(), item);
 }
 
-void MissionScene::RemoveLooseItem(CarriedItem* item) { std::erase(mission.level.looseItems, item); }
+void MissionScene::RemoveLooseItem(CarriedItem* item) { std::erase(level.looseItems, item); }
 
-void MissionScene::DeleteItem(CarriedItem* item) { mission.DeleteItem(item); }
-ParticleEffectCache* MissionScene::ParticleEffects() { return &mission.level.particleDefinitions; }
+void MissionScene::DeleteItem(CarriedItem* item) { host.DeleteItem(item); }
+ParticleEffectCache* MissionScene::ParticleEffects() { return &level.particleDefinitions; }
 
 bool MissionScene::IsSpared(const Character* victim)
 {
-    return victim && victim == mission.roster.controlledCharacter && mission.commands.cheats.godMode;
+    return victim && victim == roster.controlledCharacter && switches.cheats.godMode;
 }
 
 bool MissionScene::IsUnseen(const Character* source)
 {
-    return source && source == mission.roster.controlledCharacter && mission.commands.cheats.invisible;
+    return source && source == roster.controlledCharacter && switches.cheats.invisible;
 }
 
 int MissionAnimationSets::FindAnimationSet(const char* name)
 {
-    for (int set = 0; set < mission.loading.upperBodyFolderCount; ++set)
-        if (strcasecmp(mission.loading.upperBodyFolders[set], name) == 0)
+    for (int set = 0; set < folders.count; ++set)
+        if (strcasecmp(folders.names[set], name) == 0)
             return set;
     return -1;
 }
 
-int MissionAnimationSets::AnimationSetCount() { return mission.loading.upperBodyFolderCount; }
+int MissionAnimationSets::AnimationSetCount() { return folders.count; }
 
 const char* MissionAnimationSets::AnimationSetName(int index)
 {
-    return index >= 0 && index < mission.loading.upperBodyFolderCount ? mission.loading.upperBodyFolders[index] : "";
+    return index >= 0 && index < folders.count ? folders.names[index] : "";
 }
 
-int MissionAnimationSets::DefaultAnimationSet() { return mission.loading.ambientUpperBody; }
+int MissionAnimationSets::DefaultAnimationSet() { return folders.ambient; }
 
 void MissionBodySounds::PlayTileSound(int foot, int tile, const Vector3& position, bool running)
 {
-    mission.audio.PlayTileSound(foot, tile, position, running);
+    audio.PlayTileSound(foot, tile, position, running);
 }
 
 void MissionBodySounds::PlayHitGroundSound(Character* character)
 {
     if (character)
-        mission.audio.PlayHitGroundSound(character->position);
+        audio.PlayHitGroundSound(character->position);
 }
 
-void MissionBodySounds::PlayCarHitBodySound(const Vector3& position) { mission.audio.PlayCarHitBodySound(position); }
+void MissionBodySounds::PlayCarHitBodySound(const Vector3& position) { audio.PlayCarHitBodySound(position); }

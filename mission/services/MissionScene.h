@@ -4,12 +4,34 @@
 #include "characters/body/BodySounds.h"
 #include "characters/level/LevelScene.h"
 
-class MissionState;
+class MissionAudio;
+class MissionLevel;
+class MissionLevelHost;
+class MissionRoster;
+struct CheatSwitches;
+
+// The switches the scene answers by: the HUD's distance culling, the tutorial mission, and the
+// cheats that spare or hide the controlled character.
+struct SceneSwitches {
+    const bool& distanceCulling;
+    const bool& tutorial;
+    const CheatSwitches& cheats;
+};
+
+// The upper-body animation folders the mission read, and the ambient one among them.
+struct UpperBodyFolders {
+    const char (*names)[32];
+    const int& count;
+    const int& ambient;
+};
 
 // What the mission's running level answers about its world, characters and loose items.
 class MissionScene final : public LevelScene {
 public:
-    explicit MissionScene(MissionState& mission) : mission(mission) {}
+    MissionScene(MissionLevel& level, MissionRoster& roster, MissionLevelHost& host, SceneSwitches switches)
+        : level(level), roster(roster), host(host), switches(switches)
+    {
+    }
 
     Vector3 CameraPosition() override;
     Character* CurrentPlayer() override;
@@ -27,13 +49,16 @@ public:
     bool IsUnseen(const Character* source) override;
 
 private:
-    MissionState& mission;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionLevelHost& host;
+    SceneSwitches switches;
 };
 
 // The mission's upper-body folders as the animation sets; its ambient set is the default one.
 class MissionAnimationSets final : public AnimationSets {
 public:
-    explicit MissionAnimationSets(MissionState& mission) : mission(mission) {}
+    explicit MissionAnimationSets(UpperBodyFolders folders) : folders(folders) {}
 
     int FindAnimationSet(const char* name) override;
     int AnimationSetCount() override;
@@ -41,18 +66,18 @@ public:
     int DefaultAnimationSet() override;
 
 private:
-    MissionState& mission;
+    UpperBodyFolders folders;
 };
 
 // The mission's sounds of a character's body.
 class MissionBodySounds final : public BodySounds {
 public:
-    explicit MissionBodySounds(MissionState& mission) : mission(mission) {}
+    explicit MissionBodySounds(MissionAudio& audio) : audio(audio) {}
 
     void PlayTileSound(int foot, int tile, const Vector3& position, bool running) override;
     void PlayHitGroundSound(Character* character) override;
     void PlayCarHitBodySound(const Vector3& position) override;
 
 private:
-    MissionState& mission;
+    MissionAudio& audio;
 };

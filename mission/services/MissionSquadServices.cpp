@@ -1,4 +1,5 @@
 #include "mission/services/MissionSquadServices.h"
+#include "mission/session/SessionMatch.h"
 
 #include <algorithm>
 
@@ -10,8 +11,14 @@
 #include "items/Item.h"
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
-#include "mission/MissionState.h"
+#include "mission/drawing/MissionHud.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameMode.h"
+#include "mission/rules/MissionAudio.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/rules/Squad.h"
+#include "mission/services/MissionLevelHost.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 #include "world/PickResult.h"
@@ -22,44 +29,48 @@ constexpr float kNoSurface = 3.4e38f;
 constexpr float kDefaultFieldOfView = 0.7853982f;
 } // namespace
 
-MissionSquadServices::MissionSquadServices(MissionState& mission) : mission(mission)
+MissionSquadServices::MissionSquadServices(MissionLevel& level, MissionRoster& roster, MissionSquads& squads,
+                                           MissionHud& hud, MissionAudio& audio, MissionLevelHost& host,
+                                           PlayerSwitches switches, const std::unique_ptr<GameMode>& gameMode)
+    : level(level), roster(roster), squads(squads), hud(hud), audio(audio), host(host), switches(switches),
+      gameMode(gameMode)
 {
 }
 
-SquadRoster* MissionSquadServices::CurrentSquadRoster() { return mission.roster.localSquad; }
+SquadRoster* MissionSquadServices::CurrentSquadRoster() { return roster.localSquad; }
 
 void MissionSquadServices::TakeControl(Character* member)
 {
-    mission.squads.TakeControl(member);
-    mission.ResetViewState();
+    squads.TakeControl(member);
+    host.ResetViewState();
 }
 
 Character* MissionSquadServices::CharacterUnderCrosshair(int filter)
 {
     HitResult ray;
-    if (!mission.GetCenterRay(ray))
+    if (!host.GetCenterRay(ray))
         return nullptr;
-    return mission.RayCastObjects(ray, mission.roster.controlledCharacter, filter);
+    return host.RayCastObjects(ray, roster.controlledCharacter, filter);
 }
 
 Character* MissionSquadServices::CharacterUnderPointer(int x, int y, int filter)
 {
-    if (!mission.level.camera)
+    if (!level.camera)
         return nullptr;
     HitResult ray;
-    mission.level.camera->ScreenToRay(float(x), float(y), &ray);
-    return mission.RayCastObjects(ray, mission.roster.controlledCharacter, filter);
+    level.camera->ScreenToRay(float(x), float(y), &ray);
+    return host.RayCastObjects(ray, roster.controlledCharacter, filter);
 }
 
 int MissionSquadServices::PickMoveTarget(Vector3* point, Character** character)
 {
     HitResult ray;
-    if (!mission.GetCenterRay(ray) || !mission.level.world)
+    if (!host.GetCenterRay(ray) || !level.world)
         return 0;
     HitResult objectRay = ray;
-    Character* struck = mission.RayCastObjects(objectRay, mission.roster.controlledCharacter, -1);
+    Character* struck = host.RayCastObjects(objectRay, roster.controlledCharacter, -1);
     PickResult hit;
-    const bool ground = mission.level.world->Pick(ray, &hit, mission.level.camera->GetFar(), nullptr);
+    const bool ground = level.world->Pick(ray, &hit, level.camera->GetFar(), nullptr);
     if (struck && (!ground || objectRay.distance < hit.distance)) {
         if (character)
             *character = struck;
@@ -69,7 +80,7 @@ int MissionSquadServices::PickMoveTarget(Vector3* point, Character** character)
         return 0;
     if (point) {
         *point = hit.hitPoint;
-        const float floor = mission.GetGroundHeight(hit.hitPoint + Vector3(0.0f, 1.0f, 0.0f));
+        const float floor = host.GetGroundHeight(hit.hitPoint + Vector3(0.0f, 1.0f, 0.0f));
         if (floor < kNoSurface)
             point->y = floor;
     }
@@ -78,12 +89,12 @@ int MissionSquadServices::PickMoveTarget(Vector3* point, Character** character)
 
 bool MissionSquadServices::PickGroundUnderPointer(int x, int y, Vector3* point)
 {
-    if (!mission.level.camera || !mission.level.world || !point)
+    if (!level.camera || !level.world || !point)
         return false;
     HitResult ray;
-    mission.level.camera->ScreenToRay(float(x), float(y), &ray);
+    level.camera->ScreenToRay(float(x), float(y), &ray);
     PickResult hit;
-    if (!mission.level.world->Pick(ray, &hit, mission.level.camera->GetFar(), nullptr))
+    if (!level.world->Pick(ray, &hit, level.camera->GetFar(), nullptr))
         return false;
     *point = hit.hitPoint;
     return true;
@@ -92,32 +103,32 @@ bool MissionSquadServices::PickGroundUnderPointer(int x, int y, Vector3* point)
 void MissionSquadServices::SetGroundMarker(const Vector3* point)
 {
     if (point)
-        mission.PlaceGroundMarker(*point);
+        host.PlaceGroundMarker(*point);
     else
-        mission.hud.groundMarkerShown = false;
+        hud.groundMarkerShown = false;
 }
 
 bool MissionSquadServices::GetGroundMarker(Vector3* position)
 {
-    if (position && mission.hud.groundMarkerShown)
-        *position = mission.hud.groundMarkerPosition;
-    return mission.hud.groundMarkerShown;
+    if (position && hud.groundMarkerShown)
+        *position = hud.groundMarkerPosition;
+    return hud.groundMarkerShown;
 }
 
 void MissionSquadServices::SetCommandView(bool commandView)
 {
     // The command view is worked with the pointer: the view no longer turns with the mouse.
     Application::Instance()->SetCursorVisible(commandView);
-    mission.inputCaptured = !commandView;
+    switches.inputCaptured = !commandView;
 }
 
 void MissionSquadServices::LeftCommandView(Character* character)
 {
-    if (!character || character != mission.roster.controlledCharacter)
+    if (!character || character != roster.controlledCharacter)
         return;
     Application* application = Application::Instance();
     application->SetCursorVisible(false);
-    mission.inputCaptured = true;
+    switches.inputCaptured = true;
     // The pointer starts from the centre, so the first look after the command view does not jump.
     Device* device = application->GetDevice();
     if (platform::os::Window* window = device ? device->GetWindow() : nullptr)
@@ -126,8 +137,8 @@ void MissionSquadServices::LeftCommandView(Character* character)
 
 void MissionSquadServices::DrawSelectionMarker(Device* device, const Vector3& at, float red, float green, float blue)
 {
-    SpriteNode* marker = mission.hud.overheadSelection.get();
-    auto* player = dynamic_cast<Player*>(mission.roster.controlledCharacter);
+    SpriteNode* marker = hud.overheadSelection.get();
+    auto* player = dynamic_cast<Player*>(roster.controlledCharacter);
     if (!marker || !device || (player && player->selectionMarkersOff))
         return;
     marker->position = at;
@@ -144,18 +155,18 @@ void MissionSquadServices::DrawSelectionMarker(Device* device, const Vector3& at
 
 void MissionSquadServices::DrawRectangle(float x0, float y0, float x1, float y1, std::uint32_t colour)
 {
-    mission.DrawRectangle(x0, y0, x1, y1, colour);
+    host.DrawRectangle(x0, y0, x1, y1, colour);
 }
 
 float MissionSquadServices::CameraFieldOfView()
 {
-    return mission.level.camera ? mission.level.camera->GetFov() : kDefaultFieldOfView;
+    return level.camera ? level.camera->GetFov() : kDefaultFieldOfView;
 }
 
 void MissionSquadServices::SetCameraFieldOfView(float radians)
 {
-    if (mission.level.camera)
-        mission.level.camera->SetFov(radians);
+    if (level.camera)
+        level.camera->SetFov(radians);
 }
 
 bool MissionSquadServices::HeldItemInput(CarriedItem* carried, int kind, int value)
@@ -176,7 +187,7 @@ bool MissionSquadServices::TakePointerOffset(int* dx, int* dy)
 {
     Device* device = Application::Instance()->GetDevice();
     platform::os::Window* window = device ? device->GetWindow() : nullptr;
-    if (!window || mission.UsesMousePointer())
+    if (!window || host.UsesMousePointer())
         return false;
     int x = 0, y = 0;
     window->GetCursorPosition(x, y);
@@ -189,45 +200,45 @@ bool MissionSquadServices::TakePointerOffset(int* dx, int* dy)
     return true;
 }
 
-bool MissionSquadServices::IsInputBlocked() { return mission.match.IsPaused() || Application::Instance()->IsInMenu(); }
+bool MissionSquadServices::IsInputBlocked() { return switches.match.IsPaused() || Application::Instance()->IsInMenu(); }
 
-bool MissionSquadServices::IsMovementFrozen() { return mission.movementFrozen; }
+bool MissionSquadServices::IsMovementFrozen() { return switches.movementFrozen; }
 
 std::string MissionSquadServices::PlayerName(int slot)
 {
-    return std::string(mission.level.nameEntries[std::clamp(slot, 0, MissionLevel::NameEntryCount - 1)]);
+    return std::string(level.nameEntries[std::clamp(slot, 0, MissionLevel::NameEntryCount - 1)]);
 }
 
 int MissionSquadServices::VoiceSet(int slot)
 {
-    return slot >= 0 && slot < 5 ? std::max(0, mission.level.voiceSets[slot]) : 0;
+    return slot >= 0 && slot < 5 ? std::max(0, level.voiceSets[slot]) : 0;
 }
 
 int MissionSquadServices::LoadVoiceSet(std::unique_ptr<Sound3D>* set, int maximum, const char* prefix,
                                        float minimumDistance, float maximumDistance)
 {
-    return mission.audio.LoadVoiceSet(set, maximum, prefix, minimumDistance, maximumDistance);
+    return audio.LoadVoiceSet(set, maximum, prefix, minimumDistance, maximumDistance);
 }
 
 int MissionSquadServices::LoadVoiceSet2D(std::vector<std::unique_ptr<Sound2D>>& set, int maximum, const char* prefix)
 {
-    return mission.audio.LoadVoiceSet2D(set, maximum, prefix);
+    return audio.LoadVoiceSet2D(set, maximum, prefix);
 }
 
 void MissionSquadServices::PlayerDamaged(Character* soldier)
 {
-    if (mission.gameMode)
-        mission.gameMode->OnPlayerDamaged(dynamic_cast<Player*>(soldier));
+    if (gameMode)
+        gameMode->OnPlayerDamaged(dynamic_cast<Player*>(soldier));
 }
 
 void MissionSquadServices::StealFlag(CarriedItem* flag, Character* character)
 {
-    if (mission.gameMode)
-        mission.gameMode->FlagTaken(flag, character);
+    if (gameMode)
+        gameMode->FlagTaken(flag, character);
 }
 
 void MissionSquadServices::MissionItemDropped(Character* soldier, CarriedItem* item, int, int)
 {
-    if (mission.gameMode)
-        mission.gameMode->FlagDropped(soldier, item);
+    if (gameMode)
+        gameMode->FlagDropped(soldier, item);
 }

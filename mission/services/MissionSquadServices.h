@@ -5,7 +5,24 @@
 #include "characters/player/SquadCommandView.h"
 #include "characters/player/SquadRecords.h"
 
-class MissionState;
+#include <memory>
+
+class GameMode;
+class MissionAudio;
+class MissionHud;
+class MissionLevel;
+class MissionLevelHost;
+class MissionRoster;
+class SessionMatch;
+class MissionSquads;
+
+// The player's switches the squad's services read and set: the pause, the pointer captured by the
+// view (released in the command view) and the freeze of the squad's movement.
+struct PlayerSwitches {
+    const SessionMatch& match; // the pause
+    bool& inputCaptured;
+    const bool& movementFrozen;
+};
 
 // The player squad's side of the running level: the command view over the mission's squads,
 // camera and markers, the human's controls, the squad-slot table with its voices, and the game
@@ -15,7 +32,10 @@ class MissionSquadServices final : public SquadCommandView,
                                    public SquadRecords,
                                    public GameModeNotices {
 public:
-    explicit MissionSquadServices(MissionState& mission);
+    // The game mode is the one the level has made, if any (a single mission has none).
+    MissionSquadServices(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionHud& hud,
+                         MissionAudio& audio, MissionLevelHost& host, PlayerSwitches switches,
+                         const std::unique_ptr<GameMode>& gameMode);
 
     SquadRoster* CurrentSquadRoster() override;
     void TakeControl(Character* member) override;
@@ -48,5 +68,12 @@ public:
     void MissionItemDropped(Character* soldier, CarriedItem* item, int squadNumber, int team) override;
 
 private:
-    MissionState& mission;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionSquads& squads;
+    MissionHud& hud;
+    MissionAudio& audio;
+    MissionLevelHost& host;
+    PlayerSwitches switches;
+    const std::unique_ptr<GameMode>& gameMode;
 };

@@ -5,8 +5,11 @@
 #include "characters/body/Character.h"
 #include "characters/objects/GameObject.h"
 #include "items/ItemDefinition.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/rules/Squad.h"
+#include "mission/rules/SquadStatistics.h"
+#include "mission/services/CampaignLink.h"
+#include "mission/services/MissionLevelHost.h"
 
 namespace {
 
@@ -14,53 +17,55 @@ constexpr int EnemiesKilledCounter = 4;
 
 } // namespace
 
-MissionStatistics::MissionStatistics(MissionState& mission) : mission(mission)
+MissionStatistics::MissionStatistics(MissionLevelHost& host, MissionRoster& roster, SquadStatistics& counters,
+                                     const std::function<const ItemDefinition*(const char* name)>& findItemDefinition)
+    : host(host), roster(roster), counters(counters), findItemDefinition(findItemDefinition)
 {
 }
 
 // Outside a campaign: no campaign, skill 1.0, nothing recorded.
-bool MissionStatistics::CampaignActive() { return mission.ActiveCampaign() != nullptr; }
+bool MissionStatistics::CampaignActive() { return host.ActiveCampaign() != nullptr; }
 
 float MissionStatistics::SquadSkill(int slot, int skill)
 {
-    CampaignLink* campaign = mission.ActiveCampaign();
+    CampaignLink* campaign = host.ActiveCampaign();
     return campaign ? campaign->GetSquadSkill(slot, skill) : 1.0f;
 }
 
 void MissionStatistics::CampaignAddStat(int counter, float value)
 {
-    if (CampaignLink* campaign = mission.ActiveCampaign())
+    if (CampaignLink* campaign = host.ActiveCampaign())
         campaign->AddStat(counter, value);
 }
 
 void MissionStatistics::CampaignAddMorale(int slot, float amount)
 {
-    if (CampaignLink* campaign = mission.ActiveCampaign())
+    if (CampaignLink* campaign = host.ActiveCampaign())
         campaign->AddMorale(slot, amount);
 }
 
 void MissionStatistics::CampaignClearBonusFlags()
 {
-    if (CampaignLink* campaign = mission.ActiveCampaign())
+    if (CampaignLink* campaign = host.ActiveCampaign())
         campaign->ClearBonusFlags();
 }
 
 void MissionStatistics::CampaignClearSquadBonusFlag()
 {
-    if (CampaignLink* campaign = mission.ActiveCampaign())
+    if (CampaignLink* campaign = host.ActiveCampaign())
         campaign->ClearSquadBonusFlag();
 }
 
 void MissionStatistics::EnemyKilled(Character*, Character* squadKiller, const char* weaponName)
 {
-    CampaignLink* campaign = mission.ActiveCampaign();
+    CampaignLink* campaign = host.ActiveCampaign();
     if (!campaign)
         return;
     campaign->AddStat(EnemiesKilledCounter, 1.0f);
-    if (!squadKiller || !mission.roster.localSquad || !weaponName || !*weaponName)
+    if (!squadKiller || !roster.localSquad || !weaponName || !*weaponName)
         return;
-    const int member = mission.roster.localSquad->IndexOf(squadKiller);
-    const ItemDefinition* definition = mission.findItemDefinition ? mission.findItemDefinition(weaponName) : nullptr;
+    const int member = roster.localSquad->IndexOf(squadKiller);
+    const ItemDefinition* definition = findItemDefinition ? findItemDefinition(weaponName) : nullptr;
     if (member < 0 || !definition)
         return;
     // Kills by the knife and by laid charges and mines earn the campaign's kill bonuses.
@@ -75,9 +80,9 @@ void MissionStatistics::EnemyKilled(Character*, Character* squadKiller, const ch
 void MissionStatistics::CountFireKill(std::uint16_t burner)
 {
     GameObject* object = GameObject::GetByID(std::int16_t(burner));
-    if (!object || object->objectType != GameObject::CharacterType || !mission.roster.localSquad)
+    if (!object || object->objectType != GameObject::CharacterType || !roster.localSquad)
         return;
     auto* character = static_cast<Character*>(object);
     if (character->kind == Character::SquadKind)
-        mission.squadStatistics.Count(SquadStatistics::FireKills, mission.roster.localSquad->IndexOf(character));
+        counters.Count(SquadStatistics::FireKills, roster.localSquad->IndexOf(character));
 }

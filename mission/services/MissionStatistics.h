@@ -2,14 +2,21 @@
 
 #include "characters/level/CampaignStatistics.h"
 
-class MissionState;
+#include <functional>
+
+class MissionLevelHost;
+class MissionRoster;
+class SquadStatistics;
+struct ItemDefinition;
 
 // The statistics side of the running level: the mission's per-member counters (held by the
 // mission, so that the debriefing reads them after the level is gone), and the campaign's records
 // asked of the campaign the mission runs in.
 class MissionStatistics final : public CampaignStatistics {
 public:
-    explicit MissionStatistics(MissionState& mission);
+    // The item registry tells a knife from a mine by a kill's weapon name.
+    MissionStatistics(MissionLevelHost& host, MissionRoster& roster, SquadStatistics& counters,
+                      const std::function<const ItemDefinition*(const char* name)>& findItemDefinition);
 
     bool CampaignActive() override;
     float SquadSkill(int slot, int skill) override;
@@ -21,5 +28,8 @@ public:
     void CountFireKill(std::uint16_t burner) override;
 
 private:
-    MissionState& mission;
+    MissionLevelHost& host;
+    MissionRoster& roster;
+    SquadStatistics& counters;
+    const std::function<const ItemDefinition*(const char* name)>& findItemDefinition;
 };

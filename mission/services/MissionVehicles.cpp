@@ -21,8 +21,10 @@
 #include "engine/core/q3DError.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankVehicleItem.h"
-#include "mission/MissionState.h"
-#include "mission/loading/EnemyVehicleDriver.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionAudio.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -55,15 +57,18 @@ std::string VehicleFileOf(const MapObject* object, bool* tank = nullptr)
 
 } // namespace
 
-MissionVehicles::MissionVehicles(MissionState& mission) : mission(mission) {}
+MissionVehicles::MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio)
+    : level(level), roster(roster), squads(squads), audio(audio)
+{
+}
 
 MissionVehicles::~MissionVehicles() = default;
 
-int MissionVehicles::CreateFromMap()
+int MissionVehicles::CreateFromMap(const DriverMaker& makeDriver)
 {
     int made = 0;
     spawns.clear();
-    for (MapObject* object : mission.level.vehicleObjects) {
+    for (MapObject* object : level.vehicleObjects) {
         Spawn spawn;
         spawn.object = object;
         spawn.file = VehicleFileOf(object, &spawn.tank);
@@ -79,8 +84,9 @@ int MissionVehicles::CreateFromMap()
         }
         LogToEngine("Vehicle %s (%s) stands at %.1f %.1f %.1f", spawn.file.c_str(), spawn.current->name, spawn.position.x,
                     spawn.position.y, spawn.position.z);
-        mission.level.looseItems.push_back(spawn.current);
-        MakeEnemyVehicleDriver(*this, mission, *object, *spawn.current);
+        level.looseItems.push_back(spawn.current);
+        if (makeDriver)
+            makeDriver(*object, *spawn.current);
         spawns.push_back(spawn);
         ++made;
     }
@@ -149,17 +155,17 @@ void MissionVehicles::Respawn(Spawn& spawn)
 {
     PassengerVehicleItem* old = spawn.current;
     const std::uint16_t id = static_cast<std::uint16_t>(old->GetID());
-    auto& loose = mission.level.looseItems;
+    auto& loose = level.looseItems;
     loose.erase(std::remove(loose.begin(), loose.end(), static_cast<CarriedItem*>(old)), loose.end());
     delete old;
     spawn.current = nullptr;
     spawn.object->SetPosition(spawn.position.x, spawn.position.y, spawn.position.z);
     spawn.object->SetRotation(spawn.rotation);
-    for (Character* character : std::vector<Character*>(mission.level.characters)) {
+    for (Character* character : std::vector<Character*>(level.characters)) {
         if (character->health > 0 && character->position.DistanceSquared(spawn.position) < kSpawnCrushSquared) {
             character->Die(true, GameObject::NoID, 0, nullptr);
             character->StartAction(22, true);
-            mission.audio.PlayCarHitBodySound(character->position);
+            audio.PlayCarHitBodySound(character->position);
         }
     }
     spawn.current = Make(spawn);
@@ -259,7 +265,7 @@ bool MissionVehicles::Enter(PassengerVehicleItem& vehicle, Character& character)
 
 bool MissionVehicles::GroundBelow(const Vector3& point, float& height, Vector3& normal)
 {
-    World* world = mission.level.world;
+    World* world = level.world;
     if (world == nullptr) {
         return false;
     }
@@ -275,7 +281,7 @@ bool MissionVehicles::GroundBelow(const Vector3& point, float& height, Vector3& 
 
 bool MissionVehicles::GroundIsStructure(const Vector3& point)
 {
-    World* world = mission.level.world;
+    World* world = level.world;
     if (world == nullptr) {
         return false;
     }
@@ -286,7 +292,7 @@ bool MissionVehicles::GroundIsStructure(const Vector3& point)
 
 bool MissionVehicles::WaterHeight(const Vector3& point, float& height)
 {
-    World* world = mission.level.world;
+    World* world = level.world;
     if (world == nullptr) {
         return false;
     }
@@ -300,7 +306,7 @@ bool MissionVehicles::WaterHeight(const Vector3& point, float& height)
 bool MissionVehicles::CollideEllipsoid(const Vector3& centre, const Vector3& radii, Vector3& push, Vector3& normal)
 {
     // Walls: a level ray from the centre along each horizontal axis of the ellipsoid.
-    World* world = mission.level.world;
+    World* world = level.world;
     if (world == nullptr) {
         return false;
     }
@@ -326,7 +332,7 @@ bool MissionVehicles::CollideEllipsoid(const Vector3& centre, const Vector3& rad
 
 bool MissionVehicles::Pick(const Vector3& origin, const Vector3& direction, float reach, float& distance)
 {
-    World* world = mission.level.world;
+    World* world = level.world;
     if (world == nullptr) {
         return false;
     }
@@ -341,16 +347,16 @@ bool MissionVehicles::Pick(const Vector3& origin, const Vector3& direction, floa
     return true;
 }
 
-SceneNode* MissionVehicles::SceneRoot() { return mission.level.root.get(); }
+SceneNode* MissionVehicles::SceneRoot() { return level.root.get(); }
 
 void MissionVehicles::AddParticleEffect(qParticle* effect)
 {
-    mission.level.particleEffects.Add(effect, mission.level.root.get(), true);
+    level.particleEffects.Add(effect, level.root.get(), true);
 }
 
-void MissionVehicles::RemoveParticleEffect(qParticle* effect) { mission.level.particleEffects.Remove(effect); }
+void MissionVehicles::RemoveParticleEffect(qParticle* effect) { level.particleEffects.Remove(effect); }
 
-Character* MissionVehicles::LocalPlayer() { return mission.roster.controlledCharacter; }
+Character* MissionVehicles::LocalPlayer() { return roster.controlledCharacter; }
 
 void MissionVehicles::ShowMessage(const char* text, int milliseconds)
 {
@@ -361,13 +367,13 @@ void MissionVehicles::ShowMessage(const char* text, int milliseconds)
 
 MapObject* MissionVehicles::FindVehicleObject(int linkID)
 {
-    const auto& objects = mission.level.vehicleObjects;
+    const auto& objects = level.vehicleObjects;
     return linkID >= 0 && linkID < int(objects.size()) ? objects[std::size_t(linkID)] : nullptr;
 }
 
 int MissionVehicles::VehiclePropID(MapObject* object)
 {
-    const auto& objects = mission.level.vehicleObjects;
+    const auto& objects = level.vehicleObjects;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (objects[i] == object) {
             return int(i);
@@ -378,10 +384,10 @@ int MissionVehicles::VehiclePropID(MapObject* object)
 
 Character* MissionVehicles::SquadMember(Character* leader, int index)
 {
-    if (leader == nullptr || leader != mission.roster.controlledCharacter || index < 0 || index >= mission.squads.GetSquadSize()) {
+    if (leader == nullptr || leader != roster.controlledCharacter || index < 0 || index >= squads.GetSquadSize()) {
         return nullptr;
     }
-    return mission.squads.GetSquadMember(index);
+    return squads.GetSquadMember(index);
 }
 
 const char* MissionVehicles::KeyAction(int key)
@@ -410,13 +416,13 @@ bool MissionVehicles::IsActionDown(const char* action)
 
 void MissionVehicles::PlaceCamera(const Vector3& position, const Vector3& forward)
 {
-    Camera* camera = mission.level.camera;
+    Camera* camera = level.camera;
     if (camera == nullptr) {
         return;
     }
     // On foot the camera hangs from the character; a position in the world needs the root.
-    if (mission.level.root && camera->GetParent() != mission.level.root.get()) {
-        camera->SetParent(mission.level.root.get());
+    if (level.root && camera->GetParent() != level.root.get()) {
+        camera->SetParent(level.root.get());
     }
     Vector3 look(forward.x, 0.0f, forward.z);
     if (look.LengthSquared() <= 0.0f) {
@@ -435,13 +441,13 @@ void MissionVehicles::PlaceCamera(const Vector3& position, const Vector3& forwar
 
 Vector3 MissionVehicles::CameraPosition()
 {
-    Camera* camera = mission.level.camera;
+    Camera* camera = level.camera;
     return camera != nullptr ? camera->position : Vector3();
 }
 
 void MissionVehicles::ReturnCamera(Character* character, const Vector3& position)
 {
-    Camera* camera = mission.level.camera;
+    Camera* camera = level.camera;
     if (camera == nullptr || character == nullptr) {
         return;
     }
@@ -451,15 +457,16 @@ void MissionVehicles::ReturnCamera(Character* character, const Vector3& position
 
 float MissionVehicles::WorldHalfExtent()
 {
-    const float* r = mission.level.playRectangle;
+    const float* r = level.playRectangle;
     return std::max(std::max(std::fabs(r[0]), std::fabs(r[2])), std::max(std::fabs(r[1]), std::fabs(r[3])));
 }
 
-void CreateMapVehicles(MissionState& mission)
+void CreateMapVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
+                       const MissionVehicles::DriverMaker& makeDriver)
 {
-    if (!mission.level.vehicles) {
-        mission.level.vehicles = std::make_unique<MissionVehicles>(mission);
+    if (!level.vehicles) {
+        level.vehicles = std::make_unique<MissionVehicles>(level, roster, squads, audio);
     }
-    const int made = mission.level.vehicles->CreateFromMap();
-    LogToEngine("%d of the map's %d vehicles created", made, int(mission.level.vehicleObjects.size()));
+    const int made = level.vehicles->CreateFromMap(makeDriver);
+    LogToEngine("%d of the map's %d vehicles created", made, int(level.vehicleObjects.size()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,22 +12,28 @@
 
 class CarriedItem;
 class Character;
-class MissionState;
+class MissionAudio;
+class MissionLevel;
+class MissionRoster;
+class MissionSquads;
 class PassengerVehicleItem;
 
 // The running level's vehicles: made from the map objects that carry a vehicle prop, placed on
-// them, and answering what a vehicle asks of the level from the mission and its world.
+// them, and answering what a vehicle asks of the level from the level's world, the controlled
+// character's squad and the mission's sounds.
 class MissionVehicles final : public VehicleServices {
 public:
-    explicit MissionVehicles(MissionState& mission);
+    MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio);
     ~MissionVehicles() override;
     MissionVehicles(const MissionVehicles&) = delete;
     MissionVehicles& operator=(const MissionVehicles&) = delete;
 
     // One passenger vehicle for each vehicle object of the level, laid in the world's list of
     // loose items, which owns it (as a character owns the vehicle it drives); a vehicle that fails
-    // to load is logged and left out. Returns how many were made.
-    int CreateFromMap();
+    // to load is logged and left out; each one made is handed to the driver's maker (an enemy's
+    // vehicle gets its driver there). Returns how many were made.
+    using DriverMaker = std::function<void(MapObject& object, PassengerVehicleItem& vehicle)>;
+    int CreateFromMap(const DriverMaker& makeDriver);
     // The level's passenger vehicles alive, in the order made.
     std::vector<PassengerVehicleItem*> All() const;
     // The level's vehicles alive in the order of their places on the map, which neither driving
@@ -93,7 +100,10 @@ private:
     bool SpawnBlocked(const Spawn& spawn) const;
     void Respawn(Spawn& spawn);
 
-    MissionState& mission;
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionSquads& squads;
+    MissionAudio& audio;
     std::vector<Spawn> spawns;
     // Lives as long as the level's vehicles, so that a level loaded again searches again.
     GearSearchMemo gearSearches;
@@ -102,4 +112,5 @@ private:
 };
 
 // Makes the level's vehicle services when it has none and the vehicles of its map.
-void CreateMapVehicles(MissionState& mission);
+void CreateMapVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
+                       const MissionVehicles::DriverMaker& makeDriver);

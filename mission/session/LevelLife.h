@@ -47,6 +47,4 @@ public:
     virtual bool OpenDebriefing(const char* nextMap) = 0;
     // The map is over: the command help shown over the game closes.
     virtual void CloseHelp() = 0;
-    // A client's restart of the match on the same map, left pending by the map change, runs.
-    virtual void RunPendingMatchRestart() = 0;
 };

@@ -124,7 +124,7 @@ void MissionMatch::AdvanceMapCycle()
 
 bool MissionMatch::UpdateSession()
 {
-    life.RunPendingMatchRestart();
+    saves.RunPendingAutoSaveRestart();
     MissionNetwork* network = life.GetNetwork();
     if (!session.IsNetworkGame() || !network)
         return false;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+class CampaignLink;
+class Item;
+
+// What reading a saved game asks of the mission whose level it changes, beyond the data its parts
+// hold: the level loaded again (with its weather and squad), the mission's result, its item
+// factory, and the campaign a save carries.
+class SaveGameHost {
+public:
+    virtual bool IsLevelLoaded() const = 0;
+    virtual bool IsLevelRunning() const = 0;
+    virtual void LoadLevel() = 0;
+    virtual void LoadWeather() = 0;
+    virtual void ApplyMissionSquad() = 0;
+    // The map's path without its extension: the base of the files beside it.
+    virtual std::string MapBase() const = 0;
+    virtual void SetMissionResult(int code) = 0;
+    // Null for an empty name, a name without definition or a type keyword without class.
+    virtual Item* CreateItem(const char* name) = 0;
+    // The campaign, brought into being when none is installed yet; null when none can be.
+    virtual CampaignLink* RequireCampaign() = 0;
+
+protected:
+    ~SaveGameHost() = default;
+};
