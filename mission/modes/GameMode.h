@@ -40,9 +40,9 @@ class Player;
 //    type on a map with flag spawns. MissionState::MakeGameMode makes it once the map's
 //    population stands, checks its spawn points, and owns it until the level unloads.
 // 4. It is handed GameModeParts, which its constructor passes on to its base: the GameModeHost
-//    (role, rules and limits, clocks, spawn points, new items, ground, player names), the
-//    roster (squads, teams, scores, the local player) and the level's content (characters,
-//    loose items, world, game clock). CaptureFlagGameMode makes its flags' items through the
+//    (role, rules and limits, the match's and the network's clocks, spawn points, new items,
+//    ground, player names), the roster (squads, teams, scores, the local player) and the
+//    level's content (characters, loose items, world). CaptureFlagGameMode makes its flags' items through the
 //    host and puts them in the level's loose items.
 // 5. Tests: its rules on a demo level in tests/mission/GameModeTest.cpp, made through the
 //    settings' type as the mission makes it (ACaptureTheFlagRound); records it adds in
