@@ -14,6 +14,7 @@
 #include "mission/input/LevelPicks.h"
 #include "mission/input/MissionChat.h"
 #include "mission/input/MissionControls.h"
+#include "mission/commands/DeveloperSwitches.h"
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MapCharacterPlacement.h"
@@ -33,6 +34,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
 #include "mission/rules/SquadStatistics.h"
+#include "mission/save/SaveBuffers.h"
 #include "mission/save/SaveGameFields.h"
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/save/SaveGameHost.h"
@@ -375,13 +377,8 @@ public:
     // a blast 250), lasting the countdown; the flag turns hearing it into a look around.
     PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,
                                bool flag) override;
-    // The enemies' switches: damage ignored (and the neutrals'), levels of detail used, routes and
-    // sensor cones drawn.
-    bool enemiesIgnoreDamage = false;
-    bool neutralsIgnoreDamage = false;
-    bool levelOfDetail = true;
-    bool routeDebug = false;
-    bool sensorDebug = false;
+    // The developer's switches the cheat words set and the AI and the enemies read.
+    DeveloperSwitches developer;
 
     // Whether the path editor is the current screen (it sees every random character); empty: no.
     std::function<bool()> isPathEditorCurrent;
@@ -407,10 +404,6 @@ public:
     bool TilePropertyValue(const Vector3& point, float* value) const override;
     // The vehicle a character rides in (its model), null when none; the vehicles supply it.
     std::function<MapObject*(Character* rider)> ridingVehicleObject;
-    // Display switches the AI reads: its log lines suppressed, its debug drawing on (the
-    // developer mode of the cheat words).
-    bool aiLogSuppressed = false;
-    bool aiDebugDraw = false;
 
     // --- Squads, spawning and world effects ---
     // --- Spectators (mission/spectators) ---
@@ -468,12 +461,7 @@ public:
 private:
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
-    // A load's file bytes and its copy of the game to fall back on, kept from one load to the
-    // next so that a load neither allocates nor clears them again.
-    std::vector<std::uint8_t> loadBytes;
-    std::vector<std::uint8_t> loadBackup;
-    // Where a save to a file is laid out before its one write, kept likewise.
-    std::vector<std::uint8_t> saveBytes;
+    SaveBuffers saveBuffers;
     std::uint32_t SaveClockMs() const;
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.

@@ -162,7 +162,7 @@ void MissionState::WriteSaveFile(const char* path, int kind)
         std::filesystem::create_directories(target.parent_path(), error);
     // The game is laid out in memory and reaches the file in one write, where a stream on the
     // file wrote it field by field through the C library's small buffer.
-    const std::size_t length = SaveIntoBuffer(kind, saveBytes);
+    const std::size_t length = SaveIntoBuffer(kind, saveBuffers.saveBytes);
     // The host's settings go beside its save, for the load screen and a later hosting of it; a
     // save without them could not be hosted again as it was, so it fails.
     std::string reason;
@@ -176,17 +176,17 @@ void MissionState::WriteSaveFile(const char* path, int kind)
         throw q3DError("Can't open %s in MissionState::Save", path);
     SaveStream stream = SaveStream::OnFile(file.get());
     try {
-        if (std::fwrite(saveBytes.data(), 1, length, file.get()) != length)
+        if (std::fwrite(saveBuffers.saveBytes.data(), 1, length, file.get()) != length)
             throw q3DError("Can't write %s: %s", temporary.c_str(), std::strerror(errno));
         stream.position = std::uint32_t(length);
         CloseThrough(stream, file);
     } catch (...) {
         file.reset();
         std::remove(temporary.c_str());
-        ReleaseIfLarge(saveBytes);
+        ReleaseIfLarge(saveBuffers.saveBytes);
         throw;
     }
-    ReleaseIfLarge(saveBytes);
+    ReleaseIfLarge(saveBuffers.saveBytes);
     if (std::rename(temporary.c_str(), path) != 0) {
         const int cause = errno;
         std::remove(temporary.c_str());
@@ -219,16 +219,16 @@ bool MissionState::LoadSavedGame(const char* path)
     std::size_t backupLength = 0;
     const bool hadLevel = IsLevelLoaded() && application->GetStateKind() == SaveGameLayout::MissionKind;
     try {
-        const std::int64_t read = ReadWholeFile(path, loadBytes);
+        const std::int64_t read = ReadWholeFile(path, saveBuffers.loadBytes);
         if (read < 0)
             throw q3DError("%s not found", path);
         length = std::size_t(read);
         // A file of another version or kind is refused before anything of the game is touched.
-        SaveGameReader::CheckHeader(loadBytes.data(), length);
+        SaveGameReader::CheckHeader(saveBuffers.loadBytes.data(), length);
         if (hadLevel)
-            backupLength = SaveIntoBuffer(SaveGameLayout::MissionKind, loadBackup);
+            backupLength = SaveIntoBuffer(SaveGameLayout::MissionKind, saveBuffers.loadBackup);
     } catch (const q3DError& error) {
-        ReleaseIfLarge(loadBytes);
+        ReleaseIfLarge(saveBuffers.loadBytes);
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
         return false;
@@ -236,16 +236,16 @@ bool MissionState::LoadSavedGame(const char* path)
 
     int kind = -1;
     try {
-        kind = LoadSaveFromMemory(loadBytes, length, true);
+        kind = LoadSaveFromMemory(saveBuffers.loadBytes, length, true);
     } catch (const q3DError& error) {
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
-        ReleaseIfLarge(loadBytes);
+        ReleaseIfLarge(saveBuffers.loadBytes);
         if (!hadLevel)
             return false;
         // The game as it was before the load, from the copy taken in memory.
         try {
-            LoadSaveFromMemory(loadBackup, backupLength, true);
+            LoadSaveFromMemory(saveBuffers.loadBackup, backupLength, true);
             // A failed map load may have sent the program to the menus: the game goes on.
             if (application->GetState() != this)
                 application->SetState(this);
@@ -254,11 +254,11 @@ bool MissionState::LoadSavedGame(const char* path)
             UnloadLevel();
             LeaveLevel();
         }
-        ReleaseIfLarge(loadBackup);
+        ReleaseIfLarge(saveBuffers.loadBackup);
         return false;
     }
-    ReleaseIfLarge(loadBytes);
-    ReleaseIfLarge(loadBackup);
+    ReleaseIfLarge(saveBuffers.loadBytes);
+    ReleaseIfLarge(saveBuffers.loadBackup);
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
