@@ -1,4 +1,5 @@
 #include "mission/services/MissionAILevel.h"
+#include "mission/commands/DeveloperSwitches.h"
 
 #include "characters/player/Player.h"
 #include "characters/ai/WaypointGraph.h"
@@ -19,8 +20,8 @@ void MissionAILevel::StopChitChat(int handle) { audio.StopChitChat(handle); }
 AISensorFiles* MissionAILevel::SensorFiles() { return &level.sensorFiles; }
 float MissionAILevel::CameraFar() { return level.camera->GetFar(); }
 float MissionAILevel::CameraFogStart() { return level.camera->GetFogStart(); }
-bool MissionAILevel::IsLogSuppressed() { return switches.logSuppressed; }
-bool MissionAILevel::IsDebugDraw() { return switches.debugDraw; }
+bool MissionAILevel::IsLogSuppressed() { return switches.aiLogSuppressed; }
+bool MissionAILevel::IsDebugDraw() { return switches.aiDebugDraw; }
 
 bool MissionAILevel::PickLine(HitResult& ray, float maxDistance, PickFilterCallback filter, Character* observer,
                               Character* source)

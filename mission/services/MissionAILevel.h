@@ -6,19 +6,13 @@ class MissionAudio;
 class MissionLevel;
 class MissionLevelHost;
 class MissionRoster;
-
-// The AI's display switches as the developer mode of the cheat words leaves them: its log lines
-// suppressed, its debug drawing on.
-struct AISwitches {
-    const bool& logSuppressed;
-    const bool& debugDraw;
-};
+struct DeveloperSwitches;
 
 // The AI's view of the mission's running level.
 class MissionAILevel final : public AILevelView {
 public:
     MissionAILevel(MissionLevel& level, MissionRoster& roster, MissionAudio& audio, MissionLevelHost& host,
-                   AISwitches switches)
+                   const DeveloperSwitches& switches)
         : level(level), roster(roster), audio(audio), host(host), switches(switches)
     {
     }
@@ -50,7 +44,7 @@ private:
     MissionRoster& roster;
     MissionAudio& audio;
     MissionLevelHost& host;
-    AISwitches switches;
+    const DeveloperSwitches& switches; // its log lines suppressed, its debug drawing on
     // Resized in place, so that the current squad's list stays where the AI was told it is while
     // the squad count holds.
     std::vector<std::vector<Character*>> squadMembers;

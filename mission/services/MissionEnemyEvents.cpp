@@ -1,4 +1,5 @@
 #include "mission/services/MissionEnemyEvents.h"
+#include "mission/commands/DeveloperSwitches.h"
 
 #include "characters/body/Character.h"
 #include "engine/mesh/MeshNode.h"
@@ -58,7 +59,7 @@ void MissionEnemyEvents::SetLastEnemyInCombat(Character* enemy, float value)
     level.lastEnemyInCombatValue = value;
 }
 
-bool MissionEnemyEvents::EnemiesIgnoreDamage() { return switches.ignoreDamage; }
+bool MissionEnemyEvents::EnemiesIgnoreDamage() { return switches.enemiesIgnoreDamage; }
 bool MissionEnemyEvents::NeutralsIgnoreDamage() { return switches.neutralsIgnoreDamage; }
 bool MissionEnemyEvents::IsLevelOfDetail() { return switches.levelOfDetail; }
 bool MissionEnemyEvents::IsRouteDebug() { return switches.routeDebug; }

@@ -5,22 +5,14 @@
 class MissionHud;
 class MissionLevel;
 class MissionLevelHost;
-
-// The enemies' switches as the mission's cheat words leave them: damage ignored (and the
-// neutrals'), levels of detail used, routes and sensor cones drawn.
-struct EnemySwitches {
-    const bool& ignoreDamage;
-    const bool& neutralsIgnoreDamage;
-    const bool& levelOfDetail;
-    const bool& routeDebug;
-    const bool& sensorDebug;
-};
+struct DeveloperSwitches;
 
 // What the map's enemies ask of the mission's running level: its voice folder, the noises they
 // raise and hear, the alarms they pull, and the mission's switches for them.
 class MissionEnemyEvents final : public EnemyEvents {
 public:
-    MissionEnemyEvents(MissionLevel& level, MissionHud& hud, MissionLevelHost& host, EnemySwitches switches)
+    MissionEnemyEvents(MissionLevel& level, MissionHud& hud, MissionLevelHost& host,
+                       const DeveloperSwitches& switches)
         : level(level), hud(hud), host(host), switches(switches)
     {
     }
@@ -43,6 +35,6 @@ private:
     MissionLevel& level;
     MissionHud& hud;
     MissionLevelHost& host;
-    EnemySwitches switches;
+    const DeveloperSwitches& switches; // damage ignored, levels of detail, routes and sensors drawn
     std::vector<GameObject*> alarmObjects; // the alarm list's objects, as the enemies last asked
 };
