@@ -42,20 +42,23 @@ protected:
         EndCopyHere();
     }
 
-    // Walks the host's soldier forward for a while: the guest logs where he stops. False when he
-    // did not get 4 units away (the guest then has no stop to log).
-    static bool WalkHost()
+    // Walks the host's soldier forward until he is 4 units away and the guest has seen him start:
+    // a step shorter than the pause between two movement records would reach the guest as one
+    // standing record at the new place, with no start or stop to log. False when he did not walk.
+    static bool WalkHost(ProgramRun& guest)
     {
         MissionState* mission = MissionState::Instance();
         const Vector3 start = mission->roster.controlledCharacter->position;
         scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, true);
-        for (int turns = 0; (mission->roster.controlledCharacter->position - start).Length() <= 4.0f && turns < 3000;
-             ++turns)
-            TurnMainLoop();
+        const bool walked = TurnMainLoopUntil([&] {
+            return (mission->roster.controlledCharacter->position - start).Length() > 4.0f &&
+                   (guest.CountInLog("<Network> Host starts moving at") >= 1 ||
+                    guest.CountInLog("Asked the server for a squad") > 1 || guest.Ended());
+        });
         scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, false);
         for (int i = 0; i < 20; ++i)
             TurnMainLoop();
-        return (mission->roster.controlledCharacter->position - start).Length() > 4.0f;
+        return walked;
     }
 };
 
@@ -106,7 +109,8 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The host walks; once the guest has seen him stop, the guest's frames have gone on well past
     // the running game's load (a guest who lost his squad has asked for one again by then).
-    ASSERT_TRUE(WalkHost()) << "the host's soldier did not walk\nhost:\n" << ReadFile("q3D.log");
+    ASSERT_TRUE(WalkHost(*guest)) << "the host's soldier did not walk or the guest did not see him start\nhost:\n" << ReadFile("q3D.log")
+                                   << "\nguest:\n" << guest->Log();
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return guest->CountInLog("<Network> Host stops at") >= 1 || guest->CountInLog("Asked the server for a squad") > 1 ||
                guest->Ended();
@@ -119,7 +123,12 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The guest asked for his squad once and kept it; the host made it once and never refused him.
     EXPECT_EQ(guest->CountInLog("Asked the server for a squad"), 1) << guest->Log();
-    EXPECT_EQ(guest->CountInLog("Client dropped record"), 0) << guest->Log();
+    // A movement record may come between the running game's load, which makes the level anew, and
+    // the host's squad that follows it: that one finds no character and is dropped, harmlessly (the
+    // next one places him). Any other drop is a fault.
+    const int movementDrops = guest->CountInLog("Client dropped record 50: its character is missing") +
+                              guest->CountInLog("Client dropped record 68: its character is missing");
+    EXPECT_EQ(guest->CountInLog("Client dropped record"), movementDrops) << guest->Log();
     const std::string hostLog = ReadFile("q3D.log");
     EXPECT_EQ(hostLog.find("the slot has a squad already"), std::string::npos) << hostLog;
     EXPECT_EQ(hostLog.find("Player 1 loaded the automatic save"), std::string::npos) << hostLog;
