@@ -104,7 +104,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
         CopySquadToMission();
         return;
     }
-    SquadSetup& setup = missions.LocalSquadSetup();
+    SquadSetup& setup = missions.LocalSetup();
     const SoldierRecord& placed = model.Roster().GetSoldier(place);
     setup.members[0] = std::uint8_t(place);
     setup.health[0] = std::uint8_t(std::clamp(placed.health, 0, 100));
@@ -114,7 +114,7 @@ void CampaignState::PlaceSoldier(const SoldierRecord& record, int slot)
 
 void CampaignState::CopySquadToMission()
 {
-    SquadSetup& setup = missions.LocalSquadSetup();
+    SquadSetup& setup = missions.LocalSetup();
     int next = 0;
     for (int i = 0; i < CampaignModel::SquadSize; ++i) {
         const SoldierRecord& record = model.Roster().GetSoldier(i);

@@ -11,8 +11,6 @@ void MissionState::WithdrawCampaign(CampaignLink* link)
         campaign = nullptr;
 }
 
-SquadSetup& MissionState::LocalSquadSetup() { return roster.localSetup; }
-
 void MissionState::SetSoldierName(int member, const char* name)
 {
     std::snprintf(level.nameEntries[member], sizeof level.nameEntries[member], "%s", name);

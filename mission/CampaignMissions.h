@@ -20,7 +20,7 @@ public:
 
     // --- The local squad ---
     // The set-up the local squad is made from.
-    virtual SquadSetup& LocalSquadSetup() = 0;
+    virtual SquadSetup& LocalSetup() = 0;
     // The name squad member n shows: his name entry and the mission definition's soldier name
     // (a longer name is cut to the fields).
     virtual void SetSoldierName(int member, const char* name) = 0;

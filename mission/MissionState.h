@@ -182,7 +182,6 @@ public:
     // --- What the campaign does with its missions (CampaignMissions.cpp) ---
     void InstallCampaign(CampaignLink* link) override;
     void WithdrawCampaign(CampaignLink* link) override;
-    SquadSetup& LocalSquadSetup() override;
     void SetSoldierName(int member, const char* name) override;
     void ResetForCampaignMission() override;
     bool LoadCampaignMission(const char* path) override;
