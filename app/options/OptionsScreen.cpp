@@ -263,8 +263,8 @@ int OptionsScreen::Enter()
     if (FromEscMenu()) {
         RunningMission& mission = context.mission.running;
         if (mission.IsNetworkGame()) {
-            if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
-                match->GetNetwork()->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
+            if (MissionNetwork* network = context.mission.match.GetNetwork())
+                network->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
         } else if (!mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->PauseAll();
@@ -337,8 +337,8 @@ int OptionsScreen::Leave()
     RunningMission& mission = context.mission.running;
     if (FromEscMenu()) {
         if (mission.IsNetworkGame()) {
-            if (auto* match = dynamic_cast<SessionMatch*>(&mission); match && match->GetNetwork())
-                match->GetNetwork()->Session().Send(protocol::PauseRecord{.flag = 0}, protocol::Direction::Clients());
+            if (MissionNetwork* network = context.mission.match.GetNetwork())
+                network->Session().Send(protocol::PauseRecord{.flag = 0}, protocol::Direction::Clients());
         } else if (mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
                 sound->ResumeAll();

@@ -15,6 +15,8 @@
 #include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "platform/os/VirtualKeys.h"
+#include "protocol/SessionRecords.h"
+#include "tests/mission/QuietNetwork.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
 #include <algorithm>
@@ -276,6 +278,39 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     application->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), mission);
     EXPECT_FALSE(mission->match.IsPaused());
+}
+
+// In a network game the host's options, opened over the game from the escape menu, pause the
+// players (the host's game runs on, as a network game does) and let them go on when it leaves.
+TEST_F(OptionsScreenTest, FromTheEscapeMenuOfANetworkGameTheHostPausesThePlayersUntilItLeaves)
+{
+    LinkData();
+    MissionState* mission = MissionState::Instance();
+    QuietNetwork network;
+    mission->SetNetwork(&network);
+    mission->session.SetRole(NetworkRole::Host);
+    struct Restore {
+        MissionState* mission;
+        ~Restore()
+        {
+            mission->session.SetRole(NetworkRole::SinglePlayer);
+            mission->SetNetwork(nullptr);
+        }
+    } restore{mission};
+
+    Open(Screens().Get<EscMenu>());
+    auto pauses = network.sent.Of<protocol::PauseRecord>();
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(pauses[0].first.flag, 1);
+    EXPECT_EQ(pauses[0].second.way, protocol::Direction::ToClients);
+    EXPECT_FALSE(mission->match.IsPaused());
+
+    screen->KeyDown(VK_ESCAPE);
+    EXPECT_EQ(application->GetState(), Screens().Get<EscMenu>());
+    pauses = network.sent.Of<protocol::PauseRecord>();
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[1].first.flag, 0);
+    EXPECT_EQ(pauses[1].second.way, protocol::Direction::ToClients);
 }
 
 TEST_F(OptionsScreenTest, CapturingAKeyBindsItAndRefusesTheReservedOnes)
