@@ -131,7 +131,7 @@ public:
     MissionLevelQueries levelQueries; // what the records ask of the running level
 
     // --- What the network's handlers reach, by concern (mission/session/) ---
-    SessionAccess SessionParts() { return {match, squads, voting, networkSaves, chatting, levelQueries}; }
+    SessionAccess SessionParts() { return {match, squads, voting, networkSaves, chatting, levelQueries, *this}; }
     MissionSession& Session() { return session; }
 
     // --- What the match and the join ask of the level's life (LevelLife) ---

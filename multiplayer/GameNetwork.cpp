@@ -39,7 +39,7 @@ void LogLine(const std::string& line)
 GameNetwork::GameNetwork(const SessionAccess& mission, Application& application, const Options& options,
                          const platform::net::PeerConfig& config)
     : mission(mission), shell(application, options), client(config), server(config),
-      clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.match.IsLevelRunning(); }),
+      clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.life.IsLevelRunning(); }),
       serverDispatch(protocol::Side::Host, LogLine),
       commandActions(transport, {.kick = [this](int slot) { return KickPlayer(slot); },
                                       .ban = [this](int slot, bool exact) { BanPlayer(slot, exact); },
@@ -242,9 +242,9 @@ void GameNetwork::ClientReceivePackets()
     handlers::EndClientSession(sessionEnd, mission.match, shell);
     sessionEnd = {};
     // A map change unloads and loads levels: only once the loop is done with its packets.
-    handlers::ApplyPendingMapChange(mapChanges, mission.match);
+    handlers::ApplyPendingMapChange(mapChanges, mission.match, mission.life);
     handlers::ApplyPendingSaves(saveDownloads, mission, shell, this);
-    periodicSends.Run(client, mission.match, mission.roster.Roster(), server.Interface().IsActive());
+    periodicSends.Run(client, mission.match, mission.life, mission.roster.Roster(), server.Interface().IsActive());
 }
 
 void GameNetwork::PublishMap(const char* path)
@@ -300,7 +300,7 @@ void GameNetwork::ServerReceivePackets()
             break;
         server.DeallocatePacket(packet);
     }
-    scoreSends.Run(server, std::uint16_t(client.GetPlayerIndex()), mission.match, mission.roster.Roster());
+    scoreSends.Run(server, std::uint16_t(client.GetPlayerIndex()), mission.life, mission.roster.Roster());
 }
 
 

@@ -9,7 +9,7 @@
 #include "items/events/AirStrike.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/launcher/TruckLauncherItem.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/handlers/ConnectionHandlers.h"
 #include "mission/session/MissionNetwork.h"
 #include "multiplayer/NetworkClient.h"
@@ -168,7 +168,7 @@ void OnSCMD(const RpcCall& call)
         Relay("SCMD", call);
 }
 
-void OnAS(const RpcCall& call, const SessionMatch& match)
+void OnAS(const RpcCall& call, const SessionLife& life)
 {
     if (IsHostsOwnCopy(call))
         return;
@@ -181,7 +181,7 @@ void OnAS(const RpcCall& call, const SessionMatch& match)
     if (call.deliveredBy == InterfaceKind::Server)
         Relay("AS", call);
     // The strike flies over a running level only; the order is clamped to the radio's limits.
-    if (!match.IsLevelLoaded())
+    if (!life.IsLevelLoaded())
         return;
     AirStrike::Create(order);
     LogToEngine("<Network> Airstrike of soldier %u on (%.1f, %.1f, %.1f)", unsigned(order.callerID),
@@ -269,7 +269,7 @@ void OnSNP(const RpcCall& call, PlayerSlots& slots, handlers::Shell& shell)
 } // namespace rpc
 
 void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, handlers::Shell& shell,
-                              const SessionMatch& match, std::function<bool()> duplicateNamesAllowed)
+                              const SessionLife& life, std::function<bool()> duplicateNamesAllowed)
 {
     struct Entry {
         const char* name;
@@ -286,7 +286,7 @@ void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, Play
          },
          true},
         {"SNP", [&slots, &shell](const RpcCall& call) { rpc::OnSNP(call, slots, shell); }, false},
-        {"AS", [&match](const RpcCall& call) { rpc::OnAS(call, match); }, true},
+        {"AS", [&life](const RpcCall& call) { rpc::OnAS(call, life); }, true},
         {"SCMD", rpc::OnSCMD, true},
     };
     for (const Entry& entry : entries) {

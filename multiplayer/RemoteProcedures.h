@@ -8,7 +8,7 @@
 class NetworkClient;
 class NetworkServer;
 class PlayerSlots;
-class SessionMatch;
+class SessionLife;
 
 namespace handlers {
 class Shell;
@@ -21,7 +21,7 @@ class Shell;
 // setting); while it does not, a player who names himself as another does gets a name of his own.
 // `shell` shows the arrival of the players whose names came with them.
 void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, PlayerSlots& slots, handlers::Shell& shell,
-                              const SessionMatch& match, std::function<bool()> duplicateNamesAllowed);
+                              const SessionLife& life, std::function<bool()> duplicateNamesAllowed);
 
 // Sends the player's name ("IP") to the server: after the connection is accepted and whenever the
 // name changes.
@@ -33,7 +33,7 @@ void OnTI(const platform::net::RpcCall& call);
 void OnGOT(const platform::net::RpcCall& call);
 void OnCMTP(const platform::net::RpcCall& call);
 void OnSCMD(const platform::net::RpcCall& call);
-void OnAS(const platform::net::RpcCall& call, const SessionMatch& match);
+void OnAS(const platform::net::RpcCall& call, const SessionLife& life);
 void OnIP(const platform::net::RpcCall& call, PlayerSlots& slots, handlers::Shell& shell,
           bool duplicateNamesAllowed = false);
 void OnSNP(const platform::net::RpcCall& call, PlayerSlots& slots, handlers::Shell& shell);

@@ -20,7 +20,7 @@
 #include "mission/loading/LevelSetup.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
@@ -263,7 +263,7 @@ int OptionsScreen::Enter()
     if (FromEscMenu()) {
         RunningMission& mission = context.mission.running;
         if (mission.IsNetworkGame()) {
-            if (MissionNetwork* network = context.mission.match.GetNetwork())
+            if (MissionNetwork* network = context.mission.life.GetNetwork())
                 network->Session().Send(protocol::PauseRecord{.flag = 1}, protocol::Direction::Clients());
         } else if (!mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())
@@ -337,7 +337,7 @@ int OptionsScreen::Leave()
     RunningMission& mission = context.mission.running;
     if (FromEscMenu()) {
         if (mission.IsNetworkGame()) {
-            if (MissionNetwork* network = context.mission.match.GetNetwork())
+            if (MissionNetwork* network = context.mission.life.GetNetwork())
                 network->Session().Send(protocol::PauseRecord{.flag = 0}, protocol::Direction::Clients());
         } else if (mission.IsPaused()) {
             if (SoundSystem* sound = application->GetSoundSystem())

@@ -528,7 +528,7 @@ int StartProgram(const char* commandLine)
     try {
         // The host screen's "Allow Duplicate Names" (off unless its host.cfg turns it on).
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
-                                 program.network->Shell(), MissionState::Instance()->match,
+                                 program.network->Shell(), *MissionState::Instance(),
                                  [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = MissionState::Instance();

@@ -48,7 +48,7 @@ std::unique_ptr<GameState> MakeScreen(const ScreenContext& context)
 ScreenTable::ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
                          ItemRegistry& items, Buzzer& buzzer)
     : application(application), options(options),
-      mission{mission, mission, mission.match, mission, mission, mission, mission.joining, mission.match, mission},
+      mission{mission, mission, mission.match, mission, mission, mission, mission, mission.joining, mission.match, mission},
       campaign(campaign), items(items), buzzer(buzzer)
 {
 }

@@ -13,6 +13,7 @@ class NetworkStart;
 class Options;
 class PathEditing;
 class RunningMission;
+class SessionLife;
 class SessionMatch;
 
 // Every screen of the program, by the name the flow knows it by. The program's table makes each
@@ -78,8 +79,10 @@ struct MissionAccess {
     // The session's requests, the mission file, the pause, the local squad's slots, the running
     // level as the path editor walks it.
     RunningMission& running;
-    // The match: the level loaded and begun, the result, the session's fields, the network.
+    // The match: the session's fields, the pause, the clock and the map cycle.
     SessionMatch& match;
+    // The level's life: the level loaded and begun, the result, the network.
+    SessionLife& life;
     // The resets of a new game, the mission read and the start's choices.
     LevelSetup& setup;
     GameSaves& saves;

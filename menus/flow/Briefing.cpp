@@ -20,7 +20,7 @@
 #include "mission/RunningMission.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/loading/LevelSetup.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -140,7 +140,7 @@ void Briefing::ScreenUpdate()
         return;
     }
     // A network game's level, once loaded, runs on under the screen for the other players.
-    if (missionUnder && context.mission.running.IsNetworkGame() && context.mission.match.IsLevelLoaded())
+    if (missionUnder && context.mission.running.IsNetworkGame() && context.mission.life.IsLevelLoaded())
         context.mission.screen.Update();
 }
 
@@ -245,8 +245,8 @@ void Briefing::StartMission(bool fromCommandLine)
         // Known before the level loads, so that its start save, which TRY AGAIN loads, keeps them.
         if (!fromCommandLine)
             setup.RequestStart([raining] { return raining; }, [timeOfDay] { return timeOfDay; });
-        context.mission.match.BeginLevel();
-        if (context.mission.match.IsLevelLoaded())
+        context.mission.life.BeginLevel();
+        if (context.mission.life.IsLevelLoaded())
             application->SetState(&context.mission.screen);
     } catch (const q3DError& error) {
         application->ShowMessageText(8000, error.GetText());

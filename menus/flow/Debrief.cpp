@@ -16,7 +16,7 @@
 #include "mission/files/MissionDefinition.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/session/MissionResult.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkClient.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -54,12 +54,12 @@ int Debrief::Enter()
 {
     Application* application = &context.application;
     RunningMission* mission = &context.mission.running;
-    SessionMatch& match = context.mission.match;
-    if (mission->IsNetworkGame() && match.GetMissionResult() == MissionResult::Running)
-        match.SetMissionResult(MissionResult::Won);
+    SessionLife& life = context.mission.life;
+    if (mission->IsNetworkGame() && life.GetMissionResult() == MissionResult::Running)
+        life.SetMissionResult(MissionResult::Won);
     // The level may have run the display in its own mode; the debriefing is made for 800 x 600.
     SwitchToMenuDisplay(*application);
-    if (!mission->IsNetworkGame() && (multiplayerLink || match.GetMissionResult() == MissionResult::Running)) {
+    if (!mission->IsNetworkGame() && (multiplayerLink || life.GetMissionResult() == MissionResult::Running)) {
         multiplayerLink = false;
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
@@ -73,7 +73,7 @@ int Debrief::Enter()
     backdrop = parts.Bitmap(backdropPath);
     continueButton = parts.Button(origin.x + 362, origin.y + 561, std::string(Folder) + "Continue");
 
-    const int result = match.GetMissionResult();
+    const int result = life.GetMissionResult();
     const bool won = result == MissionResult::Won;
     music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
     application->PlayMusic(music.c_str());

@@ -6,7 +6,7 @@
 #include "mission/files/MissionDefinition.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/session/MissionResult.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <string>
@@ -27,7 +27,7 @@ const char* DebriefArt::WonPicture(const MissionDefinition& definition)
 int DebriefArt::Enter()
 {
     const MissionDefinition& definition = context.mission.setup.Definition();
-    const bool won = context.mission.match.GetMissionResult() == MissionResult::Won;
+    const bool won = context.mission.life.GetMissionResult() == MissionResult::Won;
     const std::string base = folder;
     LoadArt(base + "artbackdrop.tga", won ? std::string(WonPicture(definition)) : base + "artfail.tga",
             base + "arttexttop.tga", base + "arttextbottom.tga");

@@ -12,7 +12,7 @@
 #include "mission/rules/MissionOutcome.h"
 #include "mission/save/GameSaves.h"
 #include "mission/session/MissionResult.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "platform/os/File.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
@@ -228,8 +228,8 @@ void EscMenu::ExitMission()
         WriteQuitSave(context);
     if (network)
         context.mission.setup.EndSession();
-    context.mission.match.UnloadLevel();
-    if (campaign && context.mission.match.GetMissionResult() != 0)
+    context.mission.life.UnloadLevel();
+    if (campaign && context.mission.life.GetMissionResult() != 0)
         context.flow.GoTo(ScreenId::CampaignScreen);
     else
         context.flow.GoTo(ScreenId::Debrief);

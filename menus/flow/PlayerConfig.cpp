@@ -22,7 +22,7 @@
 #include "mission/RunningMission.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/rules/SquadSetup.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/ServerSettings.h"
 #include "platform/os/VirtualKeys.h"
@@ -140,14 +140,14 @@ int PlayerConfig::Enter()
     context.items.Load();
     campaignMode = campaign.IsActive();
     overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && missionUnder &&
-                      context.mission.running.IsNetworkGame() && context.mission.match.IsLevelLoaded();
+                      context.mission.running.IsNetworkGame() && context.mission.life.IsLevelLoaded();
 
     LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
     overlay = LoadBitmap((std::string(folder) + "modelOverlay.tga").c_str());
     const int ox = X0(), oy = Y0();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
-    if (context.mission.match.IsLevelLoaded() || campaignMode) {
+    if (context.mission.life.IsLevelLoaded() || campaignMode) {
         accept = AddButton(folder, "OK-R", ox + 362, oy + 561);
         cancel = nullptr;
     } else {
@@ -271,7 +271,7 @@ void PlayerConfig::RefreshPreview()
 void PlayerConfig::ScreenUpdate()
 {
     // The other players play on meanwhile; the game may end or change its map under the screen.
-    if (overRunningGame && context.mission.match.IsLevelLoaded()) {
+    if (overRunningGame && context.mission.life.IsLevelLoaded()) {
         context.mission.screen.Update();
         if (context.application.GetState() != this)
             return;
@@ -318,7 +318,7 @@ void PlayerConfig::ScreenDraw()
     const ItemRegistry& items = context.items;
     const int ox = X0(), oy = Y0();
     // Around a layout that leaves room the running game shows.
-    if (overRunningGame && context.mission.match.IsLevelLoaded() && device->GetTargetWidth() > 639)
+    if (overRunningGame && context.mission.life.IsLevelLoaded() && device->GetTargetWidth() > 639)
         context.mission.screen.Draw();
     DrawBackdrop();
     if (!campaignMode && overlay)
@@ -564,7 +564,7 @@ bool PlayerConfig::ScreenKeyDown(int code)
         return true;
     }
     if (code == VK_ESCAPE) {
-        if (context.mission.match.IsLevelLoaded() || campaignMode)
+        if (context.mission.life.IsLevelLoaded() || campaignMode)
             Accept();
         else
             Cancel();

@@ -7,7 +7,7 @@
 #include "engine/sprite/Sprite.h"
 #include "menus/common/ScreenFlow.h"
 #include "menus/flow/MenuParts.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "renderer/Device.h"
 
 #include <cerrno>
@@ -56,7 +56,7 @@ void SaveListPanel::DrawScreen(D3DBitmap* backdrop, Sprite* overlay, const std::
     if (!device)
         return;
     const MenuOrigin origin = MenuOrigin::Centred(device);
-    if (overGame && overGame->match.IsLevelLoaded())
+    if (overGame && overGame->life.IsLevelLoaded())
         overGame->screen.Draw();
     else if (backdrop)
         backdrop->CopyTo(origin.x, origin.y, device->GetBackBuffer());

@@ -11,6 +11,7 @@
 #include "menus/campaign/CampaignScreen.h"
 #include "mission/RunningMission.h"
 #include "mission/session/MissionSession.h"
+#include "mission/session/SessionLife.h"
 #include "mission/session/SessionMatch.h"
 #include "renderer/Device.h"
 
@@ -148,7 +149,7 @@ int Bio::Leave()
 void Bio::ScreenUpdate()
 {
     const MissionAccess& mission = context.mission;
-    if (mission.running.IsNetworkGame() && mission.match.IsLevelLoaded())
+    if (mission.running.IsNetworkGame() && mission.life.IsLevelLoaded())
         mission.screen.Update();
 }
 
@@ -159,7 +160,7 @@ void Bio::ScreenDraw()
     if (!device)
         return;
     const MissionAccess& mission = context.mission;
-    if (mission.running.IsNetworkGame() && mission.match.IsLevelLoaded() && device->GetTargetWidth() > 639)
+    if (mission.running.IsNetworkGame() && mission.life.IsLevelLoaded() && device->GetTargetWidth() > 639)
         mission.screen.Draw();
     DrawBackdrop();
     const int ox = X0(), oy = Y0();

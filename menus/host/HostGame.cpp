@@ -24,7 +24,7 @@
 #include "mission/loading/LevelSetup.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/NetworkStart.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkServer.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/Server.h"
@@ -904,7 +904,7 @@ void HostGame::StartGame()
         return;
     }
     AnnounceGamePort();
-    MissionNetwork* network = context.mission.match.GetNetwork();
+    MissionNetwork* network = context.mission.life.GetNetwork();
     if (!config.dedicated && (!network || !network->IsClientConnected())) {
         fail("Unable to start the client.");
         return;
@@ -923,8 +923,8 @@ void HostGame::StartGame()
         }
         // No local player to fit out: the level starts at once (the player configuration's own
         // hand-off to a hosted level is not there yet, and its way back would end the server).
-        context.mission.match.BeginLevel();
-        if (context.mission.match.IsLevelLoaded())
+        context.mission.life.BeginLevel();
+        if (context.mission.life.IsLevelLoaded())
             application->SetState(&context.mission.screen);
         return;
     }

@@ -16,6 +16,7 @@
 #include "mission/loading/LevelSetup.h"
 #include "mission/session/MissionSession.h"
 #include "mission/session/NetworkStart.h"
+#include "mission/session/SessionLife.h"
 #include "mission/session/SessionMatch.h"
 #include "multiplayer/NetworkClient.h"
 #include "multiplayer/NetworkServer.h"
@@ -223,7 +224,7 @@ void WaitingForHost::ScreenUpdate()
         const bool inGame = application->GetState() == &context.mission.screen;
         context.mission.setup.EndSession();
         if (inGame)
-            context.mission.match.UnloadLevel();
+            context.mission.life.UnloadLevel();
         context.flow.GoTo(ScreenId::MainMenu);
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text, 10000);
         LogToEngine("%s", text);

@@ -28,7 +28,7 @@
 #include "mission/loading/PathEditing.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "platform/os/Path.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -210,7 +210,7 @@ void PathEditor::ScreenUpdate()
     RunningMission& mission = context.mission.running;
     Application* application = &context.application;
     Character* local = mission.ControlledCharacter();
-    if (context.mission.match.IsLevelLoaded()) {
+    if (context.mission.life.IsLevelLoaded()) {
         for (Character* character : mission.LevelCharacters()) {
             if (!character || character == local)
                 continue;
@@ -260,7 +260,7 @@ void PathEditor::ScreenDraw()
 {
     RunningMission& mission = context.mission.running;
     context.mission.screen.Draw();
-    if (!context.mission.match.IsLevelLoaded() || !mission.HasLevelCamera())
+    if (!context.mission.life.IsLevelLoaded() || !mission.HasLevelCamera())
         return;
     DrawPaths(mission);
     DrawTexts();
@@ -428,7 +428,7 @@ void PathEditor::MouseUp(int button, int, int, float)
     if (button != 0)
         return;
     RunningMission& mission = context.mission.running;
-    if (!context.mission.match.IsLevelLoaded())
+    if (!context.mission.life.IsLevelLoaded())
         return;
     HitResult ray;
     if (!context.mission.paths.GetCenterRay(ray))

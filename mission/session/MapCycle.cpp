@@ -59,8 +59,8 @@ void MissionMatch::OnMapCycle()
         network->Session().Send(protocol::IdOnlyRecord<protocol::MapCycle>{}, protocol::Direction::Clients());
         LogToEngine("<Network/Server> The map has ended: the intermission starts");
     }
-    if (life.GetMissionResult() == MissionResult::Running && life.IsLevelPresent() && Mode())
-        life.SetMissionResult(Mode()->DecideResult());
+    if (life.GetMissionResult() == MissionResult::Running && life.IsLevelPresent() && life.Mode())
+        life.SetMissionResult(life.Mode()->DecideResult());
     ++missionCounter;
     life.CloseHelp();
     // A new intermission starts with nobody ready.
@@ -153,7 +153,7 @@ bool MissionMatch::UpdateSession()
         return false;
     const bool endRequested = start.endRequested;
     start.endRequested = false;
-    if (life.GetMissionResult() == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(Mode() && Mode()->IsMapCycleDue()) &&
+    if (life.GetMissionResult() == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(life.Mode() && life.Mode()->IsMapCycleDue()) &&
         !endRequested)
         return false;
     if (life.GetMissionResult() == MissionResult::Running) {

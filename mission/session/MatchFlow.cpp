@@ -28,8 +28,8 @@ constexpr std::uint8_t NoSquadMember = 255;
 
 void MissionMatch::SetStartCountdown(std::uint32_t end)
 {
-    if (!start.Set(end, SessionNow()) && Mode())
-        Mode()->OnCountdownEnded();
+    if (!start.Set(end, SessionNow()) && life.Mode())
+        life.Mode()->OnCountdownEnded();
 }
 
 void MissionMatch::MarkLevelRunning()

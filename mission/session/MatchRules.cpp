@@ -22,7 +22,7 @@ GameRules MissionMatch::Rules() const
 
 int MissionMatch::GetGameType() const
 {
-    const int type = Mode() ? Mode()->GetType() : Rules().gameType;
+    const int type = life.Mode() ? life.Mode()->GetType() : Rules().gameType;
     return type == GameMode::DeathmatchType || type == GameMode::CooperativeType ? type : GameMode::UndefinedType;
 }
 
@@ -47,28 +47,28 @@ int MissionMatch::GetLocalScore() const
 
 int MissionMatch::CanJoinTeamBalanced(int team) const
 {
-    if (!Rules().autobalanceTeams || !Mode())
+    if (!Rules().autobalanceTeams || !life.Mode())
         return 1;
-    return Mode()->CanJoinTeam(team) ? 1 : 0;
+    return life.Mode()->CanJoinTeam(team) ? 1 : 0;
 }
 
 bool MissionMatch::CanSelectTeam(int team) const
 {
     if (team > GetNumTeams())
         return false;
-    if (Mode() && !Mode()->IsValidTeam(team))
+    if (life.Mode() && !life.Mode()->IsValidTeam(team))
         return false;
     return CanJoinTeamBalanced(team) != 0;
 }
 
-int MissionMatch::ChooseTeam() const { return Mode() ? Mode()->ChooseTeamForNewPlayer() : 0; }
+int MissionMatch::ChooseTeam() const { return life.Mode() ? life.Mode()->ChooseTeamForNewPlayer() : 0; }
 
 int MissionMatch::GetFewestPlayersTeam() const
 {
-    if (!Mode())
+    if (!life.Mode())
         return 255;
     // The deathmatch rule, whatever the mode.
     return GameMode::FewestPlayersTeam(squads.Roster(), GetNumTeams());
 }
 
-bool MissionMatch::CanEndMatch() const { return Mode() && Mode()->IsLimitReached(); }
+bool MissionMatch::CanEndMatch() const { return life.Mode() && life.Mode()->IsLimitReached(); }

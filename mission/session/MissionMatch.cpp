@@ -13,20 +13,8 @@ MissionMatch::MissionMatch(MissionSession& session, MissionLevel& level, Mission
 
 MissionSession& MissionMatch::Session() { return session; }
 NetworkRole MissionMatch::Role() const { return session.Role(); }
-bool MissionMatch::IsLevelLoaded() const { return life.IsLevelLoaded(); }
-bool MissionMatch::IsLevelPresent() const { return life.IsLevelPresent(); }
-bool MissionMatch::IsLevelRunning() const { return life.IsLevelRunning(); }
 bool MissionMatch::IsPaused() const { return paused; }
 void MissionMatch::SetPaused(bool value) { paused = value; }
-void MissionMatch::BeginLevel() { life.BeginLevel(); }
-void MissionMatch::UnloadLevel() { life.UnloadLevel(); }
-int MissionMatch::GetMissionResult() const { return life.GetMissionResult(); }
-void MissionMatch::SetMissionResult(int code) { life.SetMissionResult(code); }
-GameMode* MissionMatch::Mode() const { return life.Mode(); }
-MissionNetwork* MissionMatch::GetNetwork() const { return life.GetNetwork(); }
-void MissionMatch::ApplyServerSettings() { life.ApplyServerSettings(); }
-bool MissionMatch::IsCurrentScreen() const { return life.IsCurrentScreen(); }
-void MissionMatch::ShowMission() { life.ShowMission(); }
 
 void MissionMatch::LeaveEndedSession()
 {

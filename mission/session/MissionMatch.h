@@ -28,23 +28,11 @@ public:
     MissionMatch(const MissionMatch&) = delete;
     MissionMatch& operator=(const MissionMatch&) = delete;
 
-    // --- The session's view of the level it runs (the level's life answers) ---
+    // --- The session's fields, the pause, and the end of a session the host or the link ended ---
     MissionSession& Session() override;
     NetworkRole Role() const override;
-    bool IsLevelLoaded() const override;
-    bool IsLevelPresent() const override;
-    bool IsLevelRunning() const override;
-    bool IsCurrentScreen() const override;
-    void ShowMission() override;
     bool IsPaused() const override;
     void SetPaused(bool paused) override;
-    void BeginLevel() override;
-    void UnloadLevel() override;
-    int GetMissionResult() const override;
-    void SetMissionResult(int code) override;
-    GameMode* Mode() const override;
-    MissionNetwork* GetNetwork() const override;
-    void ApplyServerSettings() override;
     void LeaveEndedSession() override;
 
     // --- Values of the game settings (outside a network game: no limits, one round, no teams) ---

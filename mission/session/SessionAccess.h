@@ -2,6 +2,7 @@
 
 #include "mission/session/SessionChat.h"
 #include "mission/session/SessionLevel.h"
+#include "mission/session/SessionLife.h"
 #include "mission/session/SessionMatch.h"
 #include "mission/session/SessionRoster.h"
 #include "mission/session/SessionSaves.h"
@@ -16,4 +17,5 @@ struct SessionAccess {
     SessionSaves& saves;
     SessionChat& chat;
     SessionLevel& level;
+    SessionLife& life;
 };

@@ -5,14 +5,12 @@
 
 #include <cstdint>
 
-class GameMode;
-class MissionNetwork;
 class MissionSession;
 
-// The match as the network's records move it: the session's fields (role, mission file), whether
-// a level is there and runs, the pause, the game clock, the match's start (its countdown, the
-// wait for the players to load, the end request) and the map cycle with its intermission. The mission implements it; the handlers get
-// it when they are registered.
+// The match as the network's records move it: the session's fields (role, mission file), the
+// pause, the game clock, the match's start (its countdown, the wait for the players to load, the
+// end request) and the map cycle with its intermission. The level's life beside it answers
+// SessionLife. The mission's match implements it; the handlers get it when they are registered.
 class SessionMatch {
 public:
     virtual ~SessionMatch() = default;
@@ -20,13 +18,6 @@ public:
     virtual MissionSession& Session() = 0;
     // Single player, host or client: the session's one answer.
     virtual NetworkRole Role() const = 0;
-    virtual bool IsLevelLoaded() const = 0;
-    virtual bool IsLevelPresent() const = 0;
-    virtual bool IsLevelRunning() const = 0;
-    // The mission is the screen the program shows now.
-    virtual bool IsCurrentScreen() const = 0;
-    // Makes the mission the screen the program shows.
-    virtual void ShowMission() = 0;
     virtual bool IsPaused() const = 0;
     virtual void SetPaused(bool paused) = 0;
     // The game clock in seconds, as the host keeps it.
@@ -41,14 +32,6 @@ public:
     virtual bool IsIntermission() const = 0;
     virtual void ToggleReady(int slot) = 0;
     virtual void ClientChangeMap(const char* path) = 0;
-    virtual void BeginLevel() = 0;
-    virtual void UnloadLevel() = 0;
-    virtual int GetMissionResult() const = 0;
-    virtual void SetMissionResult(int code) = 0;
-    // The network game's rules while a level holds them; null otherwise.
-    virtual GameMode* Mode() const = 0;
-    virtual MissionNetwork* GetNetwork() const = 0;
-    virtual void ApplyServerSettings() = 0;
     // The session ended by the host or the link: the level unloaded and the way back to the main
     // menu taken.
     virtual void LeaveEndedSession() = 0;

@@ -179,7 +179,7 @@ Refusal ApplyPickUp(const SessionAccess& mission, const protocol::PickUpFlagReco
     if (item->owner == character)
         return {};
     // A return comes back too, to find the flag at home already: it is not refused again.
-    const GameMode* mode = mission.match.Mode();
+    const GameMode* mode = mission.life.Mode();
     if (const CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
         flag && flag->Team() == character->team && flag->IsAtHome())
         return {};
@@ -202,7 +202,7 @@ Refusal ApplyCapture(const SessionAccess& mission, const protocol::FlagCapturedR
     auto* item = Resolve<CarriedItem>(record.flag);
     if (!item)
         return "object " + Id(record.flag) + " is missing or not an item";
-    const GameMode* mode = mission.match.Mode();
+    const GameMode* mode = mission.life.Mode();
     CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
     if (!flag)
         return "item " + Id(record.flag) + " is not a flag of this game";

@@ -162,9 +162,9 @@ Refusal ApplyHitDamage(const protocol::DamageReportRecord& record, std::uint16_t
 // --- deaths ---
 
 // The team whose capture-the-flag flag the character carries; 0 for none.
-int CarriedFlagTeam(const SessionMatch& match, const Character* character)
+int CarriedFlagTeam(const SessionLife& life, const Character* character)
 {
-    const GameMode* mode = match.Mode();
+    const GameMode* mode = life.Mode();
     const CaptureFlag* flag = mode && character ? mode->FindFlag(character->FindFlag()) : nullptr;
     return flag ? flag->Team() : 0;
 }
@@ -219,7 +219,7 @@ Refusal ApplyDeath(const SessionAccess& mission, Shell& shell, const protocol::D
         return "weapon kind " + std::to_string(record.weaponKind) + " out of range";
     if (!apply)
         return {};
-    const int flagTeam = CarriedFlagTeam(mission.match, victim);
+    const int flagTeam = CarriedFlagTeam(mission.life, victim);
     if (!victim->Die(false, record.killer == GameObject::NoID ? -1 : int(record.killer), record.weaponKind,
                      record.weaponName.value.c_str()))
         return {};

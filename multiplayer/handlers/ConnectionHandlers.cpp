@@ -135,12 +135,12 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         LogToEngine("Network client: server settings received (event 24), %u bytes, server \"%s\", record %08x",
                     unsigned(packet.length - 1), settings.serverName,
                     unsigned(RecordDigest(client.Interface().GetStaticServerData())));
-        TakeServerMap(settings, mission.match);
+        TakeServerMap(settings, mission.match, mission.life);
         // A join waits for them before it asks for the host's files.
         mission.match.Session().settingsReceived = true;
         // The host keeps its own options; a client plays under the host's.
         if (!NetworkServer::IsActive())
-            mission.match.ApplyServerSettings();
+            mission.life.ApplyServerSettings();
         return true;
     }
     case ev::kModifiedPacket:

@@ -34,7 +34,7 @@ bool MapChanges::DropRestartOf(const char* currentMap)
     return true;
 }
 
-void TakeServerMap(const ServerSettings& settings, SessionMatch& match)
+void TakeServerMap(const ServerSettings& settings, SessionMatch& match, const SessionLife& life)
 {
     if (NetworkServer::IsActive())
         return;
@@ -45,7 +45,7 @@ void TakeServerMap(const ServerSettings& settings, SessionMatch& match)
         LogToEngine("<Network/Client> Refused the host's map \"%s\": not a path inside the game's folder", map.c_str());
         return;
     }
-    if (match.IsLevelLoaded())
+    if (life.IsLevelLoaded())
         return;
     MissionSession& session = match.Session();
     std::snprintf(session.missionFile, sizeof session.missionFile, "%s", map.c_str());
@@ -65,13 +65,13 @@ void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes)
     });
 }
 
-void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match)
+void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match, const SessionLife& life)
 {
     if (changes.pending.empty())
         return;
     // A level that is loading (its download waits turn this loop) is not unloaded under the
     // loader's feet: the change waits until the level runs.
-    if (match.IsLevelPresent() && !match.IsLevelRunning())
+    if (life.IsLevelPresent() && !life.IsLevelRunning())
         return;
     const std::string map = std::move(changes.pending);
     changes.pending.clear();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class SessionLife;
 class SessionMatch;
 struct ServerSettings;
 
@@ -33,11 +34,11 @@ struct MapChanges {
 
 // A client's copy of the host's settings names the map the host plays: the mission file of a
 // client that has no level yet (a path outside the game's folder is refused with a log line).
-void TakeServerMap(const ServerSettings& settings, SessionMatch& match);
+void TakeServerMap(const ServerSettings& settings, SessionMatch& match, const SessionLife& life);
 
 void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes);
 // Runs the change the loop left pending; one that comes while a level loads is held until the
 // level runs.
-void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match);
+void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match, const SessionLife& life);
 
 } // namespace handlers

@@ -151,9 +151,9 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
         mission.match.Start().endRequested = true;
         // The host's game has ended: this player's ends with it, with the result the mode gives
         // him, as the host's did; the intermission follows with the host's map cycle.
-        if (mission.match.IsLevelPresent() && mission.match.GetMissionResult() == MissionResult::Running) {
-            GameMode* mode = mission.match.Mode();
-            mission.match.SetMissionResult(mode ? mode->DecideResult() : int(MissionResult::Lost));
+        if (mission.life.IsLevelPresent() && mission.life.GetMissionResult() == MissionResult::Running) {
+            GameMode* mode = mission.life.Mode();
+            mission.life.SetMissionResult(mode ? mode->DecideResult() : int(MissionResult::Lost));
             LogToEngine("<Network/Client> The server has ended the game");
         }
         return Refusal();

@@ -68,7 +68,7 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
     const std::uint16_t slot = message.sender;
     if (slot >= protocol::PlayerSlots)
         return message.Refuse("its sender has no player slot");
-    if (!mission.match.IsLevelRunning())
+    if (!mission.life.IsLevelRunning())
         return message.Refuse("no level runs");
     if (roster.IsForcedSpectator(slot)) {
         // His client may not know yet (a record lost with the old map): told again, he watches.

@@ -46,7 +46,7 @@ void OnGameStateRequest(NetworkServer& server, const SessionAccess& mission, Mes
     const std::uint16_t slot = message.sender;
     if (slot >= protocol::PlayerSlots)
         return message.Refuse("its sender has no player slot");
-    if (!mission.match.IsLevelLoaded() || !mission.match.IsLevelRunning())
+    if (!mission.life.IsLevelLoaded() || !mission.life.IsLevelRunning())
         return message.Refuse("no level runs");
     std::vector<std::uint8_t> save;
     try {
@@ -210,15 +210,15 @@ void RegisterClientSaves(protocol::Dispatcher& dispatcher, NetworkClient& client
 
 void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, Shell& shell, MissionNetwork* network)
 {
-    SessionMatch& match = mission.match;
+    SessionLife& life = mission.life;
     if (downloads.newGamePending) {
         downloads.newGamePending = false;
         shell.ShowMessageText(5000, "The server has loaded a new game.  Initiating download.");
-        if (match.IsLevelPresent())
-            match.UnloadLevel();
-        match.BeginLevel();
-        if (match.IsLevelLoaded() && match.IsLevelRunning())
-            match.ShowMission();
+        if (life.IsLevelPresent())
+            life.UnloadLevel();
+        life.BeginLevel();
+        if (life.IsLevelLoaded() && life.IsLevelRunning())
+            life.ShowMission();
     }
     if (downloads.restartPending) {
         downloads.restartPending = false;

@@ -19,7 +19,7 @@ void RegisterClientSession(protocol::Dispatcher& dispatcher, const SessionAccess
         });
     dispatcher.OnRecord<protocol::IdOnlyRecord<protocol::MapCycle>>(
         protocol::MapCycle, ClientOnly<protocol::IdOnlyRecord<protocol::MapCycle>>(mission, [mission](protocol::Message&, const auto&) {
-            if (!mission.match.IsLevelPresent())
+            if (!mission.life.IsLevelPresent())
                 return Refusal("no level runs");
             mission.match.OnMapCycle();
             return Refusal();

@@ -15,7 +15,7 @@ void RegisterClientSpectators(protocol::Dispatcher& dispatcher, const HandlerLin
         ReportOnClient<protocol::ForceSpectatorRecord>([links, mission](protocol::Message&, const auto& record) {
             if (record.slot >= protocol::PlayerSlots)
                 return Refusal("slot " + std::to_string(record.slot) + " is no player slot");
-            if (!mission.match.IsLevelPresent())
+            if (!mission.life.IsLevelPresent())
                 return Refusal("no level runs");
             const std::uint16_t own = links.ownSlot ? links.ownSlot() : protocol::NoPlayer;
             const bool local = record.slot == own;

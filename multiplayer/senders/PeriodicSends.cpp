@@ -3,6 +3,7 @@
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/session/SessionLife.h"
 #include "mission/session/SessionMatch.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/NetworkClient.h"
@@ -14,9 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
-void PeriodicSends::Run(NetworkClient& client, const SessionMatch& match, MissionRoster& roster, bool hosting)
+void PeriodicSends::Run(NetworkClient& client, const SessionMatch& match, const SessionLife& life, MissionRoster& roster,
+                        bool hosting)
 {
-    if (!client.Interface().IsConnected() || !match.IsLevelRunning() || !match.IsCurrentScreen() || match.IsPaused())
+    if (!client.Interface().IsConnected() || !life.IsLevelRunning() || !life.IsCurrentScreen() || match.IsPaused())
         return;
     RequestOwnSquad(client, roster, hosting, match.SessionNow());
 }

@@ -4,6 +4,7 @@
 
 class MissionRoster;
 class NetworkClient;
+class SessionLife;
 class SessionMatch;
 
 namespace handlers {
@@ -21,7 +22,8 @@ public:
     // `shell` gives the player's soldiers' model for a request without one of its own.
     explicit PeriodicSends(const handlers::Shell& shell) : shell(shell) {}
 
-    void Run(NetworkClient& client, const SessionMatch& match, MissionRoster& roster, bool hosting);
+    void Run(NetworkClient& client, const SessionMatch& match, const SessionLife& life, MissionRoster& roster,
+             bool hosting);
 
 private:
     void RequestOwnSquad(NetworkClient& client, MissionRoster& roster, bool hosting, std::uint32_t now);

@@ -1,18 +1,18 @@
 #include "multiplayer/senders/ScoreTableSends.h"
 
-#include "mission/session/SessionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkServer.h"
 #include "protocol/MessageTable.h"
 
 #include <cstring>
 #include <vector>
 
-void ScoreTableSends::Run(NetworkServer& server, std::uint16_t ownSlot, const SessionMatch& match,
+void ScoreTableSends::Run(NetworkServer& server, std::uint16_t ownSlot, const SessionLife& life,
                           const MissionRoster& roster)
 {
     const protocol::MessageRow* row = protocol::FindMessage(protocol::ScoreTable);
     const std::uint8_t* scores = roster.scoreTable;
-    if (!row || !match.IsLevelRunning() || std::memcmp(sent.data(), scores, sent.size()) == 0)
+    if (!row || !life.IsLevelRunning() || std::memcmp(sent.data(), scores, sent.size()) == 0)
         return;
     std::memcpy(sent.data(), scores, sent.size());
     std::vector<std::uint8_t> record(1 + sent.size());

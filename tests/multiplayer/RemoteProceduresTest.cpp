@@ -132,8 +132,8 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
 TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWithoutALevelFliesNowhere)
 {
     std::vector<std::uint8_t> payload(20, 0);
-    const SessionMatch& match = MissionState::Instance()->match;
-    const auto airstrike = [&match](const RpcCall& call) { rpc::OnAS(call, match); };
+    const SessionLife& life = *MissionState::Instance();
+    const auto airstrike = [&life](const RpcCall& call) { rpc::OnAS(call, life); };
     for (std::function<void(const RpcCall&)> handler : {std::function<void(const RpcCall&)>(rpc::OnTI),
                                                         std::function<void(const RpcCall&)>(rpc::OnGOT),
                                                         std::function<void(const RpcCall&)>(rpc::OnCMTP),
@@ -150,7 +150,7 @@ TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWit
     RpcCall call;
     call.data = out.GetData();
     call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
-    rpc::OnAS(call, match);
+    rpc::OnAS(call, life);
     SUCCEED();
 }
 

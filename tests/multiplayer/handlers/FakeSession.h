@@ -21,7 +21,8 @@
 
 namespace fakesession {
 
-class FakeMatch final : public SessionMatch {
+// The match and the level's life beside it, in one: a handler's test sets both at once.
+class FakeMatch final : public SessionMatch, public SessionLife {
 public:
     MissionSession session;
     MatchStart start;
@@ -299,7 +300,7 @@ struct FakeSession {
     FakeChat chat;
     FakeLevel level;
 
-    SessionAccess Access() { return {match, roster, votes, saves, chat, level}; }
+    SessionAccess Access() { return {match, roster, votes, saves, chat, level, match}; }
 };
 
 } // namespace fakesession

@@ -284,13 +284,13 @@ TEST_F(SessionOnDemoMissionTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPa
     EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/arena.mpb")), Outcome::Handled);
     now += 10;
     EXPECT_EQ(loops.ToClient(ChangeMap("Maps/Multiplayer/teams.mpb")), Outcome::Handled);
-    handlers::ApplyPendingMapChange(changes, mission->match);
+    handlers::ApplyPendingMapChange(changes, mission->match, *mission);
     EXPECT_EQ(mission->level.world, world) << "the level was changed while it loaded";
     EXPECT_EQ(changes.pending, "Maps/Multiplayer/teams.mpb") << "the latest order is held";
     EXPECT_EQ(std::string(mission->session.missionFile), demo);
 
     mission->UnloadLevel();
-    handlers::ApplyPendingMapChange(changes, mission->match);
+    handlers::ApplyPendingMapChange(changes, mission->match, *mission);
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
 }
