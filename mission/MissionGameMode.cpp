@@ -1,5 +1,5 @@
-// The mission's face to the game mode: saving allowed, respawns, spawn points and the flags, each
-// answered by the running game mode where there is one.
+// The mission's face to the game mode: saving allowed, spawn points and the flags, each answered
+// by the running game mode where there is one.
 #include "mission/MissionState.h"
 
 #include "app/framework/Application.h"
@@ -18,31 +18,6 @@ bool MissionState::CanSave() const
     if (!session.IsNetworkGame())
         return true;
     return match.MapChangeTime() == 0 && match.Start().countdownEnd == 0 && Application::Instance()->GetState() == this;
-}
-
-void MissionSquads::RespawnDueCharacters()
-{
-    if (!mission.gameMode || !IsHost(mission.session.Role()) || mission.GetMissionResult() != MissionResult::Running || !mission.gameMode->CanRespawn() || !mission.CanSave())
-        return;
-    const std::uint32_t now = mission.gameMode->Now();
-    for (Character* character : std::vector<Character*>(mission.level.characters)) {
-        if (!character || character->health > 0 || character->GetLives() == 0 || character->GetRespawnTime() == 0)
-            continue;
-        // A squad soldier in a vehicle comes back when the vehicle lets him go.
-        if (character->kind == Character::SquadKind && character->IsRiding())
-            continue;
-        if (std::int32_t(now - std::uint32_t(character->GetRespawnTime())) < 0)
-            continue; // not yet
-        RespawnCharacter(character, true, true);
-    }
-}
-
-bool MissionSquads::GetSpawnPoint(Vector3& position, int team)
-{
-    if (mission.gameMode && team >= 0)
-        return mission.gameMode->GetSpawnPoint(position, team);
-    position = mission.level.map ? mission.level.map->startPosition : Vector3();
-    return true;
 }
 
 bool MissionState::GetFlagTargetPosition(Vector3& position)

@@ -153,7 +153,7 @@ MissionState::MissionState()
               }}),
       match(session, level, squads, networkSaves, *this),
       joining(session, match, *this),
-      squads(*this),
+      squads(roster, level, session, match, hud, audio, *this),
       chatting(chat, roster, audio),
       levelQueries(level, hud, squads, findItemDefinition),
       networkSaves(*this, session, level, roster, squads, controls, saveFields, joining, match)

@@ -33,6 +33,7 @@
 #include "mission/views/ScreenHooks.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
+#include "mission/rules/SquadsHost.h"
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveBuffers.h"
 #include "mission/save/SaveGameFields.h"
@@ -111,7 +112,8 @@ class MissionState : public GameState,
                      public MapCharacterPlacement,
                      public MissionLevelHost,
                      public SaveGameHost,
-                     public NetworkSavesHost {
+                     public NetworkSavesHost,
+                     public SquadsHost {
 public:
     using CharacterInput = MissionControls::CharacterInput;
 

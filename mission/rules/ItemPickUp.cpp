@@ -1,13 +1,16 @@
 // The one rule for every pick-up: ammunition from a weapon already carried, the carrying limit,
 // the flags of a capture-the-flag game, and a weapon taking the place of the one in its slot.
-#include "mission/MissionState.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/rules/SquadsHost.h"
 
-#include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/objects/CarriedItem.h"
 #include "items/WeaponItem.h"
 #include "media/Sound3D.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/GameMode.h"
+#include "mission/rules/MissionAudio.h"
+#include "mission/session/MissionSession.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,9 +59,9 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
             own->SetMagazines(own->GetMagazines() + taken);
             if (own->GetCartridges() <= 0)
                 own->Reload();
-            PlayAt(mission.audio.pickUpGun.get(), character->position);
-            if (mission.session.IsNetworkGame())
-                mission.DeleteItem(item);
+            PlayAt(audio.pickUpGun.get(), character->position);
+            if (session.IsNetworkGame())
+                host.DeleteItem(item);
             return true;
         }
 
@@ -68,7 +71,7 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
             return false;
         // A flag of a capture-the-flag game: its own team sends it home instead, and nobody
         // carries two.
-        GameMode* mode = mission.gameMode.get();
+        GameMode* mode = host.Mode();
         CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
         if (flag) {
             const GameMode::FlagRule rule = mode->PickUpRule(*flag, *character);
@@ -79,7 +82,7 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
             return false;
         if (flag)
             mode->ScoreFlagPlay(*flag, *character);
-        PlayAt(item->IsWeapon() ? mission.audio.pickUpGun.get() : mission.audio.pickUpItem.get(), character->position);
+        PlayAt(item->IsWeapon() ? audio.pickUpGun.get() : audio.pickUpItem.get(), character->position);
         return true;
     }
 
@@ -90,6 +93,6 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
         character->DropItem(replaced, character->position);
     if (!character->PickUpItem(item, false))
         return false;
-    PlayAt(mission.audio.pickUpGun.get(), character->position);
+    PlayAt(audio.pickUpGun.get(), character->position);
     return true;
 }

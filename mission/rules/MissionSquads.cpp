@@ -3,33 +3,59 @@
 // RespawnRequests.cpp.
 #include "mission/rules/MissionSquads.h"
 
-#include "mission/MissionState.h"
+#include "characters/player/Player.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/SquadsHost.h"
+#include "mission/session/MissionMatch.h"
 #include "mission/spectators/Spectators.h"
 
-MissionSquads::MissionSquads(MissionState& mission) : mission(mission) {}
+MissionSquads::MissionSquads(MissionRoster& roster, MissionLevel& level, MissionSession& session, MissionMatch& match,
+                             MissionHud& hud, MissionAudio& audio, SquadsHost& host)
+    : roster(roster), level(level), session(session), match(match), hud(hud), audio(audio), host(host)
+{
+}
 
-MissionRoster& MissionSquads::Roster() { return mission.roster; }
+MissionRoster& MissionSquads::Roster() { return roster; }
 
-Squad* MissionSquads::FindSquadOf(const Character* character) const { return mission.roster.FindSquadOf(character); }
+Squad* MissionSquads::FindSquadOf(const Character* character) const { return roster.FindSquadOf(character); }
 
-bool MissionSquads::CanSelectTeam(int team) const { return mission.match.CanSelectTeam(team); }
+bool MissionSquads::CanSelectTeam(int team) const { return match.CanSelectTeam(team); }
 
-int MissionSquads::ChooseTeam() const { return mission.match.ChooseTeam(); }
+int MissionSquads::ChooseTeam() const { return match.ChooseTeam(); }
 
-void MissionSquads::ResetPlayerScore(int slot) { mission.roster.ResetPlayerScore(slot); }
+void MissionSquads::ResetPlayerScore(int slot) { roster.ResetPlayerScore(slot); }
 
-void MissionSquads::AddKill(int slot, int team) { mission.roster.AddKill(slot, team); }
+void MissionSquads::AddKill(int slot, int team) { roster.AddKill(slot, team); }
 
-void MissionSquads::AddScore(int slot, int team) { mission.roster.AddScore(slot, team); }
+void MissionSquads::AddScore(int slot, int team) { roster.AddScore(slot, team); }
 
-void MissionSquads::AddDeath(int slot) { mission.roster.AddDeath(slot); }
+void MissionSquads::AddDeath(int slot) { roster.AddDeath(slot); }
 
-void MissionSquads::PenalizeScore(int slot) { mission.roster.PenalizeScore(slot); }
+void MissionSquads::PenalizeScore(int slot) { roster.PenalizeScore(slot); }
 
-void MissionSquads::DecrementScore(int slot) { mission.roster.DecrementScore(slot); }
+void MissionSquads::DecrementScore(int slot) { roster.DecrementScore(slot); }
 
-int MissionSquads::AddPointsPerOpponent(int slot, int team) { return mission.roster.AddPointsPerOpponent(slot, team); }
+int MissionSquads::AddPointsPerOpponent(int slot, int team) { return roster.AddPointsPerOpponent(slot, team); }
 
-bool MissionSquads::IsForcedSpectator(int slot) const { return spectators::IsForcedSpectator(mission.roster, slot); }
+bool MissionSquads::IsForcedSpectator(int slot) const { return spectators::IsForcedSpectator(roster, slot); }
 
-void MissionSquads::ApplyForcedSpectator(int slot, bool local) { spectators::ApplyForcedSpectator(mission.roster, *this, mission.gameMode.get(), slot, local); }
+void MissionSquads::ApplyForcedSpectator(int slot, bool local) { spectators::ApplyForcedSpectator(roster, *this, host.Mode(), slot, local); }
+
+void MissionSquads::ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal)
+{
+    if (memberIndex != -1) {
+        Squad* owned = nullptr;
+        for (std::size_t i = 0; !owned && i < roster.squads.size(); ++i)
+            if (roster.squads[i] && roster.squads[i]->playerSlot == oldSlot)
+                owned = roster.squads[i].get();
+        if (owned) {
+            owned->playerSlot = newSlot;
+            if (makeLocal) {
+                roster.localSquad = owned;
+                if (Player* member = owned->GetMember(memberIndex))
+                    TakeControl(member);
+            }
+        }
+    }
+    roster.MoveSlotScores(oldSlot, newSlot);
+}

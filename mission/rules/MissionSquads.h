@@ -7,20 +7,28 @@
 
 class CarriedItem;
 class Character;
-class MissionState;
+class MissionAudio;
+class MissionHud;
+class MissionLevel;
+class MissionMatch;
+class MissionRoster;
+class MissionSession;
 class Player;
 class Squad;
+class SquadsHost;
 struct Matrix3;
 struct SquadSetup;
 struct Vector3;
 
 // The mission's squads in its level: made from their set-up, placed, spawned and respawned,
 // changing team and slot, removed; and what the network's records ask of them. The roster keeps
-// the squads and the scores; this part moves them in the level it reaches through the mission
-// that owns it.
+// the squads and the scores; this part moves them in the level, with the session's role, the
+// match's teams, the HUD's displays and the pick-up sounds, and asks the rest of the mission
+// through its host.
 class MissionSquads : public SessionRoster {
 public:
-    explicit MissionSquads(MissionState& mission);
+    MissionSquads(MissionRoster& roster, MissionLevel& level, MissionSession& session, MissionMatch& match,
+                  MissionHud& hud, MissionAudio& audio, SquadsHost& host);
     MissionSquads(const MissionSquads&) = delete;
     MissionSquads& operator=(const MissionSquads&) = delete;
 
@@ -111,5 +119,11 @@ public:
     void TakeControl(Character* member);
 
 private:
-    MissionState& mission;
+    MissionRoster& roster;
+    MissionLevel& level;
+    MissionSession& session;
+    MissionMatch& match;
+    MissionHud& hud;
+    MissionAudio& audio;
+    SquadsHost& host;
 };

@@ -1,12 +1,18 @@
-// The dead local player's way back in a network game: the request for its squad's respawn, held
-// until the respawn wait is over and then asked of the host.
-#include "mission/MissionState.h"
+// The way back of the dead in a network game: the host's respawn of the characters whose time has
+// come, and the dead local player's request for its squad's respawn, held until the respawn wait
+// is over and then asked of the host.
+#include "mission/rules/MissionSquads.h"
+#include "mission/rules/SquadsHost.h"
 
 #include "app/framework/Application.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/Player.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameMode.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 #include "platform/net/NetClock.h"
 
 #include <algorithm>
@@ -20,9 +26,27 @@ std::uint32_t RespawnClock(const GameMode* mode) { return mode ? mode->Now() : p
 
 } // namespace
 
+void MissionSquads::RespawnDueCharacters()
+{
+    GameMode* mode = host.Mode();
+    if (!mode || !IsHost(session.Role()) || host.GetMissionResult() != MissionResult::Running || !mode->CanRespawn() || !host.CanSave())
+        return;
+    const std::uint32_t now = mode->Now();
+    for (Character* character : std::vector<Character*>(level.characters)) {
+        if (!character || character->health > 0 || character->GetLives() == 0 || character->GetRespawnTime() == 0)
+            continue;
+        // A squad soldier in a vehicle comes back when the vehicle lets him go.
+        if (character->kind == Character::SquadKind && character->IsRiding())
+            continue;
+        if (std::int32_t(now - std::uint32_t(character->GetRespawnTime())) < 0)
+            continue; // not yet
+        RespawnCharacter(character, true, true);
+    }
+}
+
 bool MissionSquads::IsRespawnWaitOver(const Squad* squad) const
 {
-    const std::uint32_t now = RespawnClock(mission.gameMode.get());
+    const std::uint32_t now = RespawnClock(host.Mode());
     for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
         const int due = squad->GetMember(i)->GetRespawnTime();
         if (due != 0 && std::int32_t(now - std::uint32_t(due)) < 0)
@@ -33,29 +57,29 @@ bool MissionSquads::IsRespawnWaitOver(const Squad* squad) const
 
 void MissionSquads::RequestRespawn()
 {
-    Squad* squad = mission.roster.localSquad;
+    Squad* squad = roster.localSquad;
     if (!squad)
         return;
     const std::uint16_t id = std::uint16_t(squad->GetID());
-    if (std::find(mission.roster.respawnRequests.begin(), mission.roster.respawnRequests.end(), id) == mission.roster.respawnRequests.end())
-        mission.roster.respawnRequests.push_back(id);
+    if (std::find(roster.respawnRequests.begin(), roster.respawnRequests.end(), id) == roster.respawnRequests.end())
+        roster.respawnRequests.push_back(id);
     if (IsRespawnWaitOver(squad))
         ProcessRespawnRequests();
 }
 
 void MissionSquads::ProcessRespawnRequests()
 {
-    if (mission.roster.respawnRequests.empty())
+    if (roster.respawnRequests.empty())
         return;
     std::vector<std::uint16_t> waiting;
     bool asked = false;
-    for (const std::uint16_t id : mission.roster.respawnRequests) {
-        const auto found = std::find_if(mission.roster.squads.begin(), mission.roster.squads.end(),
+    for (const std::uint16_t id : roster.respawnRequests) {
+        const auto found = std::find_if(roster.squads.begin(), roster.squads.end(),
                                         [id](const std::unique_ptr<Squad>& s) { return s->GetID() == id; });
-        if (found == mission.roster.squads.end())
+        if (found == roster.squads.end())
             continue; // gone with its player
         Squad* squad = found->get();
-        if (!IsSquadDefeated(squad) || squad != mission.roster.localSquad || !IsRespawnWaitOver(squad) || asked) {
+        if (!IsSquadDefeated(squad) || squad != roster.localSquad || !IsRespawnWaitOver(squad) || asked) {
             waiting.push_back(id);
             continue;
         }
@@ -73,5 +97,5 @@ void MissionSquads::ProcessRespawnRequests()
         }
     }
     // Once the local squad's request was answered, the queue is done with.
-    mission.roster.respawnRequests = asked ? std::vector<std::uint16_t>() : std::move(waiting);
+    roster.respawnRequests = asked ? std::vector<std::uint16_t>() : std::move(waiting);
 }

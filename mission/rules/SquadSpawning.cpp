@@ -2,8 +2,14 @@
 // respawning them, and the queries the rest of the game asks about them.
 #include "engine/core/LocalRandom.h"
 #include "engine/core/RandomMT.h"
-#include "mission/MissionState.h"
+#include "mission/rules/MissionSquads.h"
+#include "mission/rules/SquadsHost.h"
 #include "mission/modes/GameMode.h"
+#include "mission/drawing/MissionHud.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
@@ -70,7 +76,7 @@ void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int
             continue;
         soldier->DropItem(item, soldier->position);
         if (item->category != CarriedItem::Vehicle && item->category != CarriedItem::Flag && !soldier->OwnsItem(item))
-            mission.DeleteItem(item);
+            host.DeleteItem(item);
     }
     // A soldier who died kept only his knife: that one is not made twice.
     const auto hasKnife = [soldier] {
@@ -91,7 +97,7 @@ void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int
         }
         Item* item = nullptr;
         try {
-            item = mission.CreateItem(name.c_str());
+            item = host.CreateItem(name.c_str());
         } catch (const q3DError& error) {
             LogToEngine("Can't make item %s for the squad: %s", name.c_str(), error.GetText());
         }
@@ -103,7 +109,7 @@ void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int
             delete item;
     }
     if (!knife && !hasKnife())
-        if (Item* item = mission.CreateItem("Knife"); item && !soldier->PickUpItem(item, true))
+        if (Item* item = host.CreateItem("Knife"); item && !soldier->PickUpItem(item, true))
             delete item;
     soldier->SelectDefaultItem();
 }
@@ -118,17 +124,17 @@ Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool 
     auto owned = std::make_unique<Squad>();
     Squad* squad = owned.get();
     squad->setup = setup;
-    squad->team = mission.session.IsNetworkGame() ? setup.team : 2;
-    mission.roster.squads.push_back(std::move(owned));
+    squad->team = session.IsNetworkGame() ? setup.team : 2;
+    roster.squads.push_back(std::move(owned));
     if (!networked)
-        mission.roster.localSquad = squad;
+        roster.localSquad = squad;
 
     Player* leader = nullptr;
     for (int i = 0; i < SquadSetup::MemberCount; ++i) {
         if (setup.members[i] == SquadSetup::EmptyMember)
             continue;
-        const std::string modelName = mission.session.IsNetworkGame() ? FieldText(setup.text, sizeof setup.text)
-                                                  : FieldText(mission.level.definition.soldierModels[i], sizeof mission.level.definition.soldierModels[i]);
+        const std::string modelName = session.IsNetworkGame() ? FieldText(setup.text, sizeof setup.text)
+                                                  : FieldText(level.definition.soldierModels[i], sizeof level.definition.soldierModels[i]);
         const std::string model = "GameData/Models/" + modelName;
         std::string names[SquadSetup::ItemsPerMember];
         const char* loadout[Character::kLoadoutCount] = {};
@@ -145,9 +151,9 @@ Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool 
         Player* soldier = member.release();
         soldier->SetTeam(squad->team);
         soldier->health = setup.health[i] > 0 ? setup.health[i] : 100;
-        mission.level.characters.push_back(soldier);
-        if (mission.level.root)
-            soldier->SetParent(mission.level.root.get());
+        level.characters.push_back(soldier);
+        if (level.root)
+            soldier->SetParent(level.root.get());
 
         EquipFromSetup(soldier, setup, i);
 
@@ -167,7 +173,7 @@ Squad* MissionSquads::AddSquad(const SquadSetup& setup, const Vector3& at, const
     Player* leader = squad->GetLeader();
     if (!leader)
         return squad;
-    float ground = mission.GetGroundHeight(at + Vector3(0.0f, 6.0f, 0.0f));
+    float ground = host.GetGroundHeight(at + Vector3(0.0f, 6.0f, 0.0f));
     if (ground >= NoGround)
         ground = at.y;
     const Vector3 leaderAt(at.x, ground + 4.0f, at.z);
@@ -178,13 +184,13 @@ Squad* MissionSquads::AddSquad(const SquadSetup& setup, const Vector3& at, const
         if (i > 0) {
             if (leader->formationLink && member->formationLink)
                 Formation::GetSlotPosition(place, leaderAt, orientation, member->formationLink);
-            const float floor = mission.GetGroundHeight(place + Vector3(0.0f, 6.0f, 0.0f));
+            const float floor = host.GetGroundHeight(place + Vector3(0.0f, 6.0f, 0.0f));
             if (floor < NoGround)
                 place.y = floor + 4.0f;
         }
         member->SetPosition(place.x, place.y, place.z);
         member->PlaceAt(place.x, place.y, place.z);
-        if (mission.session.IsNetworkGame())
+        if (session.IsNetworkGame())
             SpreadSpawn(member);
     }
     if (leader->formationLink && leader->formationLink->formation) {
@@ -197,21 +203,21 @@ Squad* MissionSquads::AddSquad(const SquadSetup& setup, const Vector3& at, const
 
 Squad* MissionSquads::CreatePlayerSquad(bool local, const SquadSetup& setup, int slot)
 {
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             if (squad->GetMember(i)->squadNumber == slot)
                 return nullptr;
     Vector3 at;
     GetSpawnPoint(at, setup.team);
-    const Matrix3 facing = Matrix3().FromEulerAngles(0.0f, mission.level.map ? mission.level.map->startRotation.y : 0.0f, 0.0f);
+    const Matrix3 facing = Matrix3().FromEulerAngles(0.0f, level.map ? level.map->startRotation.y : 0.0f, 0.0f);
     Squad* squad = AddSquad(setup, at, facing, !local);
     squad->playerSlot = slot;
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         squad->GetMember(i)->squadNumber = std::int16_t(slot);
     if (slot >= 0 && slot < 32)
-        mission.roster.teams[slot] = setup.team;
+        roster.teams[slot] = setup.team;
     if (local)
-        mission.roster.localTeam = setup.team;
+        roster.localTeam = setup.team;
     if (setup.team >= 1 && setup.team <= 8) {
         squad->team = setup.team;
         for (int i = 0; i < squad->GetMemberCount(); ++i)
@@ -229,11 +235,11 @@ Squad* MissionSquads::AddRemoteSquad(bool local, const SquadSetup& setup, int sl
     for (int i = 0; ids && i < idCount && i < squad->GetMemberCount(); ++i)
         squad->GetMember(i)->SetID(ids[i]);
     if (local) {
-        mission.roster.joinRequested = false;
-        mission.roster.spectating = false;
+        roster.joinRequested = false;
+        roster.spectating = false;
         if (Player* leader = squad->GetLeader()) {
             TakeControl(leader);
-            mission.ResetViewState();
+            host.ResetViewState();
             if (leader->formationLink && leader->formationLink->formation)
                 leader->formationLink->formation->anchor = leader->position;
         }
@@ -257,15 +263,15 @@ void MissionSquads::DeleteSquadMembers(Squad* squad)
         if (IsJoinedAlly(member))
             continue; // out of play: not the mission's to delete
         // Whoever aims at the member forgets it first.
-        for (Character* other : mission.level.characters)
+        for (Character* other : level.characters)
             if (other != member && (other->kind == Character::SquadKind || other->kind == Character::EnemyKind))
                 if (auto* soldier = dynamic_cast<Soldier*>(other); soldier && soldier->target.target == member)
                     soldier->target.Clear();
-        mission.level.characters.erase(std::remove(mission.level.characters.begin(), mission.level.characters.end(), member), mission.level.characters.end());
-        if (mission.roster.controlledCharacter == member) {
-            mission.roster.controlledCharacter = nullptr;
-            if (mission.level.camera && mission.level.root)
-                mission.level.camera->SetParent(mission.level.root.get());
+        level.characters.erase(std::remove(level.characters.begin(), level.characters.end(), member), level.characters.end());
+        if (roster.controlledCharacter == member) {
+            roster.controlledCharacter = nullptr;
+            if (level.camera && level.root)
+                level.camera->SetParent(level.root.get());
         }
         member->DeleteInventory();
         delete member; // leaves the roster on its way
@@ -277,29 +283,29 @@ void MissionSquads::DeleteSquadMembers(Squad* squad)
 
 void MissionSquads::RemoveSquadAt(std::size_t index)
 {
-    Squad* squad = mission.roster.squads[index].get();
+    Squad* squad = roster.squads[index].get();
     // The mode takes back what a leaving member carries for it (a flag) while he still holds it.
-    if (mission.gameMode)
+    if (GameMode* mode = host.Mode())
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             if (!IsJoinedAlly(squad->GetMember(i)))
-                mission.gameMode->CharacterLeaving(*squad->GetMember(i));
+                mode->CharacterLeaving(*squad->GetMember(i));
     DeleteSquadMembers(squad);
-    if (squad == mission.roster.localSquad) {
-        mission.roster.localSquad = nullptr;
-        mission.roster.controlledCharacter = nullptr;
-        if (mission.level.camera && mission.level.root) {
-            mission.level.camera->SetParent(mission.level.root.get());
-            if (mission.level.map)
-                mission.level.camera->position = mission.level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
+    if (squad == roster.localSquad) {
+        roster.localSquad = nullptr;
+        roster.controlledCharacter = nullptr;
+        if (level.camera && level.root) {
+            level.camera->SetParent(level.root.get());
+            if (level.map)
+                level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
         }
     }
-    mission.roster.squads.erase(mission.roster.squads.begin() + std::ptrdiff_t(index));
+    roster.squads.erase(roster.squads.begin() + std::ptrdiff_t(index));
 }
 
 void MissionSquads::RemovePlayerSquads(int slot)
 {
-    for (std::size_t i = 0; i < mission.roster.squads.size();) {
-        if (OwnedBySlot(*mission.roster.squads[i], slot))
+    for (std::size_t i = 0; i < roster.squads.size();) {
+        if (OwnedBySlot(*roster.squads[i], slot))
             RemoveSquadAt(i);
         else
             ++i;
@@ -308,23 +314,23 @@ void MissionSquads::RemovePlayerSquads(int slot)
 
 void MissionSquads::RemoveLocalSquad()
 {
-    mission.roster.spectating = true;
-    mission.roster.joinRequested = false;
-    if (const Squad* local = mission.roster.localSquad; local && local->playerSlot >= 0) {
+    roster.spectating = true;
+    roster.joinRequested = false;
+    if (const Squad* local = roster.localSquad; local && local->playerSlot >= 0) {
         RemovePlayerSquads(local->playerSlot);
     } else if (local) {
         // A local squad without a player slot goes alone: the other squads without one are not
         // this player's. Without a local squad no squad goes.
-        for (std::size_t i = 0; i < mission.roster.squads.size(); ++i)
-            if (mission.roster.squads[i].get() == local) {
+        for (std::size_t i = 0; i < roster.squads.size(); ++i)
+            if (roster.squads[i].get() == local) {
                 RemoveSquadAt(i);
                 break;
             }
     }
-    if (mission.level.camera && mission.level.root && mission.level.map) {
-        mission.level.camera->SetParent(mission.level.root.get());
-        mission.level.camera->position = mission.level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
-        mission.level.camera->rotation = Matrix3().FromEulerAngles(0.0f, mission.level.map->startRotation.y, 0.0f);
+    if (level.camera && level.root && level.map) {
+        level.camera->SetParent(level.root.get());
+        level.camera->position = level.map->startPosition + Vector3(0.0f, 6.0f, 0.0f);
+        level.camera->rotation = Matrix3().FromEulerAngles(0.0f, level.map->startRotation.y, 0.0f);
     }
 }
 
@@ -332,26 +338,26 @@ void MissionSquads::TakeControl(Character* member)
 {
     if (!member)
         return;
-    mission.roster.controlledCharacter = member;
-    if (mission.level.camera) {
-        mission.level.camera->position = Vector3();
-        mission.level.camera->rotation = Matrix3();
-        member->AttachToModel(mission.level.camera);
+    roster.controlledCharacter = member;
+    if (level.camera) {
+        level.camera->position = Vector3();
+        level.camera->rotation = Matrix3();
+        member->AttachToModel(level.camera);
     }
-    mission.level.outcomeCountdown = 0.0f;
+    level.outcomeCountdown = 0.0f;
 }
 
 // --- queries ---
 
 int MissionSquads::GetSquadSize(const Squad* squad) const
 {
-    const Squad* which = squad ? squad : mission.roster.localSquad;
+    const Squad* which = squad ? squad : roster.localSquad;
     return which ? which->GetMemberCount() : 0;
 }
 
 Player* MissionSquads::GetSquadMember(int index, const Squad* squad) const
 {
-    const Squad* which = squad ? squad : mission.roster.localSquad;
+    const Squad* which = squad ? squad : roster.localSquad;
     return which ? which->GetMember(index) : nullptr;
 }
 
@@ -375,8 +381,8 @@ bool MissionSquads::IsSquadDefeated(const Squad* squad) const
 
 bool MissionSquads::IsSquadReadyToRespawn(const Squad* squad) const
 {
-    const Squad* which = squad ? squad : mission.roster.localSquad;
-    if (!which || !mission.session.IsNetworkGame())
+    const Squad* which = squad ? squad : roster.localSquad;
+    if (!which || !session.IsNetworkGame())
         return false; // respawning is a rule of the network game modes
     bool lives = false;
     for (int i = 0; i < which->GetMemberCount(); ++i) {
@@ -392,7 +398,7 @@ bool MissionSquads::IsSquadReadyToRespawn(const Squad* squad) const
 
 int MissionSquads::GetSquadLives(int slot) const
 {
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
         const Player* leader = squad->GetLeader();
         // The player's slot, not the leader's soldier record (slot 0's record matched every
         // player's squad led by the first soldier of the roster).
@@ -413,7 +419,7 @@ Player* MissionSquads::FindNearestSquadMember(const Vector3& point, float* dista
 {
     Player* nearest = nullptr;
     float best = 3.4e38f;
-    for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+    for (const std::unique_ptr<Squad>& squad : roster.squads)
         for (int i = 0; i < squad->GetMemberCount(); ++i) {
             Player* member = squad->GetMember(i);
             const float d = member->position.DistanceSquared(point);
@@ -433,9 +439,9 @@ void MissionSquads::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
     if (team < 0 || team > 8)
         return;
     if (slot >= 0 && slot < 32)
-        mission.roster.teams[slot] = std::uint8_t(team);
+        roster.teams[slot] = std::uint8_t(team);
     if (alsoLocal)
-        mission.roster.localTeam = std::uint8_t(team);
+        roster.localTeam = std::uint8_t(team);
     if (!squad)
         return;
     squad->team = std::uint8_t(team);
@@ -447,8 +453,8 @@ void MissionSquads::SetTeam(int team, Squad* squad, bool alsoLocal, int slot)
 
 bool MissionSquads::FindSpawnPoint(Vector3& position, int type)
 {
-    const Vector3 start = mission.level.map ? mission.level.map->startPosition : Vector3();
-    if (!mission.session.IsNetworkGame() || type == MissionSquads::SpawnAtStart || !mission.level.world) {
+    const Vector3 start = level.map ? level.map->startPosition : Vector3();
+    if (!session.IsNetworkGame() || type == MissionSquads::SpawnAtStart || !level.world) {
         position = start;
         return true;
     }
@@ -464,7 +470,7 @@ bool MissionSquads::FindSpawnPoint(Vector3& position, int type)
         float score;
     };
     std::vector<Scored> points;
-    for (MapObject* object = mission.level.world->GetFirstObject(); object; object = object->next) {
+    for (MapObject* object = level.world->GetFirstObject(); object; object = object->next) {
         const char* line = object->HasPropText("multistart");
         if (!line)
             continue;
@@ -473,7 +479,7 @@ bool MissionSquads::FindSpawnPoint(Vector3& position, int type)
             scored.score = 0.0f;
             // A soldier who has not moved from the point stands on it: he crowds it the most,
             // never not at all.
-            for (const std::unique_ptr<Squad>& squad : mission.roster.squads)
+            for (const std::unique_ptr<Squad>& squad : roster.squads)
                 for (int i = 0; i < squad->GetMemberCount(); ++i)
                     scored.score += 3.0f / std::max((squad->GetMember(i)->position - scored.point).Length(), NearestCrowd);
         }
@@ -494,12 +500,20 @@ bool MissionSquads::FindSpawnPoint(Vector3& position, int type)
     return true;
 }
 
+bool MissionSquads::GetSpawnPoint(Vector3& position, int team)
+{
+    if (GameMode* mode = host.Mode(); mode && team >= 0)
+        return mode->GetSpawnPoint(position, team);
+    position = level.map ? level.map->startPosition : Vector3();
+    return true;
+}
+
 bool MissionSquads::LastCompletedObjectivePoint(Vector3& point) const
 {
-    for (auto objective = mission.level.definition.objectives.rbegin(); objective != mission.level.definition.objectives.rend(); ++objective) {
+    for (auto objective = level.definition.objectives.rbegin(); objective != level.definition.objectives.rend(); ++objective) {
         if (objective->kind != 0 || !objective->completed)
             continue;
-        for (const TriggerRecord& record : mission.level.triggers)
+        for (const TriggerRecord& record : level.triggers)
             if (record.triggerID == objective->targets[0]) {
                 point = Vector3(record.x, record.y, record.z);
                 return true;
@@ -512,7 +526,7 @@ bool MissionSquads::LastCompletedObjectivePoint(Vector3& point) const
 bool MissionSquads::NearestCharacterMarker(const Vector3& point, Vector3& marker) const
 {
     float best = 3.4e38f;
-    for (MapObject* object = mission.level.world ? mission.level.world->GetFirstObject() : nullptr; object; object = object->next) {
+    for (MapObject* object = level.world ? level.world->GetFirstObject() : nullptr; object; object = object->next) {
         if (!object->HasPropText("enemy") && !object->HasPropText("ally") && !object->HasPropText("animal"))
             continue;
         if (const float d = object->GetPosition().DistanceSquared(point); d < best) {
@@ -541,12 +555,12 @@ void MissionSquads::SpreadSpawn(Character* character)
 {
     if (!character)
         return;
-    const auto random = [this] { return mission.roster.spawnRandom ? mission.roster.spawnRandom() : float(LocalRandom()) / float(RAND_MAX) * 2.0f - 1.0f; };
+    const auto random = [this] { return roster.spawnRandom ? roster.spawnRandom() : float(LocalRandom()) / float(RAND_MAX) * 2.0f - 1.0f; };
     // Bounded: a crowd that never clears must not hang the spawn.
     for (int attempt = 0; attempt < 50; ++attempt) {
         // Across the ground: one put on another's head is as crowded as one put inside him.
         bool crowded = false;
-        for (Character* other : mission.level.characters) {
+        for (Character* other : level.characters) {
             const Vector3 apart = other->position - character->position;
             if (other != character && apart.x * apart.x + apart.z * apart.z < SpawnClearance * SpawnClearance &&
                 std::fabs(apart.y) < SpawnReachUpDown)
@@ -563,12 +577,12 @@ void MissionSquads::SpreadSpawn(Character* character)
 
 void MissionSquads::AdjustSpawnPosition(Vector3& position)
 {
-    if (!mission.level.world)
+    if (!level.world)
         return;
     constexpr float Beyond = 10000.0f;
     // Up in steps of 4 while there is no ground under the point, then 4 more.
     const auto raise = [this](Vector3& point) {
-        for (int steps = 0; mission.GetGroundHeight(point) > Beyond && point.y < Beyond && steps < 10000; ++steps)
+        for (int steps = 0; host.GetGroundHeight(point) > Beyond && point.y < Beyond && steps < 10000; ++steps)
             point.y += 4.0f;
         point.y += 4.0f;
     };
@@ -578,15 +592,15 @@ void MissionSquads::AdjustSpawnPosition(Vector3& position)
         ray.origin = from;
         ray.direction = direction;
         PickResult hit;
-        return mission.level.world->Pick(ray, &hit, reach, nullptr) ? hit.distance : kNoHit;
+        return level.world->Pick(ray, &hit, reach, nullptr) ? hit.distance : kNoHit;
     };
     // The goal a buried point walks towards: the waypoint node nearest to it (counted 4 lower),
     // else the map's start.
     const auto goalFor = [this](const Vector3& point) {
-        Vector3 goal = mission.level.map ? mission.level.map->startPosition : Vector3();
+        Vector3 goal = level.map ? level.map->startPosition : Vector3();
         const Vector3 probe(point.x, point.y - 4.0f, point.z);
         float best = 3.4e38f;
-        const WaypointGraph* graph = mission.level.waypointGraph.get();
+        const WaypointGraph* graph = level.waypointGraph.get();
         for (std::uint32_t i = 0; graph && i < graph->GetNodeCount(); ++i) {
             const Vector3& centre = graph->GetNodes()[i].centre;
             if (const float d = centre.DistanceSquared(probe); d < best) {
@@ -627,7 +641,7 @@ void MissionSquads::AdjustSpawnPosition(Vector3& position)
         return;
     position = goal;
     raise(position);
-    const float floor = mission.GetGroundHeight(position);
+    const float floor = host.GetGroundHeight(position);
     if (floor < Beyond)
         position.y = floor + 4.0f;
 }
@@ -650,17 +664,17 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
     // was put, 3 units up, and a player who joins later sees him standing on the ground.
     if (character->kind == Character::SquadKind)
         character->collides = character->gravity = true;
-    if (character == mission.roster.controlledCharacter) {
+    if (character == roster.controlledCharacter) {
         TakeControl(character);
-        mission.SetMissionResult(MissionResult::Running);
-        mission.hud.hudDisplayFlags[0] = mission.hud.hudDisplayFlags[1] = true;
+        host.SetMissionResult(MissionResult::Running);
+        hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
     }
-    if (tellNetwork && IsHost(mission.session.Role())) {
+    if (tellNetwork && IsHost(session.Role())) {
         // A squad soldier comes back with his set-up's items, here and on every client (which
         // does the same on the host's word); a player's squad out of step with its own client
         // would stand on the host and lie dead on his machine.
         auto* soldier = dynamic_cast<Player*>(character);
-        if (const Squad* squad = soldier ? mission.roster.FindSquadOf(soldier) : nullptr)
+        if (const Squad* squad = soldier ? roster.FindSquadOf(soldier) : nullptr)
             EquipFromSetup(soldier, squad->setup, soldier->GetSquadSlot());
         // Every client does the same; the session tells his squad again after it.
         RunningLevel::Network().Send(protocol::RespawnCharacterRecord{.character = std::uint16_t(character->GetID())},
@@ -675,8 +689,8 @@ void MissionSquads::RespawnSquad(Squad* squad)
         return;
     Vector3 at;
     GetSpawnPoint(at, squad->team);
-    if (mission.gameMode)
-        mission.gameMode->OnSquadRespawn();
+    if (GameMode* mode = host.Mode())
+        mode->OnSquadRespawn();
     Player* leader = squad->GetLeader();
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         Player* member = squad->GetMember(i);
@@ -689,10 +703,10 @@ void MissionSquads::RespawnSquad(Squad* squad)
             member->StartAction(0, true);
             member->SetOrder(OrderFollow);
             EquipFromSetup(member, squad->setup, member->GetSquadSlot());
-            if (member == mission.roster.controlledCharacter) {
+            if (member == roster.controlledCharacter) {
                 TakeControl(member);
-                mission.SetMissionResult(MissionResult::Running);
-                mission.level.outcomeCountdown = 0.0f;
+                host.SetMissionResult(MissionResult::Running);
+                level.outcomeCountdown = 0.0f;
             }
         }
         Vector3 place(at.x, at.y + 4.0f, at.z);
@@ -705,12 +719,12 @@ void MissionSquads::RespawnSquad(Squad* squad)
 
 void MissionSquads::RemoveAllSquads()
 {
-    if (mission.level.camera && mission.level.root && mission.level.camera->GetParent() != mission.level.root.get())
-        mission.level.camera->SetParent(mission.level.root.get());
-    while (!mission.roster.squads.empty()) {
-        DeleteSquadMembers(mission.roster.squads.back().get());
-        mission.roster.squads.pop_back();
+    if (level.camera && level.root && level.camera->GetParent() != level.root.get())
+        level.camera->SetParent(level.root.get());
+    while (!roster.squads.empty()) {
+        DeleteSquadMembers(roster.squads.back().get());
+        roster.squads.pop_back();
     }
-    mission.roster.localSquad = nullptr;
-    mission.roster.controlledCharacter = nullptr;
+    roster.localSquad = nullptr;
+    roster.controlledCharacter = nullptr;
 }

@@ -210,25 +210,6 @@ int MissionState::GetGestureSector(int cursorX, int cursorY) const
     return std::min(8, int(angle / (pi / 4.0f)) + 1);
 }
 
-void MissionSquads::ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex, bool makeLocal)
-{
-    if (memberIndex != -1) {
-        Squad* owned = nullptr;
-        for (std::size_t i = 0; !owned && i < mission.roster.squads.size(); ++i)
-            if (mission.roster.squads[i] && mission.roster.squads[i]->playerSlot == oldSlot)
-                owned = mission.roster.squads[i].get();
-        if (owned) {
-            owned->playerSlot = newSlot;
-            if (makeLocal) {
-                mission.roster.localSquad = owned;
-                if (Player* member = owned->GetMember(memberIndex))
-                    TakeControl(member);
-            }
-        }
-    }
-    mission.roster.MoveSlotScores(oldSlot, newSlot);
-}
-
 Item* MissionState::CreateItem(const char* name)
 {
     if (!name || !name[0] || !findItemDefinition)
