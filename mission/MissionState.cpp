@@ -34,6 +34,7 @@
 #include "media/SoundSystem.h"
 #include "mission/drawing/HostNotice.h"
 #include "mission/drawing/NamesOverHeads.h"
+#include "mission/drawing/WorldLines.h"
 #include "mission/input/ChatLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
@@ -1065,19 +1066,8 @@ void MissionState::DrawRadialMenu()
 
 void MissionState::DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour)
 {
-    Device* device = GetDevice();
-    if (!device)
-        return;
-    struct ScreenVertex {
-        float x, y, z, rhw;
-        std::uint32_t colour;
-        float u, v;
-    };
-    static_assert(sizeof(ScreenVertex) == 28);
-    const ScreenVertex line[2] = {{x1, y1, 0.0f, 1.0f, colour, 0.0f, 0.0f}, {x2, y2, 0.0f, 1.0f, colour, 0.0f, 0.0f}};
-    VertexLayout layout;
-    layout.InitScreenTextured();
-    device->DrawUserPrimitives(PrimLineList, line, 2, &layout, nullptr, 0, nullptr);
+    if (Device* device = GetDevice())
+        DrawScreenLine(*device, x1, y1, x2, y2, colour);
 }
 
 
