@@ -825,7 +825,7 @@ void MissionState::Update()
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         match.AdvanceClock(step);
     voting.UpdateVotes();
-    commands.ApplyCheats(*this);
+    commands.ApplyCheats(session, level, roster);
     if (gameMode) {
         gameMode->Update();
         if (CanSave())
