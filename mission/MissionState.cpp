@@ -168,6 +168,7 @@ MissionState::MissionState()
     ResetPlayers();
     ResetGameFlags();
     commands.chat = &ChatLine::Instance().CommandLink();
+    ChatLine::Instance().Attach({session, roster, match, [this](const char* command) { return ExecuteCommand(command); }});
     session.missionFile[0] = '\0';
 
     controls.typedWords.reserve(24);
@@ -283,6 +284,7 @@ void MissionState::LoadResources()
 
 MissionState::~MissionState()
 {
+    ChatLine::Instance().Detach();
     // A program that ends in the middle of a level still hands every device object back.
     if (level.world || level.present)
         UnloadLevel();
