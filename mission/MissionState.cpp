@@ -34,6 +34,7 @@
 #include "media/SoundSystem.h"
 #include "mission/drawing/HostNotice.h"
 #include "mission/drawing/NamesOverHeads.h"
+#include "mission/drawing/WorldLines.h"
 #include "mission/input/ChatLine.h"
 #include "mission/services/MissionLevelServices.h"
 #include "mission/services/MissionVehicles.h"
@@ -167,6 +168,7 @@ MissionState::MissionState()
     ResetPlayers();
     ResetGameFlags();
     commands.chat = &ChatLine::Instance().CommandLink();
+    ChatLine::Instance().Attach({session, roster, match, [this](const char* command) { return ExecuteCommand(command); }});
     session.missionFile[0] = '\0';
 
     controls.typedWords.reserve(24);
@@ -282,6 +284,7 @@ void MissionState::LoadResources()
 
 MissionState::~MissionState()
 {
+    ChatLine::Instance().Detach();
     // A program that ends in the middle of a level still hands every device object back.
     if (level.world || level.present)
         UnloadLevel();
@@ -824,7 +827,7 @@ void MissionState::Update()
     if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
         match.AdvanceClock(step);
     voting.UpdateVotes();
-    commands.ApplyCheats(*this);
+    commands.ApplyCheats(session, level, roster);
     if (gameMode) {
         gameMode->Update();
         if (CanSave())
@@ -1065,19 +1068,8 @@ void MissionState::DrawRadialMenu()
 
 void MissionState::DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour)
 {
-    Device* device = GetDevice();
-    if (!device)
-        return;
-    struct ScreenVertex {
-        float x, y, z, rhw;
-        std::uint32_t colour;
-        float u, v;
-    };
-    static_assert(sizeof(ScreenVertex) == 28);
-    const ScreenVertex line[2] = {{x1, y1, 0.0f, 1.0f, colour, 0.0f, 0.0f}, {x2, y2, 0.0f, 1.0f, colour, 0.0f, 0.0f}};
-    VertexLayout layout;
-    layout.InitScreenTextured();
-    device->DrawUserPrimitives(PrimLineList, line, 2, &layout, nullptr, 0, nullptr);
+    if (Device* device = GetDevice())
+        DrawScreenLine(*device, x1, y1, x2, y2, colour);
 }
 
 

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -75,7 +77,7 @@ public:
     static constexpr int kDetailVertices = 6000;
     static constexpr int kDetailIndices = 9000;
 
-    using ProgressCallback = void (*)(int percent, const char* text);
+    using ProgressCallback = std::function<void(int percent, const char* text)>;
 
     World();
     ~World() override;
@@ -88,7 +90,7 @@ public:
     // Builds the world from a loaded map; throws q3DError.
     void Load(MapDescription* map, Device* device, Camera* camera);
     void Unload();
-    void SetProgressCallback(ProgressCallback callback) { progress = callback; }
+    void SetProgressCallback(ProgressCallback callback) { progress = std::move(callback); }
     void SetTimeOfDay(int set);
     void SetWind(const Vector3& direction, float strength);
 
@@ -371,7 +373,7 @@ private:
                             float maxZ) const;
 
     std::vector<std::pair<std::string, PropFactory>> keywords;
-    ProgressCallback progress = nullptr;
+    ProgressCallback progress;
     bool tileWarningLogged = false;
     friend class qTerrainPatch;
 };

@@ -44,4 +44,10 @@ public:
     // (god mode), and a body that the AI neither sees nor hears. Off without a level.
     virtual bool IsSpared(const Character* victim) { return false; }
     virtual bool IsUnseen(const Character* source) { return false; }
+    // Whether one of the map's triggers with that ID has fired (it stops an explosion prop). None
+    // has without a level.
+    virtual bool HasTriggerFired(int triggerId) { return false; }
+    // Whether the level's play shows: its screen is the current one and the game runs unpaused (a
+    // proximity text shows only then). Not without a level.
+    virtual bool IsPlayShown() { return false; }
 };

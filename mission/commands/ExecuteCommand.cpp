@@ -9,7 +9,9 @@
 
 bool MissionState::ExecuteCommand(const char* text)
 {
-    return commands.Execute(*this, text);
+    CommandedMission parts{level, roster, session, hud, controls, match, developer, chat, networkSaves, gameMode, *this,
+                           *this};
+    return commands.Execute(parts, text);
 }
 
 void MissionState::DrawVoteStatus()

@@ -5,9 +5,19 @@
 #include "app/framework/PlayerSlotTable.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/body/Character.h"
-#include "mission/MissionState.h"
 #include "mission/commands/CheatEffects.h"
 #include "mission/commands/CommandNetwork.h"
+#include "mission/commands/DeveloperSwitches.h"
+#include "mission/drawing/MissionHud.h"
+#include "mission/input/ChatAudience.h"
+#include "mission/input/MissionControls.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/modes/GameModeHost.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/save/NetworkGameSaves.h"
+#include "mission/session/MissionMatch.h"
+#include "mission/session/MissionResult.h"
+#include "mission/session/MissionSession.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "items/Item.h"
@@ -84,9 +94,9 @@ int NamedSlot(const char* argument)
     return slot;
 }
 
-bool InGame(MissionState& mission) { return Application::Instance()->GetState() == &mission; }
+bool InGame(const CommandedMission& mission) { return mission.match.IsCurrentScreen(); }
 
-bool LocalPlayerLives(const MissionState& mission)
+bool LocalPlayerLives(const CommandedMission& mission)
 {
     const Character* controlled = mission.roster.controlledCharacter;
     return controlled && controlled->health > 0 && !mission.roster.spectating;
@@ -176,17 +186,17 @@ std::string MissionCommands::CleanName(const char* typed)
     return name;
 }
 
-void MissionCommands::ApplyCheats(MissionState& mission)
+void MissionCommands::ApplyCheats(const MissionSession& session, MissionLevel& level, const MissionRoster& roster)
 {
-    if (mission.session.cheats)
-        cheateffects::Apply(mission.level, mission.roster.controlledCharacter, cheats);
+    if (session.cheats)
+        cheateffects::Apply(level, roster.controlledCharacter, cheats);
 }
 
-bool MissionCommands::Execute(MissionState& mission, const char* text)
+bool MissionCommands::Execute(CommandedMission& mission, const char* text)
 {
     if (!text)
         return false;
-    MissionNetwork* game = mission.GetNetwork();
+    MissionNetwork* game = mission.match.GetNetwork();
     CommandNetwork* network = game ? game->Commands() : nullptr;
     NetworkSession* players = game ? &game->Session() : nullptr;
     if (IsHost(mission.session.Role()) && Host(mission, text, network, players))
@@ -198,7 +208,7 @@ bool MissionCommands::Execute(MissionState& mission, const char* text)
     return Anywhere(mission, text) || Statistics(mission, text) || Cheats(mission, text);
 }
 
-bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwork* network, NetworkSession* players)
+bool MissionCommands::Host(CommandedMission& mission, const char* text, CommandNetwork* network, NetworkSession* players)
 {
     if (Is(text, "nextmap")) {
         if (!InGame(mission))
@@ -209,7 +219,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
     if (Is(text, "restartgame") || Is(text, "endgame")) {
         if (!InGame(mission))
             return false;
-        if (!mission.CanSave())
+        if (!mission.host.CanSave())
             return true;
         if (Is(text, "restartgame")) {
             // The match starts again from the save made as the map began, here and on every client.
@@ -219,7 +229,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
                                                            .flag = 1},
                               protocol::Direction::Clients());
         } else {
-            mission.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionResult::Lost);
+            mission.match.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionResult::Lost);
             if (players)
                 players->Send(protocol::IdOnlyRecord<protocol::SetFlag>{}, protocol::Direction::Clients());
         }
@@ -326,7 +336,7 @@ bool MissionCommands::Host(MissionState& mission, const char* text, CommandNetwo
     return false;
 }
 
-bool MissionCommands::Player(MissionState& mission, const char* text, NetworkSession* players)
+bool MissionCommands::Player(CommandedMission& mission, const char* text, NetworkSession* players)
 {
     if (const char* rest = Word(text, "team")) {
         if (LocalPlayerLives(mission)) {
@@ -431,7 +441,7 @@ bool MissionCommands::Player(MissionState& mission, const char* text, NetworkSes
     return false;
 }
 
-bool MissionCommands::Either(MissionState& mission, const char* text)
+bool MissionCommands::Either(CommandedMission& mission, const char* text)
 {
     if (const char* rest = Word(text, "ignore")) {
         int slot = ParseId(rest);
@@ -503,7 +513,7 @@ bool MissionCommands::Either(MissionState& mission, const char* text)
     return true;
 }
 
-bool MissionCommands::Anywhere(MissionState& mission, const char* text)
+bool MissionCommands::Anywhere(CommandedMission& mission, const char* text)
 {
     if (Is(text, "clearchatmessages"))
         Application::Instance()->ClearChatLines();
@@ -518,7 +528,7 @@ bool MissionCommands::Anywhere(MissionState& mission, const char* text)
     return true;
 }
 
-bool MissionCommands::Statistics(MissionState& mission, const char* text)
+bool MissionCommands::Statistics(CommandedMission& mission, const char* text)
 {
     AIStats& stats = mission.level.aiStats;
     auto argument = [](const char* rest) -> const char* { return rest && rest[0] == ' ' && rest[1] ? rest + 1 : nullptr; };
@@ -594,7 +604,7 @@ bool MissionCommands::Statistics(MissionState& mission, const char* text)
     return false;
 }
 
-bool MissionCommands::Cheats(MissionState& mission, const char* text)
+bool MissionCommands::Cheats(CommandedMission& mission, const char* text)
 {
     std::string upper(text);
     for (char& c : upper)
@@ -620,7 +630,7 @@ bool MissionCommands::Cheats(MissionState& mission, const char* text)
     return true;
 }
 
-void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* argument)
+void MissionCommands::RunCheat(CommandedMission& mission, int cheat, const char* argument)
 {
     auto toggle = [](bool& flag, const char* on, const char* off) {
         flag = !flag;
@@ -648,14 +658,14 @@ void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* arg
         break;
     case Hobnails: toggle(mission.hud.patrolPathsShown, "Rendering Patrol Paths", "Not Rendering Patrol Paths"); break;
     case Crumpletoe: toggle(mission.developer.aiDebugDraw, "Developer mode on", "Developer mode off"); break;
-    case Sporklette: mission.SetMissionResult(MissionResult::Won); break;
-    case Drizzlebank: mission.SetMissionResult(MissionResult::Lost); break;
+    case Sporklette: mission.match.SetMissionResult(MissionResult::Won); break;
+    case Drizzlebank: mission.match.SetMissionResult(MissionResult::Lost); break;
     case Kelpy: toggle(mission.developer.routeDebug, "Rendering A* paths", "Not rendering A* paths"); break;
     case Mungle: toggle(cheats.coverNodes, "Rendering cover nodes", "Not rendering cover nodes"); break;
     case Vump: {
         const char* name = argument[0] == ' ' ? argument + 1 : argument;
         Character* controlled = mission.roster.controlledCharacter;
-        Item* item = controlled ? mission.CreateItem(name) : nullptr;
+        Item* item = controlled ? mission.host.CreateItem(name) : nullptr;
         if (!item) {
             Say(Normal, "No item with that name");
             break;
@@ -686,7 +696,7 @@ void MissionCommands::RunCheat(MissionState& mission, int cheat, const char* arg
         break;
     case Gobbets: {
         bool on = false;
-        if (!cheateffects::ToggleAIMessagesUnderCrosshair(mission, mission.roster.controlledCharacter, on))
+        if (!cheateffects::ToggleAIMessagesUnderCrosshair(mission.picks, mission.roster.controlledCharacter, on))
             Say(Normal, "No characters under cursor");
         else
             Say(Normal, "%s", on ? "showAIMessages enabled for that dude" : "Disabling showAIMessages for that dude");

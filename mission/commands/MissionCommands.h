@@ -5,12 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-class MissionState;
-class CommandNetwork;
-class NetworkSession;
+class ChatAudience;
 class ChatLink;
+class CommandNetwork;
+class GameMode;
+class GameModeHost;
+class LevelPicks;
+class MissionControls;
+class MissionHud;
+class MissionLevel;
+class MissionMatch;
+class MissionRoster;
+class MissionSession;
+class NetworkGameSaves;
+class NetworkSession;
+struct DeveloperSwitches;
 
 // The developer switches the cheat words toggle; the level, the drawing and the AI read them.
 struct CheatSwitches {
@@ -24,6 +36,24 @@ struct CheatSwitches {
     bool coverNodes = false;
     bool aiMessages = false;
     int timeOfDay = 0;
+};
+
+// The parts of the running mission that the commands read and change. The match also ends the
+// mission, gives its network and says whether the mission is the current screen; the host saves
+// and makes items; the picks find the character under the crosshair.
+struct CommandedMission {
+    MissionLevel& level;
+    MissionRoster& roster;
+    MissionSession& session;
+    MissionHud& hud;
+    MissionControls& controls;
+    MissionMatch& match;
+    DeveloperSwitches& developer;
+    ChatAudience& chat;
+    NetworkGameSaves& networkSaves;
+    const std::unique_ptr<GameMode>& gameMode;
+    GameModeHost& host;
+    LevelPicks& picks;
 };
 
 // What the lines typed after "/" on the chat line do: the host's administration, a player's
@@ -42,9 +72,9 @@ public:
     MissionCommands();
 
     // The line after its "/"; true when it was taken as a command.
-    bool Execute(MissionState& mission, const char* text);
-    // The running level's side of the cheat switches, each frame.
-    void ApplyCheats(MissionState& mission);
+    bool Execute(CommandedMission& mission, const char* text);
+    // The running level's side of the cheat switches, each frame, while the session allows cheats.
+    void ApplyCheats(const MissionSession& session, MissionLevel& level, const MissionRoster& roster);
 
     // The player ID of an argument: one blank and one or two digits, nothing after. -1 when the
     // form is wrong (three digits included).
@@ -69,11 +99,11 @@ public:
 
 private:
     // `network` the host's administration, `players` the way records go; both null without a network.
-    bool Host(MissionState& mission, const char* text, CommandNetwork* network, NetworkSession* players);
-    bool Player(MissionState& mission, const char* text, NetworkSession* players);
-    bool Either(MissionState& mission, const char* text);
-    bool Anywhere(MissionState& mission, const char* text);
-    bool Statistics(MissionState& mission, const char* text);
-    bool Cheats(MissionState& mission, const char* text);
-    void RunCheat(MissionState& mission, int cheat, const char* argument);
+    bool Host(CommandedMission& mission, const char* text, CommandNetwork* network, NetworkSession* players);
+    bool Player(CommandedMission& mission, const char* text, NetworkSession* players);
+    bool Either(CommandedMission& mission, const char* text);
+    bool Anywhere(CommandedMission& mission, const char* text);
+    bool Statistics(CommandedMission& mission, const char* text);
+    bool Cheats(CommandedMission& mission, const char* text);
+    void RunCheat(CommandedMission& mission, int cheat, const char* argument);
 };

@@ -1,7 +1,8 @@
 #include "mission/drawing/IntermissionList.h"
 
-#include "mission/MissionState.h"
 #include "engine/font/BitmapFont.h"
+#include "mission/drawing/WorldLines.h"
+#include "mission/rules/MissionRoster.h"
 #include "renderer/Device.h"
 
 #include <cstdio>
@@ -25,7 +26,6 @@ void IntermissionList::Draw(Device* device, BitmapFont* font, const Intermission
 {
     if (!device || !font)
         return;
-    MissionState* mission = MissionState::Instance();
     const int width = device->GetTargetWidth();
     const int left = width / 2 - Width / 2;
     const int lineHeight = font->GetLineHeight();
@@ -40,10 +40,10 @@ void IntermissionList::Draw(Device* device, BitmapFont* font, const Intermission
     font->DrawText(device, left + ScoreColumn, ListTop, 1.0f, "Score");
     const float ruleY = float(ListTop + lineHeight + 1);
     const float bottom = float(ListTop + rowHeight * (int(data.rows.size()) + 1));
-    mission->DrawRectangle(float(left), ruleY, float(left + Width), ruleY, RuleColour);
+    DrawScreenLine(*device, float(left), ruleY, float(left + Width), ruleY, RuleColour);
     for (int column : {StatusColumn, ScoreColumn}) {
         const float x = float(left + column - 6);
-        mission->DrawRectangle(x, float(ListTop), x, bottom, RuleColour);
+        DrawScreenLine(*device, x, float(ListTop), x, bottom, RuleColour);
     }
     int y = ListTop + rowHeight;
     for (const IntermissionData::Row& row : data.rows) {
@@ -54,7 +54,7 @@ void IntermissionList::Draw(Device* device, BitmapFont* font, const Intermission
         font->DrawText(device, left + ScoreColumn, y, 1.0f, score);
         y += rowHeight;
     }
-    mission->DrawRectangle(float(left), bottom, float(left + Width), bottom, RuleColour);
+    DrawScreenLine(*device, float(left), bottom, float(left + Width), bottom, RuleColour);
     y = int(bottom) + rowHeight / 2;
     for (const IntermissionData::Team& team : data.teams) {
         font->DrawText(device, left, y, 1.0f,

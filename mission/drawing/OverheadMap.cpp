@@ -11,7 +11,9 @@
 #include "engine/material/VertexLayout.h"
 #include "engine/serial/SaveStream.h"
 #include "engine/sprite/Sprite.h"
-#include "mission/MissionState.h"
+#include "mission/loading/MissionLevel.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -232,18 +234,17 @@ int OverheadMap::SanitizeObjective(int objective, int objectiveCount)
     return -1;
 }
 
-bool OverheadMap::GetTargetPosition(int triggerId, Vector3* out)
+bool OverheadMap::GetTargetPosition(const MissionLevel& level, int triggerId, Vector3* out)
 {
-    MissionState* mission = MissionState::Instance();
     if (triggerId == INT_MAX) {
-        for (MapObject* zone : mission->level.exitZones)
+        for (MapObject* zone : level.exitZones)
             if (zone) {
                 *out = zone->GetPosition();
                 return true;
             }
         return false;
     }
-    for (const TriggerRecord& trigger : mission->level.triggers)
+    for (const TriggerRecord& trigger : level.triggers)
         if (trigger.triggerID == triggerId) {
             *out = Vector3(trigger.x, trigger.y, trigger.z);
             return true;
@@ -251,23 +252,22 @@ bool OverheadMap::GetTargetPosition(int triggerId, Vector3* out)
     return false;
 }
 
-bool OverheadMap::GetObjectiveTarget(int objective, Vector3* out)
+bool OverheadMap::GetObjectiveTarget(const MissionLevel& level, int objective, Vector3* out)
 {
-    MissionState* mission = MissionState::Instance();
-    objective = SanitizeObjective(objective, int(mission->level.definition.objectives.size()));
+    objective = SanitizeObjective(objective, int(level.definition.objectives.size()));
     if (objective == -1)
         return false;
     if (objective == INT_MAX)
-        return GetTargetPosition(INT_MAX, out);
-    for (std::int32_t target : mission->level.definition.objectives[std::size_t(objective)].targets) {
+        return GetTargetPosition(level, INT_MAX, out);
+    for (std::int32_t target : level.definition.objectives[std::size_t(objective)].targets) {
         if (target == -1)
             continue;
         bool fired = false;
-        for (const TriggerRecord& trigger : mission->level.triggers)
+        for (const TriggerRecord& trigger : level.triggers)
             if (trigger.triggerID == target)
                 fired = trigger.fired;
         if (!fired)
-            return GetTargetPosition(target, out);
+            return GetTargetPosition(level, target, out);
     }
     return false;
 }
@@ -379,47 +379,46 @@ void OverheadMap::Draw(const OverheadMapView& view)
     screenX = screenY = -1;
 }
 
-void OverheadMap::Draw()
+void OverheadMap::Draw(const OverheadMapSources& mission)
 {
-    MissionState* mission = MissionState::Instance();
     Device* device = GetDevice();
     if (!device)
         return;
     OverheadMapView view;
     view.renderWidth = device->GetTargetWidth();
     view.renderHeight = device->GetTargetHeight();
-    view.frameTime = mission->FrameTime();
-    if (mission->level.map) {
-        view.tilesX = mission->level.map->width;
-        view.tilesZ = mission->level.map->height;
-        view.tileSize = mission->level.map->cellSize;
+    view.frameTime = mission.frameTime;
+    if (mission.level.map) {
+        view.tilesX = mission.level.map->width;
+        view.tilesZ = mission.level.map->height;
+        view.tileSize = mission.level.map->cellSize;
     }
-    Character* controlled = mission->roster.controlledCharacter;
+    Character* controlled = mission.roster.controlledCharacter;
     view.hasControlledCharacter = controlled != nullptr;
     if (controlled)
         view.controlledPosition = controlled->position;
-    if (mission->level.camera) {
+    if (mission.level.camera) {
         // The camera hangs under the scene root, or under the outcome pivot: its world matrix.
-        const Matrix4& world = mission->level.camera->world;
+        const Matrix4& world = mission.level.camera->world;
         view.viewForward = Vector3(world.m[8], world.m[9], world.m[10]);
         view.cameraPosition = world.GetTranslation();
     }
     if (shown && mapImage) {
         // In a network game the squads of the local team (none without a team); alone, the own squad.
         std::vector<const Squad*> shownSquads;
-        if (mission->session.IsNetworkGame()) {
-            if (mission->roster.localTeam != 0)
-                for (const std::unique_ptr<Squad>& squad : mission->roster.squads) {
+        if (mission.networkGame) {
+            if (mission.roster.localTeam != 0)
+                for (const std::unique_ptr<Squad>& squad : mission.roster.squads) {
                     const Player* leader = squad->GetLeader();
-                    if (leader && leader->team == mission->roster.localTeam)
+                    if (leader && leader->team == mission.roster.localTeam)
                         shownSquads.push_back(squad.get());
                 }
-        } else if (mission->roster.localSquad) {
-            shownSquads.push_back(mission->roster.localSquad);
+        } else if (mission.roster.localSquad) {
+            shownSquads.push_back(mission.roster.localSquad);
         }
         for (const Squad* squad : shownSquads)
-            for (int i = 0; i < mission->squads.GetSquadSize(squad); ++i) {
-                Player* member = mission->squads.GetSquadMember(i, squad);
+            for (int i = 0; i < mission.squads.GetSquadSize(squad); ++i) {
+                Player* member = mission.squads.GetSquadMember(i, squad);
                 if (!member)
                     continue;
                 if (member == controlled)
@@ -428,7 +427,7 @@ void OverheadMap::Draw()
                     view.squadMarkers.push_back({member->position, false});
             }
     }
-    view.objective = SanitizeObjective(mission->GetCurrentObjective(), int(mission->level.definition.objectives.size()));
-    view.hasTarget = GetObjectiveTarget(view.objective, &view.target);
+    view.objective = SanitizeObjective(mission.level.currentObjective, int(mission.level.definition.objectives.size()));
+    view.hasTarget = GetObjectiveTarget(mission.level, view.objective, &view.target);
     Draw(view);
 }

@@ -10,6 +10,9 @@
 class D3DBitmap;
 class D3DPrim;
 class Device;
+class MissionLevel;
+class MissionRoster;
+class MissionSquads;
 class Sprite;
 struct Material;
 struct SaveStream;
@@ -41,6 +44,17 @@ struct OverheadMapView {
     Vector3 target;
 };
 
+// The parts of the running mission that one frame of the map reads: the level (map, camera,
+// triggers, objectives), the roster and squads (the markers), the session's kind and the frame's
+// time.
+struct OverheadMapSources {
+    const MissionLevel& level;
+    const MissionRoster& roster;
+    const MissionSquads& squads;
+    bool networkGame = false;
+    float frameTime = 0.0f;
+};
+
 // The in-game map panel and the compass at the bottom left: the map image with markers for the
 // squad, the spectator's camera and the current objective target, and arrows for the view and
 // objective directions. One per level, made by the level loader.
@@ -66,16 +80,16 @@ public:
     void Save(SaveStream* stream) const;
     void Load(SaveStream* stream);
 
-    // One frame from the running level (MissionState::Instance).
-    void Draw();
+    // One frame of the running mission.
+    void Draw(const OverheadMapSources& mission);
     // One frame of the given view on the application's device.
     void Draw(const OverheadMapView& view);
 
     // INT_MAX: the level's first exit zone; else the map object of the trigger with that ID.
-    static bool GetTargetPosition(int triggerId, Vector3* out);
+    static bool GetTargetPosition(const MissionLevel& level, int triggerId, Vector3* out);
     // The target of the objective: the exit zone for INT_MAX, else the first of its targets that
     // is set and has not fired. False for -1, an index the mission does not have, or no target.
-    static bool GetObjectiveTarget(int objective, Vector3* out);
+    static bool GetObjectiveTarget(const MissionLevel& level, int objective, Vector3* out);
     // The objective index the map works with: -1, INT_MAX and 0..count-1 stand, anything else is
     // none (-1).
     static int SanitizeObjective(int objective, int objectiveCount);

@@ -1,7 +1,8 @@
 #include "mission/drawing/Scoreboard.h"
 
 #include "engine/font/BitmapFont.h"
-#include "mission/MissionState.h"
+#include "mission/drawing/WorldLines.h"
+#include "mission/rules/MissionRoster.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -114,7 +115,6 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
 {
     if (!device || !font || !(data.hosting || data.connected))
         return;
-    MissionState* mission = MissionState::Instance();
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
     const int lineHeight = font->GetLineHeight();
     const int rowHeight = lineHeight + 4;
@@ -137,10 +137,10 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
         font->DrawText(device, left + columns[i], top, 1.0f, headings[i]);
     const float ruleY = float(top + lineHeight + 1);
     const float boardBottom = float(top + rowHeight * (int(data.rows.size()) + 1));
-    mission->DrawRectangle(float(left), ruleY, float(left + columns[7]), ruleY, RuleColour);
+    DrawScreenLine(*device, float(left), ruleY, float(left + columns[7]), ruleY, RuleColour);
     for (int i = 1; i < 7; ++i) {
         const float x = float(left + columns[i] - ColumnGap / 2);
-        mission->DrawRectangle(x, float(top), x, boardBottom, RuleColour);
+        DrawScreenLine(*device, x, float(top), x, boardBottom, RuleColour);
     }
 
     const std::size_t nameLength = std::size_t(NameLength(width));

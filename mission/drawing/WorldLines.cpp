@@ -37,3 +37,17 @@ void DrawWorldLines(Device& device, const std::vector<LineVertex>& vertices, int
     device.DrawUserPrimitives(primitiveType, vertices.data(), vertexCount, &layout, nullptr, 0, &unlit);
     device.SetFogEnable(fog);
 }
+
+void DrawScreenLine(Device& device, float x1, float y1, float x2, float y2, std::uint32_t colour)
+{
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+        float u, v;
+    };
+    static_assert(sizeof(ScreenVertex) == 28);
+    const ScreenVertex line[2] = {{x1, y1, 0.0f, 1.0f, colour, 0.0f, 0.0f}, {x2, y2, 0.0f, 1.0f, colour, 0.0f, 0.0f}};
+    VertexLayout layout;
+    layout.InitScreenTextured();
+    device.DrawUserPrimitives(PrimLineList, line, 2, &layout, nullptr, 0, nullptr);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-// World-space lines in plain colours: the debug displays of the running level and the path
-// editor's patrol paths.
+// Lines in plain colours: in world space the debug displays of the running level and the path
+// editor's patrol paths; in screen pixels the rules of the scoreboard and the intermission list.
 #include "engine/core/Vector.h"
 
 #include <cstdint>
@@ -30,3 +30,6 @@ void AddWorldMarker(std::vector<LineVertex>& lines, const Vector3& point, float 
 // Draws the vertices as a list of separate lines (PrimLineList) or one joined strip
 // (PrimLineStrip), unlit and without fog, in world space.
 void DrawWorldLines(Device& device, const std::vector<LineVertex>& vertices, int primitiveType);
+
+// Draws one line between two screen pixels, untextured, in the colour given.
+void DrawScreenLine(Device& device, float x1, float y1, float x2, float y2, std::uint32_t colour);

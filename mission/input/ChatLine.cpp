@@ -9,9 +9,11 @@
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
-#include "mission/MissionState.h"
 #include "characters/level/NetworkSession.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/session/MissionMatch.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/MissionSession.h"
 #include "protocol/SessionRecords.h"
 #include "protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,23 +32,6 @@ constexpr const char* BackgroundPath = "GameData/Interface/commandLine.tga";
 constexpr float BackgroundAlpha = 0.4f;
 constexpr int CursorShownMs = 300;
 constexpr int TextMargin = 32; // the text keeps its end visible within the screen less this
-
-MissionState* Mission() { return MissionState::Instance(); }
-
-// Whether this machine plays a client of another machine's server, connected.
-bool ConnectedClient()
-{
-    MissionState* mission = Mission();
-    MissionNetwork* network = mission->GetNetwork();
-    return IsRemoteClient(mission->session.Role()) && network && network->IsClientConnected();
-}
-
-bool Hosting()
-{
-    MissionState* mission = Mission();
-    MissionNetwork* network = mission->GetNetwork();
-    return IsHost(mission->session.Role()) && network && network->IsServerActive();
-}
 
 } // namespace
 
@@ -57,6 +43,23 @@ ChatLine& ChatLine::Instance()
 
 ChatLine::ChatLine() = default;
 ChatLine::~ChatLine() = default;
+
+void ChatLine::Attach(ChatLineMission served) { mission.emplace(std::move(served)); }
+void ChatLine::Detach() { mission.reset(); }
+
+MissionNetwork* ChatLine::Network() const { return mission ? mission->match.GetNetwork() : nullptr; }
+
+bool ChatLine::ConnectedClient() const
+{
+    MissionNetwork* network = Network();
+    return mission && IsRemoteClient(mission->session.Role()) && network && network->IsClientConnected();
+}
+
+bool ChatLine::Hosting() const
+{
+    MissionNetwork* network = Network();
+    return mission && IsHost(mission->session.Role()) && network && network->IsServerActive();
+}
 
 void ChatLine::CreateBackground()
 {
@@ -118,7 +121,7 @@ void ChatLine::SetOwnTeamTarget()
 {
     // A team line is never private: the team number is no player slot.
     privateTarget = false;
-    target = Mission()->roster.localTeam;
+    target = mission ? mission->roster.localTeam : 0;
     colour = TeamColour;
 }
 
@@ -137,14 +140,13 @@ void ChatLine::Clear()
 
 void ChatLine::SendTyping(bool typing)
 {
-    MissionState* mission = Mission();
-    Character* player = mission->roster.controlledCharacter;
-    if (Application::Instance()->GetState() != mission || !player || !ConnectedClient())
+    Character* player = mission ? mission->roster.controlledCharacter : nullptr;
+    if (!mission || !mission->match.IsCurrentScreen() || !player || !ConnectedClient())
         return;
     if (typing == typingMarked)
         return;
     typingMarked = typing;
-    mission->GetNetwork()->Session().Send(
+    Network()->Session().Send(
         protocol::TypingRecord{.character = std::uint16_t(player->GetID()), .flag = std::uint8_t(typing ? 1 : 0)},
         protocol::Direction::Server());
 }
@@ -179,12 +181,12 @@ bool ChatLine::RunCommand(const char* command)
 {
     if (executeCommand)
         return executeCommand(command);
-    return Mission()->ExecuteCommand(command);
+    return mission && mission->executeCommand && mission->executeCommand(command);
 }
 
 void ChatLine::Send()
 {
-    MissionNetwork* network = Mission()->GetNetwork();
+    MissionNetwork* network = Network();
     const protocol::ChatRecord line = protocol::ChatRecord::Line(text, target, privateTarget);
     if (ConnectedClient()) {
         network->Session().Send(line, protocol::Direction::Server());
@@ -281,7 +283,7 @@ std::uint32_t ChatLine::Now() const
 {
     if (clock)
         return clock();
-    MissionNetwork* network = Mission()->GetNetwork();
+    MissionNetwork* network = Network();
     return network ? network->Time() : 0;
 }
 

@@ -3,10 +3,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "mission/commands/CommandNetwork.h"
 
+class MissionMatch;
+class MissionNetwork;
+class MissionRoster;
+class MissionSession;
 class Sprite;
+
+// What the chat line reads of the mission it serves: the session's role, the local team and the
+// controlled character, and through the match the network and whether the mission is the
+// current screen; and the mission's "/" commands.
+struct ChatLineMission {
+    const MissionSession& session;
+    const MissionRoster& roster;
+    const MissionMatch& match;
+    std::function<bool(const char* command)> executeCommand;
+};
 
 // The one-line text entry at the bottom of the screen, in the game and on the menus: chat to
 // everybody, to the own team or to one player, and "/" commands. One instance serves the whole
@@ -33,6 +48,10 @@ public:
 
     static ChatLine& Instance();
     ~ChatLine();
+    // The mission registers itself when it is made and withdraws when it ends; without one the
+    // line plays alone: no network, no team, no commands.
+    void Attach(ChatLineMission mission);
+    void Detach();
     ChatLine(const ChatLine&) = delete;
     ChatLine& operator=(const ChatLine&) = delete;
 
@@ -77,7 +96,7 @@ public:
     // What "/tell" does with the line: its private target, its prefill and a line sent at once.
     ChatLink& CommandLink() { return commandLink; }
 
-    // The mission's commands; empty: MissionState::ExecuteCommand.
+    // The mission's commands; empty: the attached mission's.
     std::function<bool(const char* command)> executeCommand;
     // The networking clock in milliseconds; empty: the mission's network clock.
     std::function<std::uint32_t()> clock;
@@ -97,6 +116,11 @@ private:
     ChatLine();
     // The colour of a line to everybody in this machine's role; `fallback` when it plays alone.
     Colour RoleColour(Colour fallback) const;
+    // Whether this machine plays a client of another machine's server, connected; whether it
+    // hosts with its server up.
+    bool ConnectedClient() const;
+    bool Hosting() const;
+    MissionNetwork* Network() const;
     void CommonEnd();
     void SendTyping(bool typing);
     void Send();
@@ -115,4 +139,5 @@ private:
     bool holdOpen = false;
     bool typingMarked = false; // the local player's "is typing" marker went out
     TellLink commandLink{*this};
+    std::optional<ChatLineMission> mission;
 };

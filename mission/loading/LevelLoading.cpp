@@ -73,11 +73,6 @@ void CopyText(char (&field)[N], const char* text)
     std::snprintf(field, N, "%s", text ? text : "");
 }
 
-void ReportWorldProgress(int percent, const char* text)
-{
-    MissionState::Instance()->SetLoadingProgress(percent, text);
-}
-
 // A sprite of the level's interface, or null (logged) when its image does not load.
 std::unique_ptr<Sprite> LoadSprite(Device* device, const char* path)
 {
@@ -106,11 +101,12 @@ void LoadFormations(MissionLevel& level)
             level.formations.push_back(entry.name);
 }
 
-// The level's world, loaded from its map description under the scene root.
-void BuildWorld(MissionLevel& level, Device& device, const Options& options)
+// The level's world, loaded from its map description under the scene root, its progress told to
+// the loading display.
+void BuildWorld(MissionLevel& level, Device& device, const Options& options, World::ProgressCallback progress)
 {
     level.world = new World();
-    level.world->SetProgressCallback(ReportWorldProgress);
+    level.world->SetProgressCallback(std::move(progress));
     level.world->detailOn = options.GetOption(Options::DetailObjects) != 0;
     RegisterMissionPropTypes(*level.world);
     level.world->Load(level.map.get(), &device, level.camera);
@@ -609,7 +605,7 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     if (!LoadMapDescription(options))
         return false;
 
-    BuildWorld(level, device, options);
+    BuildWorld(level, device, options, [this](int percent, const char* text) { SetLoadingProgress(percent, text); });
     LoadTileProperties();
     PlaceCameraAndCollision(level);
     // A level starts with the normal view: nothing zoomed from the last one.

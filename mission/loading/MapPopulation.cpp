@@ -338,7 +338,7 @@ void MissionState::PopulateMap()
             // The vehicles exist by now: they make their drivers as they make themselves.
             MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
         });
-    LayMapMineFields(level.looseItems);
+    LayMapMineFields(level.looseItems, [this](const char* name) { return CreateItem(name); });
     // Every airstrike zone of the map gets its event.
     for (int i = 0; i < AirstrikePropCount(); ++i)
         AirstrikePropAt(i)->MakeEvent();

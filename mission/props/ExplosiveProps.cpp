@@ -16,10 +16,10 @@
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "items/Item.h"
+#include "items/ItemServices.h"
 #include "items/explosives/MineFieldItem.h"
 #include "items/projectiles/Flight.h"
 #include "media/Sound3D.h"
-#include "mission/MissionState.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 #include "world/props/PropArena.h"
@@ -114,13 +114,13 @@ Prop* MinefieldPropFactory()
     return MakeArenaProp<MinefieldProp>(&MinefieldPropFactory);
 }
 
-int LayMapMineFields(std::vector<CarriedItem*>& worldItems)
+int LayMapMineFields(std::vector<CarriedItem*>& worldItems, const std::function<Item*(const char* name)>& createItem)
 {
     int laid = 0;
     for (MinefieldProp* prop : MinefieldPropList()) {
         Item* item = nullptr;
         try {
-            item = MissionState::Instance()->CreateItem("Mine Field");
+            item = createItem("Mine Field");
         } catch (const q3DError& error) {
             LogToEngine("Can't make the mine field: %s", error.GetText());
         }
@@ -207,13 +207,10 @@ void ExplosionProp::DrawCountdown()
 
 void ExplosionProp::Update(MapObject* object, float dt)
 {
-    MissionState* mission = MissionState::Instance();
-    if (!object || !mission)
+    if (!object)
         return;
-    if (triggerNumber != -1)
-        for (const TriggerRecord& trigger : mission->level.triggers)
-            if (trigger.triggerID == triggerNumber && trigger.fired)
-                return;
+    if (triggerNumber != -1 && RunningLevel::Scene().HasTriggerFired(triggerNumber))
+        return;
     const Vector3 at = object->GetPosition();
     countdown -= dt;
     if (countdown > 0.0f) {
@@ -222,7 +219,8 @@ void ExplosionProp::Update(MapObject* object, float dt)
         return;
     }
     if (damage > 0)
-        mission->ApplyExplosion(at, damage, radius, nullptr, true, 0xFFFF, Vector3(), 180.0f);
+        if (ItemServices* items = RunningLevel::Items())
+            items->ApplyExplosion(at, damage, radius, nullptr, true, 0xFFFF, Vector3(), 180.0f);
     const float far = ProjectileReach();
     if ((RunningLevel::Scene().CameraPosition() - at).LengthSquared() <= far * far) {
         for (const std::string& effect : effects)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "world/props/Prop.h"
 
 class CarriedItem;
+class Item;
 class MapObject;
 class Sound3D;
 
@@ -28,8 +30,9 @@ Prop* MinefieldPropFactory();
 PtrListOf<MinefieldProp>& MinefieldPropList();
 
 // The level's mine fields: one "Mine Field" item for each prop, placed and sized by it, added to
-// the world items. A field that cannot be made is logged and skipped; the count laid.
-int LayMapMineFields(std::vector<CarriedItem*>& worldItems);
+// the world items, made by the mission's item maker. A field that cannot be made is logged and
+// skipped; the count laid.
+int LayMapMineFields(std::vector<CarriedItem*>& worldItems, const std::function<Item*(const char* name)>& createItem);
 
 // "explosion" <effects> <minimum delay> <maximum delay> <damage> <radius> [trigger number] [sound]
 // [sound minimum] [sound maximum]: the object blows up again and again, after a random whole

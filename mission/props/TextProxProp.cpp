@@ -10,7 +10,6 @@
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
-#include "mission/MissionState.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -95,9 +94,8 @@ std::uint32_t TextProxProp::Parse(MapObject* object, const char* line)
 void TextProxProp::UpdateNearCamera(MapObject* object, float)
 {
     World* world = World::Current();
-    MissionState* mission = MissionState::Instance();
     Application* application = Application::Instance();
-    if (!object || !world || !mission || !application || text.empty())
+    if (!object || !world || !application || text.empty())
         return;
     // The hook may run more than once a frame (for each patch holding the object).
     const int frame = world->device ? world->device->GetFrameCount() : lastFrame + 1;
@@ -105,7 +103,7 @@ void TextProxProp::UpdateNearCamera(MapObject* object, float)
         return;
     lastFrame = frame;
     const Character* player = RunningLevel::Scene().CurrentPlayer();
-    if (!player || mission->match.IsPaused() || application->GetState() != mission)
+    if (!player || !RunningLevel::Scene().IsPlayShown())
         return;
     const float reach = radius * object->GetScale();
     if (player->position.DistanceSquared(object->GetPosition()) < reach * reach)

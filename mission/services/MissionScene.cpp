@@ -9,6 +9,7 @@
 #include "mission/loading/MissionLevel.h"
 #include "mission/rules/MissionAudio.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/session/MissionMatch.h"
 #include "mission/services/MissionLevelHost.h"
 #include "world/PickResult.h"
 #include "world/World.h"
@@ -67,6 +68,16 @@ bool MissionScene::IsUnseen(const Character* source)
 {
     return source && source == roster.controlledCharacter && switches.cheats.invisible;
 }
+
+bool MissionScene::HasTriggerFired(int triggerId)
+{
+    for (const TriggerRecord& trigger : level.triggers)
+        if (trigger.triggerID == triggerId && trigger.fired)
+            return true;
+    return false;
+}
+
+bool MissionScene::IsPlayShown() { return match.IsCurrentScreen() && !match.IsPaused(); }
 
 int MissionAnimationSets::FindAnimationSet(const char* name)
 {

@@ -7,6 +7,7 @@
 class MissionAudio;
 class MissionLevel;
 class MissionLevelHost;
+class MissionMatch;
 class MissionRoster;
 struct CheatSwitches;
 
@@ -28,8 +29,9 @@ struct UpperBodyFolders {
 // What the mission's running level answers about its world, characters and loose items.
 class MissionScene final : public LevelScene {
 public:
-    MissionScene(MissionLevel& level, MissionRoster& roster, MissionLevelHost& host, SceneSwitches switches)
-        : level(level), roster(roster), host(host), switches(switches)
+    MissionScene(MissionLevel& level, MissionRoster& roster, const MissionMatch& match, MissionLevelHost& host,
+                 SceneSwitches switches)
+        : level(level), roster(roster), match(match), host(host), switches(switches)
     {
     }
 
@@ -47,10 +49,13 @@ public:
     ParticleEffectCache* ParticleEffects() override;
     bool IsSpared(const Character* victim) override;
     bool IsUnseen(const Character* source) override;
+    bool HasTriggerFired(int triggerId) override;
+    bool IsPlayShown() override;
 
 private:
     MissionLevel& level;
     MissionRoster& roster;
+    const MissionMatch& match;
     MissionLevelHost& host;
     SceneSwitches switches;
 };

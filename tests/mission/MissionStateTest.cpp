@@ -39,6 +39,7 @@
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,7 @@
 #include <iterator>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -450,6 +452,30 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_EQ(mission->hud.explosionBitmaps[0], nullptr);
     EXPECT_TRUE(application->GetQuitFlag());
     EXPECT_FALSE(application->EndsOnError());
+}
+
+TEST_F(MissionStateTest, TheWorldsOwnLoadingStepsShowOnTheLoadingDisplay)
+{
+    UseDemoData();
+    MissionState* mission = MissionState::Instance();
+    // The display reads its clock at every step it takes: the caption is then that step's.
+    std::vector<std::string> captions;
+    mission->loading.clock = [&] {
+        captions.emplace_back(mission->hud.progressCaption);
+        return 0u;
+    };
+    StartMission();
+    mission->loading.clock = nullptr;
+    ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    const auto shown = [&](const char* caption) {
+        return std::find(captions.begin(), captions.end(), caption) - captions.begin();
+    };
+    const std::ptrdiff_t count = std::ptrdiff_t(captions.size());
+    for (const char* worldStep : {"Loading Height Map", "Initializing Sky"}) {
+        EXPECT_LT(shown(worldStep), count) << worldStep;
+        EXPECT_GT(shown(worldStep), shown("Loading Overhead Map")) << worldStep;
+        EXPECT_LT(shown(worldStep), shown("Loading Complete")) << worldStep;
+    }
 }
 
 TEST_F(MissionStateTest, AMapWithoutMissionLoadsAndStopsCleanlyWhereTheSquadIsNeeded)

@@ -71,7 +71,8 @@ TEST_P(OverheadMapTest, TheRunningMissionsMapShowsTheSquadAndTheObjectiveWhereTh
     mission->PerformAction(18, true); // "Show Map"
     EXPECT_TRUE(mission->hud.overheadMap->shown);
 
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(); });
+    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
+                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
     const OverheadMapView view = DemoView(frameWidth, frameHeight);
     ASSERT_EQ(mission->level.map->width, 64);
     ASSERT_FLOAT_EQ(mission->level.map->cellSize, 10.0f);
@@ -148,7 +149,8 @@ TEST_P(OverheadMapTest, ASpectatorSeesTheCameraMarkerAndNoCompass)
     mission->session.SetRole(NetworkRole::Host);
     mission->roster.localTeam = 0;
     mission->hud.overheadMap->ToggleShown();
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(); });
+    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
+                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
     mission->session.SetRole(NetworkRole::SinglePlayer);
     const OverheadMapView view = DemoView(frameWidth, frameHeight);
     const auto [cx, cy] = MarkerCentre(view, 100.0f, 100.0f, 9);
@@ -178,7 +180,8 @@ TEST_F(OverheadMapLevelTest, ALevelWithoutAnOverheadImageHasACompassAndNeverAMap
     mission->PerformAction(18, true);
     EXPECT_FALSE(mission->hud.overheadMap->shown);
     mission->hud.overheadMap->shown = 1; // as the objectives screen forces it
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(); });
+    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
+                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
     EXPECT_TRUE(ColourNear(frame, 5 + 64, frameHeight - 5 - 4, 2, CompassPaper));
     int lit = 0;
     for (int y = 5; y < 133; ++y)
@@ -196,7 +199,8 @@ TEST_F(OverheadMapLevelTest, AllDoneWithoutAnExitZoneDrawsNoMarkerAndNoArrow)
     mission->hud.overheadMap->shown = 1;
     for (int objective : {INT_MAX, 7, -5, INT_MIN}) {
         mission->level.currentObjective = objective;
-        const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(); });
+        const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
+                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
         int marked = 0;
         for (std::uint32_t pixel : frame)
             marked += Near(pixel, ObjectiveYellow, 40) || Near(pixel, ObjectiveOrange, 40) ||
