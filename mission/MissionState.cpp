@@ -168,7 +168,7 @@ MissionState::MissionState()
     ResetPlayers();
     ResetGameFlags();
     commands.chat = &ChatLine::Instance().CommandLink();
-    ChatLine::Instance().Attach({session, roster, match, [this](const char* command) { return ExecuteCommand(command); }});
+    ChatLine::Instance().Attach({session, roster, match, *this, [this](const char* command) { return ExecuteCommand(command); }});
     session.missionFile[0] = '\0';
 
     controls.typedWords.reserve(24);

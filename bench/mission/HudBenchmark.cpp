@@ -249,7 +249,11 @@ void BM_PlainHudDraws(benchmark::State& state)
 
 void BM_DrawOverheadMap(benchmark::State& state)
 {
-    RunFrames(state, [](Device*) { TheBench().mission->hud.overheadMap->Draw(); });
+    RunFrames(state, [](Device*) {
+        MissionState& mission = *TheBench().mission;
+        mission.hud.overheadMap->Draw(
+            {mission.level, mission.roster, mission.squads, mission.session.IsNetworkGame(), mission.FrameTime()});
+    });
 }
 
 void BM_PlainOverheadMapDraws(benchmark::State& state)

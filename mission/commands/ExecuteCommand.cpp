@@ -9,7 +9,7 @@
 
 bool MissionState::ExecuteCommand(const char* text)
 {
-    CommandedMission parts{level, roster, session, hud, controls, match, developer, chat, networkSaves, gameMode, *this,
+    CommandedMission parts{level, roster, session, hud, controls, match, *this, developer, chat, networkSaves, gameMode, *this,
                            *this};
     return commands.Execute(parts, text);
 }

@@ -18,6 +18,7 @@
 #include "mission/session/MissionMatch.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionSession.h"
+#include "mission/session/SessionLife.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "items/Item.h"
@@ -94,7 +95,7 @@ int NamedSlot(const char* argument)
     return slot;
 }
 
-bool InGame(const CommandedMission& mission) { return mission.match.IsCurrentScreen(); }
+bool InGame(const CommandedMission& mission) { return mission.life.IsCurrentScreen(); }
 
 bool LocalPlayerLives(const CommandedMission& mission)
 {
@@ -196,7 +197,7 @@ bool MissionCommands::Execute(CommandedMission& mission, const char* text)
 {
     if (!text)
         return false;
-    MissionNetwork* game = mission.match.GetNetwork();
+    MissionNetwork* game = mission.life.GetNetwork();
     CommandNetwork* network = game ? game->Commands() : nullptr;
     NetworkSession* players = game ? &game->Session() : nullptr;
     if (IsHost(mission.session.Role()) && Host(mission, text, network, players))
@@ -229,7 +230,7 @@ bool MissionCommands::Host(CommandedMission& mission, const char* text, CommandN
                                                            .flag = 1},
                               protocol::Direction::Clients());
         } else {
-            mission.match.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionResult::Lost);
+            mission.life.SetMissionResult(mission.gameMode ? mission.gameMode->DecideResult() : MissionResult::Lost);
             if (players)
                 players->Send(protocol::IdOnlyRecord<protocol::SetFlag>{}, protocol::Direction::Clients());
         }
@@ -658,8 +659,8 @@ void MissionCommands::RunCheat(CommandedMission& mission, int cheat, const char*
         break;
     case Hobnails: toggle(mission.hud.patrolPathsShown, "Rendering Patrol Paths", "Not Rendering Patrol Paths"); break;
     case Crumpletoe: toggle(mission.developer.aiDebugDraw, "Developer mode on", "Developer mode off"); break;
-    case Sporklette: mission.match.SetMissionResult(MissionResult::Won); break;
-    case Drizzlebank: mission.match.SetMissionResult(MissionResult::Lost); break;
+    case Sporklette: mission.life.SetMissionResult(MissionResult::Won); break;
+    case Drizzlebank: mission.life.SetMissionResult(MissionResult::Lost); break;
     case Kelpy: toggle(mission.developer.routeDebug, "Rendering A* paths", "Not rendering A* paths"); break;
     case Mungle: toggle(cheats.coverNodes, "Rendering cover nodes", "Not rendering cover nodes"); break;
     case Vump: {

@@ -22,6 +22,7 @@ class MissionRoster;
 class MissionSession;
 class NetworkGameSaves;
 class NetworkSession;
+class SessionLife;
 struct DeveloperSwitches;
 
 // The developer switches the cheat words toggle; the level, the drawing and the AI read them.
@@ -48,6 +49,7 @@ struct CommandedMission {
     MissionHud& hud;
     MissionControls& controls;
     MissionMatch& match;
+    SessionLife& life;
     DeveloperSwitches& developer;
     ChatAudience& chat;
     NetworkGameSaves& networkSaves;

@@ -14,6 +14,7 @@
 #include "mission/session/MissionMatch.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/MissionSession.h"
+#include "mission/session/SessionLife.h"
 #include "protocol/SessionRecords.h"
 #include "protocol/SquadRecords.h"
 #include "platform/os/VirtualKeys.h"
@@ -47,7 +48,7 @@ ChatLine::~ChatLine() = default;
 void ChatLine::Attach(ChatLineMission served) { mission.emplace(std::move(served)); }
 void ChatLine::Detach() { mission.reset(); }
 
-MissionNetwork* ChatLine::Network() const { return mission ? mission->match.GetNetwork() : nullptr; }
+MissionNetwork* ChatLine::Network() const { return mission ? mission->life.GetNetwork() : nullptr; }
 
 bool ChatLine::ConnectedClient() const
 {
@@ -141,7 +142,7 @@ void ChatLine::Clear()
 void ChatLine::SendTyping(bool typing)
 {
     Character* player = mission ? mission->roster.controlledCharacter : nullptr;
-    if (!mission || !mission->match.IsCurrentScreen() || !player || !ConnectedClient())
+    if (!mission || !mission->life.IsCurrentScreen() || !player || !ConnectedClient())
         return;
     if (typing == typingMarked)
         return;

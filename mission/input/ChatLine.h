@@ -11,6 +11,7 @@ class MissionMatch;
 class MissionNetwork;
 class MissionRoster;
 class MissionSession;
+class SessionLife;
 class Sprite;
 
 // What the chat line reads of the mission it serves: the session's role, the local team and the
@@ -20,6 +21,7 @@ struct ChatLineMission {
     const MissionSession& session;
     const MissionRoster& roster;
     const MissionMatch& match;
+    const SessionLife& life;
     std::function<bool(const char* command)> executeCommand;
 };
 

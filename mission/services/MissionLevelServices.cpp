@@ -18,7 +18,7 @@ MissionLevelServices::MissionLevelServices(MissionState& mission)
              .movementFrozen = mission.movementFrozen},
             mission.gameMode),
       statistics(mission, mission.roster, mission.squadStatistics, mission.findItemDefinition),
-      scene(mission.level, mission.roster, mission.match, mission,
+      scene(mission.level, mission.roster, mission.match, mission, mission,
             {.distanceCulling = mission.hud.distanceCulling,
              .tutorial = mission.session.tutorial,
              .cheats = mission.commands.cheats}),

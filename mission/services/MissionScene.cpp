@@ -10,6 +10,7 @@
 #include "mission/rules/MissionAudio.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/session/MissionMatch.h"
+#include "mission/session/SessionLife.h"
 #include "mission/services/MissionLevelHost.h"
 #include "world/PickResult.h"
 #include "world/World.h"
@@ -77,7 +78,7 @@ bool MissionScene::HasTriggerFired(int triggerId)
     return false;
 }
 
-bool MissionScene::IsPlayShown() { return match.IsCurrentScreen() && !match.IsPaused(); }
+bool MissionScene::IsPlayShown() { return life.IsCurrentScreen() && !match.IsPaused(); }
 
 int MissionAnimationSets::FindAnimationSet(const char* name)
 {

@@ -9,6 +9,7 @@ class MissionLevel;
 class MissionLevelHost;
 class MissionMatch;
 class MissionRoster;
+class SessionLife;
 struct CheatSwitches;
 
 // The switches the scene answers by: the HUD's distance culling, the tutorial mission, and the
@@ -29,9 +30,9 @@ struct UpperBodyFolders {
 // What the mission's running level answers about its world, characters and loose items.
 class MissionScene final : public LevelScene {
 public:
-    MissionScene(MissionLevel& level, MissionRoster& roster, const MissionMatch& match, MissionLevelHost& host,
-                 SceneSwitches switches)
-        : level(level), roster(roster), match(match), host(host), switches(switches)
+    MissionScene(MissionLevel& level, MissionRoster& roster, const MissionMatch& match, const SessionLife& life,
+                 MissionLevelHost& host, SceneSwitches switches)
+        : level(level), roster(roster), match(match), life(life), host(host), switches(switches)
     {
     }
 
@@ -56,6 +57,7 @@ private:
     MissionLevel& level;
     MissionRoster& roster;
     const MissionMatch& match;
+    const SessionLife& life;
     MissionLevelHost& host;
     SceneSwitches switches;
 };
