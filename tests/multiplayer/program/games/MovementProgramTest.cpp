@@ -73,24 +73,23 @@ protected:
 
     static bool TurnUntil(const std::function<bool()>& done) { return TurnMainLoopUntil(done); }
 
-    // Walks this copy's player forward for a while and returns where it stopped.
-    static Vector3 Walk()
+    // Walks this copy's player forward at least 8 units, and on until the watchers have seen him
+    // start (a walk shorter than the pause between two movement records reaches them as one
+    // standing record, with no start or stop to log); returns where he stopped.
+    static Vector3 Walk(const std::function<bool()>& startSeen)
     {
         SDL_Window* window = Program().window->GetSdlWindow();
         MissionState* mission = MissionState::Instance();
         const Vector3 start = mission->roster.controlledCharacter->position;
         Player* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
         scriptedinput::PushKey(window, SDL_SCANCODE_W, true);
-        int turns = 0;
-        while ((walker->position - start).Length() <= 8.0f && turns < 3000) {
-            Turn();
-            ++turns;
-        }
-        EXPECT_LT(turns, 3000) << "paused " << mission->match.IsPaused() << ", in a menu "
-                               << Application::Instance()->IsInMenu() << ", controller " << walker->controller
-                               << ", health " << walker->health << ", move mode " << walker->moveMode << ", keys "
-                               << int(walker->movementBits) << ", state is the mission "
-                               << (Application::Instance()->GetState() == mission);
+        const bool walked = TurnUntil([&] { return (walker->position - start).Length() > 8.0f && startSeen(); });
+        EXPECT_TRUE(walked) << "walked " << (walker->position - start).Length() << ", start seen " << startSeen()
+                            << ", paused " << mission->match.IsPaused() << ", in a menu "
+                            << Application::Instance()->IsInMenu() << ", controller " << walker->controller
+                            << ", health " << walker->health << ", move mode " << walker->moveMode << ", keys "
+                            << int(walker->movementBits) << ", state is the mission "
+                            << (Application::Instance()->GetState() == mission);
         scriptedinput::PushKey(window, SDL_SCANCODE_W, false);
         // A few frames for the last step and the stop to go out.
         for (int i = 0; i < 20; ++i)
@@ -136,7 +135,9 @@ TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
                SquadsArrived(*bravo, 3);
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
-    const Vector3 end = Walk();
+    const Vector3 end = Walk([&] {
+        return alpha->CountInLog("<Network> Host starts moving") >= 1 && bravo->CountInLog("<Network> Host starts moving") >= 1;
+    });
     ASSERT_TRUE(TurnUntil([&] { return alpha->CountInLog("<Network> Host stops") == 1 && bravo->CountInLog("<Network> Host stops") == 1; }))
         << "Alpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
     ExpectSeen(alpha->Log(), "Alpha", "Host", end);
@@ -163,7 +164,9 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
     ASSERT_TRUE(TurnUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
         << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
 
-    const Vector3 end = Walk();
+    const Vector3 end = Walk([&] {
+        return host->CountInLog("<Network> Alpha starts moving") >= 1 && bravo->CountInLog("<Network> Alpha starts moving") >= 1;
+    });
     ASSERT_TRUE(TurnUntil([&] { return host->CountInLog("<Network> Alpha stops") == 1 && bravo->CountInLog("<Network> Alpha stops") == 1; }))
         << "host:\n" << host->Log() << "\nBravo:\n" << bravo->Log();
     ExpectSeen(host->Log(), "host", "Alpha", end);
@@ -200,7 +203,7 @@ TEST_F(MovementProgramTest, AClientJoiningThroughTheFitOutEntersTheHostsMapArmed
                             [](const CarriedItem* item) { return std::string(item->name) == "Knife"; }))
         << ReadFile("q3D.log");
 
-    const Vector3 end = Walk();
+    const Vector3 end = Walk([&] { return host->CountInLog("<Network> Alpha starts moving") >= 1; });
     ASSERT_TRUE(TurnUntil([&] { return host->CountInLog("<Network> Alpha stops") == 1; })) << host->Log();
     ExpectSeen(host->Log(), "host", "Alpha", end);
 
