@@ -42,6 +42,7 @@
 #include "mission/services/MissionLevelHost.h"
 #include "mission/RunningMission.h"
 #include "mission/CampaignMissions.h"
+#include "mission/MissionLinks.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/loading/PathEditing.h"
 #include "mission/rules/MissionOutcome.h"
@@ -197,8 +198,8 @@ public:
     const MissionDefinition& Definition() const override { return level.definition; }
     void RequestStart(std::function<bool()> weather, std::function<int()> timeOfDay) override
     {
-        weatherRequested = std::move(weather);
-        timeOfDayRequested = std::move(timeOfDay);
+        links.weatherRequested = std::move(weather);
+        links.timeOfDayRequested = std::move(timeOfDay);
     }
     SquadSetup& LocalSetup() override { return roster.localSetup; }
     const SquadSetup& LocalSetup() const override { return roster.localSetup; }
@@ -317,19 +318,17 @@ public:
     // --- Items ---
     // Null for an empty name, a name without definition or a type keyword without class.
     Item* CreateItem(const char* name) override;
-    // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
-    std::function<const ItemDefinition*(const char* name)> findItemDefinition;
 
     // --- Network play ---
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
-    void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const override { return network; }
+    void SetNetwork(MissionNetwork* gameNetwork) { links.network = gameNetwork; }
+    MissionNetwork* GetNetwork() const override { return links.network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
-    void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
-    NetworkSession* GetNetworkSession() const override { return networkSession; }
+    void SetNetworkSession(NetworkSession* gameSession) { links.networkSession = gameSession; }
+    NetworkSession* GetNetworkSession() const override { return links.networkSession; }
     // The running votes' status (MissionVotes) over the picture.
     void DrawVoteStatus();
 
@@ -340,13 +339,8 @@ public:
     // radial command menu open) rather than turning the view.
     bool UsesMousePointer() const override;
 
-    // The level's rain or snow (null when the level has none). The campaign tells whether this
-    // mission has weather; without it (a mission started on its own) a map with a weather file has it.
-    std::function<bool()> weatherRequested;
+    // The level's rain or snow (null when the level has none), as the links' weather request says.
     void LoadWeather() override;
-    // The map's light set the level starts in (the time chosen on the menus); without it the
-    // map's first. It is set before the level's start save, which a restart loads.
-    std::function<int()> timeOfDayRequested;
     // The requested time in a game of one player, else the map's first: a network game's players
     // all start in the same light.
     int StartingTimeOfDay() const;
@@ -380,9 +374,6 @@ public:
     // The developer's switches the cheat words set and the AI and the enemies read.
     DeveloperSwitches developer;
 
-    // Whether the path editor is the current screen (it sees every random character); empty: no.
-    std::function<bool()> isPathEditorCurrent;
-
     // --- Patrol paths ("<map>.pth" beside the map) ---
     // Gives every AI character of the list its path: its start node (its position raised by 2)
     // and the waypoints the file holds for it, binds the groups the file names and starts the
@@ -402,8 +393,6 @@ public:
     // The AI alert value of the tile-sound set of the tile under the point; false without a
     // tile-sound table, off the map or on a tile no set holds.
     bool TilePropertyValue(const Vector3& point, float* value) const override;
-    // The vehicle a character rides in (its model), null when none; the vehicles supply it.
-    std::function<MapObject*(Character* rider)> ridingVehicleObject;
 
     // --- Squads, spawning and world effects ---
     // --- Spectators (mission/spectators) ---
@@ -521,17 +510,17 @@ public:
     bool HasLoadedLevel() const { return level.loaded; }
     bool IsLevelRunning() const override { return level.running; }
 
-    // What the screens above the mission do for it: the way back to the main menu, the escape
-    // menu, the debriefing, the campaign's screens.
-    ScreenHooks hooks;
-    // The campaign, installed by it when it is made (it sits above the mission); null: no level
-    // is in a campaign. ActiveCampaign is it while a campaign runs.
-    CampaignLink* campaign = nullptr;
-    CampaignLink* InstalledCampaign() const override { return campaign; }
-    CampaignLink* ActiveCampaign() const override { return campaign && campaign->IsActive() ? campaign : nullptr; }
-    // Made by the program: brings the campaign into being when a saved game carries one.
-    std::function<CampaignLink*()> createCampaign;
-    CampaignLink* RequireCampaign() override { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
+    // What the program and the screens above hand the mission: the network, the campaign, the
+    // screens' hooks and the rest (MissionLinks.h).
+    MissionLinks links;
+    // The installed campaign (null: no level is in a campaign); ActiveCampaign is it while a
+    // campaign runs; RequireCampaign makes one when there is none.
+    CampaignLink* InstalledCampaign() const override { return links.campaign; }
+    CampaignLink* ActiveCampaign() const override { return links.campaign && links.campaign->IsActive() ? links.campaign : nullptr; }
+    CampaignLink* RequireCampaign() override
+    {
+        return links.campaign ? links.campaign : (links.createCampaign ? links.createCampaign() : nullptr);
+    }
 
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a
@@ -565,9 +554,8 @@ public:
     // The resources read once and the loading display's pacing (its clock settable for tests).
     MissionLoading loading;
 
-    // The frame's duration in seconds for the update and the drawing; empty: the application's
-    // frame time. Fixed, it makes a run step alike on every machine.
-    std::function<float()> frameClock;
+    // The frame's duration in seconds for the update and the drawing: the links' frame clock, else
+    // the application's frame time.
     float FrameTime() const;
 
     // --- In-game input and player actions ---
@@ -599,9 +587,6 @@ public:
     bool AllowsQuickSaves() const;
 
 private:
-    MissionNetwork* network = nullptr;
-    NetworkSession* networkSession = nullptr;
-
     friend MissionState* SingletonInstance<MissionState>();
     MissionState();
 

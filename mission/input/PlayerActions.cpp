@@ -509,7 +509,7 @@ void MissionState::PerformAction(int action, bool pressed)
         break;
     case 17:
         if (pressed)
-            DropPendingOrHeldItem(controls, audio, findItemDefinition, *player);
+            DropPendingOrHeldItem(controls, audio, links.findItemDefinition, *player);
         break;
     case 18:
         if (pressed && hud.overheadMap && hud.overheadMap->HasImage()) {

@@ -80,7 +80,7 @@ void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
     // A player who has gone is not kept in the game the host saves.
     if (IsHost(session.Role()))
         networkSaves.KickDisconnectedPlayers();
-    SaveGameWriter(level, roster, hud, session, saveFields, match, campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
+    SaveGameWriter(level, roster, hud, session, saveFields, match, links.campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
         .Write(*stream, stateKind);
 }
 
@@ -138,18 +138,18 @@ bool MissionState::Save(const char* path)
     WriteSaveFile(path, kind);
     // The host's players learn the saved game's identifier, each to keep his place in it for
     // the time the host loads it again.
-    if (IsHost(session.Role()) && session.IsNetworkGame() && network) {
+    if (IsHost(session.Role()) && session.IsNetworkGame() && links.network) {
         networkSaves.state.quickSaveId = std::int64_t(std::time(nullptr));
         ++networkSaves.state.quickSaveNumber;
         // Each player keeps his own place: the record names his slot.
         const Application* application = Application::Instance();
         for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
-                                                                      .value = networkSaves.state.quickSaveNumber,
-                                                                      .second = 0,
-                                                                      .slot = slot},
-                                        protocol::Direction::Player(slot));
+                links.network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
+                                                                            .value = networkSaves.state.quickSaveNumber,
+                                                                            .second = 0,
+                                                                            .slot = slot},
+                                              protocol::Direction::Player(slot));
     }
     return true;
 }
@@ -267,10 +267,10 @@ bool MissionState::LoadSavedGame(const char* path)
     } else {
         if (IsLevelPresent())
             UnloadLevel();
-        if (hooks.openCampaignScreen)
-            hooks.openCampaignScreen(kind);
-        else if (hooks.returnToMainMenu)
-            hooks.returnToMainMenu();
+        if (links.hooks.openCampaignScreen)
+            links.hooks.openCampaignScreen(kind);
+        else if (links.hooks.returnToMainMenu)
+            links.hooks.returnToMainMenu();
     }
     return true;
 }

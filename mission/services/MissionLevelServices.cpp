@@ -17,7 +17,7 @@ MissionLevelServices::MissionLevelServices(MissionState& mission)
              .inputCaptured = mission.inputCaptured,
              .movementFrozen = mission.movementFrozen},
             mission.gameMode),
-      statistics(mission, mission.roster, mission.squadStatistics, mission.findItemDefinition),
+      statistics(mission, mission.roster, mission.squadStatistics, mission.links.findItemDefinition),
       scene(mission.level, mission.roster, mission,
             {.distanceCulling = mission.hud.distanceCulling,
              .tutorial = mission.session.tutorial,
