@@ -292,6 +292,8 @@ MissionState::~MissionState()
         delete event;
     }
     level.definition.FreeObjectives();
+    // The level's services go before the parts they were made with.
+    level.services.reset();
 }
 
 void MissionState::LoadFormationIcons()
@@ -613,7 +615,7 @@ void MissionState::UnloadLevel()
         delete item;
     }
     level.looseItems.clear();
-    levelServices.reset();
+    level.services.reset();
     audio.objectiveMessage.reset();
     roster.squads.clear();
     roster.orderTargets.clear();

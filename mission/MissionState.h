@@ -205,7 +205,7 @@ public:
     const SquadSetup& LocalSetup() const override { return roster.localSetup; }
     float MissionSeconds() const override { return match.GameClock(); }
     const char* MemberName(int member) const override { return level.nameEntries[member]; }
-    const SquadStatistics& Statistics() const override { return squadStatistics; }
+    const SquadStatistics& Statistics() const override { return roster.statistics; }
     Squad* FindSquadOf(const Character* character) const override { return roster.FindSquadOf(character); }
     void AdjustSpawnPosition(Vector3& position) override { squads.AdjustSpawnPosition(position); }
 
@@ -371,8 +371,6 @@ public:
     // a blast 250), lasting the countdown; the flag turns hearing it into a look around.
     PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,
                                bool flag) override;
-    // The developer's switches the cheat words set and the AI and the enemies read.
-    DeveloperSwitches developer;
 
     // --- Patrol paths ("<map>.pth" beside the map) ---
     // Gives every AI character of the list its path: its start node (its position raised by 2)
@@ -541,15 +539,6 @@ public:
 
     // --- Saved games of a network game (mission/save/NetworkSaves.cpp) ---
     NetworkGameSaves networkSaves;
-
-    // Cleared while the command view works with the pointer: the mouse then no longer turns the view.
-    bool inputCaptured = true;
-    // The freeze switch: no soldier of the squad moves.
-    bool movementFrozen = false;
-    // The local squad's per-member counters of the level last loaded.
-    SquadStatistics squadStatistics;
-    // What the game objects reach of this level, from the load to the unload.
-    std::unique_ptr<MissionLevelServices> levelServices;
 
     // The resources read once and the loading display's pacing (its clock settable for tests).
     MissionLoading loading;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mission/commands/DeveloperSwitches.h"
 #include "mission/commands/TypedWordDetector.h"
 #include "mission/commands/Vote.h"
 
@@ -63,6 +64,8 @@ public:
     VoteBox votes;
     TypedWordDetector cheatWords{CheatCount};
     CheatSwitches cheats;
+    // The developer's switches the cheat words set and the AI and the enemies read.
+    DeveloperSwitches developer;
     std::string tellTarget; // the last name used with "/tell"
     // The chat line's side of "/tell"; null until the chat line is connected.
     ChatLink* chat = nullptr;

@@ -615,9 +615,9 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     // A level starts with the normal view: nothing zoomed from the last one.
     hud.distanceCulling = hud.crosshairShown = true;
     hud.nightVision = false;
-    inputCaptured = true;
-    squadStatistics.Reset();
-    levelServices = std::make_unique<MissionLevelServices>(*this);
+    controls.inputCaptured = true;
+    roster.statistics.Reset();
+    level.services = std::make_unique<MissionLevelServices>(*this);
 
     FindExitZonesAndVehicles(level, RunningCampaignKind() == 1);
 

@@ -311,5 +311,5 @@ void MissionState::SelectOrderTarget(Character* character)
 bool MissionState::UsesMousePointer() const
 {
     return match.IsPaused() || Application::Instance()->IsInMenu() || !roster.controlledCharacter || controls.radialMenuOpen ||
-           !inputCaptured;
+           !controls.inputCaptured;
 }

@@ -791,7 +791,7 @@ TEST_F(MissionStateTest, TheAIAsksTheLevelThroughItsViewUntilTheLevelUnloads)
     EXPECT_EQ(RunningLevel::AI().CameraFar(), mission->level.camera->GetFar());
     EXPECT_EQ(RunningLevel::AI().CameraFogStart(), mission->level.camera->GetFogStart());
     EXPECT_FALSE(RunningLevel::AI().IsLogSuppressed());
-    mission->developer.aiDebugDraw = true;
+    mission->commands.developer.aiDebugDraw = true;
     EXPECT_TRUE(RunningLevel::AI().IsDebugDraw());
     EXPECT_EQ(RunningLevel::AI().LightingCondition(), 0);
     mission->level.world->SetTimeOfDay(1);
@@ -837,7 +837,7 @@ TEST_F(MissionStateTest, TheAIAsksTheLevelThroughItsViewUntilTheLevelUnloads)
     EXPECT_LE(EnemyGroundQueryCount(), int(mission->level.characters.size()));
 
     mission->UnloadLevel();
-    mission->developer.aiDebugDraw = false;
+    mission->commands.developer.aiDebugDraw = false;
     EXPECT_EQ(&RunningLevel::AI(), static_cast<AILevelView*>(&NoLevel::Answers()));
     EXPECT_EQ(RunningLevel::AI().Waypoints(), nullptr);
     EXPECT_EQ(RunningLevel::AI().PrecipitationKind(), 0);
