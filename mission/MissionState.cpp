@@ -154,9 +154,9 @@ MissionState::MissionState()
       match(session, level, squads, networkSaves, *this),
       joining(session, match, *this),
       squads(*this),
-      chatting(chat, roster, audio),
+      chatting(roster, audio),
       levelQueries(level, hud, squads, links.findItemDefinition),
-      networkSaves(*this, session, level, roster, squads, controls, saveFields, joining, match)
+      networkSaves(*this, session, level, roster, squads, controls, saves.fields, joining, match)
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)
@@ -422,7 +422,7 @@ void MissionState::EndSession()
         links.network->StopServer();
     }
     ChatLine::Instance().Clear();
-    chat.Reset();
+    chatting.Audience().Reset();
     Application::Instance()->ClearChatLines();
     level.loaded = false;
     session.SetRole(NetworkRole::SinglePlayer);

@@ -36,6 +36,7 @@
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveBuffers.h"
 #include "mission/save/SaveGameFields.h"
+#include "mission/save/MissionSaves.h"
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/save/SaveGameHost.h"
 #include "mission/services/CampaignLink.h"
@@ -128,7 +129,7 @@ public:
     MissionMatch match;       // the rules, the clock, the match's start and the map cycle
     MissionJoin joining;      // the start of a hosted game and the join of a host
     MissionSquads squads;     // the squads in the level: made, spawned, moved between teams and slots
-    MissionChat chatting;     // the chat audience as the chat records reach it
+    MissionChat chatting;     // the others' chat as the local player keeps it and the chat records reach it
     MissionLevelQueries levelQueries; // what the records ask of the running level
 
     // --- What the network's handlers reach, by concern (mission/session/) ---
@@ -210,6 +211,8 @@ public:
     void AdjustSpawnPosition(Vector3& position) override { squads.AdjustSpawnPosition(position); }
 
     static MissionState* Instance();
+    // Public for the program's singleton list, which makes the one mission on its first Instance().
+    MissionState();
     ~MissionState() override;
 
     int Enter() override;
@@ -448,7 +451,6 @@ public:
 private:
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
-    SaveBuffers saveBuffers;
     std::uint32_t SaveClockMs() const;
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
@@ -465,9 +467,7 @@ public:
     // A line typed on the chat line after its "/" (the slash left off); true when it was taken as a
     // command, false when it goes out as chat.
     bool ExecuteCommand(const char* text);
-    // The others' chat as the local player keeps it: ignored players, reply target, typing markers
-    // (drawn over the typing players' heads).
-    ChatAudience chat;
+    // The chat marker over the heads of the players the chat audience knows to be typing.
     void DrawTypingMarkers();
 
     // --- HUD, scoreboard, command help and overhead map ---
@@ -494,8 +494,8 @@ public:
     // its delay run out, selects the pending item. Each answers whether it still shows.
     bool RunFormationChooser(float elapsed);
     bool RunItemPanel(int elapsedMilliseconds);
-    // The HUD's label of what the viewer looks at: a loose item's offer, a friendly soldier's name;
-    // empty for nothing, an enemy or a hostile soldier.
+    // The HUD's label of what the viewer looks at: a loose item's offer, the name of a soldier on
+    // the viewer's side; empty for nothing, an enemy or a hostile soldier.
     std::string ObjectLabel(Character* viewer);
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
@@ -534,8 +534,8 @@ public:
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
-    // The values a save carries that the mission keeps nowhere else.
-    SaveGameFields saveFields;
+    // The values a save carries that the mission keeps nowhere else, and the files' buffers.
+    MissionSaves saves;
 
     // --- Saved games of a network game (mission/save/NetworkSaves.cpp) ---
     NetworkGameSaves networkSaves;
@@ -576,9 +576,6 @@ public:
     bool AllowsQuickSaves() const;
 
 private:
-    friend MissionState* SingletonInstance<MissionState>();
-    MissionState();
-
     void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();

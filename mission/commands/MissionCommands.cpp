@@ -444,8 +444,8 @@ bool MissionCommands::Either(MissionState& mission, const char* text)
             return slot != -2;
         }
         // The chat's own record of whom this player ignores, which the received lines consult.
-        const bool ignore = !mission.chat.IsIgnored(slot);
-        mission.chat.SetIgnored(slot, ignore);
+        const bool ignore = !mission.chatting.Audience().IsIgnored(slot);
+        mission.chatting.Audience().SetIgnored(slot, ignore);
         Say(Normal, "%s%s", ignore ? "Ignoring " : "Listening to ", SlotName(slot));
         return true;
     }

@@ -545,7 +545,7 @@ void MissionState::PerformAction(int action, bool pressed)
 void MissionState::QuickSave()
 {
     controls.saveTime = platform::os::Milliseconds();
-    saveFields.StampSaveTime();
+    saves.fields.StampSaveTime();
     // A failed save must never end the mission: it is reported and play goes on.
     std::string failure;
     try {

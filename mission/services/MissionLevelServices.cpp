@@ -9,7 +9,7 @@ MissionLevelServices::MissionLevelServices(MissionState& mission)
     : items(mission.level, mission.hud, mission.audio, mission,
             {.roster = mission.roster,
              .counters = mission.roster.statistics,
-             .saveFields = mission.saveFields,
+             .saveFields = mission.saves.fields,
              .match = mission.match,
              .cheats = mission.commands.cheats}),
       squad(mission.level, mission.roster, mission.squads, mission.hud, mission.audio, mission,

@@ -134,7 +134,7 @@ protected:
         std::vector<std::uint8_t> buffer(4u << 20);
         SaveStream stream = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
         std::vector<SaveGameWriter::Section> sections;
-        SaveGameWriter writer(mission->level, mission->roster, mission->hud, mission->session, mission->saveFields,
+        SaveGameWriter writer(mission->level, mission->roster, mission->hud, mission->session, mission->saves.fields,
                               mission->match, mission->links.campaign, 0, clock);
         writer.sections = &sections;
         writer.Write(stream, SaveGameLayout::MissionKind);
