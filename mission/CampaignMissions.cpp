@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <utility>
 
-void MissionState::InstallCampaign(CampaignLink* link) { campaign = link; }
+void MissionState::InstallCampaign(CampaignLink* link) { links.campaign = link; }
 
 void MissionState::WithdrawCampaign(CampaignLink* link)
 {
-    if (campaign == link)
-        campaign = nullptr;
+    if (links.campaign == link)
+        links.campaign = nullptr;
 }
 
 void MissionState::SetSoldierName(int member, const char* name)
@@ -33,9 +33,9 @@ void MissionState::SetAIStatisticsFile(const char* path)
 void MissionState::TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
                                         std::function<void()> finished)
 {
-    weatherRequested = std::move(raining);
-    timeOfDayRequested = std::move(timeOfDay);
-    hooks.campaignMissionFinished = std::move(finished);
+    links.weatherRequested = std::move(raining);
+    links.timeOfDayRequested = std::move(timeOfDay);
+    links.hooks.campaignMissionFinished = std::move(finished);
     session.campaignMissionKind = kind;
 }
 

@@ -74,7 +74,7 @@ int MissionState::TeamCount() const { return match.GetNumTeams(); }
 int MissionState::LocalScore() const { return match.GetLocalScore(); }
 
 float MissionState::MatchClock() const { return match.GameClock(); }
-std::uint32_t MissionState::NetworkTime() const { return network ? network->Time() : platform::net::GetTime(); }
+std::uint32_t MissionState::NetworkTime() const { return links.network ? links.network->Time() : platform::net::GetTime(); }
 
 bool MissionState::IsStartCountdownRunning() const { return match.Start().countdownEnd != 0; }
 std::uint32_t MissionState::StartCountdownLeft(std::uint32_t now) const { return match.Start().Remaining(now); }

@@ -130,15 +130,15 @@ void MissionState::ShowMission() { Application::Instance()->SetState(this); }
 
 void MissionState::ReturnToMainMenu()
 {
-    if (hooks.returnToMainMenu)
-        hooks.returnToMainMenu();
+    if (links.hooks.returnToMainMenu)
+        links.hooks.returnToMainMenu();
 }
 
 bool MissionState::OpenDebriefing(const char* nextMap)
 {
-    if (!hooks.openDebriefing)
+    if (!links.hooks.openDebriefing)
         return false;
-    hooks.openDebriefing(true, nextMap);
+    links.hooks.openDebriefing(true, nextMap);
     return true;
 }
 
@@ -146,8 +146,8 @@ bool MissionState::OpenDebriefing(const char* nextMap)
 MissionState::MissionState()
     : audio(level),
       voting(commands.votes, roster.teams, session,
-             {.commands = [this] { return network ? network->Commands() : nullptr; },
-              .session = [this] { return network ? &network->Session() : nullptr; },
+             {.commands = [this] { return links.network ? links.network->Commands() : nullptr; },
+              .session = [this] { return links.network ? &links.network->Session() : nullptr; },
               .nextMap = [this] { ExecuteCommand("nextmap"); },
               .show = [](std::uint32_t milliseconds, const std::string& text) {
                   Application::Instance()->ShowMessageText(int(milliseconds), text.c_str());
@@ -155,9 +155,9 @@ MissionState::MissionState()
       match(session, level, squads, networkSaves, *this),
       joining(session, match, *this),
       squads(roster, level, session, match, hud, audio, *this),
-      chatting(chat, roster, audio),
-      levelQueries(level, hud, squads, findItemDefinition),
-      networkSaves(*this, session, level, roster, squads, controls, saveFields, joining, match)
+      chatting(roster, audio),
+      levelQueries(level, hud, squads, links.findItemDefinition),
+      networkSaves(*this, session, level, roster, squads, controls, saves.fields, joining, match)
 {
     // Step 1 is the members' initialisers.
     for (int i = 0; i < 5; ++i)
@@ -295,6 +295,8 @@ MissionState::~MissionState()
         delete event;
     }
     level.definition.FreeObjectives();
+    // The level's services go before the parts they were made with.
+    level.services.reset();
 }
 
 void MissionState::LoadFormationIcons()
@@ -398,7 +400,7 @@ void MissionState::ResetForNewGame()
     roster.localSetup.setupByte = 0;
     CopyText(session.missionFile, session.commandLineMap);
     // A new game starts in its map's own light unless its starter asks for another.
-    timeOfDayRequested = nullptr;
+    links.timeOfDayRequested = nullptr;
 }
 
 void MissionState::ApplyServerSettings()
@@ -418,12 +420,12 @@ void MissionState::ApplyServerSettings()
 
 void MissionState::EndSession()
 {
-    if (network) {
-        network->Disconnect();
-        network->StopServer();
+    if (links.network) {
+        links.network->Disconnect();
+        links.network->StopServer();
     }
     ChatLine::Instance().Clear();
-    chat.Reset();
+    chatting.Audience().Reset();
     Application::Instance()->ClearChatLines();
     level.loaded = false;
     session.SetRole(NetworkRole::SinglePlayer);
@@ -445,8 +447,8 @@ void MissionState::SetMissionResult(int code)
         return;
     const int previous = missionResult;
     missionResult = code;
-    if (previous == MissionResult::Running && hooks.campaignMissionFinished)
-        hooks.campaignMissionFinished();
+    if (previous == MissionResult::Running && links.hooks.campaignMissionFinished)
+        links.hooks.campaignMissionFinished();
 }
 
 PtrListNode* MissionState::AddEvent(float x, float y, float z, std::uintptr_t data, Character* source, float countdown,
@@ -616,7 +618,7 @@ void MissionState::UnloadLevel()
         delete item;
     }
     level.looseItems.clear();
-    levelServices.reset();
+    level.services.reset();
     audio.objectiveMessage.reset();
     roster.squads.clear();
     roster.orderTargets.clear();
@@ -763,7 +765,7 @@ void MissionState::UpdateOutcome()
 
 float MissionState::FrameTime() const
 {
-    return frameClock ? frameClock() : Application::Instance()->GetFrameTime();
+    return links.frameClock ? links.frameClock() : Application::Instance()->GetFrameTime();
 }
 
 void MissionState::Update()
@@ -779,7 +781,7 @@ void MissionState::Update()
 
     if (missionResult != MissionResult::Running)
         UpdateOutcomeCamera(frameTime);
-    else if (!(isPathEditorCurrent && isPathEditorCurrent())) // editing paths is no mission: no outcome
+    else if (!(links.isPathEditorCurrent && links.isPathEditorCurrent())) // editing paths is no mission: no outcome
         UpdateOutcome();
 
     // Projectiles that have done their work leave the list.
@@ -824,7 +826,7 @@ void MissionState::Update()
         level.vehicles->RespawnDue(platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts only with a player connected.
-    if (!IsHost(session.Role()) || (network && network->IsClientConnected()))
+    if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()))
         match.AdvanceClock(step);
     voting.UpdateVotes();
     commands.ApplyCheats(session, level, roster);
@@ -962,7 +964,7 @@ void MissionState::DrawEndTitle()
     if (BitmapFont* small = application->GetFont(Application::ArialSmall)) {
         // Outside a campaign Escape on a lost mission opens the menu, with Try again.
         const char* line = missionResult == MissionResult::Won                                 ? "Press ESC to exit"
-                           : ActiveCampaign() && hooks.leaveDecidedCampaignMission ? "Press ESC to continue"
+                           : ActiveCampaign() && links.hooks.leaveDecidedCampaignMission ? "Press ESC to continue"
                                                                                : "Press ESC for the menu";
         small->DrawText(device, (width - small->GetTextWidth(line)) / 2, 67, 1.0f, line);
     }
@@ -1038,7 +1040,7 @@ void MissionState::Draw()
             hud.groundMarker->Draw(device);
     }
     DrawRadialMenu();
-    ShowHostNotice(network);
+    ShowHostNotice(links.network);
     DrawTypingMarkers();
     ChatLine::Instance().Draw();
 }
@@ -1047,10 +1049,10 @@ void MissionState::LeaveLevel()
 {
     UnloadLevel();
     Application* application = Application::Instance();
-    if (application->GetQuitOnLeave() || !hooks.returnToMainMenu)
+    if (application->GetQuitOnLeave() || !links.hooks.returnToMainMenu)
         application->Quit(nullptr);
     else
-        hooks.returnToMainMenu();
+        links.hooks.returnToMainMenu();
 }
 
 void MissionState::DrawRadialMenu()

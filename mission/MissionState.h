@@ -37,12 +37,14 @@
 #include "mission/rules/SquadStatistics.h"
 #include "mission/save/SaveBuffers.h"
 #include "mission/save/SaveGameFields.h"
+#include "mission/save/MissionSaves.h"
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/save/SaveGameHost.h"
 #include "mission/services/CampaignLink.h"
 #include "mission/services/MissionLevelHost.h"
 #include "mission/RunningMission.h"
 #include "mission/CampaignMissions.h"
+#include "mission/MissionLinks.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/loading/PathEditing.h"
 #include "mission/rules/MissionOutcome.h"
@@ -129,7 +131,7 @@ public:
     MissionMatch match;       // the rules, the clock, the match's start and the map cycle
     MissionJoin joining;      // the start of a hosted game and the join of a host
     MissionSquads squads;     // the squads in the level: made, spawned, moved between teams and slots
-    MissionChat chatting;     // the chat audience as the chat records reach it
+    MissionChat chatting;     // the others' chat as the local player keeps it and the chat records reach it
     MissionLevelQueries levelQueries; // what the records ask of the running level
 
     // --- What the network's handlers reach, by concern (mission/session/) ---
@@ -198,18 +200,20 @@ public:
     const MissionDefinition& Definition() const override { return level.definition; }
     void RequestStart(std::function<bool()> weather, std::function<int()> timeOfDay) override
     {
-        weatherRequested = std::move(weather);
-        timeOfDayRequested = std::move(timeOfDay);
+        links.weatherRequested = std::move(weather);
+        links.timeOfDayRequested = std::move(timeOfDay);
     }
     SquadSetup& LocalSetup() override { return roster.localSetup; }
     const SquadSetup& LocalSetup() const override { return roster.localSetup; }
     float MissionSeconds() const override { return match.GameClock(); }
     const char* MemberName(int member) const override { return level.nameEntries[member]; }
-    const SquadStatistics& Statistics() const override { return squadStatistics; }
+    const SquadStatistics& Statistics() const override { return roster.statistics; }
     Squad* FindSquadOf(const Character* character) const override { return roster.FindSquadOf(character); }
     void AdjustSpawnPosition(Vector3& position) override { squads.AdjustSpawnPosition(position); }
 
     static MissionState* Instance();
+    // Public for the program's singleton list, which makes the one mission on its first Instance().
+    MissionState();
     ~MissionState() override;
 
     int Enter() override;
@@ -318,19 +322,17 @@ public:
     // --- Items ---
     // Null for an empty name, a name without definition or a type keyword without class.
     Item* CreateItem(const char* name) override;
-    // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
-    std::function<const ItemDefinition*(const char* name)> findItemDefinition;
 
     // --- Network play ---
     // The game's network, handed down by the program at start-up; null until then (tests of the
     // mission alone), which hosts and joins nothing.
-    void SetNetwork(MissionNetwork* gameNetwork) { network = gameNetwork; }
-    MissionNetwork* GetNetwork() const override { return network; }
+    void SetNetwork(MissionNetwork* gameNetwork) { links.network = gameNetwork; }
+    MissionNetwork* GetNetwork() const override { return links.network; }
     // What the running level's objects reach of the game's network (the records they send, the
     // clock, the host's settings, the synchronised generator), handed down by the program with the
     // network; null: the no-level answers, nothing is sent.
-    void SetNetworkSession(NetworkSession* gameSession) { networkSession = gameSession; }
-    NetworkSession* GetNetworkSession() const override { return networkSession; }
+    void SetNetworkSession(NetworkSession* gameSession) { links.networkSession = gameSession; }
+    NetworkSession* GetNetworkSession() const override { return links.networkSession; }
     // The running votes' status (MissionVotes) over the picture.
     void DrawVoteStatus();
 
@@ -341,13 +343,8 @@ public:
     // radial command menu open) rather than turning the view.
     bool UsesMousePointer() const override;
 
-    // The level's rain or snow (null when the level has none). The campaign tells whether this
-    // mission has weather; without it (a mission started on its own) a map with a weather file has it.
-    std::function<bool()> weatherRequested;
+    // The level's rain or snow (null when the level has none), as the links' weather request says.
     void LoadWeather() override;
-    // The map's light set the level starts in (the time chosen on the menus); without it the
-    // map's first. It is set before the level's start save, which a restart loads.
-    std::function<int()> timeOfDayRequested;
     // The requested time in a game of one player, else the map's first: a network game's players
     // all start in the same light.
     int StartingTimeOfDay() const;
@@ -378,11 +375,6 @@ public:
     // a blast 250), lasting the countdown; the flag turns hearing it into a look around.
     PtrListNode* AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,
                                bool flag) override;
-    // The developer's switches the cheat words set and the AI and the enemies read.
-    DeveloperSwitches developer;
-
-    // Whether the path editor is the current screen (it sees every random character); empty: no.
-    std::function<bool()> isPathEditorCurrent;
 
     // --- Patrol paths ("<map>.pth" beside the map) ---
     // Gives every AI character of the list its path: its start node (its position raised by 2)
@@ -403,8 +395,6 @@ public:
     // The AI alert value of the tile-sound set of the tile under the point; false without a
     // tile-sound table, off the map or on a tile no set holds.
     bool TilePropertyValue(const Vector3& point, float* value) const override;
-    // The vehicle a character rides in (its model), null when none; the vehicles supply it.
-    std::function<MapObject*(Character* rider)> ridingVehicleObject;
 
     // --- Squads, spawning and world effects ---
     // --- Spectators (mission/spectators) ---
@@ -462,7 +452,6 @@ public:
 private:
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
-    SaveBuffers saveBuffers;
     std::uint32_t SaveClockMs() const;
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
@@ -479,9 +468,7 @@ public:
     // A line typed on the chat line after its "/" (the slash left off); true when it was taken as a
     // command, false when it goes out as chat.
     bool ExecuteCommand(const char* text);
-    // The others' chat as the local player keeps it: ignored players, reply target, typing markers
-    // (drawn over the typing players' heads).
-    ChatAudience chat;
+    // The chat marker over the heads of the players the chat audience knows to be typing.
     void DrawTypingMarkers();
 
     // --- HUD, scoreboard, command help and overhead map ---
@@ -508,8 +495,8 @@ public:
     // its delay run out, selects the pending item. Each answers whether it still shows.
     bool RunFormationChooser(float elapsed);
     bool RunItemPanel(int elapsedMilliseconds);
-    // The HUD's label of what the viewer looks at: a loose item's offer, a friendly soldier's name;
-    // empty for nothing, an enemy or a hostile soldier.
+    // The HUD's label of what the viewer looks at: a loose item's offer, the name of a soldier on
+    // the viewer's side; empty for nothing, an enemy or a hostile soldier.
     std::string ObjectLabel(Character* viewer);
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
@@ -522,17 +509,17 @@ public:
     bool HasLoadedLevel() const { return level.loaded; }
     bool IsLevelRunning() const override { return level.running; }
 
-    // What the screens above the mission do for it: the way back to the main menu, the escape
-    // menu, the debriefing, the campaign's screens.
-    ScreenHooks hooks;
-    // The campaign, installed by it when it is made (it sits above the mission); null: no level
-    // is in a campaign. ActiveCampaign is it while a campaign runs.
-    CampaignLink* campaign = nullptr;
-    CampaignLink* InstalledCampaign() const override { return campaign; }
-    CampaignLink* ActiveCampaign() const override { return campaign && campaign->IsActive() ? campaign : nullptr; }
-    // Made by the program: brings the campaign into being when a saved game carries one.
-    std::function<CampaignLink*()> createCampaign;
-    CampaignLink* RequireCampaign() override { return campaign ? campaign : (createCampaign ? createCampaign() : nullptr); }
+    // What the program and the screens above hand the mission: the network, the campaign, the
+    // screens' hooks and the rest (MissionLinks.h).
+    MissionLinks links;
+    // The installed campaign (null: no level is in a campaign); ActiveCampaign is it while a
+    // campaign runs; RequireCampaign makes one when there is none.
+    CampaignLink* InstalledCampaign() const override { return links.campaign; }
+    CampaignLink* ActiveCampaign() const override { return links.campaign && links.campaign->IsActive() ? links.campaign : nullptr; }
+    CampaignLink* RequireCampaign() override
+    {
+        return links.campaign ? links.campaign : (links.createCampaign ? links.createCampaign() : nullptr);
+    }
 
     // --- Saved games ---
     // Writes the game to the path through a temporary file put in its place once whole, so a
@@ -548,27 +535,17 @@ public:
     // Reads the layout into the game (the team bytes only with applySession); the saved state
     // kind, or q3DError for a bad value, the level then part-way changed.
     int LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession);
-    // The values a save carries that the mission keeps nowhere else.
-    SaveGameFields saveFields;
+    // The values a save carries that the mission keeps nowhere else, and the files' buffers.
+    MissionSaves saves;
 
     // --- Saved games of a network game (mission/save/NetworkSaves.cpp) ---
     NetworkGameSaves networkSaves;
 
-    // Cleared while the command view works with the pointer: the mouse then no longer turns the view.
-    bool inputCaptured = true;
-    // The freeze switch: no soldier of the squad moves.
-    bool movementFrozen = false;
-    // The local squad's per-member counters of the level last loaded.
-    SquadStatistics squadStatistics;
-    // What the game objects reach of this level, from the load to the unload.
-    std::unique_ptr<MissionLevelServices> levelServices;
-
     // The resources read once and the loading display's pacing (its clock settable for tests).
     MissionLoading loading;
 
-    // The frame's duration in seconds for the update and the drawing; empty: the application's
-    // frame time. Fixed, it makes a run step alike on every machine.
-    std::function<float()> frameClock;
+    // The frame's duration in seconds for the update and the drawing: the links' frame clock, else
+    // the application's frame time.
     float FrameTime() const;
 
     // --- In-game input and player actions ---
@@ -600,12 +577,6 @@ public:
     bool AllowsQuickSaves() const;
 
 private:
-    MissionNetwork* network = nullptr;
-    NetworkSession* networkSession = nullptr;
-
-    friend MissionState* SingletonInstance<MissionState>();
-    MissionState();
-
     void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();

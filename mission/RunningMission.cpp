@@ -104,8 +104,8 @@ void MissionState::UpdateBy(float seconds)
         std::function<float()>& clock;
         std::function<float()> saved;
         ~Restore() { clock = std::move(saved); }
-    } restore{frameClock, std::move(frameClock)};
-    frameClock = [seconds] { return seconds; };
+    } restore{links.frameClock, std::move(links.frameClock)};
+    links.frameClock = [seconds] { return seconds; };
     Update();
 }
 
@@ -113,21 +113,21 @@ void MissionState::TogglePathGraph() { hud.pathGraphShown = !hud.pathGraphShown;
 
 void MissionState::InstallScreens(Screens screens)
 {
-    hooks.returnToMainMenu = std::move(screens.mainMenu);
-    hooks.openEscapeMenu = std::move(screens.escapeMenu);
-    hooks.openCampaignScreen = std::move(screens.campaignScreen);
-    hooks.openDebriefing = std::move(screens.debriefing);
-    hooks.leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
+    links.hooks.returnToMainMenu = std::move(screens.mainMenu);
+    links.hooks.openEscapeMenu = std::move(screens.escapeMenu);
+    links.hooks.openCampaignScreen = std::move(screens.campaignScreen);
+    links.hooks.openDebriefing = std::move(screens.debriefing);
+    links.hooks.leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
     session.playlistCount = std::move(screens.playlistCount);
     session.playlistMap = std::move(screens.playlistMap);
     session.listMapTitle = std::move(screens.listMapTitle);
 }
 
-void MissionState::InstallPathEditorQuery(std::function<bool()> isCurrent) { isPathEditorCurrent = std::move(isCurrent); }
+void MissionState::InstallPathEditorQuery(std::function<bool()> isCurrent) { links.isPathEditorCurrent = std::move(isCurrent); }
 
 void MissionState::InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                            std::function<CampaignLink*()> makeCampaign)
 {
-    findItemDefinition = std::move(findItem);
-    createCampaign = std::move(makeCampaign);
+    links.findItemDefinition = std::move(findItem);
+    links.createCampaign = std::move(makeCampaign);
 }

@@ -48,12 +48,12 @@ struct Bench {
         // than the game's.
         MissionState& mission = *MissionState::Instance();
         parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), mission);
-        mission.findItemDefinition = parts->ItemLookUp();
+        mission.links.findItemDefinition = parts->ItemLookUp();
         session.WaitForSettledListings();
     }
     ~Bench()
     {
-        MissionState::Instance()->findItemDefinition = nullptr;
+        MissionState::Instance()->links.findItemDefinition = nullptr;
         parts.reset();
         DestroySingletons();
         ArenaFreeAll();

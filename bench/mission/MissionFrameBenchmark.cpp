@@ -82,7 +82,7 @@ struct Bench {
         }
         // The leader faces the middle of the ring, and the camera with him.
         mission->roster.localSquad->GetMember(0)->SetYaw(0.0f);
-        mission->frameClock = [] { return kFrameSeconds; };
+        mission->links.frameClock = [] { return kFrameSeconds; };
         demo.application->SetFrameClock([] { return kFrameSeconds; });
         ready = true;
     }
@@ -92,7 +92,7 @@ struct Bench {
         if (demo.application)
             demo.application->SetFrameClock(nullptr);
         if (demo.mission)
-            demo.mission->frameClock = nullptr;
+            demo.mission->links.frameClock = nullptr;
     }
     // Made before the mission and gone after it: the application may still hold it as its screen
     // when the mission's singletons go.

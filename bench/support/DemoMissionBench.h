@@ -39,7 +39,7 @@ public:
         mission = MissionState::Instance();
         if (options.programItems) {
             parts = std::make_unique<ProgramParts>(*application, *::Options::Instance(), *mission);
-            mission->findItemDefinition = parts->ItemLookUp();
+            mission->links.findItemDefinition = parts->ItemLookUp();
         }
         // One seed for every run: the soldiers start alike.
         seedMT(17);
@@ -53,7 +53,7 @@ public:
         if (mission && mission->IsLevelPresent())
             mission->UnloadLevel();
         if (parts)
-            mission->findItemDefinition = nullptr;
+            mission->links.findItemDefinition = nullptr;
         parts.reset();
         DestroySingletons();
         ArenaFreeAll();

@@ -9,8 +9,8 @@
 
 bool MissionState::ExecuteCommand(const char* text)
 {
-    CommandedMission parts{level, roster, session, hud, controls, match, *this, developer, chat, networkSaves, gameMode, *this,
-                           *this};
+    CommandedMission parts{level, roster, session, hud, controls, match, *this, chatting.Audience(), networkSaves, gameMode,
+                           *this, *this};
     return commands.Execute(parts, text);
 }
 

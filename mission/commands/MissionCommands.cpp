@@ -642,7 +642,7 @@ void MissionCommands::RunCheat(CommandedMission& mission, int cheat, const char*
     case Bristle: toggle(cheats.godMode, "God mode enabled", "God mode disabled"); break;
     case Gatepost: toggle(cheats.spawnPoints, "Showing spawn points", "Not showing spawn points"); break;
     case Flib: toggle(cheats.unlimitedAmmunition, "Unlimited ammo on", "Unlimited ammo off"); break;
-    case Quon: toggle(mission.developer.sensorDebug, "Showing fields of view", "Not showing fields of view"); break;
+    case Quon: toggle(developer.sensorDebug, "Showing fields of view", "Not showing fields of view"); break;
     case Zop: toggle(cheats.flying, "Fly mode on", "Fly mode off"); break;
     case Mezzo: toggle(cheats.invisible, "Invisible Mode On", "Invisible Mode Off"); break;
     case Gantry: toggle(mission.hud.pathGraphShown, "Rendering waypoints", "Not rendering waypoints"); break;
@@ -658,10 +658,10 @@ void MissionCommands::RunCheat(CommandedMission& mission, int cheat, const char*
         Say(Normal, "God mode, unlimited ammo and fly mode on");
         break;
     case Hobnails: toggle(mission.hud.patrolPathsShown, "Rendering Patrol Paths", "Not Rendering Patrol Paths"); break;
-    case Crumpletoe: toggle(mission.developer.aiDebugDraw, "Developer mode on", "Developer mode off"); break;
+    case Crumpletoe: toggle(developer.aiDebugDraw, "Developer mode on", "Developer mode off"); break;
     case Sporklette: mission.life.SetMissionResult(MissionResult::Won); break;
     case Drizzlebank: mission.life.SetMissionResult(MissionResult::Lost); break;
-    case Kelpy: toggle(mission.developer.routeDebug, "Rendering A* paths", "Not rendering A* paths"); break;
+    case Kelpy: toggle(developer.routeDebug, "Rendering A* paths", "Not rendering A* paths"); break;
     case Mungle: toggle(cheats.coverNodes, "Rendering cover nodes", "Not rendering cover nodes"); break;
     case Vump: {
         const char* name = argument[0] == ' ' ? argument + 1 : argument;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mission/commands/DeveloperSwitches.h"
 #include "mission/commands/TypedWordDetector.h"
 #include "mission/commands/Vote.h"
 
@@ -39,7 +40,7 @@ struct CheatSwitches {
     int timeOfDay = 0;
 };
 
-// The parts of the running mission that the commands read and change. The match also ends the
+// The parts of the running mission that the commands read and change. The level's life ends the
 // mission, gives its network and says whether the mission is the current screen; the host saves
 // and makes items; the picks find the character under the crosshair.
 struct CommandedMission {
@@ -50,7 +51,6 @@ struct CommandedMission {
     MissionControls& controls;
     MissionMatch& match;
     SessionLife& life;
-    DeveloperSwitches& developer;
     ChatAudience& chat;
     NetworkGameSaves& networkSaves;
     const std::unique_ptr<GameMode>& gameMode;
@@ -95,6 +95,8 @@ public:
     VoteBox votes;
     TypedWordDetector cheatWords{CheatCount};
     CheatSwitches cheats;
+    // The developer's switches the cheat words set and the AI and the enemies read.
+    DeveloperSwitches developer;
     std::string tellTarget; // the last name used with "/tell"
     // The chat line's side of "/tell"; null until the chat line is connected.
     ChatLink* chat = nullptr;

@@ -214,7 +214,7 @@ void DrawSquadPanel(MissionState& mission, const HudFrame& frame)
             continue;
         const int y = Hud::PanelTop + i * Hud::PanelRowHeight;
         const bool alive = member->health > 0;
-        Sprite* state = !alive ? dead : (mission.ridingVehicleObject && mission.ridingVehicleObject(member)) ? inVehicle : following;
+        Sprite* state = !alive ? dead : (mission.links.ridingVehicleObject && mission.links.ridingVehicleObject(member)) ? inVehicle : following;
         if (state) {
             const float alpha = state->alpha;
             if (!member->IsTargetable())
@@ -550,7 +550,7 @@ void MissionState::DrawHUD()
     // The ready list of the intermission between two maps.
     if (match.IsIntermission() && (hosting || connected)) {
         IntermissionData data;
-        data.connected = network && network->IsClientConnected();
+        data.connected = links.network && links.network->IsClientConnected();
         // The two tables would lie over each other: the scoreboard, asked for, stands alone.
         data.hintOnly = controls.scoreboardShown;
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
@@ -593,7 +593,7 @@ void MissionState::DrawHUD()
         DrawHealthAndItem(*this, frame);
 
     // The map's edge is a campaign mission's way out.
-    if (controlled && !session.IsNetworkGame() && hooks.campaignMissionFinished && !level.exitZones[0] && courier)
+    if (controlled && !session.IsNetworkGame() && links.hooks.campaignMissionFinished && !level.exitZones[0] && courier)
         if (const char* warning = Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle))
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 

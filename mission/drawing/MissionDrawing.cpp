@@ -370,6 +370,7 @@ void MissionState::ApplyViewModeRequest()
 void MissionState::DrawTypingMarkers()
 {
     Device* device = Application::Instance()->GetDevice();
+    ChatAudience& chat = chatting.Audience();
     if (!device || !level.camera || chat.TypingCharacters().empty())
         return;
     if (!chat.typingIcon) {

@@ -3,8 +3,7 @@
 #include "mission/rules/MissionAudio.h"
 #include "mission/rules/MissionRoster.h"
 
-MissionChat::MissionChat(ChatAudience& audience, const MissionRoster& roster, MissionAudio& audio)
-    : audience(audience), roster(roster), audio(audio)
+MissionChat::MissionChat(const MissionRoster& roster, MissionAudio& audio) : roster(roster), audio(audio)
 {
 }
 

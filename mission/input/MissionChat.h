@@ -1,16 +1,16 @@
 #pragma once
 
+#include "mission/input/ChatAudience.h"
 #include "mission/session/SessionChat.h"
 
-class ChatAudience;
 class MissionAudio;
 class MissionRoster;
 
 // The mission's chat audience as the network's chat records reach it: the others as the local
-// player keeps them, his team from the roster, and the beep of the mission's sounds.
+// player keeps them (held here), his team from the roster, and the beep of the mission's sounds.
 class MissionChat : public SessionChat {
 public:
-    MissionChat(ChatAudience& audience, const MissionRoster& roster, MissionAudio& audio);
+    MissionChat(const MissionRoster& roster, MissionAudio& audio);
     MissionChat(const MissionChat&) = delete;
     MissionChat& operator=(const MissionChat&) = delete;
 
@@ -19,7 +19,7 @@ public:
     void PlayChatBeep() override;
 
 private:
-    ChatAudience& audience;
+    ChatAudience audience;
     const MissionRoster& roster;
     MissionAudio& audio;
 };

@@ -72,4 +72,9 @@ public:
 
     std::vector<std::string> typedWords;
     bool debugWordsEnabled = false;
+
+    // The player's switches the squad's services read: cleared while the command view works with
+    // the pointer (the mouse then no longer turns the view); the freeze: no soldier of the squad moves.
+    bool inputCaptured = true;
+    bool movementFrozen = false;
 };

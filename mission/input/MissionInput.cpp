@@ -130,17 +130,17 @@ void MissionState::KeyDown(int code)
             if (!session.IsNetworkGame() && missionResult == MissionResult::Won) {
                 const std::string startSave = BaseName(session.missionFile) + "-Start.sav";
                 std::remove(startSave.c_str());
-                if (hooks.openDebriefing) {
+                if (links.hooks.openDebriefing) {
                     UnloadLevel();
-                    hooks.openDebriefing(session.IsNetworkGame(), std::string());
+                    links.hooks.openDebriefing(session.IsNetworkGame(), std::string());
                 } else {
                     LeaveLevel();
                 }
                 return;
             }
             if (!session.IsNetworkGame() && missionResult != MissionResult::Running && ActiveCampaign() &&
-                hooks.leaveDecidedCampaignMission) {
-                hooks.leaveDecidedCampaignMission();
+                links.hooks.leaveDecidedCampaignMission) {
+                links.hooks.leaveDecidedCampaignMission();
                 return;
             }
             if (match.IsPaused() && !session.IsNetworkGame() && missionResult == MissionResult::Running) {
@@ -148,8 +148,8 @@ void MissionState::KeyDown(int code)
                 return;
             }
             // Until the in-game menu exists, Escape leaves the level.
-            if (hooks.openEscapeMenu)
-                hooks.openEscapeMenu();
+            if (links.hooks.openEscapeMenu)
+                links.hooks.openEscapeMenu();
             else
                 LeaveLevel();
             return;
@@ -158,7 +158,7 @@ void MissionState::KeyDown(int code)
 
     // A spectator's team key asks the host for the next team.
     if (code == 'T' && roster.spectating && session.IsNetworkGame() && match.GetNumTeams() >= 1)
-        spectators::RequestNextTeam(roster, match, network);
+        spectators::RequestNextTeam(roster, match, links.network);
 
     const int action = ActionForKey(code);
     switch (action) {
@@ -222,8 +222,8 @@ void MissionState::MouseDown(int button, int x, int y, bool)
 {
     // During the intermission a connected player's click only says he is ready for the next map
     // (or no longer is).
-    if (match.IsIntermission() && network && network->IsClientConnected()) {
-        network->Session().Send(protocol::ReadyToggleRequestRecord{}, protocol::Direction::Server());
+    if (match.IsIntermission() && links.network && links.network->IsClientConnected()) {
+        links.network->Session().Send(protocol::ReadyToggleRequestRecord{}, protocol::Direction::Server());
         return;
     }
     if (match.IsPaused() || Application::Instance()->IsInMenu())

@@ -509,7 +509,7 @@ void MissionState::PerformAction(int action, bool pressed)
         break;
     case 17:
         if (pressed)
-            DropPendingOrHeldItem(controls, audio, findItemDefinition, *player);
+            DropPendingOrHeldItem(controls, audio, links.findItemDefinition, *player);
         break;
     case 18:
         if (pressed && hud.overheadMap && hud.overheadMap->HasImage()) {
@@ -545,7 +545,7 @@ void MissionState::PerformAction(int action, bool pressed)
 void MissionState::QuickSave()
 {
     controls.saveTime = platform::os::Milliseconds();
-    saveFields.StampSaveTime();
+    saves.fields.StampSaveTime();
     // A failed save must never end the mission: it is reported and play goes on.
     std::string failure;
     try {

@@ -468,7 +468,7 @@ void MissionState::LoadWeather()
     std::string name = level.mapPath;
     if (name.size() >= 4)
         name.resize(name.size() - 4);
-    const bool wanted = weatherRequested ? weatherRequested() : PackFileCanOpen((name + ".wfx").c_str());
+    const bool wanted = links.weatherRequested ? links.weatherRequested() : PackFileCanOpen((name + ".wfx").c_str());
     if (!wanted || !level.world)
         return;
     Application* application = Application::Instance();
@@ -506,7 +506,7 @@ void MissionState::LoadLevel()
     level.running = false;
     if (IsHost(session.Role()) && session.listMapTitle)
         session.listMapTitle(session.missionFile);
-    ShareLevelSeed(session, network);
+    ShareLevelSeed(session, links.network);
     const PackFileMissingArchiveScope rememberMissingArchives;
     try {
         LoadLevelSteps(startStamp);
@@ -611,9 +611,9 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     // A level starts with the normal view: nothing zoomed from the last one.
     hud.distanceCulling = hud.crosshairShown = true;
     hud.nightVision = false;
-    inputCaptured = true;
-    squadStatistics.Reset();
-    levelServices = std::make_unique<MissionLevelServices>(*this);
+    controls.inputCaptured = true;
+    roster.statistics.Reset();
+    level.services = std::make_unique<MissionLevelServices>(*this);
 
     FindExitZonesAndVehicles(level, RunningCampaignKind() == 1);
 
@@ -671,8 +671,8 @@ bool MissionState::LoadMapDescription(const Options& options)
         Application::Instance()->ShowMessage(10000, "Can't load %s.  Exiting", level.mapPath);
         FinishLoad();
         UnloadLevel();
-        if (hooks.returnToMainMenu)
-            hooks.returnToMainMenu();
+        if (links.hooks.returnToMainMenu)
+            links.hooks.returnToMainMenu();
         return false;
     }
     if (options.GetOption(Options::ViewDistance) == 0 && !session.IsNetworkGame())
@@ -684,7 +684,7 @@ bool MissionState::LoadMapDescription(const Options& options)
 
 int MissionState::StartingTimeOfDay() const
 {
-    return timeOfDayRequested && !session.IsNetworkGame() ? timeOfDayRequested() : 0;
+    return links.timeOfDayRequested && !session.IsNetworkGame() ? links.timeOfDayRequested() : 0;
 }
 
 // The loaded level set running: its clock started, the session's flags set and the input of the

@@ -315,7 +315,7 @@ void MissionState::PopulateMap()
         MapCharacterRules rules;
         rules.campaignFirstKind = session.campaignMissionKind == 1;
         rules.reinforcementState = session.campaignReinforcementState;
-        rules.pathEditor = isPathEditorCurrent && isPathEditorCurrent();
+        rules.pathEditor = links.isPathEditorCurrent && links.isPathEditorCurrent();
         for (CharacterProp* prop : ChooseMapCharacters(characterProps, rules, [&picks, networked] {
                  return networked ? std::uint32_t(picks()) : randomMT();
              })) {

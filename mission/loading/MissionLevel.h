@@ -25,6 +25,7 @@ class CoverPoints;
 class GameObject;
 class MapDescription;
 class MapObject;
+class MissionLevelServices;
 class MissionVehicles;
 class TileSounds;
 class WaypointGraph;
@@ -113,4 +114,7 @@ public:
     AISensorFiles sensorFiles;               // the characters' sensor files read while it runs
     float outcomeCountdown = 0.0f;
     SceneNode outcomePivot;
+
+    // What the game objects reach of this level, from the load to the unload.
+    std::unique_ptr<MissionLevelServices> services;
 };

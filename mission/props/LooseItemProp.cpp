@@ -28,7 +28,7 @@ std::uint32_t LooseItemProp::Parse(MapObject* carrier, const char* line)
     if (!itemName[0])
         return PropOneShot;
     const MissionState* mission = MissionState::Instance();
-    if (!mission->findItemDefinition || !mission->findItemDefinition(itemName)) {
+    if (!mission->links.findItemDefinition || !mission->links.findItemDefinition(itemName)) {
         const LibraryObject* library = carrier ? carrier->GetLibraryEntry() : nullptr;
         if (Device* device = Application::Instance()->GetDevice())
             device->Log("Couldn't find item %s, on object %s", itemName,

@@ -2,6 +2,7 @@
 
 #include "mission/rules/Squad.h"
 #include "mission/rules/SquadSetup.h"
+#include "mission/rules/SquadStatistics.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,8 @@ public:
     bool areaDamage = true; // friendly area damage in a single game
     std::vector<std::int16_t> orderTargets;
     int currentOrderTarget = -1;
+    // The local squad's per-member counters of the level last loaded.
+    SquadStatistics statistics;
     // Random numbers of the spawn spread, -1 to 1; empty: the C library's.
     std::function<float()> spawnRandom;
 

@@ -212,9 +212,9 @@ int MissionState::GetGestureSector(int cursorX, int cursorY) const
 
 Item* MissionState::CreateItem(const char* name)
 {
-    if (!name || !name[0] || !findItemDefinition)
+    if (!name || !name[0] || !links.findItemDefinition)
         return nullptr;
-    const ItemDefinition* found = findItemDefinition(name);
+    const ItemDefinition* found = links.findItemDefinition(name);
     if (!found)
         return nullptr;
     return CreateItemFromDefinition(found, name);
@@ -231,9 +231,9 @@ bool MissionState::PickLine(HitResult& ray, float maxDistance, PickFilterCallbac
         excluded[i] = level.vehicleObjects[i]->hidden;
         level.vehicleObjects[i]->hidden = false;
     }
-    if (ridingVehicleObject)
+    if (links.ridingVehicleObject)
         for (Character* rider : {observer, source})
-            if (MapObject* vehicle = rider ? ridingVehicleObject(rider) : nullptr)
+            if (MapObject* vehicle = rider ? links.ridingVehicleObject(rider) : nullptr)
                 vehicle->hidden = true;
     PickResult hit;
     const bool solid = level.world->Pick(ray, &hit, maxDistance, filter) && hit.distance < maxDistance;
@@ -292,5 +292,5 @@ void MissionState::SelectOrderTarget(Character* character)
 bool MissionState::UsesMousePointer() const
 {
     return match.IsPaused() || Application::Instance()->IsInMenu() || !roster.controlledCharacter || controls.radialMenuOpen ||
-           !inputCaptured;
+           !controls.inputCaptured;
 }

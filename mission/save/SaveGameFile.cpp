@@ -80,7 +80,7 @@ void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
     // A player who has gone is not kept in the game the host saves.
     if (IsHost(session.Role()))
         networkSaves.KickDisconnectedPlayers();
-    SaveGameWriter(level, roster, hud, session, saveFields, match, campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
+    SaveGameWriter(level, roster, hud, session, saves.fields, match, links.campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
         .Write(*stream, stateKind);
 }
 
@@ -138,18 +138,18 @@ bool MissionState::Save(const char* path)
     WriteSaveFile(path, kind);
     // The host's players learn the saved game's identifier, each to keep his place in it for
     // the time the host loads it again.
-    if (IsHost(session.Role()) && session.IsNetworkGame() && network) {
+    if (IsHost(session.Role()) && session.IsNetworkGame() && links.network) {
         networkSaves.state.quickSaveId = std::int64_t(std::time(nullptr));
         ++networkSaves.state.quickSaveNumber;
         // Each player keeps his own place: the record names his slot.
         const Application* application = Application::Instance();
         for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
-                                                                      .value = networkSaves.state.quickSaveNumber,
-                                                                      .second = 0,
-                                                                      .slot = slot},
-                                        protocol::Direction::Player(slot));
+                links.network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
+                                                                            .value = networkSaves.state.quickSaveNumber,
+                                                                            .second = 0,
+                                                                            .slot = slot},
+                                              protocol::Direction::Player(slot));
     }
     return true;
 }
@@ -162,7 +162,7 @@ void MissionState::WriteSaveFile(const char* path, int kind)
         std::filesystem::create_directories(target.parent_path(), error);
     // The game is laid out in memory and reaches the file in one write, where a stream on the
     // file wrote it field by field through the C library's small buffer.
-    const std::size_t length = SaveIntoBuffer(kind, saveBuffers.saveBytes);
+    const std::size_t length = SaveIntoBuffer(kind, saves.buffers.saveBytes);
     // The host's settings go beside its save, for the load screen and a later hosting of it; a
     // save without them could not be hosted again as it was, so it fails.
     std::string reason;
@@ -176,17 +176,17 @@ void MissionState::WriteSaveFile(const char* path, int kind)
         throw q3DError("Can't open %s in MissionState::Save", path);
     SaveStream stream = SaveStream::OnFile(file.get());
     try {
-        if (std::fwrite(saveBuffers.saveBytes.data(), 1, length, file.get()) != length)
+        if (std::fwrite(saves.buffers.saveBytes.data(), 1, length, file.get()) != length)
             throw q3DError("Can't write %s: %s", temporary.c_str(), std::strerror(errno));
         stream.position = std::uint32_t(length);
         CloseThrough(stream, file);
     } catch (...) {
         file.reset();
         std::remove(temporary.c_str());
-        ReleaseIfLarge(saveBuffers.saveBytes);
+        ReleaseIfLarge(saves.buffers.saveBytes);
         throw;
     }
-    ReleaseIfLarge(saveBuffers.saveBytes);
+    ReleaseIfLarge(saves.buffers.saveBytes);
     if (std::rename(temporary.c_str(), path) != 0) {
         const int cause = errno;
         std::remove(temporary.c_str());
@@ -196,7 +196,7 @@ void MissionState::WriteSaveFile(const char* path, int kind)
 
 int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession)
 {
-    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saveFields, match, SaveClockMs())
+    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saves.fields, match, SaveClockMs())
         .Read(*stream, applySession);
 }
 
@@ -219,16 +219,16 @@ bool MissionState::LoadSavedGame(const char* path)
     std::size_t backupLength = 0;
     const bool hadLevel = IsLevelLoaded() && application->GetStateKind() == SaveGameLayout::MissionKind;
     try {
-        const std::int64_t read = ReadWholeFile(path, saveBuffers.loadBytes);
+        const std::int64_t read = ReadWholeFile(path, saves.buffers.loadBytes);
         if (read < 0)
             throw q3DError("%s not found", path);
         length = std::size_t(read);
         // A file of another version or kind is refused before anything of the game is touched.
-        SaveGameReader::CheckHeader(saveBuffers.loadBytes.data(), length);
+        SaveGameReader::CheckHeader(saves.buffers.loadBytes.data(), length);
         if (hadLevel)
-            backupLength = SaveIntoBuffer(SaveGameLayout::MissionKind, saveBuffers.loadBackup);
+            backupLength = SaveIntoBuffer(SaveGameLayout::MissionKind, saves.buffers.loadBackup);
     } catch (const q3DError& error) {
-        ReleaseIfLarge(saveBuffers.loadBytes);
+        ReleaseIfLarge(saves.buffers.loadBytes);
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
         return false;
@@ -236,16 +236,16 @@ bool MissionState::LoadSavedGame(const char* path)
 
     int kind = -1;
     try {
-        kind = LoadSaveFromMemory(saveBuffers.loadBytes, length, true);
+        kind = LoadSaveFromMemory(saves.buffers.loadBytes, length, true);
     } catch (const q3DError& error) {
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
-        ReleaseIfLarge(saveBuffers.loadBytes);
+        ReleaseIfLarge(saves.buffers.loadBytes);
         if (!hadLevel)
             return false;
         // The game as it was before the load, from the copy taken in memory.
         try {
-            LoadSaveFromMemory(saveBuffers.loadBackup, backupLength, true);
+            LoadSaveFromMemory(saves.buffers.loadBackup, backupLength, true);
             // A failed map load may have sent the program to the menus: the game goes on.
             if (application->GetState() != this)
                 application->SetState(this);
@@ -254,11 +254,11 @@ bool MissionState::LoadSavedGame(const char* path)
             UnloadLevel();
             LeaveLevel();
         }
-        ReleaseIfLarge(saveBuffers.loadBackup);
+        ReleaseIfLarge(saves.buffers.loadBackup);
         return false;
     }
-    ReleaseIfLarge(saveBuffers.loadBytes);
-    ReleaseIfLarge(saveBuffers.loadBackup);
+    ReleaseIfLarge(saves.buffers.loadBytes);
+    ReleaseIfLarge(saves.buffers.loadBackup);
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
@@ -267,10 +267,10 @@ bool MissionState::LoadSavedGame(const char* path)
     } else {
         if (IsLevelPresent())
             UnloadLevel();
-        if (hooks.openCampaignScreen)
-            hooks.openCampaignScreen(kind);
-        else if (hooks.returnToMainMenu)
-            hooks.returnToMainMenu();
+        if (links.hooks.openCampaignScreen)
+            links.hooks.openCampaignScreen(kind);
+        else if (links.hooks.returnToMainMenu)
+            links.hooks.returnToMainMenu();
     }
     return true;
 }

@@ -175,7 +175,7 @@ bool MissionState::EnterSpectatorMode()
     if (verdict != EnterVerdict::Enter)
         return false;
     Application::Instance()->ShowMessageText(5000, "Entering spectator mode");
-    LeaveSquad(roster, squads, gameMode.get(), network);
+    LeaveSquad(roster, squads, gameMode.get(), links.network);
     return true;
 }
 
@@ -228,7 +228,7 @@ bool MissionState::ReenterWithNewModel()
     Application::Instance()->ShowMessageText(5000, "Reentering game with new models");
     roster.localSetup = roster.localSquad->setup;
     std::snprintf(roster.localSetup.text, sizeof roster.localSetup.text, "%s", model);
-    LeaveSquad(roster, squads, gameMode.get(), network);
+    LeaveSquad(roster, squads, gameMode.get(), links.network);
     // Not a spectator: the client asks for the new squad at once, in the new model.
     roster.spectating = false;
     return true;

@@ -29,7 +29,7 @@ TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameStat
     MissionState* mission = MissionState::Instance();
     ProgramParts& parts = Parts();
     EXPECT_EQ(parts.campaign.Made(), nullptr);
-    EXPECT_EQ(mission->campaign, nullptr) << "a single mission runs without a campaign until one is made";
+    EXPECT_EQ(mission->links.campaign, nullptr) << "a single mission runs without a campaign until one is made";
 
     const ScreenContext context = Screens().Context();
     EXPECT_EQ(&context.campaign, &parts.campaign);
@@ -43,7 +43,7 @@ TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameStat
     ASSERT_NE(campaign, nullptr);
     EXPECT_EQ(&campaign->GetModel(), &model);
     EXPECT_EQ(&parts.campaign.Get(), campaign) << "made once";
-    EXPECT_EQ(mission->campaign, &campaign->GetLink());
+    EXPECT_EQ(mission->links.campaign, &campaign->GetLink());
 }
 
 // The in-game state reaches the program's item definitions and brings the campaign into being
@@ -53,19 +53,19 @@ TEST_F(CampaignMakingTest, GonePartsLeaveTheInGameStateAndTheOptionsNoWayBackToT
 {
     MissionState* mission = MissionState::Instance();
     InstallGameHooks(Parts());
-    ASSERT_TRUE(mission->findItemDefinition);
-    const ItemDefinition* knife = mission->findItemDefinition("Knife");
+    ASSERT_TRUE(mission->links.findItemDefinition);
+    const ItemDefinition* knife = mission->links.findItemDefinition("Knife");
     ASSERT_NE(knife, nullptr);
     EXPECT_EQ(knife, Parts().items.Find("Knife")) << "the program's own definitions";
-    EXPECT_EQ(mission->findItemDefinition(""), nullptr);
+    EXPECT_EQ(mission->links.findItemDefinition(""), nullptr);
     ASSERT_EQ(Parts().campaign.Made(), nullptr);
     CampaignLink* link = mission->RequireCampaign();
     ASSERT_NE(Parts().campaign.Made(), nullptr);
     EXPECT_EQ(link, &Parts().campaign.Made()->GetLink());
 
     parts.reset();
-    EXPECT_FALSE(mission->findItemDefinition);
-    EXPECT_EQ(mission->campaign, nullptr);
+    EXPECT_FALSE(mission->links.findItemDefinition);
+    EXPECT_EQ(mission->links.campaign, nullptr);
     EXPECT_EQ(mission->RequireCampaign(), nullptr);
     Options::Instance()->Apply();
 }

@@ -49,7 +49,7 @@ struct DemoGame {
         mission = MissionState::Instance();
         // The program's parts, as the program makes them: the item definitions, the screens.
         parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *mission);
-        mission->findItemDefinition = parts->ItemLookUp();
+        mission->links.findItemDefinition = parts->ItemLookUp();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", kDemoMission);
         parts->screens.Get<Briefing>()->startAtOnce = true;
         Application::Instance()->SetState(parts->screens.Get<Briefing>());

@@ -32,7 +32,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
     application->SetWindowed(false);
     MissionState* mission = MissionState::Instance();
     MainMenu* menu = Screens().Get<MainMenu>();
-    mission->hooks.returnToMainMenu = [this, menu] { application->SetState(menu); };
+    mission->links.hooks.returnToMainMenu = [this, menu] { application->SetState(menu); };
     MissionNetwork* real = mission->GetNetwork();
     SilentHost silent;
     mission->SetNetwork(&silent);
@@ -44,7 +44,7 @@ TEST_F(FailedDownload, TheMenusComeBackAt800By600)
 
     EXPECT_FALSE(mission->joining.ShowDownloadScreen());
     mission->SetNetwork(real);
-    mission->hooks.returnToMainMenu = nullptr;
+    mission->links.hooks.returnToMainMenu = nullptr;
     EXPECT_FALSE(silent.connected);
     EXPECT_EQ(application->GetState(), menu);
     EXPECT_EQ(device->GetTargetWidth(), 800);

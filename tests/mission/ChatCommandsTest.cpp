@@ -295,8 +295,8 @@ TEST_F(ChatCommandsTest, IgnoreAndTellPickPlayersByIdOrName)
             {"tell Bob", true, "Enter private message to Bob:", "keep open '/tell Bob '"},
             {"tell Zed hi", true, "Zed hi not found.  Hit enter after the name, and then your message.", ""},
         });
-    EXPECT_TRUE(mission->chat.IsIgnored(7));
-    EXPECT_FALSE(mission->chat.IsIgnored(3));
+    EXPECT_TRUE(mission->chatting.Audience().IsIgnored(7));
+    EXPECT_FALSE(mission->chatting.Audience().IsIgnored(3));
     EXPECT_EQ(mission->commands.tellTarget, "Bob");
     // Outside a network game there is nobody to tell.
     Run(NetworkRole::SinglePlayer, {{"tell Bob hi", false, "", ""}, {"ignore 3", false, "", ""}});

@@ -29,7 +29,7 @@ TEST_F(CommandViewTest, TheCommandViewShowsThePointerAndMarksTheSquadUntilItIsLe
     leader->HandleAction(CommandModeAction);
     ASSERT_FALSE(leader->NotInCommandMode());
     EXPECT_TRUE(application->IsCursorVisible());
-    EXPECT_FALSE(mission->inputCaptured);
+    EXPECT_FALSE(mission->controls.inputCaptured);
     EXPECT_TRUE(mission->UsesMousePointer()) << "the mouse is the pointer, the view does not turn";
 
     // Each member drawn gets the marker beneath it, in its colour, scaled 3.
@@ -52,10 +52,10 @@ TEST_F(CommandViewTest, TheCommandViewShowsThePointerAndMarksTheSquadUntilItIsLe
     // Leaving hides the pointer at once; the view comes back when the camera has tilted back.
     leader->HandleAction(CommandModeAction);
     EXPECT_FALSE(application->IsCursorVisible());
-    EXPECT_TRUE(mission->inputCaptured);
-    mission->inputCaptured = false; // the end of the tilt captures it again
+    EXPECT_TRUE(mission->controls.inputCaptured);
+    mission->controls.inputCaptured = false; // the end of the tilt captures it again
     EXPECT_TRUE(FramesUntil(300, [this] { return leader->NotInCommandMode(); }));
-    EXPECT_TRUE(mission->inputCaptured);
+    EXPECT_TRUE(mission->controls.inputCaptured);
     EXPECT_FALSE(mission->UsesMousePointer());
     marker.position = Vector3(-1.0f, -1.0f, -1.0f);
     Frames(1);
@@ -66,9 +66,9 @@ TEST_F(CommandViewTest, TheCommandViewShowsThePointerAndMarksTheSquadUntilItIsLe
 TEST_F(CommandViewTest, TheSoldiersReadTheMissionsFreezeSwitch)
 {
     EXPECT_FALSE(RunningLevel::Controls().IsMovementFrozen());
-    mission->movementFrozen = true;
+    mission->controls.movementFrozen = true;
     EXPECT_TRUE(RunningLevel::Controls().IsMovementFrozen());
-    mission->movementFrozen = false;
+    mission->controls.movementFrozen = false;
     EXPECT_FALSE(RunningLevel::Controls().IsMovementFrozen());
 }
 
@@ -79,8 +79,8 @@ TEST_F(CommandViewTest, AVictimBurnedToDeathCountsForTheSquadMemberWhoSetTheFire
     victim->health = 3;
     victim->SetOnFire(5.0f, second.GetID());
     EXPECT_TRUE(FramesUntil(60, [victim] { return victim->health <= 0; }));
-    EXPECT_EQ(mission->squadStatistics.Get(SquadStatistics::FireKills, 1), 1);
-    EXPECT_EQ(mission->squadStatistics.Get(SquadStatistics::FireKills, 0), 0);
+    EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::FireKills, 1), 1);
+    EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::FireKills, 0), 0);
 
     // A fire set by somebody outside the squad counts for nobody.
     Character stranger;
@@ -89,8 +89,8 @@ TEST_F(CommandViewTest, AVictimBurnedToDeathCountsForTheSquadMemberWhoSetTheFire
     other->health = 3;
     other->SetOnFire(5.0f, stranger.GetID());
     EXPECT_TRUE(FramesUntil(60, [other] { return other->health <= 0; }));
-    EXPECT_EQ(mission->squadStatistics.Get(SquadStatistics::FireKills, 1), 1);
-    EXPECT_EQ(mission->squadStatistics.Get(SquadStatistics::FireKills, 0), 0);
+    EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::FireKills, 1), 1);
+    EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::FireKills, 0), 0);
 }
 
 TEST(SquadStatisticsTest, CountsByCounterAndMemberAndIgnoresWhatLiesOutside)

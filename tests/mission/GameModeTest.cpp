@@ -40,7 +40,7 @@ protected:
         MissionFixture::SetUp();
         UseDemoData();
         mission = Mission();
-        mission->findItemDefinition = ItemLookUp();
+        mission->links.findItemDefinition = ItemLookUp();
         mission->match.SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
         seedMT(5);
@@ -52,7 +52,7 @@ protected:
             mission->UnloadLevel();
         mission->session.SetRole(NetworkRole::SinglePlayer);
         mission->match.SetGameRules(nullptr);
-        mission->findItemDefinition = nullptr;
+        mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 

@@ -43,7 +43,7 @@ protected:
         // The fonts, as the program's first screen loads them (a level load reloads them only
         // when it changes the mode).
         Application::Instance()->LoadResources();
-        MissionState::Instance()->findItemDefinition = ItemLookUp();
+        MissionState::Instance()->links.findItemDefinition = ItemLookUp();
     }
 
     void TearDown() override
@@ -51,7 +51,7 @@ protected:
         MissionState* mission = MissionState::Instance();
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
-        mission->findItemDefinition = nullptr;
+        mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 

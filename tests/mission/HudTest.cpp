@@ -348,7 +348,7 @@ TEST_P(HudTest, EachHitMarksItsSideForTheFullTimeAlsoFromTheLastHitsDirection)
     Character* controlled = mission->roster.controlledCharacter;
     ASSERT_NE(controlled, nullptr) << Log();
     constexpr float frame = 0.05f;
-    mission->frameClock = [] { return frame; };
+    mission->links.frameClock = [] { return frame; };
     const auto draw = [&] { DrawFlat([&] { mission->DrawHUD(); }); };
     const auto hit = [&](const Vector3& travel) {
         controlled->OnHit(1, controlled->position, travel, nullptr, 0, 0, "Rifle");
@@ -374,7 +374,7 @@ TEST_P(HudTest, EachHitMarksItsSideForTheFullTimeAlsoFromTheLastHitsDirection)
     hit(Vector3());
     EXPECT_EQ(mission->hud.incomingFireSide, side);
     EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - 2.0f * frame, 1e-4f);
-    mission->frameClock = nullptr;
+    mission->links.frameClock = nullptr;
 }
 
 TEST_P(HudTest, ThePausedMissionShowsItsObjectivesOverTheMap)

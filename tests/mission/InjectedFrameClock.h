@@ -14,8 +14,8 @@ namespace injectedclock {
 
 inline void Inject(MissionState* mission, std::function<float()> clock)
 {
-    mission->frameClock = std::move(clock);
-    Application::Instance()->SetFrameClock([mission] { return mission->frameClock ? mission->frameClock() : 0.0f; });
+    mission->links.frameClock = std::move(clock);
+    Application::Instance()->SetFrameClock([mission] { return mission->links.frameClock ? mission->links.frameClock() : 0.0f; });
 }
 
 // Before the program shuts down, so that no clock outlives the mission it reads.
@@ -24,7 +24,7 @@ inline void Release(MissionState* mission)
     if (!mission)
         return;
     Application::Instance()->SetFrameClock(nullptr);
-    mission->frameClock = nullptr;
+    mission->links.frameClock = nullptr;
 }
 
 } // namespace injectedclock

@@ -218,7 +218,7 @@ TEST_F(MapPropsTest, ALooseItemTakesTheWholeRestOfItsLineAndOnlyANameWithADefini
 {
     static const ItemDefinition sniper{};
     MissionState* mission = MissionState::Instance();
-    mission->findItemDefinition = [](const char* name) { return std::strcmp(name, "Sniper Rifle") == 0 ? &sniper : nullptr; };
+    mission->links.findItemDefinition = [](const char* name) { return std::strcmp(name, "Sniper Rifle") == 0 ? &sniper : nullptr; };
     const std::pair<const char*, bool> lines[] = {
         {"item Sniper Rifle", true}, {"looseitem Sniper Rifle\r\n", true}, {"item", false}, {"item    ", false},
         {"item Moonbeam Rifle", false}, {"item Sniper", false}};
@@ -236,7 +236,7 @@ TEST_F(MapPropsTest, ALooseItemTakesTheWholeRestOfItsLineAndOnlyANameWithADefini
         EXPECT_TRUE(object.hidden);
     }
     EXPECT_EQ(LooseItemPropList().GetCount(), 2);
-    mission->findItemDefinition = nullptr;
+    mission->links.findItemDefinition = nullptr;
     objects.clear();
     EXPECT_TRUE(LooseItemPropList().IsEmpty());
 }

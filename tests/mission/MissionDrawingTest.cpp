@@ -37,7 +37,7 @@ protected:
         MissionFixture::SetUp();
         UseDemoData();
         mission = MissionState::Instance();
-        mission->findItemDefinition = ItemLookUp();
+        mission->links.findItemDefinition = ItemLookUp();
         StartMission();
         ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
         injectedclock::Inject(mission, [this] { return frameSeconds; });
@@ -50,7 +50,7 @@ protected:
         injectedclock::Release(mission);
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
-        mission->findItemDefinition = nullptr;
+        mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 

@@ -98,7 +98,7 @@ protected:
     {
         MissionFixture::SetUp();
         UseDemoData();
-        Mission()->findItemDefinition = ItemLookUp();
+        Mission()->links.findItemDefinition = ItemLookUp();
     }
 
     void TearDown() override
@@ -106,7 +106,7 @@ protected:
         MissionState* mission = Mission();
         if (mission->IsLevelPresent())
             mission->UnloadLevel();
-        mission->findItemDefinition = nullptr;
+        mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 };

@@ -152,7 +152,7 @@ TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersC
     for (int counter : {SquadStatistics::Shots, SquadStatistics::Shots, SquadStatistics::Shots, SquadStatistics::Shots,
                         SquadStatistics::Hits, SquadStatistics::Hits, SquadStatistics::Hits, SquadStatistics::Kills,
                         SquadStatistics::HeadShots})
-        mission->squadStatistics.Count(counter, 0);
+        mission->roster.statistics.Count(counter, 0);
     mission->match.SetGameClock(125.7f);
     mission->SetMissionResult(MissionResult::Won);
     play.Turn();

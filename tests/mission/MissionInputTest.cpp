@@ -288,8 +288,8 @@ TEST_F(MissionInputTest, DropItemTellsTheOtherMachinesAndKeepsWhatMayNotBeDroppe
     marked.notDroppable = true;
     ItemDefinition plain;
     std::snprintf(plain.name, sizeof plain.name, "%s", "Rifle");
-    const auto lookup = mission->findItemDefinition;
-    mission->findItemDefinition = [&](const char* name) -> const ItemDefinition* {
+    const auto lookup = mission->links.findItemDefinition;
+    mission->links.findItemDefinition = [&](const char* name) -> const ItemDefinition* {
         for (const ItemDefinition* definition : {&marked, &plain})
             if (std::strcmp(name, definition->name) == 0)
                 return definition;
@@ -335,7 +335,7 @@ TEST_F(MissionInputTest, DropItemTellsTheOtherMachinesAndKeepsWhatMayNotBeDroppe
         character->SelectItem(nullptr);
         character->DropItem(item.get(), character->position);
     }
-    mission->findItemDefinition = lookup;
+    mission->links.findItemDefinition = lookup;
 }
 
 TEST_F(MissionInputTest, TheRadialMenuRunsTheOrderOfTheSectorUnderThePointer)
@@ -451,14 +451,14 @@ TEST_F(MissionInputTest, QuickLoadEndsTheKeyAndIsOnlyForSinglePlayerMissionsOuts
 TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscapeMenu)
 {
     int menus = 0, leaves = 0;
-    mission->hooks.returnToMainMenu = [&] { ++leaves; };
+    mission->links.hooks.returnToMainMenu = [&] { ++leaves; };
     mission->controls.scoreboardShown = true;
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_FALSE(mission->controls.scoreboardShown);
     EXPECT_EQ(seen, std::vector<int>{platform::os::VK_ESCAPE}); // the key goes on
     EXPECT_EQ(leaves, 0);
 
-    mission->hooks.openEscapeMenu = [&] { ++menus; };
+    mission->links.hooks.openEscapeMenu = [&] { ++menus; };
     seen.clear();
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(menus, 1);
@@ -467,7 +467,7 @@ TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscape
     // A lost mission offers the escape menu; a won one deletes its start save and goes on to
     // the debriefing.
     int debriefings = 0;
-    mission->hooks.openDebriefing = [&](bool networkGame, const std::string&) {
+    mission->links.hooks.openDebriefing = [&](bool networkGame, const std::string&) {
         EXPECT_FALSE(networkGame);
         ++debriefings;
     };
@@ -485,7 +485,7 @@ TEST_F(MissionInputTest, EscapeClosesTheScoreboardFirstAndThenLeavesForTheEscape
 
     // Without the menu, Escape leaves the level.
     mission->SetMissionResult(MissionResult::Running);
-    mission->hooks.openEscapeMenu = nullptr;
+    mission->links.hooks.openEscapeMenu = nullptr;
     mission->KeyDown(platform::os::VK_ESCAPE);
     EXPECT_EQ(leaves, 1);
 }

@@ -208,12 +208,12 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
     EXPECT_LT(MissionAudio::TileSoundVolume(40000.0f, true), 0.0f);
 
     // The item factory through the campaign's registry.
-    mission->findItemDefinition = ItemLookUp();
+    mission->links.findItemDefinition = ItemLookUp();
     EXPECT_EQ(mission->CreateItem(""), nullptr);
     EXPECT_EQ(mission->CreateItem(nullptr), nullptr);
     EXPECT_EQ(mission->CreateItem("No Such Gun"), nullptr);
     EXPECT_EQ(mission->CreateItem("knife"), nullptr); // names compare exactly
-    mission->findItemDefinition = nullptr;
+    mission->links.findItemDefinition = nullptr;
 
     // Without a network game: one round, no limits, no votes; an order target joins the ring once.
     EXPECT_EQ(mission->match.GetRoundsPerMap(), 1);
@@ -279,7 +279,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     EXPECT_STREQ(mission->level.nameEntries[4], "Player 5");
     EXPECT_STREQ(mission->level.nameEntries[5], "Package");
     int told = 0;
-    mission->hooks.campaignMissionFinished = [&] { ++told; };
+    mission->links.hooks.campaignMissionFinished = [&] { ++told; };
     mission->SetMissionResult(MissionResult::Running);
     EXPECT_EQ(told, 0);
     mission->SetMissionResult(MissionResult::Won);
@@ -287,7 +287,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     mission->SetMissionResult(MissionResult::Escaped);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Escaped);
     EXPECT_EQ(told, 1);
-    mission->hooks.campaignMissionFinished = nullptr;
+    mission->links.hooks.campaignMissionFinished = nullptr;
     std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "Maps/x.mis");
     mission->ResetForNewGame();
     EXPECT_EQ(mission->roster.localSetup.members[0], 0);
@@ -391,7 +391,7 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_EQ(mission->GetCurrentObjective(), 0);
     EXPECT_FALSE(mission->GetFlagTargetPosition(target));
     // The item factory through the campaign's registry, with the level's animation sets.
-    mission->findItemDefinition = ItemLookUp();
+    mission->links.findItemDefinition = ItemLookUp();
     std::unique_ptr<Item> knife;
     try {
         knife.reset(mission->CreateItem("Knife"));
@@ -402,7 +402,7 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_STREQ(knife->name, "Knife");
     EXPECT_STREQ(knife->keyword, "Melee");
     knife.reset();
-    mission->findItemDefinition = nullptr;
+    mission->links.findItemDefinition = nullptr;
     // The loading display is gone again; the camera stands above the start.
     EXPECT_EQ(LoadingBackdrop, nullptr);
     EXPECT_EQ(mission->hud.progressBar, nullptr);
@@ -423,18 +423,18 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     // Frames, once the picture has faded in (half-second frames): the valley fills the lower
     // half of the screen.
     std::vector<std::uint32_t> frame;
-    mission->frameClock = [] { return 0.5f; };
+    mission->links.frameClock = [] { return 0.5f; };
     for (int i = 0; i < 4; ++i) {
         application->Update();
         application->Draw();
     }
-    mission->frameClock = nullptr;
+    mission->links.frameClock = nullptr;
     // An update by its own step (the path editor's) runs the game clock by it and leaves the
     // frame clock as it was.
     const float clock = mission->match.GameClock();
     mission->UpdateBy(0.25f);
     EXPECT_FLOAT_EQ(mission->match.GameClock(), clock + 0.25f);
-    EXPECT_FALSE(mission->frameClock);
+    EXPECT_FALSE(mission->links.frameClock);
     frame = ReadFrame(device);
     ASSERT_EQ(frame.size(), 800u * 600u);
     int ground = 0;
@@ -525,7 +525,7 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
 
     // A map description that is not there: logged, shown, and back to the main menu.
     int menus = 0;
-    mission->hooks.returnToMainMenu = [&] { ++menus; };
+    mission->links.hooks.returnToMainMenu = [&] { ++menus; };
     std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "Maps/Nowhere/area.mpb");
     mission->level.definition.Reset();
     mission->BeginLevel();
@@ -548,7 +548,7 @@ TEST_F(MissionStateTest, AMissingKeyOrMapStopsTheLoadWithTheDisplayReleased)
     mission->BeginLevel();
     EXPECT_EQ(menus, 2);
     EXPECT_NE(Log().find("the start y nan is outside"), std::string::npos) << Log();
-    mission->hooks.returnToMainMenu = nullptr;
+    mission->links.hooks.returnToMainMenu = nullptr;
 }
 
 TEST_F(MissionStateTest, HostileMissionFilesEndTheCommandLineStartWithTheirError)
@@ -797,11 +797,11 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
         EXPECT_EQ(DecalManager::GetDecal(slot).texture, nullptr);
 
     // A campaign that asks for dry weather keeps the level dry.
-    mission->weatherRequested = [] { return false; };
+    mission->links.weatherRequested = [] { return false; };
     StartMission();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
     EXPECT_EQ(mission->level.weather, nullptr);
-    mission->weatherRequested = nullptr;
+    mission->links.weatherRequested = nullptr;
     mission->UnloadLevel();
 }
 
@@ -817,7 +817,7 @@ TEST_F(MissionStateTest, TheAIAsksTheLevelThroughItsViewUntilTheLevelUnloads)
     EXPECT_EQ(RunningLevel::AI().CameraFar(), mission->level.camera->GetFar());
     EXPECT_EQ(RunningLevel::AI().CameraFogStart(), mission->level.camera->GetFogStart());
     EXPECT_FALSE(RunningLevel::AI().IsLogSuppressed());
-    mission->developer.aiDebugDraw = true;
+    mission->commands.developer.aiDebugDraw = true;
     EXPECT_TRUE(RunningLevel::AI().IsDebugDraw());
     EXPECT_EQ(RunningLevel::AI().LightingCondition(), 0);
     mission->level.world->SetTimeOfDay(1);
@@ -863,7 +863,7 @@ TEST_F(MissionStateTest, TheAIAsksTheLevelThroughItsViewUntilTheLevelUnloads)
     EXPECT_LE(EnemyGroundQueryCount(), int(mission->level.characters.size()));
 
     mission->UnloadLevel();
-    mission->developer.aiDebugDraw = false;
+    mission->commands.developer.aiDebugDraw = false;
     EXPECT_EQ(&RunningLevel::AI(), static_cast<AILevelView*>(&NoLevel::Answers()));
     EXPECT_EQ(RunningLevel::AI().Waypoints(), nullptr);
     EXPECT_EQ(RunningLevel::AI().PrecipitationKind(), 0);
@@ -931,12 +931,12 @@ TEST_F(MissionStateTest, AVehicleBlocksSightLinesButNotItsRidersAndKeepsItsOwnEx
     EXPECT_TRUE(truck->hidden);
     // The observer rides in it: the line passes through.
     auto* rider = reinterpret_cast<Character*>(std::uintptr_t(64)); // only compared, never used
-    mission->ridingVehicleObject = [&](Character* character) { return character == rider ? truck : nullptr; };
+    mission->links.ridingVehicleObject = [&](Character* character) { return character == rider ? truck : nullptr; };
     truck->hidden = false;
     EXPECT_FALSE(pick(rider));
     EXPECT_FALSE(truck->hidden);
     EXPECT_TRUE(pick(nullptr));
-    mission->ridingVehicleObject = nullptr;
+    mission->links.ridingVehicleObject = nullptr;
     mission->UnloadLevel();
     EXPECT_TRUE(mission->level.vehicleObjects.empty());
 }

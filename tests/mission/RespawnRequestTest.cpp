@@ -56,7 +56,7 @@ protected:
         MissionFixture::SetUp();
         UseDemoData();
         mission = MissionState::Instance();
-        mission->findItemDefinition = ItemLookUp();
+        mission->links.findItemDefinition = ItemLookUp();
         source.rules.gameType = 0; // deathmatch
         source.rules.teamCount = 2;
         mission->match.SetGameRules(&source);
@@ -84,7 +84,7 @@ protected:
             mission->UnloadLevel();
         mission->session.SetRole(NetworkRole::SinglePlayer);
         mission->match.SetGameRules(nullptr);
-        mission->findItemDefinition = nullptr;
+        mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 

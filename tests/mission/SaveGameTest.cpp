@@ -107,14 +107,14 @@ protected:
         mission = Load(1);
         ASSERT_TRUE(mission->HasLoadedLevel());
         mission->loading.clock = [this] { return clock; };
-        mission->hooks.returnToMainMenu = [this] { ++mainMenus; };
+        mission->links.hooks.returnToMainMenu = [this] { ++mainMenus; };
         Frames(30);
     }
 
     void TearDown() override
     {
         mission->loading.clock = nullptr;
-        mission->hooks.returnToMainMenu = nullptr;
+        mission->links.hooks.returnToMainMenu = nullptr;
         DemoLevelTest::TearDown();
     }
 
@@ -134,8 +134,8 @@ protected:
         std::vector<std::uint8_t> buffer(4u << 20);
         SaveStream stream = SaveStream::OnMemory(buffer.data(), std::uint32_t(buffer.size()));
         std::vector<SaveGameWriter::Section> sections;
-        SaveGameWriter writer(mission->level, mission->roster, mission->hud, mission->session, mission->saveFields,
-                              mission->match, mission->campaign, 0, clock);
+        SaveGameWriter writer(mission->level, mission->roster, mission->hud, mission->session, mission->saves.fields,
+                              mission->match, mission->links.campaign, 0, clock);
         writer.sections = &sections;
         writer.Write(stream, SaveGameLayout::MissionKind);
         return Sections{sections};
@@ -737,12 +737,12 @@ TEST_F(SaveGameTest, AWonMissionIsSavedUnderItsObjectiveCountAndLoads)
         if (character->kind == Character::EnemyKind && Distance2D(character, exit.x, exit.z) < 150.0f)
             character->position = exit + Vector3(400.0f, 0.0f, 400.0f);
     ASSERT_FALSE(fs::exists("Saves/DemoObj1-Auto.sav"));
-    mission->frameClock = [] { return 1.0f / 30.0f; };
+    mission->links.frameClock = [] { return 1.0f / 30.0f; };
     for (int i = 0; i < 5 && mission->GetMissionResult() == MissionResult::Running; ++i)
         mission->Update();
     ASSERT_EQ(mission->GetMissionResult(), MissionResult::Won) << Log();
     mission->Update(); // the outcome's first frame
-    mission->frameClock = nullptr;
+    mission->links.frameClock = nullptr;
     EXPECT_TRUE(fs::exists("Saves/DemoObj1-Auto.sav")) << Log();
     EXPECT_TRUE(mission->LoadSavedGame("Saves/DemoObj1-Auto.sav")) << Log();
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
@@ -930,7 +930,7 @@ TEST_F(SaveGameTest, AGameSavedInMidCampaignLoadsBackIntoTheSameCampaignState)
     EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::EnemiesKilled), 3);
     EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::MenLost), 0);
     EXPECT_EQ(model.Roster().GetSoldier(0).health, 100);
-    EXPECT_STREQ(MissionState::Instance()->campaign->GetCampaignName(), "Campaign1");
+    EXPECT_STREQ(MissionState::Instance()->links.campaign->GetCampaignName(), "Campaign1");
     // Outside the campaign again, so the other tests of the program run without one.
     model.ClearRoster();
 }

@@ -35,7 +35,7 @@ protected:
         UseDemoData();
         mission = Mission();
         previousNetwork = mission->GetNetwork();
-        mission->findItemDefinition = ItemLookUp();
+        mission->links.findItemDefinition = ItemLookUp();
         mission->match.SetGameRules(&source);
         mission->session.SetRole(NetworkRole::Host);
         source.rules.gameType = 0;
@@ -56,7 +56,7 @@ protected:
         mission->SetNetwork(previousNetwork);
         mission->session.SetRole(NetworkRole::SinglePlayer);
         mission->match.SetGameRules(nullptr);
-        mission->findItemDefinition = nullptr;
+        mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 

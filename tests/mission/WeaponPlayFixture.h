@@ -60,7 +60,7 @@ protected:
         Options::Instance()->ResetKeys();
         // Hits count by the body part they strike.
         Options::Instance()->SetOption(Options::DamageRealism, 1);
-        MissionState::Instance()->findItemDefinition = ItemLookUp();
+        MissionState::Instance()->links.findItemDefinition = ItemLookUp();
         application = Application::Instance();
         application->SetFrameClock([] { return kFrame; });
         mission = StartMission();
@@ -88,7 +88,7 @@ protected:
         restingPointer.reset();
         if (mission && mission->IsLevelPresent())
             mission->UnloadLevel();
-        MissionState::Instance()->findItemDefinition = nullptr;
+        MissionState::Instance()->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();
     }
 

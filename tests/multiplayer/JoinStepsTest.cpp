@@ -94,7 +94,7 @@ protected:
         fs::current_path(folder);
         mission = MissionState::Instance();
         mission->SetNetwork(&host);
-        mission->hooks.returnToMainMenu = [this] { ++mainMenus; };
+        mission->links.hooks.returnToMainMenu = [this] { ++mainMenus; };
         mission->SetServerAddress("127.0.0.1");
         mission->session.clientRequested = true;
         WriteTextMakingFolders("GameData/Items/rifle.idf", "local rifle");

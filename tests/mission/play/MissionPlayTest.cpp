@@ -490,7 +490,7 @@ TEST_F(MissionPlayTest, TheLeaderRunsOverTheHillsAroundTheStartWithoutHurtingHim
                           {0.24f, 5.498f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame << " s, heading " << c.heading);
-        mission->frameClock = [frame = c.frame] { return frame; };
+        mission->links.frameClock = [frame = c.frame] { return frame; };
         leader->SetPosition(home.x, home.y, home.z);
         leader->PlaceAt(home.x, home.y, home.z);
         leader->SetYaw(c.heading);

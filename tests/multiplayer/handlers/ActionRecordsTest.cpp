@@ -635,8 +635,8 @@ TEST_F(ActionRecordsTest, ADropTheSenderMayNotMakeIsRefusedAndTheItemStays)
     ItemDefinition marked;
     std::snprintf(marked.name, sizeof marked.name, "%s", grenade->name);
     marked.notDroppable = true;
-    const auto lookup = mission->findItemDefinition;
-    mission->findItemDefinition = [&](const char* name) {
+    const auto lookup = mission->links.findItemDefinition;
+    mission->links.findItemDefinition = [&](const char* name) {
         return std::string(name) == marked.name ? &marked : lookup(name);
     };
     // The leader at the wheel of the car, as its driver's own use seats him.
@@ -682,7 +682,7 @@ TEST_F(ActionRecordsTest, ADropTheSenderMayNotMakeIsRefusedAndTheItemStays)
         EXPECT_EQ(memberWeapon->position, lying);
         FreshDispatchers();
     }
-    mission->findItemDefinition = lookup;
+    mission->links.findItemDefinition = lookup;
     EXPECT_EQ(loops.ToClient(Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 0},
                                    protocol::ExitVehicle))
                   .outcome,

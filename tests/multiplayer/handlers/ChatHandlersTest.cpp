@@ -274,7 +274,7 @@ protected:
             slots->Get(slot)->id = {0x0100007Fu, std::uint16_t(60100 + slot)};
             std::snprintf(slots->Get(slot)->name, PlayerSlot::NameSize, "%s", names[slot]);
         }
-        mission->chat.Reset();
+        mission->chatting.Audience().Reset();
         Application::Instance()->ClearChatLines();
         handlers::RegisterClientChat(loops.client, mission->SessionParts(), Program().network->Shell());
         handlers::RegisterHostChat(loops.host, {}, loops.links, mission->SessionParts());
@@ -284,7 +284,7 @@ protected:
     {
         if (mission) {
             mission->session.SetRole(NetworkRole::SinglePlayer);
-            mission->chat.Reset();
+            mission->chatting.Audience().Reset();
             mission->roster.localTeam = 0;
             injectedclock::Release(mission);
         }
@@ -316,20 +316,20 @@ TEST_F(ChatOnDemoMissionTest, TypingRecordsSetAndClearTheMarkersOfTheirCharacter
     };
 
     EXPECT_EQ(loops.ToClient(typing(id, 1, protocol::Typing)), Outcome::Handled);
-    EXPECT_TRUE(mission->chat.IsTyping(id));
+    EXPECT_TRUE(mission->chatting.Audience().IsTyping(id));
     loops.ToClient(typing(id, 0, protocol::Typing));
-    EXPECT_FALSE(mission->chat.IsTyping(id));
+    EXPECT_FALSE(mission->chatting.Audience().IsTyping(id));
 
     // On the host: Alpha's own character is his to mark, and the mark goes on with reliability 2.
     EXPECT_EQ(loops.ToHost(typing(id, 1, protocol::Typing), kAlpha), Outcome::Handled);
-    EXPECT_TRUE(mission->chat.IsTyping(id));
+    EXPECT_TRUE(mission->chatting.Audience().IsTyping(id));
     ASSERT_EQ(loops.sent.size(), 1u);
     EXPECT_EQ(loops.sent[0].slot, kAlpha);
     EXPECT_FALSE(loops.sent[0].toOne);
     EXPECT_EQ(int(loops.sent[0].parameters.reliability), 2);
     // Bravo cannot mark Alpha's character, nor is a flag of 2 taken.
     EXPECT_EQ(loops.ToHost(typing(id, 0, protocol::Typing), kBravo), Outcome::Refused);
-    EXPECT_TRUE(mission->chat.IsTyping(id));
+    EXPECT_TRUE(mission->chatting.Audience().IsTyping(id));
     EXPECT_EQ(loops.ToClient(typing(id, 2, protocol::Typing)), Outcome::Refused);
     EXPECT_EQ(loops.ToClient(typing(0x7FFF, 1, protocol::Typing)), Outcome::Refused);
 }
@@ -348,7 +348,7 @@ TEST_F(ChatSoundTest, EveryLineShownPlaysTheChatSoundAndADroppedLineNone)
 {
     ASSERT_NE(mission->audio.beep, nullptr) << programrun::ReadFile("q3D.log");
     mission->roster.localTeam = 1;
-    mission->chat.SetIgnored(kCharlie, true);
+    mission->chatting.Audience().SetIgnored(kCharlie, true);
     const struct {
         const char* what;
         std::vector<std::uint8_t> record;
