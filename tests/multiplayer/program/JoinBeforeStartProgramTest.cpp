@@ -109,8 +109,8 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The host walks; once the guest has seen him stop, the guest's frames have gone on well past
     // the running game's load (a guest who lost his squad has asked for one again by then).
-    ASSERT_TRUE(WalkHost(*guest)) << "the host's soldier did not walk or the guest did not see him start\nhost:\n" << ReadFile("q3D.log")
-                                   << "\nguest:\n" << guest->Log();
+    ASSERT_TRUE(WalkHost(*guest)) << "the host's soldier did not walk or the guest did not see him start\nhost:\n"
+                                  << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return guest->CountInLog("<Network> Host stops at") >= 1 || guest->CountInLog("Asked the server for a squad") > 1 ||
                guest->Ended();

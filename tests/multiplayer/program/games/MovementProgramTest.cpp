@@ -25,7 +25,6 @@
 #include "platform/os/Window.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -136,7 +135,8 @@ TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
     })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
 
     const Vector3 end = Walk([&] {
-        return alpha->CountInLog("<Network> Host starts moving") >= 1 && bravo->CountInLog("<Network> Host starts moving") >= 1;
+        return alpha->CountInLog("<Network> Host starts moving") >= 1 &&
+               bravo->CountInLog("<Network> Host starts moving") >= 1;
     });
     ASSERT_TRUE(TurnUntil([&] { return alpha->CountInLog("<Network> Host stops") == 1 && bravo->CountInLog("<Network> Host stops") == 1; }))
         << "Alpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
@@ -165,7 +165,8 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
         << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
 
     const Vector3 end = Walk([&] {
-        return host->CountInLog("<Network> Alpha starts moving") >= 1 && bravo->CountInLog("<Network> Alpha starts moving") >= 1;
+        return host->CountInLog("<Network> Alpha starts moving") >= 1 &&
+               bravo->CountInLog("<Network> Alpha starts moving") >= 1;
     });
     ASSERT_TRUE(TurnUntil([&] { return host->CountInLog("<Network> Alpha stops") == 1 && bravo->CountInLog("<Network> Alpha stops") == 1; }))
         << "host:\n" << host->Log() << "\nBravo:\n" << bravo->Log();
