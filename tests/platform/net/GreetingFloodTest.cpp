@@ -94,15 +94,17 @@ TEST(NetGreetingFlood, ARealPlayerJoinsThroughConnectionsThatNeverGreet)
     EXPECT_EQ(host.Ids(), (std::vector<std::uint8_t>{19, 24})) << "the flood never reached the game";
     EXPECT_EQ(server.GetConnectedPlayers(), 1);
 
-    // Every silent one was let in by ENet or made room for a newer one.
-    ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; });
-    }));
+    // Every silent one was let in by ENet or made room for a newer one. A connection learns of
+    // its drop a datagram later than the server made it, so what the silent ones see settles
+    // within the cap (the clock stands still: nothing else drops one); more held stays more.
     const auto holding = [&] {
         return std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
     };
+    ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] {
+        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; }) &&
+               holding() <= config.maxUngreetedPerAddress;
+    })) << holding() << " silent connections held";
     EXPECT_GE(holding(), 1) << "some silent connections are held until their deadline";
-    EXPECT_LE(holding(), config.maxUngreetedPerAddress);
 
     clock.Advance(config.greetingDeadlineMs);
     ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] { return holding() == 0; }));
@@ -130,12 +132,15 @@ TEST(NetGreetingFlood, ConnectionsThatNeverGreetAreCappedInAllAndPerAddress)
     ASSERT_TRUE(server.Start(2, 0));
     Inbox<Server> host(server);
     Intruders silent = Flood(server.GetLocalPort(), 20);
+    // What the silent ones see settles within the cap (see above).
+    const auto held = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
+    };
     ASSERT_TRUE(WaitUntil([&] { for (auto& i : silent) i->Service(); host.Pump(); }, [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; });
-    }));
-    const auto held = std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
-    EXPECT_LE(held, 6);
-    EXPECT_GE(held, 1);
+        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; }) &&
+               held() <= 6;
+    })) << held() << " silent connections held";
+    EXPECT_GE(held(), 1);
     EXPECT_TRUE(host.records.empty());
 }
 
