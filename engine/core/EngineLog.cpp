@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/core/FormatText.h"
 
@@ -14,15 +15,27 @@ EngineLogSink*& CurrentSink()
     return sink;
 }
 
+// Held across a sink's write and a change of route: the network's service thread logs while the
+// main thread may be ending the route, and a sink must not go while a line is still being written
+// into it.
+std::mutex& RouteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
-EngineLogRoute::EngineLogRoute(EngineLogSink& sink) : previous(CurrentSink())
+EngineLogRoute::EngineLogRoute(EngineLogSink& sink)
 {
+    std::lock_guard lock(RouteMutex());
+    previous = CurrentSink();
     CurrentSink() = &sink;
 }
 
 EngineLogRoute::~EngineLogRoute()
 {
+    std::lock_guard lock(RouteMutex());
     CurrentSink() = previous;
 }
 
@@ -34,6 +47,7 @@ void LogToEngine(const char* format, ...)
     va_start(args, format);
     vFormatText(text, sizeof text, format, args);
     va_end(args);
+    std::lock_guard lock(RouteMutex());
     if (EngineLogSink* sink = CurrentSink())
         sink->WriteLogLine(text);
     else

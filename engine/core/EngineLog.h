@@ -3,7 +3,8 @@
 // The one route of the engine log. Code with the device in hand may call Device::Log; every other
 // line goes through LogToEngine, which hands it to the sink the program installed (the device's
 // "q3D.log") or, with none installed yet (tools, tests, early start-up), to standard error so that
-// it is never lost.
+// it is never lost. Any thread may log: lines are written one at a time, and a route that ends
+// waits for the line being written into its sink.
 
 class EngineLogSink {
 public:
@@ -22,7 +23,7 @@ public:
     EngineLogRoute& operator=(const EngineLogRoute&) = delete;
 
 private:
-    EngineLogSink* previous;
+    EngineLogSink* previous = nullptr;
 };
 
 void LogToEngine(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,4 +46,36 @@ TEST(EngineLog, ALongLineIsCutToTheLineBufferNeverLost)
     LogToEngine("%s", word.c_str());
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], word.substr(0, 2047));
+}
+
+// A thread of its own (the network's service thread) logs while the main thread makes and ends
+// routes, as the program does when it shuts down: a route that ends waits for the line being
+// written into its sink, and every line reaches one sink whole.
+TEST(EngineLog, AnotherThreadsLinesNeverReachASinkThatHasGone)
+{
+    RecordingLog outer;
+    EngineLogRoute outerRoute(outer);
+    constexpr int kLines = 5000;
+    std::atomic<bool> started{false}, done{false};
+    std::thread writer([&] {
+        started = true;
+        for (int i = 0; i < kLines; ++i)
+            LogToEngine("line %d", i);
+        done = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::size_t inInner = 0;
+    while (!done) {
+        // On the heap, so that a line written into it after it has gone is a use after free.
+        auto inner = std::make_unique<RecordingLog>();
+        {
+            EngineLogRoute innerRoute(*inner);
+            std::this_thread::yield();
+        }
+        for (const std::string& line : inner->lines)
+            inInner += line.rfind("line ", 0) == 0;
+    }
+    writer.join();
+    EXPECT_EQ(outer.lines.size() + inInner, static_cast<std::size_t>(kLines));
 }
