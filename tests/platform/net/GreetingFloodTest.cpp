@@ -64,6 +64,18 @@ Intruders Flood(std::uint16_t port, int count)
     return flood;
 }
 
+// Every connection of the flood was let in by ENet or dropped.
+bool AllAnswered(const Intruders& flood)
+{
+    return std::all_of(flood.begin(), flood.end(), [](const auto& i) { return i->connected || i->dropped; });
+}
+
+// The connections of the flood that are let in and not (yet, as far as they know) dropped.
+std::ptrdiff_t Held(const Intruders& flood)
+{
+    return std::count_if(flood.begin(), flood.end(), [](const auto& i) { return i->connected && !i->dropped; });
+}
+
 // 40 forged requests and 40 connections that never greet, all of one address as loopback is, come
 // before a real player. The server's clock stands still, so no deadline passes: only the caps on
 // connections that have not greeted make the room the player joins in. Then the clock passes the
@@ -95,14 +107,12 @@ TEST(NetGreetingFlood, ARealPlayerJoinsThroughConnectionsThatNeverGreet)
     EXPECT_EQ(server.GetConnectedPlayers(), 1);
 
     // Every silent one was let in by ENet or made room for a newer one. A connection learns of
-    // its drop a datagram later than the server made it, so what the silent ones see settles
-    // within the cap (the clock stands still: nothing else drops one); more held stays more.
-    const auto holding = [&] {
-        return std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
-    };
+    // its drop a datagram after the server made it, so what the silent ones see settles within
+    // the cap; the clock stands still and nothing else drops one, so a server that held more than
+    // the cap is seen holding more until the wait runs out.
+    const auto holding = [&] { return Held(silent); };
     ASSERT_TRUE(WaitUntil([&] { serviceSilent(); host.Pump(); player.Pump(); }, [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; }) &&
-               holding() <= config.maxUngreetedPerAddress;
+        return AllAnswered(silent) && holding() <= config.maxUngreetedPerAddress;
     })) << holding() << " silent connections held";
     EXPECT_GE(holding(), 1) << "some silent connections are held until their deadline";
 
@@ -133,14 +143,10 @@ TEST(NetGreetingFlood, ConnectionsThatNeverGreetAreCappedInAllAndPerAddress)
     Inbox<Server> host(server);
     Intruders silent = Flood(server.GetLocalPort(), 20);
     // What the silent ones see settles within the cap (see above).
-    const auto held = [&] {
-        return std::count_if(silent.begin(), silent.end(), [](const auto& i) { return i->connected && !i->dropped; });
-    };
     ASSERT_TRUE(WaitUntil([&] { for (auto& i : silent) i->Service(); host.Pump(); }, [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto& i) { return i->connected || i->dropped; }) &&
-               held() <= 6;
-    })) << held() << " silent connections held";
-    EXPECT_GE(held(), 1);
+        return AllAnswered(silent) && Held(silent) <= 6;
+    })) << Held(silent) << " silent connections held";
+    EXPECT_GE(Held(silent), 1);
     EXPECT_TRUE(host.records.empty());
 }
 
