@@ -1,5 +1,7 @@
 #include "world/World.h"
 
+#include "app/framework/ArenaAlloc.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -815,6 +817,8 @@ void World::Unload()
     activeLights.clear();
     shaderWater = true;
     map = nullptr;
+    // The objects' props ran their destructors with the objects; their memory goes back at once.
+    ArenaFreeAll();
 }
 
 void World::SetTimeOfDay(int set)

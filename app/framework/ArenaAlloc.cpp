@@ -12,6 +12,7 @@ constexpr std::size_t Alignment = alignof(std::max_align_t);
 
 struct Arena {
     std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::size_t held = 0;
     std::size_t used = BlockSize;  // no current block yet
     std::size_t currentSize = 0;
 };
@@ -36,6 +37,7 @@ void* ArenaAlloc(std::size_t size)
         if (!block)
             return nullptr;
         arena.blocks.push_back(std::move(block));
+        arena.held += blockSize;
         arena.used = 0;
         arena.currentSize = blockSize;
     }
@@ -48,6 +50,9 @@ void ArenaFreeAll()
 {
     Arena& arena = MapPropArena();
     arena.blocks.clear();
+    arena.held = 0;
     arena.used = BlockSize;
     arena.currentSize = 0;
 }
+
+std::size_t ArenaBytesHeld() { return MapPropArena().held; }

@@ -12,3 +12,6 @@ void* ArenaAlloc(std::size_t size);
 
 // Frees every block at level end.
 void ArenaFreeAll();
+
+// The bytes of the blocks held now (what a level's props keep until the world unloads).
+std::size_t ArenaBytesHeld();

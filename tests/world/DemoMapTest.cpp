@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "app/framework/ArenaAlloc.h"
 #include "engine/mesh/MeshVertices.h"
 #include "engine/mesh/qMesh.h"
 #include "tests/support/FramePixels.h"
@@ -49,6 +50,19 @@ TEST_F(DemoMapTest, LoadsWithItsObjectsPropsAndLight)
     // The lake's block holds water above its floor.
     const Vector3 lake = world->GetCornerPosition(24, 40);
     EXPECT_GT(world->GetWaterHeight(lake), world->GetTerrainHeightSmooth(lake));
+}
+
+// The props' memory goes back with the world: loading the map again and again holds no more of
+// it than one load does, and an unloaded world holds none.
+TEST_F(DemoMapTest, ThePropsMemoryGoesBackWhenTheWorldUnloads)
+{
+    const std::size_t oneLoad = ArenaBytesHeld();
+    ASSERT_GT(oneLoad, 0u); // the demo map's objects carry props
+    for (int load = 0; load < 10; ++load)
+        LoadDemoMap();
+    EXPECT_EQ(ArenaBytesHeld(), oneLoad);
+    world->Unload();
+    EXPECT_EQ(ArenaBytesHeld(), 0u);
 }
 
 TEST_F(DemoMapTest, DrawsTheValleyFromAFixedCamera)
