@@ -824,6 +824,7 @@ void MissionState::Update()
     ReleaseWaitingButtons();
     if (level.vehicles)
         level.vehicles->RespawnDue(platform::net::GetTime());
+    DeleteExpiredLooseItems(platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts only with a player connected.
     if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()))

@@ -456,6 +456,8 @@ private:
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
+    // Deletes the loose items whose delete time (network clock, ms) has passed.
+    void DeleteExpiredLooseItems(std::uint32_t now);
     void UpdateMusic(float step);
     void UpdateConcussion();
     void DrawEndTitle();

@@ -209,6 +209,18 @@ PtrListNode* MissionState::AddNoiseEvent(const Vector3& at, float loudness, Char
     return node;
 }
 
+// A dropped item of a network game lies only as long as the server's delete delay; the delay is
+// the same on every copy, so each copy clears its own ground without a record. A dropped capture
+// flag stays: its game mode holds it and sends it home by its own rules.
+void MissionState::DeleteExpiredLooseItems(std::uint32_t now)
+{
+    for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems)) {
+        if (item && !item->owner && item->category != CarriedItem::Flag && item->deleteTime != 0 &&
+            now >= item->deleteTime)
+            DeleteItem(item);
+    }
+}
+
 void MissionState::DeleteItem(CarriedItem* item)
 {
     if (!item)
