@@ -138,6 +138,8 @@ public:
     bool OwnsItem(CarriedItem* item) const;
     virtual bool UseHeldItem(bool force);
     void StopUsingHeldItem();
+    // A forced use first ends a squad soldier's stunned loop; other characters have none to end.
+    virtual void EndStunnedLoop() {}
     // The entry of item (null: the first); the entry after item's (null: the last).
     CarriedItem* FindItem(CarriedItem* item) const;
     CarriedItem* FindNextItem(CarriedItem* item) const;

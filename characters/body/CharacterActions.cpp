@@ -670,6 +670,8 @@ bool Character::UseHeldItem(bool force)
     SetProtectionTime(0.0f);
     if ((GetActionFlags(currentAction) & ActionUsesHands) && !force)
         return false;
+    if (force && kind == SquadKind)
+        EndStunnedLoop();
     if (force && animation) {
         if (heldItem->animationSet >= 0 && heldItem->animationSet != animation->GetAnimationSet())
             animation->SetAnimationSet(heldItem->animationSet);

@@ -102,6 +102,7 @@ public:
     // --- the frame ---
     void CycleViewMode() override;
     void RecoverStamina(bool notify);
+    void EndStunnedLoop() override { RecoverStamina(false); }
     void ApplyRemoteAim(float newPitch, float newYaw, float yawRate, float pitchRate, std::uint32_t timeStamp,
                         std::uint32_t sequence, std::uint8_t bits);
     void RecordSentView(float sentPitch, float sentYaw, float yawRate, float pitchRate, std::uint32_t time);

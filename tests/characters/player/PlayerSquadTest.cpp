@@ -178,6 +178,29 @@ TEST_F(PlayerTest, ThePlayersRulesHoldWhenTheSoldierIsReachedAsACharacter)
     EXPECT_EQ(soldier.lives, 255) << "outside a network game";
 }
 
+// A forced use of the held item brings a squad soldier out of the stunned loop first (his stamina
+// back to full); an unforced use, or a soldier not in the loop, leaves the stamina alone.
+TEST_F(PlayerTest, AForcedUseEndsTheStunnedLoopFirst)
+{
+    struct Case {
+        int previousAction;
+        bool force;
+        float stamina;
+    };
+    const Case cases[] = {{38, true, 100.0f}, {38, false, 20.0f}, {0, true, 20.0f}};
+    for (const Case& c : cases) {
+        Player soldier(0, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
+        auto* rifle = new TestItem("Rifle", 0, CarriedItem::Weapon);
+        soldier.PickUpItem(rifle, true);
+        soldier.SelectItem(rifle);
+        soldier.previousAction = c.previousAction;
+        soldier.stamina = 20.0f;
+        soldier.UseHeldItem(c.force);
+        EXPECT_FLOAT_EQ(soldier.stamina, c.stamina) << c.previousAction << " " << c.force;
+        soldier.DeleteInventory();
+    }
+}
+
 TEST_F(PlayerTest, ATutorialTakesNoDamageButTheSoldierIsUnderFire)
 {
     levelFake.tutorial = true;
