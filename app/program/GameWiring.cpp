@@ -17,6 +17,7 @@
 #include "multiplayer/RemoteProcedures.h"
 #include "platform/net/MasterClient.h"
 #include "renderer/Device.h"
+#include "world/World.h"
 
 void InstallGameHooks(ProgramParts& parts)
 {
@@ -54,18 +55,22 @@ void InstallGameHooks(ProgramParts& parts)
     Options* options = Options::Instance();
     // A changed name goes to the server at once while connected.
     options->SetNameSender(ClientSendPlayerName);
-    options->SetApplyListener([&screens](const Options& applied) {
+    options->SetApplyListener([&screens, mission](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();
         else
             ProfanityFilter::Disable();
         // Fog follows at once while a level runs under the in-game menu (asked of the table
-        // without making it: a menu never made was never the screen before this one).
+        // without making it: a menu never made was never the screen before this one); the world
+        // keeps the choice, so that its water and the next change of the time of day keep it too.
         Application* application = Application::Instance();
         Device* device = application->GetDevice();
         GameState* escMenu = screens.Made(ScreenId::EscMenu);
-        if (device && escMenu && application->GetPreviousState() == escMenu &&
-            MissionState::Instance()->IsLevelLoaded())
-            device->SetFogEnable(applied.GetOption(Options::Fog) != 0);
+        if (device && escMenu && application->GetPreviousState() == escMenu && mission->IsLevelLoaded()) {
+            const bool fog = applied.GetOption(Options::Fog) != 0;
+            device->SetFogEnable(fog);
+            if (World* world = mission->level.world)
+                world->fogOff = !fog;
+        }
     });
 }

@@ -7,6 +7,8 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/Options.h"
+#include "app/framework/TextLabel.h"
 #include "app/framework/Widget.h"
 #include "app/options/OptionsScreen.h"
 #include "menus/flow/Debrief.h"
@@ -15,6 +17,7 @@
 #include "menus/saves/Save.h"
 #include "mission/MissionState.h"
 #include "renderer/Device.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,39 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
     Click(menu->GetButton(EscMenu::Exit));
     EXPECT_FALSE(mission->IsLevelPresent());
     EXPECT_TRUE(application->GetQuitFlag());
+}
+
+// Fog switched from the options over the running game goes off in the device and in the world at
+// once, and stays off when the time of day changes; switched on again, it comes back.
+TEST_F(MissionFlowTest, FogSwitchedFromTheEscapeMenusOptionsHoldsForTheWorldToo)
+{
+    World* world = mission->level.world;
+    ASSERT_NE(world, nullptr);
+    Device* device = application->GetDevice();
+    Tap(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = Screens().Get<EscMenu>();
+    ASSERT_EQ(application->GetState(), menu);
+    Click(menu->GetButton(EscMenu::OptionsButton));
+    OptionsScreen* screen = Screens().Get<OptionsScreen>();
+    ASSERT_EQ(application->GetState(), screen);
+    Click(screen->GetButton(OptionsScreen::GraphicsButton));
+    if (Options::Instance()->GetOption(Options::Fog) == 0)
+        Click(screen->GetOptionTextLabel(Options::Fog)); // start from fog on
+    ASSERT_EQ(Options::Instance()->GetOption(Options::Fog), 1);
+
+    Click(screen->GetOptionTextLabel(Options::Fog));
+    ASSERT_EQ(Options::Instance()->GetOption(Options::Fog), 0);
+    EXPECT_TRUE(world->fogOff);
+    EXPECT_FALSE(device->GetFogEnable());
+    for (int set = 0; set < 2; ++set) {
+        world->SetTimeOfDay(set);
+        EXPECT_FALSE(device->GetFogEnable()) << "time of day " << set;
+    }
+
+    Click(screen->GetOptionTextLabel(Options::Fog));
+    EXPECT_FALSE(world->fogOff);
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(application->GetState(), menu);
 }
 
 TEST_F(MissionFlowTest, AWonMissionEndsOnTheDebriefingWithTheTimeAndEachMembersCounts)
