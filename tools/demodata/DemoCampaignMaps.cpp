@@ -430,7 +430,7 @@ void BattleMaps(const DemoDataWriter& out)
         forest.pieces.push_back({"Tree", "tree.q3d", {"sway Y 1.5 -2 2", "takeshadow"}, x, z});
     }
     forest.enemies = {{165.0f, 90.0f, true}, {215.0f, 100.0f, false}, {240.0f, 70.0f, true}};
-    forest.starts = {{130.0f, -30.0f}, {210.0f, -65.0f}};
+    forest.starts = {{130.0f, -30.0f}, {150.0f, -65.0f}};
     WriteField(out, forest);
     WriteBattleArea(out, forest);
 
