@@ -503,6 +503,9 @@ public:
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;
+    // The warning of a controlled character of a campaign mission without exit zones who nears an
+    // edge of the play rectangle, over which the squad leaves; null when there is none.
+    const char* AreaEdgeWarning() const;
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const override;
 
@@ -590,6 +593,7 @@ private:
     void ResetLevelState(const Options& options);
     bool PlaceLocalSquad();
     bool LoadMapDescription(const Options& options);
+    void LoadPlayRectangle();
     void StartRunning(std::uint32_t startStamp);
     void ReleaseLevelResources();
     void ReleaseLoadingDisplay();

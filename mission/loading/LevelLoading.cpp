@@ -7,7 +7,9 @@
 #include "engine/core/RandomMT.h"
 #include "mission/MissionState.h"
 #include "mission/props/MissionProps.h"
+#include "mission/files/AreaFile.h"
 #include "mission/files/TilePropertiesFile.h"
+#include "mission/loading/SquadStart.h"
 
 #include "app/framework/Application.h"
 #include "app/framework/FileHelpers.h"
@@ -530,6 +532,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     const int loadStart = BeginLevelLoad(*device, options);
     if (!LoadLevelMap(*device, options) || !PopulateLevel(*device))
         return;
+    LoadPlayRectangle();
 
     const unsigned loadTime = unsigned(device->GetTime() - loadStart) * 1000u / 1024u;
     LogToEngine("%s Load Time: %ums Version: %s", level.mapPath, loadTime, "1.00");
@@ -682,6 +685,21 @@ bool MissionState::LoadMapDescription(const Options& options)
     return true;
 }
 
+// A campaign's battle map, and every landing zone, is left over the edges of its play rectangle,
+// which the file beside its mission gives; without that file the rectangle keeps its defaults.
+void MissionState::LoadPlayRectangle()
+{
+    if (RunningCampaignKind() != 1 && session.campaignMissionKind != 2)
+        return;
+    const std::string path = AreaFilePath(session.missionFile);
+    PackFileHandle file(PackFileOpen(path.c_str(), "rt"));
+    if (!file) {
+        LogToEngine("Can't load %s.  Using defaults.", path.c_str());
+        return;
+    }
+    ReadAreaFile(file.get(), path.c_str(), level.playRectangle);
+}
+
 int MissionState::StartingTimeOfDay() const
 {
     return links.timeOfDayRequested && !session.IsNetworkGame() ? links.timeOfDayRequested() : 0;
@@ -721,6 +739,7 @@ void MissionState::ResetLevelState(const Options& options)
     ReleaseLevelResources();
     level.triggers.clear();
     level.exitZones[0] = level.exitZones[1] = nullptr;
+    std::copy(std::begin(DefaultPlayRectangle), std::end(DefaultPlayRectangle), std::begin(level.playRectangle));
     level.viewValue = options.GetOption(Options::CameraMode);
     std::memset(level.perLevelBlock, 0, sizeof level.perLevelBlock);
     level.currentObjective = -1;
@@ -745,7 +764,9 @@ bool MissionState::PlaceLocalSquad()
     }
     SetLoadingProgress(95, "Placing Squad");
     roster.localTeam = 2;
-    squads.AddSquad(roster.localSetup, level.map->startPosition, Matrix3().FromEulerAngles(0.0f, level.map->startRotation.y, 0.0f));
+    const int kind = RunningCampaignKind();
+    const SquadStart start = ChooseSquadStart(*level.map, PlayerStartPropList(), kind == 1 || kind == 2, LocalRandom);
+    squads.AddSquad(roster.localSetup, start.position, start.rotation);
     if (Player* leader = roster.localSquad ? roster.localSquad->GetLeader() : nullptr) {
         squads.TakeControl(leader);
         ResetViewState();

@@ -40,6 +40,12 @@ struct Field {
         bool crouching;
     };
     std::vector<Enemy> enemies;
+    // Further start points of a battle: the squad starts at the map's start or at one of these,
+    // drawn as the battle loads.
+    struct Start {
+        float x, z;
+    };
+    std::vector<Start> starts;
 };
 
 std::vector<std::uint8_t> ReadBack(const DemoDataWriter& out, const std::string& path)
@@ -108,6 +114,19 @@ void WriteField(const DemoDataWriter& out, const Field& field)
     }
     map.startRotation[1] = std::atan2(cx - field.startX, cz - field.startZ);
 
+    // Every start point of a battle carries a marker, the map's own start too, each facing the
+    // middle of the field.
+    if (!field.starts.empty()) {
+        map.entries.push_back({"lamp.q3d", "PlayerStart", {"playerstart", "nocollision", "", "", ""}, 0, 0});
+        const int marker = int(map.entries.size() - 1);
+        std::vector<Field::Start> starts = {{field.startX, field.startZ}};
+        starts.insert(starts.end(), field.starts.begin(), field.starts.end());
+        for (const Field::Start& start : starts) {
+            PlaceOnGround(map, marker, start.x, start.z, DemoGroundHeight);
+            Face(map.placements.back(), start.x, start.z, cx, cz);
+        }
+    }
+
     // The wreck a destroyed tank leaves.
     map.entries.push_back({"fueltankwreck.q3d", "TankWreck", {"", "", "", "", ""}, 0, 0});
     for (const Piece& piece : field.pieces) {
@@ -136,6 +155,42 @@ void WriteField(const DemoDataWriter& out, const Field& field)
         out.writeFile(field.base + extension, ReadBack(out, std::string("Maps/Demo/area") + extension));
     out.writeFile(field.base + ".wfx", ReadBack(out, "Maps/Demo/rain.wfx"));
     out.writeFile(field.base + ".sgd", RainCover(field.pieces));
+}
+
+// A campaign battle's area file beside its mission (for a battle map the map itself): minimum x,
+// minimum z, maximum x and maximum z of its play rectangle, one a line.
+void WriteAreaFile(const DemoDataWriter& out, const std::string& base, const float (&area)[4])
+{
+    std::ostringstream text;
+    text << "// The play rectangle: minimum x, minimum z, maximum x, maximum z\n";
+    for (float value : area)
+        text << value << "\n";
+    out.writeText(base + ".txt", text.str());
+}
+
+// The valley's rim rises as a cliff from 300 units out from its middle.
+constexpr float kInsideRim = 300.0f;
+
+// A battle map is left over the edges of its play rectangle: the ground round its starts, pieces
+// and enemies with room to move about them, but 40 units inside the rim, so that a squad can stand
+// beyond every edge.
+void WriteBattleArea(const DemoDataWriter& out, const Field& field)
+{
+    constexpr float kRoom = 70.0f, kLimit = kInsideRim - 40.0f;
+    float area[4] = {field.startX, field.startZ, field.startX, field.startZ};
+    const auto take = [&](float x, float z) {
+        area[0] = std::min(area[0], x), area[1] = std::min(area[1], z);
+        area[2] = std::max(area[2], x), area[3] = std::max(area[3], z);
+    };
+    for (const Field::Start& start : field.starts)
+        take(start.x, start.z);
+    for (const Piece& piece : field.pieces)
+        take(piece.x, piece.z);
+    for (const Field::Enemy& enemy : field.enemies)
+        take(enemy.x, enemy.z);
+    for (int i = 0; i < 4; ++i)
+        area[i] = std::clamp(area[i] + (i < 2 ? -kRoom : kRoom), -kLimit, kLimit);
+    WriteAreaFile(out, field.base, area);
 }
 
 MissionObjectiveContents Objective(const char* text, const char* done, int trigger, int after = -1)
@@ -219,7 +274,7 @@ void AddPickUp(std::vector<Piece>& pieces, float x, float z)
 
 void TheFarm(const DemoDataWriter& out)
 {
-    Field field{"Maps/Campaign1/Farm", "The Farm", 20.0f, 230.0f, {}, {}};
+    Field field{"Maps/Campaign1/Farm", "The Farm", 20.0f, 230.0f, {}, {}, {}};
     field.pieces = {{"Farmhouse", "house.q3d", {"takeshadow", "colmesh house.q3d", "trigger 1 0 30",
                                                 "triggertext The farmhouse is yours. Make for the pick-up beacon."}, 150.0f, 200.0f},
                     {"Barn", "house.q3d", {"takeshadow", "colmesh house.q3d"}, 185.0f, 165.0f, 0.7f},
@@ -252,7 +307,7 @@ void TheFarm(const DemoDataWriter& out)
 void TheCrossing(const DemoDataWriter& out)
 {
     // The road runs north and south along x 120 to 130.
-    Field field{"Maps/Campaign2/Crossing", "The Crossing", 125.0f, -230.0f, {}, {}};
+    Field field{"Maps/Campaign2/Crossing", "The Crossing", 125.0f, -230.0f, {}, {}, {}};
     field.pieces = {{"Checkpoint", "house.q3d", {"takeshadow", "colmesh house.q3d", "trigger 1 0 30",
                                                  "triggertext The crossing is reached. Raise the signal at the post."}, 150.0f, -90.0f, 0.5f},
                     {"SignalPost", "lamp.q3d", {"trigger 2 3 Raise the signal", "alwayscollide",
@@ -288,7 +343,7 @@ void TheCrossing(const DemoDataWriter& out)
 
 void TheDepot(const DemoDataWriter& out)
 {
-    Field field{"Maps/Campaign3/Depot", "The Depot", -250.0f, 20.0f, {}, {}};
+    Field field{"Maps/Campaign3/Depot", "The Depot", -250.0f, 20.0f, {}, {}, {}};
     field.pieces = {{"DepotTank", "fueltank.q3d", {"destroyable 80 Sound/TankBoom.wav 20 60 TankWreck 0 4 0 GameData/fx/exp/small-ex_01.par",
                                                    "trigger 1 1", "triggertext The depot burns. Get to the pick-up."}, -225.0f, 160.0f},
                     {"Store", "house.q3d", {"takeshadow", "colmesh house.q3d"}, -190.0f, 185.0f, 0.6f},
@@ -326,9 +381,12 @@ void TheDepot(const DemoDataWriter& out)
 // The landing zones: a clear one in open fields, and a hot one where riflemen watch the beacon.
 void LandingZones(const DemoDataWriter& out)
 {
-    Field clear{"Maps/coptermaps/LZclear_01", "Landing Zone", 60.0f, 110.0f, {}, {}};
+    Field clear{"Maps/coptermaps/LZclear_01", "Landing Zone", 60.0f, 110.0f, {}, {}, {}};
     AddPickUp(clear.pieces, 140.0f, 175.0f);
     WriteField(out, clear);
+    // A landing zone is left by helicopter: its rectangle is the whole ground inside the rim.
+    const float wholeGround[4] = {-kInsideRim, -kInsideRim, kInsideRim, kInsideRim};
+    WriteAreaFile(out, clear.base, wholeGround);
     WriteMission(out, "Maps/coptermaps/LZclear_01.mis", clear, "Landing Zone",
                  "Bring your squad to the helicopter's beacon.",
                  "LANDING ZONE\n"
@@ -337,11 +395,12 @@ void LandingZones(const DemoDataWriter& out)
                  "you; the helicopter takes you on from there.",
                  "Your squad is aboard.", "Your squad did not make the helicopter.", {});
 
-    Field hot{"Maps/coptermaps/LZhot_01", "Hot Landing Zone", -20.0f, -260.0f, {}, {}};
+    Field hot{"Maps/coptermaps/LZhot_01", "Hot Landing Zone", -20.0f, -260.0f, {}, {}, {}};
     hot.pieces = {{"Bush", "bush.q3d", {"nocollision"}, 10.0f, -240.0f}, {"Bush", "bush.q3d", {"nocollision"}, 40.0f, -265.0f}};
     AddPickUp(hot.pieces, 90.0f, -250.0f);
     hot.enemies = {{95.0f, -215.0f, true}, {120.0f, -265.0f, false}};
     WriteField(out, hot);
+    WriteAreaFile(out, hot.base, wholeGround);
     WriteMission(out, "Maps/coptermaps/LZhot_01.mis", hot, "Hot Landing Zone",
                  "Drive the riflemen off the landing zone and bring your squad to the helicopter's beacon.",
                  "HOT LANDING ZONE\n"
@@ -357,25 +416,31 @@ void LandingZones(const DemoDataWriter& out)
 // none of it stands.
 void BattleMaps(const DemoDataWriter& out)
 {
-    Field grass{"Maps/BattleMaps/Grass_01", "Meadow Skirmish", -120.0f, 220.0f, {}, {}};
+    Field grass{"Maps/BattleMaps/Grass_01", "Meadow Skirmish", -120.0f, 220.0f, {}, {}, {}};
     grass.pieces = {{"Bush", "bush.q3d", {"nocollision"}, -60.0f, 230.0f}, {"Bush", "bush.q3d", {"nocollision"}, -40.0f, 200.0f},
                     {"Tree", "tree.q3d", {"sway Y 1.5 -2 2", "takeshadow"}, -10.0f, 215.0f}};
     grass.enemies = {{10.0f, 240.0f, true}, {20.0f, 195.0f, false}};
+    grass.starts = {{-150.0f, 170.0f}, {-95.0f, 160.0f}};
     WriteField(out, grass);
+    WriteBattleArea(out, grass);
 
-    Field forest{"Maps/BattleMaps/Forest_01", "Forest Skirmish", 180.0f, -40.0f, {}, {}};
+    Field forest{"Maps/BattleMaps/Forest_01", "Forest Skirmish", 180.0f, -40.0f, {}, {}, {}};
     for (int i = 0; i < 12; ++i) {
         const float x = 150.0f + float(i % 4) * 28.0f + float(i % 3) * 6.0f, z = 10.0f + float(i / 4) * 30.0f;
         forest.pieces.push_back({"Tree", "tree.q3d", {"sway Y 1.5 -2 2", "takeshadow"}, x, z});
     }
     forest.enemies = {{165.0f, 90.0f, true}, {215.0f, 100.0f, false}, {240.0f, 70.0f, true}};
+    forest.starts = {{130.0f, -30.0f}, {150.0f, -65.0f}};
     WriteField(out, forest);
+    WriteBattleArea(out, forest);
 
-    Field road{"Maps/BattleMaps/Road_01", "Roadside Skirmish", 125.0f, 180.0f, {}, {}};
+    Field road{"Maps/BattleMaps/Road_01", "Roadside Skirmish", 125.0f, 180.0f, {}, {}, {}};
     road.pieces = {{"Hut", "house.q3d", {"takeshadow", "colmesh house.q3d"}, 150.0f, 60.0f, 0.5f},
                    {"Bush", "bush.q3d", {"nocollision"}, 100.0f, 120.0f}};
     road.enemies = {{135.0f, 50.0f, true}, {110.0f, 40.0f, false}};
+    road.starts = {{95.0f, 200.0f}, {160.0f, 190.0f}};
     WriteField(out, road);
+    WriteBattleArea(out, road);
 }
 
 } // namespace

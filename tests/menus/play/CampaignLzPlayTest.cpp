@@ -16,12 +16,15 @@
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/flow/Debrief.h"
+#include "mission/props/CharacterProps.h"
 #include "mission/rules/Squad.h"
 #include "world/map/MapObject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,7 +149,7 @@ protected:
         text << Mission()->session.missionFile << ": t=" << play.frame / Seconds << " s, result "
              << Mission()->GetMissionResult();
         if (Player* leader = Leader())
-            text << "; leader at (" << leader->position.x << ", " << leader->position.z << ")";
+            text << "; leader at (" << leader->position.x << ", " << leader->position.z << ") health " << leader->health;
         for (Player* mate : Mates())
             text << "; mate at (" << mate->position.x << ", " << mate->position.z << ") health " << mate->health;
         for (Character* enemy : LivingEnemies())
@@ -249,6 +252,79 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
                                     Apart(character->position, Leader()->position) < 5000.0f);
     EXPECT_TRUE(fallenNear) << "the riflemen fell within the reach of an evaded patrol";
     EXPECT_STREQ(Mission()->EndTitle(), "PATROL NEUTRALIZED");
+
+    program.Turn(3);
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
+}
+
+// A battle map's squad starts at one of the map's start points, and the battle is left over the
+// nearest edge of its area as a player leaves it: the HUD warns of the edge as the leader nears
+// it, and once the whole squad has followed him across, the battle is over with its patrol still
+// standing.
+TEST_F(CampaignLzPlayTest, ABattleMapIsLeftOverTheEdgeOfItsArea)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    TravelToAMission(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Mission()->session.campaignMissionKind, CampaignModel::BattleMap) << Mission()->session.missionFile;
+    ASSERT_NE(Leader(), nullptr);
+    const float* area = Mission()->level.playRectangle;
+    ASSERT_TRUE(area[0] > -800.0f && area[3] < 800.0f) << "the battle has an area of its own";
+
+    bool atAStart = false;
+    int startPoints = 0;
+    for (const PlayerStartProp* marker : PlayerStartPropList()) {
+        ++startPoints;
+        atAStart = atAStart || Apart(marker->object->GetPosition(), Leader()->position) < 0.5f;
+    }
+    EXPECT_GE(startPoints, 2);
+    EXPECT_TRUE(atAStart) << Where();
+    EXPECT_EQ(Mission()->AreaEdgeWarning(), nullptr) << "no edge is near at the start; " << Where();
+
+    // The nearest edge, and a point beyond it where the leader waits for his men.
+    const Vector3 start = Leader()->position;
+    const float gaps[4] = {start.x - area[0], start.z - area[1], area[2] - start.x, area[3] - start.z};
+    const int edge = int(std::min_element(std::begin(gaps), std::end(gaps)) - std::begin(gaps));
+    const char* warnings[4] = {"Approaching Western area exit", "Approaching Southern area exit",
+                               "Approaching Eastern area exit", "Approaching Northern area exit"};
+    Vector3 beyond = start;
+    (edge % 2 == 0 ? beyond.x : beyond.z) = area[edge] + (edge < 2 ? -28.0f : 28.0f);
+    // How far a point lies inside that edge; below 0 beyond it.
+    const auto inside = [&](const Vector3& at) {
+        const float value = edge % 2 == 0 ? at.x : at.z;
+        return edge < 2 ? value - area[edge] : area[edge] - value;
+    };
+
+    play.Turn(15);
+    play.Tap(SDL_SCANCODE_F); // the squad told to follow
+    float warnedAt = 1.0e9f;
+    const char* warned = nullptr;
+    play.PushKey(SDL_SCANCODE_W, true);
+    for (int i = 0; i < 60 * Seconds && !OutOfTime() && Apart(Leader()->position, beyond) >= 3.0f; ++i) {
+        play.FrameTowards(beyond, false);
+        if (!warned && (warned = Mission()->AreaEdgeWarning()))
+            warnedAt = inside(Leader()->position);
+    }
+    play.PushKey(SDL_SCANCODE_W, false);
+    ASSERT_NE(warned, nullptr) << "no warning on the way to the edge; " << Where();
+    EXPECT_STREQ(warned, warnings[edge]);
+    EXPECT_TRUE(warnedAt > 0.0f && warnedAt <= 25.0f) << "warned " << warnedAt << " units inside the edge";
+    EXPECT_STREQ(Mission()->AreaEdgeWarning(), warnings[edge]) << "the warning stays beyond the edge";
+
+    // The men follow their leader over the edge, and the battle is over.
+    for (int i = 0; i < 60 * Seconds && !Decided(); ++i)
+        play.Turn();
+    ASSERT_EQ(Mission()->GetMissionResult(), MissionResult::Won) << Where();
+    EXPECT_FALSE(LivingEnemies().empty()) << "the patrol was left, not fought";
+    EXPECT_LT(inside(Leader()->position), 0.0f) << Where();
+    for (Player* mate : Mates())
+        if (mate->health > 0) {
+            EXPECT_LT(inside(mate->position), 0.0f) << "a mate stayed in the area; " << Where();
+        }
 
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
