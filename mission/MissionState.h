@@ -577,6 +577,7 @@ public:
     // version or bad anywhere is refused with an "Error Loading" message and a log line, and the
     // game goes on as it was before (restored from a copy in memory); false then.
     bool LoadSavedGame(const char* path) override;
+    void StampSaveTime() override { saves.fields.StampSaveTime(); }
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;
 

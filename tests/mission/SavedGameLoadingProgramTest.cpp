@@ -1,6 +1,7 @@
-// Saving and loading the demo mission through the real program's screens, as a player does: a
-// saved game loaded from the escape menu's load screen or from the main menu's shows the loading
-// display, its steps in order on a bar that only grows, and leaves no display behind.
+// Saving and loading the demo mission through the real program's screens, as a player does: the
+// save screen of the escape menu writes the game with the time it was saved, and a saved game
+// loaded from the escape menu's load screen or from the main menu's shows the loading display, its
+// steps in order on a bar that only grows, and leaves no display behind.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "app/framework/Widget.h"
@@ -14,9 +15,11 @@
 #include "renderer/Device.h"
 #include "tests/mission/ScriptedInput.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,35 @@ protected:
     std::vector<ShownStep> shown;
     std::uint32_t displayTime = 0;
 };
+
+std::int64_t SaveTimeOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char bytes[13] = {};
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    // The version byte and the wall clock come first; then the save time's 64-bit seconds.
+    std::uint64_t seconds = 0;
+    for (int i = 7; i >= 0; --i)
+        seconds = seconds << 8 | bytes[5 + i];
+    return std::int64_t(seconds);
+}
+
+std::int64_t WallSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST_F(SavedGameLoadingProgramTest, TheSaveScreenWritesTheTimeItSavedTheGame)
+{
+    play.Turn(10);
+    const std::int64_t before = WallSeconds();
+    ASSERT_NO_FATAL_FAILURE(SaveAs({SDL_SCANCODE_N, SDL_SCANCODE_O, SDL_SCANCODE_W}));
+    const std::int64_t after = WallSeconds();
+    ASSERT_TRUE(std::filesystem::exists("Saves/now.sav")) << programrun::ReadFile("q3D.log");
+    const std::int64_t stamped = SaveTimeOf("Saves/now.sav");
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
+}
 
 TEST_F(SavedGameLoadingProgramTest, ALoadFromTheEscapeMenuAndFromTheMainMenuShowsItsStepsInOrder)
 {
