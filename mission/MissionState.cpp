@@ -536,7 +536,7 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
     device->EndFrame(true, true);
 }
 
-void MissionState::ReleaseLoadingDisplay()
+void MissionState::ReleaseLoadingPictures()
 {
     if (LoadingBackdrop) {
         LoadingBackdrop->Destroy();
@@ -545,8 +545,19 @@ void MissionState::ReleaseLoadingDisplay()
     hud.progressBar.reset();
     hud.progressCaption[0] = '\0';
     loading.framePresented = false;
+}
+
+void MissionState::ReleaseLoadingDisplay()
+{
+    ReleaseLoadingPictures();
     hud.progressScale = 1.0f;
     hud.progressOffset = 0.0f;
+}
+
+void MissionState::ScaleLoadingBar(float scale, float offset)
+{
+    hud.progressScale = scale;
+    hud.progressOffset = offset;
 }
 
 void MissionState::ReleaseLevelResources()

@@ -249,6 +249,10 @@ public:
     // last one or above 100 is ignored; a caption that is not empty names the step from then on.
     void SetLoadingProgress(int progress, const char* caption = nullptr);
     int GetLastProgress() const { return loading.lastProgress; }
+    // The loading display as a saved game's load shows it after its map is in place.
+    void ShowLoadingDisplay() override;
+    void ShowLoadingStep(int progress, const char* caption) override { SetLoadingProgress(progress, caption); }
+    void ScaleLoadingBar(float scale, float offset) override;
 
     // Level loading.
     void BeginLevel();
@@ -578,6 +582,7 @@ public:
     // version or bad anywhere is refused with an "Error Loading" message and a log line, and the
     // game goes on as it was before (restored from a copy in memory); false then.
     bool LoadSavedGame(const char* path) override;
+    void StampSaveTime() override { saves.fields.StampSaveTime(); }
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;
 
@@ -596,7 +601,13 @@ private:
     void LoadPlayRectangle();
     void StartRunning(std::uint32_t startStamp);
     void ReleaseLevelResources();
-    void ReleaseLoadingDisplay();
+    // The backdrop and bar loaded anew, a new factoid, the steps counted from the start; the bar's
+    // scale and offset stay.
+    void OpenLoadingDisplay(Device& device);
+    // The backdrop, the bar and the caption released; ReleaseLoadingDisplay also returns the
+    // bar's scale and offset to 1 and 0.
+    void ReleaseLoadingPictures();
+    void ReleaseLoadingDisplay() override;
     void LeaveLevel();
     void MakeGameMode();
     bool PrerequisitesDone(const MissionObjective& objective) const;

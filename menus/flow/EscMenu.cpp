@@ -2,6 +2,8 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
+#include "campaign/roster/CampaignRoster.h"
+#include "characters/player/Player.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/flow/Debrief.h"
@@ -10,6 +12,7 @@
 #include "mission/RunningMission.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/rules/MissionOutcome.h"
+#include "mission/rules/Squad.h"
 #include "mission/save/GameSaves.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/SessionLife.h"
@@ -212,20 +215,41 @@ void EscMenu::Press(int button)
     }
 }
 
+void EscMenu::HandSquadHealthToRoster()
+{
+    const Squad* squad = context.mission.running.LocalSquad();
+    if (!squad)
+        return;
+    CampaignRoster& roster = CurrentCampaign(context).Roster();
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        const Player* soldier = squad->GetMember(i);
+        const int slot = soldier ? soldier->GetSquadSlot() : -1;
+        if (slot < 0 || slot >= SquadSetup::MemberCount)
+            continue;
+        // The set-up names each soldier's place in the roster.
+        const int place = squad->setup.members[slot];
+        if (place != SquadSetup::EmptyMember && place < CampaignRoster::Size)
+            roster.SetSoldierHealth(place, int(soldier->health));
+    }
+}
+
 void EscMenu::ExitMission()
 {
     RunningMission* mission = &context.mission.running;
-    context.mission.outcome.UpdateObjectives();
-    platform::os::RemoveFile(StartSavePath().c_str());
     const bool network = mission->IsNetworkGame();
+    const bool campaign = !network && CurrentCampaign(context).IsActive();
+    // The squad leaves with the health it has: a soldier wounded in a mission he quits stays so.
+    if (campaign)
+        HandSquadHealthToRoster();
+    context.mission.outcome.UpdateObjectives();
+    if (campaign)
+        WriteQuitSave(context);
+    platform::os::RemoveFile(StartSavePath().c_str());
     if (network) {
         platform::os::RemoveFile("multiQuickSave.sav");
         platform::os::RemoveFile("multiAutoSave.sav");
     }
     context.flow.Get<Debrief>()->multiplayerLink = network;
-    const bool campaign = !network && CurrentCampaign(context).IsActive();
-    if (campaign)
-        WriteQuitSave(context);
     if (network)
         context.mission.setup.EndSession();
     context.mission.life.UnloadLevel();

@@ -49,6 +49,8 @@ private:
     bool ScreenKeyDown(int code) override;
     void Free();
     void Layout();
+    // Each soldier of the local squad hands his health to his place in the campaign's roster.
+    void HandSquadHealthToRoster();
 
     MenuParts parts{context.application};
     GamePause pause{context.application, context.mission.running};

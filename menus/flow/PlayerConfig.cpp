@@ -544,7 +544,8 @@ void PlayerConfig::Cancel()
 {
     Application* application = &context.application;
     GameState* previous = application->GetPreviousState();
-    if (previous == context.flow.Get<Briefing>()) {
+    // A network game's briefing is the session's: backing out of the fit-out returns to it.
+    if (previous == context.flow.Get<Briefing>() && !context.mission.running.IsNetworkGame()) {
         context.flow.GoTo(ScreenId::MainMenu);
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "media/Sound2D.h"
+#include "mission/save/GameSaves.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -78,6 +79,7 @@ void Load::MouseDown(int button, int x, int y, bool doubleClick)
     if (!panel.Select(panel.RowAt(x, y), true))
         return;
     doubleClickLoaded = true;
+    context.mission.saves.StampSaveTime();
     LoadAndSay();
 }
 

@@ -48,6 +48,7 @@ bool Save::SaveNamed()
         return false;
     Application* application = &context.application;
     const std::string path = panel.list.PathOf(name);
+    context.mission.saves.StampSaveTime();
     if (!context.mission.saves.Save(path.c_str())) {
         application->ShowMessage(4000, "Can't save %s", path.c_str());
         return false;

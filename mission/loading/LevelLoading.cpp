@@ -552,6 +552,21 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
         networkSaves.WriteMultiplayerAutoSave();
 }
 
+void MissionState::OpenLoadingDisplay(Device& device)
+{
+    ReleaseLoadingPictures();
+    LoadLoadingBackdrop(hud, device);
+    LoadFactoids();
+    loading.lastProgress = -1;
+    loading.framePresented = false;
+}
+
+void MissionState::ShowLoadingDisplay()
+{
+    if (Device* device = Application::Instance()->GetDevice())
+        OpenLoadingDisplay(*device);
+}
+
 // The loading display, the level's fresh state, its scene root and camera, its formations and the
 // interface; the device's time when the level's own loading began.
 int MissionState::BeginLevelLoad(Device& device, const Options& options)
@@ -559,11 +574,7 @@ int MissionState::BeginLevelLoad(Device& device, const Options& options)
     Application* application = Application::Instance();
     LoadResources();
 
-    ReleaseLoadingDisplay();
-    LoadLoadingBackdrop(hud, device);
-    LoadFactoids();
-    loading.lastProgress = -1;
-    loading.framePresented = false;
+    OpenLoadingDisplay(device);
     ResetGameFlags();
 
     q3DModelReader::SetSharedTextureDirectory("Maps/SharedTex/");

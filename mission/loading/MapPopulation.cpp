@@ -303,6 +303,8 @@ void MissionState::PopulateMap()
     const int creations = characterProps.GetCount() + neutralCount + vehicleCount;
     const float step = creations > 0 ? 10.0f / float(creations) : 0.0f;
     float progress = float(std::max(GetLastProgress(), 0));
+    // The squad's placing follows at 95: the bar never runs past it and back.
+    const auto shown = [&progress] { return std::min(int(progress), 94); };
 
     // A network game whose host turned the enemies off makes none of the map's characters on any
     // machine (they still count in the loading bar's step).
@@ -321,7 +323,7 @@ void MissionState::PopulateMap()
              })) {
             CreateMapCharacter(*prop);
             progress += step;
-            SetLoadingProgress(int(progress), "Creating Enemies");
+            SetLoadingProgress(shown(), "Creating Enemies");
         }
     } else {
         LogToEngine("No enemies: the host's settings leave the map's %d characters out", characterProps.GetCount());
@@ -330,7 +332,7 @@ void MissionState::PopulateMap()
         for (NeutralProp* prop : NeutralPropList()) {
             CreateMapNeutral(*prop);
             progress += step;
-            SetLoadingProgress(int(progress), "Creating Neutrals");
+            SetLoadingProgress(shown(), "Creating Neutrals");
         }
     }
     if (vehicleCount > 0)

@@ -202,6 +202,7 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 
     if (reload && host.IsLevelRunning() && host.IsLevelPresent() && (hosting || session.IsNetworkGame())) {
         host.SetMissionResult(MissionResult::Running);
+        // The restart shows no loading display; every other load of a saved game does.
         session.showLoadingScreen = false;
         const std::int32_t counter = match.MissionCounter();
         try {
@@ -210,9 +211,11 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
                 throw q3DError("%s not found", NetworkSaves::AutoSavePath);
             host.LoadSaveFromMemory(bytes, bytes.size(), false);
         } catch (const q3DError& error) {
+            session.showLoadingScreen = true;
             LeaveNetworkGame(error.GetText());
             return;
         }
+        session.showLoadingScreen = true;
         match.SetMissionCounter(counter);
     }
     roster.localTeam = 0;

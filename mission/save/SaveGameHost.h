@@ -23,6 +23,15 @@ public:
     // The campaign, brought into being when none is installed yet; null when none can be.
     virtual CampaignLink* RequireCampaign() = 0;
 
+    // The level's loading display over the saved game's own steps: shown anew (backdrop, bar, a
+    // new factoid), each step's progress and caption, and released with the bar's scale back at
+    // 1 and its offset at 0. The bar shows progress x scale + offset, so a load that loads the
+    // map first fills its first part with the map's load and the rest with the saved game's.
+    virtual void ShowLoadingDisplay() = 0;
+    virtual void ShowLoadingStep(int progress, const char* caption) = 0;
+    virtual void ScaleLoadingBar(float scale, float offset) = 0;
+    virtual void ReleaseLoadingDisplay() = 0;
+
 protected:
     ~SaveGameHost() = default;
 };

@@ -209,6 +209,18 @@ public:
     ItemFactoryScope& operator=(const ItemFactoryScope&) = delete;
 };
 
+// The loading display goes, with the bar's scale, whichever way the read ends.
+class LoadingDisplayScope {
+public:
+    explicit LoadingDisplayScope(SaveGameHost& host) : host(host) {}
+    ~LoadingDisplayScope() { host.ReleaseLoadingDisplay(); }
+    LoadingDisplayScope(const LoadingDisplayScope&) = delete;
+    LoadingDisplayScope& operator=(const LoadingDisplayScope&) = delete;
+
+private:
+    SaveGameHost& host;
+};
+
 } // namespace
 
 std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
@@ -237,6 +249,7 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     // so is a network game's level whose random choices came from another seed: its characters
     // are not the saved ones.
     const bool otherSeed = session.IsNetworkGame() && state.levelSeed != session.missionWord;
+    const LoadingDisplayScope display(host);
     bool reload = !host.IsLevelLoaded() || !host.IsLevelRunning() ||
                   !SameMapPath(header.mapPath, level.mapPath) || otherSeed;
     for (const DestroyableProp* prop : DestroyablePropList())
@@ -254,9 +267,12 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
         if (header.definition)
             for (const MissionObjective& objective : level.definition.objectives)
                 completed.push_back(objective.completed);
+        // The map's load fills the first 70 of the bar, the saved game's steps the rest.
+        host.ScaleLoadingBar(0.7f, 0.0f);
         host.LoadLevel();
         if (!host.IsLevelLoaded())
             throw q3DError("Saved game: the level %s could not be loaded", header.mapPath);
+        host.ScaleLoadingBar(0.3f, 70.0f);
         std::vector<MissionObjective>& objectives = level.definition.objectives;
         for (std::size_t i = 0; i < objectives.size() && i < completed.size(); ++i)
             objectives[i].completed = completed[i];
@@ -270,9 +286,15 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
         throw q3DError("Saved game: the ground marker (%g, %g, %g) lies beyond the world's reach of %g",
                        double(marker.x), double(marker.y), double(marker.z), double(stream.reach));
     ApplyLevelState(state);
+    // A network game's restart from its automatic save goes on behind the running game's frames.
+    if (session.showLoadingScreen)
+        host.ShowLoadingDisplay();
+    host.ShowLoadingStep(0, "Delete Player Data");
     ClearLevelObjects();
+    host.ShowLoadingStep(10, "Loading Player Data");
     ReadSquads(stream);
     ReadWorldObjects(stream);
+    host.ShowLoadingStep(60, "Loading Vehicle Data");
     ReadVehicles(stream);
     ReadMapObjects(stream);
     ReadRunningThings(stream);
@@ -280,6 +302,7 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     GameObject::SetNextObjectID(header.nextID);
     host.SetMissionResult(MissionResult::Running);
     level.cameraDistance = 1.5f;
+    host.ShowLoadingStep(100, "Loading Complete");
     return header.stateKind;
 }
 
@@ -530,6 +553,7 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
 void SaveGameReader::ReadWorldObjects(SaveStream& stream)
 {
     saveFields.levelValue = stream.ReadInt32();
+    host.ShowLoadingStep(20, "Loading overhead map");
     if (!hud.overheadMap) {
         // The overhead picture is the map's own, beside the map file.
         hud.overheadMap = std::make_unique<OverheadMap>();
@@ -538,6 +562,7 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
     hud.overheadMap->Load(&stream);
     level.viewValue = stream.ReadInt32();
 
+    host.ShowLoadingStep(30, "Creating Item Data");
     const std::int32_t itemCount = stream.ReadCount(MaximumWorldItems, "world items", ItemNameBytes + 2);
     struct SavedItem {
         char name[ItemNameBytes];
@@ -576,6 +601,7 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
         }
     }
 
+    host.ShowLoadingStep(40, "Loading Enemy Data");
     const std::int32_t characters = stream.ReadCount(MaximumCharacters, "characters", 2);
     if (std::size_t(characters) != level.characters.size()) {
         LogToEngine("Saved game: %d characters, the level has %zu", characters, level.characters.size());
@@ -586,6 +612,7 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
     for (Character* character : level.characters)
         if (character->kind != Character::SquadKind || (character->roles & Character::Ally) != 0)
             character->Load(&stream);
+    host.ShowLoadingStep(50, "Loading Item Data");
     for (CarriedItem* item : items)
         item->Load(&stream);
     // The saved animations start now, at their saved times, rather than at the next frame.
@@ -618,6 +645,7 @@ void SaveGameReader::ReadVehicles(SaveStream& stream)
 
 void SaveGameReader::ReadMapObjects(SaveStream& stream)
 {
+    host.ShowLoadingStep(70, "Loading Destroyable Objects");
     const std::int32_t destroyables = stream.ReadCount(MaximumDestroyables, "destroyable objects", DestroyableBytes);
     for (std::int32_t i = 0; i < destroyables; ++i) {
         const std::int32_t number = stream.ReadInt32();
@@ -640,6 +668,7 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
         prop->pendingDamage = pending;
     }
 
+    host.ShowLoadingStep(80, "Loading Doors");
     for (DoorProp* door : DoorPropList()) {
         const bool open = ReadFlag(stream, "door's open flag");
         const bool moving = ReadFlag(stream, "door's moving flag");
@@ -659,6 +688,7 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
         door->SetState(open, moving, locked, angle);
     }
 
+    host.ShowLoadingStep(85, "Loading Pull Alarms");
     const std::int32_t alarms = stream.ReadInt32();
     if (alarms != AlarmCount())
         throw q3DError("Number of pull alarms on map doesn't match save file");
@@ -675,6 +705,7 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
         }
     }
 
+    host.ShowLoadingStep(90, "Loading Triggers");
     if (stream.ReadInt32() != 0)
         throw q3DError("Number of moving objects on map doesn't match save file");
 

@@ -32,6 +32,8 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -336,6 +338,45 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
         }
+}
+
+// Quitting a campaign mission through the escape menu's Exit: the campaign's quit save keeps each
+// soldier's roster place with the health he left the mission with, a wounded one with his wound,
+// and Continue on the main menu brings the roster back so.
+TEST_F(CampaignPlayTest, ExitFromTheEscapeMenuKeepsTheSquadsHealthForTheContinuedCampaign)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    TravelToAMission();
+    MissionState* mission = program.mission;
+    const Squad* squad = mission->roster.localSquad;
+    ASSERT_NE(squad, nullptr);
+    ASSERT_GE(squad->GetMemberCount(), 2);
+    Player* wounded = squad->GetMember(1);
+    wounded->TakeDamage(30, wounded->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, true);
+    program.Turn(3);
+    ASSERT_GT(wounded->health, 0);
+    ASSERT_LT(wounded->health, 100);
+    std::vector<std::pair<int, int>> expected; // roster place, health
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        const Player* soldier = squad->GetMember(i);
+        expected.emplace_back(squad->setup.members[soldier->GetSquadSlot()], int(soldier->health));
+    }
+
+    program.Key(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = program.Screens().Get<EscMenu>();
+    ASSERT_EQ(program.State(), menu);
+    ASSERT_TRUE(program.ClickWidget(menu->GetButton(EscMenu::Exit)));
+    MainMenu* mainMenu = program.Screens().Get<MainMenu>();
+    ASSERT_EQ(program.State(), mainMenu);
+    EXPECT_FALSE(mission->IsLevelLoaded());
+    ASSERT_TRUE(program.ClickWidget(mainMenu->GetButton(MainMenu::ContinueCampaignButton)));
+    // The campaign goes on in the mission it was quit in.
+    ASSERT_EQ(program.State(), mission) << programrun::ReadFile("q3D.log");
+    EXPECT_TRUE(Campaign().IsActive());
+    for (const auto& [place, health] : expected)
+        EXPECT_EQ(Campaign().Roster().GetSoldier(place).health, health) << "roster place " << place;
+    EXPECT_LT(expected[1].second, 100);
 }
 
 // A lost campaign mission's end screen says "Press ESC to continue": Escape goes back to the

@@ -2,7 +2,8 @@
 // mission both machines sit on the briefing: each names the connected players at its top left,
 // and a line the host types there reaches the join, which is still reading its briefing. During
 // the game the escape menu offers Equip: the fit-out opens over the game, which runs on behind it,
-// and the way back through the escape menu returns to the game still joined. A change to another
+// and the way back through the escape menu returns to the game still joined. Esc on the fit-out
+// before the mission returns the host to his briefing, the game still hosted. A change to another
 // mission map goes through that mission's briefing and fit-out into it, the game still hosted.
 #include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
@@ -108,6 +109,25 @@ TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHos
     guest->Signal(SIGTERM);
     const RunResult result = guest->Finish();
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+TEST_F(NetworkMenusProgramTest, EscOnTheFitOutReturnsTheHostToHisBriefingStillHosting)
+{
+    RunFolder hostFolder{true};
+    HostToTheBriefing(hostFolder);
+    if (HasFatalFailure())
+        return;
+    Briefing* briefing = Screens().Get<Briefing>();
+    PlayerConfig* fitOut = Screens().Get<PlayerConfig>();
+    for (int round = 0; round < 2; ++round) {
+        PressKeyHere(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(CurrentScreen(), fitOut) << "round " << round << "\n" << ReadFile("q3D.log");
+        PressKeyHere(SDL_SCANCODE_ESCAPE);
+        ASSERT_EQ(CurrentScreen(), briefing) << "round " << round;
+        EXPECT_TRUE(Program().network->IsServerActive()) << "round " << round;
+        EXPECT_TRUE(Program().network->IsClientConnected()) << "round " << round;
+        EXPECT_TRUE(MissionState::Instance()->IsNetworkGame()) << "round " << round;
+    }
 }
 
 TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameAndGoesBackToIt)
