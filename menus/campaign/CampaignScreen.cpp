@@ -483,7 +483,7 @@ void CampaignScreen::ScreenDraw()
     DrawShade(device, view.Left(), view.Top(), PlanningMapView::PanelSize, PlanningMapView::PanelSize,
               NightShade(float(int(dayMinutes) % 1440)));
     PlanningMapView::DrawInformation(device, font, campaign, ox + 24, oy + 482);
-    if (D3DBitmap* icon = pictures.Get(WeatherIcon(campaign.Travel().GetCampaignHour(campaign.GetPlan()), campaign.Travel().IsRaining(),
+    if (D3DBitmap* icon = pictures.Get(WeatherIcon(campaign.Travel().GetCampaignHour(campaign.GetPlan()), campaign.Travel().IsRainingShown(),
                                                    campaign.screen.travelMode == CampaignModel::Sleeping)))
         icon->CopyTo(ox + 366, oy + 488, device->GetBackBuffer());
 
