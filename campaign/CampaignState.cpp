@@ -39,10 +39,7 @@ CampaignState::~CampaignState() { missions.WithdrawCampaign(&link); }
 
 void CampaignState::LoadCampaignData()
 {
-    if (campaignDataLoaded)
-        return;
-    model.LoadConstructionFiles();
-    campaignDataLoaded = true;
+    model.EnsureConstructionFiles();
 }
 
 SoldierFileContext CampaignState::GetSoldierFileContext()

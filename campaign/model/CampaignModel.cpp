@@ -36,6 +36,22 @@ void CampaignModel::LoadConstructionFiles()
     roster.LoadFiles();
     ClearRoster();
     travel.LoadTerrainTypes();
+    constructionFilesLoaded = true;
+}
+
+void CampaignModel::EnsureConstructionFiles()
+{
+    if (!constructionFilesLoaded)
+        LoadConstructionFiles();
+}
+
+void CampaignModel::EnsureConstructionFilesKeepingRoster()
+{
+    if (constructionFilesLoaded)
+        return;
+    roster.LoadFiles();
+    travel.LoadTerrainTypes();
+    constructionFilesLoaded = true;
 }
 
 void CampaignModel::ClearRoster()

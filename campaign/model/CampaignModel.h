@@ -58,6 +58,11 @@ public:
     // and "Maps/BattleMaps/TerrainTypes.txt"; q3DError as the files' messages say. The roster is
     // emptied and the campaign stopped.
     void LoadConstructionFiles();
+    // LoadConstructionFiles unless they were read already: whatever first needs them (a new
+    // campaign, a soldier file) reads them.
+    void EnsureConstructionFiles();
+    // The same files for a campaign that a saved game brought in: its roster stays as loaded.
+    void EnsureConstructionFilesKeepingRoster();
     // Every roster place empty and the campaign stopped.
     void ClearRoster();
     // Reads the 29 soldier files (Roster().LoadSoldierFiles), forgets the route shown and the
@@ -107,4 +112,5 @@ private:
     CampaignEvents events;
     CampaignScoring scoring;
     CampaignPlan plan;
+    bool constructionFilesLoaded = false;
 };

@@ -532,12 +532,15 @@ TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
     bytes.resize(out.position);
     EXPECT_EQ(bytes, SaveBlocks(model));
 
+    // Read by a program that has met no campaign yet: the battle maps' terrain types come from
+    // their file, and the roster stays the saved one.
+    WriteFile("Maps/BattleMaps/TerrainTypes.txt", "1\nGrass\n2\nRoad\n");
     CampaignModel loaded(SeededRandom(5));
-    loaded.Travel().ParseTerrainTypes("1\nGrass\n2\nRoad\n");
     CampaignMissionLink loadedLink(loaded);
     SaveStream in = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
     ReadCampaignBlocks(in, &loadedLink);
     EXPECT_TRUE(loadedLink.IsActive());
+    EXPECT_STREQ(loaded.Travel().GetTerrainTypeName(2), "Road");
     EXPECT_EQ(std::string(loadedLink.GetCampaignName()), camp);
     EXPECT_EQ(loaded.Scoring().GetCounter(CampaignScore::MenLost), 1);
     EXPECT_EQ(SaveBlocks(loaded), bytes);
