@@ -49,6 +49,9 @@ public:
     ScreenState screen;
     // Set when the campaign is chosen from the user missions, cleared by a new campaign.
     bool continueFlag = false;
+    // The item name of the "First Aid Kit" definition (empty without one), for the resupply
+    // event's refill; the campaign's owner, who holds the item definitions, answers it.
+    std::function<std::string()> firstAidName;
 
     // A campaign runs while its clock is above 0.
     bool IsActive() const { return travel.IsActive(); }

@@ -263,10 +263,15 @@ int CampaignScreen::Enter()
     if (screen.failedAtObjective) {
         screen.failedAtObjective = false;
         campaign.Scoring().SetAirstrikeAllowance(campaign.Scoring().GetAirstrikeAllowance());
+        // Survivors with no reserve behind them: the game is over before the retry.
+        const bool gameOver = !campaign.Roster().HasAvailableReserves();
         ReloadCampaign(context);
         RestartCampaignMission(context);
         context.flow.Get<PlanningScreen>()->retry = true;
-        context.flow.GoTo(ScreenId::PlanningScreen);
+        if (gameOver)
+            ShowGameOver(context, context.flow.Get<PlanningScreen>());
+        else
+            context.flow.GoTo(ScreenId::PlanningScreen);
         return 0;
     }
     char tip[Widget::TooltipSize];
