@@ -33,16 +33,17 @@ CampaignState::CampaignState(CampaignMissions& missions, Application& applicatio
 {
     // The in-game state outlives this object: the link is taken back from a living object.
     missions.InstallCampaign(&link);
+    model.firstAidName = [this] {
+        const ItemDefinition* kit = this->items.LoadAndFind(firstAidKit);
+        return std::string(kit ? kit->name : "");
+    };
 }
 
 CampaignState::~CampaignState() { missions.WithdrawCampaign(&link); }
 
 void CampaignState::LoadCampaignData()
 {
-    if (campaignDataLoaded)
-        return;
-    model.LoadConstructionFiles();
-    campaignDataLoaded = true;
+    model.EnsureConstructionFiles();
 }
 
 SoldierFileContext CampaignState::GetSoldierFileContext()

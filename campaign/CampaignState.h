@@ -33,7 +33,8 @@ public:
     CampaignLink& GetLink() { return link; }
     bool IsActive() const { return model.IsActive(); }
     // The files the campaign reads once (default loadout, models, random names, terrain types);
-    // q3DError as their messages say. Run by LoadRoster on first use.
+    // q3DError as their messages say. Run by LoadRoster, and by a saved campaign's load, on first
+    // use.
     void LoadCampaignData();
     // Reads the 29 soldier files (each fault shown for 10000 ms and replaced by a recruit) and
     // restarts the campaign mission.
@@ -77,7 +78,6 @@ private:
     ItemRegistry& items;
     CampaignModel model;
     CampaignMissionLink link{model};
-    bool campaignDataLoaded = false;
     bool missionRaining = false;
     bool tookPart[CampaignModel::SquadSize] = {};
     char menuPaths[5][256] = {};

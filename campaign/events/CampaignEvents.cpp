@@ -137,7 +137,7 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
         scene.travel.SetRaining(false);
         break;
     case 5:
-        roster.Refill(false, "");
+        roster.Refill(false, scene.firstAidName.c_str());
         screen.promptText = "Resupply: the squad's health and ammunition are full again.";
         break;
     case 6:

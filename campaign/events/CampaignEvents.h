@@ -27,6 +27,8 @@ public:
         CampaignScoring& scoring;
         const CampaignPlan& plan;
         CampaignScreenState& screen;
+        // The item name of the "First Aid Kit" definition a resupply puts into empty slots.
+        std::string firstAidName;
     };
 
     explicit CampaignEvents(CampaignRandom random) : random(std::move(random)) {}

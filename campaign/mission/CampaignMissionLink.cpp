@@ -21,4 +21,12 @@ int CampaignMissionLink::GetAirstrikesRemaining() { return model.Scoring().GetAi
 void CampaignMissionLink::UseAirstrike() { model.Scoring().UseAirstrike(); }
 void CampaignMissionLink::SetAirstrikeAllowance(int allowance) { model.Scoring().SetAirstrikeAllowance(allowance); }
 void CampaignMissionLink::SaveBlocks(SaveStream& stream) { model.SaveBlocks(stream); }
-void CampaignMissionLink::LoadBlocks(SaveStream& stream) { model.LoadBlocks(stream); }
+void CampaignMissionLink::LoadBlocks(SaveStream& stream)
+{
+    model.LoadBlocks(stream);
+    // A saved campaign may be the first the program meets in this run (loaded straight from the
+    // main menu): its travel needs the battle maps' terrain types, its recruits the models and
+    // the names. A single mission's game brings no campaign and reads none of them.
+    if (model.IsActive())
+        model.EnsureConstructionFilesKeepingRoster();
+}

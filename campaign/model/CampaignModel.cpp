@@ -36,6 +36,22 @@ void CampaignModel::LoadConstructionFiles()
     roster.LoadFiles();
     ClearRoster();
     travel.LoadTerrainTypes();
+    constructionFilesLoaded = true;
+}
+
+void CampaignModel::EnsureConstructionFiles()
+{
+    if (!constructionFilesLoaded)
+        LoadConstructionFiles();
+}
+
+void CampaignModel::EnsureConstructionFilesKeepingRoster()
+{
+    if (constructionFilesLoaded)
+        return;
+    roster.LoadFiles();
+    travel.LoadTerrainTypes();
+    constructionFilesLoaded = true;
 }
 
 void CampaignModel::ClearRoster()
@@ -107,6 +123,10 @@ void CampaignModel::OnMissionEnded(int outcome, int missionKind, const bool (&to
             scoring.ClearSquadKilledFlag();
         }
     }
+    // Between missions the injured and those in training come back to duty; the campaign screen
+    // says so when it comes back.
+    if (roster.ReturnSoldiersToDuty())
+        screen.returnedToDuty = true;
     if (missionKind == ObjectiveMission) {
         const int squadX = int(travel.GetSquadX()), squadY = int(travel.GetSquadY());
         for (MapPoint& event : plan.GetEvents()) {
@@ -240,7 +260,7 @@ void CampaignModel::ArriveAtWaypoint(TimeStep* step)
 
 CampaignEvents::Scene CampaignModel::EventScene()
 {
-    return CampaignEvents::Scene{roster, travel, scoring, plan, screen};
+    return CampaignEvents::Scene{roster, travel, scoring, plan, screen, firstAidName ? firstAidName() : std::string()};
 }
 
 bool CampaignModel::TriggerEvent(int type, int eventIndex, TimeStep* step)

@@ -49,6 +49,9 @@ public:
     ScreenState screen;
     // Set when the campaign is chosen from the user missions, cleared by a new campaign.
     bool continueFlag = false;
+    // The item name of the "First Aid Kit" definition (empty without one), for the resupply
+    // event's refill; the campaign's owner, who holds the item definitions, answers it.
+    std::function<std::string()> firstAidName;
 
     // A campaign runs while its clock is above 0.
     bool IsActive() const { return travel.IsActive(); }
@@ -58,6 +61,11 @@ public:
     // and "Maps/BattleMaps/TerrainTypes.txt"; q3DError as the files' messages say. The roster is
     // emptied and the campaign stopped.
     void LoadConstructionFiles();
+    // LoadConstructionFiles unless they were read already: whatever first needs them (a new
+    // campaign, a soldier file) reads them.
+    void EnsureConstructionFiles();
+    // The same files for a campaign that a saved game brought in: its roster stays as loaded.
+    void EnsureConstructionFilesKeepingRoster();
     // Every roster place empty and the campaign stopped.
     void ClearRoster();
     // Reads the 29 soldier files (Roster().LoadSoldierFiles), forgets the route shown and the
@@ -107,4 +115,5 @@ private:
     CampaignEvents events;
     CampaignScoring scoring;
     CampaignPlan plan;
+    bool constructionFilesLoaded = false;
 };

@@ -42,6 +42,10 @@ public:
 
     // --- the weather ---
     bool IsRaining() const { return raining; }
+    // The weather as the screens show it: a spell whose countdown has run out has turned already.
+    // A restart leaves the rain with no time left, so that the first step of campaign time starts
+    // a dry spell; until then the planning map shows that dry spell, as the campaign screen will.
+    bool IsRainingShown() const { return weatherCountdown <= 0.0f ? !raining : raining; }
     void SetRaining(bool value) { raining = value; }
     float GetWeatherCountdown() const { return weatherCountdown; }
     // Counts the weather down by minutes; at 0 the rain starts or stops for a time the plan

@@ -654,6 +654,11 @@ void Character::SelectDefaultItem()
 
 void Character::TakeOutHeldItem()
 {
+    // A dead body keeps the pose its death laid it in: the item's animation set would stop every
+    // animation and stand it up (the end camera takes out the whole squad's items, the fallen's
+    // too).
+    if (health < 1)
+        return;
     drawHeldItem = true;
     if (!heldItem) {
         SelectDefaultItem();

@@ -70,12 +70,17 @@ bool HandleSquadLost(const ScreenContext& context)
     application.ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
     if (!gameOver)
         return false;
+    ShowGameOver(context, context.flow.Get<MainMenu>());
+    return true;
+}
+
+void ShowGameOver(const ScreenContext& context, GameState* next)
+{
     ShowImageState* image = context.flow.Get<ShowImageState>();
     std::snprintf(image->imagePath, sizeof image->imagePath, "%s", gameOverPath);
     std::snprintf(image->soundPath, sizeof image->soundPath, "%s", tapsPath);
-    image->nextState = context.flow.Get<MainMenu>();
-    application.SetState(image);
-    return true;
+    image->nextState = next;
+    context.application.SetState(image);
 }
 
 void BeginPendingEvent(const ScreenContext& context)

@@ -26,6 +26,9 @@ void RestartCampaignMission(const ScreenContext& context);
 // reserves, the game-over picture (true: the screen was switched). Nothing while a member is
 // available.
 bool HandleSquadLost(const ScreenContext& context);
+// The game-over picture "GameData/Menus/GameOver/backdrop.tga" with "Sound/Music/taps.ogg", then
+// the next screen.
+void ShowGameOver(const ScreenContext& context, GameState* next);
 // Starts the mission of the pending prompt or event (objective, LZ, battle map, custom map).
 void BeginPendingEvent(const ScreenContext& context);
 // "Maps/<campaign>/Menus/<screen>/<file>".

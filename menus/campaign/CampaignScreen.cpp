@@ -263,10 +263,15 @@ int CampaignScreen::Enter()
     if (screen.failedAtObjective) {
         screen.failedAtObjective = false;
         campaign.Scoring().SetAirstrikeAllowance(campaign.Scoring().GetAirstrikeAllowance());
+        // Survivors with no reserve behind them: the game is over before the retry.
+        const bool gameOver = !campaign.Roster().HasAvailableReserves();
         ReloadCampaign(context);
         RestartCampaignMission(context);
         context.flow.Get<PlanningScreen>()->retry = true;
-        context.flow.GoTo(ScreenId::PlanningScreen);
+        if (gameOver)
+            ShowGameOver(context, context.flow.Get<PlanningScreen>());
+        else
+            context.flow.GoTo(ScreenId::PlanningScreen);
         return 0;
     }
     char tip[Widget::TooltipSize];
@@ -483,7 +488,7 @@ void CampaignScreen::ScreenDraw()
     DrawShade(device, view.Left(), view.Top(), PlanningMapView::PanelSize, PlanningMapView::PanelSize,
               NightShade(float(int(dayMinutes) % 1440)));
     PlanningMapView::DrawInformation(device, font, campaign, ox + 24, oy + 482);
-    if (D3DBitmap* icon = pictures.Get(WeatherIcon(campaign.Travel().GetCampaignHour(campaign.GetPlan()), campaign.Travel().IsRaining(),
+    if (D3DBitmap* icon = pictures.Get(WeatherIcon(campaign.Travel().GetCampaignHour(campaign.GetPlan()), campaign.Travel().IsRainingShown(),
                                                    campaign.screen.travelMode == CampaignModel::Sleeping)))
         icon->CopyTo(ox + 366, oy + 488, device->GetBackBuffer());
 

@@ -104,6 +104,11 @@ float PlanningMapView::RemainingRouteMinutes(const CampaignModel& campaign)
     return campaign.GetPlan().GetRouteTimeTo(route.back().x, route.back().y, campaign.Travel().GetSquadX(), campaign.Travel().GetSquadY());
 }
 
+const char* PlanningMapView::WeatherText(const CampaignModel& campaign)
+{
+    return campaign.Travel().IsRainingShown() ? "Weather: Raining" : "Weather: Clear";
+}
+
 void PlanningMapView::DrawInformation(Device* device, BitmapFont* font, const CampaignModel& campaign, int x, int y)
 {
     if (!font)
@@ -118,7 +123,7 @@ void PlanningMapView::DrawInformation(Device* device, BitmapFont* font, const Ca
     const int right = x + 190;
     font->DrawText(device, right, y, 0.75f,
                    ("ETA: " + Clock(start + campaign.Travel().GetClock() + RemainingRouteMinutes(campaign))).c_str());
-    font->DrawText(device, right, y + line, 0.75f, campaign.Travel().IsRaining() ? "Weather: Raining" : "Weather: Clear");
+    font->DrawText(device, right, y + line, 0.75f, WeatherText(campaign));
     SetColour(font, 1.0f, 1.0f, 1.0f);
 }
 

@@ -53,6 +53,8 @@ public:
     };
     void Draw(Device* device, BitmapFont* font, const CampaignModel& campaign, bool overlay, Highlights highlights,
               int cursorX, int cursorY);
+    // "Weather: Raining" or "Weather: Clear", as the planning map and the campaign screen show it.
+    static const char* WeatherText(const CampaignModel& campaign);
     // "Time: ", "Limit: ", "ETA: " and the weather, one per line from (x, y).
     static void DrawInformation(Device* device, BitmapFont* font, const CampaignModel& campaign, int x, int y);
     // The minutes of the route still to walk from the squad.

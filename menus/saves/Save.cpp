@@ -54,6 +54,8 @@ bool Save::SaveNamed()
         return false;
     }
     application->ShowMessage(2000, "Game saved to %s", name.c_str());
+    // The new save shows in the list at once, so that the player sees it was written.
+    panel.Rebuild();
     return true;
 }
 

@@ -104,7 +104,17 @@ TEST_F(CampaignJourneyTest, ASeededJourneySavesTheBytesItAlwaysSaved)
     model.Roster().AddMorale(0, -2.5f);
     model.Roster().GetSoldier(1).health = 0;
     const bool took[4] = {true, true, false, true};
+    const auto injured = [&] {
+        int count = 0;
+        for (int i = 0; i < CampaignModel::RosterSize; ++i)
+            count += model.Roster().GetSoldier(i).status == SoldierRecord::Injured;
+        return count;
+    };
+    ASSERT_GT(injured(), 0) << "the journey's events wounded someone";
     model.OnMissionEnded(2, CampaignModel::BattleMap, took);
+    // The wounded are back on duty after the mission.
+    EXPECT_EQ(injured(), 0);
+    EXPECT_TRUE(model.screen.returnedToDuty);
     const std::int64_t award = model.AwardCampaignMedals();
     const std::vector<std::uint8_t> bytes = SaveBlocks(model);
     std::uint64_t hash = 1469598103934665603ull;
@@ -119,7 +129,7 @@ TEST_F(CampaignJourneyTest, ASeededJourneySavesTheBytesItAlwaysSaved)
     // The soldier who fell in the last mission is awarded no medal; the living are.
     for (int medal = 0; medal < SoldierRecord::MedalCount; ++medal)
         EXPECT_EQ(model.Roster().GetSoldier(1).medals[medal], 0) << "medal " << medal;
-    EXPECT_EQ(hash, 0xd9ebfb74def8d203ull) << "the saved block's bytes changed";
+    EXPECT_EQ(hash, 0x94e1328080f98141ull) << "the saved block's bytes changed";
 
     // Read back into a fresh model, the block saves the same bytes again.
     CampaignModel loaded{SeededRandom(5)};

@@ -358,6 +358,42 @@ TEST_F(CampaignFixture, MissionEndChangesMoraleLossesAndCounters)
     EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::BattleMapsFailed), 1);
 }
 
+// Between missions the injured and those in training come back to duty, and the campaign screen
+// is told to say so; a mission that leaves nobody to return says nothing.
+TEST_F(CampaignFixture, AMissionsEndReturnsTheInjuredToDuty)
+{
+    const bool tookPart[4] = {true, true, true, true};
+    model.OnMissionEnded(2, CampaignModel::BattleMap, tookPart);
+    EXPECT_FALSE(model.screen.returnedToDuty);
+
+    model.Roster().GetSoldier(2).status = SoldierRecord::Injured;
+    model.Roster().GetSoldier(2).health = 70;
+    model.Roster().GetSoldier(5).status = SoldierRecord::InTraining;
+    model.Roster().GetSoldier(3).status = SoldierRecord::Injured;
+    model.Roster().GetSoldier(3).health = 0;
+    model.OnMissionEnded(1, CampaignModel::BattleMap, tookPart);
+    EXPECT_TRUE(model.screen.returnedToDuty);
+    EXPECT_EQ(model.Roster().GetSoldier(2).status, SoldierRecord::Ready);
+    EXPECT_EQ(model.Roster().GetSoldier(2).health, 70) << "back on duty, not healed";
+    EXPECT_EQ(model.Roster().GetSoldier(5).status, SoldierRecord::Ready);
+    EXPECT_EQ(model.Roster().GetSoldier(3).status, SoldierRecord::KilledInAction) << "the dead stay dead";
+}
+
+// A resupply event fills the squad's empty equipment slots from the fourth on with first-aid kits,
+// by the name the campaign's owner gives.
+TEST_F(CampaignFixture, AResupplyFillsEmptySlotsWithFirstAidKits)
+{
+    model.firstAidName = [] { return std::string("First Aid Kit"); };
+    SoldierRecord& soldier = model.Roster().GetSoldier(0);
+    soldier.itemNames[2][0] = soldier.itemNames[4][0] = '\0';
+    soldier.health = 40;
+    model.screen.travelMode = CampaignModel::Fast;
+    ASSERT_TRUE(model.TriggerEvent(5, -1));
+    EXPECT_EQ(soldier.health, 100);
+    EXPECT_STREQ(soldier.itemNames[4], "First Aid Kit");
+    EXPECT_STREQ(soldier.itemNames[2], "") << "the sidearm's slot takes no kit";
+}
+
 TEST_F(CampaignFixture, SquadMembersAndQueries)
 {
     model.Roster().GetSoldier(1).status = SoldierRecord::Empty;
@@ -532,12 +568,15 @@ TEST_F(CampaignFixture, SavedGameCarriesTheCampaign)
     bytes.resize(out.position);
     EXPECT_EQ(bytes, SaveBlocks(model));
 
+    // Read by a program that has met no campaign yet: the battle maps' terrain types come from
+    // their file, and the roster stays the saved one.
+    WriteFile("Maps/BattleMaps/TerrainTypes.txt", "1\nGrass\n2\nRoad\n");
     CampaignModel loaded(SeededRandom(5));
-    loaded.Travel().ParseTerrainTypes("1\nGrass\n2\nRoad\n");
     CampaignMissionLink loadedLink(loaded);
     SaveStream in = SaveStream::OnMemory(bytes.data(), std::uint32_t(bytes.size()));
     ReadCampaignBlocks(in, &loadedLink);
     EXPECT_TRUE(loadedLink.IsActive());
+    EXPECT_STREQ(loaded.Travel().GetTerrainTypeName(2), "Road");
     EXPECT_EQ(std::string(loadedLink.GetCampaignName()), camp);
     EXPECT_EQ(loaded.Scoring().GetCounter(CampaignScore::MenLost), 1);
     EXPECT_EQ(SaveBlocks(loaded), bytes);

@@ -10,8 +10,10 @@
 #include "app/framework/ScrollBar.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PlanningScreen.h"
 #include "menus/campaign/RosterSelection.h"
 #include "menus/common/ModelPreview.h"
+#include "menus/common/ShowImageState.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/flow/ScrollText.h"
@@ -152,6 +154,40 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     ASSERT_TRUE(campaign.screen.promptShown) << "the squad reached the objective";
     EXPECT_EQ(campaign.screen.promptKind, CampaignModel::AtObjectivePrompt);
     EXPECT_GT(Loudness(), 1000.0) << "the objective's sound plays";
+}
+
+// Back on the campaign screen after a mission failed at its objective, the campaign mission
+// restarts on the planning map; when no reserve stands behind the survivors, the game-over picture
+// and taps come first.
+TEST_F(CampaignMenus, AnObjectiveFailedWithNoReserveShowsTheGameOverBeforeTheRetry)
+{
+    StartCampaign(800, 600);
+    CampaignModel& campaign = Campaign().GetModel();
+    ShowImageState* image = Screens().Get<ShowImageState>();
+    PlanningScreen* planning = Screens().Get<PlanningScreen>();
+    for (bool reserves : {true, false}) {
+        SCOPED_TRACE(reserves);
+        for (int i = CampaignModel::SquadSize; i < CampaignModel::RosterSize; ++i)
+            if (!reserves)
+                campaign.Roster().GetSoldier(i).status = SoldierRecord::KilledInAction;
+        ASSERT_EQ(campaign.Roster().HasAvailableReserves(), reserves);
+        ASSERT_TRUE(campaign.Roster().HasAvailableSquad());
+        campaign.screen.failedAtObjective = true;
+        application->SetState(Screens().Get<CampaignScreen>());
+        EXPECT_FALSE(campaign.screen.failedAtObjective);
+        if (reserves) {
+            EXPECT_EQ(application->GetState(), planning);
+        } else {
+            ASSERT_EQ(application->GetState(), image);
+            EXPECT_STREQ(image->imagePath, "GameData/Menus/GameOver/backdrop.tga");
+            EXPECT_STREQ(image->soundPath, "Sound/Music/taps.ogg");
+            EXPECT_EQ(image->nextState, planning);
+            PushKey(SDL_SCANCODE_RETURN);
+            EXPECT_EQ(application->GetState(), planning);
+        }
+        EXPECT_STREQ(application->GetCenterMessage(), "Your squad flies back to base and attempts the mission again.");
+        application->StopMusic();
+    }
 }
 
 TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)

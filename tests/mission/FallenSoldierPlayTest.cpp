@@ -48,6 +48,45 @@ TEST_F(FallenSoldierPlayTest, TheNoticeNamesTheFallenSoldierAndTheKeyThatTakesTh
     EXPECT_EQ(Hint(), "");
 }
 
+// The whole squad shot down one after another: the last death loses the mission, and the end
+// camera that circles over him shows him lying as his mates lie, not standing over the spot where
+// he fell, for as long as it circles.
+TEST_F(FallenSoldierPlayTest, TheSoldierWhoseDeathLosesTheMissionLiesOnTheEndCamera)
+{
+    play.Turn(30);
+    Squad* squad = play.mission->roster.localSquad;
+    ASSERT_GE(squad->GetMemberCount(), 2);
+    const auto kill = [](Player* soldier) {
+        soldier->TakeDamage(1000, soldier->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, false);
+    };
+    // The head's height over the feet: a standing soldier's head is high above them.
+    const auto headHeight = [](Player* soldier) {
+        Vector3 head;
+        soldier->GetHeadPosition(&head);
+        return head.y - (soldier->position.y - soldier->radii.y);
+    };
+    Player* last = squad->GetMember(squad->GetMemberCount() - 1);
+    for (int i = 0; i + 1 < squad->GetMemberCount(); ++i)
+        kill(squad->GetMember(i));
+    play.Turn(90);
+    ASSERT_EQ(play.mission->GetMissionResult(), MissionResult::Running);
+    // The first to fall lies as his death laid him; the last still stands.
+    const float lying = headHeight(squad->GetMember(0));
+    const float standing = headHeight(last);
+    ASSERT_LT(lying, standing - 1.0f);
+    kill(last);
+    play.Turn(5);
+    ASSERT_EQ(play.mission->GetMissionResult(), MissionResult::Lost);
+    // Past the five seconds of the camera before the game pauses on its end, and on.
+    for (int second = 0; second < 12; ++second) {
+        play.Turn(30);
+        SCOPED_TRACE(second);
+        for (int i = 0; i < squad->GetMemberCount(); ++i)
+            EXPECT_LT(headHeight(squad->GetMember(i)), (lying + standing) * 0.5f)
+                << "member " << i << ": a head " << lying << " over the feet lying, " << standing << " standing";
+    }
+}
+
 // Who fell, which key, or how to bind one when none is.
 TEST(FallenSoldierHintTest, TheTextNamesTheFallenTheKeyAndTheNext)
 {

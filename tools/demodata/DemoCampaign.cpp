@@ -129,12 +129,12 @@ std::string SoldierFile(int n)
 
 constexpr int CueRate = 22050;
 
-// A campaign's spoken briefing: a few spoken-sounding phrases with a pause after each.
-std::vector<std::int16_t> SpokenBriefing(int campaign)
+// Spoken words: a few spoken-sounding phrases from the first line on, with a pause after each.
+std::vector<std::int16_t> Spoken(int firstLine, int phrases)
 {
     std::vector<std::int16_t> samples;
-    for (int phrase = 0; phrase < 6; ++phrase) {
-        const std::vector<std::int16_t> line = DemoVoiceLine(2, campaign * 3 + phrase, phrase % 3);
+    for (int phrase = 0; phrase < phrases; ++phrase) {
+        const std::vector<std::int16_t> line = DemoVoiceLine(2, firstLine + phrase, phrase % 3);
         samples.insert(samples.end(), line.begin(), line.end());
         samples.insert(samples.end(), std::size_t(DemoVoiceRate * 3 / 20), 0);
     }
@@ -232,7 +232,9 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
                       "None\nNone\n1\n1\n1\n0\n0\n0\n",
                       folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str());
         out.writeText(folder + "/RandomEvents.txt", text);
-        out.writeFile(std::string("Sound/Briefings/") + c.folder + ".ogg", WriteWave(SpokenBriefing(index), DemoVoiceRate, 1));
+        out.writeFile(std::string("Sound/Briefings/") + c.folder + ".ogg", WriteWave(Spoken(index * 3, 6), DemoVoiceRate, 1));
         ++index;
     }
+    // The voice over the picture that explains the campaign, when a new campaign begins.
+    out.writeFile("Sound/Briefings/campaign-tutorial.ogg", WriteWave(Spoken(20, 9), DemoVoiceRate, 1));
 }
