@@ -248,6 +248,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
         table.Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
         table.GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
+        table.Get<Briefing>()->commandLineServer = true;
         mission->joining.StartServer();
         if (!program.network->IsServerActive()) {
             program.device->Log("%s", serverFailedText);

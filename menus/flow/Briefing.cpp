@@ -83,6 +83,10 @@ int Briefing::Enter()
             return 0;
         }
     }
+    if (commandLineServer && mission->IsNetworkGame()) {
+        ScreenKeyDown(platform::os::VK_RETURN);
+        return 0;
+    }
     const MissionDefinition& definition = context.mission.setup.Definition();
     const bool fromCampaign = previous == context.flow.Get<CampaignScreen>();
     if (definition.briefingMovie[0] && previous != context.flow.Get<ShowMovieState>() && !fromCampaign) {

@@ -10,7 +10,6 @@
 #include "app/framework/TextLabel.h"
 #include "campaign/CampaignState.h"
 #include "items/Item.h"
-#include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
@@ -159,9 +158,10 @@ TEST_F(HostGameScreenTest, RulesAndMapsChosenByMouseAndKeysThenContinue)
     EXPECT_EQ(Published().gameType, 1);
     EXPECT_EQ(std::string(Published().mapPlaylist), first.title.substr(0, 119));
 
-    // Continue: the server runs the first map; a cooperative game goes to the briefing.
+    // Continue: the server runs the first map; a cooperative game goes to its briefing, which a
+    // server started from the command line passes at once, to the fit-out.
     ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Continue)));
-    EXPECT_EQ(program.State(), program.Screens().Get<Briefing>());
+    EXPECT_EQ(program.State(), program.Screens().Get<PlayerConfig>());
     EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
     EXPECT_TRUE(NetworkServer::IsActive());
     EXPECT_EQ(std::string(Published().mapPath), first.path.substr(0, 69));
