@@ -68,6 +68,7 @@ constexpr int ExitError = 1;
 constexpr const char* graphicsRuntimeAddress = "https://www.mesa3d.org/";
 constexpr const char* soundErrorText = "Error: SoundSystem Error - check sound.log";
 constexpr const char* serverFailedText = "Failed to start the server from the command line.";
+constexpr std::uint32_t SilentConnectionTimeoutMs = 30000;
 
 // Copies as much of the text as the field holds.
 template <std::size_t N>
@@ -97,6 +98,10 @@ void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& appli
 {
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
+    // A player is lost only after this long without a word: a machine slow for seconds (a level
+    // loading on a busy machine, a change of display mode) keeps its players, where ENet alone
+    // gives up after five seconds.
+    config.timeoutMs = SilentConnectionTimeoutMs;
     program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), application, options, config);
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
