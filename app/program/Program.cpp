@@ -143,6 +143,7 @@ int ErrorExit(const char* text)
     if (program.parts) {
         program.parts->screens.Get<HostGame>()->SetMasterClient(nullptr);
         program.parts->screens.Get<ServerList>()->SetMasterClient(nullptr);
+        program.parts->screens.Get<MainMenu>()->leaveMasterServer = nullptr;
     }
     program.masterClient.reset();
     EndNetwork(program);
@@ -505,6 +506,10 @@ int StartProgram(const char* commandLine)
     program.masterClient = std::make_unique<platform::net::MasterClient>();
     screens.Get<HostGame>()->SetMasterClient(program.masterClient.get());
     screens.Get<ServerList>()->SetMasterClient(program.masterClient.get());
+    screens.Get<MainMenu>()->leaveMasterServer = [master = program.masterClient.get()] { master->Disconnect(); };
+    screens.Get<ServerList>()->useGamePort = [network = program.network.get()](std::uint16_t port) {
+        network->Client().SetPorts(port, 0);
+    };
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 

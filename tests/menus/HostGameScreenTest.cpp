@@ -388,6 +388,9 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
         },
         60));
     EXPECT_FALSE(host->IsListedOnMasterServer());
+    // The switch clicked again before any answer asks again: the request stands.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    EXPECT_TRUE(host->IsListingRequested());
     ASSERT_TRUE(program.RunUntilWithin(
         [&] {
             master.Service(0);
@@ -433,6 +436,14 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
     EXPECT_FALSE(host->IsListedOnMasterServer());
     EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: No");
     ASSERT_TRUE(pump([&] { return master.GetListedCount() == 0; }));
+
+    // Listed again, the host leaves for the main menu, where no game runs: it leaves the list.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    ASSERT_TRUE(pump([&] { return host->IsListedOnMasterServer() && master.GetListedCount() == 1; }));
+    program.application->SetState(program.Screens().Get<MainMenu>());
+    for (int turn = 0; turn < 3000 && master.GetListedCount() != 0; ++turn)
+        master.Service(10);
+    EXPECT_EQ(master.GetListedCount(), 0u);
 }
 
 } // namespace
