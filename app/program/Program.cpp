@@ -68,6 +68,7 @@ constexpr int ExitError = 1;
 constexpr const char* graphicsRuntimeAddress = "https://www.mesa3d.org/";
 constexpr const char* soundErrorText = "Error: SoundSystem Error - check sound.log";
 constexpr const char* serverFailedText = "Failed to start the server from the command line.";
+constexpr std::uint32_t SilentConnectionTimeoutMs = 30000;
 
 // Copies as much of the text as the field holds.
 template <std::size_t N>
@@ -97,6 +98,10 @@ void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& appli
 {
     platform::net::PeerConfig config;
     config.log = [](const std::string& text) { LogToEngine("Network: %s", text.c_str()); };
+    // A player is lost only after this long without a word: a machine slow for seconds (a level
+    // loading on a busy machine, a change of display mode) keeps its players, where ENet alone
+    // gives up after five seconds.
+    config.timeoutMs = SilentConnectionTimeoutMs;
     program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), application, options, config);
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
@@ -138,6 +143,7 @@ int ErrorExit(const char* text)
     if (program.parts) {
         program.parts->screens.Get<HostGame>()->SetMasterClient(nullptr);
         program.parts->screens.Get<ServerList>()->SetMasterClient(nullptr);
+        program.parts->screens.Get<MainMenu>()->leaveMasterServer = nullptr;
     }
     program.masterClient.reset();
     EndNetwork(program);
@@ -248,6 +254,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
         table.Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
         table.GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
+        table.Get<Briefing>()->commandLineServer = true;
         mission->joining.StartServer();
         if (!program.network->IsServerActive()) {
             program.device->Log("%s", serverFailedText);
@@ -499,6 +506,10 @@ int StartProgram(const char* commandLine)
     program.masterClient = std::make_unique<platform::net::MasterClient>();
     screens.Get<HostGame>()->SetMasterClient(program.masterClient.get());
     screens.Get<ServerList>()->SetMasterClient(program.masterClient.get());
+    screens.Get<MainMenu>()->leaveMasterServer = [master = program.masterClient.get()] { master->Disconnect(); };
+    screens.Get<ServerList>()->useGamePort = [network = program.network.get()](std::uint16_t port) {
+        network->Client().SetPorts(port, 0);
+    };
     device->Log("Network: client and server interfaces and the master-server client over %s",
                 platform::net::TransportName().c_str());
 

@@ -28,6 +28,7 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <strings.h>
@@ -82,6 +83,10 @@ int Briefing::Enter()
                 context.flow.GoTo(ScreenId::MainMenu);
             return 0;
         }
+    }
+    if (commandLineServer && mission->IsNetworkGame()) {
+        ScreenKeyDown(platform::os::VK_RETURN);
+        return 0;
     }
     const MissionDefinition& definition = context.mission.setup.Definition();
     const bool fromCampaign = previous == context.flow.Get<CampaignScreen>();
@@ -178,8 +183,19 @@ bool Briefing::ScreenKeyDown(int code)
         else
             context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN) {
+        const std::string commandLineMap = context.mission.running.CommandLineMap();
+        // The map given on the command line, reached from the main menu: a map description
+        // (".mpb") is played after the fit-out, a mission file starts at once.
+        if (!commandLineMap.empty() && !context.mission.running.IsNetworkGame() &&
+            context.application.GetPreviousState() == context.flow.Get<MainMenu>()) {
+            context.mission.setup.ResetPlayers();
+            if (std::tolower(static_cast<unsigned char>(commandLineMap.back())) == 'b')
+                context.flow.GoTo(ScreenId::PlayerConfig);
+            else
+                StartMission(false);
+        }
         // A network game's players fit out next; the player configuration enters the map.
-        if (context.mission.running.IsNetworkGame())
+        else if (context.mission.running.IsNetworkGame())
             context.flow.GoTo(ScreenId::PlayerConfig);
         // A campaign plans its route next; its missions start from the campaign screen.
         else if (campaign)

@@ -47,6 +47,9 @@ public:
 
     // Set before entering: skip the screen and start the mission (from the command line).
     bool startAtOnce = false;
+    // The program hosts from the command line ("-s"): its briefing is passed at once, as by
+    // Continue, so that a cycle that reaches a mission does not wait on it.
+    bool commandLineServer = false;
     // Whether the screen was entered while a campaign runs: its briefing, Continue only.
     bool IsCampaignBriefing() const { return campaign; }
     // The campaign's spoken briefing while it plays; empty when none does.

@@ -100,6 +100,9 @@ int MainMenu::Enter()
     Device* device = application->GetDevice();
     context.mission.setup.EndSession();
     CurrentCampaign(context).ClearRoster();
+    // The game that may have been listed has ended with the session.
+    if (leaveMasterServer)
+        leaveMasterServer();
 
     LoadBackdrop(backdropPath);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();

@@ -33,6 +33,8 @@ public:
 
     // The options screen lies above the menus: the program hands it down at start-up.
     std::function<GameState*()> optionsScreen;
+    // Ends the link to the master server (withdrawing a listing first): the menu hosts nothing.
+    std::function<void()> leaveMasterServer;
     // The campaign named on the command line ("-campaign"), which New Campaign starts; empty for
     // the first campaign.
     std::string commandLineCampaign;

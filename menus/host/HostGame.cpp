@@ -735,7 +735,8 @@ void HostGame::ClickLabel(Widget* widget, bool up)
         config.allowDuplicateNames = !config.allowDuplicateNames;
         UpdateLabels();
     } else if (widget == listingLabel) {
-        if (listed || listingRequested) {
+        // A request whose connection never stood is asked again, not withdrawn.
+        if (listed) {
             SetListedOnMasterServer(false);
         } else {
             listingTimer = 0.0f;

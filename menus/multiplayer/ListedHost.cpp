@@ -75,6 +75,14 @@ std::optional<ListedHost> Read(const std::vector<MasterRule>& rules, const char*
         return std::nullopt;
     }
     server.ping = std::min(server.ping, ListedHost::MaxShownPing);
+    if (const MasterRule* port = Find(rules, "Game Port")) {
+        if (port->isText || port->value < 1 || port->value > 65535) {
+            refusal = "the game port " + (port->isText ? "\"" + port->text.substr(0, 20) + "\"" : std::to_string(port->value)) +
+                      " is no port";
+            return std::nullopt;
+        }
+        server.gamePort = std::uint16_t(port->value);
+    }
     for (int count : {server.players, server.maxPlayers})
         if (count < 0 || count > ListedHost::MaxPlayerCount) {
             refusal = "the player count " + std::to_string(count) + " is out of range";

@@ -2,6 +2,7 @@
 
 #include "platform/net/MasterRecords.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct ListedHost {
     int maxPlayers = 0;
     int gameType = 2; // 0 DM, 1 Coop, 2 anything else
     bool password = false;
+    // The port the host takes players on; the game's own port when the list does not say.
+    std::uint16_t gamePort = 60001;
 };
 
 // The filters of the list: a game type (2 for all) and whether empty and full hosts show.

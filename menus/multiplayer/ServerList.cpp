@@ -407,6 +407,8 @@ void ServerList::SelectRow(int row)
     selectedPassword = shown[row].password;
     RunningMission* mission = &context.mission.running;
     mission->SetServerAddress(shown[row].address.c_str());
+    if (useGamePort)
+        useGamePort(shown[row].gamePort);
 }
 
 void ServerList::ContinueJoin()
@@ -507,6 +509,8 @@ void ServerList::TypeAddress(int code)
             address += character;
     }
     mission->SetServerAddress(address.c_str());
+    if (useGamePort)
+        useGamePort(masterlisting::GamePort);
 }
 
 bool ServerList::ScreenKeyDown(int code)

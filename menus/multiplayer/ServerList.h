@@ -6,6 +6,8 @@
 #include "menus/multiplayer/ClientConfig.h"
 #include "menus/multiplayer/ListedHost.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,6 +41,8 @@ public:
 
     // The master-server client the program made; null while there is none.
     void SetMasterClient(platform::net::MasterClient* client) { master = client; }
+    // Where the join connects: a listed host's own game port, the game's port for a typed address.
+    std::function<void(std::uint16_t)> useGamePort;
 
     enum Button { Cancel, Continue, MapHead, NameHead, PingHead, PlayersHead, TypeHead, NewList, Refresh, ServerInfo,
                   ButtonCount };

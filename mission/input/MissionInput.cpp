@@ -147,6 +147,12 @@ void MissionState::KeyDown(int code)
                 TogglePause(*this);
                 return;
             }
+            // A client waiting for its host gives the wait up.
+            if (session.cancelFlag && IsRemoteClient(session.Role()) && links.network &&
+                links.network->IsClientConnected()) {
+                session.cancelFlag = false;
+                return;
+            }
             // Until the in-game menu exists, Escape leaves the level.
             if (links.hooks.openEscapeMenu)
                 links.hooks.openEscapeMenu();

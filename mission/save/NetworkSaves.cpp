@@ -12,6 +12,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
 #include "mission/save/SaveGameFields.h"
+#include "mission/session/JoinScreen.h"
 #include "mission/session/MissionJoin.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionSession.h"
@@ -22,6 +23,7 @@
 #include "mission/session/MissionNetwork.h"
 #include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
+#include "platform/os/Clock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace NetworkSaves {
@@ -252,24 +255,50 @@ bool NetworkGameSaves::RequestRunningGame()
     MissionNetwork* const network = host.GetNetwork();
     state.runningGameLoaded = false;
     state.leftBeforeRunningGame.reset();
+    bool quitting = false;
     if (network && network->IsClientConnected()) {
+        // The host's player may read his briefing as long as he likes: the client waits while the
+        // connection stands, on a screen that says what it waits for, until its player gives up
+        // with Escape.
+        Application* application = Application::Instance();
+        std::optional<JoinScreen> screen;
+        try {
+            screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
+                           NetworkSaves::HostWaitBackdrop, [] { return platform::os::Milliseconds(); });
+            screen->SetStatus(4, NetworkSaves::HostWaitStatus);
+        } catch (const q3DError& error) {
+            LogToEngine("%s", error.GetText());
+        }
+        const JoinScreenScope drawn = joining.ShowOnWaits(screen ? &*screen : nullptr);
         network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
-        const std::uint32_t start = network->Time();
-        std::uint32_t asked = start;
-        while (!state.runningGameLoaded && network->IsClientConnected() && session.IsNetworkGame() &&
-               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::RunningGameWaitMs)) {
+        session.cancelFlag = true;
+        std::uint32_t asked = network->Time();
+        int askedAgain = 0;
+        while (!state.runningGameLoaded && session.cancelFlag && network->IsClientConnected() && session.IsNetworkGame()) {
             if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
                 asked = network->Time();
                 network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
                                                 protocol::Direction::Server());
-                LogToEngine("<Network/Client> No running game from the server yet: asking once more");
+                // A long wait notes itself now and then, not at every question.
+                if (askedAgain++ % NetworkSaves::AskAgainNotedEvery == 0)
+                    LogToEngine("<Network/Client> No running game from the server yet: asking once more");
             }
-            if (!joining.WaitForNetworkTurn())
+            if (!joining.WaitForNetworkTurn()) {
+                quitting = true;
                 break;
+            }
         }
+        const bool cancelled = !session.cancelFlag;
+        session.cancelFlag = false;
         if (state.runningGameLoaded && network->IsClientConnected())
             return true;
+        if (cancelled && !state.runningGameLoaded)
+            LogToEngine("<Network/Client> The wait for the running game was given up by the player");
+    }
+    if (quitting) {
+        LogToEngine("The wait for the running game ended: the program is closing.");
+        return false;
     }
     // A refused game ended the session already, with its own message.
     if (session.IsNetworkGame())
@@ -323,7 +352,12 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
 void NetworkGameSaves::LeaveNetworkGame(const char* text)
 {
     LogToEngine("%s", text);
-    Application::Instance()->ShowMessage(12000, "%s", text);
+    Application* application = Application::Instance();
+    application->ShowMessage(12000, "%s", text);
+    // Started into the game from the command line, the program ends with the main menu: the
+    // text must outlive it.
+    if (application->GetQuitOnLeave())
+        application->SetExitMessage("%s", text);
     host.EndSession();
     if (host.IsLevelPresent())
         host.UnloadLevel();

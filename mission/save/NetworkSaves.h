@@ -14,12 +14,16 @@ namespace NetworkSaves {
 
 inline constexpr const char* AutoSavePath = "multiAutoSave.sav";
 inline constexpr std::uint8_t CompanionVersion = 16;
-// The client's waits for the automatic save and for the running game, in the networking clock.
+// The client's wait for the automatic save, in the networking clock.
 inline constexpr std::uint32_t AutoSaveWaitMs = 10000;
-inline constexpr std::uint32_t RunningGameWaitMs = 30000;
 // A host that has not begun the map yet (its player still reads the briefing) answers no request
-// for the running game: the client asks again this often while it waits.
+// for the running game: the client asks again this often while it waits, however long, and notes
+// every so many questions in the log.
 inline constexpr std::uint32_t RunningGameAskAgainMs = 2000;
+inline constexpr int AskAgainNotedEvery = 15;
+// What the client shows while it waits for the host to begin the map.
+inline constexpr const char* HostWaitBackdrop = "GameData/Menus/downloading.tga";
+inline constexpr const char* HostWaitStatus = "Waiting for the host to start the map.  Hit ESC to cancel.";
 // A saved game sent over the network is refused beyond this size.
 inline constexpr std::size_t MaximumNetworkSaveBytes = 64u << 20;
 

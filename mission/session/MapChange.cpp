@@ -168,7 +168,12 @@ bool MissionJoin::WaitForDownload()
         return false;
     }
     life.ReturnToMainMenu();
-    Application::Instance()->ShowMessage(12000, "Timed out while downloading file, cancelling client connection");
+    Application* application = Application::Instance();
+    application->ShowMessage(12000, "Timed out while downloading file, cancelling client connection");
+    // Started into the game from the command line, the program ends with the main menu: the
+    // text must outlive it.
+    if (application->GetQuitOnLeave())
+        application->SetExitMessage("Timed out while downloading file, cancelling client connection");
     LogToEngine("Timed out while downloading  file, cancelling client connection");
     return false;
 }

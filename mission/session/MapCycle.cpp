@@ -138,6 +138,8 @@ bool MissionMatch::UpdateSession()
         life.ReturnToMainMenu();
         application->WriteMultiplayerLog(true, "<Network> Connection lost.");
         application->ShowCenterMessage(0.5f, 0.5f, 1.0f, "Connection Lost", 5000);
+        if (application->GetQuitOnLeave())
+            application->SetExitMessage("Connection Lost");
         life.EndSession();
         return true;
     }

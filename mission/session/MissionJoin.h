@@ -1,10 +1,10 @@
 #pragma once
 
+#include "mission/session/JoinScreen.h"
 #include "mission/session/NetworkStart.h"
 
 #include <cstdint>
 
-class JoinScreen;
 class LevelLife;
 class MissionMatch;
 class MissionSession;
@@ -39,6 +39,8 @@ public:
     // One turn of a wait for the network: its receive loops, then one window message. False once
     // the program is asked to quit, which ends the wait.
     bool WaitForNetworkTurn();
+    // Each turn of the waits draws the screen for as long as the scope lives (null: none).
+    JoinScreenScope ShowOnWaits(JoinScreen* screen) { return JoinScreenScope(waitScreen, screen); }
 
 private:
     // The steps of a join after its connection stands: the host's settings, then its data files

@@ -13,6 +13,9 @@ namespace platform::net {
 
 namespace {
 
+// How long a host that asks to be listed waits before it tries the master server again.
+constexpr std::uint32_t kMasterRetryMs = 10000;
+
 const MasterRule* FindRule(const std::vector<MasterRule>& rules, const std::string& name)
 {
     auto it = std::find_if(rules.begin(), rules.end(), [&](const MasterRule& r) { return r.name == name; });
@@ -39,6 +42,11 @@ struct MasterClient::Impl {
     bool listed = false;
     bool rulesChanged = false;
     std::uint16_t gamePort = 0;
+    // Where the connection goes, for a new attempt after a failed or dropped one while this host
+    // asks to be listed.
+    ENetAddress master{};
+    std::chrono::steady_clock::time_point retryAt{};
+    bool retryPending = false;
     std::vector<MasterRule> rules;
     std::vector<std::string> rulesToFetch;
     std::vector<std::vector<MasterRule>> servers;
@@ -124,13 +132,30 @@ struct MasterClient::Impl {
         servers = std::move(renewed);
     }
 
+    // A host that asks to be listed and has no connection tries again a while later.
+    void ScheduleRetry()
+    {
+        retryPending = listRequested;
+        retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMasterRetryMs);
+    }
+
+    void Retry()
+    {
+        if (!retryPending || host == nullptr || std::chrono::steady_clock::now() < retryAt)
+            return;
+        retryPending = false;
+        peer = enet_host_connect(host, &master, 1, 0);
+        if (peer == nullptr)
+            ScheduleRetry();
+    }
+
     void Close()
     {
         if (host != nullptr)
             enet_host_destroy(host);
         host = nullptr;
         peer = nullptr;
-        connected = listed = false;
+        connected = listed = retryPending = false;
     }
 };
 
@@ -165,6 +190,7 @@ bool MasterClient::Connect(const std::string& address, std::uint16_t masterPort,
         return false;
     }
     impl->host->maximumPacketSize = kMaxMasterRecordBytes;
+    impl->master = master;
     impl->peer = enet_host_connect(impl->host, &master, 1, 0);
     if (impl->peer == nullptr) {
         impl->lastError = "Could not start connecting to the master server";
@@ -217,11 +243,17 @@ void MasterClient::ListServer()
 {
     impl->listRequested = true;
     impl->rulesChanged = true;
+    // A connection that failed before is tried again at once.
+    if (impl->host != nullptr && impl->peer == nullptr && !impl->connected) {
+        impl->retryPending = true;
+        impl->retryAt = std::chrono::steady_clock::now();
+    }
 }
 
 void MasterClient::DelistServer()
 {
     impl->listRequested = false;
+    impl->retryPending = false;
     if (!impl->listed)
         return;
     impl->listed = false;
@@ -262,19 +294,25 @@ void MasterClient::Update(std::uint32_t timeoutMs)
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             impl->connected = true;
+            // A listing asked for before, or on a connection that dropped, goes (again) now.
+            impl->rulesChanged = impl->rulesChanged || impl->listRequested;
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             impl->Receive(event.packet->data, event.packet->dataLength);
             enet_packet_destroy(event.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
+            impl->lastError = impl->connected ? "The master server closed the connection"
+                                              : "The master server did not answer";
             impl->connected = impl->listed = false;
-            impl->lastError = "The master server closed the connection";
+            impl->peer = nullptr;
+            impl->ScheduleRetry();
             break;
         default:
             break;
         }
     }
+    impl->Retry();
     if (impl->connected && impl->listRequested && impl->rulesChanged)
         impl->SendListing();
     enet_host_flush(impl->host);

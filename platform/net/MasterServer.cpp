@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,23 @@ struct MasterServer::Impl {
     {
         std::erase_if(listings, [&](const auto& entry) { return entry.first == peer; });
     }
+
+    // A host that ended without a word leaves its connection here until ENet gives up on it. The
+    // same address and port connecting again, or another connection listing the same game
+    // address, is that host back: the old connection is dropped with its listing at once, so that
+    // the list never shows it twice or keeps the dead one in the new one's place.
+    void DropStale(ENetPeer* fresh, const std::function<bool(ENetPeer*)>& same)
+    {
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* other = &host->peers[i];
+            if (other == fresh || other->state == ENET_PEER_STATE_DISCONNECTED || !same(other))
+                continue;
+            Erase(other);
+            enet_peer_reset(other);
+        }
+    }
+
+    static bool SameAddress(const ENetPeer* a, const ENetPeer* b) { return a->address.host == b->address.host; }
     std::size_t refused = 0;
     std::string lastError;
 
@@ -52,6 +70,12 @@ struct MasterServer::Impl {
             ListServerRecord listing;
             if (size > kMaxListingBytes || !listing.Read(in))
                 return Refuse(peer, "malformed listing");
+            const std::uint16_t gamePort = listing.gamePort;
+            std::vector<ENetPeer*> stale;
+            for (const auto& [other, held] : listings)
+                if (other != peer && SameAddress(other, peer) && held.gamePort == gamePort)
+                    stale.push_back(other);
+            DropStale(peer, [&](ENetPeer* other) { return std::find(stale.begin(), stale.end(), other) != stale.end(); });
             auto held = std::find_if(listings.begin(), listings.end(), [&](const auto& entry) { return entry.first == peer; });
             if (held != listings.end())
                 held->second = std::move(listing);
@@ -154,6 +178,11 @@ void MasterServer::Service(std::uint32_t timeoutMs)
     while (enet_host_service(impl->host, &event, wait) > 0) {
         wait = 0;
         switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            impl->DropStale(event.peer, [&](ENetPeer* other) {
+                return Impl::SameAddress(other, event.peer) && other->address.port == event.peer->address.port;
+            });
+            break;
         case ENET_EVENT_TYPE_RECEIVE:
             impl->Handle(event.peer, event.packet->data, event.packet->dataLength);
             enet_packet_destroy(event.packet);

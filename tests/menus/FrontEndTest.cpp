@@ -11,6 +11,7 @@
 #include "menus/common/ShowImageState.h"
 #include "menus/common/ShowMovieState.h"
 #include "menus/flow/Briefing.h"
+#include "menus/flow/PlayerConfig.h"
 #include "menus/flow/SaveListPanel.h"
 #include "menus/flow/SaveListScreen.h"
 #include "menus/front/HighScores.h"
@@ -486,6 +487,21 @@ TEST_F(FrontEnd, TheDemoBriefingStatesTheMissionAndItsObjectives)
         }
     EXPECT_NE(briefing.find("exit zone"), std::string::npos);
     EXPECT_NE(briefing.find("Mission:"), std::string::npos);
+}
+
+// A map description given with "-map" and no "-skipmenu": New Campaign opens the briefing with
+// it, and Continue leads to the fit-out, from which the map is played, instead of trying to read
+// it as a mission file.
+TEST_F(FrontEnd, ACommandLineMapDescriptionGoesFromTheBriefingToTheFitOut)
+{
+    MainMenu* menu = ShowMainMenu();
+    MissionState::Instance()->TakeStartingMap("Maps/Multiplayer/arena.mpb");
+    PushClick(menu->GetButton(MainMenu::NewCampaignButton));
+    ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
+    PushKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(application->GetState(), Screens().Get<PlayerConfig>());
+    EXPECT_STREQ(MissionState::Instance()->CommandLineMap(), "Maps/Multiplayer/arena.mpb");
+    MissionState::Instance()->TakeStartingMap("");
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "app/framework/TextLabel.h"
 #include "campaign/CampaignState.h"
 #include "items/Item.h"
-#include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
@@ -159,9 +158,10 @@ TEST_F(HostGameScreenTest, RulesAndMapsChosenByMouseAndKeysThenContinue)
     EXPECT_EQ(Published().gameType, 1);
     EXPECT_EQ(std::string(Published().mapPlaylist), first.title.substr(0, 119));
 
-    // Continue: the server runs the first map; a cooperative game goes to the briefing.
+    // Continue: the server runs the first map; a cooperative game goes to its briefing, which a
+    // server started from the command line passes at once, to the fit-out.
     ASSERT_TRUE(program.ClickWidget(host->GetButton(HostGame::Continue)));
-    EXPECT_EQ(program.State(), program.Screens().Get<Briefing>());
+    EXPECT_EQ(program.State(), program.Screens().Get<PlayerConfig>());
     EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
     EXPECT_TRUE(NetworkServer::IsActive());
     EXPECT_EQ(std::string(Published().mapPath), first.path.substr(0, 69));
@@ -388,6 +388,9 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
         },
         60));
     EXPECT_FALSE(host->IsListedOnMasterServer());
+    // The switch clicked again before any answer asks again: the request stands.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    EXPECT_TRUE(host->IsListingRequested());
     ASSERT_TRUE(program.RunUntilWithin(
         [&] {
             master.Service(0);
@@ -433,6 +436,14 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
     EXPECT_FALSE(host->IsListedOnMasterServer());
     EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: No");
     ASSERT_TRUE(pump([&] { return master.GetListedCount() == 0; }));
+
+    // Listed again, the host leaves for the main menu, where no game runs: it leaves the list.
+    ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
+    ASSERT_TRUE(pump([&] { return host->IsListedOnMasterServer() && master.GetListedCount() == 1; }));
+    program.application->SetState(program.Screens().Get<MainMenu>());
+    for (int turn = 0; turn < 3000 && master.GetListedCount() != 0; ++turn)
+        master.Service(10);
+    EXPECT_EQ(master.GetListedCount(), 0u);
 }
 
 } // namespace

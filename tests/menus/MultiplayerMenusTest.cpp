@@ -136,7 +136,8 @@ std::vector<MasterRule> HostRules()
 {
     return {{"Game", true, masterlisting::GameName, 0}, {"IP", true, "10.1.2.3", 0},     {"Ping", false, "", 40},
             {"Host Name", true, "Camp", 0},             {"Game Type", true, "Coop", 0}, {"Map Name", true, "Valley", 0},
-            {"Num Players", false, "", 3},              {"Max Players", false, "", 8},  {"Has Password", false, "", 5}};
+            {"Num Players", false, "", 3},              {"Max Players", false, "", 8},  {"Has Password", false, "", 5},
+            {"Game Port", false, "", 60111}};
 }
 
 std::vector<MasterRule> With(std::vector<MasterRule> rules, const MasterRule& changed)
@@ -164,7 +165,12 @@ TEST(ListedHostTest, RulesAreReadCheckedAndCut)
     EXPECT_EQ(host->gameType, 1);
     EXPECT_EQ(host->players, 3);
     EXPECT_TRUE(host->password); // any non-zero value
+    EXPECT_EQ(host->gamePort, 60111);
     EXPECT_TRUE(cuts.empty());
+    // A list that names no game port leaves the game's own.
+    const std::optional<ListedHost> older = listedhost::Read(Without(HostRules(), "Game Port"), masterlisting::GameName, refusal, cuts);
+    ASSERT_TRUE(older) << refusal;
+    EXPECT_EQ(older->gamePort, masterlisting::GamePort);
 
     const struct Case {
         const char* what;
@@ -181,6 +187,8 @@ TEST(ListedHostTest, RulesAreReadCheckedAndCut)
         {"an address of three groups", With(HostRules(), {"IP", true, "10.1.2", 0}), "no IPv4 address"},
         {"a negative ping", With(HostRules(), {"Ping", false, "", -1}), "negative"},
         {"players beyond the limit", With(HostRules(), {"Num Players", false, "", 100000}), "out of range"},
+        {"game port beyond the ports", With(HostRules(), {"Game Port", false, "", 70000}), "the game port 70000 is no port"},
+        {"game port as text", With(HostRules(), {"Game Port", true, "x", 0}), "the game port \"x\" is no port"},
         {"a negative maximum", With(HostRules(), {"Max Players", false, "", -8}), "out of range"},
         {"an unknown game type", With(HostRules(), {"Game Type", true, std::string(300, 'Z'), 0}), nullptr},
     };
@@ -545,7 +553,8 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     const std::size_t at = hostLog.find("listening on UDP port ") + std::string("listening on UDP port ").size();
     const std::string port = hostLog.substr(at, hostLog.find(' ', at) - at);
 
-    Start(std::string(PlayerSwitches) + " -port " + port);
+    // The player's program is told no port: the list gives it the host's.
+    Start(PlayerSwitches);
     // The host publishes its name and password flag once its screen is up.
     platform::net::MasterClient browser;
     ASSERT_TRUE(browser.Connect("127.0.0.1", masterlisting::MasterPort, 0, 0));
@@ -605,6 +614,7 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     ASSERT_TRUE(ClickWidget(&list->GetRow(0)->NameLabel()));
     EXPECT_EQ(list->GetSelectedRow(), 0);
     EXPECT_STREQ(program.mission->session.serverAddress, "127.0.0.1");
+    EXPECT_EQ(std::to_string(list->GetShownHost(0).gamePort), port);
     const bool mapShown = list->GetRow(0)->MapLabel().visible;
     EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::ServerInfo)));

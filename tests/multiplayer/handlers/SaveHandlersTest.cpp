@@ -57,6 +57,10 @@ public:
         now += 500;
         if (autoSaveAfterTurns > 0 && turns >= autoSaveAfterTurns)
             MissionState::Instance()->session.downloadFinished = true;
+        if (dropAfterTurns > 0 && turns >= dropAfterTurns)
+            connected = false;
+        if (cancelAfterTurns > 0 && turns >= cancelAfterTurns)
+            MissionState::Instance()->CancelWait();
     }
     std::uint32_t Time() override { return now; }
     NetworkSession& Session() override { return counter; }
@@ -70,6 +74,8 @@ public:
     std::uint32_t now = 0xFFFFF000u; // the clock wraps during the wait
     int turns = 0;
     int autoSaveAfterTurns = 0;
+    int dropAfterTurns = 0;   // the connection is lost then
+    int cancelAfterTurns = 0; // the player presses Escape then
     int requests = 0; // the requests for the running game or the automatic save sent to the host
     int goneSlot = -1;
     struct RequestCounter : SentRecords {
@@ -491,14 +497,36 @@ TEST_F(SaveOnDemoMissionTest, TheClientsWaitsTimeOut)
     EXPECT_TRUE(mission->networkSaves.WaitForAutoSave());
     EXPECT_EQ(network.turns, 3);
 
-    // The running game that never comes: the session ends with the timeout's text.
-    network.turns = 0;
-    network.autoSaveAfterTurns = 0;
-    EXPECT_FALSE(mission->networkSaves.RequestRunningGame());
-    EXPECT_EQ(network.turns, int(NetworkSaves::RunningGameWaitMs / 500));
-    EXPECT_FALSE(mission->session.IsNetworkGame());
-    EXPECT_NE(programrun::ReadFile("q3D.log").find("Timed out while downloading file, cancelling client connection"),
-              std::string::npos);
+}
+
+// The running game waits for a host that has not begun the map, however long (here ten minutes of
+// the networking clock, asking every two seconds), until the connection is lost or the player
+// gives up; either ends the session with the text the player is shown.
+TEST_F(SaveOnDemoMissionTest, TheWaitForTheRunningGameLastsAsLongAsTheConnection)
+{
+    struct Case {
+        const char* what;
+        int dropAfterTurns;
+        int cancelAfterTurns;
+    };
+    for (const Case& c : {Case{"connection lost", 1200, 0}, Case{"given up", 0, 1200}}) {
+        SCOPED_TRACE(c.what);
+        ScriptedNetwork network;
+        network.dropAfterTurns = c.dropAfterTurns;
+        network.cancelAfterTurns = c.cancelAfterTurns;
+        mission->SetNetwork(&network);
+        mission->session.SetRole(NetworkRole::Client);
+        EXPECT_FALSE(mission->networkSaves.RequestRunningGame());
+        EXPECT_EQ(network.turns, 1200);
+        const int askedEvery = int(NetworkSaves::RunningGameAskAgainMs / 500);
+        EXPECT_EQ(network.requests, 1 + (1200 - 1) / askedEvery);
+        EXPECT_FALSE(mission->session.IsNetworkGame());
+        EXPECT_FALSE(mission->session.cancelFlag);
+        EXPECT_NE(programrun::ReadFile("q3D.log").find("Timed out while downloading file, cancelling client connection"),
+                  std::string::npos);
+        mission->SetNetwork(Program().network.get());
+        Reenter();
+    }
 }
 
 // The host cycles to the same map: the client's map change only leaves the restart to its next

@@ -16,7 +16,6 @@
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
-#include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
@@ -88,8 +87,6 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
     ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
     ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
     ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
-    if (CurrentScreen() == Screens().Get<Briefing>())
-        PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
 
     // The guest has entered the map and asked for the running game, which does not run yet.

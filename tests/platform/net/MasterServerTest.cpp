@@ -172,9 +172,13 @@ TEST_F(MasterServerTest, WithdrawnAndDisconnectedHostsLeaveTheList)
 // A peer speaking ENet straight to the master server with records no client of ours writes.
 class RawMasterClient {
 public:
-    explicit RawMasterClient(std::uint16_t port)
+    // From the local port given, or any.
+    explicit RawMasterClient(std::uint16_t port, std::uint16_t localPort = 0)
     {
-        host = enet_host_create(nullptr, 1, 1, 0, 0);
+        ENetAddress local{};
+        local.host = ENET_HOST_ANY;
+        local.port = localPort;
+        host = enet_host_create(localPort != 0 ? &local : nullptr, 1, 1, 0, 0);
         ENetAddress master{};
         enet_address_set_host_ip(&master, "127.0.0.1");
         master.port = port;
@@ -292,6 +296,95 @@ TEST_F(MasterServerTest, HostileRecordsAreDroppedAndTheServerCarriesOn)
     ASSERT_TRUE(PumpUntil([&] { raw.Service(); return browser.GetServerCount() == 1; }, {&browser}));
     EXPECT_EQ(Names(browser), std::vector<std::string>{"Raw"});
     EXPECT_EQ(server.GetRefusedRecords(), refused);
+}
+
+// A local port free at the moment of asking, for a host that reaches the master server from a
+// port of its own.
+std::uint16_t FreeLocalPort()
+{
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    ENetHost* probe = enet_host_create(&any, 1, 1, 0, 0);
+    if (probe == nullptr)
+        return 0;
+    ENetAddress bound{};
+    const std::uint16_t port = enet_socket_get_address(probe->socket, &bound) == 0 ? bound.port : 0;
+    enet_host_destroy(probe);
+    return port;
+}
+
+// A host that ended without a word (its connection left behind on the master server with its
+// listing) starts again on the same game port: from the same local port as before, or from
+// another one. The moment the master server takes its new listing, the old one is gone: one
+// entry, the new one, however long ENet would take to notice the dead connection.
+TEST_F(MasterServerTest, AHostBackOnItsAddressReplacesTheListingItLeftBehind)
+{
+    for (const bool sameLocalPort : {true, false}) {
+        SCOPED_TRACE(sameLocalPort ? "from the same local port" : "from another local port");
+        const std::uint16_t localPort = FreeLocalPort();
+        ASSERT_NE(localPort, 0);
+        {
+            RawMasterClient gone(server.GetPort(), localPort);
+            ASSERT_TRUE(PumpUntil([&] { return gone.Service(); }, {}));
+            gone.Send(Listing([](BitStream& s) {
+                s.WriteCompressed(std::uint32_t{1});
+                Rule(s, "Host Name", "Gone");
+            }));
+            ASSERT_TRUE(PumpUntil([&] { return gone.Service() && server.GetListedCount() == 1; }, {}));
+            // Destroyed without a disconnection: the master server still holds the connection.
+        }
+        MasterClient back;
+        ASSERT_TRUE(back.Connect("127.0.0.1", server.GetPort(), sameLocalPort ? localPort : 0, 60001))
+            << back.GetLastError();
+        back.SetRule("Host Name", "Back");
+        back.ListServer();
+        ASSERT_TRUE(PumpUntil([&] { return back.IsListed(); }, {&back}));
+        EXPECT_EQ(server.GetListedCount(), 1u);
+
+        MasterClient browser;
+        Join(browser, 0);
+        ASSERT_TRUE(browser.RequestServerList());
+        ASSERT_TRUE(PumpUntil([&] { return browser.GetServerCount() > 0; }, {&back, &browser}));
+        EXPECT_EQ(Names(browser), std::vector<std::string>{"Back"});
+        back.Disconnect(200);
+        ASSERT_TRUE(PumpUntil([&] { return server.GetListedCount() == 0; }, {&browser}));
+    }
+}
+
+// A host that asks to be listed before the master server is up is listed once it is: the client
+// tries the connection again by itself. Withdrawn before then, it stops trying.
+TEST(MasterClientRetryTest, AListingAskedForBeforeTheMasterServerRunsIsTakenOnceItDoes)
+{
+    const std::uint16_t masterPort = FreeLocalPort();
+    ASSERT_NE(masterPort, 0);
+    MasterClient host, withdrawn;
+    ASSERT_TRUE(host.Connect("127.0.0.1", masterPort, 0, 60001)) << host.GetLastError();
+    ASSERT_TRUE(withdrawn.Connect("127.0.0.1", masterPort, 0, 60002)) << withdrawn.GetLastError();
+    host.SetRule("Host Name", "Early");
+    host.ListServer();
+    withdrawn.ListServer();
+    withdrawn.DelistServer();
+    // The first attempt fails: nobody listens yet.
+    const auto end = Clock::now() + kPatience;
+    while ((host.GetLastError().empty() || withdrawn.GetLastError().empty()) && Clock::now() < end) {
+        host.Update(10);
+        withdrawn.Update(0);
+    }
+    ASSERT_FALSE(host.GetLastError().empty());
+    ASSERT_FALSE(withdrawn.GetLastError().empty());
+    ASSERT_FALSE(host.IsConnected());
+
+    MasterServer late{"127.0.0.1", masterPort};
+    ASSERT_TRUE(late.IsOpen()) << late.GetLastError();
+    while (!host.IsListed() && Clock::now() < end) {
+        late.Service(5);
+        host.Update(0);
+        withdrawn.Update(0);
+    }
+    ASSERT_TRUE(host.IsListed()) << host.GetLastError();
+    EXPECT_EQ(late.GetListedCount(), 1u);
+    EXPECT_FALSE(withdrawn.IsConnected());
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "app/framework/TextLabel.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
-#include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
@@ -99,12 +98,11 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
     ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
     ASSERT_EQ(host->GetPlaylistCount(), 1);
 
-    // Start: the briefing, then the player's fitting out, then the map.
+    // Start: a host from the command line passes the briefing at once; the player's fitting out,
+    // then the map.
     ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
-    ASSERT_EQ(CurrentScreen(), Screens().Get<Briefing>()) << ReadFile("q3D.log");
-    EXPECT_STREQ(MissionState::Instance()->MissionFile(), CoopMission);
-    PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
+    EXPECT_STREQ(MissionState::Instance()->MissionFile(), CoopMission);
     ASSERT_TRUE(ClickWidgetHere(Screens().Get<PlayerConfig>()->GetAcceptButton()));
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))

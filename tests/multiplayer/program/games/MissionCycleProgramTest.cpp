@@ -11,7 +11,6 @@
 #include "tests/multiplayer/program/ProgramCopies.h"
 
 #include "app/program/Program.h"
-#include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/host/HostConfig.h"
 #include "mission/MissionState.h"
@@ -57,19 +56,17 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
 
-    // Its half minute passes: the host orders everybody to the playlist's next mission and reads
-    // its briefing; the join goes into the map at once.
+    // Its half minute passes: the host orders everybody to the playlist's next mission, passes
+    // its briefing (a server from the command line) and fits out; the join goes into the map at once.
     sessionAhead += 31000;
     const std::string order = std::string("The server changes the map to ") + NextMission;
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == Screens().Get<Briefing>(); })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == Screens().Get<PlayerConfig>(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), NextMission);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog(order) == 1; })) << join->Log();
 
-    // The host's player reads on a moment, then Continue and the fit-out's Accept.
+    // The host's player looks at his fit-out a moment, then Accept.
     for (int i = 0; i < 20; ++i)
         TurnMainLoop();
-    PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
     PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");

@@ -1,6 +1,7 @@
 // The menus of a network game between two copies of the real program on loopback. Before the
-// mission both machines sit on the briefing: each names the connected players at its top left,
-// and a line the host types there reaches the join, which is still reading its briefing. During
+// mission the host (a server from the command line, which passes its briefing at once) sits on its
+// fit-out and the join on its briefing: each names the connected players at its top left, and a
+// line the host types reaches the join, which is still reading its briefing. During
 // the game the escape menu offers Equip: the fit-out opens over the game, which runs on behind it,
 // and the way back through the escape menu returns to the game still joined. Esc on the fit-out
 // before the mission returns the host to his briefing, the game still hosted. A change to another
@@ -16,7 +17,6 @@
 #include "app/framework/TextLabel.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
-#include "menus/flow/Briefing.h"
 #include "menus/flow/EscMenu.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/host/HostGame.h"
@@ -45,8 +45,8 @@ protected:
             PressKeyHere(letter == ' ' ? SDL_SCANCODE_SPACE : SDL_Scancode(SDL_SCANCODE_A + (letter - 'a')));
     }
 
-    // The host here, through the host screen, on the cooperative mission's briefing.
-    void HostToTheBriefing(const RunFolder& folder)
+    // The host here, through the host screen and past the cooperative mission's briefing, on its fit-out.
+    void HostToTheFitOut(const RunFolder& folder)
     {
         StartHere(folder, "-w 800 -h 600 -s 8 -port 0 -name Host");
         if (HasFatalFailure())
@@ -65,19 +65,19 @@ protected:
         ASSERT_TRUE(ClickWidgetHere(host->GetDialogRow(row)));
         ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::DialogAdd)));
         ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
-        ASSERT_EQ(CurrentScreen(), Screens().Get<Briefing>()) << ReadFile("q3D.log");
+        ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
     }
 };
 
 TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHostTypes)
 {
     RunFolder hostFolder{true}, guestFolder{true};
-    HostToTheBriefing(hostFolder);
+    HostToTheFitOut(hostFolder);
     if (HasFatalFailure())
         return;
-    Briefing* briefing = Screens().Get<Briefing>();
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
-    EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
+    PlayerConfig* fitOut = Screens().Get<PlayerConfig>();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
+    EXPECT_EQ(fitOut->GetConnectedPlayersShown(), "Connected Players: Host");
 
     // The join, through the waiting screen and the server's files, to its own briefing, where it
     // names both players.
@@ -85,21 +85,21 @@ TEST_F(NetworkMenusProgramTest, AJoinOnTheBriefingSeesThePlayersAndTheLineTheHos
     auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest"});
     const std::string bothPlayers = "Connected Players: Host, Guest";
     ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog(bothPlayers) > 0; })) << guest->Log();
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return briefing->GetConnectedPlayersShown() == bothPlayers; }))
-        << briefing->GetConnectedPlayersShown();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return fitOut->GetConnectedPlayersShown() == bothPlayers; }))
+        << fitOut->GetConnectedPlayersShown();
 
-    // The host types on its briefing's chat line (a host speaks as the server): Enter sends the
-    // line and leaves the briefing up.
+    // The host types on its fit-out's chat line (a host speaks as the server): Enter sends the
+    // line and leaves the fit-out up.
     ChatLine& line = ChatLine::Instance();
     PressKeyHere(SDL_SCANCODE_APOSTROPHE);
     ASSERT_TRUE(line.IsOpen());
     TypeWords("ready when you are");
     PressKeyHere(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_EQ(CurrentScreen(), briefing);
+    EXPECT_EQ(CurrentScreen(), fitOut);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("<Network> Chat: Server: ready when you are") == 1; }))
         << guest->Log();
-    // The host shows its own line over its briefing too.
+    // The host shows its own line over its fit-out too.
     const auto& shown = Application::Instance()->GetChatLines();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                             [](const Application::ChatLine& chat) { return chat.text == "Server: ready when you are"; }));
@@ -186,20 +186,19 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
 
     // The host changes the map (as its map cycle or a vote does) to another mission: the level
-    // goes, and the players read the new mission's briefing instead of landing on the main menu.
+    // goes, and the host passes the new mission's briefing (a server from the command line) to
+    // its fit-out instead of landing on the main menu.
     const std::string next = "Maps/Demo/mission.mis";
     mission->match.ServerSendChangeMap(next.c_str());
     TurnMainLoop();
-    Briefing* briefing = Screens().Get<Briefing>();
-    ASSERT_EQ(CurrentScreen(), briefing) << ReadFile("q3D.log");
+    PlayerConfig* fitOut = Screens().Get<PlayerConfig>();
+    ASSERT_EQ(CurrentScreen(), fitOut) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->MissionFile()), next);
     EXPECT_EQ(mission->Role(), NetworkRole::Host);
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return !briefing->GetConnectedPlayersShown().empty(); }));
-    EXPECT_EQ(briefing->GetConnectedPlayersShown(), "Connected Players: Host");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return !fitOut->GetConnectedPlayersShown().empty(); }));
+    EXPECT_EQ(fitOut->GetConnectedPlayersShown(), "Connected Players: Host");
 
-    // Continue, the fit-out's Accept, and the host plays the new mission's map.
-    PressKeyHere(SDL_SCANCODE_RETURN);
-    ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
+    // The fit-out's Accept, and the host plays the new mission's map.
     PressKeyHere(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");
