@@ -405,6 +405,7 @@ void MissionState::ResetForNewGame()
 
 void MissionState::ApplyServerSettings()
 {
+    ReadFriendlyFireSettings();
     GameRulesSource* gameRules = match.RulesSource();
     if (!gameRules)
         return;
@@ -787,6 +788,7 @@ void MissionState::Update()
         return;
     if (!level.present || !level.world)
         return;
+    ReadFriendlyFireSettings();
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
 

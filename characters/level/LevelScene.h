@@ -28,6 +28,10 @@ public:
     virtual CarriedItem* RidingVehicle(Character* rider) = 0;
     // Whether the attacker may hurt the victim.
     virtual bool AreHostile(Character* attacker, Character* victim) = 0;
+    // The mission's own friendly-fire flags (a network game's settings are read apart): friendly
+    // area damage, on in a game played alone; everybody hostile, off without a level.
+    virtual bool IsFriendlyAreaDamage() { return true; }
+    virtual bool IsEveryoneHostile() { return false; }
     // The level's flags: distance culling (the normal camera), the tutorial. Whether a network
     // game runs is the session's to say (NetworkSession).
     virtual bool IsDistanceCulling() = 0;

@@ -15,6 +15,8 @@ struct CharacterServerSettings {
     std::uint32_t looseItemDelay = 0; // ms, 0 never
     std::uint8_t indiscriminateMines = 0; // 1: a mine may also hurt its placer
     std::int16_t mineSpawnRadius = -1;    // world units around a start point where nothing is laid
+    std::uint8_t friendlyFire = 0;           // 1: guns and everything else hurt team mates
+    std::uint8_t friendlyFireAreaDamage = 0; // 0: explosions spare team mates
 };
 
 // The local player's movement and view as its movement record carries them: the key bits, where

@@ -61,12 +61,15 @@ bool APMineItem::TriggeredBy(Character* character, Character* placer)
     MineTriggerCase c;
     c.isPlacer = character == placer;
     c.networkGame = network;
-    c.indiscriminate = network && RunningLevel::Network().ServerSettings().indiscriminateMines == 1;
+    const CharacterServerSettings settings = network ? RunningLevel::Network().ServerSettings() : CharacterServerSettings{};
+    c.indiscriminate = network && settings.indiscriminateMines == 1;
     c.alive = character->health > 0;
     c.moving = character->GetVelocity()->LengthSquared() > 0.0f;
     c.sameTeam = placer && placer->team != 0 && placer->team == character->team;
-    // The mission's friendly-fire rules are those of hostility: a character the placer may hurt.
-    c.friendlyArea = placer && c.sameTeam && scene.AreHostile(placer, character);
+    c.friendlyArea = scene.IsFriendlyAreaDamage();
+    c.friendlyFire = scene.IsEveryoneHostile();
+    c.areaSetting = settings.friendlyFireAreaDamage != 0;
+    c.fireSetting = settings.friendlyFire == 1;
     if (!MineMayTrigger(c))
         return false;
     const float radius = MineTriggerRadius(parameters.triggerRadius, network);

@@ -17,6 +17,7 @@
 #include "media/Sound2D.h"
 #include "media/SoundSystem.h"
 #include "mission/loading/EnemyVehicleDriver.h"
+#include "mission/modes/GameMode.h"
 #include "mission/props/CharacterProps.h"
 #include "mission/props/ExplosiveProps.h"
 #include "mission/props/LooseItemProp.h"
@@ -40,8 +41,11 @@
 
 namespace {
 
-// The map's allies fight beside a single player's squad, which is team 2.
+// The map's allies fight beside a single player's squad, which is team 2, and beside a
+// cooperative game's players, who are all team 1: on team 2 there they and the players shot one
+// another.
 constexpr int allyTeam = 2;
+constexpr int cooperativeAllyTeam = 1;
 // The member type an allied soldier is made with.
 constexpr int allyMemberType = 9;
 
@@ -211,7 +215,8 @@ Character* MissionState::CreateMapCharacter(const CharacterProp& prop)
     Character* character = nullptr;
     if (prop.side == CharacterProp::AllySide) {
         auto* ally = new Player(allyMemberType, Player::kComputer, nullptr, names, prop.modelPath);
-        ally->SetTeam(allyTeam);
+        ally->SetTeam(session.IsNetworkGame() && match.GetGameType() == GameMode::CooperativeType ? cooperativeAllyTeam
+                                                                                                  : allyTeam);
         ally->roles |= Character::Ally;
         if (orders.joinNumber >= 0)
             ally->joinTrigger = orders.joinNumber;

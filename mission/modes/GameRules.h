@@ -20,7 +20,8 @@ struct GameRules {
     int rounds = 1;            // games per map
     bool bothLimits = false;   // the game ends only when both limits are reached
     bool autobalanceTeams = false;
-    bool friendlyFire = false;
+    bool friendlyFire = false;          // the friendly-fire byte is 1: everybody is hostile
+    bool friendlyAreaDamage = true;     // the friendly-fire area-damage byte is not 0 ("Explosions Hit All")
     // What a client takes over into its own options for the session.
     int difficulty = 0;      // 0 easy, 1 medium, 2 hard
     int damageRealism = 1;   // 0 arcade, 1 realistic

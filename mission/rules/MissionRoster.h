@@ -47,9 +47,16 @@ public:
     // The score table holds per slot (32) score, deaths and kills, then team 1 to 8.
     std::uint8_t scoreTable[ScoreTableSize] = {};
     std::uint8_t teams[32] = {};
+    // The mission's two friendly-fire flags: everybody hostile (the options' "Friendly Fire" in a
+    // game played alone) and friendly area damage (explosions hurt friends too).
     bool everyoneHostile = false;
     float gameFlagTime = 1500.0f;
-    bool areaDamage = true; // friendly area damage in a single game
+    bool areaDamage = true;
+    // What a network game's settings say of friendly fire, taken once a frame (MissionState::
+    // ReadFriendlyFireSettings): the hostility question comes too often to read the record each
+    // time. Guns hurt team mates; explosions may (off, they spare them whatever the flag above).
+    bool settingsFriendlyFire = false;
+    bool settingsAreaDamage = true;
     std::vector<std::int16_t> orderTargets;
     int currentOrderTarget = -1;
     // The local squad's per-member counters of the level last loaded.

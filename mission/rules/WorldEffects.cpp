@@ -76,7 +76,9 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
 {
     if (damage < 1 || radius <= 0.0f)
         return;
-    const bool friendlyDamage = roster.areaDamage;
+    // "Explosions Hit All" off in a network game's settings spares the source's friends whatever
+    // the mission's own switch says.
+    const bool friendlyDamage = roster.areaDamage && !(session.IsNetworkGame() && !roster.settingsAreaDamage);
     const bool directed = direction.LengthSquared() > 0.0f;
     const std::int16_t sourceID = source ? source->GetID() : std::int16_t(-1);
     const std::vector<Character*> targets = level.characters; // a death may change the list

@@ -142,11 +142,18 @@ bool MissionState::AreHostile(Character* attacker, Character* victim) const
         return false;
     if (attacker == victim)
         return true;
-    // Outside a network game the options can make everybody hostile; player slots and spectators
-    // exist only in a network game.
-    if (!session.IsNetworkGame() && roster.everyoneHostile)
+    // A network game's "Friendly Fire" makes everybody hostile; outside one the options do.
+    if (session.IsNetworkGame() ? roster.settingsFriendlyFire : roster.everyoneHostile)
         return true;
+    const Player* attacking = attacker->kind == Character::SquadKind ? AsPlayer(attacker) : nullptr;
+    const Player* hit = victim->kind == Character::SquadKind ? AsPlayer(victim) : nullptr;
+    // One player's soldiers, on whatever team their squads stand.
+    if (attacking && hit && hit->squadNumber != -1 && hit->squadNumber == attacking->squadNumber)
+        return false;
     if (victim->team != 0 && victim->team == attacker->team)
+        return false;
+    // A soldier out of play (the allied mark) kept in a squad is nobody's to hurt.
+    if (hit && (victim->roles & Character::Ally) && hit->squad)
         return false;
     return true;
 }
@@ -273,6 +280,14 @@ void MissionState::ResetGameFlags()
     match.SetPaused(false);
     roster.gameFlagTime = 1500.0f;
     roster.everyoneHostile = !session.IsNetworkGame() && Options::Instance()->GetOption(Options::FriendlyFire) != 0;
+    ReadFriendlyFireSettings();
+}
+
+void MissionState::ReadFriendlyFireSettings()
+{
+    const GameRules rules = match.Rules();
+    roster.settingsFriendlyFire = rules.friendlyFire;
+    roster.settingsAreaDamage = rules.friendlyAreaDamage;
 }
 
 void MissionState::SelectOrderTarget(Character* character)

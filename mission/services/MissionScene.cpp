@@ -45,6 +45,8 @@ CarriedItem* MissionScene::RidingVehicle(Character* rider)
     return level.vehicles ? level.vehicles->RidingVehicle(rider) : nullptr;
 }
 bool MissionScene::AreHostile(Character* attacker, Character* victim) { return host.AreHostile(attacker, victim); }
+bool MissionScene::IsFriendlyAreaDamage() { return roster.areaDamage; }
+bool MissionScene::IsEveryoneHostile() { return roster.everyoneHostile; }
 bool MissionScene::IsDistanceCulling() { return switches.distanceCulling; }
 bool MissionScene::IsTutorial() { return switches.tutorial; }
 

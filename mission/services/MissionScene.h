@@ -42,6 +42,8 @@ public:
     const std::vector<Character*>& Characters() override;
     CarriedItem* RidingVehicle(Character* rider) override;
     bool AreHostile(Character* attacker, Character* victim) override;
+    bool IsFriendlyAreaDamage() override;
+    bool IsEveryoneHostile() override;
     bool IsDistanceCulling() override;
     bool IsTutorial() override;
     void AddLooseItem(CarriedItem* item) override;

@@ -39,6 +39,8 @@ CharacterServerSettings GameSession::ServerSettings()
     read.looseItemDelay = std::uint32_t(settings.looseItemTime);
     read.indiscriminateMines = settings.indiscriminateMines;
     read.mineSpawnRadius = settings.mineSpawnRadius;
+    read.friendlyFire = settings.friendlyFire;
+    read.friendlyFireAreaDamage = settings.friendlyFireAreaDamage;
     return read;
 }
 

@@ -262,3 +262,44 @@ TEST_F(ExplosivesPlayTest, ALaidMineArmsAfterASecondSparesItsPlacerAndIsArmedWhe
     // The copy took the original's identifier with its block; it goes while the level runs.
     copy.reset();
 }
+
+// In a game played alone explosions hurt friends too, and so a squad mate walking onto the mine
+// another member laid sets it off; its placer still walks over it.
+TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    Player* sapper = mission->roster.localSquad->GetMember(1);
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    auto* mine = Carried<APMineItem>(sapper);
+    ASSERT_NE(mine, nullptr);
+    // The sapper lays it well away from the squad, and the mate comes from 12 units before it.
+    sapper->MoveTo(sapper->position.x + 40.0f, sapper->position.y + 4.0f, sapper->position.z);
+    Turn(10);
+    sapper->SelectItem(mine);
+    ASSERT_EQ(mine->owner, nullptr);
+    Turn(35);
+    ASSERT_TRUE(mine->IsArmed());
+    EXPECT_FALSE(mine->HasGoneOff()) << "the squad stood far off";
+    leader->MoveTo(mine->position.x - 12.0f, mine->position.y + 4.0f, mine->position.z);
+    // Facing it: of the four quarter turns, the one whose forward points most along +x.
+    float best = -2.0f, facing = 0.0f;
+    for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
+        leader->SetYaw(yaw);
+        if (leader->rotation.m[6] > best) {
+            best = leader->rotation.m[6];
+            facing = yaw;
+        }
+    }
+    leader->SetYaw(facing);
+    Turn(20);
+    ASSERT_GT((leader->GetPointInFront(0.0f) - mine->position).LengthSquared(), 36.0f);
+    EXPECT_FALSE(mine->HasGoneOff());
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
+    for (int i = 0; i < 150 && !mine->HasGoneOff(); ++i)
+        Turn();
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
+    Turn();
+    EXPECT_TRUE(mine->HasGoneOff()) << "the mate stands " << std::hypot(leader->position.x - mine->position.x,
+                                                                        leader->position.z - mine->position.z)
+                                    << " units from it";
+}

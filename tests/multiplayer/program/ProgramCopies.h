@@ -15,7 +15,11 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/net/NetClock.h"
+#include "platform/os/Window.h"
 
+#include <SDL.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -156,6 +160,20 @@ protected:
             return {};
         }
         return port[1];
+    }
+
+    // Holds the fire button of the copy here down for a while (a few frames at least), then lets
+    // it go.
+    static void HoldFireButton(std::chrono::milliseconds held)
+    {
+        SDL_Window* window = Program().window->GetSdlWindow();
+        scriptedinput::PushButton(window, SDL_BUTTON_LEFT, true, 200, 150);
+        const auto until = std::chrono::steady_clock::now() + held;
+        for (int turns = 0; turns < 3 || std::chrono::steady_clock::now() < until; ++turns)
+            TurnMainLoop();
+        scriptedinput::PushButton(window, SDL_BUTTON_LEFT, false, 200, 150);
+        for (int i = 0; i < 5; ++i)
+            TurnMainLoop();
     }
 
     static int PlayerSquads()

@@ -37,19 +37,6 @@ protected:
 
     RunFolder hostFolder{true}, alphaFolder{true};
 
-    // Holds the fire button down for a while (a few frames at least), then lets it go.
-    static void Fire(std::chrono::milliseconds held)
-    {
-        SDL_Window* window = Program().window->GetSdlWindow();
-        scriptedinput::PushButton(window, SDL_BUTTON_LEFT, true, 200, 150);
-        const auto until = std::chrono::steady_clock::now() + held;
-        for (int turns = 0; turns < 3 || std::chrono::steady_clock::now() < until; ++turns)
-            TurnMainLoop();
-        scriptedinput::PushButton(window, SDL_BUTTON_LEFT, false, 200, 150);
-        for (int i = 0; i < 5; ++i)
-            TurnMainLoop();
-    }
-
     // Turns the main loop here (which sends what this copy has to send) until the host logged it.
     static bool HostLogged(const ProgramRun& host, const std::string& line)
     {
@@ -103,7 +90,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     alpha.SelectItem(rifle);
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.GetHeldItem() == rifle; }));
     const int full = rifle->GetCartridges();
-    Fire(std::chrono::milliseconds(400));
+    HoldFireButton(std::chrono::milliseconds(400));
     const int left = rifle->GetCartridges();
     EXPECT_LT(left, full) << "the rifle did not fire here";
     ASSERT_TRUE(HostLogged(*host, "<Network> Alpha stops using M4")) << host->Log();
@@ -115,7 +102,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     GrenadeItem* grenade = Hold<GrenadeItem>(alpha);
     ASSERT_NE(grenade, nullptr) << "the loadout has no grenade";
     const int grenades = grenade->GetMagazines();
-    Fire(std::chrono::milliseconds(150));
+    HoldFireButton(std::chrono::milliseconds(150));
     EXPECT_EQ(grenade->GetMagazines(), grenades - 1) << "the grenade was not thrown here";
     ASSERT_TRUE(HostLogged(*host, "<Network> Alpha throws " + std::string(grenade->name))) << host->Log();
     EXPECT_EQ(host->CountInLog("<Network> Alpha uses " + std::string(grenade->name)), 1) << host->Log();
@@ -134,7 +121,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     const auto respawnable = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     while (std::chrono::steady_clock::now() < respawnable)
         TurnMainLoop();
-    Fire(std::chrono::milliseconds(50));
+    HoldFireButton(std::chrono::milliseconds(50));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.health > 0; })) << ReadFile("q3D.log") << host->Log();
     rifle = Rifle(alpha);
     ASSERT_NE(rifle, nullptr) << "he came back without his rifle";
@@ -147,7 +134,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     const int usesBefore = host->CountInLog("<Network> Alpha uses M4");
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (host->CountInLog("<Network> Alpha uses M4") <= usesBefore && std::chrono::steady_clock::now() < giveUp)
-        Fire(std::chrono::milliseconds(200));
+        HoldFireButton(std::chrono::milliseconds(200));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network> Alpha uses M4") > usesBefore; }))
         << host->Log();
 
@@ -221,7 +208,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
     const auto laidDown = [&] { return target->health <= 0 || mission->roster.GetDeaths(0) > deaths; };
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!laidDown() && std::chrono::steady_clock::now() < giveUp) {
-        Fire(std::chrono::milliseconds(700));
+        HoldFireButton(std::chrono::milliseconds(700));
         stepInFront(true);
     }
     ASSERT_TRUE(TurnMainLoopUntil(laidDown))
