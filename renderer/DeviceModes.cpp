@@ -451,12 +451,10 @@ int RenderDevice::Initialise()
     SetUserValue(-1);
     rendering = false;
 
-    // Lit vertices take their colour as the diffuse colour the lights fall on; the material gives
-    // the ambient colour and no light of its own. A vertex colour taken as emissive light lit every
-    // model with white vertices (the models of the maps, the vehicles) as by day at any time of
-    // day, against ground that takes the light of the time of day.
-    gpu->SetRenderState(gpu::RsEmissiveMaterialSource, 0);
-    gpu->SetRenderState(gpu::RsDiffuseMaterialSource, 1);
+    // A lit vertex's colour is the light it gives off (emissive); the material gives the diffuse
+    // and ambient colour the lights fall on. Model files rely on it: a black vertex does not glow.
+    gpu->SetRenderState(gpu::RsEmissiveMaterialSource, 1);
+    gpu->SetRenderState(gpu::RsDiffuseMaterialSource, 0);
     gpu->SetRenderState(gpu::RsColorVertex, 1);
     gpu->SetRenderState(gpu::RsSpecularEnable, 0);
     gpu->SetRenderState(gpu::RsNormalizeNormals, 1);

@@ -848,11 +848,9 @@ void World::SetTimeOfDay(int set)
     device->SetFogColor(fogColour);
     device->SetClearColor(fogColour);
     if (sky) {
-        const float unshaded[3] = {1.0f, 1.0f, 1.0f};
-        float light[3];
-        SurfaceLight(Vector3(0.0f, 1.0f, 0.0f), unshaded, light);
-        sky->SetCloudLight(std::uint32_t(light[0] * 255.0f) << 16 | std::uint32_t(light[1] * 255.0f) << 8 |
-                           std::uint32_t(light[2] * 255.0f));
+        // White clouds would glow in a night sky: they darken as the sky does.
+        const std::uint32_t grey = std::uint32_t(CloudDimming() * 255.0f + 0.5f);
+        sky->SetCloudLight(grey << 16 | grey << 8 | grey);
         sky->SetTimeOfDay(set, t[LightSkyValue][set]);
     }
 }

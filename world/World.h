@@ -175,13 +175,12 @@ public:
     // The shade a light-map colour casts on what stands there: each channel / 255 + 0.2, at most 1.
     // Map objects and the ground under them are darkened by the same factors.
     static void ShadeFactors(std::uint32_t localLight, float shade[3]);
-    // The light the device's lighting gives a white surface of unit normal n in the shade: the
-    // ambient colour plus the sun by the angle it falls in at, each channel times shade, plus the
-    // lamps switched on near the camera that reach the point, at most 1. Surfaces that are
-    // coloured instead of lit (the ground, detail objects) take it, so that they are as bright as
-    // a model beside them under the same light, by day and by night.
-    void SurfaceLight(const Vector3& normal, const float shade[3], float light[3]) const;
-    void SurfaceLight(const Vector3& point, const Vector3& normal, const float shade[3], float light[3]) const;
+    // How the time of day dims what the map's light values leave at day brightness, 0..1 (1 by
+    // day): the water takes the ground's dimming (its ambient light against the day's, less the
+    // night's 64 steps), the clouds the sky's (the brightness of the fog and clear colour against
+    // the day's).
+    float WaterDimming() const;
+    float CloudDimming() const;
 
     // Detail objects.
     void BuildCellDetailObjects(int column, int row, int tile);

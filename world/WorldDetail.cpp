@@ -29,6 +29,8 @@ void World::BuildCellDetailObjects(int column, int row, int tile)
     if (!CircleOverlapsRect(eye.x, eye.z, detailRange, corner.x, corner.z - cellSize, corner.x + cellSize, corner.z))
         return;
     const Vector3 forward(camera->world.m[8], camera->world.m[9], camera->world.m[10]);
+    std::uint32_t ambient = 0xFFFFFFFFu;
+    device->GetAmbient(&ambient);
     const float range2 = detailRange * detailRange, inner2 = 0.49f * range2;
     int n = column + row;
     for (float z = corner.z - cellSize; z < corner.z; z += record.density)
@@ -46,13 +48,9 @@ void World::BuildCellDetailObjects(int column, int row, int tile)
             Vector3 up(tilt + wind.x, 1.0f, tilt + wind.z);
             up.Normalize();
             up *= s;
-            // Grass takes the light of the ground it grows on.
-            float shade[3] = {1.0f, 1.0f, 1.0f}, light[3];
-            if (std::uint32_t local = 0; HasLightMap() && GetTerrainLight(position, &local))
-                ShadeFactors(local, shade);
-            SurfaceLight(position, Vector3(0.0f, 1.0f, 0.0f), shade, light);
-            std::uint32_t colour = std::uint32_t(light[0] * 255.0f) << 16 | std::uint32_t(light[1] * 255.0f) << 8 |
-                                   std::uint32_t(light[2] * 255.0f);
+            std::uint32_t colour = ambient;
+            if (HasLightMap())
+                GetTerrainLight(position, &colour);
             const float alpha = std::clamp((range2 - d2) / (range2 - inner2), 0.0f, 1.0f);
             colour = (colour & 0x00FFFFFFu) | std::uint32_t(alpha * 255.0f) << 24;
             for (D3DPrim* prim : object.mesh->prims) {

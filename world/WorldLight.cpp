@@ -229,42 +229,32 @@ void World::ShadeFactors(std::uint32_t localLight, float shade[3])
         shade[i] = std::min(float((localLight >> (16 - 8 * i)) & 0xFF) / 255.0f + 0.2f, 1.0f);
 }
 
-void World::SurfaceLight(const Vector3& normal, const float shade[3], float light[3]) const
+namespace {
+
+float LightLuminance(float red, float green, float blue) { return 0.3f * red + 0.59f * green + 0.11f * blue; }
+
+} // namespace
+
+float World::WaterDimming() const
 {
-    std::uint32_t ambient = 0xFFFFFFFFu;
-    if (device)
-        device->GetAmbient(&ambient);
-    float facing = 0.0f;
-    std::uint32_t sunColour = 0;
-    if (sun && sun->IsEnabled()) {
-        // The sun's direction is the way its light travels.
-        Vector3 towards(-sun->direction[0], -sun->direction[1], -sun->direction[2]);
-        towards.Normalize();
-        facing = std::max(normal.Dot(towards), 0.0f);
-        sunColour = sun->color;
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int shift = 16 - 8 * i;
-        const float lit = float((ambient >> shift) & 0xFF) / 255.0f + float((sunColour >> shift) & 0xFF) / 255.0f * facing;
-        light[i] = std::clamp(lit * shade[i], 0.0f, 1.0f);
-    }
+    if (!map || timeOfDay < 0 || timeOfDay >= MapDescription::kSets)
+        return 1.0f;
+    const auto& t = map->lighting;
+    const float day = LightLuminance(t[LightAmbientRed][0], t[LightAmbientGreen][0], t[LightAmbientBlue][0]);
+    float now = LightLuminance(t[LightAmbientRed][timeOfDay], t[LightAmbientGreen][timeOfDay], t[LightAmbientBlue][timeOfDay]);
+    if (timeOfDay == 1 || timeOfDay == 4)
+        now -= 64.0f / 255.0f;
+    return day > 0.0f ? std::clamp(now / day, 0.0f, 1.0f) : 1.0f;
 }
 
-void World::SurfaceLight(const Vector3& point, const Vector3& normal, const float shade[3], float light[3]) const
+float World::CloudDimming() const
 {
-    SurfaceLight(normal, shade, light);
-    // The lamps as the device lights a model: to their range, by the angle, the first
-    // attenuation only.
-    for (const WorldLight* lamp : activeLights) {
-        const D3DLight* l = lamp->light;
-        Vector3 towards(l->position[0] - point.x, l->position[1] - point.y, l->position[2] - point.z);
-        const float distance = towards.Length();
-        if (distance <= 0.0f || distance > l->range)
-            continue;
-        const float facing = std::max(normal.Dot(towards * (1.0f / distance)), 0.0f) / std::max(l->attenuation0, 1e-6f);
-        for (int i = 0; i < 3; ++i)
-            light[i] = std::min(light[i] + float((l->color >> (16 - 8 * i)) & 0xFF) / 255.0f * facing, 1.0f);
-    }
+    if (!map || timeOfDay < 0 || timeOfDay >= MapDescription::kSets)
+        return 1.0f;
+    const auto& t = map->lighting;
+    const float day = LightLuminance(t[LightFogRed][0], t[LightFogGreen][0], t[LightFogBlue][0]);
+    const float now = LightLuminance(t[LightFogRed][timeOfDay], t[LightFogGreen][timeOfDay], t[LightFogBlue][timeOfDay]);
+    return day > 0.0f ? std::clamp(now / day, 0.0f, 1.0f) : 1.0f;
 }
 
 bool World::GetLightAt(const Vector3& point, std::uint32_t* colour)

@@ -208,12 +208,12 @@ bool Character::Draw(Device* dev)
             sun->color = Pack(worldLight[0] * factors[0], worldLight[1] * factors[1], worldLight[2] * factors[2]);
             sun->Set();
         }
-        // The shade dims the ambient light as it dims the sun, as it does for the map's objects and
-        // the ground: at night the ambient outshines the sun, and taking the sun's colour less 0.3
-        // for it left soldiers black on lit ground.
         float current[3];
         Unpack(ambient, current);
-        ambient = Pack(current[0] * factors[0], current[1] * factors[1], current[2] * factors[2]);
+        float lightNow[3];
+        Unpack(sun ? sun->color : 0xFFFFFFFFu, lightNow);
+        if (current[0] > lightNow[0] || current[1] > lightNow[1] || current[2] > lightNow[2])
+            ambient = Pack(lightNow[0] - 0.3f, lightNow[1] - 0.3f, lightNow[2] - 0.3f);
     } else {
         float current[3];
         Unpack(ambient, current);
@@ -237,9 +237,9 @@ bool Character::Draw(Device* dev)
             if (AnimatedModel* m = GetLevelModel(level))
                 m->visible = level == lod;
         }
-        // 8. Distance fade towards the world's ambient light, the light of the ground around.
+        // 8. Distance fade towards the world's light.
         if (health > 0)
-            ambient = FadeWithDistance(ambient, ambientBefore, distance, RunningLevel::Scene().IsDistanceCulling());
+            ambient = FadeWithDistance(ambient, sunBefore, distance, RunningLevel::Scene().IsDistanceCulling());
         dev->SetAmbient(ambient);
         body->frustumCull = !noCulling;
         drew = body->Draw(dev);

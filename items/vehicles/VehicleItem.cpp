@@ -227,7 +227,9 @@ void VehicleItem::LoadModel(const char* filePath)
             if (part->GetMesh() != nullptr) {
                 part->GetMesh()->Scale(0.1f);
                 part->GetMesh()->ComputeBounds();
-                part->GetMesh()->SetVertexColor(0xFFFFFFFFu);
+                // The parts keep the vertex colours the file gives them: a lit vertex's colour
+                // is light the surface gives off, and white would light the vehicle as by day at
+                // any hour.
             }
             part->position = part->position * 0.1f;
         }

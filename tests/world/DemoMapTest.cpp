@@ -124,13 +124,19 @@ TEST_F(DemoMapTest, TheCloudsTakeTheLightOfTheTimeOfDay)
         }
         return brightest;
     };
-    world->SetTimeOfDay(0);
-    const int day = cloudLight();
-    world->SetTimeOfDay(1);
-    const int night = cloudLight();
-    EXPECT_EQ(day, 255);
-    EXPECT_LT(night, 220);
-    EXPECT_GT(night, 60);
+    // By day white; at dusk about as bright; by night (sky and fog 8 to 23 of 255) dark with the
+    // sky instead of glowing in it.
+    int light[5] = {};
+    for (int set = 0; set < 5; ++set) {
+        world->SetTimeOfDay(set);
+        light[set] = cloudLight();
+    }
+    EXPECT_EQ(light[0], 255);
+    EXPECT_GT(light[2], 200);
+    for (int night : {1, 4}) {
+        EXPECT_GT(light[night], 0);
+        EXPECT_LT(light[night], 40);
+    }
 }
 
 // Every map of the data set on the shared tile folder finds the library its "DetailObj.def"

@@ -88,6 +88,29 @@ TEST_F(WaterPathTest, ShaderDeviceDrawsTheWaterThroughTheMapsShaders)
     EXPECT_EQ(world->waterBitmaps[0]->FindEffect("vertexshader")->parameters[0], 56.0f);
 }
 
+// The water is not as bright by night as by day: its colours darken as the ground does (the map's
+// default night has ambient light 0.4, 0.4, 0.6 against the day's 0.8, and loses 64 steps).
+TEST_F(WaterPathTest, ByNightTheShaderWaterDarkensWithTheGround)
+{
+    LoadOn(device);
+    ASSERT_TRUE(world->shaderWater);
+    Effect* pixel = world->waterBitmaps[0]->FindEffect("pixelshader");
+    ASSERT_NE(pixel, nullptr);
+    int red[2] = {};
+    float registers[2][9] = {};
+    for (int set : {0, 1}) {
+        world->SetTimeOfDay(set);
+        red[set] = Red(DrawLookingDown().centre);
+        std::copy(pixel->parameters, pixel->parameters + 9, registers[set]);
+    }
+    EXPECT_GT(red[0], 150);
+    EXPECT_LT(red[1], red[0] / 3) << red[1] << " by night, " << red[0] << " by day";
+    EXPECT_EQ(registers[0][4], 1.0f); // no dimming by day
+    EXPECT_EQ(registers[0][5], 1.0f);
+    EXPECT_NEAR(registers[1][4], 0.21f, 0.02f);
+    EXPECT_NEAR(registers[1][5], registers[1][4], 1e-6f);
+}
+
 TEST_F(WaterPathTest, DeviceWithoutPixelShadersDrawsDot3Water)
 {
     RecordingDevice old(device);

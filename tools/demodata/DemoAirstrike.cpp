@@ -89,7 +89,7 @@ std::vector<std::uint8_t> Bomber()
     at = plane.triangles.size();
     AddQ3dBox(plane, 50.0f, 2.0f, 10.0f, 0);   // tail plane
     Shift(plane, 0.0f, 0.0f, -80.0f, at);
-    return WriteQ3dModel({plane});
+    return WriteLitQ3dModel({plane});
 }
 
 std::vector<std::uint8_t> Marker()
@@ -99,14 +99,14 @@ std::vector<std::uint8_t> Marker()
     const std::size_t at = marker.triangles.size();
     AddQ3dBox(marker, 10.0f, 6.0f, 1.0f, 0); // the flag
     Shift(marker, 10.0f, 32.0f, 0.0f, at);
-    return WriteQ3dModel({marker});
+    return WriteLitQ3dModel({marker});
 }
 
 std::vector<std::uint8_t> Handset(bool held)
 {
     Q3dObject radio = Solid("radio", "radio.tga");
     AddQ3dBox(radio, 3.0f, held ? 6.0f : 2.0f, held ? 2.0f : 6.0f, 0);
-    return WriteQ3dModel({radio});
+    return WriteLitQ3dModel({radio});
 }
 
 std::string RadioDefinition()
@@ -153,10 +153,10 @@ void AddDemoAirstrikeObjects(const DemoDataWriter& out, MapFile& map, float (*gr
     // The fuel tank: 150 health, a blast of 120 over 30 units when it goes, its wreck left behind.
     Q3dObject tank = Solid("fueltank", "fueltank.tga");
     AddQ3dCylinder(tank, 40.0f, 40.0f, 60.0f, 12, 0);
-    out.writeFile("Maps/tWorld/fueltank.q3d", WriteQ3dModel({tank}));
+    out.writeFile("Maps/tWorld/fueltank.q3d", WriteLitQ3dModel({tank}));
     Q3dObject wreck = Solid("fueltankwreck", "wreck.tga");
     AddQ3dCylinder(wreck, 45.0f, 25.0f, 15.0f, 12, 0);
-    out.writeFile("Maps/tWorld/fueltankwreck.q3d", WriteQ3dModel({wreck}));
+    out.writeFile("Maps/tWorld/fueltankwreck.q3d", WriteLitQ3dModel({wreck}));
     out.writeFile("Maps/tWorld/fueltank.tga", WriteTga(TgaImage(8, 8, 0xFFB0A030u), 24));
     out.writeFile("Maps/tWorld/wreck.tga", WriteTga(TgaImage(8, 8, 0xFF202020u), 24));
     out.writeFile("Sound/TankBoom.wav", WriteWave(Noise(3.0f, 0.005f, 1.5f, 0.06f, 3.0f, 35), kSoundRate, 1));

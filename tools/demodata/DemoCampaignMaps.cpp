@@ -268,7 +268,7 @@ constexpr const char* kExitZone = "EXITZONE";
 // from it: wide enough to hold a squad of four standing in formation round its leader.
 void AddPickUp(std::vector<Piece>& pieces, float x, float z)
 {
-    pieces.push_back({"Beacon", "lamp.q3d", {"light 40 1 0.3 0.2", "glow Maps/tWorld/glow.tga 0 5 0", "nocollision"}, x, z, 1.5f});
+    pieces.push_back({"Beacon", "lantern.q3d", {"light 40 1 0.3 0.2", "glow Maps/tWorld/glow.tga 0 5 0", "nocollision"}, x, z, 1.5f});
     pieces.push_back({"PickUpZone", "lamp.q3d", {kExitZone, "invisible", "nocollision"}, x, z, 8.0f});
 }
 
@@ -347,7 +347,7 @@ void TheDepot(const DemoDataWriter& out)
     field.pieces = {{"DepotTank", "fueltank.q3d", {"destroyable 80 Sound/TankBoom.wav 20 60 TankWreck 0 4 0 GameData/fx/exp/small-ex_01.par",
                                                    "trigger 1 1", "triggertext The depot burns. Get to the pick-up."}, -225.0f, 160.0f},
                     {"Store", "house.q3d", {"takeshadow", "colmesh house.q3d"}, -190.0f, 185.0f, 0.6f},
-                    {"Lamp", "lamp.q3d", {"light 60 1 0.8 0.5", "glow Maps/tWorld/glow.tga 0 5 0", "alwayscollide"}, -205.0f, 150.0f},
+                    {"Lamp", "lantern.q3d", {"light 60 1 0.8 0.5", "glow Maps/tWorld/glow.tga 0 5 0", "alwayscollide"}, -205.0f, 150.0f},
                     // The depot's guard tank, parked behind the store with a crewman at its controls.
                     {"EnemyTank", "demotank.q3d",
                      {"enemytank GameData/Vehicles/tank.txt GameData/Models/enemy GameData/AI/infantry.sns M4"},

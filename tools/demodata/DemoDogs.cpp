@@ -62,7 +62,7 @@ void WriteDogBite(const DemoDataWriter& out)
     material.texture0 = "metal.tga";
     speck.materials.push_back(material);
     AddQ3dBox(speck, 0.1f, 0.1f, 0.1f, 0, 0xFF202020u);
-    const std::vector<std::uint8_t> model = WriteQ3dModel({speck});
+    const std::vector<std::uint8_t> model = WriteLitQ3dModel({speck});
     for (const char* file : {"world.q3d", "held.q3d", "held_lod1.q3d"})
         out.writeFile(folder + file, model);
     out.writeFile(folder + "metal.tga", WriteTga(TgaImage(8, 8, 0xFF202020u), 24));

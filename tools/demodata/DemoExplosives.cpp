@@ -52,7 +52,7 @@ std::vector<std::uint8_t> Disc(float radius, float height, std::uint32_t colour,
     body.texture0 = texture;
     object.materials.push_back(body);
     AddQ3dCylinder(object, radius, radius, height, 10, 0, colour);
-    return WriteQ3dModel({object});
+    return WriteLitQ3dModel({object});
 }
 
 std::vector<std::uint8_t> Brick(std::uint32_t colour, const char* texture)
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> Brick(std::uint32_t colour, const char* texture)
     body.texture0 = texture;
     object.materials.push_back(body);
     AddQ3dBox(object, 4.0f, 2.0f, 6.0f, 0, colour);
-    return WriteQ3dModel({object});
+    return WriteLitQ3dModel({object});
 }
 
 std::string Common(const std::string& name, const std::string& folder, const char* keyword, int slot)

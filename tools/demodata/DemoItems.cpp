@@ -170,7 +170,7 @@ std::vector<std::uint8_t> Model(Shape shape, float length, std::uint32_t colour,
                 v.position[1] = v.position[2];
                 v.position[2] = -y;
             }
-    return WriteQ3dModel({object});
+    return WriteLitQ3dModel({object});
 }
 
 struct DemoItem {

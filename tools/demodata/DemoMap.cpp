@@ -166,12 +166,14 @@ MapFile DemoValleyGround()
     // The other times of day have skies and fog of their own, so that the sky darkens with the
     // ground: night, dawn or dusk, rain by day and rain by night (fog start; fog and clear colour;
     // ambient light; sun; cloud opacity).
-    // The nights are dim but light enough to make a soldier out against the ground at the range at
-    // which the AI statistics let the enemy make the squad out by night.
-    const float sets[4][11] = {{0.45f, 0.03f, 0.04f, 0.09f, 0.34f, 0.34f, 0.46f, 0.22f, 0.22f, 0.32f, 0.1f},
+    // The nights: the ground is its terrain colour times the ambient light less 64, so the ambient
+    // light stays high enough for the flat ground to show, bluish; the moon is brighter than the
+    // ambient light, since a soldier's ambient light drops to his light less 0.3 where the ambient
+    // light outshines it (his light is the moon times the ground's light under him, x 1.2).
+    const float sets[4][11] = {{0.45f, 0.03f, 0.04f, 0.09f, 0.58f, 0.62f, 0.80f, 0.68f, 0.72f, 0.92f, 0.1f},
                                {0.55f, 0.75f, 0.50f, 0.38f, 0.60f, 0.50f, 0.50f, 0.95f, 0.65f, 0.50f, 0.3f},
                                {0.40f, 0.52f, 0.55f, 0.60f, 0.55f, 0.55f, 0.60f, 0.55f, 0.55f, 0.60f, 0.7f},
-                               {0.35f, 0.04f, 0.05f, 0.08f, 0.30f, 0.30f, 0.40f, 0.18f, 0.18f, 0.26f, 0.65f}};
+                               {0.35f, 0.04f, 0.05f, 0.08f, 0.55f, 0.58f, 0.72f, 0.64f, 0.68f, 0.84f, 0.65f}};
     const char* skies[4] = {"Maps/Sky/nightdome.q3d", "Maps/Sky/duskdome.q3d", "Maps/Sky/raindome.q3d",
                             "Maps/Sky/nightdome.q3d"};
     for (int set = 1; set < 5; ++set) {
@@ -222,13 +224,13 @@ void GenerateDemoMap(const DemoDataWriter& out)
             v.position[1] += 30.0f;
         tree.triangles.push_back(t);
     }
-    out.writeFile("Maps/tWorld/tree.q3d", WriteQ3dModel({tree}));
+    out.writeFile("Maps/tWorld/tree.q3d", WriteLitQ3dModel({tree}));
 
     Q3dObject far;
     far.name = "treelow";
     far.materials = {Textured("leaves", "leaves.tga")};
     AddQ3dCylinder(far, 25.0f, 0.0f, 120.0f, 5, 0);
-    out.writeFile("Maps/tWorld/treelow.q3d", WriteQ3dModel({far}));
+    out.writeFile("Maps/tWorld/treelow.q3d", WriteLitQ3dModel({far}));
 
     Q3dObject house;
     house.name = "house";
@@ -237,25 +239,40 @@ void GenerateDemoMap(const DemoDataWriter& out)
     for (Q3dTriangle& t : house.triangles)
         for (Q3dVertex& v : t.vertices)
             v.position[1] += 40.0f;
-    out.writeFile("Maps/tWorld/house.q3d", WriteQ3dModel({house}));
+    out.writeFile("Maps/tWorld/house.q3d", WriteLitQ3dModel({house}));
 
     Q3dObject lamp;
     lamp.name = "lamp";
     lamp.materials = {Textured("wall", "wall.tga")};
     AddQ3dCylinder(lamp, 2.0f, 2.0f, 50.0f, 6, 0);
-    out.writeFile("Maps/tWorld/lamp.q3d", WriteQ3dModel({lamp}));
+    out.writeFile("Maps/tWorld/lamp.q3d", WriteLitQ3dModel({lamp}));
+    // A lit lamp: the same post with a glass at the top that gives off its own light by night.
+    Q3dObject lantern = lamp;
+    lantern.name = "lantern";
+    Q3dMaterial glass;
+    glass.name = "glass";
+    glass.glows = true;
+    lantern.materials.push_back(glass);
+    Q3dObject head;
+    AddQ3dBox(head, 3.0f, 3.0f, 3.0f, 1, 0xFFFFE8B0u);
+    for (Q3dTriangle& t : head.triangles) {
+        for (Q3dVertex& v : t.vertices)
+            v.position[1] += 53.0f;
+        lantern.triangles.push_back(t);
+    }
+    out.writeFile("Maps/tWorld/lantern.q3d", WriteLitQ3dModel({lantern}));
 
     Q3dObject windmill;
     windmill.name = "vane";
     windmill.materials = {Textured("wall", "wall.tga")};
     AddQ3dBox(windmill, 40.0f, 4.0f, 4.0f, 0);
-    out.writeFile("Maps/tWorld/vane.q3d", WriteQ3dModel({windmill}));
+    out.writeFile("Maps/tWorld/vane.q3d", WriteLitQ3dModel({windmill}));
 
     Q3dObject grass;
     grass.name = "grass";
     grass.materials = {Textured("grass", "leaves.tga")};
     AddQ3dCylinder(grass, 3.0f, 0.0f, 8.0f, 3, 0);
-    out.writeFile("Maps/tWorld/grass.q3d", WriteQ3dModel({grass}));
+    out.writeFile("Maps/tWorld/grass.q3d", WriteLitQ3dModel({grass}));
 
     // Sky: a dome around the camera, a cloud layer and a star box; the sky draws them ten times
     // their size.
@@ -272,11 +289,13 @@ void GenerateDemoMap(const DemoDataWriter& out)
     out.writeFile("Maps/Sky/skydome.q3d", WriteQ3dModel({dome}));
     // The domes of the other times of day: the same shape in the colours of their skies; the night
     // has a few stars.
-    TgaImage night(64, 64, 0xFF0A1022u);
+    // Fine enough that a star stays a point: a texel of a coarser picture spreads over the dome
+    // into a glowing streak.
+    TgaImage night(512, 512, 0xFF0A1022u);
     std::uint32_t star = 77u;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 300; ++i) {
         star = star * 1664525u + 1013904223u;
-        night.At(int(star >> 26), int((star >> 20) & 63)) = 0xFFD8DCF0u;
+        night.At(int(star >> 23), int((star >> 14) & 511)) = 0xFFD8DCF0u;
     }
     out.writeFile("Maps/Sky/nightsky.tga", WriteTga(night, 24));
     out.writeFile("Maps/Sky/dusksky.tga", WriteTga(TgaImage(16, 16, 0xFFC88860u), 24));

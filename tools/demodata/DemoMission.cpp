@@ -296,7 +296,7 @@ void GenerateDemoMission(const DemoDataWriter& out)
     arrow.materials.push_back(Q3dMaterial{});
     AddQ3dCylinder(arrow, 8.0f, 0.0f, 20.0f, 8, 0, kGold);
     AddQ3dBox(arrow, 2.0f, 10.0f, 2.0f, 0, kGold);
-    out.writeFile("GameData/EdData/WParrow.q3d", WriteQ3dModel({arrow}));
+    out.writeFile("GameData/EdData/WParrow.q3d", WriteLitQ3dModel({arrow}));
 
     // The explosion images.
     out.writeFile("GameData/fx/exp/sm_base.tga", WriteTga(Mark(64, 0xFFFFA040u, true), 32));

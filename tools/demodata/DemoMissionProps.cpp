@@ -86,7 +86,7 @@ void AddDemoMissionProps(const DemoDataWriter& out, MapFile& map)
     leaves.texture0 = "bush.tga";
     bush.materials.push_back(leaves);
     AddQ3dCylinder(bush, 5.0f, 0.0f, 7.0f, 8, 0);
-    out.writeFile("Maps/tWorld/bush.q3d", WriteQ3dModel({bush}));
+    out.writeFile("Maps/tWorld/bush.q3d", WriteLitQ3dModel({bush}));
     out.writeFile("Maps/tWorld/bush.tga", WriteTga(TgaImage(8, 8, 0xFF2F5A22u), 24));
 
     const auto entry = [&map](MapFileEntry added) {

@@ -142,7 +142,7 @@ void AddDemoPopulationObjects(const DemoDataWriter& out, MapFile& map, float (*g
     Q3dObject marker;
     marker.materials.push_back(Q3dMaterial{});
     AddQ3dBox(marker, 25.0f, 25.0f, 25.0f, 0, 0xFFFF40FFu);
-    out.writeFile("Maps/SharedObj/Editor/NULL.Q3D", WriteQ3dModel({marker}));
+    out.writeFile("Maps/SharedObj/Editor/NULL.Q3D", WriteLitQ3dModel({marker}));
     map.ambientSounds[0][0] = "Sound/Ambient/valleywind.wav";
     out.writeFile("Sound/Ambient/valleywind.wav", WriteWave(ValleyWind(), kSoundRate, 1));
     out.writeFile("Sound/PullAlarm.wav", WriteWave(Siren(), kSoundRate, 1));

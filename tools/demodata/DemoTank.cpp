@@ -226,7 +226,7 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
     AddBlock(turret, 10.0f, 6.0f, 10.0f, 0, 0, 0, 0xFF404840u);
     Q3dObject barrel = Part("barrel", 0, 116, 15);
     AddBlock(barrel, 5.0f, 5.0f, 32.0f, 0, 0, 12.0f, 0xFF303830u);
-    out.writeFile(f + "truck_weapon.q3d", WriteQ3dModel({body, turret, barrel}));
+    out.writeFile(f + "truck_weapon.q3d", WriteLitQ3dModel({body, turret, barrel}));
     out.writeFile(f + "paint.tga", WriteTga(TgaImage(8, 8, 0xFF4A5A3Au), 24));
     out.writeFile(f + "icon.tga", WriteTga(TgaImage(64, 32, 0xFF4A5A3Au), 24));
     out.writeFile(f + "ammo.tga", WriteTga(TgaImage(16, 16, 0xFFC08030u), 24));
@@ -246,7 +246,7 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
     PlaceOnGround(map, launcher, kLauncherAt[0], kLauncherAt[1], groundHeight);
 
     WriteTankSoundsAndDisplay(out);
-    out.writeFile("GameData/Vehicles/tank.q3d", WriteQ3dModel(TankHull()));
+    out.writeFile("GameData/Vehicles/tank.q3d", WriteLitQ3dModel(TankHull()));
     const std::pair<const char*, std::uint32_t> paints[] = {
         {"tank.tga", 0xFF4A5A3Au}, {"tank-wheel.tga", 0xFF202020u}, {"tank-turret.tga", 0xFF404A38u}, {"tank-gun.tga", 0xFF303830u}};
     for (const auto& [texture, colour] : paints) {
@@ -255,12 +255,12 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
     }
     Q3dObject tankTurret = Part("Turret", 0, 25, -5, "tank-turret.tga");
     AddBlock(tankTurret, 25.0f, 10.0f, 30.0f, 0, 0, 0, 0xFF404A38u);
-    out.writeFile("GameData/Vehicles/tank-turret.q3d", WriteQ3dModel({tankTurret}));
+    out.writeFile("GameData/Vehicles/tank-turret.q3d", WriteLitQ3dModel({tankTurret}));
     Q3dObject tankGun = Part("Gun", 0, 5, 30, "tank-gun.tga");
     AddBlock(tankGun, 3.0f, 3.0f, 40.0f, 0, 0, 35.0f, 0xFF303830u);
-    out.writeFile("GameData/Vehicles/tank-gun.q3d", WriteQ3dModel({tankGun}));
+    out.writeFile("GameData/Vehicles/tank-gun.q3d", WriteLitQ3dModel({tankGun}));
     out.writeText("GameData/Vehicles/tank.txt", TankFile());
-    out.writeFile(map.objectDirectory + "demotank.q3d", WriteQ3dModel({TankHull()[0]}));
+    out.writeFile(map.objectDirectory + "demotank.q3d", WriteLitQ3dModel({TankHull()[0]}));
     const int tank = int(map.entries.size());
     map.entries.push_back({"demotank.q3d", "DemoTank", {"tank GameData/Vehicles/tank.txt", "", "", "", ""}, 1, 0});
     MapFilePlacement parked;

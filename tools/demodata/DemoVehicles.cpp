@@ -223,9 +223,9 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
     using namespace demovehicles;
     const std::string folder = "GameData/Vehicles/";
     const std::string sounds = folder + "Sounds/";
-    out.writeFile(folder + "car.q3d", WriteQ3dModel(VehicleModel(kCar, false)));
-    out.writeFile(folder + "car-alt.q3d", WriteQ3dModel({VehicleModel(kCar, true)[0]}));
-    out.writeFile(folder + "truck.q3d", WriteQ3dModel(VehicleModel(kTruck, false)));
+    out.writeFile(folder + "car.q3d", WriteLitQ3dModel(VehicleModel(kCar, false)));
+    out.writeFile(folder + "car-alt.q3d", WriteLitQ3dModel({VehicleModel(kCar, true)[0]}));
+    out.writeFile(folder + "truck.q3d", WriteLitQ3dModel(VehicleModel(kTruck, false)));
     for (const std::string& at : {folder, map.objectDirectory}) {
         out.writeFile(at + "car.tga", WriteTga(TgaImage(8, 8, kCarPaint), 24));
         out.writeFile(at + "cabin.tga", WriteTga(TgaImage(8, 8, kCabinPaint), 24));
@@ -289,11 +289,11 @@ void AddDemoVehicleObjects(const DemoDataWriter& out, MapFile& map, float (*grou
                               "COLLISION_SOUNDS GameData/Vehicles/Sounds/crash.wav GameData/Vehicles/Sounds/crash.wav\n"
                               "DAMAGE_SMOKE gamedata/fx/fireSmoke.par\n"
                               "DAMAGE_SMOKE_OFFSET 0 1 9\n"));
-    out.writeFile(map.objectDirectory + "democar.q3d", WriteQ3dModel({Placeholder(kCar, "Car")}));
+    out.writeFile(map.objectDirectory + "democar.q3d", WriteLitQ3dModel({Placeholder(kCar, "Car")}));
     const int car = int(map.entries.size());
     map.entries.push_back({"democar.q3d", "DemoCar", {"vehicle GameData/Vehicles/car.txt", "", "", "", ""}, 1, 0});
     PlaceVehicle(map, car, kCar, kCarX, kCarZ, groundHeight);
-    out.writeFile(map.objectDirectory + "demotruck.q3d", WriteQ3dModel({Placeholder(kTruck, "Truck")}));
+    out.writeFile(map.objectDirectory + "demotruck.q3d", WriteLitQ3dModel({Placeholder(kTruck, "Truck")}));
     const int truck = int(map.entries.size());
     map.entries.push_back({"demotruck.q3d", "DemoTruck", {"vehicle GameData/Vehicles/truck.txt", "", "", "", ""}, 1, 0});
     PlaceOnGround(map, truck, kTruckX, kTruckZ, groundHeight);

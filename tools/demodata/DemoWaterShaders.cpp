@@ -35,7 +35,8 @@ min oFog, r1.w, c5.z
 
 // The water's pixel shader: the signed ripple normal (s0) added to the wave normal, the sky
 // reflected in it (cube map s1), mixed over the water colours c0 (seen flat) and c1 (seen from
-// above) by a Fresnel-like term; grazing views are more opaque.
+// above) by a Fresnel-like term; grazing views are more opaque. The world darkens the sky's
+// reflection by c0.w, the time of day's dimming of the water.
 constexpr const char* kPixelShader = R"(ps_2_0
 def c2, 0.5, 1.0, 0.0, 0.7
 dcl t0.xy
@@ -51,6 +52,7 @@ dp3_sat r3.x, r1, r2
 add r3.y, r3.x, r3.x
 mad r4.xyz, r1, r3.y, -r2
 texld r5, r4, s1
+mul r5.xyz, r5, c0.w
 add r3.z, c2.y, -r3.x
 mul r3.z, r3.z, r3.z
 lrp r6.xyz, r3.x, c1, c0

@@ -45,13 +45,13 @@ void GenerateModels(const DemoDataWriter& out)
     crate.materials.push_back(TexturedMaterial("crate", "crate.tga"));
     AddQ3dBox(crate, 0.5f, 0.5f, 0.5f, 0);
     crate.position[1] = 0.5f;
-    out.writeFile(folder + "crate.q3d", WriteQ3dModel({crate}));
+    out.writeFile(folder + "crate.q3d", WriteLitQ3dModel({crate}));
 
     Q3dObject barrel;
     barrel.name = "barrel";
     barrel.materials.push_back(TexturedMaterial("barrel", "barrel.tga"));
     AddQ3dCylinder(barrel, 0.3f, 0.3f, 0.9f, 12, 0);
-    out.writeFile(folder + "barrel.q3d", WriteQ3dModel({barrel}));
+    out.writeFile(folder + "barrel.q3d", WriteLitQ3dModel({barrel}));
 
     // A tent: a cone roof on a short cylinder wall, two objects sharing one texture.
     Q3dObject wall, roof;
@@ -63,11 +63,11 @@ void GenerateModels(const DemoDataWriter& out)
     roof.materials.push_back(TexturedMaterial("canvas", "barrel.tga"));
     AddQ3dCylinder(roof, 1.7f, 0.0f, 1.2f, 8, 0);
     roof.position[1] = 1.0f;
-    out.writeFile(folder + "tent.q3d", WriteQ3dModel({wall, roof}));
+    out.writeFile(folder + "tent.q3d", WriteLitQ3dModel({wall, roof}));
 
     Q3dObject rock;
     rock.name = "rock";
     rock.materials.push_back(TexturedMaterial("rock", "rock.tga"));
     AddQ3dBox(rock, 0.8f, 0.4f, 0.6f, 0, 0xFFC0C0C0u);
-    out.writeFile(folder + "rock.q3d", WriteQ3dModel({rock}));
+    out.writeFile(folder + "rock.q3d", WriteLitQ3dModel({rock}));
 }

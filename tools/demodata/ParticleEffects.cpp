@@ -238,7 +238,7 @@ void GenerateParticleEffects(const DemoDataWriter& out)
     earth.texture0 = "clod.tga";
     clod.materials.push_back(earth);
     AddQ3dBox(clod, 0.5f, 0.4f, 0.6f, 0);
-    out.writeFile(ground + "clod.q3d", WriteQ3dModel({clod}));
+    out.writeFile(ground + "clod.q3d", WriteLitQ3dModel({clod}));
     ParticleFileSettings clods = Spray("None", 16, 1.0f, 1.0f, 1.0f, 1.0f);
     clods.mesh = "clod.q3d";
     clods.meshGrowth = 0.0f;

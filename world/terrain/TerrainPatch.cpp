@@ -338,6 +338,10 @@ bool qTerrainPatch::PickCell(const HitResult& ray, int c, int r, PickFilterCallb
 void qTerrainPatch::Render()
 {
     Device* device = world->device;
+    std::uint32_t ambient = 0xFFFFFFFFu;
+    device->GetAmbient(&ambient);
+    const float ambientFactor[3] = {float((ambient >> 16) & 0xFF) / 255.0f, float((ambient >> 8) & 0xFF) / 255.0f,
+                                    float(ambient & 0xFF) / 255.0f};
     const int water = world->GetWaterSample(firstColumn / 16, firstRow / 16);
     waterVisible = world->waterOn && water >= 1 &&
                    (float(water) * world->heightScale > lowestHeight || hasBlendedTile);
@@ -358,15 +362,16 @@ void qTerrainPatch::Render()
     D3DBitmap* lightmap = nullptr;
     if (world->lightMapMode && !world->lightMapOff)
         lightmap = world->GetPatchLightmap(patchIndex);
-    // The tiles are drawn unlit: the vertex colours carry the light a model standing there gets
-    // from the device (World::SurfaceLight), so that ground and models match at every time of day.
-    // A light-map texture holds the shade itself; the light file's colours shade as they shade the
-    // objects on them.
-    const float noShade[3] = {1.0f, 1.0f, 1.0f};
+    // Without a light map the terrain takes the ambient light; the tiles are drawn unlit.
+    std::uint32_t rgb[3];
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = lightmap ? 255u : std::uint32_t(ambientFactor[i] * 255.0f);
+    if (world->timeOfDay == 1 || world->timeOfDay == 4)
+        for (std::uint32_t& channel : rgb)
+            channel = channel > 64 ? channel - 64 : 0;
     Vector3 eye;
     if (world->camera)
         eye = world->camera->world.GetTranslation();
-    const float span = 2.0f * world->cellSize;
     TerrainPatchShared& statics = world->patchShared;
     for (int r = 0; r <= 16; ++r)
         for (int c = 0; c <= 16; ++c) {
@@ -376,21 +381,21 @@ void qTerrainPatch::Render()
             std::memcpy(v, position, 12);
             lowestHeight = std::min(lowestHeight, p.y);
             highestHeight = std::max(highestHeight, p.y);
-            const int column = firstColumn + c, row = firstRow + r;
-            // Rows run towards -z.
-            Vector3 normal(CornerHeight(column - 1, row) - CornerHeight(column + 1, row), span,
-                           CornerHeight(column, row + 1) - CornerHeight(column, row - 1));
-            normal.Normalize();
-            float shade[3] = {1.0f, 1.0f, 1.0f};
+            std::uint32_t red = rgb[0], green = rgb[1], blue = rgb[2];
             if (!lightmap && world->HasLightMap()) {
-                const int x = std::clamp(column, 0, world->width - 1), y = std::clamp(row, 0, world->height - 1);
-                const std::uint8_t* texel = &world->terrainLight[(std::size_t(y) * world->width + x) * 3];
-                World::ShadeFactors(std::uint32_t(texel[0]) << 16 | std::uint32_t(texel[1]) << 8 | texel[2], shade);
+                // The light file's terrain colours stand for the colour map, lit by the ambient light.
+                const int column = std::clamp(firstColumn + c, 0, world->width - 1);
+                const int row = std::clamp(firstRow + r, 0, world->height - 1);
+                const std::uint8_t* texel = &world->terrainLight[(std::size_t(row) * world->width + column) * 3];
+                red = std::uint32_t(float(texel[0]) * ambientFactor[0]);
+                green = std::uint32_t(float(texel[1]) * ambientFactor[1]);
+                blue = std::uint32_t(float(texel[2]) * ambientFactor[2]);
+                if (world->timeOfDay == 1 || world->timeOfDay == 4) {
+                    red = red > 64 ? red - 64 : 0;
+                    green = green > 64 ? green - 64 : 0;
+                    blue = blue > 64 ? blue - 64 : 0;
+                }
             }
-            float light[3];
-            world->SurfaceLight(p, normal, lightmap ? noShade : shade, light);
-            const std::uint32_t red = std::uint32_t(light[0] * 255.0f), green = std::uint32_t(light[1] * 255.0f),
-                                blue = std::uint32_t(light[2] * 255.0f);
             std::uint32_t alpha = 255;
             if (world->distanceFade && fade > inner) {
                 const float d2 = p.DistanceSquared(eye);

@@ -294,8 +294,12 @@ void World::SetWaterShaderConstants()
     }
     for (int i = 0; i < 41; ++i)
         device->SetEffectParam("vertexshader", i, vertex[i]);
-    const float pixel[9] = {8.0f, waterColour1[0], waterColour1[1], waterColour1[2], 0.0f,
-                            waterColour2[0], waterColour2[1], waterColour2[2], 0.0f};
+    // The water colours darken with the time of day as the ground does; the dimming itself goes
+    // in the first colour's fourth value, for shaders that darken the sky's reflection with it
+    // (the map's cube map holds a day sky).
+    const float dim = WaterDimming();
+    const float pixel[9] = {8.0f, waterColour1[0] * dim, waterColour1[1] * dim, waterColour1[2] * dim, dim,
+                            waterColour2[0] * dim, waterColour2[1] * dim, waterColour2[2] * dim, 0.0f};
     for (int i = 0; i < 9; ++i)
         device->SetEffectParam("pixelshader", i, pixel[i]);
 }

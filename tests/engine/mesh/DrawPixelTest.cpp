@@ -32,8 +32,9 @@ TEST_F(DrawPixelTest, DemoCrateCoversTheCentreInItsTextureColours)
     MeshNode crate;
     crate.Load(device, (std::string(BEXAL_DATA_DIR) + "/GameData/Models/Props/crate.q3d").c_str(), nullptr, 0);
     crate.UpdateTransform(0.0f);
-    for (Material* material : crate.GetMesh()->GetMaterials())
-        material->lightingMode = 0; // texture x vertex colour, no lights needed
+    // Lit by the white ambient light alone, no lamp: texture x material colour (the crate's black
+    // vertices give off no light).
+    device->SetAmbient(0xFFFFFFFFu);
 
     device->SetClearColor(0xFF000000u);
     ASSERT_EQ(device->BeginFrame(true, true), 0);

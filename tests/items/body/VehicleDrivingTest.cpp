@@ -1,8 +1,14 @@
 #include "tests/items/body/VehicleFixture.h"
 
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/core/q3DError.h"
+#include "engine/mesh/MeshNode.h"
+#include "engine/mesh/MeshVertices.h"
+#include "engine/mesh/qMesh.h"
 #include "tests/support/ErrorText.h"
 
 namespace {
@@ -24,6 +30,32 @@ TEST_F(VehicleTest, LoadsTheModelAndHandsTheFileToThePhysics)
     for (const VehicleWheel& wheel : car->wheels)
         steered += wheel.steered;
     EXPECT_EQ(steered, 2);
+}
+
+// A lit vertex's colour is light the surface gives off: a part keeps the colours its file gives it,
+// so that a car whose file gives no glow does not shine as by day at night.
+TEST_F(VehicleTest, ThePartsKeepTheVertexColoursOfTheirFile)
+{
+    auto car = MakeCar();
+    std::vector<SceneNode*> open = {car->GetBody()};
+    std::set<std::uint32_t> bodyColours, wheelColours;
+    while (!open.empty()) {
+        SceneNode* node = open.back();
+        open.pop_back();
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            open.push_back(node->GetChild(i));
+        auto* part = dynamic_cast<MeshNode*>(node);
+        if (!part || !part->GetMesh())
+            continue;
+        const bool wheel = std::string(part->GetName()).find("wheel") != std::string::npos;
+        for (D3DPrim* prim : part->GetMesh()->prims) {
+            MeshVertices vertices(prim, false);
+            for (int i = 0; i < vertices.Count(); ++i)
+                (wheel ? wheelColours : bodyColours).insert(vertices.Diffuse(i));
+        }
+    }
+    EXPECT_EQ(bodyColours, std::set<std::uint32_t>{0xFF3050A0u});
+    EXPECT_EQ(wheelColours, std::set<std::uint32_t>{0xFF202020u});
 }
 
 // Every way a model or file is refused names its cause.

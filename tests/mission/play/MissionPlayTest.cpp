@@ -557,3 +557,55 @@ TEST_F(MissionPlayTest, RunningOffTheMapsEdgeBringsTheLeaderBackToItsCentreStand
         EXPECT_EQ(leader->health, health);
     }
 }
+
+// The time of day typed on the chat line as a player types it: by night the valley is dim but
+// readable, the sky dark, and the soldier before the camera lit, not black.
+TEST_F(MissionPlayTest, ByNightTheValleyIsDimButTheGroundAndTheSoldierShow)
+{
+    const auto type = [this](const std::string& line) {
+        Tap(SDL_SCANCODE_APOSTROPHE);
+        for (char c : line) {
+            if (c >= 'a' && c <= 'z')
+                Tap(SDL_Scancode(SDL_SCANCODE_A + (c - 'a')));
+            else if (c >= '1' && c <= '9')
+                Tap(SDL_Scancode(SDL_SCANCODE_1 + (c - '1')));
+            else
+                Tap(c == '/' ? SDL_SCANCODE_SLASH : SDL_SCANCODE_SPACE);
+        }
+        Tap(SDL_SCANCODE_RETURN);
+    };
+    Device* device = Application::Instance()->GetDevice();
+    const int w = device->GetTargetWidth(), h = device->GetTargetHeight();
+    // Mean of red, green and blue over a part of the picture given in fractions of its size.
+    const auto brightness = [w, h](const std::vector<std::uint32_t>& frame, float left, float top, float right,
+                                   float bottom) {
+        float sum = 0.0f;
+        int count = 0;
+        for (int y = int(top * float(h)); y < int(bottom * float(h)); ++y)
+            for (int x = int(left * float(w)); x < int(right * float(w)); ++x, ++count) {
+                const std::uint32_t p = frame[std::size_t(y * w + x)];
+                sum += float((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3.0f;
+            }
+        return count > 0 ? sum / float(count) : 0.0f;
+    };
+    Settle();
+    World* world = mission->level.world;
+    ASSERT_NE(world, nullptr);
+    ASSERT_EQ(world->timeOfDay, 0);
+    std::vector<std::uint32_t> day = ReadFrame(device);
+    type("/plumbquart");
+    type("/vix 1");
+    ASSERT_EQ(world->timeOfDay, 1) << LastNotice();
+    Turn(10);
+    std::vector<std::uint32_t> night = ReadFrame(device);
+    ASSERT_EQ(day.size(), std::size_t(w * h));
+    ASSERT_EQ(night.size(), day.size());
+    const float groundDay = brightness(day, 0.05f, 0.6f, 0.35f, 0.75f);
+    const float groundNight = brightness(night, 0.05f, 0.6f, 0.35f, 0.75f);
+    const float skyDay = brightness(day, 0.1f, 0.15f, 0.4f, 0.3f), skyNight = brightness(night, 0.1f, 0.15f, 0.4f, 0.3f);
+    const float soldierNight = brightness(night, 0.48f, 0.45f, 0.52f, 0.7f);
+    EXPECT_LT(groundNight, groundDay * 0.8f) << "ground by day " << groundDay << ", by night " << groundNight;
+    EXPECT_GT(groundNight, 20.0f) << "the ground is black by night";
+    EXPECT_LT(skyNight, skyDay * 0.3f) << "sky by day " << skyDay << ", by night " << skyNight;
+    EXPECT_GT(soldierNight, 40.0f) << "the soldier is black by night";
+}

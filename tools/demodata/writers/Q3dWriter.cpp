@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -83,6 +85,43 @@ std::vector<std::uint8_t> WriteQ3dModel(const std::vector<Q3dObject>& objects)
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> WriteLitQ3dModel(std::vector<Q3dObject> objects)
+{
+    for (Q3dObject& object : objects) {
+        const std::size_t given = object.materials.size();
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> tinted; // (material, tint) -> copy
+        for (Q3dTriangle& triangle : object.triangles) {
+            if (triangle.material >= given || object.materials[triangle.material].glows)
+                continue;
+            // The triangle's colour: the mean of its corners' (a shape's corners share one).
+            std::uint32_t tint = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                std::uint32_t sum = 0;
+                for (const Q3dVertex& v : triangle.vertices)
+                    sum += (v.color >> shift) & 0xFFu;
+                tint |= (sum + 1) / 3 << shift;
+            }
+            for (Q3dVertex& v : triangle.vertices)
+                v.color &= 0xFF000000u;
+            if (tint == 0x00FFFFFFu)
+                continue;
+            const auto key = std::make_pair(triangle.material, tint);
+            auto found = tinted.find(key);
+            if (found == tinted.end()) {
+                Q3dMaterial copy = object.materials[triangle.material];
+                std::uint32_t colour = copy.color & 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    colour |= (((copy.color >> shift) & 0xFFu) * ((tint >> shift) & 0xFFu) + 127) / 255 << shift;
+                copy.color = colour;
+                object.materials.push_back(copy);
+                found = tinted.emplace(key, std::uint32_t(object.materials.size() - 1)).first;
+            }
+            triangle.material = found->second;
+        }
+    }
+    return WriteQ3dModel(objects);
 }
 
 void AddQ3dBox(Q3dObject& object, float hx, float hy, float hz, std::uint32_t material, std::uint32_t color)

@@ -30,6 +30,9 @@ struct Q3dMaterial {
     std::uint32_t srcBlend = 2;    // ONE
     std::uint32_t destBlend = 1;   // ZERO
     std::uint32_t stage1Op = 4;    // modulate
+    // For WriteLitQ3dModel: the vertex colours of this material's triangles are the light the
+    // surface gives off (a lamp's glass), not its colour.
+    bool glows = false;
 };
 
 struct Q3dObject {
@@ -43,6 +46,11 @@ struct Q3dObject {
 };
 
 std::vector<std::uint8_t> WriteQ3dModel(const std::vector<Q3dObject>& objects);
+// The same file for a model the game lights: a lit vertex's colour is light the surface gives off
+// (emissive), so the colours the shapes were given become the colours of their materials (a copy
+// of the material for each colour, same name) and the vertices are written black, alpha kept.
+// Only triangles of a glowing material keep their vertex colours.
+std::vector<std::uint8_t> WriteLitQ3dModel(std::vector<Q3dObject> objects);
 
 // Shapes for models, with uv set 0 mapped around them and set 1 equal to set 0.
 // A box of the given half extents centred at the origin, outward faces clockwise seen from
