@@ -152,8 +152,9 @@ bool MissionState::AreHostile(Character* attacker, Character* victim) const
         return false;
     if (victim->team != 0 && victim->team == attacker->team)
         return false;
-    // A soldier out of play (the allied mark) kept in a squad is nobody's to hurt.
-    if (hit && (victim->roles & Character::Ally) && hit->squad)
+    // A network game's soldier out of play (the allied mark) kept in a squad is nobody's to hurt.
+    // Alone, the mark means a map ally who joined the squad: the enemy may still kill him.
+    if (hit && session.IsNetworkGame() && (victim->roles & Character::Ally) && hit->squad)
         return false;
     return true;
 }

@@ -118,6 +118,10 @@ TEST_F(FriendlyFireTest, OnePlayersSoldiersAndAnAllyKeptInASquadAreSparedWithout
     Play(NetworkRole::Host, true, true, false);
     foe->squad = first->squad;
     EXPECT_TRUE(mission->AreHostile(&enemy, foe));
+    // Alone, the mark is a map ally who joined the squad: the enemy may still kill him.
+    Play(NetworkRole::SinglePlayer, false, true, false);
+    foe->squad = first->squad;
+    EXPECT_TRUE(mission->AreHostile(&enemy, foe));
     foe->squad = nullptr;
     foe->roles &= ~Character::Ally;
 }
