@@ -825,8 +825,10 @@ void MissionState::Update()
     if (level.vehicles)
         level.vehicles->RespawnDue(platform::net::GetTime());
 
-    // The game clock runs while somebody plays: a host counts only with a player connected.
-    if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()))
+    // The game clock runs while somebody plays: a host counts while its own client or, as a
+    // dedicated server, any player is connected.
+    if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()) ||
+        CountConnectedPlayers(links.network) > 0)
         match.AdvanceClock(step);
     voting.UpdateVotes();
     commands.ApplyCheats(session, level, roster);

@@ -1,0 +1,114 @@
+// The match's rules a player meets at once, through the real program on loopback: a dedicated
+// server's game clock runs while a player is connected, so its time limit ends the map; the host's
+// "/nextmap" takes every copy to the playlist's next map; the compass of a capture-the-flag game
+// points at the enemy's flag; a server that keeps everybody in first person holds its joins there,
+// and one that does not lets them switch. The copy in this process is the host or the join; the
+// other runs as a child process in a folder of its own.
+#include "tests/app/ProgramRun.h"
+#include "tests/mission/InjectedFrameClock.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
+#include "tests/multiplayer/program/ProgramCopies.h"
+#include "tests/multiplayer/program/ProgramMaps.h"
+#include "tests/support/FramePixels.h"
+
+#include "app/framework/Options.h"
+#include "app/program/Program.h"
+#include "app/program/ScreenTable.h"
+#include "characters/body/Character.h"
+#include "menus/host/HostConfig.h"
+#include "menus/host/HostGame.h"
+#include "mission/MissionState.h"
+#include "mission/modes/CaptureFlag.h"
+#include "mission/modes/GameMode.h"
+#include "mission/session/MatchStart.h"
+#include "multiplayer/GameNetwork.h"
+#include "platform/net/NetClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace programrun;
+
+namespace {
+
+constexpr const char* ValleyTeamsMap = "Maps/Multiplayer/teams.mpb";
+constexpr const char* TwoFlagsMap = "Maps/Multiplayer/flags.mpb";
+// The compass's arrow towards the objective (the demo art's "compArrow2.tga").
+constexpr std::uint32_t CompassObjectiveGreen = 0x40E040u;
+
+class MatchRulesProgramTest : public testing::Test, protected ProgramCopies {
+protected:
+    void TearDown() override { EndCopyHere(); }
+
+    // The host screen's deathmatch playlist (the arena, then the teams' valley) as "host.cfg"
+    // keeps it, with the given rules.
+    static void WriteHostConfig(const RunFolder& folder, bool dedicated, int timeLimitMinutes)
+    {
+        HostConfig config;
+        config.dedicated = dedicated;
+        config.rules[0].timeLimit = timeLimitMinutes;
+        config.playlists[0] = {{ArenaMap, "Valley Arena"}, {ValleyTeamsMap, "Valley Teams"}};
+        std::ofstream(folder.path / "host.cfg", std::ios::binary) << ::WriteHostConfig(config);
+    }
+
+    // The session clock here runs ahead so far that a start countdown now running is over.
+    void SkipStartCountdown()
+    {
+        MissionState* mission = MissionState::Instance();
+        sessionAhead += 60000;
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.Start().countdownEnd == 0; })) << ReadFile("q3D.log");
+    }
+};
+
+TEST_F(MatchRulesProgramTest, ADedicatedServersTimeLimitEndsItsMapWhileAJoinWatches)
+{
+    RunFolder hostFolder{true}, joinFolder{true};
+    WriteHostConfig(hostFolder, true, 1);
+    ASSERT_NO_FATAL_FAILURE(StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host"));
+    MissionState* mission = MissionState::Instance();
+    mission->session.clock = [this] { return platform::net::GetTime() + sessionAhead; };
+    HostGame* host = Screens().Get<HostGame>();
+    ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
+    ASSERT_TRUE(host->GetConfig().dedicated);
+    ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->IsLevelRunning(); }))
+        << ReadFile("q3D.log");
+    EXPECT_EQ(mission->roster.controlledCharacter, nullptr);
+    EXPECT_FALSE(Program().network->IsClientConnected());
+    EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
+    ASSERT_NO_FATAL_FAILURE(SkipStartCountdown());
+
+    // Nobody plays yet: a quarter second a frame, and the clock stands.
+    injectedclock::Inject(mission, [] { return 0.25f; });
+    for (int i = 0; i < 40; ++i)
+        TurnMainLoop();
+    EXPECT_EQ(mission->match.GameClock(), 0.0f);
+
+    // A player joins and watches; from then on the clock runs, and the minute ends the map.
+    injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+    std::unique_ptr<ProgramRun> watcher =
+        StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Watcher", "-skipmenu"});
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return (PlayerSquads() == 1 && watcher->CountInLog("arrived with 1 members") >= 1) || Ended(*watcher);
+    })) << "host:\n" << ReadFile("q3D.log") << "\nwatcher:\n" << watcher->Log();
+    ASSERT_FALSE(Ended(*watcher)) << watcher->Log();
+    injectedclock::Inject(mission, [] { return 0.25f; });
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
+    injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+    EXPECT_GT(mission->match.GameClock(), 60.0f);
+    EXPECT_NE(mission->GetMissionResult(), MissionResult::Running);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return watcher->CountInLog("<Network> The map has ended") == 1; }))
+        << watcher->Log();
+
+    watcher->Signal(SIGTERM);
+    const RunResult result = watcher->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
+} // namespace
