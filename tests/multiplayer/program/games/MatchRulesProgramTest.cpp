@@ -111,4 +111,32 @@ TEST_F(MatchRulesProgramTest, ADedicatedServersTimeLimitEndsItsMapWhileAJoinWatc
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
 }
 
+TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextMap)
+{
+    RunFolder hostFolder{true}, joinFolder{true};
+    WriteHostConfig(hostFolder, false, 0);
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
+    MissionState* mission = MissionState::Instance();
+    std::unique_ptr<ProgramRun> join;
+    ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
+    ASSERT_NO_FATAL_FAILURE(SkipStartCountdown());
+
+    TypeChatLineHere("/nextmap");
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return std::string(mission->session.missionFile) == ValleyTeamsMap && mission->IsLevelRunning();
+    })) << ReadFile("q3D.log");
+    EXPECT_EQ(CountInLogHere("The map cycle goes on to " + std::string(ValleyTeamsMap) + " (the next map)"), 1)
+        << ReadFile("q3D.log");
+    EXPECT_EQ(CountInLogHere("another round"), 0) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return join->CountInLog(std::string("The server changes the map to ") + ValleyTeamsMap) == 1 &&
+               join->CountInLog(std::string(ValleyTeamsMap) + " Load Time") == 1;
+    })) << "join:\n" << join->Log() << "\nhost:\n" << ReadFile("q3D.log");
+    EXPECT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
+
+    join->Signal(SIGTERM);
+    const RunResult result = join->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+}
+
 } // namespace
