@@ -20,6 +20,7 @@ GameRules ServerGameRules::Rules()
     rules.bothLimits = settings.bothLimits != 0;
     rules.autobalanceTeams = settings.autobalanceTeams == 1;
     rules.friendlyFire = settings.friendlyFire == 1;
+    rules.noThirdPerson = settings.noThirdPerson != 0;
     rules.difficulty = settings.difficulty;
     rules.damageRealism = settings.damageRealism;
     rules.namesOverHeads = settings.permissions[0] != 0;

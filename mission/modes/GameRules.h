@@ -21,6 +21,8 @@ struct GameRules {
     bool bothLimits = false;   // the game ends only when both limits are reached
     bool autobalanceTeams = false;
     bool friendlyFire = false;
+    // Every player sees through his soldier's eyes: nobody switches to the third-person view.
+    bool noThirdPerson = false;
     // What a client takes over into its own options for the session.
     int difficulty = 0;      // 0 easy, 1 medium, 2 hard
     int damageRealism = 1;   // 0 arcade, 1 realistic

@@ -139,4 +139,42 @@ TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextM
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
 }
 
+// A join of a host with or without "-no3rd": its level starts in the options' camera mode (third
+// person) unless the server keeps everybody in first person, and the switch key ("V") works only
+// where the server allows it.
+TEST_F(MatchRulesProgramTest, AJoinSeesThroughItsSoldiersEyesOnlyWhereTheServerSaysSo)
+{
+    const struct {
+        bool firstPersonOnly;
+        int viewAtStart;
+        int viewAfterSwitch;
+    } cases[] = {{true, 0, 0}, {false, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstPersonOnly ? "-no3rd" : "third person allowed");
+        RunFolder hostFolder{true}, joinFolder{true};
+        std::unique_ptr<ProgramRun> host;
+        const std::string port = StartHostCopy(hostFolder, ArenaMap, host,
+                                               c.firstPersonOnly ? std::vector<std::string>{"-no3rd"}
+                                                                 : std::vector<std::string>{});
+        ASSERT_FALSE(port.empty());
+        ASSERT_NO_FATAL_FAILURE(StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu"));
+        MissionState* mission = MissionState::Instance();
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter && PlayerSquads() == 2; }))
+            << ReadFile("q3D.log");
+        ASSERT_EQ(Options::Instance()->GetOption(Options::CameraMode), 1);
+        for (int i = 0; i < 5; ++i)
+            TurnMainLoop();
+        Character* soldier = mission->roster.controlledCharacter;
+        EXPECT_EQ(soldier->viewMode, c.viewAtStart);
+        PressKeyHere(SDL_SCANCODE_V);
+        for (int i = 0; i < 3; ++i)
+            TurnMainLoop();
+        EXPECT_EQ(soldier->viewMode, c.viewAfterSwitch);
+        EndCopyHere();
+        host->Signal(SIGTERM);
+        const RunResult result = host->Finish();
+        EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
+    }
+}
+
 } // namespace
