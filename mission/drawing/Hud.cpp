@@ -569,7 +569,7 @@ void MissionState::DrawHUD()
         const std::uint8_t shown = hud.overheadMap->shown;
         if (ObjectivesScreenShown())
             hud.overheadMap->shown = 0;
-        hud.overheadMap->Draw({level, roster, squads, session.IsNetworkGame(), FrameTime()});
+        hud.overheadMap->Draw(MapSources());
         hud.overheadMap->shown = shown;
     }
 

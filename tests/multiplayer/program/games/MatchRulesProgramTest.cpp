@@ -139,6 +139,58 @@ TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextM
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
 }
 
+// The host's player of a capture-the-flag game: his objective is the flag, and the compass at the
+// bottom left points from him to the enemy's flag, the nearest flag of another team.
+TEST_F(MatchRulesProgramTest, TheCompassOfACaptureTheFlagGamePointsAtTheEnemysFlag)
+{
+    RunFolder hostFolder{true};
+    ASSERT_NO_FATAL_FAILURE(
+        HostHere(hostFolder, std::string("-w 800 -h 600 -s 8 -port 0 -name Host -numteams 2 -skipmenu -map ") + TwoFlagsMap));
+    MissionState* mission = MissionState::Instance();
+    ASSERT_NE(mission->gameMode, nullptr);
+    ASSERT_EQ(mission->gameMode->Flags().size(), 2u);
+    const Character* soldier = mission->roster.controlledCharacter;
+    ASSERT_NE(mission->roster.localTeam, 0);
+    const CaptureFlag* enemy = nullptr;
+    for (const auto& flag : mission->gameMode->Flags())
+        if (flag->Team() != mission->roster.localTeam)
+            enemy = flag.get();
+    ASSERT_NE(enemy, nullptr);
+
+    EXPECT_EQ(mission->GetCurrentObjective(), 0);
+    const OverheadMapSources sources = mission->MapSources();
+    ASSERT_TRUE(sources.hasTarget);
+    EXPECT_EQ(sources.target.x, enemy->Position().x);
+    EXPECT_EQ(sources.target.z, enemy->Position().z);
+
+    // The picture has faded in.
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->hud.screenFade <= 0.0f; }));
+    TurnMainLoop();
+    Device* device = Application::Instance()->GetDevice();
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    const std::vector<std::uint32_t> frame = ReadFrame(device);
+    ASSERT_EQ(frame.size(), std::size_t(width) * std::size_t(height));
+    const auto greenNear = [&](float x, float y) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const int px = int(x) + dx, py = int(y) + dy;
+                if (px >= 0 && py >= 0 && px < width && py < height &&
+                    Near(frame[std::size_t(py) * std::size_t(width) + std::size_t(px)], CompassObjectiveGreen, 40))
+                    return true;
+            }
+        return false;
+    };
+    // North is up on the compass: the arrow's head lies towards the flag from the compass's centre.
+    const float toX = enemy->Position().x - soldier->position.x, toZ = enemy->Position().z - soldier->position.z;
+    const float length = std::hypot(toX, toZ);
+    ASSERT_GT(length, 1.0f);
+    const float cx = 5.0f + 64.0f, cy = float(height) - 5.0f - 64.0f;
+    EXPECT_TRUE(greenNear(cx + 20.0f * toX / length, cy - 20.0f * toZ / length))
+        << "towards (" << toX << ", " << toZ << "), centre pixel " << std::hex
+        << frame[std::size_t(cy) * std::size_t(width) + std::size_t(cx)];
+    EXPECT_FALSE(greenNear(cx - 20.0f * toX / length, cy + 20.0f * toZ / length));
+}
+
 // A join of a host with or without "-no3rd": its level starts in the options' camera mode (third
 // person) unless the server keeps everybody in first person, and the switch key ("V") works only
 // where the server allows it.
