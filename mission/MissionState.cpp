@@ -340,6 +340,8 @@ void MissionState::LoadFormationIcons()
 int MissionState::Enter()
 {
     match.SetPaused(false);
+    // Each entry of the screen begins without the "/loc" line; the command brings it back.
+    hud.locationShown = false;
     // The controlled character's movement state 2 keeps the pointer where it is; there is no
     // controlled character until squads exist.
     Application* application = Application::Instance();
