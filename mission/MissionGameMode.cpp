@@ -54,6 +54,24 @@ bool MissionState::GetFlagTargetPosition(Vector3& position)
     return true;
 }
 
+bool MissionState::IsFlagGameWithLocalPlayer() const
+{
+    return gameMode && !gameMode->Flags().empty() && roster.controlledCharacter;
+}
+
+int MissionState::GetCurrentObjective() const
+{
+    return IsFlagGameWithLocalPlayer() ? 0 : level.currentObjective;
+}
+
+OverheadMapSources MissionState::MapSources()
+{
+    const int objective = GetCurrentObjective();
+    Vector3 target;
+    const bool hasTarget = objective != -1 && GetCompassTarget(objective, target);
+    return {level, roster, squads, session.IsNetworkGame(), FrameTime(), objective, hasTarget, target};
+}
+
 // Made once the map's population stands, so that the flags join its loose items; the spawn
 // points are checked now rather than by the first respawn.
 void MissionState::MakeGameMode()

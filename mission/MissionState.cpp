@@ -340,6 +340,8 @@ void MissionState::LoadFormationIcons()
 int MissionState::Enter()
 {
     match.SetPaused(false);
+    // Each entry of the screen begins without the "/loc" line; the command brings it back.
+    hud.locationShown = false;
     // The controlled character's movement state 2 keeps the pointer where it is; there is no
     // controlled character until squads exist.
     Application* application = Application::Instance();
@@ -839,8 +841,10 @@ void MissionState::Update()
         level.vehicles->RespawnDue(platform::net::GetTime());
     DeleteExpiredLooseItems(platform::net::GetTime());
 
-    // The game clock runs while somebody plays: a host counts only with a player connected.
-    if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()))
+    // The game clock runs while somebody plays: a host counts while its own client or, as a
+    // dedicated server, any player is connected.
+    if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()) ||
+        CountConnectedPlayers(links.network) > 0)
         match.AdvanceClock(step);
     voting.UpdateVotes();
     commands.ApplyCheats(session, level, roster);

@@ -277,9 +277,18 @@ public:
     // The game mode's flag; else the nearest carrier of a flag of the local team; else the
     // nearest flag of another team. False without flags.
     bool GetFlagTargetPosition(Vector3& position);
-    // Objective INT_MAX: the nearer exit zone; else the first unfired target of an open objective.
+    // Where the compass and the overhead map point: in a capture-the-flag game with a local
+    // player the flag to go for; objective INT_MAX the nearer exit zone; else the first unfired
+    // target of an open objective.
     bool GetCompassTarget(int objective, Vector3& position);
-    int GetCurrentObjective() const { return level.currentObjective; }
+    // The current objective; 0 in a capture-the-flag game with a local player (its objective is
+    // the flag).
+    int GetCurrentObjective() const;
+    // What the overhead map and its compass draw this frame: the level, the squads, the current
+    // objective and its place.
+    OverheadMapSources MapSources();
+    // A capture-the-flag game in which this machine plays a soldier.
+    bool IsFlagGameWithLocalPlayer() const;
     // --- Objectives ---
     // The outcome as it stands: Running, Lost, Won or Escaped (won while an enemy is near).
     int UpdateObjectives() override;

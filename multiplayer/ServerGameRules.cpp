@@ -21,6 +21,7 @@ GameRules ServerGameRules::Rules()
     rules.autobalanceTeams = settings.autobalanceTeams == 1;
     rules.friendlyFire = settings.friendlyFire == 1;
     rules.friendlyAreaDamage = settings.friendlyFireAreaDamage != 0;
+    rules.noThirdPerson = settings.noThirdPerson != 0;
     rules.difficulty = settings.difficulty;
     rules.damageRealism = settings.damageRealism;
     rules.namesOverHeads = settings.permissions[0] != 0;

@@ -251,8 +251,7 @@ void BM_DrawOverheadMap(benchmark::State& state)
 {
     RunFrames(state, [](Device*) {
         MissionState& mission = *TheBench().mission;
-        mission.hud.overheadMap->Draw(
-            {mission.level, mission.roster, mission.squads, mission.session.IsNetworkGame(), mission.FrameTime()});
+        mission.hud.overheadMap->Draw(mission.MapSources());
     });
 }
 

@@ -13,6 +13,7 @@ float CampaignMissionLink::GetSquadSkill(int n, int skill) { return model.Roster
 bool CampaignMissionLink::HasSkillMastery(int n, int medal) { return model.Roster().HasSkillMastery(n, medal); }
 void CampaignMissionLink::AddStat(int counter, float value) { model.Scoring().AddStat(counter, value); }
 void CampaignMissionLink::AddMorale(int n, float delta) { model.Roster().AddMorale(n, delta); }
+float CampaignMissionLink::GetMorale(int n) { return model.Roster().GetMorale(n); }
 void CampaignMissionLink::ClearBonusFlags() { model.Scoring().ClearBonusFlags(); }
 void CampaignMissionLink::ClearSquadBonusFlag() { model.Scoring().ClearSquadBonusFlag(); }
 void CampaignMissionLink::CountMeleeKill(int n) { model.Scoring().CountMeleeKill(n); }

@@ -15,6 +15,7 @@ public:
     bool HasSkillMastery(int n, int medal) override;
     void AddStat(int counter, float value) override;
     void AddMorale(int n, float delta) override;
+    float GetMorale(int n) override;
     void ClearBonusFlags() override;
     void ClearSquadBonusFlag() override;
     void CountMeleeKill(int n) override;

@@ -383,6 +383,11 @@ void CampaignRoster::AddMorale(int n, float delta)
     record.morale = Clamp(record.morale + delta, 0.0f, 10.0f);
 }
 
+float CampaignRoster::GetMorale(int n) const
+{
+    return roster[GetSquadMemberIndex(n)].morale;
+}
+
 void CampaignRoster::SetAllMoraleFull()
 {
     for (SoldierRecord& record : roster)

@@ -74,6 +74,8 @@ public:
 
     // --- health, morale and equipment ---
     void AddMorale(int n, float delta);
+    // Squad member n's morale, 0 to 10.
+    float GetMorale(int n) const;
     void SetAllMoraleFull();
     // Each available squad member gains health (to 100) and, below 5, morale (to 5).
     void Rest(int healthGain, float moraleGain);

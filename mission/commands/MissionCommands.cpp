@@ -214,6 +214,9 @@ bool MissionCommands::Host(CommandedMission& mission, const char* text, CommandN
     if (Is(text, "nextmap")) {
         if (!InGame(mission))
             return false;
+        // The counter past every round of the map: the cycle goes on to the next map, never to
+        // another round here.
+        mission.match.SetMissionCounter(MissionMatch::SkipRounds);
         mission.match.AdvanceMapCycle();
         return true;
     }

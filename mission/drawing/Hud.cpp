@@ -26,6 +26,7 @@
 #include "mission/MissionState.h"
 #include "mission/modes/GameMode.h"
 #include "mission/input/UseTarget.h"
+#include "mission/services/CampaignLink.h"
 #include "mission/services/MissionVehicles.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
@@ -368,6 +369,17 @@ std::string Hud::ItemLabel(const char* name, ItemOffer offer, bool near)
     return item;
 }
 
+std::string Hud::MoraleText(CampaignLink* campaign, const Character* controlled)
+{
+    const Player* soldier = controlled && controlled->kind == Character::SquadKind ? dynamic_cast<const Player*>(controlled) : nullptr;
+    // The campaign's records are those of the squad's four soldiers.
+    if (!campaign || !soldier || soldier->GetSquadSlot() < 0 || soldier->GetSquadSlot() > 3)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "Morale: %.0f", double(campaign->GetMorale(soldier->GetSquadSlot())));
+    return text;
+}
+
 std::string Hud::FallenSoldierHint(const char* fallen, const char* keyName, const char* next)
 {
     std::string text = fallen && fallen[0] ? std::string(fallen) + " is down." : std::string("Your soldier is down.");
@@ -569,7 +581,7 @@ void MissionState::DrawHUD()
         const std::uint8_t shown = hud.overheadMap->shown;
         if (ObjectivesScreenShown())
             hud.overheadMap->shown = 0;
-        hud.overheadMap->Draw({level, roster, squads, session.IsNetworkGame(), FrameTime()});
+        hud.overheadMap->Draw(MapSources());
         hud.overheadMap->shown = shown;
     }
 
@@ -591,6 +603,13 @@ void MissionState::DrawHUD()
     DrawSquadPanel(*this, frame);
     if (controlled)
         DrawHealthAndItem(*this, frame);
+    // Under the squad panel, right-aligned as its posture texts are.
+    if (const std::string morale = Hud::MoraleText(ActiveCampaign(), controlled); !morale.empty() && frame.courierMedium) {
+        const int rows = squads.GetSquadSize(roster.localSquad);
+        const int textWidth = int(float(frame.courierMedium->GetTextWidth(morale.c_str())) * 0.6f);
+        frame.courierMedium->DrawText(frame.device, frame.width - 6 - textWidth, Hud::PanelTop + rows * Hud::PanelRowHeight + 4,
+                                      0.6f, morale.c_str());
+    }
 
     if (courier)
         if (const char* warning = AreaEdgeWarning())

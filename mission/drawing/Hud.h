@@ -7,6 +7,8 @@
 #include <vector>
 
 class BitmapFont;
+class CampaignLink;
+class Character;
 class Device;
 class MapObject;
 class MissionLevel;
@@ -44,6 +46,10 @@ public:
     static constexpr float LabelActionDistance = 7.0f;
     // Edge warnings start this far inside the play rectangle.
     static constexpr float EdgeWarningDistance = 25.0f;
+
+    // The campaign's line for the controlled soldier: "Morale: %.0f" of his record; empty outside
+    // a campaign or without a soldier of the squad under control.
+    static std::string MoraleText(CampaignLink* campaign, const Character* controlled);
 
     // What taking a loose item would do for the character looking at it.
     enum class ItemOffer { Take, Ammunition, AmmunitionFull, NoAmmunition, Swap, Nothing };

@@ -160,7 +160,7 @@ void MissionState::DrawObjectivesScreen()
             hud.overheadMap->screenY = lineHeight * (lines + 3) + 90;
         const std::uint8_t shown = hud.overheadMap->shown;
         hud.overheadMap->shown = 1;
-        hud.overheadMap->Draw({level, roster, squads, session.IsNetworkGame(), FrameTime()});
+        hud.overheadMap->Draw(MapSources());
         hud.overheadMap->shown = shown;
     }
 

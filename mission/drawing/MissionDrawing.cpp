@@ -360,7 +360,7 @@ void MissionState::ApplyViewModeRequest()
         controls.viewModeRequest = 0;
     } else if (controls.viewModeRequest == 0) {
         const int mode = roster.controlledCharacter->viewMode;
-        if ((controls.chosenViewMode == 0 && mode != 0) || (controls.chosenViewMode == 1 && mode != 1))
+        if ((level.viewValue == 0 && mode != 0) || (level.viewValue == 1 && mode != 1))
             roster.controlledCharacter->CycleViewMode();
         controls.viewModeRequest = 2;
     }

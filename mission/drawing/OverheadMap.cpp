@@ -252,26 +252,6 @@ bool OverheadMap::GetTargetPosition(const MissionLevel& level, int triggerId, Ve
     return false;
 }
 
-bool OverheadMap::GetObjectiveTarget(const MissionLevel& level, int objective, Vector3* out)
-{
-    objective = SanitizeObjective(objective, int(level.definition.objectives.size()));
-    if (objective == -1)
-        return false;
-    if (objective == INT_MAX)
-        return GetTargetPosition(level, INT_MAX, out);
-    for (std::int32_t target : level.definition.objectives[std::size_t(objective)].targets) {
-        if (target == -1)
-            continue;
-        bool fired = false;
-        for (const TriggerRecord& trigger : level.triggers)
-            if (trigger.triggerID == target)
-                fired = trigger.fired;
-        if (!fired)
-            return GetTargetPosition(level, target, out);
-    }
-    return false;
-}
-
 void OverheadMap::MapPoint(const OverheadMapView& view, int imageWidth, int imageHeight, int left, int top, float x,
                            float z, int markerWidth, int markerHeight, int* outX, int* outY)
 {
@@ -427,7 +407,8 @@ void OverheadMap::Draw(const OverheadMapSources& mission)
                     view.squadMarkers.push_back({member->position, false});
             }
     }
-    view.objective = SanitizeObjective(mission.level.currentObjective, int(mission.level.definition.objectives.size()));
-    view.hasTarget = GetObjectiveTarget(mission.level, view.objective, &view.target);
+    view.objective = mission.objective;
+    view.hasTarget = mission.hasTarget;
+    view.target = mission.target;
     Draw(view);
 }

@@ -44,15 +44,20 @@ struct OverheadMapView {
     Vector3 target;
 };
 
-// The parts of the running mission that one frame of the map reads: the level (map, camera,
-// triggers, objectives), the roster and squads (the markers), the session's kind and the frame's
-// time.
+// The parts of the running mission that one frame of the map reads: the level (map, camera),
+// the roster and squads (the markers), the session's kind, the frame's time, and the objective
+// with the place the compass and the marker point at, as the mission answers them
+// (MissionState::MapSources).
 struct OverheadMapSources {
     const MissionLevel& level;
     const MissionRoster& roster;
     const MissionSquads& squads;
     bool networkGame = false;
     float frameTime = 0.0f;
+    // -1 none, INT_MAX all done, else the current objective.
+    int objective = -1;
+    bool hasTarget = false;
+    Vector3 target;
 };
 
 // The in-game map panel and the compass at the bottom left: the map image with markers for the
@@ -87,11 +92,8 @@ public:
 
     // INT_MAX: the level's first exit zone; else the map object of the trigger with that ID.
     static bool GetTargetPosition(const MissionLevel& level, int triggerId, Vector3* out);
-    // The target of the objective: the exit zone for INT_MAX, else the first of its targets that
-    // is set and has not fired. False for -1, an index the mission does not have, or no target.
-    static bool GetObjectiveTarget(const MissionLevel& level, int objective, Vector3* out);
-    // The objective index the map works with: -1, INT_MAX and 0..count-1 stand, anything else is
-    // none (-1).
+    // The objective index the objectives screen works with: -1, INT_MAX and 0..count-1 stand,
+    // anything else is none (-1).
     static int SanitizeObjective(int objective, int objectiveCount);
     // The screen-space arrow vertices: transformed position, colour, two uv sets; 36 bytes.
     static void InitArrowLayout(VertexLayout* layout);

@@ -67,8 +67,7 @@ public:
     int radialPointerX = 0, radialPointerY = 0;
 
     // The view after a level starts or control passes to another member (see ResetViewState).
-    int viewModeRequest = 2; // 1 force third person once, 0 apply the chosen mode once, 2 done
-    int chosenViewMode = 1;
+    int viewModeRequest = 2; // 1 force third person once, 0 apply the level's chosen view once, 2 done
 
     std::vector<std::string> typedWords;
     bool debugWordsEnabled = false;

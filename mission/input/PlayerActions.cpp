@@ -526,9 +526,10 @@ void MissionState::PerformAction(int action, bool pressed)
         ShowRadialMenu(pressed, !pressed);
         break;
     case 31:
-        if (pressed && player->viewMode != 2) {
+        // A network game's server may keep everybody in first person.
+        if (pressed && player->viewMode != 2 && !(session.IsNetworkGame() && match.Rules().noThirdPerson)) {
             player->CycleViewMode();
-            controls.chosenViewMode = player->viewMode;
+            level.viewValue = player->viewMode;
         }
         break;
     case 32:

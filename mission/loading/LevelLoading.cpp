@@ -751,7 +751,8 @@ void MissionState::ResetLevelState(const Options& options)
     level.triggers.clear();
     level.exitZones[0] = level.exitZones[1] = nullptr;
     std::copy(std::begin(DefaultPlayRectangle), std::end(DefaultPlayRectangle), std::begin(level.playRectangle));
-    level.viewValue = options.GetOption(Options::CameraMode);
+    // The options' camera mode, unless the server of a network game keeps everybody in first person.
+    level.viewValue = session.IsNetworkGame() && match.Rules().noThirdPerson ? 0 : options.GetOption(Options::CameraMode);
     std::memset(level.perLevelBlock, 0, sizeof level.perLevelBlock);
     level.currentObjective = -1;
     match.SetGameClock(0.0f);

@@ -84,6 +84,8 @@ public:
     char bloodEffect[BloodEffectSize] = {};
     std::uint8_t perLevelBlock[PerLevelBlockSize] = {};
     float cameraDistance = 1.5f;
+    // The chosen view (0 first person, 1 third person): the options' camera mode as the level
+    // starts, then the player's own switch; saved with the game.
     int viewValue = 0;
 
     // The level's rain or snow (null when the level has none).

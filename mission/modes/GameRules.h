@@ -22,6 +22,8 @@ struct GameRules {
     bool autobalanceTeams = false;
     bool friendlyFire = false;          // the friendly-fire byte is 1: everybody is hostile
     bool friendlyAreaDamage = true;     // the friendly-fire area-damage byte is not 0 ("Explosions Hit All")
+    // Every player sees through his soldier's eyes: nobody switches to the third-person view.
+    bool noThirdPerson = false;
     // What a client takes over into its own options for the session.
     int difficulty = 0;      // 0 easy, 1 medium, 2 hard
     int damageRealism = 1;   // 0 arcade, 1 realistic

@@ -666,6 +666,8 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
         character->collides = character->gravity = true;
     if (character == roster.controlledCharacter) {
         TakeControl(character);
+        // Death turned the view to third person: the new life starts in the level's chosen view.
+        host.ResetViewState();
         host.SetMissionResult(MissionResult::Running);
         hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
     }

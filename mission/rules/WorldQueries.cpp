@@ -97,6 +97,8 @@ Character* MissionState::RayCastObjects(HitResult& ray, GameObject* ignored, int
 
 bool MissionState::GetCompassTarget(int objective, Vector3& position)
 {
+    if (IsFlagGameWithLocalPlayer())
+        return GetFlagTargetPosition(position);
     if (objective == INT_MAX) {
         const Vector3 from = roster.controlledCharacter ? roster.controlledCharacter->position : (level.camera ? level.camera->position : Vector3());
         MapObject* nearest = nullptr;

@@ -560,7 +560,13 @@ void SaveGameReader::ReadWorldObjects(SaveStream& stream)
         hud.overheadMap->Load((host.MapBase() + ".tga").c_str());
     }
     hud.overheadMap->Load(&stream);
-    level.viewValue = stream.ReadInt32();
+    const std::uint32_t viewAt = stream.position;
+    const std::int32_t view = stream.ReadInt32();
+    if (view != 0 && view != 1)
+        throw q3DError("Saved game: the view at offset %u is %d, not 0 or 1", unsigned(viewAt), int(view));
+    // In a network game the view stays the one the level began with, which keeps to the server's rule.
+    if (!session.IsNetworkGame())
+        level.viewValue = view;
 
     host.ShowLoadingStep(30, "Creating Item Data");
     const std::int32_t itemCount = stream.ReadCount(MaximumWorldItems, "world items", ItemNameBytes + 2);

@@ -19,6 +19,7 @@ public:
     virtual bool HasSkillMastery(int n, int medal) = 0;
     virtual void AddStat(int counter, float value) = 0;
     virtual void AddMorale(int n, float delta) = 0;
+    virtual float GetMorale(int n) = 0;
     virtual void ClearBonusFlags() = 0;
     virtual void ClearSquadBonusFlag() = 0;
     virtual void CountMeleeKill(int n) = 0;

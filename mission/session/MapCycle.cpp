@@ -101,7 +101,7 @@ void MissionMatch::AdvanceMapCycle()
     const std::string current = session.missionFile;
     std::string next = current;
     const bool anotherRound = (GetGameType() == GameMode::CooperativeType && life.GetMissionResult() == MissionResult::Lost &&
-                               missionCounter != 255) ||
+                               missionCounter != SkipRounds) ||
                               missionCounter < GetRoundsPerMap();
     if (!anotherRound) {
         missionCounter = 0;

@@ -90,7 +90,9 @@ public:
     // carry it.
     std::uint32_t MapChangeTime() const { return mapChangeTime; }
     void SetMapChangeTime(std::uint32_t time) { mapChangeTime = time; }
-    // The rounds ended on the map since it began, as saved games carry it.
+    // The rounds ended on the map since it began, as saved games carry it; SkipRounds makes the
+    // next advance of the cycle go on to the next map.
+    static constexpr std::int32_t SkipRounds = 255;
     std::int32_t MissionCounter() const { return missionCounter; }
     void SetMissionCounter(std::int32_t counter) { missionCounter = counter; }
     // More than half of the player slots in use are ready (true when none is in use).

@@ -74,3 +74,7 @@ public:
     virtual std::vector<std::uint8_t> ServerSettingsRecord() = 0;
     virtual std::uint16_t AllowedPlayers() = 0;
 };
+
+// The player slots the host's server has a connected player in (its own client's among them);
+// 0 without a network.
+int CountConnectedPlayers(MissionNetwork* network);

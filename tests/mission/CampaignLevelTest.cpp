@@ -14,6 +14,7 @@
 #include "items/WeaponItem.h"
 #include "items/explosives/ExplosivesLevel.h"
 #include "mission/MissionState.h"
+#include "mission/drawing/Hud.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/rules/Squad.h"
 
@@ -44,6 +45,7 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
     EXPECT_FALSE(statistics.CampaignActive());
     EXPECT_FLOAT_EQ(statistics.SquadSkill(0, 2), 1.0f);
     EXPECT_FALSE(items.Explosives().IsCampaignActive());
+    EXPECT_EQ(Hud::MoraleText(mission->ActiveCampaign(), mission->roster.controlledCharacter), "");
 
     model.GetPlan().SetCampaign("Campaign1", false, model.GetRandom());
     campaign->LoadRoster();
@@ -57,6 +59,13 @@ TEST_F(CampaignLevelTest, TheLevelAsksTheCampaignWhileOneRuns)
     EXPECT_EQ(model.Scoring().GetCounter(CampaignScore::HealthLost), 30);
     statistics.CampaignAddMorale(0, -4.0f);
     EXPECT_FLOAT_EQ(first.morale, 6.0f);
+    // The HUD's line for the controlled soldier, the squad's first.
+    ASSERT_NE(mission->roster.controlledCharacter, nullptr);
+    EXPECT_EQ(Hud::MoraleText(mission->ActiveCampaign(), mission->roster.controlledCharacter), "Morale: 6");
+    first.morale = 2.4f;
+    EXPECT_EQ(Hud::MoraleText(mission->ActiveCampaign(), mission->roster.controlledCharacter), "Morale: 2");
+    EXPECT_EQ(Hud::MoraleText(mission->ActiveCampaign(), nullptr), "");
+    first.morale = 6.0f;
     statistics.CampaignClearBonusFlags();
     EXPECT_FALSE(model.Scoring().GetBonusFlag(CampaignScoring::PlayerNotDamaged));
     EXPECT_TRUE(model.Scoring().GetBonusFlag(CampaignScoring::NoSquadKilled));

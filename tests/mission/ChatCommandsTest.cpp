@@ -332,6 +332,9 @@ TEST_F(ChatCommandsTest, DisplaysToggleEverywhereAndCheatsNeedTheirFirstWord)
     EXPECT_TRUE(mission->controls.helpShown);
     EXPECT_TRUE(mission->hud.locationShown);
     EXPECT_TRUE(mission->hud.statisticsShown);
+    // Entering the in-game screen (a mission begun, the escape menu left) takes the location away.
+    mission->Enter();
+    EXPECT_FALSE(mission->hud.locationShown);
     EXPECT_FALSE(mission->commands.cheats.godMode);
     EXPECT_TRUE(mission->commands.cheats.invisible);
     EXPECT_EQ(mission->commands.cheats.timeOfDay, 4);

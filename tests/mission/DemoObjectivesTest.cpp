@@ -237,7 +237,7 @@ TEST_F(DemoObjectivesTest, APrerequisiteNamingNoObjectiveIsIgnoredAndLoggedOnceA
     mission->level.currentObjective = INT_MAX;
     Vector3 target;
     EXPECT_FALSE(mission->GetCompassTarget(INT_MAX, target));
-    EXPECT_FALSE(OverheadMap::GetObjectiveTarget(mission->level, INT_MAX, &target));
+    EXPECT_FALSE(OverheadMap::GetTargetPosition(mission->level, INT_MAX, &target));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(ObjectiveSaveProgramTest, TheSaveMadeAsTheThirdObjectiveIsDoneLoadsWithTh
     EXPECT_TRUE(Done(3));
     EXPECT_TRUE(fs::exists("Saves/DemoObj3-Auto.sav"));
     Vector3 target;
-    EXPECT_TRUE(OverheadMap::GetObjectiveTarget(mission->level, mission->GetCurrentObjective(), &target)) << "the compass points to the exit";
+    EXPECT_TRUE(mission->GetCompassTarget(mission->GetCurrentObjective(), target)) << "the compass points to the exit";
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/material/VertexLayout.h"
 #include "engine/serial/SaveStream.h"
 #include "mission/drawing/OverheadMap.h"
+#include "world/map/MapObject.h"
+#include "world/World.h"
 #include "world/map/MapDescription.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +73,7 @@ TEST_P(OverheadMapTest, TheRunningMissionsMapShowsTheSquadAndTheObjectiveWhereTh
     mission->PerformAction(18, true); // "Show Map"
     EXPECT_TRUE(mission->hud.overheadMap->shown);
 
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
-                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
+    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(mission->MapSources()); });
     const OverheadMapView view = DemoView(frameWidth, frameHeight);
     ASSERT_EQ(mission->level.map->width, 64);
     ASSERT_FLOAT_EQ(mission->level.map->cellSize, 10.0f);
@@ -149,8 +150,7 @@ TEST_P(OverheadMapTest, ASpectatorSeesTheCameraMarkerAndNoCompass)
     mission->session.SetRole(NetworkRole::Host);
     mission->roster.localTeam = 0;
     mission->hud.overheadMap->ToggleShown();
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
-                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
+    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(mission->MapSources()); });
     mission->session.SetRole(NetworkRole::SinglePlayer);
     const OverheadMapView view = DemoView(frameWidth, frameHeight);
     const auto [cx, cy] = MarkerCentre(view, 100.0f, 100.0f, 9);
@@ -180,8 +180,7 @@ TEST_F(OverheadMapLevelTest, ALevelWithoutAnOverheadImageHasACompassAndNeverAMap
     mission->PerformAction(18, true);
     EXPECT_FALSE(mission->hud.overheadMap->shown);
     mission->hud.overheadMap->shown = 1; // as the objectives screen forces it
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
-                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
+    const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(mission->MapSources()); });
     EXPECT_TRUE(ColourNear(frame, 5 + 64, frameHeight - 5 - 4, 2, CompassPaper));
     int lit = 0;
     for (int y = 5; y < 133; ++y)
@@ -199,14 +198,53 @@ TEST_F(OverheadMapLevelTest, AllDoneWithoutAnExitZoneDrawsNoMarkerAndNoArrow)
     mission->hud.overheadMap->shown = 1;
     for (int objective : {INT_MAX, 7, -5, INT_MIN}) {
         mission->level.currentObjective = objective;
-        const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(
-                {mission->level, mission->roster, mission->squads, mission->session.IsNetworkGame(), mission->FrameTime()}); });
+        const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(mission->MapSources()); });
         int marked = 0;
         for (std::uint32_t pixel : frame)
             marked += Near(pixel, ObjectiveYellow, 40) || Near(pixel, ObjectiveOrange, 40) ||
                       Near(pixel, ObjectiveArrowGreen, 40);
         EXPECT_EQ(marked, 0) << "objective " << objective;
     }
+}
+
+// With every objective done the compass and the map point at the nearer of two exit zones,
+// whichever of them the level listed first.
+TEST_F(OverheadMapLevelTest, AllDoneTheCompassPointsAtTheNearerExitZone)
+{
+    Application::Instance()->SetQuitOnLeave(true);
+    MissionState* mission = StartMission();
+    ASSERT_NE(mission->hud.overheadMap, nullptr) << Log();
+    MapObject* first = mission->level.exitZones[0];
+    ASSERT_NE(first, nullptr);
+    MapObject* second = nullptr;
+    for (MapObject* object = mission->level.world->GetFirstObject(); object && !second; object = object->next)
+        if (object != first)
+            second = object;
+    ASSERT_NE(second, nullptr);
+    mission->level.exitZones[1] = second;
+    first->SetPosition(-250.0f, first->GetPosition().y, 0.0f);
+    second->SetPosition(250.0f, second->GetPosition().y, 0.0f);
+    mission->level.currentObjective = INT_MAX;
+    Player* leader = mission->roster.localSquad->GetMember(0);
+    mission->level.camera->rotation = Matrix3(); // looking north
+    mission->level.camera->UpdateTransform(0.0f);
+    const int cx = 5 + 64, cy = frameHeight - 5 - 64;
+    const struct {
+        float leaderX;
+        const MapObject* nearer;
+        int arrowX; // where the arrow's head lies: east or west of the compass centre
+    } cases[] = {{-200.0f, first, cx - 20}, {200.0f, second, cx + 20}};
+    for (const auto& c : cases) {
+        leader->position = Vector3(c.leaderX, leader->position.y, 0.0f);
+        const OverheadMapSources sources = mission->MapSources();
+        EXPECT_EQ(sources.objective, INT_MAX);
+        ASSERT_TRUE(sources.hasTarget);
+        EXPECT_FLOAT_EQ(sources.target.x, c.nearer->GetPosition().x) << c.leaderX;
+        const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(sources); });
+        EXPECT_TRUE(ColourNear(frame, c.arrowX, cy, 3, ObjectiveArrowGreen)) << c.leaderX;
+        EXPECT_FALSE(ColourNear(frame, 2 * cx - c.arrowX, cy, 3, ObjectiveArrowGreen)) << c.leaderX;
+    }
+    mission->level.exitZones[1] = nullptr;
 }
 
 TEST(OverheadMapRulesTest, OnlyNoneAllDoneAndTheMissionsObjectivesAreUsed)

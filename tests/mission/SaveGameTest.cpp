@@ -450,6 +450,7 @@ TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
         {"a character too many", [&](Bytes& b) { PutInt32(b, characterCount, GetInt32(b, characterCount) + 1); },
          "Number of characters in save doesn't match number in map"},
         {"huge squad count", [&](Bytes& b) { PutInt32(b, squads, 0x7FFFFFFF); }, "squads"},
+        {"a view neither first nor third person", [&](Bytes& b) { PutInt32(b, world + 4 + 6, 2); }, "the view at offset"},
         {"map path climbing out", [&](Bytes& b) { std::memcpy(&b[b.size() - 1], "", 1); std::memcpy(&b[PresentAt + 1 + MissionDefinition::HeaderSize + std::size_t(mission->level.definition.objectiveCount) * 804], "../x", 5); },
          "not a relative path"},
         {"bytes after the end", [](Bytes& b) { b.push_back(0); }, "follow the end"},

@@ -10,6 +10,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
 #include "app/program/Program.h"
+#include "mission/input/ChatLine.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 
@@ -59,6 +60,34 @@ inline void PressKeyHere(SDL_Scancode key)
     TurnMainLoop();
     scriptedinput::PushKey(ProgramWindow(), key, false);
     TurnMainLoop();
+}
+
+// The chat key opens the line, the text (lower-case letters, digits, blanks and slashes) is typed
+// and Enter sends it, each key pressed and let go in a turn of the main loop, as a player types.
+inline void TypeChatLineHere(const std::string& text)
+{
+    const auto press = [](SDL_Scancode key) {
+        scriptedinput::PushKey(ProgramWindow(), key, true);
+        scriptedinput::PushKey(ProgramWindow(), key, false);
+        TurnMainLoop();
+    };
+    press(SDL_SCANCODE_APOSTROPHE);
+    ASSERT_TRUE(ChatLine::Instance().IsOpen());
+    for (char c : text) {
+        if (c == '/')
+            press(SDL_SCANCODE_SLASH);
+        else if (c == ' ')
+            press(SDL_SCANCODE_SPACE);
+        else if (c >= '1' && c <= '9')
+            press(SDL_Scancode(SDL_SCANCODE_1 + (c - '1')));
+        else if (c == '0')
+            press(SDL_SCANCODE_0);
+        else
+            press(SDL_Scancode(SDL_SCANCODE_A + (c - 'a')));
+    }
+    EXPECT_STREQ(ChatLine::Instance().GetText(), text.c_str());
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(ChatLine::Instance().IsOpen());
 }
 
 inline bool TurnMainLoopUntil(const std::function<bool()>& done)

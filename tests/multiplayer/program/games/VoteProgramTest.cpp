@@ -28,36 +28,6 @@ class VoteProgramTest : public testing::Test, protected ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
 
-    static void Press(SDL_Scancode key)
-    {
-        SDL_Window* window = Program().window->GetSdlWindow();
-        scriptedinput::PushKey(window, key, true);
-        scriptedinput::PushKey(window, key, false);
-        TurnMainLoop();
-    }
-
-    // The chat key opens the line; the text is typed and sent with Enter.
-    static void TypeLine(const std::string& text)
-    {
-        Press(SDL_SCANCODE_APOSTROPHE);
-        ASSERT_TRUE(ChatLine::Instance().IsOpen());
-        for (char c : text) {
-            if (c == '/')
-                Press(SDL_SCANCODE_SLASH);
-            else if (c == ' ')
-                Press(SDL_SCANCODE_SPACE);
-            else if (c >= '1' && c <= '9')
-                Press(SDL_Scancode(SDL_SCANCODE_1 + (c - '1')));
-            else if (c == '0')
-                Press(SDL_SCANCODE_0);
-            else
-                Press(SDL_Scancode(SDL_SCANCODE_A + (c - 'a')));
-        }
-        EXPECT_STREQ(ChatLine::Instance().GetText(), text.c_str());
-        Press(SDL_SCANCODE_RETURN);
-        EXPECT_FALSE(ChatLine::Instance().IsOpen());
-    }
-
     static bool Noticed(const std::string& text)
     {
         for (const auto& notice : Application::Instance()->GetNotices())
@@ -95,10 +65,10 @@ TEST_F(VoteProgramTest, KickAndMapChangeVotesRunBetweenTheHostAndAJoinToTheirRes
 
     // A kick of Alpha: the join hears of it; the host's "no" leaves one undecided voter, who cannot
     // make the two yes votes needed, so it fails at once and Alpha plays on.
-    TypeLine("/votekick " + std::to_string(alphaSlot));
+    TypeChatLineHere("/votekick " + std::to_string(alphaSlot));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog("Vote to kick Alpha started") == 1; })) << alpha->Log();
     EXPECT_TRUE(mission->commands.votes.Get(VoteBox::Kick)->IsActive());
-    TypeLine("/kickno");
+    TypeChatLineHere("/kickno");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return Noticed("Vote to kick Alpha failed."); })) << ReadFile("q3D.log");
     EXPECT_FALSE(mission->commands.votes.Get(VoteBox::Kick)->IsActive());
     ASSERT_TRUE(TurnMainLoopUntil([&] {
@@ -108,10 +78,10 @@ TEST_F(VoteProgramTest, KickAndMapChangeVotesRunBetweenTheHostAndAJoinToTheirRes
 
     // A map change: one yes of two voters is short of the 51 percent; the minute runs out and both
     // copies hear that it failed.
-    TypeLine("/votenextmap");
+    TypeChatLineHere("/votenextmap");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog("Vote to go to the next map started") == 1; }))
         << alpha->Log();
-    TypeLine("/nextmapyes");
+    TypeChatLineHere("/nextmapyes");
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return alpha->CountInLog("votes yes in the vote to go to the next map") == 1;
     })) << alpha->Log();
@@ -124,10 +94,10 @@ TEST_F(VoteProgramTest, KickAndMapChangeVotesRunBetweenTheHostAndAJoinToTheirRes
         << alpha->Log();
 
     // Again, and Alpha leaves while it runs: the host's yes is every vote there is, and it passes.
-    TypeLine("/votenextmap");
+    TypeChatLineHere("/votenextmap");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog("Vote to go to the next map started") == 2; }))
         << alpha->Log();
-    TypeLine("/nextmapyes");
+    TypeChatLineHere("/nextmapyes");
     for (int i = 0; i < 10; ++i)
         TurnMainLoop();
     EXPECT_FALSE(Noticed("Going to next map"));
