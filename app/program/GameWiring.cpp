@@ -18,14 +18,15 @@
 #include "platform/net/MasterClient.h"
 #include "renderer/Device.h"
 
-void InstallGameHooks(ProgramParts& parts)
+void InstallGameHooks(ProgramParts& parts, MissionState& missionState)
 {
     Application* application = Application::Instance();
+    MissionState* mission = &missionState;
     Application::Hooks hooks;
-    hooks.networkRole = &MissionState::Instance()->session;
+    hooks.networkRole = &mission->session;
     const ScreenTable* table = &parts.screens;
-    hooks.pumpNetwork = [table] {
-        MissionState::Instance()->joining.PumpNetwork();
+    hooks.pumpNetwork = [table, mission] {
+        mission->joining.PumpNetwork();
         // A listed host keeps its rules current on the master server during play too (only the
         // host screen, made once listing is asked for, lists).
         if (auto* host = static_cast<HostGame*>(table->Made(ScreenId::HostGame)))
@@ -35,7 +36,6 @@ void InstallGameHooks(ProgramParts& parts)
     };
     ChatLine* chat = &ChatLine::Instance();
     hooks.commandLineTop = [chat] { return chat->GetTop(); };
-    MissionState* mission = MissionState::Instance();
     hooks.noticesTop = [mission] {
         const OverheadMap* map = mission->hud.overheadMap.get();
         return map ? map->GetShownBottom() + 4 : 0;
@@ -54,7 +54,7 @@ void InstallGameHooks(ProgramParts& parts)
     Options* options = Options::Instance();
     // A changed name goes to the server at once while connected.
     options->SetNameSender(ClientSendPlayerName);
-    options->SetApplyListener([&screens](const Options& applied) {
+    options->SetApplyListener([&screens, mission](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();
         else
@@ -65,7 +65,7 @@ void InstallGameHooks(ProgramParts& parts)
         Device* device = application->GetDevice();
         GameState* escMenu = screens.Made(ScreenId::EscMenu);
         if (device && escMenu && application->GetPreviousState() == escMenu &&
-            MissionState::Instance()->IsLevelLoaded())
+            mission->IsLevelLoaded())
             device->SetFogEnable(applied.GetOption(Options::Fog) != 0);
     });
 }

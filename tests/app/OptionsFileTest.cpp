@@ -6,6 +6,7 @@
 #include "app/framework/Options.h"
 #include "app/framework/OptionsFile.h"
 #include "app/program/GameWiring.h"
+#include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
 
 #include <array>
@@ -52,7 +53,7 @@ protected:
     {
         DestroyLongLivedObjects();
         Application::Instance()->SetDevice(device);
-        InstallGameHooks(Parts());
+        InstallGameHooks(Parts(), *MissionState::Instance());
         return Options::Instance();
     }
 
