@@ -2,7 +2,6 @@
 // by the running game mode where there is one.
 #include "mission/MissionState.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
 #include "mission/modes/CaptureFlag.h"
@@ -17,7 +16,7 @@ bool MissionState::CanSave() const
 {
     if (!session.IsNetworkGame())
         return true;
-    return match.MapChangeTime() == 0 && match.Start().countdownEnd == 0 && Application::Instance()->GetState() == this;
+    return match.MapChangeTime() == 0 && match.Start().countdownEnd == 0 && IsCurrentScreen();
 }
 
 bool MissionState::GetFlagTargetPosition(Vector3& position)

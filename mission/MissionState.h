@@ -139,7 +139,6 @@ public:
     MissionSession& Session() { return session; }
 
     // --- What the match and the join ask of the level's life (LevelLife) ---
-    void SetLevelRunning() override { level.running = true; }
     bool IsCurrentScreen() const override;
     void ShowMission() override;
     GameMode* Mode() const override { return gameMode.get(); }

@@ -20,11 +20,6 @@ constexpr int keptOptions[4] = {Options::Difficulty, Options::DamageRealism, Opt
 
 } // namespace
 
-RunningMission& RunningMission::Current()
-{
-    return *MissionState::Instance();
-}
-
 bool MissionState::IsNetworkGame() const { return session.IsNetworkGame(); }
 NetworkRole MissionState::Role() const { return session.Role(); }
 void MissionState::PlayAlone() { session.SetRole(NetworkRole::SinglePlayer); }

@@ -21,9 +21,6 @@ class World;
 // instead of writing the mission's parts; the mission implements them.
 class RunningMission {
 public:
-    // The mission of this program.
-    static RunningMission& Current();
-
     // --- The session ---
     // The game is networked: this machine hosts or is a client.
     virtual bool IsNetworkGame() const = 0;

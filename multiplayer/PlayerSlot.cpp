@@ -1,5 +1,6 @@
 #include "multiplayer/PlayerSlot.h"
 
+#include "engine/core/PlayerName.h"
 #include "protocol/Fields.h"
 #include "platform/net/StringCompressor.h"
 
@@ -31,6 +32,7 @@ bool PlayerSlot::Read(BitStream& stream)
         stream.SetReadOffset(start);
         return false;
     }
+    CleanPlayerNameInto(read.name, read.name);
     *this = read;
     return true;
 }
@@ -164,7 +166,7 @@ bool PlayerSlots::ReadTable(const std::uint8_t* data, std::size_t length, std::s
         TableEntry::Fields(entry, reader);
         slot.id = {entry.address, entry.port};
         slot.index = entry.index;
-        std::memcpy(slot.name, entry.name, sizeof slot.name);
+        CleanPlayerNameInto(slot.name, entry.name);
     }
     if (reader.Failed()) {
         error = "a player-slot table with " + reader.Failure();

@@ -5,6 +5,7 @@
 #include "characters/objects/GameObject.h"
 #include "characters/player/Player.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/PlayerName.h"
 #include "engine/core/Vector.h"
 #include "items/events/AirStrike.h"
 #include "items/explosives/ChargeItems.h"
@@ -199,6 +200,8 @@ void OnIP(const RpcCall& call, PlayerSlots& slots, handlers::Shell& shell, bool 
             LogRefused("IP", call);
             return;
         }
+        // A control byte in a name would write lines of its own into the logs and the notices.
+        CleanPlayerNameInto(name, name);
         slot->id = call.sender;
         slot->index = std::int16_t(call.senderIndex);
         if (!duplicateNamesAllowed) {

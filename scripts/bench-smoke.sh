@@ -2,9 +2,12 @@
 # Runs every benchmark program of the build once, briefly: each benchmark for a minimal time
 # without warm-up; those that keep a time, an iteration count or a length of play of their own
 # take their short one (BEXAL_BENCH_SHORT, bench/support/ShortRun.h). The figures mean nothing;
-# the run fails when a program exits non-zero or a benchmark reports an error, so that a broken
-# benchmark is seen at once. Each program's output is in
-# <build>/bench-smoke/<program>.log and .json.
+# the run fails when a program exits non-zero (a crash at exit too) or a benchmark reports an
+# error, so that a broken benchmark is seen at once. Then each benchmark runs alone as well, the
+# program ending right after it: what a benchmark leaves to the program's exit (a fixture it keeps
+# for the next one) is destroyed at exit only then, since in a whole run a later benchmark closes
+# it first. Each program's output is in <build>/bench-smoke/<program>.log and .json, each lone
+# run's in <program>.alone.log.
 #   BEXAL_BUILD_DIR  the build folder (default build); its benchmarks.txt lists the programs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +37,19 @@ while read -r program; do
     echo "$program: a benchmark reported an error"
     failed+=("$program")
   fi
+  # Each benchmark (its arguments together) alone; the names as the program lists them.
+  families=$(cd "$out" && "$bin/$program" --benchmark_list_tests 2> /dev/null < /dev/null | sed 's|/.*||' | sort -u) || true
+  for family in $families; do
+    pattern=$(printf '%s' "$family" | sed 's/[][\.^$*+?(){}|]/\\&/g')
+    status=0
+    (cd "$out" && "$bin/$program" --benchmark_filter="^$pattern(/|\$)" --benchmark_min_time=0.01 \
+        --benchmark_min_warmup_time=0 >> "$out/$program.alone.log" 2>&1 < /dev/null) || status=$?
+    if (( status != 0 )); then
+      tail -n 20 "$out/$program.alone.log"
+      echo "$program exited with status $status when $family ran alone"
+      failed+=("$program:$family")
+    fi
+  done
 done < "$build_dir/benchmarks.txt"
 if (( ${#failed[@]} > 0 )); then
   echo "Broken benchmark programs: ${failed[*]}"

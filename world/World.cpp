@@ -678,6 +678,8 @@ qMesh* World::LoadModelMesh(const char* modelPath, bool normals)
     if (dot && strcasecmp(dot, ".oct") == 0) {
         auto* mesh = new OctreeMesh(device, path.c_str(), InBase(directory.c_str()).c_str());
         mesh->ComputeBounds();
+        // The octree culls the level's drawing and speeds its picks and collisions.
+        mesh->BuildOctree();
         return mesh;
     }
     throw q3DError("Unrecognized file type: %s", modelPath);

@@ -17,11 +17,13 @@ struct Arena {
     std::size_t currentSize = 0;
 };
 
-Arena& MapPropArena()
-{
-    static Arena arena;
-    return arena;
-}
+// At namespace scope and initialised as a constant, so that it is there before anything can ask
+// for it and is destroyed only after every object made once the program runs: a map object kept
+// to the process's exit (a benchmark's fixture held in a function's static) still destroys its
+// props in place in the arena's blocks.
+constinit Arena propArena;
+
+Arena& MapPropArena() { return propArena; }
 
 } // namespace
 

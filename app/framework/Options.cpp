@@ -5,6 +5,7 @@
 #include "app/framework/Singletons.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
+#include "engine/core/PlayerName.h"
 #include "media/SoundSystem.h"
 #include "platform/os/File.h"
 #include "platform/os/VirtualKeys.h"
@@ -131,7 +132,7 @@ bool Options::ReadOptionsFile()
         if (!memchr(record.playerName, '\0', sizeof record.playerName))
             Log("Bexal.cfg holds a player name without its end, cut to %d characters.", PlayerNameSize - 1);
         char name[PlayerNameSize];
-        CopyName(name, std::string(record.playerName, strnlen(record.playerName, sizeof record.playerName)).c_str());
+        CleanPlayerNameInto(name, std::string_view(record.playerName, strnlen(record.playerName, sizeof record.playerName)));
         // A '%' would turn the name into a format in the messages that show it.
         for (char& c : name)
             if (c == '%')
@@ -299,7 +300,7 @@ void Options::SetPlayerName(const char* name, bool send)
 {
     if (!name)
         return;
-    CopyName(playerName, name);
+    CleanPlayerNameInto(playerName, name);
     if (send && nameSender)
         nameSender(playerName);
 }

@@ -19,14 +19,15 @@
 #include "renderer/Device.h"
 #include "world/World.h"
 
-void InstallGameHooks(ProgramParts& parts)
+void InstallGameHooks(ProgramParts& parts, MissionState& missionState)
 {
     Application* application = Application::Instance();
+    MissionState* mission = &missionState;
     Application::Hooks hooks;
-    hooks.networkRole = &MissionState::Instance()->session;
+    hooks.networkRole = &mission->session;
     const ScreenTable* table = &parts.screens;
-    hooks.pumpNetwork = [table] {
-        MissionState::Instance()->joining.PumpNetwork();
+    hooks.pumpNetwork = [table, mission] {
+        mission->joining.PumpNetwork();
         // A listed host keeps its rules current on the master server during play too (only the
         // host screen, made once listing is asked for, lists).
         if (auto* host = static_cast<HostGame*>(table->Made(ScreenId::HostGame)))
@@ -36,7 +37,6 @@ void InstallGameHooks(ProgramParts& parts)
     };
     ChatLine* chat = &ChatLine::Instance();
     hooks.commandLineTop = [chat] { return chat->GetTop(); };
-    MissionState* mission = MissionState::Instance();
     hooks.noticesTop = [mission] {
         const OverheadMap* map = mission->hud.overheadMap.get();
         return map ? map->GetShownBottom() + 4 : 0;

@@ -87,9 +87,13 @@ void MakeParts(ProgramState& program)
 {
     if (program.parts)
         return;
-    MissionState& mission = *MissionState::Instance();
-    program.parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), mission);
-    AddSingleton([] { Program().parts.reset(); });
+    program.mission = MissionState::Instance();
+    program.parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *program.mission);
+    // The mission was listed first, so it goes right after the parts.
+    AddSingleton([] {
+        Program().parts.reset();
+        Program().mission = nullptr;
+    });
 }
 
 // The game's network, made before the command line is read: the switches set its password and
@@ -102,7 +106,7 @@ void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& appli
     // loading on a busy machine, a change of display mode) keeps its players, where ENet alone
     // gives up after five seconds.
     config.timeoutMs = SilentConnectionTimeoutMs;
-    program.network = std::make_unique<GameNetwork>(MissionState::Instance()->SessionParts(), application, options, config);
+    program.network = std::make_unique<GameNetwork>(program.mission->SessionParts(), application, options, config);
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
     // The query responder answers while the host screen's listing switch is on, and sends its
@@ -122,11 +126,13 @@ void EndNetwork(ProgramState& program)
 {
     if (!program.network)
         return;
-    if (MissionState::Instance()->GetNetwork() == program.network.get())
-        MissionState::Instance()->SetNetwork(nullptr);
-    if (MissionState::Instance()->GetNetworkSession() == &program.network->Session())
-        MissionState::Instance()->SetNetworkSession(nullptr);
-    MissionState::Instance()->match.SetGameRules(nullptr);
+    if (MissionState* mission = program.mission) {
+        if (mission->GetNetwork() == program.network.get())
+            mission->SetNetwork(nullptr);
+        if (mission->GetNetworkSession() == &program.network->Session())
+            mission->SetNetworkSession(nullptr);
+        mission->match.SetGameRules(nullptr);
+    }
     program.gameRules.reset();
     program.network.reset();
 }
@@ -198,7 +204,7 @@ void ListCommandLineHost(ProgramState& program, ScreenTable& table)
 bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program, ScreenTable& table)
 {
     Application* application = Application::Instance();
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = program.mission;
     if (arguments.pathEdit) {
         mission->SetMissionFile(program.mapName);
         // The editor sees every random character of the map, to give each a path.
@@ -339,8 +345,7 @@ int ShutDownProgram(int status)
         status = ExitError;
     CopyText(program.exitMessage, application->GetExitMessage());
     // The view is taken while the level still runs, before the screens leave.
-    MissionState* mission = MissionState::Instance();
-    if (!program.viewFile.empty() && mission->IsLevelLoaded())
+    if (MissionState* mission = program.mission; mission && !program.viewFile.empty() && mission->IsLevelLoaded())
         WriteMissionView({mission->roster, mission->gameMode}, program.viewFile.c_str());
     application->Leave();
     DestroySingletons();
@@ -423,7 +428,7 @@ int StartProgram(const char* commandLine)
     for (const std::string& problem : arguments.problems)
         device->Log("%s", problem.c_str());
 
-    InstallGameHooks(*program.parts);
+    InstallGameHooks(*program.parts, *program.mission);
     if (arguments.screenWidth != -1)
         application->SetScreenWidth(arguments.screenWidth);
     if (arguments.screenHeight != -1)
@@ -489,7 +494,7 @@ int StartProgram(const char* commandLine)
         LoadingBackdrop = nullptr;
         return ErrorExit(text.c_str());
     }
-    MissionState::Instance()->SetLoadingProgress(0, "");
+    program.mission->SetLoadingProgress(0, "");
     LoadingBackdrop->Destroy();
     LoadingBackdrop = nullptr;
 
@@ -539,10 +544,10 @@ int StartProgram(const char* commandLine)
     try {
         // The host screen's "Allow Duplicate Names" (off unless its host.cfg turns it on).
         RegisterRemoteProcedures(program.network->Client(), program.network->Server(), program.network->Slots(),
-                                 program.network->Shell(), *MissionState::Instance(),
+                                 program.network->Shell(), *program.mission,
                                  [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = program.mission;
         RunningMission::CommandLine commandLine;
         commandLine.connect = arguments.connect;
         commandLine.server = arguments.startServer;

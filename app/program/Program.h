@@ -10,6 +10,7 @@ class InputSystem;
 class GameNetwork;
 class ServerGameRules;
 class ProgramParts;
+class MissionState;
 
 namespace platform::os {
 class Window;
@@ -58,6 +59,9 @@ struct ProgramState {
     // with the long-lived objects, which destroy them (DestroySingletons). An error exit leaves
     // them to the process's end, as it leaves the others.
     std::unique_ptr<ProgramParts> parts;
+    // The in-game state, made with the parts and listed with the long-lived objects before them;
+    // null once those are destroyed.
+    MissionState* mission = nullptr;
 };
 
 ProgramState& Program();

@@ -1,5 +1,7 @@
 #include "app/program/ProgramArguments.h"
 
+#include "engine/core/PlayerName.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,7 +102,7 @@ const Switch switches[] = {
      }},
     {"-name", Value::Required, [](ProgramArguments& a, const char* v) {
          a.nameGiven = true;
-         CopyCut(a.playerName, v);
+         CleanPlayerNameInto(a.playerName, v);
      }},
     {"-motd", Value::Required, [](ProgramArguments& a, const char* v) {
          a.messageGiven = true;

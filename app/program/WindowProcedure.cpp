@@ -51,8 +51,8 @@ long Activate(Window* window, std::uintptr_t wParam, std::intptr_t lParam)
         return DefaultWindowProcedure(window, WM_ACTIVATE, wParam, lParam);
     Application* application = Application::Instance();
     if (LowWord(wParam) == WA_INACTIVE) {
-        MissionState* mission = MissionState::Instance();
-        if (!program.windowed && mission->IsLevelLoaded() && mission->IsNetworkGame()) {
+        MissionState* mission = program.mission;
+        if (!program.windowed && mission && mission->IsLevelLoaded() && mission->IsNetworkGame()) {
             // A full-screen network game cannot go on in the background: end the program through
             // the main loop's normal shut-down.
             mission->UnloadLevel();

@@ -12,11 +12,15 @@
 
 namespace {
 
-std::list<GrannyFileEntry*>& Entries()
+// Each entry holds a share of the list, so that the list lives until the process's static is gone
+// and the last entry has been released, whichever comes last.
+const std::shared_ptr<std::list<GrannyFileEntry*>>& EntryList()
 {
-    static std::list<GrannyFileEntry*> entries;
+    static const auto entries = std::make_shared<std::list<GrannyFileEntry*>>();
     return entries;
 }
+
+std::list<GrannyFileEntry*>& Entries() { return *EntryList(); }
 
 bool SameName(const std::string& a, const char* b)
 {
@@ -87,7 +91,8 @@ GrannyFileEntry* GrannyFileCache::Read(const char* path, Device* logDevice)
     entry->nameHash = PackFileHashName(path);
     entry->path = path;
     entry->file = std::move(file);
-    Entries().push_front(entry);
+    entry->cache = EntryList();
+    entry->cache->push_front(entry);
     return entry;
 }
 
@@ -95,9 +100,11 @@ void GrannyFileCache::Release(GrannyFileEntry* entry)
 {
     if (!entry || --entry->references > 0)
         return;
-    Entries().remove(entry);
+    // The entry's own share of the list: the cache's static may be gone at the process's exit.
+    std::list<GrannyFileEntry*>& entries = *entry->cache;
+    entries.remove(entry);
     // Bindings to the freed skeleton go too: a later file could be given the same address.
-    for (GrannyFileEntry* other : Entries())
+    for (GrannyFileEntry* other : entries)
         std::erase_if(other->foreignBindings,
                       [entry](const GrannyFileEntry::ForeignBindings& bound) { return bound.skeletonFile == entry; });
     delete entry;

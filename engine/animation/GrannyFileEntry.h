@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct GrannyFileEntry {
     std::string path; // as first given; confirms a hash match
     std::unique_ptr<platform::skeleton::File> file;
     int references = 0;
+    // The cache's list the entry is kept in, shared by every entry: an entry released by an object
+    // that outlives the cache's own static (one destroyed at the process's exit) still finds it.
+    std::shared_ptr<std::list<GrannyFileEntry*>> cache;
 
     // Filled by the first model load of the file (an animation load leaves them empty).
     bool modelReady = false;

@@ -57,6 +57,7 @@ private:
                    const std::vector<Vector3>& positions);
     void Walk(Device* device, Node& node);
     void AppendFace(int face);
+    void DrawTranslucentFace(Device* device, int face);
     void PickWalk(const Node& node, HitResult& ray, PickFilterCallback filter);
     void DrawBoxLines(Device* device, const BoundingBox& box);
     void DrawFaceNormals(Device* device, int face);
@@ -83,5 +84,6 @@ private:
     std::vector<std::uint16_t*> materialIndices; // valid while drawing
     std::vector<std::int32_t> materialIndexCount;
     std::vector<std::int32_t> materialCapacity;
+    std::vector<std::uint16_t> faceIndices; // a translucent face's fan while it is drawn
     std::unique_ptr<Node> root;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/material/Material.h"
+#include "engine/material/VertexLayout.h"
 #include "engine/mesh/DebugLines.h"
 #include "engine/mesh/MeshVertices.h"
 #include "engine/octree/OctreeMesh.h"
@@ -59,6 +60,30 @@ void OctreeMesh::AppendFace(int face)
     }
 }
 
+// A face prim's indices are absolute in the shared vertex array, as picking reads them, while the
+// renderer counts a memory-only prim's indices from the first vertex of its range: drawn as its
+// own prim the face would name vertices past its range and be dropped. So a translucent face is
+// drawn from its own vertices with its fan counted from its first one, still one face a draw for
+// the renderer to sort.
+void OctreeMesh::DrawTranslucentFace(Device* drawDevice, int face)
+{
+    const int first = faceFirstVertex[std::size_t(face)], n = faceVertexCount[std::size_t(face)];
+    if (n < 3 || !vertexPrim)
+        return;
+    VertexLayout layout;
+    vertexPrim->GetVertexFormat(&layout);
+    const auto* vertices = static_cast<const std::uint8_t*>(vertexPrim->GetVertices(false, true));
+    if (vertices && layout.vertexSize > 0) {
+        faceIndices.clear();
+        for (int j = 0; j < n - 2; ++j)
+            faceIndices.insert(faceIndices.end(), {0, std::uint16_t(j + 1), std::uint16_t(j + 2)});
+        drawDevice->DrawUserPrimitives(PrimTriangleList, vertices + std::size_t(first) * std::size_t(layout.vertexSize),
+                                       n, &layout, faceIndices.data(), int(faceIndices.size()),
+                                       prims[std::size_t(face)]->material);
+    }
+    vertexPrim->Nop4();
+}
+
 void OctreeMesh::Walk(Device* drawDevice, Node& node)
 {
     Camera* camera = drawDevice->GetCamera();
@@ -74,7 +99,7 @@ void OctreeMesh::Walk(Device* drawDevice, Node& node)
             if (IsOpaque(prim->material))
                 AppendFace(face);
             else
-                drawDevice->DrawPrim(prim);
+                DrawTranslucentFace(drawDevice, face);
             drawn = 1;
             if (showFaceNormals || showVertexNormals)
                 DrawFaceNormals(drawDevice, face);

@@ -5,13 +5,11 @@
 class NetworkSession;
 
 // What the match and the join ask of the level's life they run beside: what the records and the
-// screens ask of it (SessionLife), and besides the level marked running, the mission file read,
-// the objectives' outcome, what the level's objects send on the network, and the session's start
-// and end with the way back to the main menu. The mission implements it.
+// screens ask of it (SessionLife), and besides the mission file read, the objectives' outcome,
+// what the level's objects send on the network, and the session's start and end with the way
+// back to the main menu. The mission implements it.
 class LevelLife : public SessionLife {
 public:
-    // A level load has ended: the level runs from now.
-    virtual void SetLevelRunning() = 0;
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
     virtual bool LoadMission(const char* path) = 0;
     // The outcome of the objectives as it stands.

@@ -110,7 +110,7 @@ bool MissionMatch::EnterMap(const char* path)
         throw q3DError("Can't load %s", path);
     CopyPath(session.missionFile, path);
     life.BeginLevel();
-    return life.IsLevelLoaded() && life.IsLevelRunning();
+    return level.world && level.running;
 }
 
 bool MissionJoin::ShowDownloadScreen()

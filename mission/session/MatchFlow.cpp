@@ -6,6 +6,7 @@
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "media/SoundSystem.h"
+#include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
@@ -40,7 +41,7 @@ void MissionMatch::MarkLevelRunning()
         network->Session().Send(protocol::IdOnlyRecord<protocol::MissionRunning>{}, protocol::Direction::Clients());
         TellPlayerLoaded(*network, start, NoSquadMember, -1);
     }
-    life.SetLevelRunning();
+    level.running = true;
     session.missionRunning = true;
     session.cancelFlag = false;
     session.clockRunning = false;

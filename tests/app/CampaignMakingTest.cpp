@@ -52,7 +52,7 @@ TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameStat
 TEST_F(CampaignMakingTest, GonePartsLeaveTheInGameStateAndTheOptionsNoWayBackToThem)
 {
     MissionState* mission = MissionState::Instance();
-    InstallGameHooks(Parts());
+    InstallGameHooks(Parts(), *MissionState::Instance());
     ASSERT_TRUE(mission->links.findItemDefinition);
     const ItemDefinition* knife = mission->links.findItemDefinition("Knife");
     ASSERT_NE(knife, nullptr);

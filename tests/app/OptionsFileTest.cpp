@@ -6,6 +6,7 @@
 #include "app/framework/Options.h"
 #include "app/framework/OptionsFile.h"
 #include "app/program/GameWiring.h"
+#include "mission/MissionState.h"
 #include "multiplayer/ProfanityFilter.h"
 
 #include <array>
@@ -52,7 +53,7 @@ protected:
     {
         DestroyLongLivedObjects();
         Application::Instance()->SetDevice(device);
-        InstallGameHooks(Parts());
+        InstallGameHooks(Parts(), *MissionState::Instance());
         return Options::Instance();
     }
 
@@ -192,6 +193,8 @@ TEST_F(OptionsTest, HostileBexalCfgFallsBackForWhatCannotBeRead)
         {"model without its end", true, OptionsFile(fileValues, "Grunt", std::string(32, 'M')), 33, {}, "Grunt", "us01",
          0, "model name without its end"},
         {"percent in the name", true, OptionsFile(fileValues, "A%B", "us07"), 33, {}, "A B", "us07", 1, nullptr},
+        {"control bytes in the name", true, OptionsFile(fileValues, "Ev\nFake line\r\x07\x7F", "us07"), 33, {},
+         "Ev Fake line   ", "us07", 1, nullptr},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

@@ -192,6 +192,8 @@ TEST(ProgramArgumentsTest, Switches)
              EXPECT_TRUE(a.nameGiven);
              EXPECT_STREQ(a.playerName, "abcdefghijklmnopqrstuvwx");
          }},
+        {"-name loses its control bytes", "-name Ev\nFake\tline\x1B[0m",
+         [](const ProgramArguments& a) { EXPECT_STREQ(a.playerName, "Ev Fake line [0m"); }},
         {"a switch at the end without its value", "-win -campaign",
          [](const ProgramArguments& a) {
              EXPECT_TRUE(a.windowed);

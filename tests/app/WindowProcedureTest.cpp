@@ -228,11 +228,14 @@ TEST_F(WindowProcedureTest, LosingFocusInAFullScreenNetworkGameQuitsThroughTheMa
     ProgramState& program = Program();
     program.windowed = false;
     MissionState* mission = MissionState::Instance();
+    // The mission the program made and keeps.
+    program.mission = mission;
     mission->level.world = new World(); // the unload deletes it
     mission->session.SetRole(NetworkRole::Host);
     Application::Instance()->SetExitMessage("kept");
 
     Send(WM_ACTIVATE, WA_INACTIVE);
+    program.mission = nullptr;
 
     // Still here: the procedure only asks for the quit, the main loop ends the program.
     EXPECT_TRUE(Application::Instance()->GetQuitFlag());

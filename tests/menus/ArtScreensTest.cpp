@@ -213,7 +213,7 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
 TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
 {
     ChooseDuskMission();
-    InstallGameHooks(Parts());
+    InstallGameHooks(Parts(), *MissionState::Instance());
     ChatLine& chat = ChatLine::Instance();
     // The line's background belongs to this test's device: freed before the device goes, as the
     // program frees it at exit.

@@ -199,3 +199,45 @@ TEST_F(RemoteProceduresTest, ASecondPlayerOfOneNameGetsANameOfHisOwnUnlessTheHos
     EXPECT_STREQ(slots.Get(1)->name, "Player");
     EXPECT_STREQ(slots.Get(2)->name, "Player(2)");
 }
+
+// A name with control bytes reaches no log line and no notice as it came: each of the three ways a
+// name arrives (a player naming himself to the host, the host's one slot, the host's whole table)
+// keeps it with every control byte made a space.
+TEST_F(RemoteProceduresTest, ANameWithControlBytesIsCleanedWhereverItArrives)
+{
+    const char* hostile = "Ev\nFake\rline\x07\x1B";
+    const char* cleaned = "Ev Fake line  ";
+
+    // A player names himself to the host.
+    platform::net::BitStream own;
+    platform::net::StringCompressor::EncodeString(hostile, PlayerSlot::NameSize, own);
+    RpcCall named;
+    named.data = own.GetData();
+    named.bitLength = std::uint32_t(own.GetNumberOfBitsUsed());
+    named.deliveredBy = InterfaceKind::Server;
+    named.sender = {0x0300007F, 6000};
+    named.senderIndex = 3;
+    rpc::OnIP(named, slots, shell);
+    EXPECT_STREQ(slots.Get(3)->name, cleaned);
+
+    // A client takes one slot as a host sends it, and then the host's whole table.
+    PlayerSlot raw = Named("", 0x0600000A, 7000, 6);
+    std::memcpy(raw.name, hostile, std::strlen(hostile) + 1);
+    platform::net::BitStream slot;
+    ASSERT_TRUE(raw.Write(slot));
+    RpcCall fromHost;
+    fromHost.data = slot.GetData();
+    fromHost.bitLength = std::uint32_t(slot.GetNumberOfBitsUsed());
+    rpc::OnIP(fromHost, slots, shell);
+    EXPECT_STREQ(slots.Get(6)->name, cleaned);
+
+    PlayerSlots table;
+    *table.Get(9) = raw;
+    table.Get(9)->index = 9;
+    std::vector<std::uint8_t> bytes = table.WriteTable();
+    RpcCall whole;
+    whole.data = bytes.data();
+    whole.bitLength = std::uint32_t(bytes.size() * 8);
+    rpc::OnSNP(whole, slots, shell);
+    EXPECT_STREQ(slots.Get(9)->name, cleaned);
+}

@@ -7,6 +7,7 @@
 #include "app/framework/ArenaAlloc.h"
 #include "engine/mesh/MeshVertices.h"
 #include "engine/mesh/qMesh.h"
+#include "engine/octree/OctreeMesh.h"
 #include "tests/support/FramePixels.h"
 #include "tests/world/WorldFixture.h"
 #include "world/environment/Sky.h"
@@ -32,14 +33,22 @@ TEST_F(DemoMapTest, LoadsWithItsObjectsPropsAndLight)
     EXPECT_EQ(world->patches.size(), 16u);
     EXPECT_EQ(world->tiles.size(), 4u);
     // The mission's sound and text props add five entries (note, lake, bird, bush, reeds) and eight objects.
-    // The demo truck adds one entry and one object, and so does the enemy's truck on the road.
-    EXPECT_EQ(world->GetLibraryObjectCount(), 33);
+    // The demo truck adds one entry and one object, and so do the enemy's truck on the road and the
+    // bunker (an octree level, its octree built).
+    EXPECT_EQ(world->GetLibraryObjectCount(), 34);
     int objects = 0, withProps = 0;
     for (MapObject* object = world->GetFirstObject(); object; object = object->next) {
         ++objects;
         withProps += object->props[0] != nullptr;
     }
-    EXPECT_EQ(objects, 69);
+    EXPECT_EQ(objects, 70);
+    int octreeLevels = 0;
+    for (int i = 0; i < world->GetLibraryObjectCount(); ++i)
+        if (const auto* level = dynamic_cast<const OctreeMesh*>(world->GetLibraryObject(i)->mesh)) {
+            ++octreeLevels;
+            EXPECT_NE(level->GetRoot(), nullptr);
+        }
+    EXPECT_EQ(octreeLevels, 1);
     EXPECT_GT(withProps, 8);
     EXPECT_TRUE(world->HasLightMap());
     EXPECT_TRUE(world->detailOn);

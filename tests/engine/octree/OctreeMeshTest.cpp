@@ -293,27 +293,45 @@ TEST_F(OctreeMeshTest, DrawsOpaqueFacesInOneBatchPerMaterialAndTranslucentOnesAl
     for (int m = 0; m < mesh->GetMaterialCount(); ++m)
         EXPECT_EQ(recorder->primDraws[std::size_t(m)].prim, mesh->GetMaterialPrim(m));
 
+    // The same view through the octree (clipping on): every face again, the opaque ones in their
+    // batches and the 20 brick faces one by one from their own four vertices, so that the
+    // renderer sorts them; none is lost, whatever the face prims' absolute indices (kept for
+    // picking) would name in a draw of their own.
+    recorder->primDraws.clear();
+    recorder->userDraws.clear();
+    ASSERT_EQ(device->BeginFrame(true, true), 0);
+    recorder->SetWorldTransform(&node.world);
+    mesh->Draw(recorder.get());
+    ASSERT_EQ(device->EndFrame(true, true), 0);
+    EXPECT_EQ(device->GetTriangleCount(), (16 + 12) * 2);
+    ASSERT_EQ(recorder->userDraws.size(), 20u);
+    for (const RecordingDevice::UserDraw& draw : recorder->userDraws) {
+        EXPECT_EQ(draw.vertexCount, 4);
+        EXPECT_EQ(draw.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}));
+        ASSERT_NE(draw.material, nullptr);
+        EXPECT_EQ(draw.material->srcBlend, BlendSrcAlpha);
+        // The face's own corners: a unit quad of the level.
+        const Vector3 first(draw.Float(0, 0), draw.Float(0, 4), draw.Float(0, 8));
+        const Vector3 opposite(draw.Float(2, 0), draw.Float(2, 4), draw.Float(2, 8));
+        EXPECT_NEAR((opposite - first).Length(), std::sqrt(2.0f), 1e-4f);
+    }
+
     // Close enough for the mesh to cross the view, so the node leaves clipping on and the octree
     // culls: the brick (blended) faces in view are drawn one by one as their own prims, each once.
     camera.position = Vector3(0, 1, -3);
     camera.UpdateTransform(0.0f);
     recorder->primDraws.clear();
+    recorder->userDraws.clear();
     ASSERT_EQ(device->BeginFrame(true, true), 0);
     EXPECT_TRUE(node.Draw(recorder.get()));
     ASSERT_EQ(device->EndFrame(true, true), 0);
-    std::set<D3DPrim*> faces;
     int batches = 0;
     for (const auto& draw : recorder->primDraws) {
         EXPECT_TRUE(draw.clipping);
         for (int m = 0; m < mesh->GetMaterialCount(); ++m)
             batches += draw.prim == mesh->GetMaterialPrim(m);
-        for (int f = 0; f < mesh->GetFaceCount(); ++f)
-            if (draw.prim == mesh->prims[std::size_t(f)]) {
-                EXPECT_TRUE(faces.insert(draw.prim).second);
-                EXPECT_EQ(draw.prim->material->srcBlend, BlendSrcAlpha);
-            }
     }
-    EXPECT_GT(faces.size(), 0u);
+    EXPECT_GT(recorder->userDraws.size(), 0u);
     EXPECT_LE(batches, 2); // the two stone (opaque) materials
 }
 
@@ -345,15 +363,17 @@ TEST_F(OctreeMeshTest, OnlyFacesNearTheViewAreSubmittedThroughTheOctree)
 
 TEST_F(OctreeMeshTest, TheDemoBunkerDrawsItsLitConcreteInView)
 {
-    const std::string path = std::string(BEXAL_DATA_DIR) + "/GameData/Models/Structures/bunker.oct";
+    const std::string path = std::string(BEXAL_DATA_DIR) + "/Maps/tWorld/bunker.oct";
     MeshNode node;
     node.SetMesh(new OctreeMesh(device, path.c_str(), nullptr));
     auto* mesh = static_cast<OctreeMesh*>(node.GetMesh());
     mesh->BuildOctree();
     EXPECT_GE(mesh->GetFaceCount(), 20);
     node.UpdateTransform(0.0f);
+    // West of it, looking east at its front: the doorway faces west.
     Camera camera(device);
-    camera.position = Vector3(0, 1.5f, -12);
+    camera.position = Vector3(-40, 6, 0);
+    camera.rotation.FromEulerAngles(0.0f, 1.5707964f, 0.0f);
     camera.UpdateTransform(0.0f);
     device->SetAmbient(0xFFFFFFFFu);
     device->SetClearColor(0xFF000000u);
