@@ -26,6 +26,16 @@ constexpr float kDirectChaseSquared = 1600.0f;
 // The action that plays the firing row on the hands' channel.
 constexpr int kBiteAction = 16;
 
+// The vehicle type of what a character target holds (1 a tank), -1 for a target that is no
+// character or holds no vehicle.
+int DogTargetVehicleType(GameObject* chased)
+{
+    if (!chased || chased->objectType != GameObject::CharacterType)
+        return -1;
+    CarriedItem* held = static_cast<Character*>(chased)->GetHeldItem();
+    return held && held->category == CarriedItem::Vehicle ? VehicleTypeOf(held) : -1;
+}
+
 } // namespace
 
 void Animal::UpdateChargeAttack(float elapsed)
@@ -179,7 +189,11 @@ void Animal::Decide()
                 ClearTarget();
             return;
         }
-        if (roles & Stationary) {
+        if (DogTargetVehicleType(target.target) == 1 && !WeaponIsAntiTank(heldItem)) {
+            // Its teeth do nothing to armour: it lies down and waits.
+            SetPosture(Prone);
+            SetState(StateIdle, kNoLimit);
+        } else if (roles & Stationary) {
             // A dog on a chain barks and looks about where it stands.
             if (swimming || target.rating <= kClearSight) {
                 const bool finished = IsFinished(StateLookAround);
@@ -225,8 +239,11 @@ void Animal::Update(float elapsed)
         return;
     }
     ForgetVanishedTarget();
-    if (HoldsVehicle() && heldItem->health <= 0)
+    if (HoldsVehicle() && heldItem->health <= 0) {
         LeaveWreckedVehicle(position);
+        if (DogTargetVehicleType(target.target) == 1)
+            target.rating = 0.0f;
+    }
     UpdateHeight();
     if (target.target && target.target->health < 1) {
         if (!IsRiding() && TargetIsCharacter() && position.DistanceSquared(target.target->position) < 30625.0f &&

@@ -1,0 +1,93 @@
+// What an alerted guard dog chooses against a target on foot, in a tank or in another vehicle,
+// chained or free, on land or in water, with the shared generator seeded.
+#include <cstring>
+#include <vector>
+
+#include "engine/core/RandomMT.h"
+#include "tests/characters/NamedWeapons.h"
+#include "tests/characters/body/CompanionFixture.h"
+
+namespace {
+
+// By name: "Tank" is a tank and "Jeep" a passenger vehicle; "RPG" harms tanks.
+class DogArmoury : public NamedWeapons {
+public:
+    DogArmoury() : NamedWeapons(7.0f) {}
+    bool IsAntiTank(CarriedItem& item) override { return std::strcmp(item.name, "RPG") == 0; }
+    int VehicleType(CarriedItem& item) override
+    {
+        if (std::strcmp(item.name, "Tank") == 0)
+            return 1;
+        return std::strcmp(item.name, "Jeep") == 0 ? 0 : -1;
+    }
+};
+
+class DogTargetChoiceTest : public CompanionTest {
+protected:
+    void SetUp() override
+    {
+        CompanionTest::SetUp();
+        seedMT(11);
+    }
+
+    DogArmoury armoury;
+};
+
+} // namespace
+
+TEST_F(DogTargetChoiceTest, TheStateFollowsWhatTheTargetRidesAndWhereTheDogStands)
+{
+    struct Case {
+        const char* name;
+        const char* ridden;  // what the target holds: nullptr on foot
+        const char* weapon;  // what the dog holds
+        int roles;
+        bool swimming;
+        float rating;
+        float sound;         // awareness above 30 with 40
+        int startState;
+        int startPhase;
+        int expected;
+        float timeLeft;      // < 0: not checked
+        bool keepsTarget;
+    };
+    const int chained = Character::Stationary;
+    for (const Case& c : std::vector<Case>{
+             {"on foot in clear sight: charges", nullptr, "Dog Bite", 0, false, 20000, 0, StateIdle, 0,
+              StateChargeAttack, -1, true},
+             {"in a tank: lies down and waits", "Tank", "Dog Bite", 0, false, 20000, 0, StateChargeAttack, 0,
+              StateIdle, -1, true},
+             {"in a tank, heard: still waits", "Tank", "Dog Bite", 0, false, 500, 40, StateIdle, 0, StateIdle, -1,
+              true},
+             {"chained, a tank in reach: waits", "Tank", "Dog Bite", chained, false, 20000, 0, StateIdle, 0,
+              StateIdle, -1, true},
+             {"in a tank, an anti-tank weapon: charges", "Tank", "RPG", 0, false, 20000, 0, StateIdle, 0,
+              StateChargeAttack, -1, true},
+             {"in a jeep in clear sight: charges", "Jeep", "Dog Bite", 0, false, 20000, 0, StateIdle, 0,
+              StateChargeAttack, -1, true},
+         }) {
+        Character intruder;
+        intruder.kind = Character::SquadKind;
+        intruder.position = Vector3(0, 0, 5);
+        if (c.ridden)
+            Give(intruder, c.ridden, CarriedItem::Vehicle, true);
+        Animal& dog = MakeDog();
+        Give(dog, c.weapon, CarriedItem::Weapon, true);
+        dog.roles = c.roles;
+        dog.swimming = c.swimming;
+        dog.alerted = true;
+        dog.firstContact = 0;
+        dog.SetState(c.startState, Soldier::kNoLimit);
+        dog.phase = c.startPhase;
+        dog.SetTarget(&intruder, c.rating, true);
+        dog.sensor.soundAccumulator = c.sound;
+        dog.Update(0.05f);
+        EXPECT_EQ(dog.state, c.expected) << c.name << ": " << Soldier::StateName(dog.state);
+        if (c.timeLeft >= 0.0f) {
+            EXPECT_NEAR(dog.timeLeft, c.timeLeft, 0.06f) << c.name;
+        }
+        EXPECT_EQ(dog.target.target == &intruder, c.keepsTarget) << c.name;
+        dog.ClearTarget();
+        everyone.clear();
+    }
+}
