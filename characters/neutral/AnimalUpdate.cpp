@@ -159,8 +159,14 @@ void Animal::DecideMobile()
             SetState(StateChargeAttack, kNoLimit);
         }
     } else if (awareness > kNoticeLevel) {
-        SetState(StateMoveToTarget, kNoLimit);
-        phase = Entering;
+        // A target driving off in a car or truck is past catching: it looks where it went.
+        const int ridden = DogTargetVehicleType(target.target);
+        if (ridden >= 0 && ridden != 1) {
+            SetState(StateLookAround, 5.0f);
+        } else {
+            SetState(StateMoveToTarget, kNoLimit);
+            phase = Entering;
+        }
     } else if (IsFinished(StateMoveToTarget)) {
         SetState(StateLookAround, 5.0f);
     } else if (IsFinished(StateLookAround)) {

@@ -65,6 +65,12 @@ TEST_F(DogTargetChoiceTest, TheStateFollowsWhatTheTargetRidesAndWhereTheDogStand
               StateChargeAttack, -1, true},
              {"in a jeep in clear sight: charges", "Jeep", "Dog Bite", 0, false, 20000, 0, StateIdle, 0,
               StateChargeAttack, -1, true},
+             {"in a jeep, heard: looks where it went", "Jeep", "Dog Bite", 0, false, 500, 40, StateChargeAttack, 0,
+              StateLookAround, 5.0f, true},
+             {"on foot, heard: runs to it", nullptr, "Dog Bite", 0, false, 500, 40, StateIdle, 0,
+              StateMoveToTarget, -1, true},
+             {"in a tank, heard, an anti-tank weapon: runs to it", "Tank", "RPG", 0, false, 500, 40, StateIdle, 0,
+              StateMoveToTarget, -1, true},
          }) {
         Character intruder;
         intruder.kind = Character::SquadKind;
