@@ -178,6 +178,37 @@ void Animal::DecideMobile()
     }
 }
 
+void Animal::DecideStationary()
+{
+    // A dog on a chain barks and looks about where it stands; in water it only keeps afloat.
+    if (swimming) {
+        SetState(StateIdle, kNoLimit);
+    } else if (target.target->objectType == kAlarmObjectType) {
+        if (position.DistanceSquared(target.target->position) > 100.0f) {
+            ClearTarget();
+        } else if (IsFinished(StateUse)) {
+            TriggerAlarm(target.target, true);
+            ClearTarget();
+        } else {
+            SetState(StateUse, 1.0f);
+        }
+    } else if (target.rating > kClearSight) {
+        if (savedBytes[1]) {
+            savedBytes[1] = 0;
+            SetState(StateZeroIn, kNoLimit);
+        } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
+            SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
+        }
+    } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
+        const bool finished = IsFinished(StateLookAround);
+        SetState(StateLookAround, 5.0f);
+        if (awareness > kNoticeLevel)
+            timeLeft = 5.0f;
+        else if (finished)
+            ClearTarget();
+    }
+}
+
 void Animal::Decide()
 {
     if (stunTime > 0.0f) {
@@ -200,17 +231,7 @@ void Animal::Decide()
             SetPosture(Prone);
             SetState(StateIdle, kNoLimit);
         } else if (roles & Stationary) {
-            // A dog on a chain barks and looks about where it stands.
-            if (swimming || target.rating <= kClearSight) {
-                const bool finished = IsFinished(StateLookAround);
-                SetState(StateLookAround, 5.0f);
-                if (awareness > kNoticeLevel)
-                    timeLeft = 5.0f;
-                else if (finished)
-                    ClearTarget();
-            } else {
-                SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
-            }
+            DecideStationary();
         } else {
             DecideMobile();
         }

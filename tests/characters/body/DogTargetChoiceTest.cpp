@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "characters/enemy/EnemyAlarm.h"
 #include "engine/core/RandomMT.h"
 #include "tests/characters/NamedWeapons.h"
 #include "tests/characters/body/CompanionFixture.h"
@@ -19,6 +20,16 @@ public:
         if (std::strcmp(item.name, "Tank") == 0)
             return 1;
         return std::strcmp(item.name, "Jeep") == 0 ? 0 : -1;
+    }
+};
+
+// An alarm prop as the mission lists it.
+class DogTestAlarm : public GameObject {
+public:
+    explicit DogTestAlarm(const Vector3& at)
+    {
+        objectType = kAlarmObjectType;
+        position = at;
     }
 };
 
@@ -47,10 +58,11 @@ TEST_F(DogTargetChoiceTest, TheStateFollowsWhatTheTargetRidesAndWhereTheDogStand
         float sound;         // awareness above 30 with 40
         int startState;
         int startPhase;
-        int expected;
+        int expected;        // -1: not checked
         float timeLeft;      // < 0: not checked
         bool keepsTarget;
     };
+    const int finished = Soldier::Finished;
     const int chained = Character::Stationary;
     for (const Case& c : std::vector<Case>{
              {"on foot in clear sight: charges", nullptr, "Dog Bite", 0, false, 20000, 0, StateIdle, 0,
@@ -71,6 +83,16 @@ TEST_F(DogTargetChoiceTest, TheStateFollowsWhatTheTargetRidesAndWhereTheDogStand
               StateMoveToTarget, -1, true},
              {"in a tank, heard, an anti-tank weapon: runs to it", "Tank", "RPG", 0, false, 500, 40, StateIdle, 0,
               StateMoveToTarget, -1, true},
+             {"chained in water: keeps afloat", nullptr, "Dog Bite", chained, true, 20000, 0, StateIdle, 0, StateIdle,
+              -1, true},
+             {"chained in water, heard: keeps afloat", nullptr, "Dog Bite", chained, true, 500, 40, StateLookAround, 0,
+              StateIdle, -1, true},
+             {"free in water: swims to it", nullptr, "Dog Bite", 0, true, 20000, 0, StateIdle, 0, StateMoveToTarget,
+              -1, true},
+             {"chained, heard out of sight: looks around", nullptr, "Dog Bite", chained, false, 500, 40, StateIdle, 0,
+              StateLookAround, 5.0f, true},
+             {"chained, searched and heard nothing: gives up", nullptr, "Dog Bite", chained, false, 500, 0,
+              StateLookAround, finished, -1, -1, false},
          }) {
         Character intruder;
         intruder.kind = Character::SquadKind;
@@ -88,7 +110,9 @@ TEST_F(DogTargetChoiceTest, TheStateFollowsWhatTheTargetRidesAndWhereTheDogStand
         dog.SetTarget(&intruder, c.rating, true);
         dog.sensor.soundAccumulator = c.sound;
         dog.Update(0.05f);
-        EXPECT_EQ(dog.state, c.expected) << c.name << ": " << Soldier::StateName(dog.state);
+        if (c.expected >= 0) {
+            EXPECT_EQ(dog.state, c.expected) << c.name << ": " << Soldier::StateName(dog.state);
+        }
         if (c.timeLeft >= 0.0f) {
             EXPECT_NEAR(dog.timeLeft, c.timeLeft, 0.06f) << c.name;
         }
@@ -96,4 +120,50 @@ TEST_F(DogTargetChoiceTest, TheStateFollowsWhatTheTargetRidesAndWhereTheDogStand
         dog.ClearTarget();
         everyone.clear();
     }
+}
+
+TEST_F(DogTargetChoiceTest, AChainedDogSoundsANearAlarmOnlyAndZeroesInWhenAsked)
+{
+    struct Case {
+        const char* name;
+        float distance;
+        bool sounds;
+    };
+    for (const Case& c : std::vector<Case>{{"an alarm by its post: sounded after a second", 5.0f, true},
+                                           {"an alarm out of reach: forgotten", 20.0f, false}}) {
+        sounded.clear();
+        DogTestAlarm alarm(Vector3(0, 0, c.distance));
+        Animal& dog = MakeDog();
+        Give(dog, "Dog Bite", CarriedItem::Weapon, true);
+        dog.roles = Character::Stationary;
+        dog.alerted = true;
+        dog.SetTarget(&alarm, 500.0f, false);
+        dog.Update(0.05f);
+        if (c.sounds) {
+            EXPECT_EQ(dog.state, StateUse) << c.name;
+            for (int frame = 0; frame < 40 && sounded.empty(); ++frame)
+                dog.Update(0.05f);
+            ASSERT_EQ(sounded.size(), 1u) << c.name;
+            EXPECT_EQ(sounded[0], &alarm) << c.name;
+        } else {
+            EXPECT_TRUE(sounded.empty()) << c.name;
+        }
+        EXPECT_EQ(dog.target.target, nullptr) << c.name;
+        everyone.clear();
+    }
+
+    Character intruder;
+    intruder.kind = Character::SquadKind;
+    intruder.position = Vector3(0, 0, 5);
+    Animal& dog = MakeDog();
+    Give(dog, "Dog Bite", CarriedItem::Weapon, true);
+    dog.roles = Character::Stationary;
+    dog.alerted = true;
+    dog.firstContact = 0;
+    dog.savedBytes[1] = 1;
+    dog.SetTarget(&intruder, 20000.0f, true);
+    dog.Update(0.05f);
+    EXPECT_EQ(dog.state, StateZeroIn) << Soldier::StateName(dog.state);
+    EXPECT_EQ(dog.savedBytes[1], 0);
+    dog.ClearTarget();
 }
