@@ -44,7 +44,7 @@ void Animal::UpdateChargeAttack(float elapsed)
         if (IsNetworkGame())
             RunningLevel::Network().SyncRandomSeed();
         timerA = 1.0f + 0.5f * Soldier::Draw();
-        timerB = WeaponIsAutomatic(heldItem) ? GetAimDelay() : 0.7f + 0.2f * Soldier::Draw();
+        timerB = WeaponHasScope(heldItem) ? GetAimDelay() : 0.7f + 0.2f * Soldier::Draw();
         phase = Running;
     }
     GameObject* chased = target.target;
@@ -65,10 +65,15 @@ void Animal::UpdateChargeAttack(float elapsed)
             return;
         }
         RequestAnimationReset();
-        timerB -= elapsed;
-        if (timerB <= 0.0f) {
-            UseHeldItem(false);
-            timerB = 0.7f + 0.2f * Soldier::Draw();
+        if (WeaponIsAutomatic(heldItem)) {
+            // Bursts as a soldier fires them: the trigger held for timer A, a pause of timer B.
+            Fire(elapsed);
+        } else {
+            timerB -= elapsed;
+            if (timerB <= 0.0f) {
+                UseHeldItem(false);
+                timerB = 0.7f + 0.2f * Soldier::Draw();
+            }
         }
     } else if (bite && target.distanceSquared < 22500.0f) {
         UseHeldItem(false);

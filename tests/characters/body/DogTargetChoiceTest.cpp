@@ -1,5 +1,6 @@
 // What an alerted guard dog chooses against a target on foot, in a tank or in another vehicle,
 // chained or free, on land or in water, with the shared generator seeded.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,11 +11,13 @@
 
 namespace {
 
-// By name: "Tank" is a tank and "Jeep" a passenger vehicle; "RPG" harms tanks.
+// By name: "Tank" is a tank and "Jeep" a passenger vehicle; "RPG" harms tanks; "LMG" fires in
+// bursts.
 class DogArmoury : public NamedWeapons {
 public:
     DogArmoury() : NamedWeapons(7.0f) {}
     bool IsAntiTank(CarriedItem& item) override { return std::strcmp(item.name, "RPG") == 0; }
+    bool IsAutomatic(CarriedItem& item) override { return std::strcmp(item.name, "LMG") == 0; }
     int VehicleType(CarriedItem& item) override
     {
         if (std::strcmp(item.name, "Tank") == 0)
@@ -165,5 +168,39 @@ TEST_F(DogTargetChoiceTest, AChainedDogSoundsANearAlarmOnlyAndZeroesInWhenAsked)
     dog.Update(0.05f);
     EXPECT_EQ(dog.state, StateZeroIn) << Soldier::StateName(dog.state);
     EXPECT_EQ(dog.savedBytes[1], 0);
+    dog.ClearTarget();
+}
+
+TEST_F(DogTargetChoiceTest, AChargingDogWithAnAutomaticWeaponFiresInBurstsWithPausesBetween)
+{
+    Character intruder;
+    intruder.kind = Character::SquadKind;
+    intruder.position = Vector3(0, 0, 5);
+    Animal& dog = MakeDog();
+    TestItem& gun = Give(dog, "LMG", CarriedItem::Weapon, true);
+    dog.alerted = true;
+    dog.firstContact = 0;
+    dog.SetTarget(&intruder, 20000.0f, true);
+    // The trigger over three seconds, a frame at a time, the target kept within reach of the running
+    // dog.
+    const float frame = 0.05f;
+    std::vector<bool> held;
+    for (int i = 0; i < 60; ++i) {
+        intruder.position = dog.position + Vector3(0, 0, 5);
+        dog.Update(frame);
+        ASSERT_EQ(dog.state, StateChargeAttack) << Soldier::StateName(dog.state);
+        held.push_back(gun.IsInUse());
+    }
+    ASSERT_TRUE(held.front()) << "the first burst starts at once";
+    const auto released = std::find(held.begin(), held.end(), false);
+    ASSERT_NE(released, held.end()) << "a burst ends";
+    const auto again = std::find(released, held.end(), true);
+    ASSERT_NE(again, held.end()) << "the next burst follows the pause";
+    const float burst = float(released - held.begin()) * frame;
+    const float pause = float(again - released) * frame;
+    EXPECT_GE(burst, 1.0f - frame);
+    EXPECT_LE(burst, 1.5f + frame);
+    EXPECT_GE(pause, 0.7f - frame);
+    EXPECT_LE(pause, 0.9f + frame);
     dog.ClearTarget();
 }
