@@ -1,11 +1,14 @@
 // What an alerted guard dog chooses against a target on foot, in a tank or in another vehicle,
 // chained or free, on land or in water, with the shared generator seeded.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "characters/enemy/EnemyAlarm.h"
 #include "engine/core/RandomMT.h"
+#include "renderer/Device.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/characters/NamedWeapons.h"
 #include "tests/characters/body/CompanionFixture.h"
 
@@ -203,4 +206,35 @@ TEST_F(DogTargetChoiceTest, AChargingDogWithAnAutomaticWeaponFiresInBurstsWithPa
     EXPECT_GE(pause, 0.7f - frame);
     EXPECT_LE(pause, 0.9f + frame);
     dog.ClearTarget();
+}
+
+TEST_F(DogTargetChoiceTest, ALivingDogShowsItsViewConeOnlyWhileTheMissionShowsTheSensors)
+{
+    struct Case {
+        const char* name;
+        bool shown;
+        bool alive;
+        bool cone;
+    };
+    for (const Case& c : std::vector<Case>{{"shown, alive", true, true, true},
+                                           {"not shown", false, true, false},
+                                           {"shown, dead", true, false, false}}) {
+        levelFake.sensorDebug = c.shown;
+        Animal& dog = MakeDog();
+        dog.sensor.sightRange = 60.0f;
+        dog.sensor.eyePosition = Vector3(0, 1, 0);
+        dog.health = c.alive ? 100 : 0;
+        RecordingDevice recording(device);
+        dog.Draw(&recording);
+        int cones = 0;
+        for (const RecordingDevice::UserDraw& draw : recording.userDraws) {
+            if (draw.primitiveType != PrimLineList || draw.vertexCount != 8)
+                continue;
+            ++cones;
+            EXPECT_EQ(draw.Word(0, int(offsetof(LitVertex, color))), 0xFF0000FFu) << c.name;
+        }
+        EXPECT_EQ(cones, c.cone ? 1 : 0) << c.name;
+        everyone.clear();
+    }
+    levelFake.sensorDebug = false;
 }
