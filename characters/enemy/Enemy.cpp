@@ -18,6 +18,7 @@
 #include "characters/enemy/EnemyAlarm.h"
 #include "characters/enemy/EnemyEvents.h"
 #include "characters/enemy/EnemyMissionServices.h"
+#include "characters/enemy/ViewConeDebug.h"
 #include "characters/ai/Formation.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
@@ -468,34 +469,7 @@ bool Enemy::Draw(Device* device)
         return false;
     }
     const bool drawn = Character::Draw(device);
-    if (RunningLevel::Enemies().IsSensorDebug() && health > 0 && sensor.sightRange > 0.0f) {
-        // The view cone: four lines from the eye along the cone's edges, opaque blue.
-        static Material material;
-        const float halfAngle = (1.0f - sensor.viewConeCos) * 1.5707964f;
-        const Matrix3& view = sensor.orientation;
-        const Vector3 forward(view(2, 0), view(2, 1), view(2, 2));
-        const Vector3 right(view(0, 0), view(0, 1), view(0, 2));
-        const Vector3 up(view(1, 0), view(1, 1), view(1, 2));
-        const float along = std::cos(halfAngle) * sensor.sightRange;
-        const float across = std::sin(halfAngle) * sensor.sightRange;
-        const Vector3 edges[4] = {right * across, right * -across, up * across, up * -across};
-        LitVertex vertices[8] = {};
-        for (int i = 0; i < 4; ++i) {
-            const Vector3 ends[2] = {sensor.eyePosition, sensor.eyePosition + forward * along + edges[i]};
-            for (int k = 0; k < 2; ++k) {
-                LitVertex& vertex = vertices[2 * i + k];
-                vertex.position[0] = ends[k].x;
-                vertex.position[1] = ends[k].y;
-                vertex.position[2] = ends[k].z;
-                vertex.color = 0xFF0000FFu;
-            }
-        }
-        Matrix4 identity;
-        identity.SetIdentity();
-        device->SetWorldTransform(&identity);
-        VertexLayout layout;
-        layout.InitLitTextured();
-        device->DrawUserPrimitives(PrimLineList, vertices, 8, &layout, nullptr, 0, &material);
-    }
+    if (RunningLevel::Enemies().IsSensorDebug() && health > 0 && sensor.sightRange > 0.0f)
+        DrawViewConeDebug(device, sensor);
     return drawn;
 }

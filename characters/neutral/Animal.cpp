@@ -16,6 +16,7 @@
 #include "characters/body/AnimationSets.h"
 #include "characters/body/TemplateCharacter.h"
 #include "characters/enemy/EnemyEvents.h"
+#include "characters/enemy/ViewConeDebug.h"
 #include "characters/level/CampaignStatistics.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
@@ -181,5 +182,8 @@ bool Animal::Draw(Device* device)
         HideBody();
         return false;
     }
-    return Character::Draw(device);
+    const bool drawn = Character::Draw(device);
+    if (RunningLevel::Enemies().IsSensorDebug() && health > 0 && sensor.sightRange > 0.0f)
+        DrawViewConeDebug(device, sensor);
+    return drawn;
 }

@@ -61,5 +61,6 @@ private:
     void Sense();
     void Announce();
     void Decide();
+    void DecideStationary();
     void DecideMobile();
 };

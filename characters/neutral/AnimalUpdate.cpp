@@ -26,6 +26,16 @@ constexpr float kDirectChaseSquared = 1600.0f;
 // The action that plays the firing row on the hands' channel.
 constexpr int kBiteAction = 16;
 
+// The vehicle type of what a character target holds (1 a tank), -1 for a target that is no
+// character or holds no vehicle.
+int DogTargetVehicleType(GameObject* chased)
+{
+    if (!chased || chased->objectType != GameObject::CharacterType)
+        return -1;
+    CarriedItem* held = static_cast<Character*>(chased)->GetHeldItem();
+    return held && held->category == CarriedItem::Vehicle ? VehicleTypeOf(held) : -1;
+}
+
 } // namespace
 
 void Animal::UpdateChargeAttack(float elapsed)
@@ -34,7 +44,7 @@ void Animal::UpdateChargeAttack(float elapsed)
         if (IsNetworkGame())
             RunningLevel::Network().SyncRandomSeed();
         timerA = 1.0f + 0.5f * Soldier::Draw();
-        timerB = WeaponIsAutomatic(heldItem) ? GetAimDelay() : 0.7f + 0.2f * Soldier::Draw();
+        timerB = WeaponHasScope(heldItem) ? GetAimDelay() : 0.7f + 0.2f * Soldier::Draw();
         phase = Running;
     }
     GameObject* chased = target.target;
@@ -55,10 +65,15 @@ void Animal::UpdateChargeAttack(float elapsed)
             return;
         }
         RequestAnimationReset();
-        timerB -= elapsed;
-        if (timerB <= 0.0f) {
-            UseHeldItem(false);
-            timerB = 0.7f + 0.2f * Soldier::Draw();
+        if (WeaponIsAutomatic(heldItem)) {
+            // Bursts as a soldier fires them: the trigger held for timer A, a pause of timer B.
+            Fire(elapsed);
+        } else {
+            timerB -= elapsed;
+            if (timerB <= 0.0f) {
+                UseHeldItem(false);
+                timerB = 0.7f + 0.2f * Soldier::Draw();
+            }
         }
     } else if (bite && target.distanceSquared < 22500.0f) {
         UseHeldItem(false);
@@ -149,8 +164,14 @@ void Animal::DecideMobile()
             SetState(StateChargeAttack, kNoLimit);
         }
     } else if (awareness > kNoticeLevel) {
-        SetState(StateMoveToTarget, kNoLimit);
-        phase = Entering;
+        // A target driving off in a car or truck is past catching: it looks where it went.
+        const int ridden = DogTargetVehicleType(target.target);
+        if (ridden >= 0 && ridden != 1) {
+            SetState(StateLookAround, 5.0f);
+        } else {
+            SetState(StateMoveToTarget, kNoLimit);
+            phase = Entering;
+        }
     } else if (IsFinished(StateMoveToTarget)) {
         SetState(StateLookAround, 5.0f);
     } else if (IsFinished(StateLookAround)) {
@@ -159,6 +180,37 @@ void Animal::DecideMobile()
     } else if (state == StateAttack || state == StateBurstAttack || state == StateChargeAttack ||
                IsFinished(StateFadeAttack) || IsFinished(StateZeroIn)) {
         SetState(StateMoveToTarget, kNoLimit);
+    }
+}
+
+void Animal::DecideStationary()
+{
+    // A dog on a chain barks and looks about where it stands; in water it only keeps afloat.
+    if (swimming) {
+        SetState(StateIdle, kNoLimit);
+    } else if (target.target->objectType == kAlarmObjectType) {
+        if (position.DistanceSquared(target.target->position) > 100.0f) {
+            ClearTarget();
+        } else if (IsFinished(StateUse)) {
+            TriggerAlarm(target.target, true);
+            ClearTarget();
+        } else {
+            SetState(StateUse, 1.0f);
+        }
+    } else if (target.rating > kClearSight) {
+        if (savedBytes[1]) {
+            savedBytes[1] = 0;
+            SetState(StateZeroIn, kNoLimit);
+        } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
+            SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
+        }
+    } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
+        const bool finished = IsFinished(StateLookAround);
+        SetState(StateLookAround, 5.0f);
+        if (awareness > kNoticeLevel)
+            timeLeft = 5.0f;
+        else if (finished)
+            ClearTarget();
     }
 }
 
@@ -179,18 +231,12 @@ void Animal::Decide()
                 ClearTarget();
             return;
         }
-        if (roles & Stationary) {
-            // A dog on a chain barks and looks about where it stands.
-            if (swimming || target.rating <= kClearSight) {
-                const bool finished = IsFinished(StateLookAround);
-                SetState(StateLookAround, 5.0f);
-                if (awareness > kNoticeLevel)
-                    timeLeft = 5.0f;
-                else if (finished)
-                    ClearTarget();
-            } else {
-                SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
-            }
+        if (DogTargetVehicleType(target.target) == 1 && !WeaponIsAntiTank(heldItem)) {
+            // Its teeth do nothing to armour: it lies down and waits.
+            SetPosture(Prone);
+            SetState(StateIdle, kNoLimit);
+        } else if (roles & Stationary) {
+            DecideStationary();
         } else {
             DecideMobile();
         }
@@ -225,8 +271,11 @@ void Animal::Update(float elapsed)
         return;
     }
     ForgetVanishedTarget();
-    if (HoldsVehicle() && heldItem->health <= 0)
+    if (HoldsVehicle() && heldItem->health <= 0) {
         LeaveWreckedVehicle(position);
+        if (DogTargetVehicleType(target.target) == 1)
+            target.rating = 0.0f;
+    }
     UpdateHeight();
     if (target.target && target.target->health < 1) {
         if (!IsRiding() && TargetIsCharacter() && position.DistanceSquared(target.target->position) < 30625.0f &&

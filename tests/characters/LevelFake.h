@@ -113,6 +113,7 @@ public:
     std::vector<GameObject*> sounded;
     bool ignoreDamage = false;
     bool neutralsIgnoreDamage = false;
+    bool sensorDebug = false; // the mission shows the view cones
 
     const char* VoiceFolder() override { return voiceFolder; }
     void AddEvent(const Vector3& position, float radius, Character* source, float value, bool flag) override
@@ -128,6 +129,7 @@ public:
     void SoundAlarm(GameObject* alarm) override { sounded.push_back(alarm); }
     bool EnemiesIgnoreDamage() override { return ignoreDamage; }
     bool NeutralsIgnoreDamage() override { return neutralsIgnoreDamage; }
+    bool IsSensorDebug() override { return sensorDebug; }
 
 private:
     RunningLevel level{{.scene = this, .animations = this, .sounds = this, .ai = this, .enemies = this}};
