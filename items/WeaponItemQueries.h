@@ -19,4 +19,8 @@ public:
     int VehicleType(CarriedItem& item) override;
     float VehicleHalfLength(CarriedItem& item) override;
     void AimVehicleAt(CarriedItem& item, const Vector3& point) override;
+    void DriveVehicleTo(CarriedItem& item, const Vector3& point) override;
+    void StopVehicle(CarriedItem& item) override;
+    void ResetVehicleTurret(CarriedItem& item) override;
+    bool VehicleBlockedAhead(CarriedItem& item, float reach) override;
 };

@@ -35,6 +35,10 @@ int NoLevel::DropMagazines(CarriedItem& item) { return item.GetMagazines(); }
 int NoLevel::VehicleType(CarriedItem&) { return -1; }
 float NoLevel::VehicleHalfLength(CarriedItem&) { return 0.0f; }
 void NoLevel::AimVehicleAt(CarriedItem&, const Vector3&) {}
+void NoLevel::DriveVehicleTo(CarriedItem&, const Vector3&) {}
+void NoLevel::StopVehicle(CarriedItem&) {}
+void NoLevel::ResetVehicleTurret(CarriedItem&) {}
+bool NoLevel::VehicleBlockedAhead(CarriedItem&, float) { return false; }
 
 NetworkRole NoLevel::Role() const { return NetworkRole::SinglePlayer; }
 CharacterServerSettings NoLevel::ServerSettings() { return {}; }

@@ -64,6 +64,10 @@ public:
     int VehicleType(CarriedItem& item) override;
     float VehicleHalfLength(CarriedItem& item) override;
     void AimVehicleAt(CarriedItem& item, const Vector3& point) override;
+    void DriveVehicleTo(CarriedItem& item, const Vector3& point) override;
+    void StopVehicle(CarriedItem& item) override;
+    void ResetVehicleTurret(CarriedItem& item) override;
+    bool VehicleBlockedAhead(CarriedItem& item, float reach) override;
 
     NetworkRole Role() const override;
     CharacterServerSettings ServerSettings() override;

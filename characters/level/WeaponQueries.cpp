@@ -51,3 +51,26 @@ void AimVehicleAt(CarriedItem* item, const Vector3& point)
     if (item)
         RunningLevel::Weapons().AimVehicleAt(*item, point);
 }
+
+void DriveVehicleTo(CarriedItem* item, const Vector3& point)
+{
+    if (item)
+        RunningLevel::Weapons().DriveVehicleTo(*item, point);
+}
+
+void StopVehicle(CarriedItem* item)
+{
+    if (item)
+        RunningLevel::Weapons().StopVehicle(*item);
+}
+
+void ResetVehicleTurret(CarriedItem* item)
+{
+    if (item)
+        RunningLevel::Weapons().ResetVehicleTurret(*item);
+}
+
+bool VehicleBlockedAhead(CarriedItem* item, float reach)
+{
+    return item && RunningLevel::Weapons().VehicleBlockedAhead(*item, reach);
+}

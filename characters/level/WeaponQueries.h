@@ -26,6 +26,13 @@ public:
     virtual float VehicleHalfLength(CarriedItem& item) = 0;
     // A held vehicle's gun turned towards the point.
     virtual void AimVehicleAt(CarriedItem& item, const Vector3& point) = 0;
+    // A computer driver's controls for this frame: drive on towards a ground point, or brake.
+    virtual void DriveVehicleTo(CarriedItem& item, const Vector3& point) = 0;
+    virtual void StopVehicle(CarriedItem& item) = 0;
+    // A tank's gun aimed straight ahead again; other items are left as they are.
+    virtual void ResetVehicleTurret(CarriedItem& item) = 0;
+    // Whether another vehicle's body lies ahead of a held vehicle closer than reach.
+    virtual bool VehicleBlockedAhead(CarriedItem& item, float reach) = 0;
 };
 
 // The running level's answers; a null item is none of the kinds, has no range and no magazines.
@@ -43,3 +50,7 @@ float WeaponRange(CarriedItem* item);
 int VehicleTypeOf(CarriedItem* item);
 float VehicleHalfLength(CarriedItem* item);
 void AimVehicleAt(CarriedItem* item, const Vector3& point);
+void DriveVehicleTo(CarriedItem* item, const Vector3& point);
+void StopVehicle(CarriedItem* item);
+void ResetVehicleTurret(CarriedItem* item);
+bool VehicleBlockedAhead(CarriedItem* item, float reach);
