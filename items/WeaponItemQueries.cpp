@@ -33,6 +33,12 @@ bool WeaponItemQueries::IsMelee(CarriedItem& item) { return Ask<&WeaponItem::IsM
 bool WeaponItemQueries::IsAntiTank(CarriedItem& item) { return Ask<&WeaponItem::IsAntiTank>(item); }
 bool WeaponItemQueries::IsReloading(CarriedItem& item) { return Ask<&WeaponItem::IsReloading>(item); }
 
+bool WeaponItemQueries::IsOutOfAmmunition(CarriedItem& item)
+{
+    WeaponItem* weapon = AsWeapon(item);
+    return weapon && weapon->GetCartridges() == 0 && weapon->GetMagazines() == 0;
+}
+
 float WeaponItemQueries::Range(CarriedItem& item)
 {
     WeaponItem* weapon = AsWeapon(item);

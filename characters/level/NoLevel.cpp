@@ -30,6 +30,7 @@ bool NoLevel::HasScope(CarriedItem&) { return false; }
 bool NoLevel::IsMelee(CarriedItem&) { return false; }
 bool NoLevel::IsAntiTank(CarriedItem&) { return false; }
 bool NoLevel::IsReloading(CarriedItem&) { return false; }
+bool NoLevel::IsOutOfAmmunition(CarriedItem&) { return false; }
 float NoLevel::Range(CarriedItem&) { return 0.0f; }
 int NoLevel::DropMagazines(CarriedItem& item) { return item.GetMagazines(); }
 int NoLevel::VehicleType(CarriedItem&) { return -1; }

@@ -59,6 +59,7 @@ public:
     bool IsMelee(CarriedItem& item) override;
     bool IsAntiTank(CarriedItem& item) override;
     bool IsReloading(CarriedItem& item) override;
+    bool IsOutOfAmmunition(CarriedItem& item) override;
     float Range(CarriedItem& item) override;
     int DropMagazines(CarriedItem& item) override;
     int VehicleType(CarriedItem& item) override;

@@ -30,6 +30,7 @@ bool WeaponHasScope(CarriedItem* item) { return Ask(&WeaponQueries::HasScope, it
 bool WeaponIsMelee(CarriedItem* item) { return Ask(&WeaponQueries::IsMelee, item); }
 bool WeaponIsAntiTank(CarriedItem* item) { return Ask(&WeaponQueries::IsAntiTank, item); }
 bool WeaponIsReloading(CarriedItem* item) { return Ask(&WeaponQueries::IsReloading, item); }
+bool WeaponIsOutOfAmmunition(CarriedItem* item) { return Ask(&WeaponQueries::IsOutOfAmmunition, item); }
 
 float WeaponRange(CarriedItem* item)
 {

@@ -16,6 +16,8 @@ public:
     virtual bool IsMelee(CarriedItem& item) = 0;
     virtual bool IsAntiTank(CarriedItem& item) = 0;
     virtual bool IsReloading(CarriedItem& item) = 0;
+    // A weapon with no cartridge left in it and no magazine to load.
+    virtual bool IsOutOfAmmunition(CarriedItem& item) = 0;
     virtual float Range(CarriedItem& item) = 0;
     // The spare magazines a weapon keeps when a dead enemy drops it (a draw of the shared generator).
     virtual int DropMagazines(CarriedItem& item) = 0;
@@ -46,6 +48,7 @@ bool WeaponHasScope(CarriedItem* item);
 bool WeaponIsMelee(CarriedItem* item);
 bool WeaponIsAntiTank(CarriedItem* item);
 bool WeaponIsReloading(CarriedItem* item);
+bool WeaponIsOutOfAmmunition(CarriedItem* item);
 float WeaponRange(CarriedItem* item);
 int VehicleTypeOf(CarriedItem* item);
 float VehicleHalfLength(CarriedItem* item);
