@@ -1,9 +1,11 @@
 // The enemy at the demo truck's wheel on a patrol route: he drives the truck along the route, and
-// he waits with the brake on while another vehicle stands in his way.
+// he waits with the brake on while another vehicle stands in his way. A tank crew's patrol begins
+// with the gun turned ahead.
 #include "tests/mission/DemoLevelFixture.h"
 
 #include "characters/ai/Soldier.h"
 #include "items/vehicles/PassengerVehicleItem.h"
+#include "items/vehicles/TankVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/map/MapObject.h"
 
@@ -131,4 +133,29 @@ TEST_F(DemoTruckPatrolTest, AVehicleInTheWayHoldsTheTruckUntilItIsGone)
     Run(150);
     EXPECT_FALSE(truck->Controls().handbrake);
     EXPECT_GT((truck->body->position - start).Dot(ahead), 10.0f) << "on its way";
+}
+
+// A tank crew starting a patrol turns the gun back to straight ahead; with no route to drive the
+// tank keeps its brake on.
+TEST_F(DemoLevelTest, ATankPatrolStartsWithTheGunAheadAndBrakesWithoutARoute)
+{
+    MissionState* mission = Load(1);
+    auto* tank = NamedVehicle<TankVehicleItem>(mission, "Demo Tank");
+    ASSERT_NE(tank, nullptr);
+    Enemy* crew = nullptr;
+    for (Enemy* enemy : Enemies(mission))
+        if (!enemy->IsRiding() && !crew)
+            crew = enemy;
+    ASSERT_NE(crew, nullptr);
+    ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *crew));
+    crew->ClearPatrolPath();
+    tank->gun.targetDirection = Vector3(1.0f, 0.0f, 0.0f);
+    tank->Controls().forward = 1;
+
+    crew->SetState(StateVehiclePatrol, Soldier::kNoLimit);
+    crew->UpdateAI(frame);
+    EXPECT_EQ(tank->gun.targetDirection.x, 0.0f);
+    EXPECT_EQ(tank->gun.targetDirection.z, 1.0f);
+    EXPECT_TRUE(tank->Controls().handbrake);
+    EXPECT_FALSE(tank->Controls().forward);
 }
