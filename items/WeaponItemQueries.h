@@ -14,9 +14,14 @@ public:
     bool IsMelee(CarriedItem& item) override;
     bool IsAntiTank(CarriedItem& item) override;
     bool IsReloading(CarriedItem& item) override;
+    bool IsOutOfAmmunition(CarriedItem& item) override;
     float Range(CarriedItem& item) override;
     int DropMagazines(CarriedItem& item) override;
     int VehicleType(CarriedItem& item) override;
     float VehicleHalfLength(CarriedItem& item) override;
     void AimVehicleAt(CarriedItem& item, const Vector3& point) override;
+    void DriveVehicleTo(CarriedItem& item, const Vector3& point) override;
+    void StopVehicle(CarriedItem& item) override;
+    void ResetVehicleTurret(CarriedItem& item) override;
+    bool VehicleBlockedAhead(CarriedItem& item, float reach) override;
 };

@@ -787,7 +787,21 @@ void Soldier::UpdateVehicleAttack(float elapsed)
 
 void Soldier::UpdateVehiclePatrol(float elapsed)
 {
-    phase = Running;
+    // Another vehicle's body this close ahead makes the driver wait rather than ram it.
+    constexpr float kBlockingReach = 30.0f;
+    const bool driving = HoldsVehicle();
+    if (phase == Entering) {
+        if (driving && VehicleTypeOf(heldItem) == 1)
+            ResetVehicleTurret(heldItem);
+        phase = Running;
+    }
+    if (driving) {
+        const bool blocked = VehicleBlockedAhead(heldItem, kBlockingReach);
+        if (pathFollower.nextNode && waitTimer <= 0.0f && !blocked)
+            DriveVehicleTo(heldItem, PathPosition(pathFollower.nextNode));
+        else
+            StopVehicle(heldItem);
+    }
     FollowPatrol(elapsed);
 }
 

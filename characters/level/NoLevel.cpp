@@ -30,11 +30,16 @@ bool NoLevel::HasScope(CarriedItem&) { return false; }
 bool NoLevel::IsMelee(CarriedItem&) { return false; }
 bool NoLevel::IsAntiTank(CarriedItem&) { return false; }
 bool NoLevel::IsReloading(CarriedItem&) { return false; }
+bool NoLevel::IsOutOfAmmunition(CarriedItem&) { return false; }
 float NoLevel::Range(CarriedItem&) { return 0.0f; }
 int NoLevel::DropMagazines(CarriedItem& item) { return item.GetMagazines(); }
 int NoLevel::VehicleType(CarriedItem&) { return -1; }
 float NoLevel::VehicleHalfLength(CarriedItem&) { return 0.0f; }
 void NoLevel::AimVehicleAt(CarriedItem&, const Vector3&) {}
+void NoLevel::DriveVehicleTo(CarriedItem&, const Vector3&) {}
+void NoLevel::StopVehicle(CarriedItem&) {}
+void NoLevel::ResetVehicleTurret(CarriedItem&) {}
+bool NoLevel::VehicleBlockedAhead(CarriedItem&, float) { return false; }
 
 NetworkRole NoLevel::Role() const { return NetworkRole::SinglePlayer; }
 CharacterServerSettings NoLevel::ServerSettings() { return {}; }

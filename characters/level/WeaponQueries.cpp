@@ -30,6 +30,7 @@ bool WeaponHasScope(CarriedItem* item) { return Ask(&WeaponQueries::HasScope, it
 bool WeaponIsMelee(CarriedItem* item) { return Ask(&WeaponQueries::IsMelee, item); }
 bool WeaponIsAntiTank(CarriedItem* item) { return Ask(&WeaponQueries::IsAntiTank, item); }
 bool WeaponIsReloading(CarriedItem* item) { return Ask(&WeaponQueries::IsReloading, item); }
+bool WeaponIsOutOfAmmunition(CarriedItem* item) { return Ask(&WeaponQueries::IsOutOfAmmunition, item); }
 
 float WeaponRange(CarriedItem* item)
 {
@@ -50,4 +51,27 @@ void AimVehicleAt(CarriedItem* item, const Vector3& point)
 {
     if (item)
         RunningLevel::Weapons().AimVehicleAt(*item, point);
+}
+
+void DriveVehicleTo(CarriedItem* item, const Vector3& point)
+{
+    if (item)
+        RunningLevel::Weapons().DriveVehicleTo(*item, point);
+}
+
+void StopVehicle(CarriedItem* item)
+{
+    if (item)
+        RunningLevel::Weapons().StopVehicle(*item);
+}
+
+void ResetVehicleTurret(CarriedItem* item)
+{
+    if (item)
+        RunningLevel::Weapons().ResetVehicleTurret(*item);
+}
+
+bool VehicleBlockedAhead(CarriedItem* item, float reach)
+{
+    return item && RunningLevel::Weapons().VehicleBlockedAhead(*item, reach);
 }

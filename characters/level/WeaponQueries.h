@@ -16,6 +16,8 @@ public:
     virtual bool IsMelee(CarriedItem& item) = 0;
     virtual bool IsAntiTank(CarriedItem& item) = 0;
     virtual bool IsReloading(CarriedItem& item) = 0;
+    // A weapon with no cartridge left in it and no magazine to load.
+    virtual bool IsOutOfAmmunition(CarriedItem& item) = 0;
     virtual float Range(CarriedItem& item) = 0;
     // The spare magazines a weapon keeps when a dead enemy drops it (a draw of the shared generator).
     virtual int DropMagazines(CarriedItem& item) = 0;
@@ -26,6 +28,13 @@ public:
     virtual float VehicleHalfLength(CarriedItem& item) = 0;
     // A held vehicle's gun turned towards the point.
     virtual void AimVehicleAt(CarriedItem& item, const Vector3& point) = 0;
+    // A computer driver's controls for this frame: drive on towards a ground point, or brake.
+    virtual void DriveVehicleTo(CarriedItem& item, const Vector3& point) = 0;
+    virtual void StopVehicle(CarriedItem& item) = 0;
+    // A tank's gun aimed straight ahead again; other items are left as they are.
+    virtual void ResetVehicleTurret(CarriedItem& item) = 0;
+    // Whether another vehicle's body lies ahead of a held vehicle closer than reach.
+    virtual bool VehicleBlockedAhead(CarriedItem& item, float reach) = 0;
 };
 
 // The running level's answers; a null item is none of the kinds, has no range and no magazines.
@@ -39,7 +48,12 @@ bool WeaponHasScope(CarriedItem* item);
 bool WeaponIsMelee(CarriedItem* item);
 bool WeaponIsAntiTank(CarriedItem* item);
 bool WeaponIsReloading(CarriedItem* item);
+bool WeaponIsOutOfAmmunition(CarriedItem* item);
 float WeaponRange(CarriedItem* item);
 int VehicleTypeOf(CarriedItem* item);
 float VehicleHalfLength(CarriedItem* item);
 void AimVehicleAt(CarriedItem* item, const Vector3& point);
+void DriveVehicleTo(CarriedItem* item, const Vector3& point);
+void StopVehicle(CarriedItem* item);
+void ResetVehicleTurret(CarriedItem* item);
+bool VehicleBlockedAhead(CarriedItem* item, float reach);

@@ -8,6 +8,7 @@
 #include "characters/ai/AIMissionServices.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/level/LevelScene.h"
+#include "characters/level/WeaponQueries.h"
 #include "characters/level/NetworkSession.h"
 #include "protocol/Angles.h"
 #include "characters/player/Player.h"
@@ -351,10 +352,11 @@ bool Player::LeftBehind() const
 
 void Player::UpdateSquadMember(float elapsed)
 {
-    // Target upkeep: a dead target ends it (and an attack order with it).
+    // Target upkeep: a dead target, or a weapon with nothing left to fire, ends it (and an attack
+    // order with it).
     if (target.target) {
         auto* character = dynamic_cast<Character*>(target.target);
-        if (character && character->health <= 0) {
+        if ((character && character->health <= 0) || WeaponIsOutOfAmmunition(GetHeldItem())) {
             target.Clear();
             if (fireMode == AttackOrderedTarget)
                 fireMode = FireAtWill;
@@ -696,7 +698,7 @@ void Player::UpdateSight(float elapsed)
     // Every squad soldier, the one the player drives included, notes the enemies he makes out;
     // only a computer-driven member free to fire picks targets.
     const bool picks = controller == kComputer && fireMode != HoldFire && held &&
-                       held->category == CarriedItem::Weapon && !IsRiding();
+                       held->category == CarriedItem::Weapon && !WeaponIsOutOfAmmunition(held) && !IsRiding();
     // Sightings matter only to a squad with a computer-driven member to act on them.
     bool tells = false;
     for (int i = 0; squad && i < squad->GetMemberCount() && !tells; ++i) {
