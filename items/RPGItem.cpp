@@ -1,5 +1,6 @@
 #include "items/RPGItem.h"
 
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
@@ -196,6 +197,13 @@ void RPGItem::UpdateTransform(float elapsed)
         }
     }
     backSmoke->UpdateTransform(elapsed);
+}
+
+void RPGItem::DrawIcon(Device* device)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", magazines + cartridges);
+    DrawIconCount(device, text);
 }
 
 void RPGItem::DrawHUD(Device* device)
