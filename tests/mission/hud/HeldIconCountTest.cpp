@@ -2,7 +2,6 @@
 // is drawn inside the icon itself and not only beside the HUD's ammunition picture.
 #include "tests/mission/HudFixture.h"
 
-#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "engine/sprite/Sprite.h"
 #include "items/AutoRifleItem.h"
@@ -19,13 +18,7 @@ class HeldIconCountTest : public HudFixture {};
 
 TEST_F(HeldIconCountTest, TheRiflesIconShowsItsCartridgesAndMagazines)
 {
-    Application* application = Application::Instance();
-    application->SetQuitOnLeave(true);
-    MissionState* mission = StartMission();
-    for (int i = 0; i < 3; ++i) {
-        application->Update();
-        application->Draw();
-    }
+    MissionState* mission = RunDemoMission();
     Character* controlled = mission->roster.controlledCharacter;
     ASSERT_NE(controlled, nullptr);
     auto* rifle = dynamic_cast<AutoRifleItem*>(controlled->GetHeldItem());
