@@ -102,10 +102,7 @@ bool RPGItem::BeginUse(bool forced)
         return false;
     owner->ReduceSteadiness(GetSpreadScaled());
     PlayAtOwner(fireSound.get(), &fireHandle);
-    if (AnimationController* animation = owner->GetAnimation())
-        for (int channel : {3, 2, 4})
-            if (channel < animation->GetChannelCount())
-                animation->StopChannel(channel, -1.0f);
+    StopOwnerChannels({3, 2, 4});
     if (smokeEffect)
         smokeEffect->emissionPaused = false;
     backSmoke->emissionPaused = false;

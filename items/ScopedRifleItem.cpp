@@ -92,6 +92,8 @@ bool ScopedRifleItem::BeginUse(bool forced)
     if (!owner)
         return false;
     PlayAtOwner(fireSound.get(), &fireHandle);
+    // The shot cuts short whatever the arms and the bolt were playing.
+    StopOwnerChannels({3, 2, 4, 6, 5, 7});
     if (smokeEffect)
         smokeEffect->emissionPaused = false;
     firedThisFrame = true;

@@ -421,3 +421,13 @@ bool WeaponItem::BeginReload(Sound3D* sound, int& handle)
         Reload();
     return true;
 }
+
+void WeaponItem::StopOwnerChannels(std::initializer_list<int> channels)
+{
+    AnimationController* animation = owner ? owner->GetAnimation() : nullptr;
+    if (!animation)
+        return;
+    for (int channel : channels)
+        if (channel >= 0 && channel < animation->GetChannelCount())
+            animation->StopChannel(channel, -1.0f);
+}

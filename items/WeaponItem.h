@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -135,6 +136,8 @@ public:
     // Where the owner's weapon sounds: in front of it, raised by 3.
     Vector3 OwnerSoundPoint() const;
     void PlayAtOwner(Sound3D* sound, int* handle);
+    // Ends the owner's animations on those channels (the ones it has) with their own fade.
+    void StopOwnerChannels(std::initializer_list<int> channels);
 
     bool stateFlag = true;
     std::unique_ptr<qParticle> smokeEffect; // placed, updated and drawn by the weapon itself

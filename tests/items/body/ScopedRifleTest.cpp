@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/framework/Options.h"
+#include "characters/body/AnimationController.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "items/ItemFactory.h"
@@ -184,4 +185,21 @@ TEST_F(ScopedRifleTest, EveryThirdBulletIsATracerUnlessTracersAreRealistic)
         EXPECT_EQ(tracers, realistic ? 0 : 2);
     }
     options->SetOption(ScopedRifleItem::kRealisticTracersOption, saved);
+}
+
+TEST_F(ScopedRifleTest, AShotCutsShortTheArmsAndBoltAnimations)
+{
+    ScopedRifleItem* rifle = Arm("0", "0");
+    AnimationController* animation = soldier->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    ASSERT_GT(animation->GetChannelCount(), 7);
+    for (int channel = 1; channel <= 7; ++channel)
+        animation->Request(channel, 1);
+    animation->Update(0.01f);
+    for (int channel = 1; channel <= 7; ++channel)
+        ASSERT_NE(animation->GetChannelAnimation(channel), -1) << "channel " << channel << " plays before the shot";
+    ASSERT_TRUE(rifle->BeginUse(false));
+    for (int channel = 2; channel <= 7; ++channel)
+        EXPECT_EQ(animation->GetChannelAnimation(channel), -1) << "channel " << channel << " is stopped by the shot";
+    EXPECT_NE(animation->GetChannelAnimation(1), -1) << "a channel the shot leaves alone plays on";
 }
