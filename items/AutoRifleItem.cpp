@@ -1,6 +1,7 @@
 #include "items/AutoRifleItem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/framework/Options.h"
 #include "characters/body/AnimationController.h"
@@ -250,6 +251,13 @@ void AutoRifleItem::Load(SaveStream* stream)
     tracerCounter = 0;
 }
 
+void AutoRifleItem::DrawIcon(Device* device)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d", cartridges, magazines);
+    DrawIconCount(device, text);
+}
+
 // ------------------------------------------------------------------------------------------------
 // The rifle with a grenade launcher
 
@@ -261,6 +269,16 @@ MachinegunGrenItem::MachinegunGrenItem(const ItemDefinition& definition) : AutoR
 }
 
 MachinegunGrenItem::~MachinegunGrenItem() = default;
+
+void MachinegunGrenItem::DrawHUD(Device* device)
+{
+    AutoRifleItem::DrawHUD(device);
+    if (!device || !grenadeIcon)
+        return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", grenades);
+    DrawAmmunitionIcon(device, *grenadeIcon, LevelItemServices().HudColumn() + 100, 20, text);
+}
 
 bool MachinegunGrenItem::UseSecondary()
 {

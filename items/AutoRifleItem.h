@@ -27,6 +27,8 @@ public:
     void Load(SaveStream* stream) override;
     void Save(SaveStream* stream) override;
     void Draw(Device* device) override;
+    // The icon with "cartridges/magazines" inside it.
+    void DrawIcon(Device* device) override;
     void DrawHUD(Device* device) override { DrawAmmunition(device); }
     void Select() override;
     void Deselect() override;
@@ -92,6 +94,8 @@ public:
     void Save(SaveStream* stream) override;
     // The grenade launch.
     bool UseSecondary() override;
+    // The rifle's ammunition, then the launcher's grenades beside it.
+    void DrawHUD(Device* device) override;
     float GetSuitability(int targetKind, float distance) override
     {
         return AutoRifleItem::GetSuitability(targetKind, distance) + 0.0001f;

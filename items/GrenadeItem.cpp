@@ -63,10 +63,7 @@ bool GrenadeItem::BeginUse(bool forced)
     holdTime = 0.0f;
     if (owner) {
         PlayAtOwner(pinSound.get(), nullptr);
-        if (AnimationController* animation = owner->GetAnimation())
-            for (int channel : {3, 2, 4})
-                if (channel < animation->GetChannelCount())
-                    animation->StopChannel(channel, -1.0f);
+        StopOwnerChannels({3, 2, 4});
     }
     return WeaponItem::BeginUse(forced);
 }

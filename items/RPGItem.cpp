@@ -1,5 +1,6 @@
 #include "items/RPGItem.h"
 
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
@@ -101,10 +102,7 @@ bool RPGItem::BeginUse(bool forced)
         return false;
     owner->ReduceSteadiness(GetSpreadScaled());
     PlayAtOwner(fireSound.get(), &fireHandle);
-    if (AnimationController* animation = owner->GetAnimation())
-        for (int channel : {3, 2, 4})
-            if (channel < animation->GetChannelCount())
-                animation->StopChannel(channel, -1.0f);
+    StopOwnerChannels({3, 2, 4});
     if (smokeEffect)
         smokeEffect->emissionPaused = false;
     backSmoke->emissionPaused = false;
@@ -196,6 +194,13 @@ void RPGItem::UpdateTransform(float elapsed)
         }
     }
     backSmoke->UpdateTransform(elapsed);
+}
+
+void RPGItem::DrawIcon(Device* device)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", magazines + cartridges);
+    DrawIconCount(device, text);
 }
 
 void RPGItem::DrawHUD(Device* device)

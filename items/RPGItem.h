@@ -24,6 +24,8 @@ public:
 
     void ReadDefinition(const ItemDefinition& definition) override;
     void UpdateTransform(float elapsed) override;
+    // The icon with the rockets left (magazines and the loaded one) inside it.
+    void DrawIcon(Device* device) override;
     void DrawHUD(Device* device) override;
     void Load(SaveStream* stream) override;
     void Save(SaveStream* stream) override;

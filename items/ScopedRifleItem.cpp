@@ -92,6 +92,8 @@ bool ScopedRifleItem::BeginUse(bool forced)
     if (!owner)
         return false;
     PlayAtOwner(fireSound.get(), &fireHandle);
+    // The shot cuts short whatever the arms and the bolt were playing.
+    StopOwnerChannels({3, 2, 4, 6, 5, 7});
     if (smokeEffect)
         smokeEffect->emissionPaused = false;
     firedThisFrame = true;
@@ -115,13 +117,15 @@ void ScopedRifleItem::FireBullets(ShotRay ray)
         return;
     const float skill = ShotSkill();
     const float skill3 = ItemsGetSkill(owner, 3);
+    const Options* options = Options::Instance();
+    const bool realistic = options && options->GetOption(kRealisticTracersOption) != 0;
     for (int pellet = 0; pellet < bulletsPerShot; ++pellet) {
         if (pellet > 0)
             ApplyDeviation(ray, skill);
         bool tracer = false;
         if (++tracerCounter >= 3) {
             tracerCounter = 0;
-            tracer = true;
+            tracer = !realistic;
         }
         ItemsAddProjectile(new Bullet(ray.origin, ray.direction, effectiveRange, owner, damage * ItemsGetSkill(owner, skillIndex),
                                       bulletValue2 * skill3, tracer));

@@ -17,6 +17,8 @@ class Sound3D;
 class ScopedRifleItem : public WeaponItem {
 public:
     static constexpr std::uint32_t kBlockSize = 6;
+    // The options' "Realistic Tracers": the rifle's bullets then leave no tracer.
+    static constexpr int kRealisticTracersOption = 5;
     enum Action { ScopeAction = 11, ReloadAction = 13, ZoomOutAction = 15, ZoomInAction = 16, NightVisionAction = 30 };
 
     explicit ScopedRifleItem(const ItemDefinition& definition);

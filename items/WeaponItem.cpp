@@ -293,19 +293,34 @@ void WeaponItem::DrawAmmunition(Device* device, int count)
 {
     if (!device || !ammoIcon)
         return;
-    ItemServices& services = LevelItemServices();
-    ammoIcon->x = services.HudColumn();
-    ammoIcon->y = device->GetTargetHeight() - 32;
-    ammoIcon->Draw(device);
+    char text[32];
+    if (count < 0)
+        std::snprintf(text, sizeof text, "%d/%d", cartridges, magazines);
+    else
+        std::snprintf(text, sizeof text, "%d", count);
+    DrawAmmunitionIcon(device, *ammoIcon, LevelItemServices().HudColumn(), 16, text);
+}
+
+void WeaponItem::DrawAmmunitionIcon(Device* device, Sprite& icon, int x, int textGap, const char* text)
+{
+    icon.x = x;
+    icon.y = device->GetTargetHeight() - 32;
+    icon.Draw(device);
     if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial))
-    {
-        char text[32];
-        if (count < 0)
-            std::snprintf(text, sizeof text, "%d/%d", cartridges, magazines);
-        else
-            std::snprintf(text, sizeof text, "%d", count);
-        font->DrawText(device, ammoIcon->x + ammoIcon->GetDrawnTextureWidth() + 16, device->GetTargetHeight() - 28,
-                       0.8f, text);
+        font->DrawText(device, icon.x + icon.GetDrawnTextureWidth() + textGap, device->GetTargetHeight() - 28, 0.8f,
+                       text);
+}
+
+void WeaponItem::DrawIconCount(Device* device, const char* text)
+{
+    Item::DrawIcon(device);
+    if (!device || !icon)
+        return;
+    if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial)) {
+        // Right-aligned inside the icon, at the icon's own scale.
+        const int right = icon->x + int(float(icon->GetDrawnTextureWidth()) * icon->scale) - 4;
+        font->DrawText(device, right - int(float(font->GetTextWidth(text)) * icon->scale), icon->y + 1, icon->scale,
+                       text);
     }
 }
 
@@ -405,4 +420,14 @@ bool WeaponItem::BeginReload(Sound3D* sound, int& handle)
     else
         Reload();
     return true;
+}
+
+void WeaponItem::StopOwnerChannels(std::initializer_list<int> channels)
+{
+    AnimationController* animation = owner ? owner->GetAnimation() : nullptr;
+    if (!animation)
+        return;
+    for (int channel : channels)
+        if (channel >= 0 && channel < animation->GetChannelCount())
+            animation->StopChannel(channel, -1.0f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,11 @@ public:
     // The ammunition icon in the HUD's item column with the count beside it ("cartridges/magazines"
     // unless a count is given).
     void DrawAmmunition(Device* device, int count = -1);
+    // An ammunition picture on the HUD's bottom line at x, its text the gap to its right.
+    static void DrawAmmunitionIcon(Device* device, Sprite& icon, int x, int textGap, const char* text);
+    // The item icon with the ammunition count right-aligned inside it, 4 pixels from its right
+    // edge and 1 below its top.
+    void DrawIconCount(Device* device, const char* text);
     // Resource lines 1 and 2 as most weapons use them: the muzzle smoke and the ammunition icon
     // (each none when empty or "-").
     void LoadSmokeAndAmmoIcon();
@@ -130,6 +136,8 @@ public:
     // Where the owner's weapon sounds: in front of it, raised by 3.
     Vector3 OwnerSoundPoint() const;
     void PlayAtOwner(Sound3D* sound, int* handle);
+    // Ends the owner's animations on those channels (the ones it has) with their own fade.
+    void StopOwnerChannels(std::initializer_list<int> channels);
 
     bool stateFlag = true;
     std::unique_ptr<qParticle> smokeEffect; // placed, updated and drawn by the weapon itself

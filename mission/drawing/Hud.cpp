@@ -19,6 +19,7 @@
 #include "engine/mesh/qMesh.h"
 #include "engine/sprite/Sprite.h"
 #include "items/Item.h"
+#include "items/MagazineMerge.h"
 #include "items/WeaponItem.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/drawing/HudCommandHelp.h"
@@ -95,11 +96,17 @@ Hud::ItemOffer OfferFor(CarriedItem* item, Character* character)
     if (item->IsWeapon())
         if (CarriedItem* carried = character->FindItemByName(item->name); carried && carried != item) {
             auto* own = dynamic_cast<WeaponItem*>(carried);
-            if (!own)
+            auto* picked = dynamic_cast<WeaponItem*>(item);
+            if (!own || !picked)
                 return Hud::ItemOffer::Nothing;
-            if (own->GetMagazines() >= own->GetMaxMagazines())
+            switch (CheckMagazineMerge(*own, *picked)) {
+            case MagazineMerge::Full:
                 return Hud::ItemOffer::AmmunitionFull;
-            return item->GetMagazines() > 0 ? Hud::ItemOffer::Ammunition : Hud::ItemOffer::NoAmmunition;
+            case MagazineMerge::Merged:
+                return item->GetMagazines() > 0 ? Hud::ItemOffer::Ammunition : Hud::ItemOffer::NoAmmunition;
+            case MagazineMerge::Separate:
+                break;
+            }
         }
     const int slot = item->GetSlotKind();
     if (item->IsWeapon() && (slot == 0 || slot == 1))

@@ -5,6 +5,7 @@
 
 #include "characters/body/Character.h"
 #include "characters/objects/CarriedItem.h"
+#include "items/MagazineMerge.h"
 #include "items/WeaponItem.h"
 #include "media/Sound3D.h"
 #include "mission/modes/CaptureFlag.h"
@@ -12,7 +13,6 @@
 #include "mission/rules/MissionAudio.h"
 #include "mission/session/MissionSession.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,25 +44,25 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
         return true;
     }
 
-    // A weapon of a kind already carried gives up the magazines the carried one lacks.
+    // A weapon of a kind already carried gives up the magazines the carried one lacks, unless its
+    // kind keeps its own (a second stack of grenades is carried beside the first).
     if (item->IsWeapon())
         if (CarriedItem* carried = character->FindItemByName(item->name); carried && carried != item) {
             auto* own = dynamic_cast<WeaponItem*>(carried);
             auto* picked = dynamic_cast<WeaponItem*>(item);
             if (!own || !picked)
                 return false;
-            const int lacking = own->GetMaxMagazines() - own->GetMagazines();
-            if (lacking <= 0)
+            switch (MergeMagazines(*own, *picked)) {
+            case MagazineMerge::Full:
                 return false;
-            const int taken = std::min(lacking, std::max(0, picked->GetMagazines()));
-            picked->SetMagazines(std::max(0, picked->GetMagazines() - taken));
-            own->SetMagazines(own->GetMagazines() + taken);
-            if (own->GetCartridges() <= 0)
-                own->Reload();
-            PlayAt(audio.pickUpGun.get(), character->position);
-            if (session.IsNetworkGame())
-                host.DeleteItem(item);
-            return true;
+            case MagazineMerge::Merged:
+                PlayAt(audio.pickUpGun.get(), character->position);
+                if (session.IsNetworkGame())
+                    host.DeleteItem(item);
+                return true;
+            case MagazineMerge::Separate:
+                break;
+            }
         }
 
     const int slotKind = item->GetSlotKind();

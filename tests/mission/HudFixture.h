@@ -55,6 +55,19 @@ protected:
         MissionFixture::TearDown();
     }
 
+    // The demo mission started and run for three frames, leaving when it ends.
+    MissionState* RunDemoMission()
+    {
+        Application* application = Application::Instance();
+        application->SetQuitOnLeave(true);
+        MissionState* mission = StartMission();
+        for (int i = 0; i < 3; ++i) {
+            application->Update();
+            application->Draw();
+        }
+        return mission;
+    }
+
     // One frame of only what the call draws, over black, read back.
     std::vector<std::uint32_t> DrawFlat(const std::function<void()>& draw)
     {

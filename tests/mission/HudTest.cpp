@@ -37,18 +37,6 @@ constexpr std::uint32_t PathFollowBlue = 0x3070C0u;
 class HudTest : public HudFixture, public testing::WithParamInterface<std::pair<int, int>> {
 protected:
     void SetUp() override { SetUpAt(GetParam().first, GetParam().second); }
-
-    MissionState* RunDemoMission()
-    {
-        Application* application = Application::Instance();
-        application->SetQuitOnLeave(true);
-        MissionState* mission = StartMission();
-        for (int i = 0; i < 3; ++i) {
-            application->Update();
-            application->Draw();
-        }
-        return mission;
-    }
 };
 
 namespace {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/framework/Options.h"
+#include "characters/body/AnimationController.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "items/ItemFactory.h"
@@ -26,6 +28,7 @@ protected:
         void AddProjectile(Bullet* b) override
         {
             ++test.shots;
+            test.tracers += b->IsActive(); // only a tracer is still flying once made
             delete b;
         }
         bool NightVision() override { return test.night; }
@@ -76,6 +79,7 @@ protected:
     Character*& localPlayer = levelFake.player;
     bool night = false;
     int shots = 0;
+    int tracers = 0;
 };
 
 } // namespace
@@ -162,4 +166,40 @@ TEST_F(ScopedRifleTest, OneShotPerTriggerPullAndTheBlock)
     EXPECT_NEAR(rifle->GetSuitability(1, 200.0f), 0.5f, 1e-5f);
     EXPECT_NEAR(rifle->GetSuitability(0, 200.0f), 0.375f, 1e-5f);
     EXPECT_FLOAT_EQ(rifle->GetSuitability(1, 401.0f), 0.0f);
+}
+
+TEST_F(ScopedRifleTest, EveryThirdBulletIsATracerUnlessTracersAreRealistic)
+{
+    ScopedRifleItem* rifle = Arm("0", "0");
+    soldier->position = Vector3(100, 80, 20);
+    Options* options = Options::Instance();
+    const std::int32_t saved = options->GetOption(ScopedRifleItem::kRealisticTracersOption);
+    for (const bool realistic : {false, true}) {
+        SCOPED_TRACE(realistic ? "realistic" : "every third");
+        options->SetOption(ScopedRifleItem::kRealisticTracersOption, realistic ? 1 : 0);
+        rifle->tracerCounter = 0;
+        shots = tracers = 0;
+        for (int i = 0; i < 6; ++i)
+            rifle->FireBullets(ShotRay{soldier->position, Vector3(0, 0, 1)});
+        EXPECT_EQ(shots, 6);
+        EXPECT_EQ(tracers, realistic ? 0 : 2);
+    }
+    options->SetOption(ScopedRifleItem::kRealisticTracersOption, saved);
+}
+
+TEST_F(ScopedRifleTest, AShotCutsShortTheArmsAndBoltAnimations)
+{
+    ScopedRifleItem* rifle = Arm("0", "0");
+    AnimationController* animation = soldier->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    ASSERT_GT(animation->GetChannelCount(), 7);
+    for (int channel = 1; channel <= 7; ++channel)
+        animation->Request(channel, 1);
+    animation->Update(0.01f);
+    for (int channel = 1; channel <= 7; ++channel)
+        ASSERT_NE(animation->GetChannelAnimation(channel), -1) << "channel " << channel << " plays before the shot";
+    ASSERT_TRUE(rifle->BeginUse(false));
+    for (int channel = 2; channel <= 7; ++channel)
+        EXPECT_EQ(animation->GetChannelAnimation(channel), -1) << "channel " << channel << " is stopped by the shot";
+    EXPECT_NE(animation->GetChannelAnimation(1), -1) << "a channel the shot leaves alone plays on";
 }

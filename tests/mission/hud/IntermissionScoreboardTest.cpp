@@ -17,18 +17,6 @@ namespace {
 class IntermissionScoreboardTest : public HudFixture, public testing::WithParamInterface<std::pair<int, int>> {
 protected:
     void SetUp() override { SetUpAt(GetParam().first, GetParam().second); }
-
-    MissionState* RunDemoMission()
-    {
-        Application* application = Application::Instance();
-        application->SetQuitOnLeave(true);
-        MissionState* mission = StartMission();
-        for (int i = 0; i < 3; ++i) {
-            application->Update();
-            application->Draw();
-        }
-        return mission;
-    }
 };
 
 } // namespace
