@@ -666,6 +666,10 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
         return false;
     if (character->GetLives() > 0 && character->GetLives() != 255)
         character->UseLife();
+    // What a dead soldier carried stays where he fell: a soldier killed while the game stood
+    // still never ran the update that drops it, and would carry it to where he comes back.
+    if (auto* soldier = dynamic_cast<Player*>(character); soldier && character->health <= 0)
+        soldier->DropAllItems();
     character->ResetHealth();
     character->SetPostureImmediate(Character::Standing);
     character->StartAction(0, true);

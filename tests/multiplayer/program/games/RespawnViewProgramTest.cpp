@@ -1,5 +1,6 @@
 // What the host's player meets when he comes back in a network game, with a client joined: the
-// view of a soldier brought back looks ahead again and turns with the mouse while he stands.
+// view of a soldier brought back looks ahead again and turns with the mouse while he stands, and a
+// soldier who fell while the game was paused leaves his kit where he fell, not where he comes back.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -8,6 +9,7 @@
 #include "app/program/Program.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/objects/CarriedItem.h"
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "mission/MissionState.h"
@@ -117,6 +119,41 @@ TEST_F(RespawnViewProgramTest, ASoldierBroughtBackLooksAheadAndTurnsWithTheMouse
     }
     Turn(10);
     EXPECT_GT(CameraAxis(2).Dot(cameraRight), 0.05f);
+}
+
+TEST_F(RespawnViewProgramTest, ASoldierKilledWhilePausedLeavesHisKitWhereHeFell)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    Turn(45);
+    const Vector3 cameIn = leader->position;
+    // He walks away from where he came in first.
+    scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, true);
+    Turn(200);
+    scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, false);
+    Turn(10);
+    ASSERT_GT((leader->position - cameIn).Length(), 10.0f);
+    PressKeyHere(SDL_SCANCODE_PAUSE);
+    ASSERT_TRUE(mission->IsPaused());
+    const Vector3 fell = leader->position;
+    const std::size_t carried = leader->GetInventory().size();
+    ASSERT_GT(carried, 1u);
+    ASSERT_NO_FATAL_FAILURE(Kill());
+    Turn(5);
+    // The host's word brings him back at his spawn while the game still stands.
+    ASSERT_TRUE(mission->squads.RespawnCharacter(leader, true, true));
+    EXPECT_EQ(leader->GetInventory().size(), carried);
+    PressKeyHere(SDL_SCANCODE_PAUSE);
+    ASSERT_FALSE(mission->IsPaused());
+    Turn(10);
+    int nearFall = 0;
+    for (const CarriedItem* item : mission->level.looseItems) {
+        ASSERT_NE(item, nullptr);
+        const Vector3 apart = item->position - fell;
+        if (apart.x * apart.x + apart.z * apart.z < 8.0f * 8.0f)
+            ++nearFall;
+    }
+    EXPECT_EQ(nearFall, int(carried) - 1) << "at the fall; he stands " << (leader->position - fell).Length()
+                                          << " from it";
 }
 
 } // namespace
