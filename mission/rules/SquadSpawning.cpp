@@ -681,7 +681,7 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
         character->collides = character->gravity = true;
     if (character == roster.controlledCharacter) {
         TakeControl(character);
-        host.ResetViewState(); // back to the view the player chose, which death changed
+        host.RestoreChosenViewMode();
         host.SetMissionResult(MissionResult::Running);
         hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
     }
@@ -722,7 +722,7 @@ void MissionSquads::RespawnSquad(Squad* squad)
             EquipFromSetup(member, squad->setup, member->GetSquadSlot());
             if (member == roster.controlledCharacter) {
                 TakeControl(member);
-                host.ResetViewState(); // back to the view the player chose, which death changed
+                host.RestoreChosenViewMode();
                 host.SetMissionResult(MissionResult::Running);
                 level.outcomeCountdown = 0.0f;
                 hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
