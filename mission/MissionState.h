@@ -463,6 +463,7 @@ public:
     // closed, the picture fading in, and the view-mode request set to 1, which the drawing turns
     // into the player's chosen view mode (first person 0, third person 1) over two frames.
     void ResetViewState() override;
+    void RestoreChosenViewMode() override;
     void ApplyViewModeRequest();
 
 private:

@@ -350,6 +350,8 @@ void MissionState::ResetViewState()
     hud.screenFade = 1.5f;
 }
 
+void MissionState::RestoreChosenViewMode() { controls.viewModeRequest = 0; }
+
 void MissionState::ApplyViewModeRequest()
 {
     if (!roster.controlledCharacter)

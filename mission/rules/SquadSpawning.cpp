@@ -61,6 +61,16 @@ bool OwnedBySlot(const Squad& squad, int slot)
 // A fixed-size name field of the set-up as text (it need not be terminated).
 std::string FieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
+// A soldier brought back looks ahead along his heading: death tilted his view down at the body,
+// and a view left there looks down on him with his weapon raised.
+void LookAhead(Character* character)
+{
+    character->SetYaw(character->GetYaw() + character->torsoYaw);
+    character->torsoYaw = 0.0f;
+    character->pitch = 0.0f;
+    character->GetAimNode().rotation = Matrix3();
+}
+
 } // namespace
 
 void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int member)
@@ -656,9 +666,14 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
         return false;
     if (character->GetLives() > 0 && character->GetLives() != 255)
         character->UseLife();
+    // What a dead soldier carried stays where he fell: a soldier killed while the game stood
+    // still never ran the update that drops it, and would carry it to where he comes back.
+    if (auto* soldier = dynamic_cast<Player*>(character); soldier && character->health <= 0)
+        soldier->DropAllItems();
     character->ResetHealth();
     character->SetPostureImmediate(Character::Standing);
     character->StartAction(0, true);
+    LookAhead(character);
     character->ResetPosition();
     // Death took his collision and his fall: without them a soldier brought back hangs where he
     // was put, 3 units up, and a player who joins later sees him standing on the ground.
@@ -666,8 +681,8 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
         character->collides = character->gravity = true;
     if (character == roster.controlledCharacter) {
         TakeControl(character);
-        // Death turned the view to third person: the new life starts in the level's chosen view.
-        host.ResetViewState();
+        // Death turned the view to third person: the new life goes back to the level's chosen view.
+        host.RestoreChosenViewMode();
         host.SetMissionResult(MissionResult::Running);
         hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
     }
@@ -703,12 +718,15 @@ void MissionSquads::RespawnSquad(Squad* squad)
             member->collides = member->gravity = true;
             member->SetPostureImmediate(Character::Standing);
             member->StartAction(0, true);
+            LookAhead(member);
             member->SetOrder(OrderFollow);
             EquipFromSetup(member, squad->setup, member->GetSquadSlot());
             if (member == roster.controlledCharacter) {
                 TakeControl(member);
+                host.RestoreChosenViewMode();
                 host.SetMissionResult(MissionResult::Running);
                 level.outcomeCountdown = 0.0f;
+                hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
             }
         }
         Vector3 place(at.x, at.y + 4.0f, at.z);

@@ -21,6 +21,8 @@ public:
     virtual Item* CreateItem(const char* name) = 0;
     virtual void DeleteItem(CarriedItem* item) = 0;
     virtual void ResetViewState() = 0;
+    // The controlled member goes back to the view his player chose (death changes it).
+    virtual void RestoreChosenViewMode() = 0;
     // The game runs: no map change set, no countdown, the mission the current screen.
     virtual bool CanSave() const = 0;
 
