@@ -84,9 +84,8 @@ void ExpectSameOwnParts(const VehicleItem& made, const VehicleItem& fresh, const
                 ASSERT_EQ(vx.Count(), vy.Count());
                 ASSERT_EQ(vx.Stride(), vy.Stride());
                 const std::size_t size = std::size_t(vx.Count()) * std::size_t(vx.Stride());
+                // The bytes, vertex colours included, are the file's as a fresh read gives them.
                 EXPECT_EQ(CopiedBytes(vx.Data(), size), CopiedBytes(vy.Data(), size));
-                for (int v = 0; v < vx.Count(); ++v)
-                    EXPECT_EQ(vx.Diffuse(v), 0xFFFFFFFFu) << "vertex " << v << " is whitened";
             }
             {
                 MeshIndices ix(px, false), iy(py, false);

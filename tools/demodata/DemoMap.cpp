@@ -348,7 +348,7 @@ void GenerateDemoMap(const DemoDataWriter& out)
         // exit zone in the west is where the mission ends once it is done.
         {"lamp.q3d", "GuardPost", {"trigger 3 3 Take the intelligence", "", "", "", ""}, 1, 0},
         {"lamp.q3d", "ExitZone", {"EXITZONE", "invisible", "nocollision", "", ""}, 1, 0},
-        // An octree level: the concrete bunker north-east of the start, its doorway facing west.
+        // An octree level: the concrete bunker north-west of the start, its doorway facing west.
         {"bunker.oct", "Bunker", {"drawdist 800", "", "", "", ""}, 1, 0},
     };
     for (const auto& [c, r] : {std::pair{10, 12}, {14, 18}, {20, 10}, {36, 22}, {50, 14}, {54, 50}, {8, 52}, {38, 54}})
@@ -361,10 +361,10 @@ void GenerateDemoMap(const DemoDataWriter& out)
     map.placements.push_back(Place(56, 37, 1.0f, 6));
     map.placements.push_back(Place(12, 40, 4.0f, 7));
     {
-        // On the level ground north-east of the start, its doorway towards the start and clear of
-        // the line from the start to the guard in the east; its floor at the highest ground under
-        // it (the walls reach below it where the ground falls away).
-        constexpr float x = 70.0f, z = 50.0f, halfX = 13.0f, halfZ = 17.0f;
+        // North-west of the start, off the ground east of it where squads meet and the line from
+        // the start to the guard, and clear of the lake's bowl; its floor at the highest ground
+        // under it (the walls reach below it where the ground falls away).
+        constexpr float x = -100.0f, z = 120.0f, halfX = 13.0f, halfZ = 17.0f;
         float floor = -1e9f;
         for (float px = x - halfX; px <= x + halfX + kCell; px += kCell)
             for (float pz = z - halfZ; pz <= z + halfZ + kCell; pz += kCell)
