@@ -209,6 +209,8 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The kept level goes while the renderer library it drew with is still loaded.
+    KeptFixture::Close();
     // The characters' frame against the bare bodies' frame, per view, from this run (both timed in ms).
     for (const char* view : {"0", "1"}) {
         const auto characters =

@@ -102,9 +102,22 @@ void BM_PlainRead(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    std::vector<unsigned char> buffer(TheBench().bytes.size());
+    // The copy the plain write leaves, written here when this benchmark runs on its own.
+    const std::vector<unsigned char>& bytes = TheBench().bytes;
+    if (std::FILE* copy = std::fopen(PlainPath, "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), copy);
+        std::fclose(copy);
+    } else {
+        state.SkipWithError("the plain copy of the save could not be written");
+        return;
+    }
+    std::vector<unsigned char> buffer(bytes.size());
     for (auto _ : state) {
         std::FILE* file = std::fopen(PlainPath, "rb");
+        if (!file) {
+            state.SkipWithError("the plain copy of the save is gone");
+            break;
+        }
         benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
         std::fclose(file);
     }
