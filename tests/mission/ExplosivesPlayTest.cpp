@@ -294,12 +294,13 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     Turn(20);
     ASSERT_GT((leader->GetPointInFront(0.0f) - mine->position).LengthSquared(), 36.0f);
     EXPECT_FALSE(mine->HasGoneOff());
+    // A mine that has gone off leaves the world (and is deleted) once its blast is done.
+    const Vector3 laid = mine->position;
+    const auto goneOff = [&] { return !Loose(mine) || mine->HasGoneOff(); };
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
-    for (int i = 0; i < 150 && !mine->HasGoneOff(); ++i)
+    for (int i = 0; i < 150 && !goneOff(); ++i)
         Turn();
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
-    Turn();
-    EXPECT_TRUE(mine->HasGoneOff()) << "the mate stands " << std::hypot(leader->position.x - mine->position.x,
-                                                                        leader->position.z - mine->position.z)
-                                    << " units from it";
+    EXPECT_TRUE(goneOff()) << "the mate stands "
+                           << std::hypot(leader->position.x - laid.x, leader->position.z - laid.z) << " units from it";
 }

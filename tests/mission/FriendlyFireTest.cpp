@@ -108,6 +108,7 @@ TEST_F(FriendlyFireTest, OnePlayersSoldiersAndAnAllyKeptInASquadAreSparedWithout
     enemy.kind = Character::EnemyKind;
     enemy.team = 10;
     foe->roles |= Character::Ally;
+    auto* ownSquad = foe->squad; // given back at the end: his squad unlinks him when it goes
     EXPECT_FALSE(mission->AreHostile(first, foe));
     EXPECT_FALSE(mission->AreHostile(&enemy, foe));
     EXPECT_TRUE(mission->AreHostile(foe, first)) << "he may still hurt them";
@@ -122,7 +123,7 @@ TEST_F(FriendlyFireTest, OnePlayersSoldiersAndAnAllyKeptInASquadAreSparedWithout
     Play(NetworkRole::SinglePlayer, false, true, false);
     foe->squad = first->squad;
     EXPECT_TRUE(mission->AreHostile(&enemy, foe));
-    foe->squad = nullptr;
+    foe->squad = ownSquad;
     foe->roles &= ~Character::Ally;
 }
 
