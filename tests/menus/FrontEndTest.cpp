@@ -495,13 +495,14 @@ TEST_F(FrontEnd, TheDemoBriefingStatesTheMissionAndItsObjectives)
 TEST_F(FrontEnd, ACommandLineMapDescriptionGoesFromTheBriefingToTheFitOut)
 {
     MainMenu* menu = ShowMainMenu();
-    MissionState::Instance()->TakeStartingMap("Maps/Multiplayer/arena.mpb");
+    MissionState& mission = *MissionState::Instance();
+    mission.TakeStartingMap("Maps/Multiplayer/arena.mpb");
     PushClick(menu->GetButton(MainMenu::NewCampaignButton));
     ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
     PushKey(SDL_SCANCODE_RETURN);
     EXPECT_EQ(application->GetState(), Screens().Get<PlayerConfig>());
-    EXPECT_STREQ(MissionState::Instance()->CommandLineMap(), "Maps/Multiplayer/arena.mpb");
-    MissionState::Instance()->TakeStartingMap("");
+    EXPECT_STREQ(mission.CommandLineMap(), "Maps/Multiplayer/arena.mpb");
+    mission.TakeStartingMap("");
 }
 
 } // namespace

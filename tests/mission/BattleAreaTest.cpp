@@ -177,7 +177,7 @@ protected:
 
     bool NoticeShown(const std::string& text) const
     {
-        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+        for (const Application::Notice& notice : App()->GetNotices())
             if (notice.text == text)
                 return true;
         return false;
@@ -199,7 +199,7 @@ protected:
         std::srand(seed);
         EXPECT_TRUE(model.TriggerEvent(6, 3));
         EXPECT_TRUE(campaign.BeginPendingEvent());
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Mission();
         EXPECT_TRUE(mission->HasLoadedLevel()) << Log();
         EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::BattleMap);
         return mission;

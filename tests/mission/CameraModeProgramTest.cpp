@@ -7,6 +7,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "app/program/Program.h"
+#include "tests/multiplayer/program/MainLoopTurns.h"
 #include "characters/body/Character.h"
 #include "mission/MissionState.h"
 #include "platform/os/Messages.h"
@@ -21,13 +22,8 @@ namespace {
 
 void TurnCameraModeProgram(int turns)
 {
-    for (int i = 0; i < turns; ++i) {
-        platform::os::Message message;
-        while (platform::os::TakeMessage(message))
-            platform::os::DispatchMessage(message);
-        Application::Instance()->Update();
-        Application::Instance()->Draw();
-    }
+    for (int i = 0; i < turns; ++i)
+        programrun::TurnMainLoop();
 }
 
 TEST(CameraModeProgramTest, ALevelStartsInTheOptionsCameraModeAndTheKeySwitchesIt)
@@ -41,7 +37,7 @@ TEST(CameraModeProgramTest, ALevelStartsInTheOptionsCameraModeAndTheKeySwitchesI
             << programrun::ReadFile("q3D.log");
         // As the options screen left it before the mission began.
         Options::Instance()->SetOption(Options::CameraMode, mode);
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         for (int i = 0; i < 300 && !mission->roster.controlledCharacter; ++i)
             TurnCameraModeProgram(1);
         Character* soldier = mission->roster.controlledCharacter;

@@ -22,7 +22,7 @@ protected:
     {
         MissionFixture::SetUp();
         UseDemoData();
-        mission = MissionState::Instance();
+        mission = Mission();
         mission->links.findItemDefinition = ItemLookUp();
         rules.rules.gameType = 0; // deathmatch
         rules.rules.teamCount = 2;
@@ -33,7 +33,7 @@ protected:
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", "Test/looseexpiry.mpb");
         mission->BeginLevel();
         ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-        Application::Instance()->SetState(mission);
+        App()->SetState(mission);
     }
 
     void TearDown() override

@@ -6,6 +6,7 @@
 #include "tests/support/FramePixels.h"
 
 #include "app/framework/Application.h"
+#include "app/program/Program.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/Options.h"
 #include "app/framework/TextLabel.h"
@@ -42,7 +43,7 @@ protected:
         DemoProgramFixture::SetUp();
         if (HasFatalFailure())
             return;
-        mission = MissionState::Instance();
+        mission = Program().mission;
         play.Turn(5);
     }
 
@@ -163,12 +164,13 @@ TEST_F(MissionFlowTest, FogSwitchedFromTheEscapeMenusOptionsHoldsForTheWorldToo)
     OptionsScreen* screen = Screens().Get<OptionsScreen>();
     ASSERT_EQ(application->GetState(), screen);
     Click(screen->GetButton(OptionsScreen::GraphicsButton));
-    if (Options::Instance()->GetOption(Options::Fog) == 0)
+    const Options& options = *Options::Instance();
+    if (options.GetOption(Options::Fog) == 0)
         Click(screen->GetOptionTextLabel(Options::Fog)); // start from fog on
-    ASSERT_EQ(Options::Instance()->GetOption(Options::Fog), 1);
+    ASSERT_EQ(options.GetOption(Options::Fog), 1);
 
     Click(screen->GetOptionTextLabel(Options::Fog));
-    ASSERT_EQ(Options::Instance()->GetOption(Options::Fog), 0);
+    ASSERT_EQ(options.GetOption(Options::Fog), 0);
     EXPECT_TRUE(world->fogOff);
     EXPECT_FALSE(device->GetFogEnable());
     for (int set = 0; set < 2; ++set) {

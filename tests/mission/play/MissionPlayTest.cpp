@@ -52,7 +52,7 @@ protected:
         // Start-up seeds the shared generators from the clock; the play is repeated alike.
         seedMT(1);
         std::srand(1);
-        mission = MissionState::Instance();
+        mission = Program().mission;
         injectedclock::Inject(mission, [] { return FrameSeconds; });
         // The briefing starts the mission on its first frame.
         Turn();

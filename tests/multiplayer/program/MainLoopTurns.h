@@ -71,8 +71,9 @@ inline void TypeChatLineHere(const std::string& text)
         scriptedinput::PushKey(ProgramWindow(), key, false);
         TurnMainLoop();
     };
+    ChatLine& line = ChatLine::Instance();
     press(SDL_SCANCODE_APOSTROPHE);
-    ASSERT_TRUE(ChatLine::Instance().IsOpen());
+    ASSERT_TRUE(line.IsOpen());
     for (char c : text) {
         if (c == '/')
             press(SDL_SCANCODE_SLASH);
@@ -85,9 +86,9 @@ inline void TypeChatLineHere(const std::string& text)
         else
             press(SDL_Scancode(SDL_SCANCODE_A + (c - 'a')));
     }
-    EXPECT_STREQ(ChatLine::Instance().GetText(), text.c_str());
+    EXPECT_STREQ(line.GetText(), text.c_str());
     press(SDL_SCANCODE_RETURN);
-    EXPECT_FALSE(ChatLine::Instance().IsOpen());
+    EXPECT_FALSE(line.IsOpen());
 }
 
 inline bool TurnMainLoopUntil(const std::function<bool()>& done)

@@ -39,7 +39,7 @@ TEST_F(CoopLongBriefingProgramTest, BothClientsWaitForAHostWhoReadsHisBriefingFo
         folders.push_back(std::make_unique<RunFolder>(true));
     ASSERT_NO_FATAL_FAILURE(
         HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + CoopMission));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::vector<std::unique_ptr<ProgramRun>> clients;
     ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
     std::vector<int> loadsBefore;

@@ -53,7 +53,7 @@ protected:
         const std::string port = StartHostCopy(hostFolder, CoopMission, host, switches);
         ASSERT_FALSE(port.empty());
         StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
-        mission = MissionState::Instance();
+        mission = Program().mission;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             << ReadFile("q3D.log");
         bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});

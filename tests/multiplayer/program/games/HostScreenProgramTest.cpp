@@ -51,7 +51,7 @@ protected:
     static std::vector<std::string> NamesShown()
     {
         std::vector<std::string> texts;
-        const MissionState& mission = *MissionState::Instance();
+        const MissionState& mission = *Program().mission;
         for (const NameOverHead& name : CollectNamesOverHeads({mission.level, mission.roster, mission.session, mission.hud}))
             texts.push_back(name.text);
         return texts;
@@ -102,9 +102,9 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
     // then the map.
     ASSERT_TRUE(ClickWidgetHere(host->GetButton(HostGame::Continue)));
     ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>()) << ReadFile("q3D.log");
-    EXPECT_STREQ(MissionState::Instance()->MissionFile(), CoopMission);
+    EXPECT_STREQ(Program().mission->MissionFile(), CoopMission);
     ASSERT_TRUE(ClickWidgetHere(Screens().Get<PlayerConfig>()->GetAcceptButton()));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == mission && mission->roster.controlledCharacter; }))
         << ReadFile("q3D.log");
     EXPECT_EQ(mission->Role(), NetworkRole::Host);

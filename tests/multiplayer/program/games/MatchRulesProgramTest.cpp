@@ -60,7 +60,7 @@ protected:
     // The session clock here runs ahead so far that a start countdown now running is over.
     void SkipStartCountdown()
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         sessionAhead += 60000;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.Start().countdownEnd == 0; })) << ReadFile("q3D.log");
     }
@@ -71,7 +71,7 @@ TEST_F(MatchRulesProgramTest, ADedicatedServersTimeLimitEndsItsMapWhileAJoinWatc
     RunFolder hostFolder{true}, joinFolder{true};
     WriteHostConfig(hostFolder, true, 1);
     ASSERT_NO_FATAL_FAILURE(StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host"));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     mission->session.clock = [this] { return platform::net::GetTime() + sessionAhead; };
     HostGame* host = Screens().Get<HostGame>();
     ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
@@ -116,7 +116,7 @@ TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextM
     RunFolder hostFolder{true}, joinFolder{true};
     WriteHostConfig(hostFolder, false, 0);
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
     ASSERT_NO_FATAL_FAILURE(SkipStartCountdown());
@@ -146,7 +146,7 @@ TEST_F(MatchRulesProgramTest, TheCompassOfACaptureTheFlagGamePointsAtTheEnemysFl
     RunFolder hostFolder{true};
     ASSERT_NO_FATAL_FAILURE(
         HostHere(hostFolder, std::string("-w 800 -h 600 -s 8 -port 0 -name Host -numteams 2 -skipmenu -map ") + TwoFlagsMap));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_NE(mission->gameMode, nullptr);
     ASSERT_EQ(mission->gameMode->Flags().size(), 2u);
     const Character* soldier = mission->roster.controlledCharacter;
@@ -210,7 +210,7 @@ TEST_F(MatchRulesProgramTest, AJoinSeesThroughItsSoldiersEyesOnlyWhereTheServerS
                                                                  : std::vector<std::string>{});
         ASSERT_FALSE(port.empty());
         ASSERT_NO_FATAL_FAILURE(StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu"));
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter && PlayerSquads() == 2; }))
             << ReadFile("q3D.log");
         ASSERT_EQ(Options::Instance()->GetOption(Options::CameraMode), 1);

@@ -125,7 +125,7 @@ TEST_F(NetworkMenusProgramTest, EscOnTheFitOutReturnsTheHostToHisBriefingStillHo
         ASSERT_EQ(CurrentScreen(), fitOut) << "round " << round << "\n" << ReadFile("q3D.log");
         EXPECT_TRUE(Program().network->IsServerActive()) << "round " << round;
         EXPECT_TRUE(Program().network->IsClientConnected()) << "round " << round;
-        EXPECT_TRUE(MissionState::Instance()->IsNetworkGame()) << "round " << round;
+        EXPECT_TRUE(Program().mission->IsNetworkGame()) << "round " << round;
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
     ASSERT_FALSE(portText.empty());
 
     StartHere(alphaFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     const Squad* ownSquad = mission->roster.localSquad;
 
@@ -181,7 +181,7 @@ TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAnd
 {
     RunFolder hostFolder{true};
     StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -gametype 1 -skipmenu -map " + std::string(CoopMission));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
 
     // The host changes the map (as its map cycle or a vote does) to another mission: the level

@@ -45,7 +45,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 2 -port 0 -name Host -cycletime 0 -skipmenu -map " +
                                                          std::string(kViewArena)));
         ASSERT_NO_FATAL_FAILURE(JoinHere(client, clientFolder, "Client1", 2));
-        mission = MissionState::Instance();
+        mission = Program().mission;
         leader = dynamic_cast<Player*>(mission->roster.controlledCharacter);
         ASSERT_NE(leader, nullptr);
     }
