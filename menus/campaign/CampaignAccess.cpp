@@ -58,6 +58,12 @@ void RestartCampaignMission(const ScreenContext& context)
     context.campaign.Get().RestartMission();
 }
 
+bool SquadHadLosses(const ScreenContext& context)
+{
+    const CampaignModel& campaign = CurrentCampaign(context);
+    return campaign.IsActive() && campaign.Roster().HasSquadLosses();
+}
+
 bool HandleSquadLost(const ScreenContext& context)
 {
     CampaignModel& campaign = CurrentCampaign(context);

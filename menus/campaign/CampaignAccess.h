@@ -26,6 +26,9 @@ void RestartCampaignMission(const ScreenContext& context);
 // reserves, the game-over picture (true: the screen was switched). Nothing while a member is
 // available.
 bool HandleSquadLost(const ScreenContext& context);
+// A running campaign whose squad lost a member (killed or missing) in the mission just ended: its
+// debriefing speaks of the losses.
+bool SquadHadLosses(const ScreenContext& context);
 // The game-over picture "GameData/Menus/GameOver/backdrop.tga" with "Sound/Music/taps.ogg", then
 // the next screen.
 void ShowGameOver(const ScreenContext& context, GameState* next);

@@ -75,7 +75,10 @@ int Debrief::Enter()
 
     const int result = life.GetMissionResult();
     const bool won = result == MissionResult::Won;
-    music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
+    const bool losses = won && SquadHadLosses(context);
+    // The art screen, when there is one, plays this tune; the statistics play the plain outcome's.
+    music = losses ? "Sound/Music/VictoryCasDebrief01.ogg"
+                   : won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
     application->PlayMusic(music.c_str());
 
     const MissionDefinition& definition = context.mission.setup.Definition();
@@ -102,13 +105,15 @@ int Debrief::Enter()
         application->SetState(briefing);
         return 0;
     }
+    music = won ? "Sound/Music/VictoryDebrief01.ogg" : "Sound/Music/FailDebrief01.ogg";
+    application->PlayMusic(music.c_str());
     statistics = DebriefStatistics::Take(context.mission.outcome);
     std::string outcome;
     const std::string path = mission->MissionFile();
     const platform::os::PathParts parts = platform::os::SplitPath(path);
     if (strcasecmp(parts.ext.c_str(), ".mis") == 0) {
         if (won)
-            outcome = definition.briefingTexts[1];
+            outcome = definition.briefingTexts[losses ? 2 : 1];
         else if (result != MissionResult::Escaped)
             outcome = definition.briefingTexts[3];
         // A mission without a spoken debriefing plays nothing.

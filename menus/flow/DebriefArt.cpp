@@ -2,6 +2,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "menus/campaign/CampaignAccess.h"
 #include "menus/flow/Debrief.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/loading/LevelSetup.h"
@@ -33,7 +34,8 @@ int DebriefArt::Enter()
             base + "arttexttop.tga", base + "arttextbottom.tga");
     okButton = AddButton(404, 426, base + "artok");
     repeatButton = AddButton(229, 426, base + "artrepeat");
-    SetCrawlText(definition.briefingTexts[won ? 1 : 3]);
+    squadLosses = won && SquadHadLosses(context);
+    SetCrawlText(definition.briefingTexts[won ? (squadLosses ? 2 : 1) : 3]);
     return 0;
 }
 

@@ -28,4 +28,5 @@ private:
 
     ImageButton* okButton = nullptr;
     ImageButton* repeatButton = nullptr;
+    bool squadLosses = false;
 };

@@ -164,6 +164,20 @@ protected:
         program.Turn(3);
         program.Key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
+        {
+            // A mission file's win is debriefed with its text for losses while the squad has lost a
+            // man (a battle map has no texts).
+            std::string shown;
+            for (const std::string& line : program.Screens().Get<Debrief>()->GetOutcomeLines())
+                shown += line + " ";
+            const std::string file = mission->MissionFile();
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".mis") == 0) {
+                const bool losses = Campaign().Roster().HasSquadLosses();
+                EXPECT_EQ(shown.find("lost men today") != std::string::npos, losses) << file << ": " << shown;
+                winsWithLosses += losses;
+            }
+            EXPECT_EQ(program.Screens().Get<Debrief>()->GetMusic(), "Sound/Music/VictoryDebrief01.ogg");
+        }
         program.Key(SDL_SCANCODE_RETURN);
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
@@ -249,6 +263,7 @@ protected:
     CampaignProgram program;
     int missionsByKind[4] = {};
     int missionsWon = 0;
+    int winsWithLosses = 0;
     std::string fallen;
     bool refusalsSeen = false;
 };
@@ -283,6 +298,7 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     EXPECT_GE(missionsByKind[CampaignModel::ObjectiveMission], 1);
     EXPECT_GE(missionsByKind[CampaignModel::LZMap], 1);
     EXPECT_GE(missionsByKind[CampaignModel::BattleMap], 1) << "a random event brought a battle";
+    EXPECT_GE(winsWithLosses, 1) << "a mission file won after the fallen mate";
     // The fallen mate is gone from the squad: killed in action.
     ASSERT_FALSE(fallen.empty());
     bool found = false;

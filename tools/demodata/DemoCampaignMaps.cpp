@@ -250,6 +250,8 @@ void WriteMission(const DemoDataWriter& out, const std::string& path, const Fiel
     mission.aiStatsFile = kCampaignStatistics;
     mission.briefingTexts[0] = briefing;
     mission.briefingTexts[1] = won;
+    // A win that cost men is told apart from a clean one.
+    mission.briefingTexts[2] = won + " Not every man made it: the squad has lost men today.";
     mission.briefingTexts[3] = lost;
     const char* places[4] = {"Squad leader", "Second", "Third", "Fourth"};
     for (int i = 0; i < 4; ++i) {
