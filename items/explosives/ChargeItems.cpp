@@ -1,5 +1,6 @@
 #include "items/explosives/ChargeItems.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/framework/Application.h"
@@ -151,16 +152,31 @@ void TimedChargeItem::DrawHUD(Device* device)
         overlay->Draw(device);
     }
     if (Application* application = Application::Instance())
-        if (BitmapFont* font = application->GetFont(0))
-            font->Printf(device, width / 2 - 20, height / 2 - 20, "%02d %02d", timer / 60, timer % 60);
+        if (BitmapFont* font = application->GetFont(0)) {
+            char text[16];
+            std::snprintf(text, sizeof(text), "%02d %02d", timer / 60, timer % 60);
+            font->red = 0.0f;
+            font->green = 1.0f;
+            font->blue = 0.0f;
+            font->alpha = 0.7f;
+            font->Printf(device, width / 2 - font->GetTextWidth(text) / 2, height / 2 - 20, "%s", text);
+            // The font is shared: the next text is drawn opaque white again.
+            font->red = font->green = font->blue = font->alpha = 1.0f;
+        }
 }
 
 void TimedChargeItem::Select()
 {
     Item::Select();
     if (owner && owner == RunningLevel::Scene().CurrentPlayer()) {
-        if (Application* application = Application::Instance())
-            application->ShowMessage(4000, "Press %s to place, %s to change time", "fire", "secondary fire");
+        if (Application* application = Application::Instance()) {
+            const Options* options = Options::Instance();
+            const auto keyName = [options](int action) {
+                return options ? options->GetKeyName(options->GetKeyForAction(action)) : "None";
+            };
+            application->ShowMessage(4000, "Press %s to place, %s to change time", keyName(PrimaryUseAction),
+                                     keyName(SecondaryUseAction));
+        }
         ItemsSetCrosshair(false);
     }
 }

@@ -37,6 +37,10 @@ int DetonateChargesOf(Character* placer, const std::vector<CarriedItem*>& looseI
 // explodes when the time runs out unless somebody picks the charge up again.
 class TimedChargeItem : public Item {
 public:
+    // The actions whose bound keys the placing hint names.
+    static constexpr int PrimaryUseAction = 10;
+    static constexpr int SecondaryUseAction = 11;
+
     explicit TimedChargeItem(const ItemDefinition& definition);
     ~TimedChargeItem() override;
 

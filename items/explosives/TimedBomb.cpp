@@ -125,7 +125,8 @@ void TimedBomb::Explode(Item* charge)
     Character* who = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(placer)));
     ItemServices& services = LevelItemServices();
     services.AddEvent(position, 250.0f, who, 0.5f, false);
-    const float skill = (who ? ItemsGetSkill(who, kExplosivesSkill) : 0.0f) + 0.5f;
+    // A bomb nobody placed (or whose placer has gone) goes off as one of middling skill.
+    const float skill = (who ? ItemsGetSkill(who, kExplosivesSkill) : 0.5f) + 0.5f;
     services.ApplyExplosion(position, int(5000.0f * skill), 50.0f * skill, who, true, weaponID, Vector3(), 180.0f);
     if (!heard) {
         RunningLevel::Scene().DeleteItem(charge);

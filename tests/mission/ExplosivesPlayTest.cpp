@@ -6,11 +6,14 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/InjectedFrameClock.h"
 #include "tests/mission/ScriptedInput.h"
+#include "tests/support/FramePixels.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "app/program/Program.h"
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
+#include "engine/font/BitmapFont.h"
 #include "items/events/AirStrikeItem.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/MineFieldItem.h"
@@ -21,6 +24,7 @@
 #include "mission/rules/Squad.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
+#include "renderer/Device.h"
 
 #include <SDL.h>
 
@@ -91,6 +95,13 @@ protected:
     {
         const auto& loose = mission->level.looseItems;
         return std::find(loose.begin(), loose.end(), item) != loose.end();
+    }
+
+    // The squad's second member, who carries the timed charge; null without one.
+    Player* Sapper() const
+    {
+        Squad* squad = mission->roster.localSquad;
+        return squad && squad->GetMemberCount() >= 2 ? squad->GetMember(1) : nullptr;
     }
 
     template <class T>
@@ -165,11 +176,56 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
                                                     charge->position.z - leader->position.z);
 }
 
+// Taken in hand by the player, the timed charge names the keys the player has bound and shows its
+// timer in green, centred above the crosshair.
+TEST_F(ExplosivesPlayTest, TheTimedChargeInHandNamesTheBoundKeysAndShowsItsTimerCentredInGreen)
+{
+    Player* sapper = mission->roster.localSquad->GetMember(1);
+    Player* leader = mission->roster.localSquad->GetLeader();
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    auto* timed = Carried<TimedChargeItem>(sapper);
+    ASSERT_NE(timed, nullptr);
+    // The sapper hands his charge to the leader, whom the player controls.
+    sapper->DropItem(timed, sapper->position);
+    ASSERT_TRUE(leader->PickUpItem(timed, false));
+    Options* options = Options::Instance();
+    options->BindKey('K', TimedChargeItem::SecondaryUseAction);
+    leader->SelectItem(timed);
+    ASSERT_EQ(leader->GetHeldItem(), timed);
+    bool hinted = false;
+    for (const Application::Notice& notice : Application::Instance()->GetNotices())
+        hinted = hinted || notice.text == "Press Left Mouse to place, K to change time";
+    EXPECT_TRUE(hinted);
+
+    Turn();
+    Device* device = Application::Instance()->GetDevice();
+    const int width = device->GetTargetWidth(), top = device->GetTargetHeight() / 2 - 20;
+    const std::vector<std::uint32_t> frame = ReadFrame(device);
+    int left = width, right = -1, white = 0;
+    for (int y = top; y < top + 14; ++y)
+        for (int x = width / 2 - 60; x < width / 2 + 60; ++x) {
+            const std::uint32_t p = frame[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            if (g > r + 60 && g > b + 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            white += r > 230 && g > 230 && b > 230;
+        }
+    ASSERT_GE(right, 0) << "no green digits above the centre";
+    EXPECT_NEAR((left + right) / 2.0, width / 2.0, 4.0) << left << ".." << right;
+    EXPECT_EQ(white, 0);
+    const BitmapFont* font = Application::Instance()->GetFont(0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->green, 1.0f);
+    EXPECT_EQ(font->red, 1.0f);
+    EXPECT_EQ(font->alpha, 1.0f);
+}
+
 TEST_F(ExplosivesPlayTest, ATimedChargeIsDefusedByPickingItUpAndExplodesWhenLeftAlone)
 {
-    Squad* squad = mission->roster.localSquad;
-    ASSERT_GE(squad->GetMemberCount(), 2);
-    Player* sapper = squad->GetMember(1);
+    Player* sapper = Sapper();
+    ASSERT_NE(sapper, nullptr);
     auto* timed = Carried<TimedChargeItem>(sapper);
     ASSERT_NE(timed, nullptr);
     sapper->SelectItem(timed);
@@ -202,6 +258,35 @@ TEST_F(ExplosivesPlayTest, ATimedChargeIsDefusedByPickingItUpAndExplodesWhenLeft
     Turn(11 * 30);
     EXPECT_EQ(bombs(), 0);
     EXPECT_FALSE(Loose(timed));
+}
+
+// A bomb whose placer is gone goes off as one of middling skill: 5000 within 50 units, all round.
+TEST_F(ExplosivesPlayTest, ABombWithoutAPlacerReachesFiftyUnits)
+{
+    Squad* squad = mission->roster.localSquad;
+    Player* sapper = Sapper();
+    ASSERT_NE(sapper, nullptr);
+    auto* timed = Carried<TimedChargeItem>(sapper);
+    ASSERT_NE(timed, nullptr);
+    sapper->SelectItem(timed);
+    timed->BeginUse(false);
+    TimedBomb* bomb = nullptr;
+    for (Bullet* projectile : mission->level.projectiles)
+        if (auto* found = dynamic_cast<TimedBomb*>(projectile); found && found->IsActive())
+            bomb = found;
+    ASSERT_NE(bomb, nullptr);
+    bomb->SetPlacer(0xFFFF);
+    bomb->SetTimer(0.1f); // a few frames: the two stand where they are put when it goes off
+    const Vector3 at = bomb->position;
+    Player* near = squad->GetLeader();
+    Player* far = sapper;
+    near->MoveTo(at.x + 40.0f, at.y, at.z);
+    far->MoveTo(at.x, at.y, at.z + 60.0f);
+    Turn(10);
+    for (Bullet* projectile : mission->level.projectiles)
+        EXPECT_FALSE(dynamic_cast<TimedBomb*>(projectile) && projectile->IsActive()) << "the bomb has gone off";
+    EXPECT_LT(near->health, 100);
+    EXPECT_EQ(far->health, 100);
 }
 
 TEST_F(ExplosivesPlayTest, WalkingIntoTheMineFieldSetsOffOneMineAfterAnother)
