@@ -44,7 +44,7 @@ public:
     PlayerSlot* Get(int slot) { return slot >= 0 && slot < Count ? &slots[std::size_t(slot)] : nullptr; }
     const PlayerSlot* Get(int slot) const { return slot >= 0 && slot < Count ? &slots[std::size_t(slot)] : nullptr; }
     // Frees the slot that holds this address and port; false when none does.
-    bool ClearByAddress(const platform::net::PlayerId& id);
+    bool ClearByAddress(const platform::net::PlayerId& id) override;
     void ClearAll();
 
     const char* Name(int slot) const override;

@@ -915,6 +915,11 @@ void Application::ClearPlayerSlot(int slot)
         playerSlots->Clear(std::uint16_t(slot));
 }
 
+bool Application::ClearPlayerSlotByAddress(const platform::net::PlayerId& id)
+{
+    return playerSlots && playerSlots->ClearByAddress(id);
+}
+
 bool Application::IsPlayerSlotInUse(int slot) const
 {
     return playerSlots && playerSlots->InUse(slot);

@@ -213,6 +213,8 @@ public:
     const char* GetPlayerName(int slot) const;
     // The slot number is taken as 16 bits, as the network's player indices are.
     void ClearPlayerSlot(int slot);
+    // Frees the slot that holds this player; false when no slot (or no table) held him.
+    bool ClearPlayerSlotByAddress(const platform::net::PlayerId& id);
     bool IsPlayerSlotInUse(int slot) const;
 
     void SetWindowed(bool value) { windowed = value; }

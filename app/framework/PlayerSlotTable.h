@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/NetTypes.h"
+
 // The 32 player slots of a multiplayer game as the screens and the running level ask about them.
 // The network code keeps the slots themselves and installs its table in the Application; without
 // one every slot is free.
@@ -11,4 +13,6 @@ public:
     virtual const char* Name(int slot) const = 0;
     virtual bool InUse(int slot) const = 0;
     virtual void Clear(int slot) = 0;
+    // Frees the slot that holds this player (address and port); false when none does.
+    virtual bool ClearByAddress(const platform::net::PlayerId& id) = 0;
 };

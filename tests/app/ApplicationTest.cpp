@@ -313,8 +313,10 @@ TEST_F(ApplicationTest, PlayerSlotsAndTheirNames)
     EXPECT_FALSE(application->IsPlayerSlotInUse(3));
 
     slot->id = {0x0200007F, 4001};
-    EXPECT_FALSE(slots->ClearByAddress(platform::net::kUnassignedPlayerId));
-    EXPECT_TRUE(slots->ClearByAddress({0x0200007F, 4001}));
-    EXPECT_FALSE(slots->ClearByAddress({0x0200007F, 4001}));
+    EXPECT_FALSE(application->ClearPlayerSlotByAddress(platform::net::kUnassignedPlayerId));
+    EXPECT_TRUE(application->ClearPlayerSlotByAddress({0x0200007F, 4001}));
+    EXPECT_FALSE(application->IsPlayerSlotInUse(3));
+    EXPECT_FALSE(application->ClearPlayerSlotByAddress({0x0200007F, 4001}));
     application->SetPlayerSlotTable(nullptr);
+    EXPECT_FALSE(application->ClearPlayerSlotByAddress({0x0200007F, 4001}));
 }

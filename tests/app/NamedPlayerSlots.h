@@ -20,4 +20,6 @@ public:
         if (slot >= 0 && slot < 32)
             names[std::size_t(slot)].clear();
     }
+    // The test's slots hold names only, no addresses.
+    bool ClearByAddress(const platform::net::PlayerId&) override { return false; }
 };

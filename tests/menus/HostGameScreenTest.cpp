@@ -454,6 +454,7 @@ public:
     const char* Name(int slot) const override { return slot >= 0 && slot < 32 ? "WWWWWWWWWWWWWWWWWWWWWWWW" : nullptr; }
     bool InUse(int slot) const override { return slot >= 0 && slot < 32; }
     void Clear(int) override {}
+    bool ClearByAddress(const platform::net::PlayerId&) override { return false; }
 };
 
 // The screen's parts at each window size: none reaches into another, and all lie on the backdrop
