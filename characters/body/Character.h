@@ -230,6 +230,8 @@ public:
     virtual void CallAsReinforcement() {}
 
     AnimationController* GetAnimation() const { return animation.get(); }
+    // How far channel 0's animation has played, 0 to 1 (1 when it has no length).
+    float GetActionProgress() const;
     AnimatedModel* GetModel() const { return model; }
     AnimatedModel* GetLevelModel(int level) const { return level == 0 ? model : lodModels[std::size_t(level)].get(); }
     SceneNode& GetAimNode() { return aimNode; }

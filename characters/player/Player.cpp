@@ -25,6 +25,8 @@
 #include "engine/serial/SaveStream.h"
 #include "media/Sound3D.h"
 #include "renderer/Device.h"
+#include "world/World.h"
+#include "world/props/PropClasses.h"
 
 namespace {
 
@@ -111,6 +113,8 @@ Player::~Player()
         PlayerVoices::Release();
     if (squad)
         squad->RemoveMember(this);
+    if (World* world = World::Current(); world && world->swayWatch.point == &position)
+        SwayProxProp::SetWatchedPoint(nullptr);
 }
 
 int Player::GetVoiceSet() const { return std::max(0, RunningLevel::Records().VoiceSet(squadSlot)); }

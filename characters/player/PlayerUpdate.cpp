@@ -23,6 +23,7 @@
 #include "physics/Collision.h"
 #include "renderer/Device.h"
 #include "world/World.h"
+#include "world/props/PropClasses.h"
 
 namespace {
 
@@ -792,8 +793,11 @@ void Player::Update(float elapsed)
     lastFrameTime = elapsed;
     if (sendPause > 0.0f)
         sendPause -= elapsed;
-    if (RunningLevel::Scene().CurrentPlayer() == this)
+    if (RunningLevel::Scene().CurrentPlayer() == this) {
+        // The swaying bushes answer the local player's own steps.
+        SwayProxProp::SetWatchedPoint(&position);
         UpdateView(elapsed);
+    }
     if (health < 1) {
         UpdateDeath(elapsed);
         return;

@@ -1,5 +1,6 @@
 // What the view of the soldier asks of the map on the demo level: the small map geometry between
-// the camera and the soldier listed for the "camalphafade" effect.
+// the camera and the soldier listed for the "camalphafade" effect, the grass kept faint before
+// the eyes of a soldier lying in it, and the swaying bushes watching the player's own steps.
 #include "tests/mission/DemoLevelFixture.h"
 
 #include "app/framework/CamAlphaFadeEffect.h"
@@ -131,4 +132,32 @@ TEST_F(ViewOfTheMapTest, SmallMapGeometryOnTheCamerasLineIsListedForTheFadeAndNo
     player->viewMode = 0;
     mission->Update();
     EXPECT_EQ(FadedPositions().count, 0);
+}
+
+TEST_F(ViewOfTheMapTest, TheGrassIsFaintBeforeTheEyesOfASoldierLyingInItAndTheBushesWatchHisSteps)
+{
+    MissionState* mission = Load(5);
+    World& world = *mission->level.world;
+    Character* player = mission->roster.controlledCharacter;
+    ASSERT_NE(player, nullptr);
+    mission->Update();
+    EXPECT_EQ(world.swayWatch.point, &player->position) << "the swayprox bushes watch the local player";
+
+    struct Case {
+        int viewMode, posture;
+        float limit;
+    };
+    for (const Case& c : {Case{0, Character::Standing, 1.0f}, Case{0, Character::Prone, 0.3f},
+                          Case{1, Character::Prone, 1.0f}}) {
+        player->viewMode = c.viewMode;
+        player->posture = c.posture;
+        player->currentAction = 0;
+        mission->Draw();
+        EXPECT_FLOAT_EQ(world.nearObjectLimit, c.limit) << "view " << c.viewMode << " posture " << c.posture;
+        for (int i = 0; i < world.detailVertexCount; ++i) {
+            std::uint32_t colour = 0;
+            std::memcpy(&colour, world.detailVertices.get() + std::size_t(i) * 32 + 12, sizeof colour);
+            ASSERT_LE(colour >> 24, std::uint32_t(c.limit * 255.0f + 0.5f)) << "detail vertex " << i;
+        }
+    }
 }
