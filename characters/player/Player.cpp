@@ -201,7 +201,9 @@ int Player::ScaleDamage(int amount)
 void Player::TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
                         int attackerID, bool shortForm)
 {
-    if (!IsNetworkGame())
+    // Only a client of another machine's server leaves this to the host; the host's own squad is
+    // under fire and speaks like a squad alone.
+    if (!IsNetworkRemoteClient())
         underFire = 1;
     if (RunningLevel::Scene().IsTutorial() || health <= 0)
         return;
@@ -209,7 +211,7 @@ void Player::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     const int oldHealth = health;
     Character::TakeDamage(amount, point, direction, record, weaponID, attackerID, shortForm);
 
-    bool voiced = !IsNetworkGame();
+    bool voiced = !IsNetworkRemoteClient();
     if (!voiced) {
         auto* source = dynamic_cast<CarriedItem*>(GameObject::GetByID(std::int16_t(weaponID)));
         voiced = source && source->owner && source->owner->GetController() == 0;
