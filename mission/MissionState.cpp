@@ -70,6 +70,22 @@ D3DBitmap* LoadingBackdrop = nullptr;
 
 namespace {
 
+// The world's near-object limit for the controlled soldier's view: lying down in the first-person
+// view the grass before his eyes is drawn faint, fading over the lie-down and get-up actions.
+float NearObjectLimitOf(const Character* soldier)
+{
+    if (!soldier || soldier->viewMode != 0)
+        return 1.0f;
+    switch (soldier->currentAction) {
+    case 35: case 50:
+        return 1.0f - 0.7f * soldier->GetActionProgress();
+    case 63: case 64:
+        return 0.3f + 0.7f * soldier->GetActionProgress();
+    default:
+        return soldier->posture == Character::Prone ? 0.3f : 1.0f;
+    }
+}
+
 // How far from the icon's centre a formation slot's pixel may lie.
 constexpr double kIconReach = 1000.0;
 
@@ -1006,6 +1022,7 @@ void MissionState::Draw()
     const bool nightVisionDrawn = BeginNightVision();
     level.world->Update(frameTime);
     device->SetDepthRange(0.1f, 1.0f);
+    level.world->nearObjectLimit = NearObjectLimitOf(roster.controlledCharacter);
     level.world->CollectVisible();
     if (level.weather)
         level.weather->RenderEffectNode();

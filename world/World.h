@@ -322,6 +322,9 @@ public:
 
     // Detail objects.
     float detailRange = 50.0f;
+    // The most opaque a detail object is drawn: the mission lowers it while the player lies in the
+    // grass, so that the blades before his eyes do not hide the view.
+    float nearObjectLimit = 1.0f;
     std::vector<DetailRecord> detailTable;
     Material* detailMaterial = nullptr;
     std::unique_ptr<std::uint8_t[]> detailVertices; // kDetailVertices x 32 bytes

@@ -51,7 +51,7 @@ void World::BuildCellDetailObjects(int column, int row, int tile)
             std::uint32_t colour = ambient;
             if (HasLightMap())
                 GetTerrainLight(position, &colour);
-            const float alpha = std::clamp((range2 - d2) / (range2 - inner2), 0.0f, 1.0f);
+            const float alpha = std::clamp((range2 - d2) / (range2 - inner2), 0.0f, std::clamp(nearObjectLimit, 0.0f, 1.0f));
             colour = (colour & 0x00FFFFFFu) | std::uint32_t(alpha * 255.0f) << 24;
             for (D3DPrim* prim : object.mesh->prims) {
                 MeshVertices vertices(prim, false);

@@ -6,10 +6,7 @@
 
 #include <cstring>
 
-namespace {
-
-// The ambient colour with each channel raised by 60 (at most 255) and the given alpha.
-std::uint32_t FadeColour(Device* device, std::uint32_t alpha)
+std::uint32_t CamAlphaFadeColour(Device* device, std::uint32_t alpha)
 {
     std::uint32_t ambient = 0;
     device->GetAmbient(&ambient);
@@ -22,7 +19,7 @@ std::uint32_t FadeColour(Device* device, std::uint32_t alpha)
     return colour;
 }
 
-void WriteVertexColours(D3DPrim* prim, std::uint32_t colour)
+void WriteCamAlphaFadeColours(D3DPrim* prim, std::uint32_t colour)
 {
     if (!prim)
         return;
@@ -40,8 +37,6 @@ void WriteVertexColours(D3DPrim* prim, std::uint32_t colour)
     // Hands the changed vertices back to the device.
     prim->Nop4();
 }
-
-} // namespace
 
 bool FadedPositionList::Add(float x, float y, float z)
 {
@@ -82,14 +77,14 @@ void CamAlphaFadeEffect::Apply(Device* device, D3DPrim* prim)
     if (!FadedPositions().Contains(world.m[12], world.m[13], world.m[14]))
         return;
     active = true;
-    WriteVertexColours(prim, FadeColour(device, 0x50));
+    WriteCamAlphaFadeColours(prim, CamAlphaFadeColour(device, 0x50));
 }
 
 void CamAlphaFadeEffect::Restore(Device* device, D3DPrim* prim)
 {
     if (!active)
         return;
-    WriteVertexColours(prim, FadeColour(device, 0xFF));
+    WriteCamAlphaFadeColours(prim, CamAlphaFadeColour(device, 0xFF));
     active = false;
 }
 

@@ -7,7 +7,7 @@
 // The positions of the objects that stand between the camera and the player and are drawn
 // faded; the character code fills it each frame.
 struct FadedPositionList {
-    static constexpr int Capacity = 64;
+    static constexpr int Capacity = 1024;
 
     float positions[Capacity][3] = {};
     int count = 0;
@@ -18,6 +18,12 @@ struct FadedPositionList {
 };
 
 FadedPositionList& FadedPositions();
+
+// The device's ambient colour with each channel raised by 60 (at most 255) and the given alpha:
+// the colour of a faded object's vertices.
+std::uint32_t CamAlphaFadeColour(Device* device, std::uint32_t alpha);
+// Writes the colour into every vertex of the prim that has a colour.
+void WriteCamAlphaFadeColours(D3DPrim* prim, std::uint32_t colour);
 
 // "camalphafade": an object drawn at a position on the faded list has its vertex colours set to
 // the ambient colour brightened by 60 with alpha 0x50 for the draw, and opaque again after it.

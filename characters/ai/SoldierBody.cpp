@@ -81,9 +81,5 @@ bool Soldier::RunDeathTimer(float elapsed, float& deathTimer)
 void Soldier::LieStill(float elapsed)
 {
     SceneNode::Update(elapsed);
-    if (fireRunning) {
-        burnTime -= elapsed;
-        if (burnTime < 0.0f)
-            Extinguish();
-    }
+    BurnDown(elapsed);
 }

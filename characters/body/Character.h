@@ -209,6 +209,9 @@ public:
     void SetProtectionTime(float seconds) { protectionTime = seconds; }
     void Extinguish();
     void SetOnFire(float seconds, std::uint16_t burner);
+    bool IsBurning() const { return fireRunning; }
+    const qParticle* GetFireEffect() const { return fireEffect.get(); }
+    const qParticle* GetSmokeEffect() const { return smokeEffect.get(); }
     void MoveWithCollision(float elapsed, bool applyX, bool applyY, bool applyZ, const Vector3& movement);
     // A network position for a character driven elsewhere; false when it was refused.
     bool ApplyRemoteMove(float x, float y, float z, std::uint32_t timeStamp, std::uint32_t sequence);
@@ -227,6 +230,8 @@ public:
     virtual void CallAsReinforcement() {}
 
     AnimationController* GetAnimation() const { return animation.get(); }
+    // How far channel 0's animation has played, 0 to 1 (1 when it has no length).
+    float GetActionProgress() const;
     AnimatedModel* GetModel() const { return model; }
     AnimatedModel* GetLevelModel(int level) const { return level == 0 ? model : lodModels[std::size_t(level)].get(); }
     SceneNode& GetAimNode() { return aimNode; }
@@ -349,6 +354,9 @@ protected:
     void RebuildAimRotation();
     void UpdateEyeHeight(float elapsed);
     void UpdateBurning(float elapsed);
+    // A body lying still burns down: its fire stops feeding the flames and smoke when the burn
+    // time runs out, and goes out once the last smoke particle has died.
+    void BurnDown(float elapsed);
     void UpdateSwimming();
     void RescueBelowWorld(float waterHeight, float groundHeight);
     void TestContacts(Vector3& movement);

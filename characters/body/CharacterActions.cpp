@@ -540,6 +540,15 @@ void Character::UpdateAnimationState(float t, bool animate)
     }
 }
 
+float Character::GetActionProgress() const
+{
+    AnimationControl* control = animation ? animation->GetVariationControl(0) : nullptr;
+    const float duration = control && model ? model->GetDuration(control) : 0.0f;
+    if (!(duration > 0.0f))
+        return 1.0f;
+    return std::clamp(animation->GetChannelClock(0), 0.0f, duration) / duration;
+}
+
 void Character::UpdateEyeHeight(float t)
 {
     float head = 5.0f;

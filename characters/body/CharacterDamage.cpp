@@ -299,10 +299,11 @@ void Character::SetOnFire(float seconds, std::uint16_t burner)
     burnTime = seconds;
     burnerID = burner;
     fireRunning = seconds > 0.0f;
-    if (fireEffect)
-        fireEffect->active = fireRunning;
-    if (smokeEffect)
-        smokeEffect->active = fireRunning;
+    for (qParticle* effect : {fireEffect.get(), smokeEffect.get()})
+        if (effect) {
+            effect->active = fireRunning;
+            effect->emissionPaused = false;
+        }
 }
 
 void Character::Extinguish()
@@ -313,6 +314,26 @@ void Character::Extinguish()
         fireEffect->active = false;
     if (smokeEffect)
         smokeEffect->active = false;
+}
+
+void Character::BurnDown(float t)
+{
+    if (!fireRunning)
+        return;
+    for (qParticle* effect : {fireEffect.get(), smokeEffect.get()})
+        if (effect)
+            effect->UpdateTransform(t);
+    burnTime -= t;
+    if (burnTime < 0.0f) {
+        burnTime = 0.0f;
+        for (qParticle* effect : {fireEffect.get(), smokeEffect.get()})
+            if (effect)
+                effect->emissionPaused = true;
+    }
+    // The carry of a system that emits no more is no particle still in the air.
+    const bool smokeLeft = smokeEffect && smokeEffect->GetActivity() - smokeEffect->GetEmissionRemainder() > 0.0f;
+    if (burnTime <= 0.0f && !smokeLeft)
+        Extinguish();
 }
 
 void Character::UpdateBurning(float t)

@@ -25,6 +25,8 @@
 #include "engine/serial/SaveStream.h"
 #include "media/Sound3D.h"
 #include "renderer/Device.h"
+#include "world/World.h"
+#include "world/props/PropClasses.h"
 
 namespace {
 
@@ -111,6 +113,8 @@ Player::~Player()
         PlayerVoices::Release();
     if (squad)
         squad->RemoveMember(this);
+    if (World* world = World::Current(); world && world->swayWatch.point == &position)
+        SwayProxProp::SetWatchedPoint(nullptr);
 }
 
 int Player::GetVoiceSet() const { return std::max(0, RunningLevel::Records().VoiceSet(squadSlot)); }
@@ -197,7 +201,9 @@ int Player::ScaleDamage(int amount)
 void Player::TakeDamage(int amount, const Vector3& point, const Vector3& direction, HitResult* record, int weaponID,
                         int attackerID, bool shortForm)
 {
-    if (!IsNetworkGame())
+    // Only a client of another machine's server leaves this to the host; the host's own squad is
+    // under fire and speaks like a squad alone.
+    if (!IsNetworkRemoteClient())
         underFire = 1;
     if (RunningLevel::Scene().IsTutorial() || health <= 0)
         return;
@@ -205,7 +211,7 @@ void Player::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     const int oldHealth = health;
     Character::TakeDamage(amount, point, direction, record, weaponID, attackerID, shortForm);
 
-    bool voiced = !IsNetworkGame();
+    bool voiced = !IsNetworkRemoteClient();
     if (!voiced) {
         auto* source = dynamic_cast<CarriedItem*>(GameObject::GetByID(std::int16_t(weaponID)));
         voiced = source && source->owner && source->owner->GetController() == 0;

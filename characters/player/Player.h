@@ -176,6 +176,9 @@ private:
     std::vector<Player*> ChooseMembers(int action);
     void OrderHold(Player* member, bool message);
     void OrderFollowMe(Player* member, bool message);
+    void OrderFireMode(Player* member, int mode);
+    // A move order for the member, told to the host first.
+    void OrderMoveThere(Player* member, const Vector3& point);
     void OrderAttack(Player* member, Character* targetCharacter, int messageMs, bool rangeMessage);
     void ApplyCommandKey(int action);
     void EnterOrLeaveCommandMode();

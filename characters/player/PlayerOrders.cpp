@@ -51,6 +51,24 @@ void Message(int ms, const char* format, const std::string& name)
 
 float DistanceSquared(const Vector3& a, const Vector3& b) { return (a - b).LengthSquared(); }
 
+// An order given on a client is carried out by the host, who runs the squad's computer-driven
+// members for everyone.
+template <class R>
+void TellHost(const R& record)
+{
+    if (IsNetworkGame())
+        RunningLevel::Network().Send(record, protocol::Direction::Server());
+}
+
+// The follow order names the soldier followed and whether the member joined his formation.
+void TellFollow(Player* member)
+{
+    Character* leader = RunningLevel::Scene().CurrentPlayer();
+    TellHost(protocol::FollowRecord{.soldier = std::uint16_t(member->GetID()),
+                                    .leader = std::uint16_t(leader ? leader->GetID() : -1),
+                                    .value = std::uint8_t(member->formationLink != nullptr ? 1 : 0)});
+}
+
 int CountLivingMembers(const SquadRoster* roster)
 {
     int living = 0;
@@ -105,6 +123,7 @@ void Player::OrderHold(Player* member, bool message)
         member->LeaveFormation();
     member->order = OrderHoldPosition;
     member->SetOrder(OrderHoldPosition);
+    TellHost(protocol::HoldPositionRecord{.soldier = std::uint16_t(member->GetID())});
     if (message)
         Message(2000, "%s: Holding position", RunningLevel::Records().PlayerName(member->squadSlot));
 }
@@ -118,12 +137,34 @@ void Player::OrderFollowMe(Player* member, bool message)
         if (auto* leader = dynamic_cast<AI*>(current))
             member->JoinFormationOf(leader);
     }
+    TellFollow(member);
     if (message)
         Message(2000, "%s: Following", RunningLevel::Records().PlayerName(member->squadSlot));
 }
 
+void Player::OrderFireMode(Player* member, int mode)
+{
+    member->fireMode = mode;
+    if (mode == HoldFire) {
+        TellHost(protocol::HoldFireRecord{.soldier = std::uint16_t(member->GetID())});
+        Message(2000, "%s: Holding fire", RunningLevel::Records().PlayerName(member->squadSlot));
+    } else {
+        TellHost(protocol::FireAtWillRecord{.soldier = std::uint16_t(member->GetID())});
+        Message(2000, "%s: Firing at will", RunningLevel::Records().PlayerName(member->squadSlot));
+    }
+}
+
+void Player::OrderMoveThere(Player* member, const Vector3& point)
+{
+    // The others plan the same route: the member runs there everywhere.
+    TellHost(protocol::SquadMoveOrderRecord{.soldier = std::uint16_t(member->GetID()), .position = point, .value = 1});
+    member->OrderMoveTo(point);
+}
+
 void Player::OrderAttack(Player* member, Character* targetCharacter, int messageMs, bool rangeMessage)
 {
+    TellHost(protocol::SquadTargetRecord{.soldier = std::uint16_t(member->GetID()),
+                                         .target = std::uint16_t(targetCharacter->GetID())});
     member->fireMode = AttackOrderedTarget;
     member->SetTarget(targetCharacter, 10000.0f, true);
     const float d = DistanceSquared(targetCharacter->position, member->position);
@@ -158,35 +199,13 @@ bool Player::HandleAction(int action)
                 current && current->formationLink && current->formationLink->formation)
                 current->formationLink->formation->holdPositions = 0;
         }
-        NetworkSession& network = RunningLevel::Network();
-        const protocol::Direction toHost = protocol::Direction::Server();
-        const bool tell = IsNetworkGame();
         for (Player* member : ChooseMembers(action)) {
-            const std::int16_t id = std::int16_t(member->GetID());
-            if (action == 21) {
+            if (action == 21)
                 OrderHold(member, true);
-                if (tell)
-                    network.Send(protocol::HoldPositionRecord{.soldier = std::uint16_t(id)}, toHost);
-            } else if (action == 22) {
+            else if (action == 22)
                 OrderFollowMe(member, true);
-                if (tell) {
-                    Character* leader = RunningLevel::Scene().CurrentPlayer();
-                    network.Send(protocol::FollowRecord{.soldier = std::uint16_t(id),
-                                                        .leader = std::uint16_t(leader ? leader->GetID() : -1),
-                                                        .value = std::uint8_t(member->formationLink != nullptr ? 1 : 0)},
-                                 toHost);
-                }
-            } else if (action == 23) {
-                member->fireMode = HoldFire;
-                Message(2000, "%s: Holding fire", RunningLevel::Records().PlayerName(member->squadSlot));
-                if (tell)
-                    network.Send(protocol::HoldFireRecord{.soldier = std::uint16_t(id)}, toHost);
-            } else {
-                member->fireMode = FireAtWill;
-                Message(2000, "%s: Firing at will", RunningLevel::Records().PlayerName(member->squadSlot));
-                if (tell)
-                    network.Send(protocol::FireAtWillRecord{.soldier = std::uint16_t(id)}, toHost);
-            }
+            else
+                OrderFireMode(member, action == 23 ? HoldFire : FireAtWill);
         }
         PlayOrderVoice(voice);
         return true;
@@ -203,14 +222,8 @@ bool Player::HandleAction(int action)
         } else if (SquadRoster* roster = RunningLevel::Command().CurrentSquadRoster()) {
             for (int i = 0; i < roster->GetMemberCount(); ++i) {
                 Player* member = AsPlayer(roster->GetMember(i));
-                if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared) {
+                if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared)
                     OrderAttack(member, picked, 3000, true);
-                    if (IsNetworkGame())
-                        RunningLevel::Network().Send(
-                            protocol::SquadTargetRecord{.soldier = std::uint16_t(member->GetID()),
-                                                        .target = std::uint16_t(picked->GetID())},
-                            protocol::Direction::Server());
-                }
             }
         }
         PlayOrderVoice(voice);
@@ -232,6 +245,7 @@ bool Player::HandleAction(int action)
                     if (auto* leader = dynamic_cast<AI*>(current))
                         soldier->JoinFormationOf(leader);
                 }
+                TellFollow(soldier);
                 PlayOrderVoice(follow);
                 return true;
             }
@@ -267,12 +281,7 @@ bool Player::HandleAction(int action)
                     Application::Instance()->ShowMessageText(1000, "Cancelling move to");
                 } else if (member->order != OrderHoldPosition &&
                            DistanceSquared(member->position, point) < kAttackReachSquared) {
-                    // The others plan the same route: the member runs there everywhere.
-                    if (IsNetworkGame())
-                        RunningLevel::Network().Send(
-                            protocol::SquadMoveOrderRecord{.soldier = std::uint16_t(id), .position = point, .value = 1},
-                            protocol::Direction::Server());
-                    member->OrderMoveTo(point);
+                    OrderMoveThere(member, point);
                 }
             }
         }
@@ -392,14 +401,8 @@ void Player::ApplyCommandKey(int action)
         }
         case 21: OrderHold(member, true); break;
         case 22: OrderFollowMe(member, true); break;
-        case 23:
-            member->fireMode = HoldFire;
-            Message(2000, "%s: Holding fire", RunningLevel::Records().PlayerName(member->squadSlot));
-            break;
-        case 24:
-            member->fireMode = FireAtWill;
-            Message(2000, "%s: Firing at will", RunningLevel::Records().PlayerName(member->squadSlot));
-            break;
+        case 23: OrderFireMode(member, HoldFire); break;
+        case 24: OrderFireMode(member, FireAtWill); break;
         default: break;
         }
     }
@@ -471,7 +474,7 @@ int Player::OnCommandClick(int x, int y, int button)
                 for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
                     Player* member = AsPlayer(squad->GetMember(i));
                     if (member && member != this && member->selected && member->health > 0)
-                        member->OrderMoveTo(point);
+                        OrderMoveThere(member, point);
                 }
             }
         }

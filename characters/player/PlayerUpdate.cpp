@@ -12,6 +12,7 @@
 #include "characters/level/NetworkSession.h"
 #include "protocol/Angles.h"
 #include "characters/player/Player.h"
+#include "characters/player/CameraFade.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/PlayerVoices.h"
 #include "characters/player/SquadCommandView.h"
@@ -22,6 +23,7 @@
 #include "physics/Collision.h"
 #include "renderer/Device.h"
 #include "world/World.h"
+#include "world/props/PropClasses.h"
 
 namespace {
 
@@ -279,6 +281,8 @@ void Player::CollideCamera()
     if (back.LengthSquared() <= 0.0f)
         return;
     back.Normalize();
+    if (World* world = World::Current())
+        FadeMapBetweenCameraAndSoldier(*world, origin, back, attachOffset);
     if (viewMode == 1) {
         // The camera stops where an ellipsoid swept from the aim point toward it first touches.
         const Vector3 sweep = back * attachOffset;
@@ -312,6 +316,8 @@ void Player::UpdateDeath(float elapsed)
     DropAllItems();
     if (viewMode == 0)
         CycleViewMode();
+    if (RunningLevel::Scene().CurrentPlayer() == this)
+        ClearCameraFade();
     Character::Update(elapsed);
     underFire = 0;
 }
@@ -787,8 +793,11 @@ void Player::Update(float elapsed)
     lastFrameTime = elapsed;
     if (sendPause > 0.0f)
         sendPause -= elapsed;
-    if (RunningLevel::Scene().CurrentPlayer() == this)
+    if (RunningLevel::Scene().CurrentPlayer() == this) {
+        // The swaying bushes answer the local player's own steps.
+        SwayProxProp::SetWatchedPoint(&position);
         UpdateView(elapsed);
+    }
     if (health < 1) {
         UpdateDeath(elapsed);
         return;
@@ -824,6 +833,8 @@ void Player::Update(float elapsed)
     const bool collideCamera = (viewMode == 1 || viewMode == 2) && RunningLevel::Scene().CurrentPlayer() == this && !IsRiding();
     if (collideCamera)
         CollideCamera();
+    else if (RunningLevel::Scene().CurrentPlayer() == this)
+        ClearCameraFade();
     // Zoomed, the view looks along the sights past the right shoulder, not into the back.
     const bool beside = viewMode == 1 || viewMode == 2;
     GetAttachNode().position.x = beside ? cameraSideOffset[0] : 0.0f;

@@ -253,8 +253,13 @@ Character* MissionState::PlaceMapCharacter(Character* character, MapObject& plac
                 return record.fired != 0;
         return false;
     };
-    if (TriggerProp* trigger = orders.trigger)
+    if (TriggerProp* trigger = orders.trigger) {
         character->deathTrigger = [trigger] { trigger->FireOnDestroyed(); };
+        trigger->CarryOn();
+        character->triggerProximity = [trigger](const Vector3& at, const Vector3& player) {
+            trigger->CheckProximity(at, player);
+        };
+    }
     if (orders.posture >= 0)
         character->SetPostureImmediate(orders.posture);
 

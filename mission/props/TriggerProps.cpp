@@ -188,7 +188,22 @@ void TriggerProp::CheckProximity()
         SetTriggered(true, true);
 }
 
-void TriggerProp::UpdateNearCamera(MapObject*, float) { CheckProximity(); }
+void TriggerProp::CheckProximity(const Vector3& carrier, const Vector3& player)
+{
+    if (triggerType != 0 || triggered || Lock())
+        return;
+    const Character* soldier = RunningLevel::Scene().CurrentPlayer();
+    if (!soldier || soldier->health <= 0)
+        return;
+    if (carrier.DistanceSquared(player) < radius * radius)
+        SetTriggered(true, true);
+}
+
+void TriggerProp::UpdateNearCamera(MapObject*, float)
+{
+    if (!carried)
+        CheckProximity();
+}
 
 Prop* TriggerPropFactory()
 {

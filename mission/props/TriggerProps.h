@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/PtrList.h"
+#include "engine/core/Vector.h"
 #include "world/props/Prop.h"
 
 class MapObject;
@@ -46,6 +47,11 @@ public:
     bool FireOnDestroyed() { return Fire(1); }
     // Type 0: fires when the camera is within the radius of the object and the local player lives.
     void CheckProximity();
+    // Type 0 on a character: fires when the living local player is within the radius of the
+    // character, wherever it has gone. Once a character carries the trigger, the object it was
+    // placed from measures nothing.
+    void CheckProximity(const Vector3& carrier, const Vector3& player);
+    void CarryOn() { carried = true; }
 
     // Set by the path editor every frame, cleared by every level load: no trigger fires.
     static bool& Lock();
@@ -62,6 +68,7 @@ public:
 
 private:
     bool listed = false;
+    bool carried = false;
 };
 
 Prop* TriggerPropFactory();

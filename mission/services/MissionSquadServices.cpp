@@ -69,9 +69,16 @@ int MissionSquadServices::PickMoveTarget(Vector3* point, Character** character)
         return 0;
     HitResult objectRay = ray;
     Character* struck = host.RayCastObjects(objectRay, roster.controlledCharacter, -1);
+    HitResult itemRay = ray;
+    const CarriedItem* item = host.RayCastItems(itemRay);
+    // The nearer of the character and the loose item is the game object the ray meets.
+    const bool itemFirst = item && (!struck || itemRay.distance < objectRay.distance);
+    const float objectDistance = itemFirst ? itemRay.distance : struck ? objectRay.distance : kNoSurface;
     PickResult hit;
     const bool ground = level.world->Pick(ray, &hit, level.camera->GetFar(), nullptr);
-    if (struck && (!ground || objectRay.distance < hit.distance)) {
+    if ((struck || item) && (!ground || objectDistance < hit.distance)) {
+        if (itemFirst)
+            return 2;
         if (character)
             *character = struck;
         return 1;
@@ -79,8 +86,15 @@ int MissionSquadServices::PickMoveTarget(Vector3* point, Character** character)
     if (!ground)
         return 0;
     if (point) {
-        *point = hit.hitPoint;
-        const float floor = host.GetGroundHeight(hit.hitPoint + Vector3(0.0f, 1.0f, 0.0f));
+        Vector3 at = hit.hitPoint;
+        // Sent at a house or a rock, the squad stops 3 units short of it, on the floor in front.
+        if (hit.object) {
+            Vector3 along = ray.direction;
+            along.Normalize();
+            at = ray.origin + along * (hit.distance - 3.0f);
+        }
+        *point = at;
+        const float floor = host.GetGroundHeight(at + Vector3(0.0f, 1.0f, 0.0f));
         if (floor < kNoSurface)
             point->y = floor;
     }

@@ -11,6 +11,8 @@
 #include "campaign/CampaignState.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/enemy/EnemyAlarm.h"
+#include "characters/level/LevelScene.h"
+#include "characters/level/RunningLevel.h"
 #include "characters/ai/Formation.h"
 #include "characters/player/Player.h"
 #include "engine/core/q3DError.h"
@@ -629,6 +631,44 @@ TEST_F(DemoPopulationTest, AnAllyJoinsTheSquadsSideAndACharacterWithBothTriggerP
     both.Add<InactiveProp>(InactivePropFactory, "reinforce 2");
     EXPECT_THROW(mission->CreateMapCharacter(*prop), q3DError);
     EXPECT_EQ(mission->level.characters.size(), before + 1);
+}
+
+// A proximity trigger on a character goes with him: it fires when the local player comes near the
+// character wherever he has gone, and the post he was placed from no longer measures anything.
+TEST_F(DemoPopulationTest, ACharactersProximityTriggerMeasuresFromTheCharacterNotFromHisPost)
+{
+    MissionState* mission = Load(7);
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    Character* player = RunningLevel::Scene().CurrentPlayer();
+    ASSERT_NE(player, nullptr);
+    TestObject post("Soldier");
+    post.place.position = player->position + Vector3(200.0f, 0.0f, 0.0f);
+    const auto* prop = post.Add<CharacterProp>(CharacterPropFactory, "enemy M4");
+    auto* trigger = post.Add<TriggerProp>(TriggerPropFactory, "trigger 31 0 20");
+    Character* enemy = mission->CreateMapCharacter(*prop);
+    ASSERT_NE(enemy, nullptr);
+
+    // Where he stands, 200 units off, the player is out of reach.
+    enemy->Update(frame);
+    EXPECT_EQ(trigger->triggered, 0);
+
+    // The camera over his post sets off nothing now that the character carries the trigger.
+    mission->level.camera->world.m[12] = post.place.position.x;
+    mission->level.camera->world.m[13] = post.place.position.y;
+    mission->level.camera->world.m[14] = post.place.position.z;
+    trigger->UpdateNearCamera(&post, frame);
+    EXPECT_EQ(trigger->triggered, 0);
+
+    // Come within 20 units of the player, far from his post, he sets it off.
+    const Vector3 near = player->position + Vector3(15.0f, 0.0f, 0.0f);
+    enemy->SetPosition(near.x, near.y, near.z);
+    enemy->PlaceAt(near.x, near.y, near.z);
+    enemy->Update(frame);
+    EXPECT_EQ(trigger->triggered, 1);
+    enemy->triggerProximity = nullptr;
+    enemy->deathTrigger = nullptr;
+    if (auto* soldier = dynamic_cast<Enemy*>(enemy))
+        soldier->alarmTrigger = nullptr;
 }
 
 // The map's enemies and dogs fight every player, whatever team his squad is on in whatever mode

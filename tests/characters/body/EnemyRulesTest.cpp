@@ -1,6 +1,6 @@
 // The enemy's rules one at a time: lives and posture on and off the network, the skill ramp and
 // accuracy, damage scaling and the reaction to a hit, the attack choice on a seeded generator,
-// the alarm and the first contact, and what a dead enemy drops.
+// the alarm and the first contact, what a dead enemy drops and how its fire burns out.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "tests/characters/NamedWeapons.h"
 #include "tests/characters/SessionFake.h"
 #include "engine/core/RandomMT.h"
+#include "engine/particle/qParticle.h"
 #include "tests/characters/body/EnemyFixture.h"
 
 namespace {
@@ -367,4 +368,47 @@ TEST_F(EnemyRulesTest, ADeadEnemyKeepsItsKnifeAndDropsTheRestThreeUnitsToItsRigh
     enemy.ResetHealth();
     EXPECT_EQ(enemy.health, 100);
     EXPECT_FLOAT_EQ(enemy.deathTimer, 0.0f);
+}
+
+TEST_F(EnemyRulesTest, ABurningBodyStopsFeedingItsFireAndGoesOutOnceTheLastSmokeHasRisen)
+{
+    Enemy& enemy = MakeEnemy(Vector3(10, 0, 20));
+    enemy.health = 0;
+    for (int frame = 0; frame < 200 && enemy.deathTimer >= 0.0f; ++frame)
+        enemy.Update(0.05f);
+    ASSERT_LT(enemy.deathTimer, 0.0f) << "the body lies still";
+    ASSERT_NE(enemy.GetSmokeEffect(), nullptr);
+    enemy.SetOnFire(1.0f, 0);
+    for (int frame = 0; frame < 10; ++frame)
+        enemy.Update(0.05f);
+    EXPECT_TRUE(enemy.IsBurning());
+    EXPECT_GT(enemy.GetSmokeEffect()->GetLiveCount(), 0) << "the body's fire burns while it lies still";
+    EXPECT_FALSE(enemy.GetSmokeEffect()->emissionPaused);
+
+    for (int frame = 0; frame < 12; ++frame)
+        enemy.Update(0.05f);
+    EXPECT_FLOAT_EQ(enemy.burnTime, 0.0f);
+    EXPECT_TRUE(enemy.GetFireEffect()->emissionPaused);
+    EXPECT_TRUE(enemy.GetSmokeEffect()->emissionPaused);
+    EXPECT_TRUE(enemy.IsBurning()) << "the smoke in the air rises on";
+    EXPECT_TRUE(enemy.GetSmokeEffect()->active);
+    EXPECT_GT(enemy.GetSmokeEffect()->GetLiveCount(), 0);
+
+    int frames = 0;
+    while (enemy.IsBurning() && frames < 2000) {
+        enemy.Update(0.05f);
+        ++frames;
+        if (enemy.IsBurning())
+            EXPECT_GT(enemy.GetSmokeEffect()->GetLiveCount(), 0) << "burns on only while smoke is left";
+    }
+    EXPECT_FALSE(enemy.IsBurning());
+    EXPECT_GT(frames, 1) << "out when the smoke has gone, not at once";
+    EXPECT_FALSE(enemy.GetFireEffect()->active);
+    EXPECT_FALSE(enemy.GetSmokeEffect()->active);
+
+    // Set on fire again, it burns afresh.
+    enemy.SetOnFire(1.0f, 0);
+    enemy.Update(0.05f);
+    EXPECT_FALSE(enemy.GetSmokeEffect()->emissionPaused);
+    EXPECT_TRUE(enemy.GetSmokeEffect()->active);
 }

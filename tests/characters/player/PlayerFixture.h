@@ -40,6 +40,11 @@ public:
     Character* underPointer = nullptr;
     int pointerBox[4] = {INT_MIN, INT_MIN, INT_MAX, INT_MAX}; // x0, y0, x1, y1, inclusive
     std::optional<std::pair<int, int>> pointerOffset;
+    std::optional<Vector3> groundUnderPointer;
+    // What the centre ray meets for a move order: its kind, the character or the point.
+    int moveTargetKind = 0;
+    Character* moveTargetCharacter = nullptr;
+    Vector3 moveTargetPoint;
 
     SquadRoster* CurrentSquadRoster() override { return roster.get(); }
     void TakeControl(Character* member) override { current = member; }
@@ -47,6 +52,18 @@ public:
     {
         const auto found = underCrosshair.find(filter);
         return found != underCrosshair.end() ? found->second : nullptr;
+    }
+    bool PickGroundUnderPointer(int, int, Vector3* point) override
+    {
+        if (groundUnderPointer)
+            *point = *groundUnderPointer;
+        return groundUnderPointer.has_value();
+    }
+    int PickMoveTarget(Vector3* point, Character** character) override
+    {
+        *point = moveTargetPoint;
+        *character = moveTargetCharacter;
+        return moveTargetKind;
     }
     Character* CharacterUnderPointer(int x, int y, int) override
     {

@@ -1,8 +1,10 @@
 // Orders, selection, command mode and the hand-over of control within a squad.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "tests/characters/SessionFake.h"
 #include "tests/characters/player/PlayerFixture.h"
 
 namespace {
@@ -193,4 +195,70 @@ TEST_F(PlayerTest, CommandModeIsRefusedWhileZoomedAndZoomingMovesTheViewOverSeve
         leader.Update(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(RunningLevel::Controls().CameraFieldOfView(), 0.8f - 0.28f);
     EXPECT_FLOAT_EQ(leader.attachOffset, 2.5f);
+}
+
+// On a client the host runs the squad's computer-driven members: every order a client gives in
+// command mode, by its keys or a click on the ground, and the follow or hold given by pointing at
+// a mate, goes to the host as well as to the member on the client.
+TEST_F(PlayerTest, AClientsCommandModeOrdersAndPointedOrdersReachTheHost)
+{
+    SessionFake session;
+    MakeSquad(3);
+    session.connected = true;
+    Player& leader = *members[0];
+    leader.normalFieldOfView = 0.7853982f;
+    RunningLevel::Controls().SetCameraFieldOfView(0.7853982f);
+    leader.HandleAction(30);
+    ASSERT_FALSE(leader.NotInCommandMode());
+    members[1]->selected = true;
+    members[2]->selected = true;
+    const auto soldiers = [](const auto& sent) {
+        std::vector<std::uint16_t> ids;
+        for (const auto& [record, direction] : sent) {
+            EXPECT_EQ(direction.way, protocol::Direction::ToServer);
+            ids.push_back(record.soldier);
+        }
+        return ids;
+    };
+    const std::vector<std::uint16_t> selected = {std::uint16_t(members[1]->GetID()), std::uint16_t(members[2]->GetID())};
+
+    struct Case {
+        int action;
+        std::function<std::vector<std::uint16_t>()> told;
+    };
+    for (const Case& c : {Case{21, [&] { return soldiers(session.SentOf<protocol::HoldPositionRecord>()); }},
+                          Case{8, [&] { return soldiers(session.SentOf<protocol::HoldPositionRecord>()); }},
+                          Case{22, [&] { return soldiers(session.SentOf<protocol::FollowRecord>()); }},
+                          Case{23, [&] { return soldiers(session.SentOf<protocol::HoldFireRecord>()); }},
+                          Case{24, [&] { return soldiers(session.SentOf<protocol::FireAtWillRecord>()); }}}) {
+        session.sent.clear();
+        const int key = options->GetKeyForAction(c.action);
+        ASSERT_GT(key, 0) << c.action;
+        leader.OnKeyDown(key);
+        EXPECT_EQ(c.told(), selected) << "action " << c.action;
+    }
+    EXPECT_EQ(members[1]->fireMode, FireAtWill);
+
+    // A click on the ground moves the selected members there, on the host too.
+    session.sent.clear();
+    squadLevel.groundUnderPointer = Vector3(40.0f, 0.0f, 30.0f);
+    leader.OnMouseButton(0, 300, 300, 0);
+    leader.OnCommandClick(302, 301, 0);
+    const auto moves = session.SentOf<protocol::SquadMoveOrderRecord>();
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].first.position, Vector3(40.0f, 0.0f, 30.0f));
+    leader.HandleAction(30);
+    leader.viewMode = leader.previousViewMode;
+
+    // Pointing at a mate who holds tells him to follow; pointing at him again, to hold.
+    members[1]->order = OrderHoldPosition;
+    squadLevel.moveTargetKind = 1;
+    squadLevel.moveTargetCharacter = members[1].get();
+    session.sent.clear();
+    leader.HandleAction(27);
+    EXPECT_EQ(soldiers(session.SentOf<protocol::FollowRecord>()), std::vector<std::uint16_t>{selected[0]});
+    members[1]->order = OrderFollow;
+    session.sent.clear();
+    leader.HandleAction(27);
+    EXPECT_EQ(soldiers(session.SentOf<protocol::HoldPositionRecord>()), std::vector<std::uint16_t>{selected[0]});
 }

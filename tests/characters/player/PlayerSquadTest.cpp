@@ -7,6 +7,7 @@
 
 #include "engine/core/q3DError.h"
 #include "tests/characters/CampaignRecorder.h"
+#include "tests/characters/SessionFake.h"
 #include "tests/characters/player/PlayerFixture.h"
 
 namespace {
@@ -214,6 +215,21 @@ TEST_F(PlayerTest, ATutorialTakesNoDamageButTheSoldierIsUnderFire)
     levelFake.tutorial = false;
     soldier.TakeDamage(40, soldier.position, Vector3(0, 0, 1), nullptr, -1, -1, true);
     EXPECT_EQ(soldier.health, 60);
+}
+
+// Only a client of another machine's server leaves a hit to the host: a soldier of a host's own
+// squad is under fire as in a game alone.
+TEST_F(PlayerTest, AHostsSoldierIsUnderFireWhereAClientsLeavesItToTheHost)
+{
+    for (const bool hosting : {false, true}) {
+        SessionFake session;
+        Player soldier(0, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
+        soldier.toughnessOverride = 0.0f;
+        session.connected = true;
+        session.hosting = hosting;
+        soldier.TakeDamage(10, soldier.position, Vector3(0, 0, 1), nullptr, -1, -1, true);
+        EXPECT_EQ(soldier.underFire, hosting ? 1 : 0) << (hosting ? "host" : "client");
+    }
 }
 
 TEST_F(PlayerTest, ThePlayerBlockHasItsLayoutAndRoundTrips)
