@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
+#include "platform/os/Path.h"
 
 namespace {
 
@@ -225,6 +227,21 @@ void UVSwirlEffect::Restore(Device*, D3DPrim* prim)
 
 // ---- texanim ----
 
+namespace {
+
+bool SameNameWithoutExtension(std::string_view a, std::string_view b)
+{
+    const auto stem = [](std::string_view name) {
+        const std::size_t dot = name.find_last_of('.');
+        const std::size_t slash = name.find_last_of("/\\");
+        return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? name.substr(0, dot)
+                                                                                                 : name;
+    };
+    return platform::os::SamePathName(stem(a), stem(b));
+}
+
+} // namespace
+
 int TexAnimEffect::Init(Device* device, D3DBitmap* owner, const char* line, int)
 {
     if (owner) {
@@ -254,6 +271,11 @@ int TexAnimEffect::Init(Device* device, D3DBitmap* owner, const char* line, int)
     frames.assign(std::size_t(frameCount), nullptr);
     for (int i = 0; i < frameCount && std::size_t(i) + 2 < words.size(); ++i) {
         const char* file = words[std::size_t(i) + 2].c_str();
+        // A frame of the animated texture's own name would run this script again without end.
+        if (owner && owner->GetName() && SameNameWithoutExtension(file, owner->GetName())) {
+            device->Log("texanim on %s: frame %d names the texture itself and is left out", owner->GetName(), i);
+            continue;
+        }
         D3DBitmap* bitmap = device->CreateBitmap(&frames[i]);
         if (!bitmap)
             continue;

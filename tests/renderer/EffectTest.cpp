@@ -211,6 +211,24 @@ TEST_F(EffectTest, TexAnimWithoutRateOrFramesStaysStillAndIsLogged)
     EXPECT_EQ(still, 3);
 }
 
+// A texture whose own script animates it through a frame of its own name loads once, the frame left
+// out, instead of reading the script again and again.
+TEST_F(EffectTest, TexAnimFrameNamingItsOwnTextureIsLeftOut)
+{
+    OpenWindowed();
+    for (const char* name : {"selfanim.tga", "other.tga"})
+        WriteFile(name, TgaFile(2, 2, 24, std::vector<std::uint8_t>(12, 0x20)));
+    const std::string script = "texanim 10 2 SelfAnim.TGA other.tga\r\n";
+    WriteFile("selfanim.shd", std::vector<std::uint8_t>(script.begin(), script.end()));
+    D3DBitmap* bitmap = device->CreateBitmap(nullptr);
+    ASSERT_EQ(bitmap->Load("selfanim.tga", 0, 0), 1) << bitmap->GetLastError();
+    int leftOut = 0;
+    for (const std::string& line : ReadLines("q3D.log"))
+        leftOut += line.find("names the texture itself") != std::string::npos;
+    EXPECT_EQ(leftOut, 1);
+    bitmap->Destroy();
+}
+
 TEST_F(EffectTest, TexAnimStepsFramesByElapsedTime)
 {
     OpenWindowed();
