@@ -440,6 +440,11 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
         throw q3DError("%s: the vehicle model gives no time step", fileName);
     }
     suggestedTimeStep = static_cast<float>(t);
+    // The calibration runs on a copy of the model; an answer of -1 (it did not settle) is not kept.
+    const double dynamicVelocity = SuggestedDynamicVelocity(model, t);
+    if (dynamicVelocity != -1.0) {
+        model.SetSuggestedDynamicVelocity(dynamicVelocity);
+    }
     // Twice the suggested step, but never so coarse that a car slides through a bend.
     physicsStep = std::min(static_cast<float>(2.0 * t), kMaxPhysicsStep);
     ellipsoidRadii = Vector3(static_cast<float>(length), static_cast<float>(model.GetWheelRadius(1) + height),
