@@ -51,6 +51,9 @@ bool BoxContacts::AddTriangle(const Vector3& v0, const Vector3& v1, const Vector
 {
     if (count >= kCollisionTriangleCapacity)
         return false;
+    // An upright box never tests terrain: the wheels stand on it. Such triangles take no room.
+    if (terrain && !tilted)
+        return true;
     triangles[std::size_t(count)].Set(transform.TransformPoint(v0), transform.TransformPoint(v1),
                                       transform.TransformPoint(v2), terrain);
     ++count;

@@ -160,6 +160,10 @@ public:
     double GetWheelSpinInertia(int wheel) const;
     void GetCriticalDamping(double out[kWheels]) const;
     double SuggestedTimeStep() const;
+    // The speed at which the calibration found the steered vehicle starts to slide, kept by the
+    // set-up; -1 until one is kept.
+    void SetSuggestedDynamicVelocity(double speed) { suggestedDynamicVelocity = speed; }
+    double GetSuggestedDynamicVelocity() const { return suggestedDynamicVelocity; }
 
     void SetSlidingThreshold(double speed);
     double GetSlidingThreshold() const { return slidingThreshold; }
@@ -297,6 +301,7 @@ private:
     double stepTime = 0.0;
     double slidingThreshold = 1.0;
     double staticToSlidingRatio = 1.5;
+    double suggestedDynamicVelocity = -1.0;
     int inQuery = 0;
     bool fourWheelSolved = false;
     Vector3d chassisOffset;

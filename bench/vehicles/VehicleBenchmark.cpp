@@ -46,7 +46,6 @@ public:
         height = world.GetWaterHeight(point);
         return false;
     }
-    bool CollideEllipsoid(const Vector3&, const Vector3&, Vector3&, Vector3&) override { return false; }
     bool Pick(const Vector3&, const Vector3&, float, float&) override { return false; }
     SceneNode* SceneRoot() override { return &root; }
     void AddParticleEffect(qParticle*) override {}

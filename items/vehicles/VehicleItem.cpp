@@ -8,7 +8,6 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
-#include "engine/core/LocalRandom.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -24,6 +23,7 @@
 #include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
+#include "physics/Collision.h"
 #include "world/map/MapObject.h"
 
 namespace {
@@ -440,6 +440,11 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
         throw q3DError("%s: the vehicle model gives no time step", fileName);
     }
     suggestedTimeStep = static_cast<float>(t);
+    // The calibration runs on a copy of the model; an answer of -1 (it did not settle) is not kept.
+    const double dynamicVelocity = SuggestedDynamicVelocity(model, t);
+    if (dynamicVelocity != -1.0) {
+        model.SetSuggestedDynamicVelocity(dynamicVelocity);
+    }
     // Twice the suggested step, but never so coarse that a car slides through a bend.
     physicsStep = std::min(static_cast<float>(2.0 * t), kMaxPhysicsStep);
     ellipsoidRadii = Vector3(static_cast<float>(length), static_cast<float>(model.GetWheelRadius(1) + height),
@@ -930,13 +935,26 @@ void VehicleItem::SubStep(float dt)
 {
     ApplyDriveLogic(dt);
     ApplySteering(dt);
-    const Vector3d before = model.GetPosition();
+    // The body box before and after the step: the world collision sweeps its corners between them.
+    CollisionSetMode(CollisionQuery::ShapeBox, CollisionQuery::ResponseBoxContacts);
+    Vector3 before[8];
+    ComputeBoxCorners(before);
+    const Vector3 from = body->position;
     model.Step(dt);
     PlaceBodyAtModel();
-    if (collideWithWorld) {
-        CollideWithWorld(dt);
+    Vector3 after[8];
+    ComputeBoxCorners(after);
+    // A body on its side or roof does not bounce off what it meets.
+    Vector3 upEdge = after[0] - after[2];
+    if (upEdge.LengthSquared() > 0.0f) {
+        upEdge.Normalize();
     }
-    (void)before;
+    noBounce = upEdge.y < 0.5f;
+    const Vector3 move = body->position - from;
+    CollisionSetMove(body->position.x, body->position.y, body->position.z, body->rotation.m, move.x, move.y, move.z);
+    if (collideWithWorld) {
+        CollideWithWorld(before, after);
+    }
     for (VehicleWheel& wheel : wheels) {
         wheel.spinAngle -= model.GetWheelSpinRate(wheel.modelIndex) * dt;
         wheel.spinAngle = std::remainder(wheel.spinAngle, 2.0 * kPiD);
@@ -1054,42 +1072,6 @@ void VehicleItem::ApplySteering(float dt)
         steerAngle = std::min(steerAngle + left, 0.0);
     }
     model.SetSteerAngle(steerAngle);
-}
-
-void VehicleItem::CollideWithWorld(float dt)
-{
-    (void)dt;
-    Vector3 push;
-    Vector3 normal;
-    const Vector3 centre = body->position;
-    const Vector3 radii(ellipsoidRadii.z * 0.5f, ellipsoidRadii.y * 0.5f, ellipsoidRadii.x * 0.5f);
-    if (!services.CollideEllipsoid(centre, radii, push, normal)) {
-        return;
-    }
-    const Vector3 up = Row(body->rotation, 1);
-    noBounce = up.y < 0.5f;
-    // Out of the wall, and the velocity into it reflected by the bounce.
-    const Vector3d p = model.GetPosition();
-    model.SetPositionXYZ(p.x + push.x, p.y + push.y, p.z + push.z);
-    const Vector3d v = model.GetVelocity();
-    const Vector3d n{normal.x, normal.y, normal.z};
-    const double into = v.x * n.x + v.y * n.y + v.z * n.z;
-    double impact = 0.0;
-    if (into < 0.0) {
-        const double bounce = noBounce ? 0.0 : collisionBounce;
-        const double change = -(1.0 + bounce) * into;
-        model.SetVelocity({v.x + n.x * change, v.y + n.y * change, v.z + n.z * change});
-        impact = -into;
-    }
-    model.Step(0.0);
-    PlaceBodyAtModel();
-    if (impact > 1.0) {
-        Sound3D* sound = collisionSounds[LocalRandom() & 3].get();
-        if (sound != nullptr) {
-            sound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
-            sound->Play(impact < 50.0 ? static_cast<float>(impact * 0.02) : 1.0f);
-        }
-    }
 }
 
 void VehicleItem::PlaceParts()

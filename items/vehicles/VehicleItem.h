@@ -4,10 +4,12 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Matrix.h"
 #include "items/Item.h"
 #include "items/vehicles/VehicleFile.h"
+#include "physics/CollisionContact.h"
 #include "physics/VehicleModel.h"
 
 class Character;
@@ -106,6 +108,8 @@ public:
     // speed (the model has no centripetal term in its steered solve).
     static constexpr float kMaxPhysicsStep = 1.0f / 120.0f;
     static constexpr float kIndestructibleArmor = 1000000.0f;
+    // Contacts of one world collision that the solver takes, at most.
+    static constexpr int kMaxCollisionContacts = 199;
 
     // Loads the vehicle file at path and its model; throws q3DError after tearing down.
     VehicleItem(VehicleServices& services, const char* path);
@@ -278,12 +282,21 @@ protected:
     std::unique_ptr<MeshNode> bodyNode;
     std::unique_ptr<MeshNode> wheelNodes[kWheels];
     std::unique_ptr<MeshNode> alternateNode;
+    // The world collision's contact records (room for kMaxCollisionContacts once one is met) and
+    // the body's world matrix that the box query reads while it runs.
+    std::vector<CollisionContact> collisionContacts;
+    Matrix4d boxOwner;
 
     // One sub-step of the driving simulation.
     void SubStep(float dt);
     void ApplyDriveLogic(float dt);
     void ApplySteering(float dt);
-    void CollideWithWorld(float dt);
+    // The eight corners of the body box as the body part stands: corners sharing an edge differ
+    // in one bit, and corner 0 - corner 2 is the box's up edge.
+    void ComputeBoxCorners(Vector3 (&corners)[8]) const;
+    // The body box swept from the corners before the sub-step to those after it, against the
+    // world; its contacts are resolved on the model.
+    void CollideWithWorld(const Vector3 (&before)[8], const Vector3 (&after)[8]);
     void PlaceParts();
     void UpdateSounds(float elapsed);
     void UpdateDrowning();

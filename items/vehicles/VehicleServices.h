@@ -11,10 +11,10 @@ class SceneNode;
 class VehiclePartsMemo;
 class qParticle;
 
-// What a vehicle asks of the running level: the ground under its wheels, the world it collides
-// with, the water it drowns in, the scene it is drawn in, the network role and the local player.
-// The mission implements it and hands it to every vehicle it makes, so a vehicle cannot exist
-// without one.
+// What a vehicle asks of the running level: the ground under its wheels, the water it drowns in,
+// the scene it is drawn in, the network role and the local player (its body collides with the
+// world through the collision query, over the scene the mission registers there). The mission
+// implements it and hands it to every vehicle it makes, so a vehicle cannot exist without one.
 class VehicleServices {
 public:
     virtual ~VehicleServices() = default;
@@ -26,9 +26,6 @@ public:
     virtual bool GroundIsStructure(const Vector3& point) = 0;
     // The water surface's height at x, z; false where there is no water.
     virtual bool WaterHeight(const Vector3& point, float& height) = 0;
-    // Pushes an ellipsoid (centre, radii along the world axes) out of the world's solid geometry:
-    // true with the push (added to the centre) and the unit normal of the deepest contact.
-    virtual bool CollideEllipsoid(const Vector3& centre, const Vector3& radii, Vector3& push, Vector3& normal) = 0;
     // A ray from origin along the unit direction; true with the distance when solid geometry lies
     // within reach.
     virtual bool Pick(const Vector3& origin, const Vector3& direction, float reach, float& distance) = 0;

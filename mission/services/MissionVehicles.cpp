@@ -303,33 +303,6 @@ bool MissionVehicles::WaterHeight(const Vector3& point, float& height)
     return GroundBelow(Vector3(point.x, height + 1000.0f, point.z), ground, normal) && height > ground;
 }
 
-bool MissionVehicles::CollideEllipsoid(const Vector3& centre, const Vector3& radii, Vector3& push, Vector3& normal)
-{
-    // Walls: a level ray from the centre along each horizontal axis of the ellipsoid.
-    World* world = level.world;
-    if (world == nullptr) {
-        return false;
-    }
-    const Vector3 axes[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
-    const float reach[4] = {radii.x, radii.x, radii.z, radii.z};
-    float deepest = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-        HitResult ray;
-        ray.origin = centre;
-        ray.direction = axes[i];
-        PickResult hit;
-        if (world->PickObjects(ray, &hit, reach[i], nullptr) && hit.distance < reach[i] && ForObject(hit.object) == nullptr) {
-            const float depth = reach[i] - hit.distance;
-            if (depth > deepest) {
-                deepest = depth;
-                normal = -axes[i];
-                push = normal * depth;
-            }
-        }
-    }
-    return deepest > 0.0f;
-}
-
 bool MissionVehicles::Pick(const Vector3& origin, const Vector3& direction, float reach, float& distance)
 {
     World* world = level.world;

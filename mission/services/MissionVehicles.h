@@ -74,7 +74,6 @@ public:
     bool GroundBelow(const Vector3& point, float& height, Vector3& normal) override;
     bool GroundIsStructure(const Vector3& point) override;
     bool WaterHeight(const Vector3& point, float& height) override;
-    bool CollideEllipsoid(const Vector3& centre, const Vector3& radii, Vector3& push, Vector3& normal) override;
     bool Pick(const Vector3& origin, const Vector3& direction, float reach, float& distance) override;
     SceneNode* SceneRoot() override;
     void AddParticleEffect(qParticle* effect) override;

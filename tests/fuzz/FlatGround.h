@@ -17,7 +17,6 @@ public:
     }
     bool GroundIsStructure(const Vector3&) override { return false; }
     bool WaterHeight(const Vector3&, float&) override { return false; }
-    bool CollideEllipsoid(const Vector3&, const Vector3&, Vector3&, Vector3&) override { return false; }
     bool Pick(const Vector3&, const Vector3&, float, float&) override { return false; }
     SceneNode* SceneRoot() override { return &root; }
     void AddParticleEffect(qParticle*) override {}

@@ -200,8 +200,7 @@ TEST_F(VehicleTest, DrownsInDeepWater)
 
 TEST_F(VehicleTest, BouncesOffAWall)
 {
-    ground.wall = true;
-    ground.wallX = 60.0f;
+    AddObstacle(Vector3(61.0f, 3.0f, 0.0f), Vector3(1.0f, 3.0f, 30.0f)); // its face at x = 60
     auto car = MakeCar();
     Place(*car, 0.0f, 0.0f, 1.5707963f); // facing +x
     Drive(*car, 6.0f, true);

@@ -1,9 +1,9 @@
 #pragma once
 
 // Vehicles on a ground the test shapes: a small car model and vehicle file written by the test
-// (a body box and four box wheels, tenth-size after loading), and vehicle services that answer
-// from a height function, a water line and an optional wall, so that a car can be driven headless
-// without a map.
+// (a body box and four box wheels, tenth-size after loading), vehicle services that answer from a
+// height function and a water line, and box obstacles that the collision query hands to the
+// vehicle's body as the map objects around it, so that a car can be driven headless without a map.
 
 #include <cmath>
 #include <functional>
@@ -13,6 +13,8 @@
 
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/VehicleServices.h"
+#include "engine/mesh/MeshNode.h"
+#include "physics/Collision.h"
 #include "tests/items/body/ItemFixture.h"
 
 class GroundServices : public VehicleServices {
@@ -21,9 +23,6 @@ public:
     // Water covers x above waterFrom at waterLevel.
     float waterFrom = 1e30f;
     float waterLevel = 0.0f;
-    // A wall on the plane x = wallX facing -x, when set.
-    bool wall = false;
-    float wallX = 0.0f;
     std::string lastMessage;
     SceneNode root;
 
@@ -42,14 +41,6 @@ public:
     {
         h = waterLevel;
         return point.x > waterFrom;
-    }
-    bool CollideEllipsoid(const Vector3& centre, const Vector3& radii, Vector3& push, Vector3& normal) override
-    {
-        if (!wall || centre.x + radii.x <= wallX)
-            return false;
-        push = Vector3(wallX - (centre.x + radii.x), 0.0f, 0.0f);
-        normal = Vector3(-1.0f, 0.0f, 0.0f);
-        return true;
     }
     bool Pick(const Vector3&, const Vector3&, float reach, float& distance) override
     {
@@ -87,6 +78,22 @@ public:
     Vector3 camera;
 };
 
+// Box obstacles standing in the world: no terrain cells (the wheels find the ground through the
+// services), every obstacle near every move.
+class ObstacleScene final : public CollisionScene {
+public:
+    bool GetTerrainGrid(int&, int&, float&) override { return false; }
+    void WorldToCell(float, float, int& row, int& column) override { row = column = 0; }
+    const Material* GetCellMaterial(int, int) override { return nullptr; }
+    void GetCellTriangles(int, int, Vector3[6]) override {}
+    void GatherObjectsInRadius(const Vector3&, float, std::vector<CollisionObject>& out) override
+    {
+        for (const auto& node : nodes)
+            out.push_back(CollisionObjectOf(*node));
+    }
+    std::vector<std::unique_ptr<MeshNode>> nodes;
+};
+
 class VehicleTest : public ItemTest {
 protected:
     void SetUp() override
@@ -94,6 +101,34 @@ protected:
         ItemTest::SetUp();
         WriteCar("Models/car.q3d", 4);
         WriteVehicleFile("Vehicles/car.txt", kCarKeys);
+        CollisionSetScene(&obstacles);
+    }
+    void TearDown() override
+    {
+        CollisionSetScene(nullptr);
+        obstacles.nodes.clear();
+        ItemTest::TearDown();
+    }
+
+    // A box of the given half sizes centred at a point, turned by yaw about the vertical, then by
+    // pitch about its own x axis (a positive pitch tips its +z face up).
+    MeshNode& AddObstacle(const Vector3& centre, const Vector3& half, float yaw = 0.0f, float pitch = 0.0f)
+    {
+        const std::string path = "Models/obstacle" + std::to_string(obstacles.nodes.size()) + ".q3d";
+        Q3dObject box;
+        box.materials.push_back(Q3dMaterial{});
+        AddQ3dBox(box, half.x, half.y, half.z, 0, 0xFF808080u);
+        WriteFile(path, WriteQ3dModel({box}));
+        auto node = std::make_unique<MeshNode>();
+        node->Load(device, path.c_str(), nullptr, 0);
+        Matrix3 turn, tip;
+        turn.FromAxisAngle(yaw, Vector3(0.0f, 1.0f, 0.0f));
+        tip.FromAxisAngle(pitch, Vector3(1.0f, 0.0f, 0.0f));
+        node->rotation = tip * turn;
+        node->position = centre;
+        node->UpdateTransform(0.0f);
+        obstacles.nodes.push_back(std::move(node));
+        return *obstacles.nodes.back();
     }
 
     // A car 6 wide, 2.4 tall and 14 long with wheels of radius 1.5; parts named "wheel" count.
@@ -167,4 +202,5 @@ protected:
         "MAX_PASSENGERS 4\n";
 
     GroundServices ground;
+    ObstacleScene obstacles;
 };

@@ -16,7 +16,7 @@ namespace {
 // The farthest the mate may fall behind a running leader, and how near she stands once he has
 // stopped for two seconds.
 constexpr float kRunningLag = 55.0f;
-constexpr float kStandingLag = 30.0f;
+constexpr float kSquadStandingLag = 30.0f;
 
 class SquadFollowPlayTest : public DemoProgramFixture, public testing::WithParamInterface<bool> {
 protected:
@@ -69,7 +69,7 @@ TEST_P(SquadFollowPlayTest, TheMateToldToFollowKeepsUpWithTheRunningLeader)
         play.PushKey(SDL_SCANCODE_W, false);
         play.PushKey(SDL_SCANCODE_LSHIFT, false);
         play.Turn(60);
-        EXPECT_LT(Apart(), kStandingLag) << "the leader stopped at (" << corner[0] << ", " << corner[1] << ")";
+        EXPECT_LT(Apart(), kSquadStandingLag) << "the leader stopped at (" << corner[0] << ", " << corner[1] << ")";
     }
     EXPECT_LT(worst, kRunningLag);
     EXPECT_EQ(mate->order, OrderFollow) << "the mate gave up following";
