@@ -89,6 +89,21 @@ void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groun
         const float x = 230.0f + float(i % 6) * 14.0f, z = 230.0f + float(i / 6) * 16.0f + float(i % 2) * 5.0f;
         map.placements.push_back(At(x, groundHeight(x, z) - 0.5f, z, farTree, 0.9f + float(i % 3) * 0.1f));
     }
+    // Scrub west of the start that a low view distance thins (every second bush stays away), and
+    // a line of trees along the west rim that shows only within 200 units unless the far detail
+    // view or a network game shows it at any distance (and that thins the same way).
+    const int scrub = int(map.entries.size());
+    map.entries.push_back({"bush.q3d", "Scrub", {"density", "nocollision", "", "", ""}, 0, 0});
+    for (int i = 0; i < 12; ++i) {
+        const float x = -150.0f - float(i % 4) * 15.0f, z = 150.0f + float(i / 4) * 18.0f + float(i % 2) * 6.0f;
+        map.placements.push_back(At(x, groundHeight(x, z), z, scrub, 1.0f));
+    }
+    const int rimTree = int(map.entries.size());
+    map.entries.push_back({"tree.q3d", "RimTree", {"drawdistdensity 200", "nocollision", "", "", ""}, 0, 0});
+    for (int i = 0; i < 8; ++i) {
+        const float x = -285.0f, z = -140.0f + float(i) * 40.0f;
+        map.placements.push_back(At(x, groundHeight(x, z) - 0.5f, z, rimTree, 1.0f));
+    }
     // A shed beside the house that casts a stencil shadow.
     const int shed = int(map.entries.size());
     map.entries.push_back({"house.q3d", "Shed", {"dynshadow 400", "", "", "", ""}, 1, 0});
