@@ -319,7 +319,9 @@ void World::LoadHeightMap()
 void World::LoadColorMap()
 {
     Report(10, "Loading Color Map");
-    if (!map->colorData.empty() && !noHeightImage) {
+    // A map without a height image still lays its own tiles and water: the flat ground is only
+    // the heights.
+    if (!map->colorData.empty()) {
         tileMap = map->colorData.data();
     } else if (noHeightImage) {
         ownTileMap.assign(std::size_t(width) * height, 0);
@@ -366,7 +368,7 @@ void World::LoadWaterMap()
 {
     Report(10, "Loading Water Map");
     const std::size_t waterSamples = std::size_t(width / 16) * height / 16;
-    if (!map->waterData.empty() && !noHeightImage) {
+    if (!map->waterData.empty()) {
         if (map->waterData.size() < waterSamples)
             throw q3DError("Water map holds %zu samples, the map needs %zu", map->waterData.size(), waterSamples);
         waterMap = map->waterData.data();

@@ -16,12 +16,12 @@
 #include "menus/flow/EscMenu.h"
 #include "menus/front/MainMenu.h"
 #include "menus/host/HostGame.h"
+#include "menus/multiplayer/WaitingForHost.h"
 #include "mission/RunningMission.h"
 #include "mission/loading/LevelSetup.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "mission/session/SessionLife.h"
-#include "multiplayer/NetworkServer.h"
 #include "multiplayer/ProfanityFilter.h"
 #include "multiplayer/RemoteProcedures.h"
 #include "multiplayer/ServerSettings.h"
@@ -609,11 +609,11 @@ void OptionsScreen::ChangeOption(int option, bool left)
     Application* application = Application::Instance();
     const bool escMenu = FromEscMenu();
     const NetworkRole role = context.mission.running.Role();
-    const bool hosting = IsHost(role);
     const bool client = IsRemoteClient(role);
+    // The host's rules as this machine knows them: its own server's when hosting, else the copy
+    // the host sent this client.
     ServerSettings serverSettings;
-    if (hosting)
-        NetworkServer::GetServerSettings(&serverSettings);
+    WaitingForHost::ReadSettings(serverSettings);
     const int step = left ? 1 : -1;
     std::int32_t value = settings.GetOption(option);
     // Every change goes into the record at once, before anything that reads it.

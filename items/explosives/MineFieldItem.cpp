@@ -1,6 +1,7 @@
 #include "items/explosives/MineFieldItem.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/framework/Application.h"
@@ -16,12 +17,28 @@
 #include "items/ItemServices.h"
 #include "items/projectiles/Flight.h"
 #include "media/Sound3D.h"
+#include "renderer/Device.h"
 #include "world/World.h"
 
 namespace {
 
 constexpr int kExplosivesSkill = 5;
 constexpr int kJitterWrap = 16344;
+
+// A mine's or crater's colour: the ground's light where it lies (white on a map without terrain
+// light) under the ambient light, with the fade as its alpha.
+std::uint32_t GroundLitColour(Device* device, const Vector3& at, float fade)
+{
+    std::uint32_t light = 0xFFFFFFFFu, ambient = 0xFFFFFFFFu;
+    if (World* world = World::Current())
+        world->GetTerrainLight(at, &light);
+    if (device)
+        device->GetAmbient(&ambient);
+    std::uint32_t colour = std::uint32_t(fade * 255.0f) << 24;
+    for (int shift : {16, 8, 0})
+        colour |= (((light >> shift) & 0xFFu) * ((ambient >> shift) & 0xFFu) / 255u) << shift;
+    return colour;
+}
 
 } // namespace
 
@@ -136,8 +153,10 @@ void MineFieldItem::Draw(Device* device)
         if (distanceSquared > limit)
             continue;
         SharedMeshNode* node = goneOff[k] ? crater.get() : (grid.visibleMines ? worldModel.get() : nullptr);
-        if (!node || MineFade(limit, distanceSquared, sight) <= 0.0f)
+        const float fade = MineFade(limit, distanceSquared, sight);
+        if (!node || !node->GetMesh() || fade <= 0.0f)
             continue;
+        node->GetMesh()->SetVertexColor(GroundLitColour(device, points[k], fade));
         node->position = points[k] + Vector3(0.0f, goneOff[k] ? 0.1f : 0.0f, 0.0f);
         node->rotation.FromEulerAngles(0.0f, turns[k] * 2.0f * kPi, 0.0f);
         node->Update(0.0f);

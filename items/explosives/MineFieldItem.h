@@ -32,6 +32,8 @@ public:
     void SetVisibleMines(bool visible);
     const MineFieldGrid& Grid() const { return grid; }
     const std::vector<std::uint8_t>& GoneOff() const { return goneOff; }
+    // What a mine that has gone off is drawn with; none when the definition names no crater.
+    const SharedMeshNode* GetCrater() const { return crater.get(); }
     bool ExplosionPending() const { return pending; }
 
     // Where each mine of the grid lies, row by row, with the turn fraction of each.

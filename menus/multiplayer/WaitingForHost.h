@@ -43,14 +43,16 @@ public:
     // fit-out (the command line's "-skipmenu").
     bool enterAtOnce = false;
 
+    // The host's settings: its own server's when this machine hosts, else those the host sent
+    // this client (the defaults before any came).
+    static void ReadSettings(ServerSettings& settings);
+
 protected:
     void ScreenUpdate() override;
     void ScreenDraw() override;
     bool ScreenKeyDown(int code) override;
 
 private:
-
-    static void ReadSettings(ServerSettings& settings);
     void ShowRules(bool shown);
     void FillFromSettings(const ServerSettings& settings);
     // The server's name and message centred, when they differ from those shown last.

@@ -105,11 +105,15 @@ void LoadFormations(MissionLevel& level)
 
 // The level's world, loaded from its map description under the scene root, its progress told to
 // the loading display.
-void BuildWorld(MissionLevel& level, Device& device, const Options& options, World::ProgressCallback progress)
+void BuildWorld(MissionLevel& level, Device& device, const Options& options, bool networked,
+                World::ProgressCallback progress)
 {
     level.world = new World();
     level.world->SetProgressCallback(std::move(progress));
     level.world->detailOn = options.GetOption(Options::DetailObjects) != 0;
+    // Set before the objects are placed, whose density props read it: a low view distance thins
+    // the map's optional objects; players of a network game all see every one.
+    level.world->objectDensityLevel = options.GetOption(Options::ViewDistance) == 1 || networked ? 255 : 0;
     RegisterMissionPropTypes(*level.world);
     level.world->Load(level.map.get(), &device, level.camera);
     level.world->SetParent(level.root.get());
@@ -578,6 +582,7 @@ int MissionState::BeginLevelLoad(Device& device, const Options& options)
     ResetGameFlags();
 
     q3DModelReader::SetSharedTextureDirectory("Maps/SharedTex/");
+    device.SetTextureCompression(options.GetOption(Options::CompressTextures) == 1);
     application->StopMusic();
     const int loadStart = device.GetTime();
     device.SetClearColor(0xFF000000u);
@@ -619,7 +624,8 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     if (!LoadMapDescription(options))
         return false;
 
-    BuildWorld(level, device, options, [this](int percent, const char* text) { SetLoadingProgress(percent, text); });
+    BuildWorld(level, device, options, session.IsNetworkGame(),
+               [this](int percent, const char* text) { SetLoadingProgress(percent, text); });
     LoadTileProperties();
     PlaceCameraAndCollision(level);
     // A level starts with the normal view: nothing zoomed from the last one.
@@ -631,6 +637,9 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
 
     FindExitZonesAndVehicles(level, RunningCampaignKind() == 1);
 
+    // Objects with a draw distance show at any distance with the far detail view, and in a network
+    // game, where nobody may hide behind his own settings; else they go beyond their distance.
+    level.world->drawDistanceMode = options.GetOption(Options::DetailObjectViewDistance) == 1 || session.IsNetworkGame() ? 2 : 1;
     const bool fog = options.GetOption(Options::Fog) != 0;
     device.SetFogEnable(fog);
     level.world->fogOff = !fog;

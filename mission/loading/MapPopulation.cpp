@@ -383,8 +383,10 @@ void MissionState::StartAmbientSounds()
     SoundSystem* system = Application::Instance()->GetSoundSystem();
     if (!level.map || !system)
         return;
+    // The loops of the lighting set the level starts in: a night map plays its night sounds.
+    const int set = std::clamp(StartingTimeOfDay(), 0, MapDescription::kSets - 1);
     for (int slot = 0; slot < MapDescription::kSoundSlots; ++slot) {
-        const char* name = level.map->ambientSounds[slot][0];
+        const char* name = level.map->ambientSounds[slot][set];
         if (!name[0] || std::strcmp(name, "-") == 0)
             continue;
         auto sound = std::make_unique<Sound2D>();

@@ -509,6 +509,21 @@ TEST_F(DemoPopulationTest, TheDemoLevelHasItsGuardPatrolTwoOfFourSentriesTheRifl
         EXPECT_LT(again[i]->position.DistanceSquared(first[i]), 0.01f);
 }
 
+TEST_F(DemoPopulationTest, ALevelStartedAtNightLoopsTheNightsAmbientSounds)
+{
+    MissionState* mission = Load(7);
+    ASSERT_EQ(mission->audio.ambientSounds.size(), 1u);
+    EXPECT_STREQ(mission->audio.ambientSounds[0]->GetFileData()->name.c_str(), "Sound/Ambient/valleywind.wav");
+    // Started again as the user missions' night start does: the night's loops, not the day's.
+    mission->RequestStart([] { return false; }, [] { return 1; });
+    mission->BeginLevel();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    EXPECT_EQ(mission->level.world->timeOfDay, 1);
+    ASSERT_EQ(mission->audio.ambientSounds.size(), 1u);
+    EXPECT_EQ(mission->audio.ambientSounds[0]->loopCount, 0);
+    EXPECT_STREQ(mission->audio.ambientSounds[0]->GetFileData()->name.c_str(), "Sound/Ambient/crickets.wav");
+}
+
 TEST_F(DemoPopulationTest, TheGuardHoldsThePatrolWalksAndTheEnemyFightsTheSquadThatComesNear)
 {
     MissionState* mission = Load(3);

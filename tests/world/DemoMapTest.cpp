@@ -34,14 +34,15 @@ TEST_F(DemoMapTest, LoadsWithItsObjectsPropsAndLight)
     EXPECT_EQ(world->tiles.size(), 4u);
     // The mission's sound and text props add five entries (note, lake, bird, bush, reeds) and eight objects.
     // The demo truck adds one entry and one object, and so do the enemy's truck on the road and the
-    // bunker (an octree level, its octree built).
-    EXPECT_EQ(world->GetLibraryObjectCount(), 34);
+    // bunker (an octree level, its octree built). The scrub (12 bushes) and the rim trees (8) that
+    // the view distance thins add two entries, the see-through fence of six imposters one.
+    EXPECT_EQ(world->GetLibraryObjectCount(), 37);
     int objects = 0, withProps = 0;
     for (MapObject* object = world->GetFirstObject(); object; object = object->next) {
         ++objects;
         withProps += object->props[0] != nullptr;
     }
-    EXPECT_EQ(objects, 70);
+    EXPECT_EQ(objects, 96);
     int octreeLevels = 0;
     for (int i = 0; i < world->GetLibraryObjectCount(); ++i)
         if (const auto* level = dynamic_cast<const OctreeMesh*>(world->GetLibraryObject(i)->mesh)) {

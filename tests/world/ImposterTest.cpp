@@ -37,6 +37,19 @@ protected:
         return ReadFrame(device);
     }
 
+    // Entry 0 placed left and entry 1 right, both 150 units ahead at three times their size, seen
+    // from the origin: the third frame, by which the imposter's picture is drawn.
+    std::vector<std::uint32_t> DrawTwins(MapFile file)
+    {
+        file.placements = {At(-10, 20, 150, 0, 3.0f), At(10, 20, 150, 1, 3.0f)};
+        Load(file);
+        LookFrom(Vector3(0, 20, 0), Vector3(0, 20, 150));
+        std::vector<std::uint32_t> frame;
+        for (int i = 0; i < 3; ++i)
+            frame = DrawFrame();
+        return frame;
+    }
+
     static int Lit(const std::vector<std::uint32_t>& frame, int x0, int x1)
     {
         int lit = 0;
@@ -52,13 +65,8 @@ protected:
 TEST_F(ImposterTest, AFarObjectIsDrawnAsItsPicture)
 {
     MapFile file = FlatMap();
-    // The plain box left, its imposter twin right, both 150 units ahead.
-    file.placements = {At(-10, 20, 150, 0, 3.0f), At(10, 20, 150, 1, 3.0f)};
-    Load(file);
-    LookFrom(Vector3(0, 20, 0), Vector3(0, 20, 150));
-    std::vector<std::uint32_t> frame;
-    for (int i = 0; i < 3; ++i)
-        frame = DrawFrame();
+    // The plain box left, its imposter twin right.
+    const std::vector<std::uint32_t> frame = DrawTwins(file);
     EXPECT_EQ(drawn, 1);
     ASSERT_EQ(ImposterProp::Pages().size(), 1u);
     MapObject* twin = world->GetFirstObject();
@@ -84,6 +92,39 @@ TEST_F(ImposterTest, AFarObjectIsDrawnAsItsPicture)
     DrawFrame();
     EXPECT_EQ(prop->cell, nullptr);
     EXPECT_FALSE(prop->hasImposter);
+}
+
+TEST_F(ImposterTest, ASeeThroughPartShowsInThePicture)
+{
+    // A pane of half see-through red glass (a 32-bit texture, which models load as 16-bit): the
+    // plain pane left, its imposter twin right.
+    WriteFile("Maps/tWorld/pane.tga", WriteTga(TgaImage(8, 8, 0x80FF2020u), 32));
+    Q3dObject pane;
+    Q3dMaterial glass;
+    glass.texture0 = "pane.tga";
+    glass.lighting = 0;
+    glass.flags = 1;
+    glass.srcBlend = 5;
+    glass.destBlend = 6;
+    pane.materials.push_back(glass);
+    AddQ3dBox(pane, 20, 20, 2, 0, 0xFFFFFFFFu);
+    WriteFile("Maps/tWorld/pane.q3d", WriteQ3dModel({pane}));
+    MapFile file = FlatTerrain();
+    file.entries = {{"pane.q3d", "pane", {}, 0, 0}, {"pane.q3d", "farpane", {"imposter", "", "", "", ""}, 0, 0}};
+    const std::vector<std::uint32_t> frame = DrawTwins(file);
+    EXPECT_EQ(drawn, 1);
+    const auto red = [&](int x0, int x1) {
+        int count = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = frame[std::size_t(y * 160 + x)];
+                count += (p >> 16 & 0xFF) > 50 && (p >> 8 & 0xFF) < 30 && (p & 0xFF) < 30;
+            }
+        return count;
+    };
+    const int plain = red(0, 80), picture = red(80, 160);
+    EXPECT_GT(plain, 10);
+    EXPECT_NEAR(picture, plain, plain * 4 / 10 + 4) << plain << " " << picture;
 }
 
 TEST_F(ImposterTest, BeyondItsDrawDistanceNothingIsDrawnAndCloseUpItIsRenderedAgain)

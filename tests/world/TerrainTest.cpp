@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <string>
 
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
@@ -9,7 +11,25 @@
 
 namespace {
 
-using TerrainTest = WorldTest;
+class TerrainTest : public WorldTest {
+protected:
+    // The text of the error the map's load stops with, or "no error".
+    std::string LoadError(const MapFile& file)
+    {
+        WriteFile("area.mpb", WriteMapFile(file));
+        world.reset();
+        map = std::make_unique<MapDescription>();
+        if (!map->Load("area.mpb"))
+            return map->GetLastError();
+        world = std::make_unique<World>();
+        try {
+            world->Load(map.get(), device, camera.get());
+        } catch (const q3DError& error) {
+            return error.GetText();
+        }
+        return "no error";
+    }
+};
 
 TEST_F(TerrainTest, LoadBuildsPatchesTilesAndMaps)
 {
@@ -213,27 +233,11 @@ TEST_F(TerrainTest, LoadErrorsCarryTheirMessages)
 {
     std::filesystem::remove_all("Maps/tWorld");
     std::filesystem::create_directories("Maps/tWorld");
-    WriteFile("area.mpb", WriteMapFile(Terrain()));
-    map = std::make_unique<MapDescription>();
-    ASSERT_TRUE(map->Load("area.mpb"));
-    world = std::make_unique<World>();
-    try {
-        world->Load(map.get(), device, camera.get());
-        FAIL() << "no error";
-    } catch (const q3DError& error) {
-        EXPECT_STREQ(error.GetText(), "No terrain textures loaded, check tile directory in .map file");
-    }
+    EXPECT_EQ(LoadError(Terrain()), "No terrain textures loaded, check tile directory in .map file");
     MapFile unknown = Terrain();
     unknown.entries[0].modelPath = "box.obj";
     WriteFile("Maps/tWorld/0.tga", WriteTga(TgaImage(16, 16, 0xFF40A040u), 24));
-    WriteFile("area.mpb", WriteMapFile(unknown));
-    ASSERT_TRUE(map->Load("area.mpb"));
-    try {
-        world->Load(map.get(), device, camera.get());
-        FAIL() << "no error";
-    } catch (const q3DError& error) {
-        EXPECT_STREQ(error.GetText(), "Unrecognized file type: box.obj");
-    }
+    EXPECT_EQ(LoadError(unknown), "Unrecognized file type: box.obj");
 }
 
 TEST_F(TerrainTest, TilesStopAtTheFirstGapAndUnknownTilesDrawTileZero)
@@ -250,14 +254,28 @@ TEST_F(TerrainTest, TilesStopAtTheFirstGapAndUnknownTilesDrawTileZero)
     EXPECT_EQ(mentions, 1);
 }
 
-TEST_F(TerrainTest, FlatMapForHeightNameNone)
+TEST_F(TerrainTest, FlatMapForHeightNameNoneKeepsItsOwnTilesAndWater)
 {
+    // The flat ground is 512 x 512 cells: a map of that size lays its own tiles and water on it.
     MapFile file = Terrain();
+    file.width = file.height = 512;
+    file.SizeBlocks();
     file.heightMapName = "NONE";
+    file.colorData[std::size_t(5 * 512 + 3)] = 1;
+    file.waterData[2] = 40;
     Load(file);
     EXPECT_EQ(world->width, 512);
     EXPECT_TRUE(world->noHeightImage);
     EXPECT_FLOAT_EQ(world->GetTerrainHeightSmooth(Vector3(10, 0, 10)), 128.0f * 0.5f);
+    EXPECT_EQ(world->GetCellTileIndex(3, 5), 1);
+    EXPECT_EQ(world->GetCellTileIndex(4, 5), 0);
+    EXPECT_EQ(world->GetWaterSample(2, 0), 40);
+    EXPECT_EQ(world->GetWaterSample(1, 0), 0);
+
+    // Blocks of another size would be read past their ends: the load says so.
+    MapFile small = Terrain();
+    small.heightMapName = "none";
+    EXPECT_EQ(LoadError(small), "Water map holds 4 samples, the map needs 1024");
 }
 
 TEST_F(TerrainTest, LoadingNeverChangesTheWorkingFolder)

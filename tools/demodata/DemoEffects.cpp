@@ -9,6 +9,7 @@
 
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/writers/MapWriter.h"
+#include "tools/demodata/writers/Q3dWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
 
@@ -88,6 +89,45 @@ void AddDemoEffectObjects(const DemoDataWriter& out, MapFile& map, float (*groun
     for (int i = 0; i < 24; ++i) {
         const float x = 230.0f + float(i % 6) * 14.0f, z = 230.0f + float(i / 6) * 16.0f + float(i % 2) * 5.0f;
         map.placements.push_back(At(x, groundHeight(x, z) - 0.5f, z, farTree, 0.9f + float(i % 3) * 0.1f));
+    }
+    // Scrub west of the start that a low view distance thins (every second bush stays away), and
+    // a line of trees along the west rim that shows only within 200 units unless the far detail
+    // view or a network game shows it at any distance (and that thins the same way).
+    const int scrub = int(map.entries.size());
+    map.entries.push_back({"bush.q3d", "Scrub", {"density", "nocollision", "", "", ""}, 0, 0});
+    for (int i = 0; i < 12; ++i) {
+        const float x = -150.0f - float(i % 4) * 15.0f, z = 150.0f + float(i / 4) * 18.0f + float(i % 2) * 6.0f;
+        map.placements.push_back(At(x, groundHeight(x, z), z, scrub, 1.0f));
+    }
+    const int rimTree = int(map.entries.size());
+    map.entries.push_back({"tree.q3d", "RimTree", {"drawdistdensity 200", "nocollision", "", "", ""}, 0, 0});
+    for (int i = 0; i < 8; ++i) {
+        const float x = -285.0f, z = -140.0f + float(i) * 40.0f;
+        map.placements.push_back(At(x, groundHeight(x, z) - 0.5f, z, rimTree, 1.0f));
+    }
+    // A fence of see-through slats beside the grove, drawn as imposters too: its gaps show the
+    // ground behind in the picture as they do on the model.
+    TgaImage slats(16, 16, 0x00000000u);
+    for (int x = 0; x < 16; ++x)
+        if (x % 4 < 2)
+            slats.Fill(x, 0, 1, 16, 0xFF8A6A40u);
+    out.writeFile("Maps/tWorld/slats.tga", WriteTga(slats, 32));
+    Q3dObject fence;
+    fence.name = "fence";
+    Q3dMaterial wood;
+    wood.texture0 = "slats.tga";
+    wood.lighting = 0;
+    wood.flags = 1;     // two-sided
+    wood.srcBlend = 5;  // SRCALPHA
+    wood.destBlend = 6; // INVSRCALPHA
+    fence.materials.push_back(wood);
+    AddQ3dBox(fence, 40.0f, 15.0f, 0.5f, 0, 0xFFFFFFFFu);
+    out.writeFile("Maps/tWorld/fence.q3d", WriteQ3dModel({fence}));
+    const int farFence = int(map.entries.size());
+    map.entries.push_back({"fence.q3d", "FarFence", {"imposter", "nocollision", "", "", ""}, 0, 0});
+    for (int i = 0; i < 6; ++i) {
+        const float x = 224.0f + float(i) * 12.0f, z = 222.0f;
+        map.placements.push_back(At(x, groundHeight(x, z) + 1.5f, z, farFence, 1.5f));
     }
     // A shed beside the house that casts a stencil shadow.
     const int shed = int(map.entries.size());

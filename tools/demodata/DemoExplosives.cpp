@@ -55,6 +55,22 @@ std::vector<std::uint8_t> Disc(float radius, float height, std::uint32_t colour,
     return WriteLitQ3dModel({object});
 }
 
+// A disc drawn in the ground's light: unlit, its colour the texture's, blended by the alpha the
+// game gives its vertices as it fades with distance (the mine field's mines and craters).
+std::vector<std::uint8_t> GroundDisc(float radius, float height, const char* texture)
+{
+    Q3dObject object;
+    object.name = "explosive";
+    Q3dMaterial body;
+    body.texture0 = texture;
+    body.lighting = 0;
+    body.srcBlend = 5;  // SRCALPHA
+    body.destBlend = 6; // INVSRCALPHA
+    object.materials.push_back(body);
+    AddQ3dCylinder(object, radius, radius, height, 10, 0, 0xFFFFFFFFu);
+    return WriteQ3dModel({object});
+}
+
 std::vector<std::uint8_t> Brick(std::uint32_t colour, const char* texture)
 {
     Q3dObject object;
@@ -90,8 +106,10 @@ void AddDemoExplosives(const DemoDataWriter& out, MapFile& map, float (*groundHe
         out.writeFile(folder + "icon.tga", WriteTga(DemoItemIcon(labels, name, 0xFF506040u), 24));
     }
     out.writeFile(mine + "world.q3d", Disc(15.0f, 6.0f, 0xFF405030u, "metal.tga"));
-    out.writeFile(field + "world.q3d", Disc(15.0f, 6.0f, 0xFF504030u, "metal.tga"));
-    out.writeFile(field + "crater.q3d", Disc(30.0f, 1.0f, 0xFF201810u, "metal.tga"));
+    out.writeFile(field + "mine.tga", WriteTga(TgaImage(8, 8, 0xFF504030u), 24));
+    out.writeFile(field + "crater.tga", WriteTga(TgaImage(8, 8, 0xFF201810u), 24));
+    out.writeFile(field + "world.q3d", GroundDisc(15.0f, 6.0f, "mine.tga"));
+    out.writeFile(field + "crater.q3d", GroundDisc(30.0f, 1.0f, "crater.tga"));
     out.writeFile(charge + "world.q3d", Brick(0xFFA09060u, "metal.tga"));
     out.writeFile(c4 + "world.q3d", Brick(0xFF909080u, "metal.tga"));
 

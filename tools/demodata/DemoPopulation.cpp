@@ -1,7 +1,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/demodata/DemoData.h"
@@ -88,6 +90,26 @@ std::vector<std::int16_t> ValleyWind()
     return samples;
 }
 
+// Crickets at night: short trains of high pulses, two voices out of step, as a seamless
+// four-second loop.
+std::vector<std::int16_t> NightCrickets()
+{
+    const int length = kSoundRate * 4;
+    std::vector<std::int16_t> samples(std::size_t(length), 0);
+    for (int i = 0; i < length; ++i) {
+        const float t = float(i) / float(kSoundRate);
+        float value = 0.0f;
+        for (const auto& [pitch, offset] : {std::pair{4600.0f, 0.0f}, {5200.0f, 0.37f}}) {
+            const float train = std::fmod(t + offset, 0.8f); // a train of pulses every 0.8 s
+            const float pulse = std::fmod(train, 0.05f);
+            if (train < 0.3f && pulse < 0.03f)
+                value += std::sin(6.2831853f * pitch * pulse) * std::sin(3.14159265f * pulse / 0.03f);
+        }
+        samples[std::size_t(i)] = std::int16_t(value * 0.15f * 32000.0f);
+    }
+    return samples;
+}
+
 // A siren: a tone sweeping up and down twice a second, as a seamless one-second loop.
 std::vector<std::int16_t> Siren()
 {
@@ -143,8 +165,12 @@ void AddDemoPopulationObjects(const DemoDataWriter& out, MapFile& map, float (*g
     marker.materials.push_back(Q3dMaterial{});
     AddQ3dBox(marker, 25.0f, 25.0f, 25.0f, 0, 0xFFFF40FFu);
     out.writeFile("Maps/SharedObj/Editor/NULL.Q3D", WriteLitQ3dModel({marker}));
-    map.ambientSounds[0][0] = "Sound/Ambient/valleywind.wav";
+    // The wind blows by day, at dusk and in rain; the night (set 1) has crickets instead.
+    for (int set : {0, 2, 3, 4})
+        map.ambientSounds[0][set] = "Sound/Ambient/valleywind.wav";
+    map.ambientSounds[0][1] = "Sound/Ambient/crickets.wav";
     out.writeFile("Sound/Ambient/valleywind.wav", WriteWave(ValleyWind(), kSoundRate, 1));
+    out.writeFile("Sound/Ambient/crickets.wav", WriteWave(NightCrickets(), kSoundRate, 1));
     out.writeFile("Sound/PullAlarm.wav", WriteWave(Siren(), kSoundRate, 1));
     AddDemoNeutralObjects(out, map, groundHeight);
     AddDemoExplosives(out, map, groundHeight);

@@ -75,7 +75,9 @@ bool Opaque(const Material* material)
 }
 
 // A copy of the texture with its colour multiplied by its alpha, so that blending with ONE over
-// the page's transparent black keeps the edges clean.
+// the page's transparent black keeps the edges clean. The copy is made in the texture's own format
+// and then turned into 32-bit texels (model textures load as 16-bit ones); it is private, so that
+// two entries of one texture each premultiply their own copy once.
 D3DBitmap* PremultipliedCopy(Device* device, D3DBitmap* source, const char* entryName)
 {
     char name[300];
@@ -83,34 +85,34 @@ D3DBitmap* PremultipliedCopy(Device* device, D3DBitmap* source, const char* entr
     D3DBitmap* copy = nullptr;
     device->CreateBitmap(&copy);
     const int w = source->GetWidth(), h = source->GetHeight();
-    if (!copy || copy->Create(name, w, h, FormatA8R8G8B8, 0) < 0) {
-        const std::string reason = copy && copy->GetLastError() ? copy->GetLastError() : "no bitmap";
+    const auto fail = [&](const std::string& reason) {
         if (copy)
             copy->Destroy();
         throw q3DError("Can't create copy of texture %s for imposter on object %s: %s", source->GetName(), entryName,
                        reason.c_str());
-    }
-    std::int32_t sourcePitch = 0, copyPitch = 0;
-    const bool texels32 = source->GetBytesPerPixel() == 4;
-    const auto* from = texels32 ? static_cast<const std::uint8_t*>(source->LockLevel(0, &sourcePitch, false)) : nullptr;
-    if (!from) {
-        device->Log("Imposter: texture %s of %s is not 32-bit, drawn without premultiplying", source->GetName(),
+    };
+    if (!copy)
+        fail("no bitmap");
+    if (copy->Create(name, w, h, source->GetFormat(), BitmapPrivate | BitmapOneLevel) < 0)
+        fail(copy->GetLastError() ? copy->GetLastError() : "");
+    source->CopyTo(0, 0, copy);
+    if (copy->Reformat(FormatA8R8G8B8) < 0)
+        fail(copy->GetLastError() ? copy->GetLastError() : "");
+    std::int32_t pitch = 0;
+    auto* texels = static_cast<std::uint8_t*>(copy->LockLevel(0, &pitch, true));
+    if (!texels) {
+        device->Log("Imposter: texture %s of %s can't be read, drawn without premultiplying", source->GetName(),
                     entryName);
         return copy;
     }
-    if (auto* to = static_cast<std::uint8_t*>(copy->LockLevel(0, &copyPitch, true))) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* s = from + std::size_t(y) * std::size_t(sourcePitch) + std::size_t(x) * 4;
-                std::uint8_t* d = to + std::size_t(y) * std::size_t(copyPitch) + std::size_t(x) * 4;
-                const float alpha = float(s[3]) / 255.0f;
-                for (int c = 0; c < 3; ++c)
-                    d[c] = std::uint8_t(alpha * (float(s[c]) / 255.0f) * 255.0f);
-                d[3] = s[3];
-            }
-        copy->UnlockLevel();
-    }
-    source->UnlockLevel();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* t = texels + std::size_t(y) * std::size_t(pitch) + std::size_t(x) * 4;
+            const float alpha = float(t[3]) / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                t[c] = std::uint8_t(alpha * (float(t[c]) / 255.0f) * 255.0f);
+        }
+    copy->UnlockLevel();
     return copy;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/camera/Camera.h"
 #include "engine/material/Material.h"
@@ -415,12 +416,47 @@ void qTerrainPatch::Render()
         Material* material = world->distanceFade ? tile.fadeMaterial : tile.material;
         material->texture[1] = lightmap;
         int count = 0;
-        for (std::int16_t offset : batch.cellOffsets) {
-            std::memcpy(&statics.batchIndices[count], &statics.cellIndices[offset], 6 * sizeof(std::uint16_t));
-            count += 6;
+        const std::uint8_t* vertices = statics.vertices;
+        int vertexCount = kVertices;
+        std::uint32_t clamp = 0;
+        if (world->noClamp || batch.cellCount == 256) {
+            for (std::int16_t offset : batch.cellOffsets) {
+                std::memcpy(&statics.batchIndices[count], &statics.cellIndices[offset], 6 * sizeof(std::uint16_t));
+                count += 6;
+            }
+        } else {
+            // A strip one cell wide takes its own copy of its vertices with its texture
+            // coordinate brought back to 0..1 across the strip, so that the texture can be
+            // clamped there: a wrapping filter would blend the tile's opposite edge into it.
+            const bool oneColumn = batch.lowestColumn == batch.highestColumn;
+            const bool oneRow = batch.lowestRow == batch.highestRow;
+            clamp = (oneColumn ? BitmapClampU : 0u) | (oneRow ? BitmapClampV : 0u);
+            std::fill(std::begin(statics.remap), std::end(statics.remap), TerrainPatchShared::kUnmapped);
+            vertexCount = 0;
+            for (std::int16_t offset : batch.cellOffsets)
+                for (int k = 0; k < 6; ++k) {
+                    const std::uint16_t index = statics.cellIndices[offset + k];
+                    if (statics.remap[index] == TerrainPatchShared::kUnmapped) {
+                        std::uint8_t* v = &statics.batchVertices[std::size_t(vertexCount) * 32];
+                        std::memcpy(v, &statics.vertices[std::size_t(index) * 32], 32);
+                        float uv[2];
+                        std::memcpy(uv, v + 16, 8);
+                        if (oneColumn)
+                            uv[0] -= float(batch.lowestColumn);
+                        if (oneRow)
+                            uv[1] -= float(batch.lowestRow);
+                        std::memcpy(v + 16, uv, 8);
+                        statics.remap[index] = std::uint16_t(vertexCount++);
+                    }
+                    statics.batchIndices[count++] = statics.remap[index];
+                }
+            vertices = statics.batchVertices;
         }
-        device->DrawUserPrimitives(PrimTriangleList, statics.vertices, kVertices, &statics.layout,
-                                   statics.batchIndices, count, material);
+        // Only the clamp bits change: the texture's other flags belong to how it was made.
+        if (D3DBitmap* texture = material->texture[0])
+            texture->SetFlags((texture->GetFlags() & ~std::uint32_t(BitmapClampU | BitmapClampV)) | clamp);
+        device->DrawUserPrimitives(PrimTriangleList, vertices, vertexCount, &statics.layout, statics.batchIndices,
+                                   count, material);
         material->texture[1] = nullptr;
     }
     if (world->wireGrid)

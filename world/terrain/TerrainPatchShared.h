@@ -23,6 +23,11 @@ struct TerrainPatchShared {
     std::uint16_t wireIndices[16 * 16 * 4] = {};
     std::uint8_t vertices[kVertices * 32] = {};
     std::uint16_t batchIndices[16 * 16 * 6] = {};
+    // A batch's own vertices, each template vertex once, and where each template vertex went
+    // (kUnmapped: not yet), for a batch drawn with clamped texture edges.
+    static constexpr std::uint16_t kUnmapped = 0xFFFF;
+    std::uint8_t batchVertices[kVertices * 32] = {};
+    std::uint16_t remap[kVertices] = {};
     D3DPrim* filterContext = nullptr; // carries the tile material handed to pick filters
     VertexLayout layout;
 };
