@@ -14,6 +14,7 @@
 #include "items/RPGItem.h"
 #include "items/projectiles/Rocket.h"
 #include "tests/characters/LevelFake.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/characters/body/CharacterFixture.h"
 #include "tests/world/WorldFixture.h"
 
@@ -184,4 +185,38 @@ TEST_F(RocketTest, LauncherFiresAndReloadsAtOnce)
         EXPECT_GE(kept, 1);
         EXPECT_LE(kept, 2);
     }
+}
+
+TEST_F(RocketTest, TheBackBlastAndTheLaunchEffectReachTheScreen)
+{
+    ItemDefinitionList definitions;
+    LoadItemDefinitionFolder(definitions, false);
+    auto* launcher = dynamic_cast<RPGItem*>(CreateItemFromDefinition(definitions.Find("RPG"), "RPG"));
+    ASSERT_NE(launcher, nullptr);
+    launcher->hasLaunchEffect = true;
+    launcher->launchOffset = Vector3(0.0f, 1.0f, 0.0f);
+    launcher->launchEffectFile = "GameData/fx/rocketTrail.par";
+    shooter->PickUpItem(launcher, true);
+    shooter->SelectItem(launcher);
+    shooter->position = Vector3(100, 80, 20);
+    shooter->viewMode = 1;
+    // What the launcher hands the device in a frame.
+    RecordingDevice recording(device);
+    auto drawn = [&] {
+        recording.userDraws.clear();
+        EXPECT_EQ(device->BeginFrame(true, true), 0);
+        launcher->Draw(&recording);
+        EXPECT_EQ(device->EndFrame(true, true), 0);
+        return int(recording.userDraws.size());
+    };
+    const int still = drawn();
+    ASSERT_TRUE(launcher->BeginUse(false));
+    ASSERT_NE(launcher->GetLaunchEffect(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        launcher->UpdateTransform(0.05f);
+        launcher->GetLaunchEffect()->UpdateTransform(0.05f);
+    }
+    ASSERT_GT(launcher->GetBackSmoke()->GetLiveCount(), 0);
+    ASSERT_GT(launcher->GetLaunchEffect()->GetLiveCount(), 0);
+    EXPECT_GE(drawn(), still + 2) << "the back blast and the launch effect are drawn with the launcher";
 }
