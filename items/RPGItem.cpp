@@ -196,6 +196,19 @@ void RPGItem::UpdateTransform(float elapsed)
     backSmoke->UpdateTransform(elapsed);
 }
 
+void RPGItem::Draw(Device* device)
+{
+    WeaponItem::Draw(device);
+    if (!device)
+        return;
+    // The back blast is placed and run by the frame update; its particles still in the air are
+    // drawn here.
+    if (owner && backSmoke->GetLiveCount() > 0)
+        backSmoke->Draw(device);
+    if (launchEffect)
+        launchEffect->Draw(device);
+}
+
 void RPGItem::DrawIcon(Device* device)
 {
     char text[16];

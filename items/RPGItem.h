@@ -24,6 +24,8 @@ public:
 
     void ReadDefinition(const ItemDefinition& definition) override;
     void UpdateTransform(float elapsed) override;
+    // The weapon with its front smoke, then the back blast and the launch effect.
+    void Draw(Device* device) override;
     // The icon with the rockets left (magazines and the loaded one) inside it.
     void DrawIcon(Device* device) override;
     void DrawHUD(Device* device) override;
@@ -50,6 +52,7 @@ public:
     float backSmokeRate = 0.0f; // the back smoke's emission rate as loaded
 
     qParticle* GetBackSmoke() const { return backSmoke.get(); }
+    qParticle* GetLaunchEffect() const { return launchEffect.get(); }
 
 private:
     std::unique_ptr<qParticle> backSmoke;

@@ -200,6 +200,8 @@ void ScopedRifleItem::DrawHUD(Device* device)
         scopePicture->height = device->GetTargetHeight();
         scopePicture->Draw(device);
     }
+    if (device && scopeActive)
+        scopeMask.Draw(device);
     DrawAmmunition(device);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "items/ScopeMask.h"
 #include "items/WeaponItem.h"
 
 class Sound3D;
@@ -68,6 +69,7 @@ private:
     float ShotSkill();
 
     std::unique_ptr<Sprite> scopePicture;
+    ScopeMask scopeMask;
     std::unique_ptr<Sound3D> fireSound;
     std::unique_ptr<Sound3D> reloadSound;
     std::unique_ptr<Sound3D> scopeSound;

@@ -110,6 +110,12 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
     }
     scene.scoring.AddRouteCounter(CampaignScoring::EventsTookPlace);
     switch (type) {
+    case 1:
+        screen.promptText = "Hard going: the squad's progress is slowed.";
+        break;
+    case 2:
+        screen.promptText = "Easy going: the squad makes good time.";
+        break;
     case 3: {
         // Only a soldier who travels with the squad can be hurt: the dead and the missing keep
         // their status, or the debriefing's return to duty would raise them.
@@ -155,7 +161,9 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
         break;
     default: break;
     }
-    if (type >= 3) {
+    // Every event that took place is shown with its picture; a travel condition stays in force
+    // after its prompt, while it remains the pending event.
+    if (type >= 1) {
         screen.promptShown = true;
         screen.promptKind = Modes::NoPrompt;
         screen.promptImage = eventIndex >= 0 && std::size_t(eventIndex) < table.GetEvents().size()

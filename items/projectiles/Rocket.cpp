@@ -89,8 +89,17 @@ void Rocket::Explode(MapObject* struck, const Vector3& struckPoint)
     if (flySound && flyHandle != -1)
         flySound->Stop(flyHandle);
     flyHandle = -1;
-    if (trail)
+    if (trail) {
+        // The trail stops emitting and fades where it is: the running effects take it over,
+        // carried into world space, and delete it once its last particle has gone.
         trail->emissionPaused = true;
+        Matrix3 turn;
+        turn.FromMatrix4(trail->world);
+        trail->rotation = turn;
+        trail->position = trail->world.TransformPoint(Vector3());
+        trail->Detach();
+        ItemsAddParticleEffect(trail.release());
+    }
     // An empty damage range gives the minimum rather than a division by zero.
     const std::uint32_t draw = randomMT();
     explosionDamage = maxDamage > minDamage ? minDamage + int(draw % std::uint32_t(maxDamage - minDamage)) : minDamage;

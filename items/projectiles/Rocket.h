@@ -37,6 +37,8 @@ public:
     bool slowRocket = false;
     bool exploded = false;
     int explosionDamage = 0; // the damage drawn at the explosion (for tests)
+    // The smoke trail while the rocket flies; null once the running effects have taken it over.
+    qParticle* GetTrail() const { return trail.get(); }
 
 private:
     void Explode(MapObject* struck, const Vector3& struckPoint);

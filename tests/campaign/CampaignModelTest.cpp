@@ -234,6 +234,8 @@ TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
         std::string happened; // a part of the first line
         std::string answer;
     } cases[] = {
+        {1, false, "Hard going", goOn},
+        {2, false, "Easy going", goOn},
         {3, false, "has been injured.", goOn},
         {4, true, "The rain has stopped.", goOn},
         {4, false, "The going is good", goOn},
@@ -255,6 +257,8 @@ TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
         EXPECT_EQ(lines[1], c.answer);
         if (c.type == 4)
             EXPECT_FALSE(model.Travel().IsRaining());
+        if (c.type <= 2)
+            EXPECT_EQ(model.Events().GetPendingEventType(), c.type) << "the travel condition holds on";
     }
     // The injured soldier is named.
     model.screen.promptShown = false;

@@ -156,6 +156,35 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     EXPECT_GT(Loudness(), 1000.0) << "the objective's sound plays";
 }
 
+// A change of the going shows its picture and what it means, and holds on after the prompt.
+TEST_F(CampaignMenus, HardGoingIsShownWithItsPictureAndSlowsTheSquadAfterwards)
+{
+    StartCampaign(800, 600);
+    CampaignModel& campaign = Campaign().GetModel();
+    CampaignScreen* screen = OpenCampaignScreen();
+    // The demo campaign's own picture for it; a table that draws it at its first minute.
+    const std::string picture = "Maps/" + std::string(campaign.GetPlan().GetCampaignName()) + "/Events/HardGoing.tga";
+    campaign.Events().GetTable().Parse("1\n2\n0\n0\n0\n0\n0\n" + picture + "\nNone\n1\n1\n1\n1\n1\n1\n",
+                                     campaign.GetRandom());
+    PushClick(screen->GetButton(CampaignScreen::RestButton));
+    ASSERT_TRUE(campaign.screen.promptShown) << "the hard going came up";
+    EXPECT_EQ(campaign.Events().GetPendingEventType(), 1);
+    const std::vector<std::string> lines = campaign.Events().PromptLines(campaign.screen);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("Hard going"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Press any key or click to continue.");
+    // The 32-pixel picture in the middle of the screen (the screen's first-visit hint, shown
+    // over the middle too, put away): its brown face beside its white mark.
+    application->ClearCenterMessage();
+    Turn();
+    EXPECT_EQ(BackBufferPixel(400 - 16 + 6, 300 - 16 + 6), 0x806040u);
+    // Any key goes on; the slow going stays in force.
+    PushKey(SDL_SCANCODE_SPACE);
+    EXPECT_FALSE(campaign.screen.promptShown);
+    EXPECT_EQ(application->GetState(), screen);
+    EXPECT_EQ(campaign.Events().GetPendingEventType(), 1);
+}
+
 // Back on the campaign screen after a mission failed at its objective, the campaign mission
 // restarts on the planning map; when no reserve stands behind the survivors, the game-over picture
 // and taps come first.

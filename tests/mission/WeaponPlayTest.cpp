@@ -9,6 +9,7 @@
 
 #include "characters/ai/AI.h"
 #include "characters/ai/AIMissionServices.h"
+#include "engine/particle/qParticle.h"
 #include "items/AutoRifleItem.h"
 #include "items/GrenadeItem.h"
 #include "items/KnifeItem.h"
@@ -435,8 +436,17 @@ public:
         Frames(1);
         EXPECT_GT(rocket->position.DistanceSquared(start), 16.0f) << "the rocket flies";
         ExpectProjectilesDrawn();
+        qParticle* trail = rocket->GetTrail();
+        ASSERT_NE(trail, nullptr);
         EXPECT_TRUE(FramesUntil(60, [rocket] { return rocket->exploded; }));
         EXPECT_LT(victim->health, 100);
+        // The trail fades among the level's running effects and ends with its last particle.
+        EXPECT_EQ(rocket->GetTrail(), nullptr);
+        EXPECT_TRUE(mission->level.particleEffects.Contains(trail));
+        EXPECT_GT(trail->GetLiveCount(), 0) << "its smoke still hangs in the air";
+        EXPECT_TRUE(FramesUntil(900, [trail] { return trail->GetLiveCount() == 0; }));
+        application->Draw(); // a drawn frame lets go of the spent effects
+        EXPECT_FALSE(mission->level.particleEffects.Contains(trail));
         SettleProjectiles();
         RemoveTarget();
     }

@@ -205,6 +205,7 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
         out.writeFile(folder + "/Events/RainStops.tga", WriteTga(Icon(0xFF3070C0u, 2), 24));
         out.writeFile(folder + "/Events/Resupply.tga", WriteTga(Icon(0xFF30A030u, 3), 24));
         out.writeFile(folder + "/Events/Contact.tga", WriteTga(Icon(0xFFC0A020u, 4), 24));
+        out.writeFile(folder + "/Events/HardGoing.tga", WriteTga(Icon(0xFF806040u, 5), 24));
 
         // The move speeds put the planned route (about 230 pixels over fields) at a day and a half
         // of walking, so that it reaches the far LZ before the three days allotted run out even
@@ -229,8 +230,8 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
                       "%s/Events/RainStops.tga\nSound/Events/RainStops.wav\n4\n1\n1\n1\n1\n1\n"
                       "%s/Events/Resupply.tga\nSound/Events/Resupply.wav\n5\n1\n0\n1\n0\n1\n"
                       "%s/Events/Contact.tga\nSound/Events/Contact.wav\n6\n3\n4\n1\n2\n0\n"
-                      "None\nNone\n1\n1\n1\n0\n0\n0\n",
-                      folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str());
+                      "%s/Events/HardGoing.tga\nNone\n1\n1\n1\n0\n0\n0\n",
+                      folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str());
         out.writeText(folder + "/RandomEvents.txt", text);
         out.writeFile(std::string("Sound/Briefings/") + c.folder + ".ogg", WriteWave(Spoken(index * 3, 6), DemoVoiceRate, 1));
         ++index;

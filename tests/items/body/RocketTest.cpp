@@ -14,6 +14,7 @@
 #include "items/RPGItem.h"
 #include "items/projectiles/Rocket.h"
 #include "tests/characters/LevelFake.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/characters/body/CharacterFixture.h"
 #include "tests/world/WorldFixture.h"
 
@@ -31,6 +32,7 @@ protected:
             test.blasts.push_back({at, damage, radius});
         }
         void AddProjectile(Bullet* b) override { test.fired.emplace_back(b); }
+        void AddParticleEffect(qParticle* effect) override { test.running.emplace_back(effect); }
         RocketTest& test;
     };
     FakeItems items{*this};
@@ -53,6 +55,7 @@ protected:
     void TearDown() override
     {
         fired.clear();
+        running.clear();
         shooter->DeleteInventory();
         shooter.reset();
         level.reset();
@@ -67,6 +70,7 @@ protected:
     };
     std::vector<Blast> blasts;
     std::vector<std::unique_ptr<Bullet>> fired;
+    std::vector<std::unique_ptr<qParticle>> running;
     std::unique_ptr<Character> shooter;
     float far = 400.0f;
 };
@@ -101,6 +105,32 @@ TEST_F(RocketTest, SpeedAndDropByShooterAndTheBlastAtTheBox)
     EXPECT_FALSE(rocket.Draw(device));
     rocket.UpdateTransform(0.05f);
     EXPECT_FALSE(rocket.IsActive()); // no sound playing here: done at once
+}
+
+TEST_F(RocketTest, TheTrailFadesAfterTheBlastInsteadOfVanishing)
+{
+    shooter->kind = Character::EnemyKind;
+    Rocket rocket(Vector3(100, 80, 20), Vector3(0, 0, 1), 300.0f, shooter.get(), 100.0f, 200.0f, 30.0f, true, nullptr);
+    for (int i = 0; i < 60 && !rocket.exploded; ++i)
+        rocket.UpdateTransform(0.05f);
+    ASSERT_TRUE(rocket.exploded);
+    // The blast itself and the trail, handed over with the smoke still in the air.
+    qParticle* trail = nullptr;
+    for (const auto& effect : running)
+        if (effect->GetLiveCount() > 0 && effect->emissionPaused)
+            trail = effect.get();
+    ASSERT_NE(trail, nullptr) << running.size() << " running effects";
+    EXPECT_EQ(trail->GetParent(), nullptr);
+    EXPECT_NEAR(trail->position.z, 138.0f, 12.0f) << "the emitter stays where the rocket went off";
+    EXPECT_NEAR(trail->position.x, 100.0f, 1.0f);
+    // The rocket going away leaves the trail's last particles to fade out by themselves.
+    rocket.UpdateTransform(0.05f);
+    EXPECT_FALSE(rocket.IsActive());
+    const int died = trail->GetDiedCount();
+    for (int i = 0; i < 400 && trail->GetLiveCount() > 0; ++i)
+        trail->UpdateTransform(0.05f);
+    EXPECT_EQ(trail->GetLiveCount(), 0);
+    EXPECT_GT(trail->GetDiedCount(), died);
 }
 
 TEST_F(RocketTest, WaterSetsItOffAndTheCameraReachEndsIt)
@@ -155,4 +185,38 @@ TEST_F(RocketTest, LauncherFiresAndReloadsAtOnce)
         EXPECT_GE(kept, 1);
         EXPECT_LE(kept, 2);
     }
+}
+
+TEST_F(RocketTest, TheBackBlastAndTheLaunchEffectReachTheScreen)
+{
+    ItemDefinitionList definitions;
+    LoadItemDefinitionFolder(definitions, false);
+    auto* launcher = dynamic_cast<RPGItem*>(CreateItemFromDefinition(definitions.Find("RPG"), "RPG"));
+    ASSERT_NE(launcher, nullptr);
+    launcher->hasLaunchEffect = true;
+    launcher->launchOffset = Vector3(0.0f, 1.0f, 0.0f);
+    launcher->launchEffectFile = "GameData/fx/rocketTrail.par";
+    shooter->PickUpItem(launcher, true);
+    shooter->SelectItem(launcher);
+    shooter->position = Vector3(100, 80, 20);
+    shooter->viewMode = 1;
+    // What the launcher hands the device in a frame.
+    RecordingDevice recording(device);
+    auto drawn = [&] {
+        recording.userDraws.clear();
+        EXPECT_EQ(device->BeginFrame(true, true), 0);
+        launcher->Draw(&recording);
+        EXPECT_EQ(device->EndFrame(true, true), 0);
+        return int(recording.userDraws.size());
+    };
+    const int still = drawn();
+    ASSERT_TRUE(launcher->BeginUse(false));
+    ASSERT_NE(launcher->GetLaunchEffect(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        launcher->UpdateTransform(0.05f);
+        launcher->GetLaunchEffect()->UpdateTransform(0.05f);
+    }
+    ASSERT_GT(launcher->GetBackSmoke()->GetLiveCount(), 0);
+    ASSERT_GT(launcher->GetLaunchEffect()->GetLiveCount(), 0);
+    EXPECT_GE(drawn(), still + 2) << "the back blast and the launch effect are drawn with the launcher";
 }

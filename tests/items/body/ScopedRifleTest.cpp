@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +15,10 @@
 #include "items/NoLevelItems.h"
 #include "items/ScopedRifleItem.h"
 #include "items/projectiles/Bullet.h"
+#include "renderer/Device.h"
 #include "tests/items/body/ItemFixture.h"
 #include "tests/support/ErrorText.h"
+#include "tools/demodata/writers/TgaWriter.h"
 #include "world/World.h"
 
 namespace {
@@ -58,11 +62,12 @@ protected:
         ItemTest::TearDown();
     }
 
-    ScopedRifleItem* Arm(const char* scope, const char* nightVision)
+    ScopedRifleItem* Arm(const char* scope, const char* nightVision, const char* picture = "-")
     {
         const std::string text = std::string("Sniper\nA rifle\n-\n4\n0.1\n2\n0\n0\nSingleShot\nRifle\n@\n@\n@\nN/A\n") +
                                  "1\n1\n5\n1\n0.002\n6\n400\n800\n600\n1.2\n1\n" + scope +
-                                 "\n6\nBip01 R Hand\nnone\n60\n90\n700\n-\n-\n-\n-\n-\n-\n-\n40\n8\n" + nightVision + "\n";
+                                 "\n6\nBip01 R Hand\nnone\n60\n90\n700\n-\n-\n-\n" + picture +
+                                 "\n-\n-\n-\n40\n8\n" + nightVision + "\n";
         std::filesystem::create_directories("Defs");
         WriteFile("Defs/sniper.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
         EXPECT_TRUE(LoadItemDefinition("Defs/sniper.idf", definition));
@@ -113,6 +118,56 @@ TEST_F(ScopedRifleTest, ScopeZoomsInEightStepsAndEscapeLowersIt)
     EXPECT_FALSE(rifle->actionLock);
     EXPECT_FLOAT_EQ(camera->GetNear(), 0.5f);
     EXPECT_FLOAT_EQ(camera->GetFov(), 1.0f);
+}
+
+TEST_F(ScopedRifleTest, WhileScopedOnlyTheRoundViewThroughTheScopeShows)
+{
+    // A scope picture clear but for its cross hairs: the black beside the circle is the mask's.
+    TgaImage picture(64, 64, 0x00000000u);
+    for (int i = 0; i < 64; ++i)
+        picture.At(32, i) = picture.At(i, 32) = 0xFF000000u;
+    std::filesystem::create_directories("Pics");
+    WriteFile("Pics/scope.tga", WriteTga(picture, 32));
+    ScopedRifleItem* rifle = Arm("1", "0", "Pics/scope.tga");
+    // The level, all white, then the HUD; the pixels of the real back buffer (160 x 120).
+    auto frame = [&] {
+        device->SetClearColor(0xFFFFFFFFu);
+        EXPECT_EQ(device->BeginFrame(true, true), 0);
+        rifle->DrawHUD(device);
+        EXPECT_EQ(device->EndFrame(true, true), 0);
+    };
+    auto pixel = [&](int x, int y) {
+        D3DBitmap* back = device->GetBackBuffer();
+        const auto* bytes = static_cast<const std::uint8_t*>(back->Lock(false));
+        EXPECT_NE(bytes, nullptr);
+        std::uint32_t value = 0;
+        if (bytes) {
+            const std::size_t pitch = back->GetPitch() ? back->GetPitch() : std::size_t(160) * 4;
+            std::memcpy(&value, bytes + std::size_t(y) * pitch + std::size_t(x) * 4, 4);
+            back->Unlock();
+        }
+        return value & 0x00FFFFFFu;
+    };
+    struct Spot {
+        int x, y;
+        bool black;
+        const char* where;
+    } const spots[] = {
+        {2, 2, true, "top-left corner"},        {157, 117, true, "bottom-right corner"},
+        {15, 60, true, "left of the circle"},   {145, 60, true, "right of the circle"},
+        {70, 50, false, "inside the circle"},
+        {110, 40, false, "near the rim, inside"}, {70, 8, false, "the circle's top"},
+    };
+    rifle->ScopeUp();
+    ASSERT_TRUE(rifle->scopeActive);
+    frame();
+    for (const Spot& spot : spots)
+        EXPECT_EQ(pixel(spot.x, spot.y), spot.black ? 0u : 0xFFFFFFu) << spot.where;
+    // With the scope down nothing of it is drawn.
+    rifle->ScopeDown();
+    frame();
+    EXPECT_EQ(pixel(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(pixel(15, 60), 0xFFFFFFu);
 }
 
 TEST_F(ScopedRifleTest, OnlyTheLocalPlayerKeepsTheScopeUp)

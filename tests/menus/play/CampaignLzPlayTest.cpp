@@ -48,8 +48,9 @@ protected:
     void PlanRoute() { campaignplay::PlanRoute(program, Campaign()); }
 
     // Travels fast along the route until a mission runs: rests are taken, the landing zone's
-    // prompt (and a patrol's, when battles are taken) begins its mission, every other event and
-    // the objective are passed by with I.
+    // prompt (and a patrol's, when battles are taken) begins its mission, a change of the going
+    // is taken as it comes (I would drop it), every other event and the objective are passed by
+    // with I.
     void TravelToAMission(bool battles)
     {
         CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
@@ -64,8 +65,11 @@ protected:
             if (program.State() != screen)
                 continue;
             const int prompt = Campaign().screen.promptKind;
+            const int pending = Campaign().Events().GetPendingEventType();
             if (prompt == CampaignModel::RestPrompt)
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
+            else if (pending == 1 || pending == 2)
+                program.Key(SDL_SCANCODE_SPACE);
             else if (prompt == CampaignModel::AtLZPrompt ||
                      (battles && Campaign().Events().GetPendingEventType() >= 6 && Campaign().Events().GetPendingEventType() <= 8))
                 program.Key(SDL_SCANCODE_SPACE);
