@@ -384,6 +384,9 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
         smoke->Reset();
         smoke->emissionPaused = true;
         damageSmoke = smoke.release();
+        // The level's list runs and draws it, also while the vehicle stands undriven; it stays
+        // the vehicle's.
+        services.AddParticleEffect(damageSmoke);
     }
 
     if (!bodyMesh || !wheelNodes[0] || wheelNodes[0]->GetMesh() == nullptr) {
@@ -803,6 +806,11 @@ void VehicleItem::Load(SaveStream* stream)
         throw q3DError("VehicleItem block: armour %g above the maximum %g", readArmor, maxArmor);
     }
     armor = readArmor;
+    if (damageSmoke != nullptr) {
+        // Reading a saved game empties the level's running effects: the smoke goes back to it.
+        services.RemoveParticleEffect(damageSmoke);
+        services.AddParticleEffect(damageSmoke);
+    }
     if (damageSmoke != nullptr && maxArmor > 0.0f && armor / maxArmor < 0.25f) {
         PlaceDamageSmoke();
         damageSmoke->Reset();

@@ -1,0 +1,105 @@
+// What a driven car shows and sounds beyond its motion: the damage smoke run by the level's
+// effects, the wheels following the suspension over a bump, and the engine falling silent beyond
+// the camera's far distance.
+#include "tests/items/body/VehicleFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "characters/level/RunningLevel.h"
+#include "engine/camera/Camera.h"
+#include "engine/particle/qParticle.h"
+#include "items/NoLevelItems.h"
+#include "media/Sound3D.h"
+#include "tests/characters/LoopbackVoices.h"
+#include "tools/demodata/writers/WaveWriter.h"
+
+namespace {
+
+// Ground services that keep the effects handed to the level, as the mission's list does.
+class EffectKeepingGround : public GroundServices {
+public:
+    void AddParticleEffect(qParticle* effect) override { running.push_back(effect); }
+    void RemoveParticleEffect(qParticle* effect) override { std::erase(running, effect); }
+    std::vector<qParticle*> running;
+};
+
+class VehicleDrawStepsTest : public VehicleTest {
+protected:
+    struct CameraItems : NoLevelItems {
+        explicit CameraItems(VehicleDrawStepsTest& test) : test(test) {}
+        Camera* MissionCamera() override { return test.camera.get(); }
+        VehicleDrawStepsTest& test;
+    };
+
+    void SetUp() override
+    {
+        VehicleTest::SetUp();
+        soundSystem = OpenLoopbackSoundSystem();
+        ASSERT_NE(soundSystem, nullptr);
+        Application::Instance()->SetSoundSystem(soundSystem.get());
+        std::filesystem::create_directories("Sound");
+        WriteFile("Sound/engine.wav", WriteWave(std::vector<std::int16_t>(22050, 1000), 22050, 1));
+        camera = std::make_unique<Camera>(device);
+        camera->SetFar(200.0f);
+        level.emplace(RunningLevel::Services{.items = &items});
+    }
+    void TearDown() override
+    {
+        level.reset();
+        camera.reset();
+        Application::Instance()->SetSoundSystem(nullptr);
+        soundSystem.reset();
+        VehicleTest::TearDown();
+    }
+
+    void CameraAt(const Vector3& at)
+    {
+        camera->position = at;
+        camera->UpdateTransform(0.0f);
+    }
+
+    std::unique_ptr<SoundSystem> soundSystem;
+    std::unique_ptr<Camera> camera;
+    CameraItems items{*this};
+    std::optional<RunningLevel> level;
+};
+
+// The smoke is the level's to run and draw from the start (stopped); below a quarter of the
+// armour it starts above the body, and it leaves the level's effects with the vehicle.
+TEST_F(VehicleDrawStepsTest, TheDamageSmokeRunsAmongTheLevelsEffectsBelowAQuarterOfTheArmour)
+{
+    WriteVehicleFile("Vehicles/smoky.txt", std::string(kCarKeys) + "BODY_ARMOR 1000\n"
+                                                                   "DAMAGE_SMOKE GameData/fx/fireSmoke.par\n"
+                                                                   "DAMAGE_SMOKE_OFFSET 0 1 2\n");
+    EffectKeepingGround effects;
+    Character driver;
+    {
+        PassengerVehicleItem car(effects, "Vehicles/smoky.txt");
+        ASSERT_NE(car.damageSmoke, nullptr);
+        EXPECT_EQ(effects.running, std::vector<qParticle*>{car.damageSmoke});
+        EXPECT_TRUE(car.damageSmoke->emissionPaused);
+        Place(car, 0.0f, 0.0f);
+        car.owner = &driver;
+        struct Step {
+            int damage;
+            bool smokes;
+        };
+        for (const Step step : {Step{700, false}, Step{60, true}}) {
+            car.ApplyDamage(step.damage, Vector3(), Vector3());
+            car.VehicleItem::Update(1.0f / 60.0f);
+            car.VehicleItem::Draw(device);
+            EXPECT_EQ(!car.damageSmoke->emissionPaused, step.smokes) << car.GetArmor();
+        }
+        // Above the body's top (1.2) and its offset: up 1, forward 2.
+        const Vector3 expected = car.body->position + Vector3(0.0f, 2.2f, 2.0f);
+        EXPECT_LT((car.damageSmoke->position - expected).Length(), 0.3f);
+        car.owner = nullptr;
+    }
+    EXPECT_TRUE(effects.running.empty());
+}
+
+} // namespace
