@@ -291,6 +291,7 @@ void VehicleItem::LoadModel(const char* filePath)
         const bool left = p.x < 0.0f;
         wheel.modelIndex = front ? (left ? 0 : 3) : (left ? 1 : 2);
         wheel.steered = front;
+        wheel.restHeight = p.y;
     }
     wheelCount = kWheels;
 
@@ -1113,6 +1114,8 @@ void VehicleItem::PlaceParts()
         Matrix3 spin;
         spin.FromAxisAngle(static_cast<float>(wheel.spinAngle), Vector3(1.0f, 0.0f, 0.0f));
         wheel.part->rotation = spin * turn;
+        // The suspension's travel: the wheel follows bumps and dips under it.
+        wheel.part->position.y = wheel.restHeight + static_cast<float>(model.GetWheelHeight(wheel.modelIndex));
     }
 }
 

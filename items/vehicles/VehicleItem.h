@@ -53,6 +53,7 @@ struct VehicleWheel {
     bool driven = false;
     bool touched = false;          // on the ground in the last sub-step
     bool locked = false;           // held by the brakes
+    float restHeight = 0.0f;       // the part's height on the body with the suspension at rest
     double spinAngle = 0.0;
     double width = 0.0;
     float groundHeight = 0.0f;

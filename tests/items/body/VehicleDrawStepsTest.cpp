@@ -102,4 +102,22 @@ TEST_F(VehicleDrawStepsTest, TheDamageSmokeRunsAmongTheLevelsEffectsBelowAQuarte
     EXPECT_TRUE(effects.running.empty());
 }
 
+// Over a bump under the front left wheel the body tilts; every wheel is drawn standing on the
+// ground under it (centre one radius above), neither sunk into the bump nor hanging over the dip
+// the tilt leaves under the others.
+TEST_F(VehicleDrawStepsTest, EveryWheelStandsOnTheGroundUnderItOverABump)
+{
+    ground.height = [](float x, float z) {
+        const float dx = x + 2.8f, dz = z - 4.5f;
+        return 0.8f * std::exp(-(dx * dx + dz * dz) / 2.0f);
+    };
+    auto car = MakeCar();
+    Place(*car, 0.0f, 0.0f);
+    for (const VehicleWheel& wheel : car->wheels) {
+        const Vector3 centre = wheel.part->world.GetTranslation();
+        SCOPED_TRACE(testing::Message() << "wheel at " << wheel.part->position.x << ", " << wheel.part->position.z);
+        EXPECT_NEAR(centre.y, ground.height(centre.x, centre.z) + 1.5f, 0.1f);
+    }
+}
+
 } // namespace
