@@ -8,6 +8,7 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/LocalRandom.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
@@ -1130,10 +1131,30 @@ float VehicleItem::EngineVolume(float k) const
     return std::clamp((low + (high - low) * k) / high, 0.0f, 1.0f);
 }
 
+bool VehicleItem::WithinEngineHearing() const
+{
+    Camera* camera = ItemsCamera();
+    if (camera == nullptr || body == nullptr) {
+        return true;
+    }
+    const float far = camera->GetFar();
+    return (body->position - camera->world.GetTranslation()).LengthSquared() < far * far;
+}
+
 void VehicleItem::UpdateSounds(float elapsed)
 {
     (void)elapsed;
     const Vector3& at = body->position;
+    // Beyond the camera's far distance the engine is neither heard nor started.
+    const bool heard = WithinEngineHearing();
+    if (!heard) {
+        for (auto [sound, handle] : {std::pair{engineIdleSound.get(), &idleHandle}, std::pair{engineDriveSound.get(), &driveHandle}}) {
+            if (sound != nullptr && *handle != -1) {
+                sound->Stop(*handle);
+            }
+            *handle = -1;
+        }
+    }
     for (auto [sound, handle] : {std::pair{engineIdleSound.get(), idleHandle}, std::pair{engineDriveSound.get(), driveHandle}}) {
         if (sound != nullptr && handle != -1) {
             sound->SetPosition(at.x, at.y, at.z, handle);
@@ -1141,7 +1162,7 @@ void VehicleItem::UpdateSounds(float elapsed)
     }
     const double engine = model.GetEngineSpeed();
     if (engine > 50.0) {
-        if (engineDriveSound && (driveHandle == -1 || !engineDriveSound->IsPlaying(driveHandle))) {
+        if (heard && engineDriveSound && (driveHandle == -1 || !engineDriveSound->IsPlaying(driveHandle))) {
             driveHandle = engineDriveSound->Play();
         }
         if (engineDriveSound && driveHandle != -1) {
@@ -1156,7 +1177,8 @@ void VehicleItem::UpdateSounds(float elapsed)
             driveHandle = -1;
         }
         engineStartCountdown = engineStartTime;
-        if (engineIdleSound && (idleHandle == -1 || !engineIdleSound->IsPlaying(idleHandle)) && engineStartCountdown <= 0.0f) {
+        if (heard && engineIdleSound && (idleHandle == -1 || !engineIdleSound->IsPlaying(idleHandle)) &&
+            engineStartCountdown <= 0.0f) {
             idleHandle = engineIdleSound->Play(engineIdleVolume);
             if (idleHandle != -1) {
                 engineIdleSound->SetPlaybackRate(static_cast<int>(engineIdlePitch), idleHandle);

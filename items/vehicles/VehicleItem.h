@@ -287,6 +287,8 @@ protected:
     void CollideWithWorld(float dt);
     void PlaceParts();
     void UpdateSounds(float elapsed);
+    // Whether the body is within the camera's far distance (always, without a camera).
+    bool WithinEngineHearing() const;
     void UpdateDrowning();
     // The engine drive sound's volume (0..1) at the engine-speed fraction k.
     float EngineVolume(float k) const;

@@ -120,4 +120,40 @@ TEST_F(VehicleDrawStepsTest, EveryWheelStandsOnTheGroundUnderItOverABump)
     }
 }
 
+// Beyond the camera's far distance the idle and drive sounds stop and do not start; back within
+// it they play again.
+TEST_F(VehicleDrawStepsTest, EnginesBeyondTheCamerasFarDistanceFallSilent)
+{
+    WriteVehicleFile("Vehicles/loud.txt", std::string(kCarKeys) + "ENGINE_DRIVE_SOUND Sound/engine.wav\n"
+                                                                  "ENGINE_IDLE_SOUND Sound/engine.wav\n");
+    auto car = MakeCar("Vehicles/loud.txt");
+    CameraAt(Vector3(0.0f, 5.0f, -30.0f));
+    Place(*car, 0.0f, 0.0f);
+    ASSERT_NE(car->idleHandle, -1);
+    ASSERT_TRUE(car->engineIdleSound->IsPlaying(car->idleHandle));
+    const int heardIdle = car->idleHandle;
+
+    struct Leg {
+        const char* name;
+        Vector3 camera;
+        bool forward;
+        bool heard;
+    };
+    const Leg legs[] = {
+        {"standing, camera far away", Vector3(0.0f, 5.0f, -1000.0f), false, false},
+        {"driving, camera far away", Vector3(0.0f, 5.0f, -1000.0f), true, false},
+        {"driving, camera close", Vector3(0.0f, 5.0f, -30.0f), true, true},
+    };
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(leg.name);
+        CameraAt(leg.camera);
+        Drive(*car, 1.0f, leg.forward);
+        EXPECT_EQ(car->driveHandle != -1, leg.heard);
+        if (!leg.heard) {
+            EXPECT_EQ(car->idleHandle, -1);
+            EXPECT_FALSE(car->engineIdleSound->IsPlaying(heardIdle));
+        }
+    }
+}
+
 } // namespace
