@@ -25,6 +25,7 @@
 #include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
+#include "world/environment/DecalManager.h"
 #include "world/map/MapObject.h"
 
 namespace {
@@ -610,6 +611,8 @@ void VehicleItem::Select()
     }
     if (linkedObject != nullptr) {
         linkedObject->hidden = true;
+        // The marks stay on the stand-in, which is put where the vehicle stops next.
+        DecalManager::RemoveObjectDecals(linkedObject);
     }
     timeSinceDraw = 0.0;
     stopTimer = 0.0f;
