@@ -1,6 +1,8 @@
 #include "items/explosives/ExplosiveItem.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
@@ -10,7 +12,9 @@
 #include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/RandomMT.h"
+#include "engine/core/q3DError.h"
 #include "engine/mesh/qMesh.h"
+#include "engine/particle/qParticle.h"
 #include "engine/serial/SaveStream.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
@@ -141,11 +145,28 @@ void ExplosiveItem::Explode(const Vector3& direction, const Vector3* mainAt, con
                             parameters.coneAngle);
     services.AddEvent(at, 150.0f, placer, 0.5f, false);
     PlayExplosionSound();
-    // A missing effect is logged by the effect list and the explosion stands.
-    if (!parameters.particleEffect.empty() && parameters.particleEffect != "-")
-        StartParticleEffect(parameters.particleEffect.c_str(), mainAt ? *mainAt : at, mainTurn);
-    StartParticleEffect("GameData/fx/grenade_flak.par", at, nullptr);
-    StartParticleEffect("GameData/fx/grenade_smoke.par", at, nullptr);
+    StartExplosionEffects(mainAt ? *mainAt : at, mainTurn);
+}
+
+void ExplosiveItem::StartExplosionEffects(const Vector3& mainAt, const Matrix3* mainTurn)
+{
+    // The three are made before any starts: a file that fails starts none, and the player is told
+    // why; the damage stands.
+    std::vector<std::unique_ptr<qParticle>> effects;
+    try {
+        if (!parameters.particleEffect.empty() && parameters.particleEffect != "-")
+            effects.push_back(MakeParticleEffect(parameters.particleEffect.c_str(), mainAt, mainTurn));
+        effects.push_back(MakeParticleEffect("GameData/fx/grenade_flak.par", position, nullptr));
+        effects.push_back(MakeParticleEffect("GameData/fx/grenade_smoke.par", position, nullptr));
+    } catch (const q3DError& error) {
+        effects.clear();
+        LogToEngine("%s", error.GetText());
+        if (Application* application = Application::Instance())
+            application->ShowMessage(3000, "%s", error.GetText());
+        return;
+    }
+    for (std::unique_ptr<qParticle>& effect : effects)
+        ItemsAddParticleEffect(effect.release());
 }
 
 void ExplosiveItem::Place()

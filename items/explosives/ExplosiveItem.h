@@ -63,6 +63,9 @@ protected:
     // main effect stands at mainAt turned by mainTurn when given, else at the model raised by its
     // own height.
     void Explode(const Vector3& direction, const Vector3* mainAt = nullptr, const Matrix3* mainTurn = nullptr);
+    // The definition's effect (at mainAt, turned by mainTurn), the flak and the smoke; a file that
+    // fails starts none of them and shows its error for 3 s.
+    void StartExplosionEffects(const Vector3& mainAt, const Matrix3* mainTurn);
     Character* Placer() const;
 
     ExplosiveParameters parameters;

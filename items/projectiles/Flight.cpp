@@ -33,20 +33,28 @@ float ProjectileReach(float fallback)
     return far > 0.0f ? far : fallback;
 }
 
-bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation, const float* floorHeight)
+std::unique_ptr<qParticle> MakeParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation,
+                                              const float* floorHeight)
 {
-    std::unique_ptr<qParticle> effect;
-    try {
-        effect = CreateParticleEffect(LevelItemServices().ParticleEffects(), Application::Instance()->GetDevice(), path);
-    } catch (const q3DError& error) {
-        LogToEngine("Error loading %s: %s", path, error.GetText());
-        return false;
-    }
+    std::unique_ptr<qParticle> effect =
+        CreateParticleEffect(LevelItemServices().ParticleEffects(), Application::Instance()->GetDevice(), path);
     effect->position = at;
     if (rotation)
         effect->rotation = *rotation;
     if (floorHeight)
         effect->floorHeight = *floorHeight;
+    return effect;
+}
+
+bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation, const float* floorHeight)
+{
+    std::unique_ptr<qParticle> effect;
+    try {
+        effect = MakeParticleEffect(path, at, rotation, floorHeight);
+    } catch (const q3DError& error) {
+        LogToEngine("Error loading %s: %s", path, error.GetText());
+        return false;
+    }
     ItemsAddParticleEffect(effect.release());
     return true;
 }

@@ -3,6 +3,10 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector.h"
 
+#include <memory>
+
+class qParticle;
+
 // What the flying projectiles share.
 
 // An orientation whose third row points along the direction (up (0, 1, 0), another axis when the
@@ -16,3 +20,7 @@ float ProjectileReach(float fallback = 1000.0f);
 // that cannot be read is logged ("Error loading %s: %s") and false.
 bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation,
                          const float* floorHeight = nullptr);
+// The same effect made but not started (the caller hands it to the running effects); a file that
+// cannot be read throws q3DError.
+std::unique_ptr<qParticle> MakeParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation,
+                                              const float* floorHeight = nullptr);

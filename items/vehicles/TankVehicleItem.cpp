@@ -19,12 +19,14 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
+#include "engine/material/Material.h"
 #include "engine/particle/qParticle.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
 #include "engine/serial/SaveStream.h"
 #include "items/ItemServices.h"
+#include "items/projectiles/Flight.h"
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/VehicleFile.h"
 #include "items/vehicles/VehicleServices.h"
@@ -118,6 +120,31 @@ void TankVehicleItem::LoadModel(const char* filePath)
     gunPart->SetParent(turretPart.get());
     PlaceTurret();
     LoadSoundsAndSprites();
+    FindTreadAnimation();
+}
+
+void TankVehicleItem::FindTreadAnimation()
+{
+    treadAnimation = nullptr;
+    if (!bodyMesh)
+        return;
+    for (D3DPrim* prim : bodyMesh->prims) {
+        D3DBitmap* texture = prim && prim->material ? prim->material->texture[0] : nullptr;
+        if (!texture)
+            continue;
+        if (Effect* effect = texture->FindEffect("texanim")) {
+            treadAnimation = effect;
+            treadAnimation->enabled = 0;
+            return;
+        }
+    }
+}
+
+void TankVehicleItem::SetHandbrake()
+{
+    controls.handbrake = 1;
+    if (treadAnimation)
+        treadAnimation->enabled = 0;
 }
 
 void TankVehicleItem::LoadSoundsAndSprites()
@@ -145,6 +172,7 @@ void TankVehicleItem::LoadSoundsAndSprites()
 
 void TankVehicleItem::Unload()
 {
+    treadAnimation = nullptr;
     if (turretLoop && turretLoopHandle != -1)
         turretLoop->Stop(turretLoopHandle);
     turretLoopHandle = -1;
@@ -391,10 +419,30 @@ void TankVehicleItem::Update(float elapsed)
             Fire();
     }
     PlaceTurret();
-    if (!owner)
+    if (!owner) {
+        // Undriven, the tank still stands in the scene and draws itself: its parts follow its
+        // body, and a damaged one smokes where it stands.
+        if (body) {
+            body->Update(elapsed);
+            if (damageSmoke && maxArmor > 0.0f && armor / maxArmor < 0.25f)
+                PlaceDamageSmoke();
+        }
         fireWhenReady = false;
-    else
+    } else {
         UpdateFireWhenReady(localDriver);
+    }
+    if (owner && owner == services.LocalPlayer() && !firstPerson && armor > 0.0f)
+        PlaceTurretCamera();
+}
+
+void TankVehicleItem::PlaceTurretCamera()
+{
+    if (!body || !turretPart || !gunPart)
+        return;
+    body->Update(0.0f);
+    const Vector3 offset(0.0f, float(thirdPersonCamHeight) + gunPart->position.y, -float(thirdPersonCamDist));
+    const Vector3 camera = turretPart->world.TransformPoint(offset);
+    services.PlaceCamera(CameraAboveGround(camera), gunPart->world.GetTranslation() - camera);
 }
 
 void TankVehicleItem::UpdateDriverAim()
@@ -523,6 +571,7 @@ void TankVehicleItem::Fire()
     try {
         flash->Load(GetDeviceForLoading(), "GameData/fx/tankfire.par");
         flash->position = muzzle + direction * 16.0f;
+        flash->rotation = LookAlong(direction);
         ItemsAddParticleEffect(flash.release());
     } catch (const q3DError& error) {
         LogToEngine("%s", error.GetText());
@@ -559,6 +608,11 @@ bool TankVehicleItem::IntersectRay(HitResult& hit)
 
 void TankVehicleItem::Draw(Device* device)
 {
+    if (treadAnimation) {
+        const Vector3 velocity = GetVelocity();
+        const bool rolling = velocity.x * velocity.x + velocity.z * velocity.z > 0.01f;
+        treadAnimation->enabled = owner && rolling && controls.handbrake == 0 ? 1 : 0;
+    }
     VehicleItem::Draw(device);
     if (turretPart)
         turretPart->Draw(device);
@@ -577,4 +631,9 @@ void TankVehicleItem::Load(SaveStream* stream)
     PassengerVehicleItem::Load(stream);
     gun.Load(stream);
     PlaceTurret();
+    // The local driver's pointer goes back on the crosshair he aimed with.
+    if (owner && owner == services.LocalPlayer())
+        if (Device* device = Application::Instance()->GetDevice())
+            if (platform::os::Window* window = device->GetWindow())
+                window->SetCursorPosition(gun.crosshairX, gun.crosshairY);
 }

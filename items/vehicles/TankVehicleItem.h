@@ -7,6 +7,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankGun.h"
 
+class Effect;
 class MeshNode;
 class Sound3D;
 class Sprite;
@@ -64,7 +65,8 @@ public:
     // aim turns by a degree. Passed on (true): the mission's item stepping leaves a driver's
     // vehicle in his hands.
     bool OnSelectStep(int direction, int x, int y) override;
-    void SetHandbrake() override { controls.handbrake = 1; }
+    // The handbrake holds the treads too.
+    void SetHandbrake() override;
     // The placed object is hidden for good: the tank draws itself, driven or not.
     void AttachToMapObject(MapObject* object, bool findLink) override;
     // The nearest hit of its body, turret and gun, driven or not: with the placed object hidden,
@@ -95,6 +97,8 @@ public:
     int GetFireHandle() const { return fireHandle; }
     Sound3D* GetFireSound() const { return fireSound.get(); }
 
+    // The "texanim" effect on the body's textures that runs the treads; null without one.
+    Effect* GetTreadAnimation() const { return treadAnimation; }
     MeshNode* GetTurretPart() const { return turretPart.get(); }
     MeshNode* GetGunPart() const { return gunPart.get(); }
     // Shells fired since the tank was made (for tests and the HUD).
@@ -126,6 +130,11 @@ private:
     Vector3 PointAlong(const Vector3& from, const Vector3& direction, float reach);
     Vector3 GunDirection() const;
     void PlayStartStop();
+    // The local driver's chase camera: behind and above the turret, turning with it, looking at
+    // the gun.
+    void PlaceTurretCamera();
+    // The first "texanim" effect on the textures of the body mesh, held still.
+    void FindTreadAnimation();
 
     std::unique_ptr<Sound3D> fireSound;
     std::unique_ptr<Sound3D> turretLoop;
@@ -149,4 +158,5 @@ private:
     std::unique_ptr<MeshNode> turretPart;
     std::unique_ptr<MeshNode> gunPart;
     int shotsFired = 0;
+    Effect* treadAnimation = nullptr; // owned by the body mesh's texture
 };

@@ -8,6 +8,8 @@
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/LocalRandom.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
@@ -24,6 +26,7 @@
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
 #include "physics/Collision.h"
+#include "world/environment/DecalManager.h"
 #include "world/map/MapObject.h"
 
 namespace {
@@ -291,6 +294,7 @@ void VehicleItem::LoadModel(const char* filePath)
         const bool left = p.x < 0.0f;
         wheel.modelIndex = front ? (left ? 0 : 3) : (left ? 1 : 2);
         wheel.steered = front;
+        wheel.restHeight = p.y;
     }
     wheelCount = kWheels;
 
@@ -384,6 +388,9 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
         smoke->Reset();
         smoke->emissionPaused = true;
         damageSmoke = smoke.release();
+        // The level's list runs and draws it, also while the vehicle stands undriven; it stays
+        // the vehicle's.
+        services.AddParticleEffect(damageSmoke);
     }
 
     if (!bodyMesh || !wheelNodes[0] || wheelNodes[0]->GetMesh() == nullptr) {
@@ -610,6 +617,8 @@ void VehicleItem::Select()
     }
     if (linkedObject != nullptr) {
         linkedObject->hidden = true;
+        // The marks stay on the stand-in, which is put where the vehicle stops next.
+        DecalManager::RemoveObjectDecals(linkedObject);
     }
     timeSinceDraw = 0.0;
     stopTimer = 0.0f;
@@ -808,6 +817,11 @@ void VehicleItem::Load(SaveStream* stream)
         throw q3DError("VehicleItem block: armour %g above the maximum %g", readArmor, maxArmor);
     }
     armor = readArmor;
+    if (damageSmoke != nullptr) {
+        // Reading a saved game empties the level's running effects: the smoke goes back to it.
+        services.RemoveParticleEffect(damageSmoke);
+        services.AddParticleEffect(damageSmoke);
+    }
     if (damageSmoke != nullptr && maxArmor > 0.0f && armor / maxArmor < 0.25f) {
         PlaceDamageSmoke();
         damageSmoke->Reset();
@@ -1087,6 +1101,8 @@ void VehicleItem::PlaceParts()
         Matrix3 spin;
         spin.FromAxisAngle(static_cast<float>(wheel.spinAngle), Vector3(1.0f, 0.0f, 0.0f));
         wheel.part->rotation = spin * turn;
+        // The suspension's travel: the wheel follows bumps and dips under it.
+        wheel.part->position.y = wheel.restHeight + static_cast<float>(model.GetWheelHeight(wheel.modelIndex));
     }
 }
 
@@ -1101,10 +1117,30 @@ float VehicleItem::EngineVolume(float k) const
     return std::clamp((low + (high - low) * k) / high, 0.0f, 1.0f);
 }
 
+bool VehicleItem::WithinEngineHearing() const
+{
+    Camera* camera = ItemsCamera();
+    if (camera == nullptr || body == nullptr) {
+        return true;
+    }
+    const float far = camera->GetFar();
+    return (body->position - camera->world.GetTranslation()).LengthSquared() < far * far;
+}
+
 void VehicleItem::UpdateSounds(float elapsed)
 {
     (void)elapsed;
     const Vector3& at = body->position;
+    // Beyond the camera's far distance the engine is neither heard nor started.
+    const bool heard = WithinEngineHearing();
+    if (!heard) {
+        for (auto [sound, handle] : {std::pair{engineIdleSound.get(), &idleHandle}, std::pair{engineDriveSound.get(), &driveHandle}}) {
+            if (sound != nullptr && *handle != -1) {
+                sound->Stop(*handle);
+            }
+            *handle = -1;
+        }
+    }
     for (auto [sound, handle] : {std::pair{engineIdleSound.get(), idleHandle}, std::pair{engineDriveSound.get(), driveHandle}}) {
         if (sound != nullptr && handle != -1) {
             sound->SetPosition(at.x, at.y, at.z, handle);
@@ -1112,7 +1148,7 @@ void VehicleItem::UpdateSounds(float elapsed)
     }
     const double engine = model.GetEngineSpeed();
     if (engine > 50.0) {
-        if (engineDriveSound && (driveHandle == -1 || !engineDriveSound->IsPlaying(driveHandle))) {
+        if (heard && engineDriveSound && (driveHandle == -1 || !engineDriveSound->IsPlaying(driveHandle))) {
             driveHandle = engineDriveSound->Play();
         }
         if (engineDriveSound && driveHandle != -1) {
@@ -1127,7 +1163,8 @@ void VehicleItem::UpdateSounds(float elapsed)
             driveHandle = -1;
         }
         engineStartCountdown = engineStartTime;
-        if (engineIdleSound && (idleHandle == -1 || !engineIdleSound->IsPlaying(idleHandle)) && engineStartCountdown <= 0.0f) {
+        if (heard && engineIdleSound && (idleHandle == -1 || !engineIdleSound->IsPlaying(idleHandle)) &&
+            engineStartCountdown <= 0.0f) {
             idleHandle = engineIdleSound->Play(engineIdleVolume);
             if (idleHandle != -1) {
                 engineIdleSound->SetPlaybackRate(static_cast<int>(engineIdlePitch), idleHandle);

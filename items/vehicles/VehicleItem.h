@@ -55,6 +55,7 @@ struct VehicleWheel {
     bool driven = false;
     bool touched = false;          // on the ground in the last sub-step
     bool locked = false;           // held by the brakes
+    float restHeight = 0.0f;       // the part's height on the body with the suspension at rest
     double spinAngle = 0.0;
     double width = 0.0;
     float groundHeight = 0.0f;
@@ -299,6 +300,8 @@ protected:
     void CollideWithWorld(const Vector3 (&before)[8], const Vector3 (&after)[8]);
     void PlaceParts();
     void UpdateSounds(float elapsed);
+    // Whether the body is within the camera's far distance (always, without a camera).
+    bool WithinEngineHearing() const;
     void UpdateDrowning();
     // The engine drive sound's volume (0..1) at the engine-speed fraction k.
     float EngineVolume(float k) const;

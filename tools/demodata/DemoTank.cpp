@@ -42,10 +42,11 @@ Q3dObject Part(const char* name, float x, float y, float z, const char* texture 
     return part;
 }
 
-void AddBlock(Q3dObject& part, float hx, float hy, float hz, float ox, float oy, float oz, std::uint32_t colour)
+void AddBlock(Q3dObject& part, float hx, float hy, float hz, float ox, float oy, float oz, std::uint32_t colour,
+              std::uint32_t material = 0)
 {
     const std::size_t first = part.triangles.size();
-    AddQ3dBox(part, hx, hy, hz, 0, colour);
+    AddQ3dBox(part, hx, hy, hz, material, colour);
     for (std::size_t t = first; t < part.triangles.size(); ++t)
         for (Q3dVertex& corner : part.triangles[t].vertices) {
             corner.position[0] += ox;
@@ -178,6 +179,12 @@ std::vector<Q3dObject> TankHull()
 {
     Q3dObject hull = Part("Body", 0, 0, 0, "tank.tga");
     AddBlock(hull, 40.0f, 15.0f, 70.0f, 0, 0, 0, 0xFF4A5A3Au);
+    // The treads along both sides, painted with the animated tread texture.
+    Q3dMaterial tread;
+    tread.texture0 = "tank-tread.tga";
+    hull.materials.push_back(tread);
+    for (const float side : {-44.0f, 44.0f})
+        AddBlock(hull, 4.0f, 12.0f, 72.0f, side, -6.0f, 0, 0xFFFFFFFFu, 1);
     std::vector<Q3dObject> parts = {hull};
     const float at[4][2] = {{-34, 45}, {-34, -45}, {34, -45}, {34, 45}};
     for (int i = 0; i < 4; ++i) {
@@ -206,7 +213,33 @@ std::string TankFile()
            "ENGINE_DRIVE_SOUND GameData/Vehicles/Sounds/engine.wav\n"
            "ENGINE_IDLE_SOUND GameData/Vehicles/Sounds/idle.wav\n"
            "ENTER_SOUND GameData/Vehicles/Sounds/door.wav\n"
-           "EXIT_SOUND GameData/Vehicles/Sounds/door.wav\n";
+           "EXIT_SOUND GameData/Vehicles/Sounds/door.wav\n"
+           "DAMAGE_SMOKE gamedata/fx/fireSmoke.par\n"
+           "DAMAGE_SMOKE_OFFSET 0 0.5 -3\n";
+}
+
+// A tread's picture: dark links with light cleats across it, the cleats moved down by a quarter
+// of their spacing in each of the four frames, so that the frames in turn roll the tread.
+TgaImage TreadFrame(int frame)
+{
+    TgaImage image(16, 16, 0xFF2A2A26u);
+    for (int y = 0; y < 16; ++y)
+        if ((y + 16 - frame) % 4 == 0)
+            for (int x = 0; x < 16; ++x)
+                image.At(x, y) = 0xFF8A8A80u;
+    return image;
+}
+
+void WriteTreads(const DemoDataWriter& out, const std::string& folder)
+{
+    std::string line = "texanim 8 4";
+    for (int frame = 0; frame < 4; ++frame) {
+        const std::string name = "GameData/Vehicles/tank-tread" + std::to_string(frame) + ".tga";
+        out.writeFile(name, WriteTga(TreadFrame(frame), 24));
+        line += " " + name;
+    }
+    out.writeFile(folder + "tank-tread.tga", WriteTga(TreadFrame(0), 24));
+    out.writeText(folder + "tank-tread.shd", line + "\n");
 }
 
 } // namespace
@@ -253,6 +286,8 @@ void AddDemoTankObjects(const DemoDataWriter& out, MapFile& map, float (*groundH
         out.writeFile(std::string("GameData/Vehicles/") + texture, WriteTga(TgaImage(8, 8, colour), 24));
         out.writeFile(map.objectDirectory + texture, WriteTga(TgaImage(8, 8, colour), 24));
     }
+    WriteTreads(out, "GameData/Vehicles/");
+    WriteTreads(out, map.objectDirectory);
     Q3dObject tankTurret = Part("Turret", 0, 25, -5, "tank-turret.tga");
     AddBlock(tankTurret, 25.0f, 10.0f, 30.0f, 0, 0, 0, 0xFF404A38u);
     out.writeFile("GameData/Vehicles/tank-turret.q3d", WriteLitQ3dModel({tankTurret}));

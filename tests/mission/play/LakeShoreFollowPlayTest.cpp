@@ -19,7 +19,7 @@ namespace {
 // The farthest the mate may fall behind her walking leader, and how near she stands once he has
 // stopped.
 constexpr float kWalkingLag = 45.0f;
-constexpr float kStandingLag = 30.0f;
+constexpr float kShoreStandingLag = 30.0f;
 
 class LakeShoreFollowPlayTest : public DemoProgramFixture {
 protected:
@@ -84,7 +84,7 @@ TEST_F(LakeShoreFollowPlayTest, TheMateKeepsUpWithHerLeaderAlongTheShoreToTheExi
         }
         play.PushKey(SDL_SCANCODE_W, false);
         play.Turn(90);
-        EXPECT_LT(Apart(), kStandingLag) << "the leader stopped at (" << corner[0] << ", " << corner[1] << "): "
+        EXPECT_LT(Apart(), kShoreStandingLag) << "the leader stopped at (" << corner[0] << ", " << corner[1] << "): "
                                          << Where();
     }
     EXPECT_LT(worst, kWalkingLag) << worstAt;
@@ -100,11 +100,11 @@ TEST_F(LakeShoreFollowPlayTest, AMateLeftBehindOnTheShoreComesToHerLeaderWaiting
     play.Turn();
     ASSERT_GT(Apart(), 75.0f);
     int frames = 0;
-    while (frames < 30 * 30 && Apart() >= kStandingLag) {
+    while (frames < 30 * 30 && Apart() >= kShoreStandingLag) {
         play.Turn();
         ++frames;
     }
-    EXPECT_LT(Apart(), kStandingLag) << Where();
+    EXPECT_LT(Apart(), kShoreStandingLag) << Where();
     EXPECT_EQ(mate->order, OrderFollow) << "the mate gave up following";
 }
 

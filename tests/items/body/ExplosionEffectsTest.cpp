@@ -1,0 +1,89 @@
+// The effects of an explosive going off: its own effect, the flak and the smoke start together; an
+// effect file that cannot be read starts none of them and is shown to the player for 3 s.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/framework/Application.h"
+#include "characters/level/RunningLevel.h"
+#include "engine/particle/qParticle.h"
+#include "items/ItemFactory.h"
+#include "items/NoLevelItems.h"
+#include "items/explosives/ChargeItems.h"
+#include "tests/items/body/ItemFixture.h"
+
+namespace {
+
+class ExplosionEffectsTest : public ItemTest {
+protected:
+    struct EffectItems : NoLevelItems {
+        void AddParticleEffect(qParticle* effect) override { started.emplace_back(effect); }
+        std::vector<std::unique_ptr<qParticle>> started;
+    };
+
+    void SetUp() override
+    {
+        ItemTest::SetUp();
+        level.emplace(RunningLevel::Services{.items = &items});
+    }
+    void TearDown() override
+    {
+        level.reset();
+        items.started.clear();
+        ItemTest::TearDown();
+    }
+
+    // A remote charge whose definition names the effect.
+    std::unique_ptr<Item> MakeCharge(const std::string& effect)
+    {
+        const std::string text = "Test Charge\nText\n-\n1\n0\n0\n2\n0\nRemotelyDetonatedExplosive\nUnarmed\n@\n@\n@\nN/A\n"
+                                 "1\nGameData/Items/APMine/boom02.wav\n300\n500\n12\n0\n"
+                                 "GameData/Items/APMine/place.wav\n" +
+                                 effect + "\n";
+        std::filesystem::create_directories("Defs");
+        WriteFile("Defs/charge.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
+        EXPECT_TRUE(LoadItemDefinition("Defs/charge.idf", definition));
+        return std::unique_ptr<Item>(CreateItemFromDefinition(&definition, "Test Charge"));
+    }
+
+    ItemDefinition definition;
+    EffectItems items;
+    std::optional<RunningLevel> level;
+};
+
+TEST_F(ExplosionEffectsTest, AnEffectThatFailsStartsNoneAndIsShownForThreeSeconds)
+{
+    struct Case {
+        const char* effect;
+        std::size_t started;
+        bool told;
+    };
+    const Case cases[] = {
+        {"GameData/fx/GroundExp/GroundExp.par", 3, false},
+        {"GameData/fx/NoSuchBlast.par", 0, true},
+    };
+    Application* application = Application::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        application->ClearMessages();
+        items.started.clear();
+        std::unique_ptr<Item> item = MakeCharge(c.effect);
+        auto* charge = dynamic_cast<RemoteExplosiveItem*>(item.get());
+        ASSERT_NE(charge, nullptr);
+        charge->position = Vector3(10.0f, 0.0f, 10.0f);
+        EXPECT_TRUE(charge->Detonate(false));
+        EXPECT_TRUE(charge->HasGoneOff()); // the blast stands either way
+        EXPECT_EQ(items.started.size(), c.started);
+        bool told = false;
+        for (const Application::Notice& notice : application->GetNotices())
+            if (notice.text.find("NoSuchBlast.par") != std::string::npos) {
+                told = true;
+                EXPECT_EQ(notice.time, 3000);
+            }
+        EXPECT_EQ(told, c.told);
+    }
+    application->ClearMessages();
+}
+
+} // namespace
