@@ -206,15 +206,29 @@ void MissionVehicles::PutEveryoneOut()
     for (PassengerVehicleItem* vehicle : All()) {
         vehicle->EjectAll();
         if (Character* driver = vehicle->owner) {
-            // Dropping the held vehicle puts its driver out (and his squad with him); one that
-            // holds something else is put out first.
-            if (driver->GetHeldItem() != vehicle) {
-                vehicle->SetExitingCharacter(driver);
-                vehicle->Deselect();
-            }
-            driver->DropItem(vehicle, driver->position);
+            TakeOut(*driver);
         }
     }
+}
+
+void MissionVehicles::TakeOut(Character& character)
+{
+    PassengerVehicleItem* vehicle = RidingVehicle(&character);
+    if (vehicle == nullptr) {
+        return;
+    }
+    if (vehicle->owner != &character) {
+        vehicle->SetExitingCharacter(&character);
+        vehicle->Deselect();
+        return;
+    }
+    // Dropping the held vehicle puts its driver out (and his squad with him); one that holds
+    // something else is put out first.
+    if (character.GetHeldItem() != vehicle) {
+        vehicle->SetExitingCharacter(&character);
+        vehicle->Deselect();
+    }
+    character.DropItem(vehicle, character.position);
 }
 
 void MissionVehicles::RecountSeats()

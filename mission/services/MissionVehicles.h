@@ -42,6 +42,9 @@ public:
     // Every driver and rider leaves his vehicle, as before a saved game is read: the saved
     // blocks of the characters and then of the vehicles seat them again.
     void PutEveryoneOut();
+    // The character leaves the vehicle he drives or rides in, if any: put out beside it, the
+    // vehicle left standing where it is.
+    void TakeOut(Character& character);
     // Once every vehicle's saved block is read: each vehicle counts the seats its driver, its
     // riders and the driver's squad hold.
     void RecountSeats();
