@@ -25,6 +25,7 @@
 #include "mission/rules/MissionAudio.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
+#include "mission/rules/Squad.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -467,6 +468,21 @@ void MissionVehicles::ReturnCamera(Character* character, const Vector3& position
     }
     character->AttachToModel(camera);
     camera->position = position;
+}
+
+std::string MissionVehicles::PlayerName(Character* character)
+{
+    const auto* player = dynamic_cast<const Player*>(character);
+    Application* application = Application::Instance();
+    if (player == nullptr || application == nullptr) {
+        return {};
+    }
+    // The slot of the player's squad; a soldier of no player's squad goes by his squad number.
+    int slot = player->squadNumber;
+    if (const auto* squad = dynamic_cast<const Squad*>(player->GetSquad()); squad != nullptr && squad->playerSlot >= 0) {
+        slot = squad->playerSlot;
+    }
+    return application->GetPlayerName(slot);
 }
 
 float MissionVehicles::WorldHalfExtent()

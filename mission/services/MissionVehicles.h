@@ -95,6 +95,7 @@ public:
     float WorldHalfExtent() override;
     GearSearchMemo* GearSearches() override { return &gearSearches; }
     VehiclePartsMemo* PreparedParts() override { return &preparedParts; }
+    std::string PlayerName(Character* character) override;
 
 private:
     // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.
