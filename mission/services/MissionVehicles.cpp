@@ -275,6 +275,11 @@ bool MissionVehicles::Enter(PassengerVehicleItem& vehicle, Character& character)
         character.SelectItem(&vehicle);
         return vehicle.owner == &character;
     }
+    // A driven vehicle takes riders of its driver's team only, and only while it is nearly
+    // stopped, as slow as one may get out of it.
+    if (vehicle.owner->team != character.team || !(vehicle.GetSpeed() < PassengerVehicleItem::kExitSpeed)) {
+        return false;
+    }
     return vehicle.AddPassenger(&character);
 }
 

@@ -53,7 +53,8 @@ public:
     // The vehicle a character drives or rides in, null for none.
     PassengerVehicleItem* RidingVehicle(const Character* character) const;
     // The use action on a vehicle's placeholder: the character drives it when nobody does, else
-    // rides when a seat is free; one already in a vehicle stays there. True when it got in.
+    // rides when a seat is free, the driver is of his team and the vehicle goes slower than one
+    // may get out; one already in a vehicle stays there. True when it got in.
     bool Enter(PassengerVehicleItem& vehicle, Character& character);
     // A vehicle's place as the map laid it out, where a fresh one appears when its respawn time
     // comes, and the vehicle made there last.
