@@ -12,6 +12,7 @@
 
 class Character;
 class MapObject;
+struct Material;
 class MeshNode;
 class SceneNode;
 class Sound3D;
@@ -57,7 +58,8 @@ struct VehicleWheel {
     double width = 0.0;
     float groundHeight = 0.0f;
     Vector3 groundNormal{0.0f, 1.0f, 0.0f};
-    Vector3 lastTrackPoint;
+    Vector3 lastTrackPoint; // the contact point of the last sub-step
+    Vector3 lastTrackSide;  // half the track's width along the axle there
     bool hasTrackPoint = false;
     std::unique_ptr<qParticle> tireSmoke;
 };
@@ -106,6 +108,14 @@ public:
     // speed (the model has no centripetal term in its steered solve).
     static constexpr float kMaxPhysicsStep = 1.0f / 120.0f;
     static constexpr float kIndestructibleArmor = 1000000.0f;
+    static constexpr const char* kTireTrackTexture = "GameData/fx/tiretrack.tga";
+    // A laid segment's vertex colour, and the tracks' material colour.
+    static constexpr std::uint32_t kTireTrackVertexColour = 0xb2ffffffu;
+    static constexpr std::uint32_t kTireTrackColour = 0x33ffffffu;
+    // A wheel's track is this share of its width (1 / 2.3 each side of the contact point).
+    static constexpr float kTireTrackHalfWidth = 0.43478262f;
+    // Not sliding, a wheel's tyre smoke stops at this speed or below.
+    static constexpr double kSmokeSpeed = 7.0;
 
     // Loads the vehicle file at path and its model; throws q3DError after tearing down.
     VehicleItem(VehicleServices& services, const char* path);
@@ -229,6 +239,13 @@ public:
     std::list<std::uint16_t> passengers;
     VehicleWheel wheels[kWheels];
     TireTrackSegment tireTracks[kTireTracks];
+    // The tracks' material and texture, shared by every segment; null without a device.
+    struct TrackMaterialDeleter {
+        void operator()(Material* material) const;
+    };
+    std::unique_ptr<Material, TrackMaterialDeleter> tireTrackMaterial;
+    // How many segments the ring holds visible (at most kTireTracks).
+    int VisibleTireTracks() const;
     Vector3 ellipsoidRadii;
     float damageSmokeOffset[3] = {};
     float exhaustOffset[3] = {};
@@ -285,6 +302,12 @@ protected:
     void ApplySteering(float dt);
     void CollideWithWorld(float dt);
     void PlaceParts();
+    // Lays the tyre tracks of the sliding wheels, plays or stops the skid sound and runs or stops
+    // each wheel's tyre smoke at its contact point, for one sub-step at the body's speed.
+    void UpdateTireTracks(double speed);
+    void LayTireTrack(const Vector3& fromPoint, const Vector3& fromSide, const Vector3& toPoint, const Vector3& toSide);
+    void StopSkidSound();
+    void DrawTireTracks(Device* device);
     void UpdateSounds(float elapsed);
     void UpdateDrowning();
     // The engine drive sound's volume (0..1) at the engine-speed fraction k.
