@@ -15,6 +15,7 @@
 #include "engine/filesystem/PackFile.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
+#include "engine/font/BitmapFont.h"
 #include "engine/material/q3DModelReader.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
@@ -24,11 +25,13 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
+#include "items/projectiles/Bullet.h"
 #include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
 #include "renderer/Device.h"
 #include "world/map/MapObject.h"
+#include "world/shadows/ShadowQuad.h"
 
 namespace {
 
@@ -180,6 +183,7 @@ void VehicleItem::Unload()
     body = nullptr;
     bodyMesh = nullptr;
     armorDisplay.reset();
+    shadow.reset();
 }
 
 void VehicleItem::LoadModel(const char* filePath)
@@ -323,6 +327,11 @@ void VehicleItem::LoadModel(const char* filePath)
             const char* why = texture != nullptr && texture->GetLastError() != nullptr ? texture->GetLastError() : "no bitmap";
             throw q3DError("Error loading %s for sprite: %s", kTireTrackTexture, why);
         }
+        // The blob shadow under the driven body, a little wider than the body.
+        shadow = std::make_unique<qShadow>();
+        shadow->Create(device, kShadowTexture);
+        const BoundingBox box = bodyMesh->GetBoundingBox();
+        shadowSize = Vector3((box.max.x - box.min.x) * 1.2f, 1.0f, box.max.z - box.min.z);
         armorDisplay = std::make_unique<Sprite>();
         armorDisplay->Load(device, "GameData/Interface/cararmor.tga");
         armorDisplay->x = 87;
@@ -569,7 +578,9 @@ bool VehicleItem::ApplyDamage(int amount, const Vector3& point, const Vector3& d
 
 bool VehicleItem::OnHit(HitResult& hit, Bullet* bullet, int damage, const Vector3& point, const Vector3& normal)
 {
-    (void)hit, (void)bullet;
+    (void)bullet;
+    // Sparks and the ring of metal, facing back along the shot.
+    SpawnBulletHitEffect("GameData/fx/objHit.par", 3, point, hit.direction * -1.0f);
     ApplyDamage(damage, point, normal);
     return true;
 }
@@ -732,6 +743,7 @@ void VehicleItem::Draw(Device* device)
     if (bodyNode == nullptr) {
         return;
     }
+    DrawShadow(device);
     DrawTireTracks(device);
     if (alternateMeshShown && alternateMesh != nullptr) {
         alternateNode->world = bodyNode->world;
@@ -759,11 +771,50 @@ void VehicleItem::Draw(Device* device)
     timeSinceDraw = 0.0;
 }
 
+void VehicleItem::DrawShadow(Device* device)
+{
+    // None while the body lies on its side or roof.
+    if (!shadow || body == nullptr || !(body->rotation(1, 1) > 0.2f)) {
+        return;
+    }
+    float floor = 0.0f;
+    Vector3 normal;
+    if (!services.GroundBelow(body->position, floor, normal)) {
+        return;
+    }
+    Matrix4 scale;
+    scale.MakeScale(shadowSize.x, shadowSize.y, shadowSize.z);
+    Matrix4 transform = scale * bodyNode->world;
+    // On the ground under the body, a hair above it so that the ground does not hide it.
+    transform.m[13] = floor + kShadowLift;
+    shadow->world = transform;
+    shadow->Draw(device);
+}
+
 void VehicleItem::DrawHUD(Device* device)
 {
-    if (armorDisplay) {
-        armorDisplay->Draw(device);
+    if (device == nullptr || !armorDisplay) {
+        return;
     }
+    const int height = device->GetTargetHeight();
+    armorDisplay->x = LevelItemServices().HudColumn();
+    armorDisplay->y = height - 32;
+    armorDisplay->Draw(device);
+    Application* application = Application::Instance();
+    BitmapFont* font = application != nullptr ? application->GetFont(Application::ArialSmall) : nullptr;
+    if (font == nullptr) {
+        return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(ArmorShown()));
+    const int right = armorDisplay->x + static_cast<int>(static_cast<float>(armorDisplay->GetDrawnTextureWidth()) * armorDisplay->scale);
+    font->DrawText(device, right + 20, height - 28, 0.8f, text);
+}
+
+float VehicleItem::ArmorShown() const
+{
+    // An indestructible vehicle shows a plain number rather than a million.
+    return maxArmor > 10000.0f ? 500.0f : std::max(armor, 0.0f);
 }
 
 void VehicleItem::Save(SaveStream* stream)

@@ -19,6 +19,7 @@ class Sound3D;
 class Sprite;
 class qMesh;
 class qParticle;
+class qShadow;
 class VehicleItem;
 class VehicleServices;
 
@@ -180,6 +181,8 @@ public:
     float GetArmor() const { return armor; }
     float GetMaxArmor() const { return maxArmor; }
     bool IsDestroyed() const { return armor <= 0.0f; }
+    // The armour number of the driver's display.
+    float ArmorShown() const;
     bool IsDriven() const { return owner != nullptr; }
     VehicleModel& GetModel() { return model; }
     const VehicleFileKeys& GetKeys() const { return keys; }
@@ -210,6 +213,10 @@ public:
     std::unique_ptr<qParticle> exhaust;
     qParticle* damageSmoke = nullptr; // owned here unless handed to the mission's list
     std::unique_ptr<Sprite> armorDisplay;
+    std::unique_ptr<qShadow> shadow;
+    Vector3 shadowSize; // the quad's size: the body's width x 1.2 and length
+    static constexpr const char* kShadowTexture = "GameData/fx/shadow.tga";
+    static constexpr float kShadowLift = 0.05f;
     std::unique_ptr<Sound3D> engineDriveSound;
     std::unique_ptr<Sound3D> engineIdleSound;
     std::unique_ptr<Sound3D> skidSound;
@@ -314,6 +321,8 @@ protected:
     float EngineVolume(float k) const;
     // Places the damage smoke at its offset above the body.
     void PlaceDamageSmoke();
+    // The blob shadow under an upright body.
+    void DrawShadow(Device* device);
     // Puts the model body at the body part's position and rotation (turned by -pi/2), zero steps.
     void PlaceModelAtBody();
     // The body part's transform from the model body.

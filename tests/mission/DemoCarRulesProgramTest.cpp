@@ -1,9 +1,11 @@
 // The demo car's rules met through the real program: once the mission has its result the car
 // stands still under its driver's held throttle; the use key on a squad mate at the car's wheel
-// boards the leader when the car is his team's and stands, and not otherwise.
+// boards the leader when the car is his team's and stands, and not otherwise; a shot at the
+// driven car strikes sparks off its body.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "characters/player/Player.h"
+#include "items/projectiles/Bullet.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
@@ -92,4 +94,23 @@ TEST_F(DemoCarRulesProgramTest, TheUseKeyOnAMateAtTheWheelBoardsTheLeaderOnlyInH
         EXPECT_EQ(car->IsAboard(leader), c.boards);
         EXPECT_EQ(car->owner, mate);
     }
+}
+
+TEST_F(DemoCarRulesProgramTest, AShotAtTheDrivenCarStrikesSparksOffItsBodyAndTakesArmour)
+{
+    ASSERT_TRUE(vehicles->Enter(*car, *play.Leader()));
+    play.Turn(5);
+    const Matrix3& turn = car->body->rotation;
+    const Vector3 ahead(turn(2, 0), turn(2, 1), turn(2, 2));
+    const Vector3 side(turn(0, 0), turn(0, 1), turn(0, 2));
+    // At the bonnet, well before the driver's seat, from beside the car and above it.
+    const Vector3 bonnet = car->body->position + ahead * 5.0f + Vector3(0.0f, 0.5f, 0.0f);
+    const Vector3 from = bonnet + side * 20.0f + Vector3(0.0f, 4.0f, 0.0f);
+    Vector3 direction = bonnet - from;
+    direction.Normalize();
+    const int effects = play.mission->level.particleEffects.Count();
+    const float armour = car->GetArmor();
+    Bullet shot(from, direction, 100.0f, nullptr, 20.0f, 20.0f, false);
+    EXPECT_LT(car->GetArmor(), armour) << "the shot missed the car";
+    EXPECT_GT(play.mission->level.particleEffects.Count(), effects) << "no sparks off the body";
 }

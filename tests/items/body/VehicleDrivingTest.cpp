@@ -318,3 +318,23 @@ TEST_F(VehicleTest, SlidingWheelsLayTyreTracksInARingThatSelectingRestarts)
     car->Select();
     EXPECT_EQ(car->nextTireTrack, 0);
 }
+
+TEST_F(VehicleTest, TheDriversDisplayShowsTheArmourAnIndestructibleVehicleAsFiveHundred)
+{
+    struct Case {
+        const char* keys;
+        float damage;
+        float shown;
+    };
+    const Case cases[] = {{"BODY_ARMOR 800\n", 0.0f, 800.0f},
+                          {"BODY_ARMOR 800\n", 300.0f, 500.0f},
+                          {"BODY_ARMOR 800\n", 900.0f, 0.0f},
+                          {"BODY_ARMOR -1\n", 300.0f, 500.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " less " + std::to_string(c.damage));
+        WriteVehicleFile("Vehicles/armoured.txt", c.keys);
+        auto car = MakeCar("Vehicles/armoured.txt");
+        car->armor -= c.damage;
+        EXPECT_FLOAT_EQ(car->ArmorShown(), c.shown);
+    }
+}
