@@ -5,13 +5,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/framework/Application.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/core/ObjectIDTree.h"
+#include "engine/font/BitmapFont.h"
 #include "engine/mesh/qMesh.h"
+#include "items/ItemServices.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
+#include "renderer/Device.h"
 
 namespace {
 
@@ -285,6 +289,7 @@ void PassengerVehicleItem::SendDriverUpdate(Character& driver)
 
 void PassengerVehicleItem::Update(float elapsed)
 {
+    passengerLines.clear();
     if (armor <= 0.0f) {
         // The driver's steps need a driver; the riders are put out either way.
         if (Character* driver = owner) {
@@ -311,6 +316,10 @@ void PassengerVehicleItem::Update(float elapsed)
         return;
     }
     previousControls = controls;
+    // Once the mission has its result every vehicle stands as it is: nobody drives on after the end.
+    if (LevelItemServices().MissionResult() != 0) {
+        return;
+    }
     if (owner != nullptr && owner->kind == Character::SquadKind) {
         ReadControls(owner);
         if (owner == services.LocalPlayer() && !(controls == previousControls)) {
@@ -321,6 +330,7 @@ void PassengerVehicleItem::Update(float elapsed)
     if (owner != nullptr) {
         UpdateRider(owner);
     }
+    const bool listing = owner != nullptr && owner == services.LocalPlayer();
     for (auto it = passengers.begin(); it != passengers.end();) {
         Character* rider = CharacterByID(*it);
         if (rider == nullptr) {
@@ -333,6 +343,12 @@ void PassengerVehicleItem::Update(float elapsed)
             Deselect();
         } else {
             UpdateRider(rider);
+            if (listing) {
+                if (passengerLines.empty()) {
+                    passengerLines.emplace_back(kPassengersHeading);
+                }
+                passengerLines.push_back(services.PlayerName(rider));
+            }
         }
     }
 }
@@ -648,5 +664,23 @@ void PassengerVehicleItem::Draw(Device* device)
 {
     if (owner != nullptr) {
         VehicleItem::Draw(device);
+    }
+}
+
+void PassengerVehicleItem::DrawHUD(Device* device)
+{
+    VehicleItem::DrawHUD(device);
+    Application* application = Application::Instance();
+    BitmapFont* font = application != nullptr ? application->GetFont(Application::ArialSmall) : nullptr;
+    if (device == nullptr || font == nullptr || passengerLines.empty()) {
+        return;
+    }
+    // Above the armour and the tank's own lines, at the item display's column.
+    constexpr int kLineHeight = 16;
+    const int column = LevelItemServices().HudColumn();
+    int y = device->GetTargetHeight() - 100 - kLineHeight * static_cast<int>(passengerLines.size());
+    for (const std::string& line : passengerLines) {
+        font->DrawText(device, column, y, 0.8f, line.c_str());
+        y += kLineHeight;
     }
 }

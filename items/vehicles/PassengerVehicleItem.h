@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "items/vehicles/VehicleItem.h"
@@ -34,6 +35,8 @@ public:
     // --- Item and vehicle operations ---
     void Update(float elapsed) override;
     void Draw(Device* device) override;
+    // The armour, and the local driver's list of the riders with him.
+    void DrawHUD(Device* device) override;
     void Select() override;
     // Puts the exiting character out (the driver when none was named).
     void Deselect() override;
@@ -90,6 +93,10 @@ public:
     int savedViewMode = 0;
     // Squad members the driver's seating left outside (no free seat).
     std::vector<std::uint16_t> stayingOut;
+    // The lines of this frame's passenger list on the local driver's display: "Passengers:", then
+    // each living rider's player name; empty when he drives alone or another drives.
+    std::vector<std::string> passengerLines;
+    static constexpr const char* kPassengersHeading = "Passengers:";
 
 protected:
     // Puts one character out beside the vehicle.

@@ -63,7 +63,7 @@ void TankVehicleItem::DrawHUD(Device* device)
             whiteSprite->Draw(device);
     }
     DrawCentred(device, crosshairSprite.get(), gun.crosshairX, gun.crosshairY);
-    VehicleItem::DrawHUD(device);
+    PassengerVehicleItem::DrawHUD(device);
 
     int gunX = 0, gunY = 0;
     if (ScreenPoint(device, gunAimPoint, gunX, gunY))

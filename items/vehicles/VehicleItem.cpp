@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -9,10 +10,12 @@
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "engine/camera/Camera.h"
-#include "engine/core/LocalRandom.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
+#include "engine/material/Material.h"
+#include "engine/material/VertexLayout.h"
+#include "engine/font/BitmapFont.h"
 #include "engine/material/q3DModelReader.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
@@ -22,12 +25,15 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
+#include "items/projectiles/Bullet.h"
 #include "items/vehicles/VehiclePartsMemo.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
 #include "physics/Collision.h"
 #include "world/environment/DecalManager.h"
+#include "renderer/Device.h"
 #include "world/map/MapObject.h"
+#include "world/shadows/ShadowQuad.h"
 
 namespace {
 
@@ -163,6 +169,7 @@ void VehicleItem::Unload()
     for (TireTrackSegment& segment : tireTracks) {
         segment.visible = false;
     }
+    tireTrackMaterial.reset();
     exhaust.reset();
     if (damageSmoke != nullptr) {
         services.RemoveParticleEffect(damageSmoke);
@@ -178,6 +185,7 @@ void VehicleItem::Unload()
     body = nullptr;
     bodyMesh = nullptr;
     armorDisplay.reset();
+    shadow.reset();
 }
 
 void VehicleItem::LoadModel(const char* filePath)
@@ -311,6 +319,22 @@ void VehicleItem::LoadModel(const char* filePath)
             wheel.tireSmoke =
                 CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "GameData/fx/tireSmoke.par");
         }
+        tireTrackMaterial.reset(new Material());
+        std::snprintf(tireTrackMaterial->name, sizeof tireTrackMaterial->name, "TireTrackMat");
+        tireTrackMaterial->SetBlendMode(13);
+        tireTrackMaterial->color = kTireTrackColour;
+        tireTrackMaterial->lightingMode = 0;
+        tireTrackMaterial->cullFlags = Material::kTwoSided;
+        D3DBitmap* texture = device->CreateBitmap(&tireTrackMaterial->texture[0]);
+        if (texture == nullptr || texture->Load(kTireTrackTexture, 0, 0) < 0) {
+            const char* why = texture != nullptr && texture->GetLastError() != nullptr ? texture->GetLastError() : "no bitmap";
+            throw q3DError("Error loading %s for sprite: %s", kTireTrackTexture, why);
+        }
+        // The blob shadow under the driven body, a little wider than the body.
+        shadow = std::make_unique<qShadow>();
+        shadow->Create(device, kShadowTexture);
+        const BoundingBox box = bodyMesh->GetBoundingBox();
+        shadowSize = Vector3((box.max.x - box.min.x) * 1.2f, 1.0f, box.max.z - box.min.z);
         armorDisplay = std::make_unique<Sprite>();
         armorDisplay->Load(device, "GameData/Interface/cararmor.tga");
         armorDisplay->x = 87;
@@ -565,7 +589,9 @@ bool VehicleItem::ApplyDamage(int amount, const Vector3& point, const Vector3& d
 
 bool VehicleItem::OnHit(HitResult& hit, Bullet* bullet, int damage, const Vector3& point, const Vector3& normal)
 {
-    (void)hit, (void)bullet;
+    (void)bullet;
+    // Sparks and the ring of metal, facing back along the shot.
+    SpawnBulletHitEffect("GameData/fx/objHit.par", 3, point, hit.direction * -1.0f);
     ApplyDamage(damage, point, normal);
     return true;
 }
@@ -730,6 +756,8 @@ void VehicleItem::Draw(Device* device)
     if (bodyNode == nullptr) {
         return;
     }
+    DrawShadow(device);
+    DrawTireTracks(device);
     if (alternateMeshShown && alternateMesh != nullptr) {
         alternateNode->world = bodyNode->world;
         alternateNode->Draw(device);
@@ -756,11 +784,50 @@ void VehicleItem::Draw(Device* device)
     timeSinceDraw = 0.0;
 }
 
+void VehicleItem::DrawShadow(Device* device)
+{
+    // None while the body lies on its side or roof.
+    if (!shadow || body == nullptr || !(body->rotation(1, 1) > 0.2f)) {
+        return;
+    }
+    float floor = 0.0f;
+    Vector3 normal;
+    if (!services.GroundBelow(body->position, floor, normal)) {
+        return;
+    }
+    Matrix4 scale;
+    scale.MakeScale(shadowSize.x, shadowSize.y, shadowSize.z);
+    Matrix4 transform = scale * bodyNode->world;
+    // On the ground under the body, a hair above it so that the ground does not hide it.
+    transform.m[13] = floor + kShadowLift;
+    shadow->world = transform;
+    shadow->Draw(device);
+}
+
 void VehicleItem::DrawHUD(Device* device)
 {
-    if (armorDisplay) {
-        armorDisplay->Draw(device);
+    if (device == nullptr || !armorDisplay) {
+        return;
     }
+    const int height = device->GetTargetHeight();
+    armorDisplay->x = LevelItemServices().HudColumn();
+    armorDisplay->y = height - 32;
+    armorDisplay->Draw(device);
+    Application* application = Application::Instance();
+    BitmapFont* font = application != nullptr ? application->GetFont(Application::ArialSmall) : nullptr;
+    if (font == nullptr) {
+        return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(ArmorShown()));
+    const int right = armorDisplay->x + static_cast<int>(static_cast<float>(armorDisplay->GetDrawnTextureWidth()) * armorDisplay->scale);
+    font->DrawText(device, right + 20, height - 28, 0.8f, text);
+}
+
+float VehicleItem::ArmorShown() const
+{
+    // An indestructible vehicle shows a plain number rather than a million.
+    return maxArmor > 10000.0f ? 500.0f : std::max(armor, 0.0f);
 }
 
 void VehicleItem::Save(SaveStream* stream)
@@ -972,8 +1039,144 @@ void VehicleItem::SubStep(float dt)
     for (VehicleWheel& wheel : wheels) {
         wheel.spinAngle -= model.GetWheelSpinRate(wheel.modelIndex) * dt;
         wheel.spinAngle = std::remainder(wheel.spinAngle, 2.0 * kPiD);
-        wheel.touched = model.GetWheelGroundContact(wheel.modelIndex) == 1;
     }
+    const Vector3d v = model.GetVelocity();
+    UpdateTireTracks(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+}
+
+void VehicleItem::UpdateTireTracks(double speed)
+{
+    bool skidding = false;
+    for (VehicleWheel& wheel : wheels) {
+        Matrix4d matrix;
+        model.GetWheelMatrix(wheel.modelIndex, matrix);
+        const Vector3d centre = matrix.Row(3);
+        const Vector3d axle = matrix.Row(2);
+        const double radius = model.GetWheelRadius(wheel.modelIndex);
+        const Vector3 contact(static_cast<float>(centre.x), static_cast<float>(centre.y - radius + 0.03),
+                              static_cast<float>(centre.z));
+        Vector3 side(static_cast<float>(axle.x), static_cast<float>(axle.y), static_cast<float>(axle.z));
+        if (side.LengthSquared() > 0.0f) {
+            side.Normalize();
+        }
+        side = side * (static_cast<float>(wheel.width) * kTireTrackHalfWidth);
+        // 1 sliding on the ground, 0 rolling on it, -1 off it.
+        const int state = model.GetWheelGroundContact(wheel.modelIndex);
+        bool smokeStopped = false;
+        if (state == 1 && wheel.touched && wheel.hasTrackPoint) {
+            LayTireTrack(wheel.lastTrackPoint, wheel.lastTrackSide, contact, side);
+            skidding = true;
+        } else if (speed <= kSmokeSpeed && wheel.tireSmoke) {
+            wheel.tireSmoke->emissionPaused = true;
+            smokeStopped = true;
+        }
+        if (!smokeStopped && wheel.tireSmoke) {
+            if (state == -1) {
+                wheel.tireSmoke->emissionPaused = true;
+            } else if (wheel.tireSmoke->emissionPaused) {
+                wheel.tireSmoke->Reset();
+                wheel.tireSmoke->emissionPaused = false;
+            }
+        }
+        if (wheel.tireSmoke) {
+            wheel.tireSmoke->position = contact;
+        }
+        wheel.lastTrackPoint = contact;
+        wheel.lastTrackSide = side;
+        wheel.hasTrackPoint = true;
+        wheel.touched = state == 1;
+    }
+    // One sound for the four wheels: it plays while any of them slides, so that a wheel that
+    // grips does not cut off the others' squeal.
+    if (!skidding) {
+        StopSkidSound();
+        return;
+    }
+    if (skidSound && (skidHandle == -1 || !skidSound->IsPlaying(skidHandle))) {
+        skidHandle = skidSound->Play();
+    }
+    if (skidSound && skidHandle != -1 && body != nullptr) {
+        skidSound->SetPosition(body->position.x, body->position.y, body->position.z, skidHandle);
+    }
+}
+
+void VehicleItem::StopSkidSound()
+{
+    if (skidSound && skidHandle != -1) {
+        skidSound->Stop(skidHandle);
+    }
+    skidHandle = -1;
+}
+
+void VehicleItem::LayTireTrack(const Vector3& fromPoint, const Vector3& fromSide, const Vector3& toPoint,
+                               const Vector3& toSide)
+{
+    TireTrackSegment& segment = tireTracks[nextTireTrack];
+    segment.corners[0] = fromPoint - fromSide;
+    segment.corners[1] = fromPoint + fromSide;
+    segment.corners[2] = toPoint - toSide;
+    segment.corners[3] = toPoint + toSide;
+    segment.age = 0.0f;
+    segment.visible = true;
+    nextTireTrack = (nextTireTrack + 1) % kTireTracks;
+}
+
+int VehicleItem::VisibleTireTracks() const
+{
+    return static_cast<int>(std::count_if(std::begin(tireTracks), std::end(tireTracks),
+                                          [](const TireTrackSegment& segment) { return segment.visible; }));
+}
+
+void VehicleItem::TrackMaterialDeleter::operator()(Material* material) const
+{
+    if (material != nullptr && material->texture[0] != nullptr) {
+        material->texture[0]->Destroy();
+    }
+    delete material;
+}
+
+void VehicleItem::DrawTireTracks(Device* device)
+{
+    if (!tireTrackMaterial || device == nullptr) {
+        return;
+    }
+    // Every visible segment in one batch: 4 vertices {position, colour, uv, second uv} each.
+    static constexpr float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    static constexpr std::uint16_t kQuad[6] = {0, 1, 2, 3, 2, 1};
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint16_t> indices;
+    vertices.reserve(static_cast<std::size_t>(kTireTracks) * 4 * 32);
+    indices.reserve(static_cast<std::size_t>(kTireTracks) * 6);
+    int count = 0;
+    for (const TireTrackSegment& segment : tireTracks) {
+        if (!segment.visible) {
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            std::uint8_t vertex[32] = {};
+            const float at[3] = {segment.corners[i].x, segment.corners[i].y, segment.corners[i].z};
+            const std::uint32_t colour = kTireTrackVertexColour;
+            std::memcpy(vertex, at, 12);
+            std::memcpy(vertex + 12, &colour, 4);
+            std::memcpy(vertex + 16, kUV[i], 8);
+            vertices.insert(vertices.end(), std::begin(vertex), std::end(vertex));
+        }
+        for (std::uint16_t index : kQuad) {
+            indices.push_back(static_cast<std::uint16_t>(count * 4 + index));
+        }
+        ++count;
+    }
+    if (count == 0) {
+        return;
+    }
+    const Matrix4 identity;
+    VertexLayout layout;
+    layout.InitColoredTextured2();
+    device->SetZWrite(false);
+    device->SetWorldTransform(&identity);
+    device->DrawUserPrimitives(PrimTriangleList, vertices.data(), count * 4, &layout, indices.data(), count * 6,
+                               tireTrackMaterial.get());
+    device->SetZWrite(true);
 }
 
 void VehicleItem::ApplyDriveLogic(float dt)

@@ -14,12 +14,14 @@
 
 class Character;
 class MapObject;
+struct Material;
 class MeshNode;
 class SceneNode;
 class Sound3D;
 class Sprite;
 class qMesh;
 class qParticle;
+class qShadow;
 class VehicleItem;
 class VehicleServices;
 
@@ -60,7 +62,8 @@ struct VehicleWheel {
     double width = 0.0;
     float groundHeight = 0.0f;
     Vector3 groundNormal{0.0f, 1.0f, 0.0f};
-    Vector3 lastTrackPoint;
+    Vector3 lastTrackPoint; // the contact point of the last sub-step
+    Vector3 lastTrackSide;  // half the track's width along the axle there
     bool hasTrackPoint = false;
     std::unique_ptr<qParticle> tireSmoke;
 };
@@ -111,6 +114,14 @@ public:
     static constexpr float kIndestructibleArmor = 1000000.0f;
     // Contacts of one world collision that the solver takes, at most.
     static constexpr int kMaxCollisionContacts = 199;
+    static constexpr const char* kTireTrackTexture = "GameData/fx/tiretrack.tga";
+    // A laid segment's vertex colour, and the tracks' material colour.
+    static constexpr std::uint32_t kTireTrackVertexColour = 0xb2ffffffu;
+    static constexpr std::uint32_t kTireTrackColour = 0x33ffffffu;
+    // A wheel's track is this share of its width (1 / 2.3 each side of the contact point).
+    static constexpr float kTireTrackHalfWidth = 0.43478262f;
+    // Not sliding, a wheel's tyre smoke stops at this speed or below.
+    static constexpr double kSmokeSpeed = 7.0;
 
     // Loads the vehicle file at path and its model; throws q3DError after tearing down.
     VehicleItem(VehicleServices& services, const char* path);
@@ -175,6 +186,8 @@ public:
     float GetArmor() const { return armor; }
     float GetMaxArmor() const { return maxArmor; }
     bool IsDestroyed() const { return armor <= 0.0f; }
+    // The armour number of the driver's display.
+    float ArmorShown() const;
     bool IsDriven() const { return owner != nullptr; }
     VehicleModel& GetModel() { return model; }
     const VehicleFileKeys& GetKeys() const { return keys; }
@@ -205,6 +218,10 @@ public:
     std::unique_ptr<qParticle> exhaust;
     qParticle* damageSmoke = nullptr; // owned here unless handed to the mission's list
     std::unique_ptr<Sprite> armorDisplay;
+    std::unique_ptr<qShadow> shadow;
+    Vector3 shadowSize; // the quad's size: the body's width x 1.2 and length
+    static constexpr const char* kShadowTexture = "GameData/fx/shadow.tga";
+    static constexpr float kShadowLift = 0.05f;
     std::unique_ptr<Sound3D> engineDriveSound;
     std::unique_ptr<Sound3D> engineIdleSound;
     std::unique_ptr<Sound3D> skidSound;
@@ -234,6 +251,13 @@ public:
     std::list<std::uint16_t> passengers;
     VehicleWheel wheels[kWheels];
     TireTrackSegment tireTracks[kTireTracks];
+    // The tracks' material and texture, shared by every segment; null without a device.
+    struct TrackMaterialDeleter {
+        void operator()(Material* material) const;
+    };
+    std::unique_ptr<Material, TrackMaterialDeleter> tireTrackMaterial;
+    // How many segments the ring holds visible (at most kTireTracks).
+    int VisibleTireTracks() const;
     Vector3 ellipsoidRadii;
     float damageSmokeOffset[3] = {};
     float exhaustOffset[3] = {};
@@ -299,6 +323,12 @@ protected:
     // world; its contacts are resolved on the model.
     void CollideWithWorld(const Vector3 (&before)[8], const Vector3 (&after)[8]);
     void PlaceParts();
+    // Lays the tyre tracks of the sliding wheels, plays or stops the skid sound and runs or stops
+    // each wheel's tyre smoke at its contact point, for one sub-step at the body's speed.
+    void UpdateTireTracks(double speed);
+    void LayTireTrack(const Vector3& fromPoint, const Vector3& fromSide, const Vector3& toPoint, const Vector3& toSide);
+    void StopSkidSound();
+    void DrawTireTracks(Device* device);
     void UpdateSounds(float elapsed);
     // Whether the body is within the camera's far distance (always, without a camera).
     bool WithinEngineHearing() const;
@@ -307,6 +337,8 @@ protected:
     float EngineVolume(float k) const;
     // Places the damage smoke at its offset above the body.
     void PlaceDamageSmoke();
+    // The blob shadow under an upright body.
+    void DrawShadow(Device* device);
     // Puts the model body at the body part's position and rotation (turned by -pi/2), zero steps.
     void PlaceModelAtBody();
     // The body part's transform from the model body.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Vector.h"
 
@@ -63,4 +64,11 @@ public:
     // The level's record of prepared vehicle model parts, so that each model is read once per
     // level; null where each vehicle reads its model.
     virtual VehiclePartsMemo* PreparedParts() = 0;
+    // The name of the player whose soldier the character is, as the driver's passenger list
+    // shows it; empty where the level knows no players.
+    virtual std::string PlayerName(Character* character)
+    {
+        (void)character;
+        return {};
+    }
 };

@@ -133,21 +133,27 @@ bool UseMapObject(MissionState& mission, Character& player, MapObject& object)
     return false;
 }
 
+// The player gets into the vehicle when it takes him, and the others are told.
+void EnterAndTell(MissionState& mission, PassengerVehicleItem& vehicle, Character& player)
+{
+    if (mission.level.vehicles && mission.level.vehicles->Enter(vehicle, player))
+        // Its seat state left blank: the receivers seat the character as their own use would.
+        RunningLevel::Network().Send(protocol::EnterVehicleRecord{.vehicle = std::uint16_t(vehicle.GetID()),
+                                                                  .character = std::uint16_t(player.GetID())},
+                                     protocol::Direction::Server());
+}
+
 // "Use Item in World": the nearest of the map object, loose item or character under the
 // crosshair, within the use's reach. A vehicle is entered, another map object answers as
 // UseMapObject says; an item is picked up under the one pick-up rule; a character gets its use
-// marker.
+// marker, and when he sits in a vehicle the player boards it if it takes him.
 void UseObjectUnderCrosshair(MissionState& mission, Character& player)
 {
     const UseTarget target = FindUseTarget(mission, mission.level, player, -1);
     if (!target.inReach)
         return;
     if (target.vehicle) {
-        if (mission.level.vehicles && mission.level.vehicles->Enter(*target.vehicle, player))
-            // Its seat state left blank: the receivers seat the character as their own use would.
-            RunningLevel::Network().Send(protocol::EnterVehicleRecord{.vehicle = std::uint16_t(target.vehicle->GetID()),
-                                                                      .character = std::uint16_t(player.GetID())},
-                                         protocol::Direction::Server());
+        EnterAndTell(mission, *target.vehicle, player);
         return;
     }
     if (target.object) {
@@ -167,6 +173,8 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
     const std::size_t index = std::size_t(at - mission.level.characters.begin());
     if (index < sizeof mission.level.useMarkers)
         mission.level.useMarkers[index] = 1;
+    if (PassengerVehicleItem* vehicle = mission.level.vehicles ? mission.level.vehicles->RidingVehicle(target.character) : nullptr)
+        EnterAndTell(mission, *vehicle, player);
 }
 
 // The player takes the item in hand; in a network game the others are told first, so that what

@@ -10,6 +10,7 @@
 #include "mission/rules/MissionRoster.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionSession.h"
+#include "mission/services/MissionVehicles.h"
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
@@ -269,6 +270,10 @@ void MissionSquads::DeleteSquadMembers(Squad* squad)
             member->formationLink->formation->leaderLink == member->formationLink)
             led.push_back(member->formationLink->formation);
     for (Player* member : leaving) {
+        // Out of his vehicle first: the vehicle he drove stays in the level instead of going
+        // with his inventory.
+        if (level.vehicles)
+            level.vehicles->TakeOut(*member);
         member->LeaveFormation();
         if (IsJoinedAlly(member))
             continue; // out of play: not the mission's to delete

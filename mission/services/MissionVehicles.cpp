@@ -25,6 +25,7 @@
 #include "mission/rules/MissionAudio.h"
 #include "mission/rules/MissionRoster.h"
 #include "mission/rules/MissionSquads.h"
+#include "mission/rules/Squad.h"
 #include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
@@ -206,15 +207,29 @@ void MissionVehicles::PutEveryoneOut()
     for (PassengerVehicleItem* vehicle : All()) {
         vehicle->EjectAll();
         if (Character* driver = vehicle->owner) {
-            // Dropping the held vehicle puts its driver out (and his squad with him); one that
-            // holds something else is put out first.
-            if (driver->GetHeldItem() != vehicle) {
-                vehicle->SetExitingCharacter(driver);
-                vehicle->Deselect();
-            }
-            driver->DropItem(vehicle, driver->position);
+            TakeOut(*driver);
         }
     }
+}
+
+void MissionVehicles::TakeOut(Character& character)
+{
+    PassengerVehicleItem* vehicle = RidingVehicle(&character);
+    if (vehicle == nullptr) {
+        return;
+    }
+    if (vehicle->owner != &character) {
+        vehicle->SetExitingCharacter(&character);
+        vehicle->Deselect();
+        return;
+    }
+    // Dropping the held vehicle puts its driver out (and his squad with him); one that holds
+    // something else is put out first.
+    if (character.GetHeldItem() != vehicle) {
+        vehicle->SetExitingCharacter(&character);
+        vehicle->Deselect();
+    }
+    character.DropItem(vehicle, character.position);
 }
 
 void MissionVehicles::RecountSeats()
@@ -259,6 +274,11 @@ bool MissionVehicles::Enter(PassengerVehicleItem& vehicle, Character& character)
         }
         character.SelectItem(&vehicle);
         return vehicle.owner == &character;
+    }
+    // A driven vehicle takes riders of its driver's team only, and only while it is nearly
+    // stopped, as slow as one may get out of it.
+    if (vehicle.owner->team != character.team || !(vehicle.GetSpeed() < PassengerVehicleItem::kExitSpeed)) {
+        return false;
     }
     return vehicle.AddPassenger(&character);
 }
@@ -426,6 +446,21 @@ void MissionVehicles::ReturnCamera(Character* character, const Vector3& position
     }
     character->AttachToModel(camera);
     camera->position = position;
+}
+
+std::string MissionVehicles::PlayerName(Character* character)
+{
+    const auto* player = dynamic_cast<const Player*>(character);
+    Application* application = Application::Instance();
+    if (player == nullptr || application == nullptr) {
+        return {};
+    }
+    // The slot of the player's squad; a soldier of no player's squad goes by his squad number.
+    int slot = player->squadNumber;
+    if (const auto* squad = dynamic_cast<const Squad*>(player->GetSquad()); squad != nullptr && squad->playerSlot >= 0) {
+        slot = squad->playerSlot;
+    }
+    return application->GetPlayerName(slot);
 }
 
 float MissionVehicles::WorldHalfExtent()

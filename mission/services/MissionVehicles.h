@@ -42,6 +42,9 @@ public:
     // Every driver and rider leaves his vehicle, as before a saved game is read: the saved
     // blocks of the characters and then of the vehicles seat them again.
     void PutEveryoneOut();
+    // The character leaves the vehicle he drives or rides in, if any: put out beside it, the
+    // vehicle left standing where it is.
+    void TakeOut(Character& character);
     // Once every vehicle's saved block is read: each vehicle counts the seats its driver, its
     // riders and the driver's squad hold.
     void RecountSeats();
@@ -50,7 +53,8 @@ public:
     // The vehicle a character drives or rides in, null for none.
     PassengerVehicleItem* RidingVehicle(const Character* character) const;
     // The use action on a vehicle's placeholder: the character drives it when nobody does, else
-    // rides when a seat is free; one already in a vehicle stays there. True when it got in.
+    // rides when a seat is free, the driver is of his team and the vehicle goes slower than one
+    // may get out; one already in a vehicle stays there. True when it got in.
     bool Enter(PassengerVehicleItem& vehicle, Character& character);
     // A vehicle's place as the map laid it out, where a fresh one appears when its respawn time
     // comes, and the vehicle made there last.
@@ -91,6 +95,7 @@ public:
     float WorldHalfExtent() override;
     GearSearchMemo* GearSearches() override { return &gearSearches; }
     VehiclePartsMemo* PreparedParts() override { return &preparedParts; }
+    std::string PlayerName(Character* character) override;
 
 private:
     // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.

@@ -285,13 +285,16 @@ TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes
              enter(car, soldier(1));
              enter(car, soldier(0));
          }},
+        // No use of his would seat him there (the truck is the enemy's and rolls): he is seated
+        // as a saved game may hold him.
         {"a soldier rides beside the enemy driving his truck on the road",
          [&] {
              PassengerVehicleItem* truck = nullptr;
              for (PassengerVehicleItem* candidate : mission->level.vehicles->All())
                  if (dynamic_cast<Enemy*>(candidate->owner))
                      truck = candidate;
-             enter(truck, soldier(1));
+             ASSERT_NE(truck, nullptr);
+             ASSERT_TRUE(truck->AddPassenger(soldier(1)));
          }},
     };
     // Who sits where: each vehicle's driver, riders and seat count, and who rides at all.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +147,33 @@ TEST_F(PassengerTest, ADestroyedCarPutsOutTheDriverThenEveryRider)
     car->Update(1.0f / 60.0f);
     EXPECT_FALSE(second->IsRiding());
     EXPECT_TRUE(car->Passengers().empty());
+}
+
+TEST_F(PassengerTest, TheLocalDriverListsHisLivingRidersByPlayerName)
+{
+    auto car = MakeCar();
+    Place(*car, 0.0f, 0.0f);
+    auto driver = Soldier(Character::PlainKind);
+    auto first = Soldier(Character::PlainKind);
+    auto second = Soldier(Character::PlainKind);
+    Drive(*driver, *car);
+    const auto name = [](Character& c) { return "Player " + std::to_string(c.GetID()); };
+
+    car->Update(1.0f / 60.0f);
+    EXPECT_TRUE(car->passengerLines.empty()) << "a heading without riders";
+    ASSERT_TRUE(car->AddPassenger(first.get()));
+    ASSERT_TRUE(car->AddPassenger(second.get()));
+    car->Update(1.0f / 60.0f);
+    EXPECT_TRUE(car->passengerLines.empty()) << "listed for a driver who is not this machine's player";
+
+    ground.localPlayer = driver.get();
+    car->Update(1.0f / 60.0f);
+    EXPECT_EQ(car->passengerLines, (std::vector<std::string>{"Passengers:", name(*first), name(*second)}));
+    // A rider who died is put out and named no more.
+    first->health = 0;
+    car->Update(1.0f / 60.0f);
+    EXPECT_EQ(car->passengerLines, (std::vector<std::string>{"Passengers:", name(*second)}));
+    ground.localPlayer = nullptr;
 }
 
 TEST_F(PassengerTest, ARiderWhoseObjectIsGoneLeavesTheList)

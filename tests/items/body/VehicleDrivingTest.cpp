@@ -9,6 +9,7 @@
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/MeshVertices.h"
 #include "engine/mesh/qMesh.h"
+#include "engine/particle/qParticle.h"
 #include "tests/support/ErrorText.h"
 
 namespace {
@@ -261,3 +262,78 @@ TEST_F(VehicleTest, ALongFrameIsClampedAndSubStepped)
 }
 
 } // namespace
+
+TEST_F(VehicleTest, SlidingWheelsLayTyreTracksInARingThatSelectingRestarts)
+{
+    auto car = MakeCar();
+    Place(*car, 0.0f, 0.0f);
+    // Rolling straight nothing slides: no track, and no smoke once it stands.
+    Drive(*car, 3.0f, true);
+    EXPECT_EQ(car->VisibleTireTracks(), 0);
+    const float before = car->body->position.z;
+
+    // The handbrake locks the wheels: they slide and lay tracks behind the car, on the ground.
+    for (int i = 0; i < 30; ++i) {
+        car->controls.handbrake = 1;
+        car->VehicleItem::Update(1.0f / 60.0f);
+    }
+    const int laid = car->VisibleTireTracks();
+    EXPECT_GT(laid, 0) << "no track while sliding";
+    EXPECT_EQ(car->nextTireTrack, laid % VehicleItem::kTireTracks);
+    const TireTrackSegment& first = car->tireTracks[0];
+    for (const Vector3& corner : first.corners) {
+        EXPECT_NEAR(corner.y, 0.03f, 0.2f) << "a track off the ground";
+        EXPECT_GT(corner.z, before - 1.0f);
+        EXPECT_LT(corner.z, car->body->position.z + 10.0f);
+    }
+    const Vector3 across = first.corners[1] - first.corners[0];
+    EXPECT_NEAR(across.Length(), 2.0f * float(car->wheels[0].width) * VehicleItem::kTireTrackHalfWidth, 0.05f);
+
+    // Stopped, the smoke of every wheel stops and no track is added.
+    for (int i = 0; i < 120; ++i) {
+        car->controls.handbrake = 1;
+        car->VehicleItem::Update(1.0f / 60.0f);
+    }
+    ASSERT_LT(Speed(*car), 1.0f);
+    const int stopped = car->VisibleTireTracks();
+    car->controls.handbrake = 1;
+    car->VehicleItem::Update(1.0f / 60.0f);
+    EXPECT_EQ(car->VisibleTireTracks(), stopped);
+    for (const VehicleWheel& wheel : car->wheels) {
+        ASSERT_TRUE(wheel.tireSmoke);
+        EXPECT_TRUE(wheel.tireSmoke->emissionPaused);
+    }
+
+    // The ring wraps: after its last segment the first is laid again; a new drive starts at 0.
+    car->nextTireTrack = VehicleItem::kTireTracks - 1;
+    car->controls.handbrake = 0;
+    Drive(*car, 3.0f, true);
+    for (int i = 0; i < 10; ++i) {
+        car->controls.handbrake = 1;
+        car->VehicleItem::Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(car->tireTracks[VehicleItem::kTireTracks - 1].visible);
+    EXPECT_LT(car->nextTireTrack, VehicleItem::kTireTracks / 2) << "the ring did not wrap";
+    car->Select();
+    EXPECT_EQ(car->nextTireTrack, 0);
+}
+
+TEST_F(VehicleTest, TheDriversDisplayShowsTheArmourAnIndestructibleVehicleAsFiveHundred)
+{
+    struct Case {
+        const char* keys;
+        float damage;
+        float shown;
+    };
+    const Case cases[] = {{"BODY_ARMOR 800\n", 0.0f, 800.0f},
+                          {"BODY_ARMOR 800\n", 300.0f, 500.0f},
+                          {"BODY_ARMOR 800\n", 900.0f, 0.0f},
+                          {"BODY_ARMOR -1\n", 300.0f, 500.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " less " + std::to_string(c.damage));
+        WriteVehicleFile("Vehicles/armoured.txt", c.keys);
+        auto car = MakeCar("Vehicles/armoured.txt");
+        car->armor -= c.damage;
+        EXPECT_FLOAT_EQ(car->ArmorShown(), c.shown);
+    }
+}

@@ -70,6 +70,8 @@ public:
     void PlaceCamera(const Vector3& position, const Vector3&) override { camera = position; }
     Vector3 CameraPosition() override { return camera; }
     void ReturnCamera(Character*, const Vector3& position) override { camera = position; }
+    // Every character is named by his object number.
+    std::string PlayerName(Character* character) override { return "Player " + std::to_string(character->GetID()); }
     // Walls beside the vehicle: a pick towards -x or +x within reach hits.
     bool wallsBothSides = false;
     Character* squadLeader = nullptr;
