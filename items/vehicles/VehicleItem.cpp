@@ -30,8 +30,8 @@
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
 #include "physics/Collision.h"
-#include "world/environment/DecalManager.h"
 #include "renderer/Device.h"
+#include "world/environment/DecalManager.h"
 #include "world/map/MapObject.h"
 #include "world/shadows/ShadowQuad.h"
 
