@@ -19,6 +19,7 @@
 #include "platform/net/NetClock.h"
 #include "platform/os/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -48,12 +49,14 @@ void MissionMatch::ServerSendChangeMap(const char* path)
     }
     session.announcedMap = path;
     ClientChangeMap(path);
-    // The players get the countdown's time to load the map before the match starts.
+    // The match restarted on the same map waits the host's planning delay before it starts; the
+    // clients refuse a countdown longer than the longest a record may start.
     if (!life.IsLevelRunning())
         return;
-    SetStartCountdown(MatchStart::EndAfter(SessionNow(), MatchStart::ChangeMapCountdownMs));
-    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = MatchStart::ChangeMapCountdownMs},
-                            protocol::Direction::Clients());
+    const std::uint32_t countdown =
+        std::min(std::uint32_t(std::max(Rules().intermissionSeconds, 0)) * 1000u, MatchStart::LongestCountdownMs);
+    SetStartCountdown(MatchStart::EndAfter(SessionNow(), countdown));
+    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = countdown}, protocol::Direction::Clients());
 }
 
 bool MissionMatch::HasAnnouncedMap(const char* path) const
