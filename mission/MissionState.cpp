@@ -593,8 +593,9 @@ void MissionState::UnloadLevel()
     level.running = false;
     session.missionRunning = false;
     session.downloadFinished = false;
-    // The next level's running game is asked for afresh.
+    // The next level's running game is asked for afresh, and its player has not played on it.
     networkSaves.state.runningGameLoaded = false;
+    roster.firstSpawned = false;
     std::remove("multiQuickSave.sav");
 
     Application* application = Application::Instance();

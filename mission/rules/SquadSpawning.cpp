@@ -247,6 +247,7 @@ Squad* MissionSquads::AddRemoteSquad(bool local, const SquadSetup& setup, int sl
     if (local) {
         roster.joinRequested = false;
         roster.spectating = false;
+        roster.firstSpawned = true;
         if (Player* leader = squad->GetLeader()) {
             TakeControl(leader);
             host.ResetViewState();

@@ -9,6 +9,8 @@
 #include "mission/loading/MissionLevel.h"
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/save/SaveGameReader.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "mission/session/LevelLife.h"
 #include "mission/session/MissionJoin.h"
 #include "mission/session/MissionSession.h"
@@ -69,8 +71,9 @@ void MissionMatch::ClientChangeMap(const char* path)
 {
     if (!path)
         return;
-    // The change ends the intermission that led to it.
+    // The change ends the intermission that led to it; on the new map the player has not played.
     mapChangeTime = 0;
+    squads.Roster().firstSpawned = false;
     if (MissionNetwork* network = life.GetNetwork(); IsHost(session.Role()) && network)
         network->PublishMap(path);
     if (!life.IsLevelPresent()) {
