@@ -1,6 +1,5 @@
 // A match restarted on its map (a one-map playlist) waits the host's "Pregame planning delay"
 // before it starts, on the host and on the join that takes the host's countdown.
-#include "tests/mission/InjectedFrameClock.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramMaps.h"
 #include "tests/multiplayer/program/games/MatchSteps.h"
@@ -25,11 +24,8 @@ TEST_F(PlanningDelayProgramTest, AMatchRestartedOnItsMapWaitsTheHostsPlanningDel
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
 
-    // A quarter second a frame: the minute runs out; the intermission's half minute is skipped.
-    injectedclock::Inject(mission, [] { return 0.25f; });
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
-    injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
+    // The minute runs out; the intermission's half minute is skipped.
+    ASSERT_NO_FATAL_FAILURE(RunTimeLimitOutHere(*join));
     sessionAhead += 31000;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->session.missionFile), ArenaMap);
