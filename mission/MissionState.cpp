@@ -609,8 +609,9 @@ void MissionState::UnloadLevel()
     level.running = false;
     session.missionRunning = false;
     session.downloadFinished = false;
-    // The next level's running game is asked for afresh.
+    // The next level's running game is asked for afresh, and its player has not played on it.
     networkSaves.state.runningGameLoaded = false;
+    roster.firstSpawned = false;
     std::remove("multiQuickSave.sav");
 
     Application* application = Application::Instance();
@@ -774,8 +775,12 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
     level.outcomeCountdown -= frameTime;
     if (level.outcomeCountdown == 0.0f)
         level.outcomeCountdown = -0.01f;
-    // A network game runs on for everybody else: only a game played alone pauses on its outcome.
-    if (!roster.spectating && !session.IsNetworkGame() && level.outcomeCountdown < 0.0f)
+    // A network game runs on for everybody else: only a game played alone pauses on its outcome,
+    // and not before the squad's actions under way (kneeling, rising, a use, a fall) have ended.
+    bool acting = false;
+    for (int i = 0; roster.localSquad && i < roster.localSquad->GetMemberCount(); ++i)
+        acting = acting || roster.localSquad->GetMember(i)->actionLocked;
+    if (!acting && !roster.spectating && !session.IsNetworkGame() && level.outcomeCountdown < 0.0f)
         match.SetPaused(true);
     hud.hudDisplayFlags[0] = false;
 }

@@ -432,6 +432,10 @@ public:
                                float angle);
     void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
                         std::uint16_t sourceItem, const Vector3& direction, float angle) override;
+    // A blast's damage to a loose item or a vehicle: none on a client (the host's word comes with
+    // record 180); elsewhere the object takes it and, hosting, every client is told. Whether the
+    // object took a hit.
+    bool DamageWorldObject(GameObject& object, int damage, const Vector3& point, const Vector3& direction);
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
     float GetGroundHeight(const Vector3& point) const override;
     bool GetCenterRay(HitResult& ray) const override;
@@ -517,6 +521,12 @@ public:
     // The HUD's label of what the viewer looks at: a loose item's offer, the name of a soldier on
     // the viewer's side; empty for nothing, an enemy or a hostile soldier.
     std::string ObjectLabel(Character* viewer);
+    // The name a friendly soldier's label gives: his player's in a network game, the squad's own
+    // name entry in a single game, else "Friendly Soldier"; " (KIA)" for the dead.
+    std::string SoldierLabel(Character& character);
+    // Whether this machine's own network client plays: a client's always, a host's unless it
+    // serves alone. The help and the scoreboard show the player's side by it.
+    bool OwnClientConnected() const;
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;

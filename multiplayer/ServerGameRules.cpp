@@ -17,6 +17,7 @@ GameRules ServerGameRules::Rules()
     rules.timeLimitMinutes = settings.mapCycleTime;
     rules.scoreLimit = settings.cycleScore;
     rules.rounds = settings.rounds;
+    rules.intermissionSeconds = settings.intermission;
     rules.bothLimits = settings.bothLimits != 0;
     rules.autobalanceTeams = settings.autobalanceTeams == 1;
     rules.friendlyFire = settings.friendlyFire == 1;

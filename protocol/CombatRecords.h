@@ -243,18 +243,21 @@ struct DeathRecord {
     }
 };
 
-// 180: an effect at a position with a direction.
-struct EffectRecord {
-    static constexpr MessageId Id = Effect;
-    static constexpr const char* Name = "effect";
+// 180: blast damage the host dealt to a loose item or a vehicle: the object, the damage, the point
+// it struck and the blast's direction there (a unit vector, or none).
+struct WorldObjectDamageRecord {
+    static constexpr MessageId Id = WorldObjectDamage;
+    static constexpr const char* Name = "world object damage";
+    // No blast deals more: a larger figure is no blast's.
+    static constexpr std::int32_t MostDamage = 100000;
     std::uint16_t object = 0;
-    std::uint32_t value = 0;
-    Vector3 position;
+    std::int32_t damage = 0;
+    Vector3 point;
     Vector3 direction;
     template <class S, class F>
     static void Fields(S& r, F& f)
     {
-        f(r.object), f(r.value), f(r.position), f(r.direction);
+        f(r.object), f.UpTo32(r.damage, MostDamage), f(r.point), f(r.direction);
     }
 };
 

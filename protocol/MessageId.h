@@ -159,7 +159,7 @@ enum MessageId : std::uint8_t {
     DeathHost = 177,
     Death = 178,
     AutoSave = 179,
-    Effect = 180,
+    WorldObjectDamage = 180,
     SetFlag = 182,
     PositionRequest = 183,
     PositionAnswer = 184,

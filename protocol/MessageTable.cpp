@@ -295,7 +295,7 @@ constexpr MessageRow Rows[] = {
     FromHost<UnpauseToStartRecord>(UnpauseToStart, 2).Send(2, 3).AnyTime(),
     FromHost<ForceSpectatorRecord>(ForceSpectator, 3),
     FromHost<ElapsedTimeRecord>(ElapsedTime, 10).Stamped().AnyTime(),
-    FromHost<EffectRecord>(Effect, 31),
+    FromHost<WorldObjectDamageRecord>(WorldObjectDamage, 31),
     FromHost<IdOnlyRecord<SetFlag>>(SetFlag, 1),
     FromHost<PositionAnswerRecord>(PositionAnswer, 15).Send(2, 2).AnyTime(),
     FromHost<IdOnlyRecord<ClearFlag>>(ClearFlag, 1).AnyTime(),

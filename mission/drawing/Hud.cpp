@@ -24,6 +24,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/drawing/HudCommandHelp.h"
 #include "mission/drawing/ModeTexts.h"
+#include "mission/drawing/NamesOverHeads.h"
 #include "mission/MissionState.h"
 #include "mission/modes/GameMode.h"
 #include "mission/input/UseTarget.h"
@@ -536,7 +537,7 @@ void MissionState::DrawHUD()
     // The mission's own clock, so the choosers' timers keep step with the game's frames.
     const float frameTime = FrameTime();
     const bool hosting = IsHost(session.Role());
-    const bool connected = IsRemoteClient(session.Role());
+    const bool connected = OwnClientConnected();
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
@@ -774,6 +775,30 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     return false;
 }
 
+bool MissionState::OwnClientConnected() const
+{
+    // A host plays through its own client too, unless it serves alone.
+    return IsRemoteClient(session.Role()) ||
+           (IsHost(session.Role()) && links.network && links.network->IsClientConnected());
+}
+
+std::string MissionState::SoldierLabel(Character& character)
+{
+    // Another player's soldier bears his player's name; the squad of a single game its own names.
+    const Squad* squad = roster.FindSquadOf(&character);
+    if (session.IsNetworkGame() && squad && squad->playerSlot >= 0) {
+        const char* known = Application::Instance()->GetPlayerName(squad->playerSlot);
+        return FriendlyLabel(character, namesoverheads::Text(known ? known : session.PlayerName(squad->playerSlot),
+                                                             squad->playerSlot,
+                                                             character.GetController() == Player::kComputer));
+    }
+    std::string name;
+    for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
+        if (squads.GetSquadMember(i, roster.localSquad) == &character)
+            name = level.nameEntries[std::min(i, MissionLevel::NameEntryCount - 1)];
+    return FriendlyLabel(character, name);
+}
+
 std::string MissionState::ObjectLabel(Character* viewer)
 {
     if (!viewer)
@@ -796,9 +821,5 @@ std::string MissionState::ObjectLabel(Character* viewer)
             return Hud::EnemyVehicleLabel;
     if (!character || AreHostile(viewer, character))
         return "";
-    std::string name;
-    for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
-        if (squads.GetSquadMember(i, roster.localSquad) == character)
-            name = level.nameEntries[std::min(i, MissionLevel::NameEntryCount - 1)];
-    return FriendlyLabel(*character, name);
+    return SoldierLabel(*character);
 }

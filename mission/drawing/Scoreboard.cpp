@@ -111,6 +111,12 @@ int Scoreboard::FittingLines(int lineCount, int top, int bottom, int lineHeight)
     return fitting;
 }
 
+int Scoreboard::Bottom(int height, int lineHeight, const ScoreboardData& data)
+{
+    // A server that plays alone keeps two lines more for its "Dedicated Server" notice.
+    return height - (data.hosting && !data.connected ? 5 : 3) * lineHeight;
+}
+
 void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& data)
 {
     if (!device || !font || !(data.hosting || data.connected))
@@ -118,7 +124,7 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
     const int lineHeight = font->GetLineHeight();
     const int rowHeight = lineHeight + 4;
-    const int bottom = height - (data.hosting && !data.connected ? 5 : 3) * lineHeight;
+    const int bottom = Bottom(height, lineHeight, data);
 
     static constexpr const char* headings[7] = {"ID", "Name", "Lives", "Team", "Kills", "Deaths", "Ping"};
     int columns[8] = {};

@@ -25,7 +25,7 @@ struct ScoreboardData {
     };
 
     bool hosting = false;
-    bool connected = false;
+    bool connected = false; // this machine's own client plays (a host's too, unless it serves alone)
     int gameType = 0;
     int teamCount = 0;
     bool teamChangesAllowed = false;
@@ -59,6 +59,9 @@ public:
     static std::vector<std::string> RuleLines(const ScoreboardData& data);
     // How many of the lines fit between top and bottom at that line height, from the first on.
     static int FittingLines(int lineCount, int top, int bottom, int lineHeight);
+    // Where the board and its rule lines end: five lines above the screen's bottom on a host whose
+    // own client does not play, three otherwise.
+    static int Bottom(int height, int lineHeight, const ScoreboardData& data);
 
     // Draws the board with the courier font; nothing unless this machine hosts or is connected.
     static void Draw(Device* device, BitmapFont* font, const ScoreboardData& data);

@@ -184,7 +184,7 @@ void MissionDefinition::Reset()
     version = CurrentVersion;
     std::memset(title, 0, sizeof(title));
     std::memset(mapPath, 0, sizeof(mapPath));
-    std::memset(carriedPath1, 0, sizeof(carriedPath1));
+    std::memset(followUpMap, 0, sizeof(followUpMap));
     std::memset(briefingImage, 0, sizeof(briefingImage));
     briefingImageX = 128;
     briefingImageY = 128;
@@ -220,7 +220,7 @@ void MissionDefinition::ReadHeader(const std::uint8_t* header, std::vector<std::
     version = in.Int();
     in.Text(title, "title");
     in.Text(mapPath, "mapPath");
-    in.Text(carriedPath1, "path at 516");
+    in.Text(followUpMap, "path at 516");
     in.Text(briefingImage, "briefingImage");
     briefingImageX = in.Int();
     briefingImageY = in.Int();
@@ -257,7 +257,7 @@ void MissionDefinition::WriteHeader(std::uint8_t* header) const
     out.Int(version);
     out.Text(title);
     out.Text(mapPath);
-    out.Text(carriedPath1);
+    out.Text(followUpMap);
     out.Text(briefingImage);
     out.Int(briefingImageX);
     out.Int(briefingImageY);

@@ -70,7 +70,7 @@ public:
     std::int32_t version = CurrentVersion;
     char title[PathSize] = {};
     char mapPath[PathSize] = {};          // empty: no mission
-    char carriedPath1[PathSize] = {};     // at 516; no reader, kept as read
+    char followUpMap[PathSize] = {};      // at 516: the map a one-map cycle goes on to; "None" or empty for none
     char briefingImage[PathSize] = {};
     std::int32_t briefingImageX = 128;
     std::int32_t briefingImageY = 128;

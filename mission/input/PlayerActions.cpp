@@ -14,6 +14,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "items/GrenadeItem.h"
+#include "mission/input/GrenadeChoice.h"
 #include "items/Item.h"
 #include "items/ItemDefinition.h"
 #include "items/WeaponItem.h"
@@ -338,8 +339,8 @@ void EndSecondaryUse(Character& player)
     held->EndSecondaryUse();
 }
 
-// A grenade in the hands goes back to the item held before it; otherwise the first grenade
-// carried is taken.
+// A grenade in the hands goes back to the item held before it; otherwise a carried grenade is
+// taken, of the grenade slots' class first.
 void ToggleGrenade(Character& player)
 {
     CarriedItem* held = player.GetHeldItem();
@@ -350,11 +351,8 @@ void ToggleGrenade(Character& player)
                                   : nullptr);
         return;
     }
-    for (CarriedItem* item : player.GetInventory())
-        if (item->IsGrenade()) {
-            SelectAndTell(player, item);
-            return;
-        }
+    if (CarriedItem* grenade = ChooseGrenade(player.GetInventory()))
+        SelectAndTell(player, grenade);
 }
 
 // The next or previous inventory item becomes the pending one, unless the held one is in use.

@@ -203,7 +203,7 @@ std::string GameMode::StatusText() const
     const float clockNow = host.MatchClock();
     if (forcedCycleTime > 0.0f)
         return Format("No remaining resistance.  Forcing a map cycle in %i seconds.", int(forcedCycleTime - clockNow));
-    if (clockNow < OpeningSeconds && NetworkTest(false) && !roster.controlledCharacter) {
+    if (clockNow < OpeningSeconds && NetworkTest(false) && !roster.controlledCharacter && !roster.firstSpawned) {
         char text[128];
         std::snprintf(text, sizeof text, "%.0f remaining seconds to leave spectator mode.", OpeningSeconds - clockNow);
         return text;

@@ -18,6 +18,7 @@ struct GameRules {
     int timeLimitMinutes = 0;  // 0: none
     int scoreLimit = 0;        // 0: none
     int rounds = 1;            // games per map
+    int intermissionSeconds = 5; // the "Pregame planning delay" before a restarted match starts
     bool bothLimits = false;   // the game ends only when both limits are reached
     bool autobalanceTeams = false;
     bool friendlyFire = false;          // the friendly-fire byte is 1: everybody is hostile

@@ -42,6 +42,10 @@ public:
     static constexpr int PlayerSlots = 32;
     bool forcedSpectators[PlayerSlots] = {};
     std::uint32_t spectatingSince = 0;
+    // The local player has had a squad on this map: the spectator's opening countdown is for a
+    // player who has not played yet. Set when his squad is first made; a map change and the
+    // level's end clear it.
+    bool firstSpawned = false;
     // Squads (object identifiers) whose respawn the local player asked for before it was due.
     std::vector<std::uint16_t> respawnRequests;
     // The score table holds per slot (32) score, deaths and kills, then team 1 to 8.

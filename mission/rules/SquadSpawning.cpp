@@ -248,6 +248,7 @@ Squad* MissionSquads::AddRemoteSquad(bool local, const SquadSetup& setup, int sl
     if (local) {
         roster.joinRequested = false;
         roster.spectating = false;
+        roster.firstSpawned = true;
         if (Player* leader = squad->GetLeader()) {
             TakeControl(leader);
             host.ResetViewState();
@@ -573,14 +574,18 @@ void MissionSquads::SpreadSpawn(Character* character)
     const auto random = [this] { return roster.spawnRandom ? roster.spawnRandom() : float(LocalRandom()) / float(RAND_MAX) * 2.0f - 1.0f; };
     // Bounded: a crowd that never clears must not hang the spawn.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        // Across the ground: one put on another's head is as crowded as one put inside him.
+        // Across the ground: one put on another's head is as crowded as one put inside him, and
+        // a vehicle parked on the spawn point stands in the way as a soldier does.
         bool crowded = false;
-        for (Character* other : level.characters) {
-            const Vector3 apart = other->position - character->position;
-            if (other != character && apart.x * apart.x + apart.z * apart.z < SpawnClearance * SpawnClearance &&
-                std::fabs(apart.y) < SpawnReachUpDown)
-                crowded = true;
-        }
+        const auto near = [character](const Vector3& at) {
+            const Vector3 apart = at - character->position;
+            return apart.x * apart.x + apart.z * apart.z < SpawnClearance * SpawnClearance &&
+                   std::fabs(apart.y) < SpawnReachUpDown;
+        };
+        for (Character* other : level.characters)
+            crowded = crowded || (other != character && near(other->position));
+        for (CarriedItem* item : level.looseItems)
+            crowded = crowded || (item && item->category == CarriedItem::Vehicle && near(item->position));
         if (!crowded)
             break;
         character->position.x += random() * 3.0f;
@@ -692,6 +697,11 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
         hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
     }
     if (tellNetwork && IsHost(session.Role())) {
+        // Off whoever stands on his spawn point, which stays where it was for his next life; the
+        // clients learn where he stands with his squad.
+        const Vector3 spawnPoint = character->lastSetPosition;
+        SpreadSpawn(character);
+        character->lastSetPosition = spawnPoint;
         // A squad soldier comes back with his set-up's items, here and on every client (which
         // does the same on the host's word); a player's squad out of step with its own client
         // would stand on the host and lie dead on his machine.

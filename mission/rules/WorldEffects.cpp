@@ -11,6 +11,9 @@
 #include "engine/sprite/SpriteNode.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
+#include "mission/session/MissionNetwork.h"
+#include "characters/level/NetworkSession.h"
+#include "protocol/CombatRecords.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
 #include "world/PickResult.h"
@@ -71,6 +74,25 @@ bool MissionState::IsInBlastRange(const Vector3& point, const Vector3& centre, f
     return std::acos(cosine) < angle;
 }
 
+bool MissionState::DamageWorldObject(GameObject& object, int damage, const Vector3& point, const Vector3& direction)
+{
+    // The host deals the blast's damage to loose items and vehicles and tells the clients: each
+    // one working it out itself would part the copies (an armour that holds on one, a wreck on another).
+    if (IsRemoteClient(session.Role()))
+        return false;
+    const float length = direction.Length();
+    const Vector3 unit = length > 0.0f && std::isfinite(length) ? direction * (1.0f / length) : Vector3();
+    if (!object.ApplyDamage(damage, point, unit))
+        return false;
+    if (IsHost(session.Role()) && links.network)
+        links.network->Session().Send(protocol::WorldObjectDamageRecord{.object = std::uint16_t(object.GetID()),
+                                                                        .damage = damage,
+                                                                        .point = point,
+                                                                        .direction = unit},
+                                      protocol::Direction::Clients());
+    return true;
+}
+
 void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
                                   std::uint16_t sourceItem, const Vector3& direction, float angle)
 {
@@ -124,7 +146,7 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
             if (std::uint16_t(shelter->GetID()) != sourceItem &&
                 std::find(shelters.begin(), shelters.end(), shelter) == shelters.end()) {
                 shelters.push_back(shelter);
-                shelter->ApplyDamage(amount, hitPoint, push);
+                DamageWorldObject(*shelter, amount, hitPoint, push);
             }
             continue;
         }
@@ -152,7 +174,7 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
             continue;
         const int amount = ExplosionDamage(damage, radius, (item->position - centre).Length());
         if (amount > 0)
-            item->ApplyDamage(amount, item->position, directed ? direction : item->position - centre);
+            DamageWorldObject(*item, amount, item->position, directed ? direction : item->position - centre);
     }
 }
 

@@ -342,7 +342,7 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
             stream.ReadBytes(objective, sizeof objective);
             entry.ReadRecord(objective);
         }
-        for (const char* path : {definition.mapPath, definition.carriedPath1, definition.briefingImage,
+        for (const char* path : {definition.mapPath, definition.followUpMap, definition.briefingImage,
                                  definition.carriedPath2, definition.artImage, definition.carriedPath3,
                                  definition.briefingMovie, definition.aiStatsFile, definition.musicFile1,
                                  definition.musicFile2, definition.voiceFolder})

@@ -9,6 +9,8 @@
 #include "mission/loading/MissionLevel.h"
 #include "mission/save/NetworkGameSaves.h"
 #include "mission/save/SaveGameReader.h"
+#include "mission/rules/MissionRoster.h"
+#include "mission/rules/MissionSquads.h"
 #include "mission/session/LevelLife.h"
 #include "mission/session/MissionJoin.h"
 #include "mission/session/MissionSession.h"
@@ -19,6 +21,7 @@
 #include "platform/net/NetClock.h"
 #include "platform/os/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -48,12 +51,14 @@ void MissionMatch::ServerSendChangeMap(const char* path)
     }
     session.announcedMap = path;
     ClientChangeMap(path);
-    // The players get the countdown's time to load the map before the match starts.
+    // The match restarted on the same map waits the host's planning delay before it starts; the
+    // clients refuse a countdown longer than the longest a record may start.
     if (!life.IsLevelRunning())
         return;
-    SetStartCountdown(MatchStart::EndAfter(SessionNow(), MatchStart::ChangeMapCountdownMs));
-    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = MatchStart::ChangeMapCountdownMs},
-                            protocol::Direction::Clients());
+    const std::uint32_t countdown =
+        std::min(std::uint32_t(std::max(Rules().intermissionSeconds, 0)) * 1000u, MatchStart::LongestCountdownMs);
+    SetStartCountdown(MatchStart::EndAfter(SessionNow(), countdown));
+    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = countdown}, protocol::Direction::Clients());
 }
 
 bool MissionMatch::HasAnnouncedMap(const char* path) const
@@ -66,8 +71,9 @@ void MissionMatch::ClientChangeMap(const char* path)
 {
     if (!path)
         return;
-    // The change ends the intermission that led to it.
+    // The change ends the intermission that led to it; on the new map the player has not played.
     mapChangeTime = 0;
+    squads.Roster().firstSpawned = false;
     if (MissionNetwork* network = life.GetNetwork(); IsHost(session.Role()) && network)
         network->PublishMap(path);
     if (!life.IsLevelPresent()) {

@@ -11,6 +11,7 @@
 #include "engine/core/EngineLog.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/modes/GameMode.h"
+#include "mission/save/SaveGameReader.h"
 #include "mission/session/LevelLife.h"
 #include "mission/session/MissionSession.h"
 #include "mission/session/MapCycle.h"
@@ -18,6 +19,7 @@
 #include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,18 @@ void MissionMatch::AdvanceMapCycle()
     if (!anotherRound) {
         missionCounter = 0;
         const int count = session.playlistCount ? session.playlistCount() : 0;
-        if (count > 0 && session.playlistMap) {
+        // A playlist of one map goes on to the follow-up map its mission names, when it names one.
+        const std::string followUp(level.definition.followUpMap,
+                                   strnlen(level.definition.followUpMap, sizeof level.definition.followUpMap));
+        bool followed = count == 1 && !followUp.empty() && followUp != "None";
+        if (followed && !IsSafeRelativePath(followUp.c_str())) {
+            LogToEngine("<Network/Server> The mission's follow-up map %s is no path inside the game: the playlist goes on",
+                        followUp.c_str());
+            followed = false;
+        }
+        if (followed) {
+            next = followUp;
+        } else if (count > 0 && session.playlistMap) {
             // The map played may have been chosen outside the cycle (the command line): the
             // cycle goes on after its own entry when the playlist holds it.
             for (int i = 0; i < count && session.playlistMap(session.playlistIndex) != current; ++i)

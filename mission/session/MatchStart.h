@@ -7,8 +7,6 @@
 // loaded ("unpause to start") with each slot's loaded mark, and the host's word that the game is
 // to end. Times are the networking layer's milliseconds; 0 means none.
 struct MatchStart {
-    // A map change gives the players this long to load before the match starts.
-    static constexpr std::uint32_t ChangeMapCountdownMs = 10000;
     // The longest countdown a host's record may start: a longer one would lock the players out.
     static constexpr std::uint32_t LongestCountdownMs = 60000;
     static constexpr int Slots = 32;

@@ -226,6 +226,9 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
         NetworkNotice(shell, "<Network/Server> Connection accepted from IP " + address + ".", 0);
         LogToEngine("Network server: new incoming connection (event 19) from %s:%u as player %u", address.c_str(),
                     unsigned(packet.playerId.port), slot);
+        // A newcomer has loaded nothing yet, whoever had the slot before him.
+        if (ValidSlot(slot))
+            mission.match.Start().loaded[slot] = false;
         return true;
     case ev::kReceivedStaticData:
         LogToEngine("Network server: static data (event 24) from player %u, %u bytes; sending the server settings",

@@ -169,20 +169,21 @@ Refusal ApplyAIPosition(const Message& message, const protocol::AIPositionRecord
     return {};
 }
 
-// 180: a hit the host saw on an object: the amount, where it struck and from which way.
-Refusal ApplyEffect(const protocol::EffectRecord& record)
+// 180: blast damage the host dealt to a loose item or a vehicle; a client deals none itself. The
+// damage is bounded by the record's reading, the direction is a unit vector or none.
+Refusal ApplyWorldObjectDamage(const protocol::WorldObjectDamageRecord& record)
 {
-    if (record.value > 100)
-        return "hit amount " + std::to_string(record.value) + " out of range";
-    if (!InWorld(record.position))
-        return "hit point out of the world";
+    if (!InWorld(record.point))
+        return "damage point out of the world";
     const float length = record.direction.Length();
-    if (std::fabs(length - 1.0f) > 0.01f)
-        return "hit direction out of range";
+    if (length != 0.0f && std::fabs(length - 1.0f) > 0.01f)
+        return "damage direction of length " + std::to_string(length) + " out of range";
     GameObject* object = ResolveObject(record.object);
     if (!object)
         return "object " + Id(record.object) + " is missing";
-    object->ApplyDamage(int(record.value), record.position, record.direction);
+    if (object->objectType != GameObject::ItemType)
+        return "object " + Id(record.object) + " is no item";
+    object->ApplyDamage(int(record.damage), record.point, record.direction);
     return {};
 }
 
@@ -221,7 +222,8 @@ void RegisterClientHostWord(protocol::Dispatcher& dispatcher, const HandlerLinks
                                            [links](Message& m, const auto& r) { return ApplyCower(links, m, r); });
     OnClient<protocol::AIPositionRecord>(dispatcher, mission, protocol::AIPosition,
                                          [](Message& m, const auto& r) { return ApplyAIPosition(m, r); });
-    OnClient<protocol::EffectRecord>(dispatcher, mission, protocol::Effect, [](Message&, const auto& r) { return ApplyEffect(r); });
+    OnClient<protocol::WorldObjectDamageRecord>(dispatcher, mission, protocol::WorldObjectDamage,
+                                                [](Message&, const auto& r) { return ApplyWorldObjectDamage(r); });
     OnClient<protocol::PositionAnswerRecord>(dispatcher, mission, protocol::PositionAnswer,
                                              [](Message&, const auto& r) { return ApplyPosition(r); });
 }

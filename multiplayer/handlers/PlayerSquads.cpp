@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace handlers {
 
@@ -57,6 +58,31 @@ void SendSquad(NetworkServer& server, const SquadData& data, std::uint8_t id, st
                                row->sendToClients.reliability);
     else
         server.SendToPlayer(bytes.data(), bytes.size(), to, row->sendToClients.priority, row->sendToClients.reliability);
+}
+
+// What the host knows of a squad request it could not fill, for the log the player is pointed to:
+// the request's fields one a line, then the failing condition. The record names each member's
+// items, not item numbers, and carries no object identifiers (the host gives them).
+void LogSquadFailure(const SquadSetup& setup, std::uint16_t slot)
+{
+    LogToEngine("**********************************************************************");
+    LogToEngine("ServerReceiveNewAIGroupRequest: squad creation failed for player %u", unsigned(slot));
+    LogToEngine("s.typeId=%i", int(setup.setupByte));
+    for (int i = 0; i < SquadSetup::MemberCount; ++i)
+        LogToEngine("guySel[%i]=%i", i, setup.members[i] == SquadSetup::EmptyMember ? -1 : int(setup.members[i]));
+    for (int i = 0; i < SquadSetup::MemberCount; ++i) {
+        std::string line;
+        for (int k = 0; k < SquadSetup::ItemsPerMember; ++k) {
+            const char* name = setup.itemNames[i][k];
+            line += (k ? ", guyInv[" : "guyInv[") + std::to_string(i) + "][" + std::to_string(k) + "]=" +
+                    std::string(name, strnlen(name, SquadSetup::ItemNameSize));
+        }
+        LogToEngine("%s", line.c_str());
+    }
+    LogToEngine("sideTabStatus=%i, squadNumber=%i", int(setup.team), int(slot));
+    // Made only while no soldier of another squad holds the player's slot: none was made at all.
+    LogToEngine("squad->players[0]==0");
+    LogToEngine("**********************************************************************");
 }
 
 // The host's answer to a squad request: the squad of the sender's slot, made here; the requester
@@ -128,11 +154,9 @@ void OnSquadRequest(NetworkServer& server, NetworkClient& ownClient, const Sessi
         }
     Squad* squad = roster.AddRemoteSquad(own, setup, slot, nullptr, 0);
     if (!squad) {
-        LogToEngine("**********************************************************************");
-        LogToEngine("ServerReceiveNewAIGroupRequest: the squad of player %u was not created", unsigned(slot));
-        LogToEngine("squad->numPlayers==%i", setup.MemberTotal());
+        LogSquadFailure(setup, slot);
         shell.ShowMessageText(5000, "Server can't create squad, see q3d.log for details.");
-        return message.Refuse("the slot has a squad already");
+        return message.Refuse("a soldier of another squad holds the slot");
     }
     LogToEngine("<Network/Server> Squad of player %u made with %d members", unsigned(slot), squad->GetMemberCount());
     answer(*squad);

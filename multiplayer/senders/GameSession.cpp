@@ -153,6 +153,10 @@ void GameSession::RetellSquadOf(const protocol::EncodedRecord& respawn)
     const std::vector<std::uint8_t> bytes = handlers::EncodeSquadData(protocol::SquadAdded, handlers::DescribeSquad(*squad));
     transport.SendToClients(bytes.data(), bytes.size(), Everybody, row->sendToClients.priority,
                             row->sendToClients.reliability, row->sendToClients.channel);
+    // He stands where the host put him, off whoever stood on his spawn point.
+    for (const std::vector<std::uint8_t>& place : handlers::EncodeSquadPlaces(*squad))
+        transport.SendToClients(place.data(), place.size(), Everybody, row->sendToClients.priority,
+                                row->sendToClients.reliability, row->sendToClients.channel);
 }
 
 void GameSession::SendPendingRecords()

@@ -42,7 +42,7 @@ std::string ReadMissionDefinitionBytes(const std::uint8_t* data, std::size_t siz
         return "the objectives do not match their count";
     if (mission.objectives.size() * MissionObjective::RecordSize > size)
         return "more objectives than the file holds";
-    bool terminated = Terminated(mission.title) && Terminated(mission.mapPath) && Terminated(mission.carriedPath1) &&
+    bool terminated = Terminated(mission.title) && Terminated(mission.mapPath) && Terminated(mission.followUpMap) &&
                       Terminated(mission.briefingImage) && Terminated(mission.carriedPath2) &&
                       Terminated(mission.artImage) && Terminated(mission.carriedPath3) &&
                       Terminated(mission.overallObjective) && Terminated(mission.briefingMovie) &&

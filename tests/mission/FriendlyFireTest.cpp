@@ -4,11 +4,15 @@
 #include "tests/mission/MissionFixture.h"
 #include "tests/mission/MatchRules.h"
 #include "tests/mission/MarkerMap.h"
+#include "tests/mission/QuietNetwork.h"
 
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
+#include "items/Item.h"
 #include "mission/MissionState.h"
+#include "protocol/CombatRecords.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -206,3 +210,46 @@ TEST_F(FriendlyFireTest, TheMapsAlliesStandWithTheCooperativeGamesPlayers)
 }
 
 } // namespace
+
+// A blast's damage to a loose item is the host's to deal and to tell: a game played alone deals
+// it, the host deals it and tells every client with record 180, a client deals none of its own
+// (the host's word brings it).
+TEST_F(FriendlyFireTest, ABlastHurtsALooseItemOnTheHostWhoTellsTheClientsAndNotOnAClient)
+{
+    QuietNetwork network;
+    mission->SetNetwork(&network);
+    Item* item = mission->CreateItem("Binoculars");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(first->PickUpItem(item, true));
+    first->DropItem(item, first->position + Vector3(60.0f, 0.0f, 0.0f));
+    const auto& loose = mission->level.looseItems;
+    ASSERT_NE(std::find(loose.begin(), loose.end(), item), loose.end());
+    const int dealt = MissionState::ExplosionDamage(60, 10.0f, 2.0f);
+    ASSERT_GT(dealt, 0);
+    const struct {
+        NetworkRole role;
+        bool hurt;
+        bool told;
+    } cases[] = {{NetworkRole::Host, true, true}, {NetworkRole::SinglePlayer, true, false}, {NetworkRole::Client, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.role));
+        mission->session.SetRole(c.role);
+        item->health = 100;
+        network.sent.sent.clear();
+        mission->ApplyExplosion(item->position + Vector3(0.0f, 0.0f, 2.0f), 60, 10.0f, nullptr, false, 0xFFFF, Vector3(),
+                                0.0f);
+        EXPECT_EQ(item->health, c.hurt ? 100 - dealt : 100);
+        const auto told = network.sent.Of<protocol::WorldObjectDamageRecord>();
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (!c.told)
+            continue;
+        const protocol::WorldObjectDamageRecord& record = told[0].first;
+        EXPECT_EQ(told[0].second.way, protocol::Direction::ToClients);
+        EXPECT_EQ(record.object, std::uint16_t(item->GetID()));
+        EXPECT_EQ(record.damage, dealt);
+        EXPECT_LT((record.point - item->position).Length(), 1e-4f);
+        // From the blast towards the item, as a unit vector.
+        EXPECT_LT((record.direction - Vector3(0.0f, 0.0f, -1.0f)).Length(), 1e-4f);
+    }
+    mission->SetNetwork(nullptr);
+}

@@ -420,6 +420,16 @@ TEST_F(GameModeTest, TheHudShowsTheStatusLineThenTheLimitsButTheCooperativeModeN
         mission->match.SetGameClock(30.0f);
         EXPECT_EQ(mission->gameMode->StatusText(), spectating);
         EXPECT_EQ(mission->gameMode->HudTexts(), c.texts);
+        // A player who has had his squad on the map is no newcomer: without a soldier (his squad
+        // given up) he is told nothing of leaving spectator mode.
+        if (c.gameType == 0) {
+            SquadSetup setup;
+            setup.members[0] = 0;
+            ASSERT_NE(mission->squads.AddRemoteSquad(true, setup, 0, nullptr, 0), nullptr);
+            mission->squads.RemoveLocalSquad();
+            ASSERT_EQ(mission->roster.controlledCharacter, nullptr);
+            EXPECT_EQ(mission->gameMode->StatusText(), "");
+        }
         // A change of map set: no timer texts, and no status line while the game does not run.
         mission->match.SetMapChangeTime(1);
         EXPECT_EQ(mission->gameMode->HudTexts(), std::vector<std::string>());

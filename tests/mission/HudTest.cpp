@@ -551,6 +551,18 @@ TEST(HudRulesTest, TheRuleLinesFollowTheSettings)
     EXPECT_EQ(Scoreboard::FittingLines(7, 500, 600, 16), 6);
     EXPECT_EQ(Scoreboard::FittingLines(7, 500, 515, 16), 0);
     EXPECT_EQ(Scoreboard::FittingLines(7, 100, 600, 16), 7);
+
+    // The board ends five lines above the bottom on a server that plays alone, three on a host
+    // whose own player plays and on a client.
+    const struct {
+        bool hosting, connected;
+        int bottom;
+    } machines[] = {{true, false, 600 - 5 * 16}, {true, true, 600 - 3 * 16}, {false, true, 600 - 3 * 16}};
+    for (const auto& machine : machines) {
+        data.hosting = machine.hosting;
+        data.connected = machine.connected;
+        EXPECT_EQ(Scoreboard::Bottom(600, 16, data), machine.bottom) << machine.hosting << machine.connected;
+    }
 }
 
 TEST(HudRulesTest, TheHelpScreenListsTheFormsTheMachineMayUse)

@@ -163,7 +163,7 @@ TEST_F(MissionFileTest, RecordsKeepTheirPublishedOffsets)
     d.version = 9;
     std::strcpy(d.title, "title");
     std::strcpy(d.mapPath, "map");
-    std::strcpy(d.carriedPath1, "p516");
+    std::strcpy(d.followUpMap, "p516");
     std::strcpy(d.briefingImage, "image");
     d.briefingImageX = 11;
     d.briefingImageY = 12;
@@ -246,7 +246,7 @@ TEST_F(MissionFileTest, VersionEightFileReadsBackFieldByField)
     EXPECT_EQ(d.version, 8);
     EXPECT_STREQ(d.title, c.title.c_str());
     EXPECT_STREQ(d.mapPath, c.mapPath.c_str());
-    EXPECT_STREQ(d.carriedPath1, c.path516.c_str());
+    EXPECT_STREQ(d.followUpMap, c.path516.c_str());
     EXPECT_STREQ(d.briefingImage, c.briefingImage.c_str());
     EXPECT_EQ(d.briefingImageX, 40);
     EXPECT_EQ(d.briefingImageY, 72);

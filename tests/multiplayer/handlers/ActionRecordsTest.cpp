@@ -194,9 +194,9 @@ TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
         {"loose item delay", Bytes(protocol::ObjectValueRecord{.object = IdOf(loose), .value = 5000}, protocol::ObjectValue),
          [&] { return loose->deleteTime == kNow + 5000; }},
         {"hit on an item",
-         Bytes(protocol::EffectRecord{.object = IdOf(loose), .value = 30, .position = loose->position,
-                                      .direction = Vector3(0.0f, -1.0f, 0.0f)},
-               protocol::Effect),
+         Bytes(protocol::WorldObjectDamageRecord{.object = IdOf(loose), .damage = 30, .point = loose->position,
+                                                 .direction = Vector3(0.0f, -1.0f, 0.0f)},
+               protocol::WorldObjectDamage),
          [&] { return loose->health == std::max(looseHealth - 30, 0); }},
         {"position answer", Bytes(protocol::PositionAnswerRecord{.object = IdOf(loose), .position = lookAt},
                                   protocol::PositionAnswer),
@@ -544,10 +544,26 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
          Bytes(protocol::AIPositionRecord{.soldier = IdOf(enemy), .position = enemy->position, .wait = NAN},
                protocol::AIPosition),
          "not finite"},
-        {"a hit of 500", false,
-         Bytes(protocol::EffectRecord{.object = IdOf(leader), .value = 500, .position = Vector3(), .direction = Vector3(0.0f, 1.0f, 0.0f)},
-               protocol::Effect),
-         "hit amount 500"},
+        {"blast damage beyond any blast's", false,
+         Bytes(protocol::WorldObjectDamageRecord{.object = IdOf(memberWeapon), .damage = 200000, .point = Vector3(),
+                                                 .direction = Vector3(0.0f, 1.0f, 0.0f)},
+               protocol::WorldObjectDamage),
+         "200000"},
+        {"blast damage below nothing", false,
+         Bytes(protocol::WorldObjectDamageRecord{.object = IdOf(memberWeapon), .damage = -5, .point = Vector3(),
+                                                 .direction = Vector3(0.0f, 1.0f, 0.0f)},
+               protocol::WorldObjectDamage),
+         "-5"},
+        {"blast damage to a soldier", false,
+         Bytes(protocol::WorldObjectDamageRecord{.object = IdOf(leader), .damage = 50, .point = Vector3(),
+                                                 .direction = Vector3(0.0f, 1.0f, 0.0f)},
+               protocol::WorldObjectDamage),
+         "is no item"},
+        {"blast damage along a long direction", false,
+         Bytes(protocol::WorldObjectDamageRecord{.object = IdOf(memberWeapon), .damage = 50, .point = Vector3(),
+                                                 .direction = Vector3(0.0f, 3.0f, 0.0f)},
+               protocol::WorldObjectDamage),
+         "direction of length"},
         {"a position of nothing", false,
          Bytes(protocol::PositionAnswerRecord{.object = unused, .position = leader->position}, protocol::PositionAnswer),
          "is missing"},
@@ -768,7 +784,8 @@ TEST_F(ActionRecordsTest, TheHostsSessionPlacesItsAISoldierOnAClient)
 }
 
 // The host's session tells the clients a brought-back soldier's squad again through the roster it
-// was handed; a session without a roster tells only the soldier.
+// was handed, and where each of its members stands; a session without a roster tells only the
+// soldier.
 TEST_F(ActionRecordsTest, TheHostsSessionTellsTheSquadOfABroughtBackSoldierThroughItsRoster)
 {
     const HostRole hosting;
@@ -778,7 +795,8 @@ TEST_F(ActionRecordsTest, TheHostsSessionTellsTheSquadOfABroughtBackSoldierThrou
         const SessionRoster* roster;
         std::size_t records;
     };
-    for (const Case& c : {Case{"with the roster", &mission->squads, 2}, Case{"without one", nullptr, 1}}) {
+    const std::size_t places = std::size_t(squad->GetMemberCount());
+    for (const Case& c : {Case{"with the roster", &mission->squads, 2 + places}, Case{"without one", nullptr, 1}}) {
         RecordingTransport transport;
         GameSession host(transport, hosting, c.roster);
         host.Send(respawn, protocol::Direction::Clients());
@@ -791,5 +809,7 @@ TEST_F(ActionRecordsTest, TheHostsSessionTellsTheSquadOfABroughtBackSoldierThrou
         ASSERT_TRUE(handlers::DecodeSquadData(squadRecord.data(), squadRecord.size(), told, reason)) << reason;
         EXPECT_EQ(squadRecord[0], protocol::SquadAdded);
         EXPECT_EQ(told.items.size(), std::size_t(squad->GetMemberCount()));
+        for (std::size_t i = 0; i < places; ++i)
+            EXPECT_EQ(transport.sent[2 + i].bytes[0], protocol::PositionAnswer) << i;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "characters/player/Player.h"
 #include "mission/MissionState.h"
 #include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameLayout.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -319,6 +321,42 @@ TEST_F(SessionOnDemoMissionTest, ASquadRequestBeforeTheLevelRunsIsDropped)
     EXPECT_EQ(loops.ToHost(bytes, kSender), Outcome::Refused);
     EXPECT_TRUE(mission->roster.squads.empty());
     EXPECT_TRUE(loops.Logged("no level runs")) << loops.AllLines();
+}
+
+// A squad the host cannot make (a soldier of another squad holds the asker's slot) is refused
+// with the notice that sends the host to the log, and the log holds what was asked for, field by
+// field, and the failing condition.
+TEST_F(SessionOnDemoMissionTest, ASquadTheHostCannotMakeIsLoggedFieldByField)
+{
+    handlers::RegisterHostSquads(loops.host, Program().network->Server(), Program().network->Client(), mission->SessionParts(),
+                                 Program().network->Shell());
+    ASSERT_NE(mission->roster.localSquad, nullptr);
+    constexpr std::uint16_t kHeld = 4;
+    SquadSetup asked = mission->roster.localSquad->setup;
+    asked.team = 0;
+    std::snprintf(asked.itemNames[0][1], SquadSetup::ItemNameSize, "%s", "M4");
+    protocol::SquadRequestRecord request;
+    std::memcpy(request.request.data(), &asked, sizeof(SquadSetup));
+    Player* holder = mission->roster.localSquad->GetMember(0);
+    const std::int16_t ownNumber = holder->squadNumber;
+    holder->squadNumber = kHeld;
+    const std::size_t before = mission->roster.squads.size();
+    EXPECT_EQ(loops.ToHost(protocol::Encode(request, protocol::SquadRequest), kHeld), Outcome::Refused);
+    holder->squadNumber = ownNumber;
+    EXPECT_EQ(mission->roster.squads.size(), before);
+    bool noticed = false;
+    for (const Application::Notice& notice : Application::Instance()->GetNotices())
+        noticed = noticed || notice.text == "Server can't create squad, see q3d.log for details.";
+    EXPECT_TRUE(noticed);
+    const std::string log = programrun::ReadFile("q3D.log");
+    for (const std::string line :
+         {std::string("ServerReceiveNewAIGroupRequest: squad creation failed for player 4"),
+          "s.typeId=" + std::to_string(asked.setupByte), std::string("guySel[0]=") + std::to_string(asked.members[0]),
+          std::string("guySel[3]=") +
+              std::to_string(asked.members[3] == SquadSetup::EmptyMember ? -1 : int(asked.members[3])),
+          std::string("guyInv[0][1]=M4, guyInv[0][2]="),
+          std::string("sideTabStatus=0, squadNumber=4"), std::string("squad->players[0]==0")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // A player whose squad the host has made asks again when its answer was lost (dropped while his

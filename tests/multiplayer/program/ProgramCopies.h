@@ -176,6 +176,17 @@ protected:
             TurnMainLoop();
     }
 
+    // The host's one-minute time limit run out here at a quarter second a frame, until the
+    // intermission has begun here and the join has heard that the map ended.
+    static void RunTimeLimitOutHere(const ProgramRun& join)
+    {
+        MissionState* mission = MissionState::Instance();
+        injectedclock::Inject(mission, [] { return 0.25f; });
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
+        injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
+        ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("<Network> The map has ended") == 1; })) << join.Log();
+    }
+
     static int PlayerSquads()
     {
         int count = 0;

@@ -119,7 +119,7 @@ const Layout Layouts[] = {
     {162, ToClient, "u8=1"},
     {169, ToClient, "u16"},
     {173, ToClient, "u32"},
-    {180, ToClient, "u16 u32 v v"},
+    {180, ToClient, "u16 i32=250 v v"},
     {182, ToClient, ""},
     {184, ToClient, "u16 v"},
     {186, ToClient, ""},

@@ -6,7 +6,6 @@
 // comes, so a join whose copy of it has gone (or was never fetched) restarts with the host rather
 // than leaving the game; no copy gives one identifier to two objects.
 #include "tests/app/ProgramRun.h"
-#include "tests/mission/InjectedFrameClock.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
 
@@ -73,10 +72,7 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     ASSERT_TRUE(TurnMainLoopUntil([&] { return other->CountInLog("Squad of player 1 arrived") >= 2; })) << other->Log();
 
     // A quarter second a frame: the host's minute runs out in some 240 frames.
-    injectedclock::Inject(mission, [] { return 0.25f; });
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
-    injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return join->CountInLog("<Network> The map has ended") == 1; })) << join->Log();
+    ASSERT_NO_FATAL_FAILURE(RunTimeLimitOutHere(*join));
 
     // The intermission's half minute passes: the cycle of one map goes on to the same map.
     sessionAhead += 31000;
