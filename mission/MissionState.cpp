@@ -483,11 +483,15 @@ void MissionState::UpdateEvents(float dt)
 
 void MissionState::SetLoadingProgress(int progress, const char* caption)
 {
+    // The status line is taken even where the bar has not moved (a step smaller than one per cent),
+    // and each new one goes to the log too, so that a load that stops is seen where it stopped.
+    if (caption && caption[0] && std::strcmp(caption, hud.progressCaption) != 0) {
+        CopyText(hud.progressCaption, caption);
+        LogToEngine("Loading: %s", hud.progressCaption);
+    }
     if (progress == loading.lastProgress || progress > 100)
         return;
     loading.lastProgress = progress;
-    if (caption && caption[0])
-        CopyText(hud.progressCaption, caption);
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     if (!device || !LoadingBackdrop)
