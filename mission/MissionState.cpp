@@ -373,6 +373,19 @@ void MissionState::ResetSession()
     session.sessionStart = 0;
     session.clockRunning = false;
     level.loaded = false;
+    FreeItemDefinitions();
+}
+
+void MissionState::FreeItemDefinitions()
+{
+    // The items of a level still present were made from these definitions: they go when it unloads.
+    if (level.present) {
+        itemDefinitionsStale = true;
+        return;
+    }
+    itemDefinitionsStale = false;
+    if (links.freeItemDefinitions)
+        links.freeItemDefinitions();
 }
 
 void MissionState::ResetPlayers()
@@ -437,6 +450,7 @@ void MissionState::EndSession()
     level.running = false;
     session.cancelFlag = false;
     level.definition.Reset();
+    FreeItemDefinitions();
     Options* options = Options::Instance();
     const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
                            Options::ShowFiringEnemyDirection};
@@ -679,6 +693,8 @@ void MissionState::UnloadLevel()
         device->SetClearColor(0xFF000000u);
         device->ResetStats();
     }
+    if (itemDefinitionsStale)
+        FreeItemDefinitions();
 }
 
 namespace {
