@@ -620,6 +620,7 @@ private:
     bool LoadMapDescription(const Options& options);
     void LoadPlayRectangle();
     void StartRunning(std::uint32_t startStamp);
+    void LeaveLoadWithoutHost();
     void ReleaseLevelResources();
     // The backdrop and bar loaded anew, a new factoid, the steps counted from the start; the bar's
     // scale and offset stay.
