@@ -31,6 +31,9 @@ struct MissionLinks {
     std::function<CampaignLink*()> createCampaign;
     // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
     std::function<const ItemDefinition*(const char* name)> findItemDefinition;
+    // Frees that registry's definitions, so that the next game reads its own set (a client's
+    // definitions are the server's); empty: nothing to free.
+    std::function<void()> freeItemDefinitions;
 
     // Whether the path editor is the current screen (it sees every random character); empty: no.
     std::function<bool()> isPathEditorCurrent;

@@ -389,6 +389,19 @@ void MissionState::ResetSession()
     session.sessionStart = 0;
     session.clockRunning = false;
     level.loaded = false;
+    FreeItemDefinitions();
+}
+
+void MissionState::FreeItemDefinitions()
+{
+    // The items of a level still present were made from these definitions: they go when it unloads.
+    if (level.present) {
+        itemDefinitionsStale = true;
+        return;
+    }
+    itemDefinitionsStale = false;
+    if (links.freeItemDefinitions)
+        links.freeItemDefinitions();
 }
 
 void MissionState::ResetPlayers()
@@ -453,6 +466,7 @@ void MissionState::EndSession()
     level.running = false;
     session.cancelFlag = false;
     level.definition.Reset();
+    FreeItemDefinitions();
     Options* options = Options::Instance();
     const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
                            Options::ShowFiringEnemyDirection};
@@ -499,11 +513,15 @@ void MissionState::UpdateEvents(float dt)
 
 void MissionState::SetLoadingProgress(int progress, const char* caption)
 {
+    // The status line is taken even where the bar has not moved (a step smaller than one per cent),
+    // and each new one goes to the log too, so that a load that stops is seen where it stopped.
+    if (caption && caption[0] && std::strcmp(caption, hud.progressCaption) != 0) {
+        CopyText(hud.progressCaption, caption);
+        LogToEngine("Loading: %s", hud.progressCaption);
+    }
     if (progress == loading.lastProgress || progress > 100)
         return;
     loading.lastProgress = progress;
-    if (caption && caption[0])
-        CopyText(hud.progressCaption, caption);
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     if (!device || !LoadingBackdrop)
@@ -692,6 +710,8 @@ void MissionState::UnloadLevel()
         device->SetClearColor(0xFF000000u);
         device->ResetStats();
     }
+    if (itemDefinitionsStale)
+        FreeItemDefinitions();
 }
 
 namespace {

@@ -180,7 +180,8 @@ public:
     void InstallScreens(Screens screens) override;
     void InstallPathEditorQuery(std::function<bool()> isCurrent) override;
     void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
-                                 std::function<CampaignLink*()> makeCampaign) override;
+                                 std::function<CampaignLink*()> makeCampaign,
+                                 std::function<void()> freeItems) override;
 
     // --- What the campaign does with its missions (CampaignMissions.cpp) ---
     void InstallCampaign(CampaignLink* link) override;
@@ -227,6 +228,9 @@ public:
     void ResetPlayers() override;
     void ResetForNewGame() override;
     void EndSession() override;
+    // Frees the program's item definitions (the session's reset and end), once no level made of
+    // them is present: else when it unloads.
+    void FreeItemDefinitions();
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
@@ -610,6 +614,9 @@ public:
     bool AllowsQuickSaves() const;
 
 private:
+    // The session freed the item definitions while a level was present: its unload frees them.
+    bool itemDefinitionsStale = false;
+
     void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();
@@ -623,6 +630,7 @@ private:
     bool LoadMapDescription(const Options& options);
     void LoadPlayRectangle();
     void StartRunning(std::uint32_t startStamp);
+    void LeaveLoadWithoutHost();
     void ReleaseLevelResources();
     // The backdrop and bar loaded anew, a new factoid, the steps counted from the start; the bar's
     // scale and offset stay.

@@ -121,8 +121,9 @@ void MissionState::InstallScreens(Screens screens)
 void MissionState::InstallPathEditorQuery(std::function<bool()> isCurrent) { links.isPathEditorCurrent = std::move(isCurrent); }
 
 void MissionState::InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
-                                           std::function<CampaignLink*()> makeCampaign)
+                                           std::function<CampaignLink*()> makeCampaign, std::function<void()> freeItems)
 {
     links.findItemDefinition = std::move(findItem);
+    links.freeItemDefinitions = std::move(freeItems);
     links.createCampaign = std::move(makeCampaign);
 }

@@ -114,9 +114,11 @@ public:
     virtual void InstallScreens(Screens screens) = 0;
     // Whether the path editor is the current screen (it sees every random character).
     virtual void InstallPathEditorQuery(std::function<bool()> isCurrent) = 0;
-    // The campaign's item registry, and the maker of the campaign a saved game may carry.
+    // The campaign's item registry (its look-up and its freeing), and the maker of the campaign a
+    // saved game may carry.
     virtual void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
-                                         std::function<CampaignLink*()> makeCampaign) = 0;
+                                         std::function<CampaignLink*()> makeCampaign,
+                                 std::function<void()> freeItems) = 0;
 
 protected:
     RunningMission() = default;

@@ -50,7 +50,9 @@ void InstallGameHooks(ProgramParts& parts, MissionState& missionState)
     // reads the definitions on first use, and a saved game in the middle of a campaign brings the
     // campaign into being to load it into.
     CampaignHolder& campaign = parts.campaign;
-    mission->InstallCampaignServices(parts.ItemLookUp(), [&campaign]() -> CampaignLink* { return &campaign.Get().GetLink(); });
+    mission->InstallCampaignServices(
+        parts.ItemLookUp(), [&campaign]() -> CampaignLink* { return &campaign.Get().GetLink(); },
+        [&parts] { parts.items.Free(); });
 
     Options* options = Options::Instance();
     // A changed name goes to the server at once while connected.

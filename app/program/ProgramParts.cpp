@@ -21,7 +21,7 @@ std::function<const ItemDefinition*(const char* name)> ProgramParts::ItemLookUp(
 
 ProgramParts::~ProgramParts()
 {
-    mission.InstallCampaignServices({}, {});
+    mission.InstallCampaignServices({}, {}, {});
     mission.InstallScreens({});
     mission.InstallPathEditorQuery({});
     options.SetApplyListener({});

@@ -38,6 +38,7 @@
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
 #include "mission/services/WorldCollisionScene.h"
+#include "mission/session/MissionNetwork.h"
 #include "physics/Collision.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Directory.h"
@@ -550,10 +551,29 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     FinishLoad();
     level.loaded = true;
 
+    if (session.IsNetworkGame() && !IsHost(session.Role()) && !(links.network && links.network->IsClientConnected())) {
+        LeaveLoadWithoutHost();
+        return;
+    }
     StartRunning(startStamp);
     // The map as it starts, for the clients and every restart of the match.
     if (IsHost(session.Role()))
         networkSaves.WriteMultiplayerAutoSave();
+}
+
+// The host went while this client loaded: the game it was to join is gone, and so is the level.
+void MissionState::LeaveLoadWithoutHost()
+{
+    constexpr const char* Lost = "Connection lost while loading";
+    Application* application = Application::Instance();
+    LogToEngine("%s", Lost);
+    application->WriteMultiplayerLog(true, "<Network> Connection lost while loading.");
+    EndSession();
+    UnloadLevel();
+    ReturnToMainMenu();
+    application->ShowMessage(5000, "%s", Lost);
+    if (application->GetQuitOnLeave())
+        application->SetExitMessage(Lost);
 }
 
 void MissionState::OpenLoadingDisplay(Device& device)

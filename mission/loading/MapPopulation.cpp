@@ -346,9 +346,11 @@ void MissionState::PopulateMap()
         }
     }
     if (vehicleCount > 0)
-        CreateMapVehicles(level, roster, squads, audio, [this](MapObject& object, PassengerVehicleItem& vehicle) {
+        CreateMapVehicles(level, roster, squads, audio, [&](MapObject& object, PassengerVehicleItem& vehicle) {
             // The vehicles exist by now: they make their drivers as they make themselves.
             MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
+            progress += step;
+            SetLoadingProgress(shown(), "Creating Vehicles");
         });
     LayMapMineFields(level.looseItems, [this](const char* name) { return CreateItem(name); });
     // Every airstrike zone of the map gets its event.

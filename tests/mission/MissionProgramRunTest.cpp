@@ -18,6 +18,12 @@ TEST(MissionProgramRunTest, SkipMenuStartsTheDemoMissionAndQuitsWithStatusZero)
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 0) << result.log << result.errorOutput;
         EXPECT_EQ(result.log.find("left in memory on shutdown"), std::string::npos) << result.log;
+        // The loading screen names each kind of the map's population as it is made, the vehicles last.
+        const std::size_t enemies = result.log.find("Loading: Creating Enemies");
+        const std::size_t vehicles = result.log.find("Loading: Creating Vehicles");
+        EXPECT_NE(enemies, std::string::npos) << result.log;
+        EXPECT_NE(vehicles, std::string::npos) << result.log;
+        EXPECT_LT(enemies, vehicles) << result.log;
     }
 }
 

@@ -295,6 +295,32 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     EXPECT_STREQ(mission->session.missionFile, "Maps/x.mis");
 }
 
+// A new game and the end of a session free the item definitions read so far (a client's are the
+// server's), so that the next game reads its own set; while a level made of them is present,
+// its unload frees them.
+TEST_F(MissionStateTest, TheSessionsResetAndEndFreeTheItemDefinitionsOnceNoLevelUsesThem)
+{
+    UseDemoData();
+    MissionState* mission = MissionState::Instance();
+    int freed = 0;
+    mission->links.freeItemDefinitions = [&] { ++freed; };
+    mission->ResetForNewGame();
+    EXPECT_EQ(freed, 1);
+    mission->EndSession();
+    EXPECT_EQ(freed, 2);
+    StartMission(); // a new game of its own
+    ASSERT_TRUE(mission->IsLevelPresent()) << Log();
+    const int beforeLevel = freed;
+    mission->ResetSession();
+    mission->EndSession();
+    EXPECT_EQ(freed, beforeLevel);
+    mission->UnloadLevel();
+    EXPECT_EQ(freed, beforeLevel + 1);
+    mission->UnloadLevel();
+    EXPECT_EQ(freed, beforeLevel + 1);
+    mission->links.freeItemDefinitions = nullptr;
+}
+
 TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
 {
     UseDemoData();

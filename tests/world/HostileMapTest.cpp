@@ -80,23 +80,34 @@ TEST_F(HostileMapTest, LightingValuesBeyondAColourClampToIt)
     }
 }
 
-// A library entry whose first line registers a character and whose second line throws: the load
-// fails, and nothing of the object stays registered for the next level to read.
-TEST_F(HostileMapTest, AnObjectWhosePropThrowsLeavesNoTrace)
+// A library entry whose first line registers a character and whose second line throws or rejects
+// the object: nothing of the object stays registered for the next level to read. A collision model
+// the library does not hold rejects the object; it is not read as a file of its own.
+TEST_F(HostileMapTest, AnObjectWhosePropThrowsOrRejectsLeavesNoTrace)
 {
-    MapFile file = FlatTerrain();
-    file.entries[0].propTexts = {"enemy M4", "colmesh Maps/tWorld/missing.q3d", "", "", ""};
-    file.placements = {At(5, 0, 5), At(25, 0, 25)};
-    WriteFile("area.mpb", WriteMapFile(file));
-    map = std::make_unique<MapDescription>();
-    ASSERT_TRUE(map->Load("area.mpb")) << map->GetLastError();
-    world = std::make_unique<World>();
-    RegisterMissionPropTypes(*world);
-    EXPECT_THROW(world->Load(map.get(), device, camera.get()), q3DError);
-    EXPECT_EQ(CharacterPropList().GetCount(), 0);
-    EXPECT_EQ(world->objectPool.GetLiveCount(), 0);
-    world.reset();
-    EXPECT_EQ(CharacterPropList().GetCount(), 0);
+    struct Case {
+        const char* line;
+        bool throws;
+    };
+    for (const Case& c : {Case{"shadowtex Maps/tWorld/missing.tga", true}, Case{"colmesh Maps/tWorld/missing.q3d", false}}) {
+        SCOPED_TRACE(c.line);
+        MapFile file = FlatTerrain();
+        file.entries[0].propTexts = {"enemy M4", c.line, "", "", ""};
+        file.placements = {At(5, 0, 5), At(25, 0, 25)};
+        WriteFile("area.mpb", WriteMapFile(file));
+        map = std::make_unique<MapDescription>();
+        ASSERT_TRUE(map->Load("area.mpb")) << map->GetLastError();
+        world = std::make_unique<World>();
+        RegisterMissionPropTypes(*world);
+        if (c.throws)
+            EXPECT_THROW(world->Load(map.get(), device, camera.get()), q3DError);
+        else
+            EXPECT_NO_THROW(world->Load(map.get(), device, camera.get()));
+        EXPECT_EQ(CharacterPropList().GetCount(), 0);
+        EXPECT_EQ(world->objectPool.GetLiveCount(), 0);
+        world.reset();
+        EXPECT_EQ(CharacterPropList().GetCount(), 0);
+    }
 }
 
 // Objects still handed out when the pool goes are destroyed, so that what they registered leaves.

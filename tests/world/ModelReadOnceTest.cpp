@@ -52,10 +52,10 @@ TEST_F(ModelReadOnceTest, ModelFilesAreReadOnceAndEachDomeHoldsItsOwnMesh)
     }
 }
 
-TEST_F(ModelReadOnceTest, ACollisionModelOfALibraryModelIsTheLibrarysMesh)
+TEST_F(ModelReadOnceTest, ACollisionModelIsALibraryEntrysMeshAndAnyOtherNameRejectsItsObject)
 {
     // Two objects of the box take the box itself as their collision model; a collision model no
-    // library object has is read for its object alone.
+    // library entry has is not read as a file: its object is left out.
     MapFile file = Terrain();
     file.entries[0].propTexts = {"colmesh box.q3d", "", "", "", ""};
     file.entries.push_back({"box.q3d", "other", {}, 0, 0});
@@ -63,21 +63,17 @@ TEST_F(ModelReadOnceTest, ACollisionModelOfALibraryModelIsTheLibrarysMesh)
     file.placements = {At(5, 0, 5), At(25, 0, 25), At(45, 0, 45, 1)};
     std::map<std::string, int> opens = OpenCountsDuring([&] { Load(file); });
     EXPECT_EQ(opens["Maps/tWorld/box.q3d"], 1);
-    EXPECT_EQ(opens["Maps/tWorld/box2.q3d"], 1);
+    EXPECT_EQ(opens["Maps/tWorld/box2.q3d"], 0);
     const qMesh* box = world->GetLibraryObject(0)->mesh;
     ASSERT_NE(box, nullptr);
     int objects = 0;
     for (MapObject* object = world->GetFirstObject(); object; object = object->next, ++objects) {
+        EXPECT_EQ(object->GetLibraryEntry(), world->GetLibraryObject(0));
         const auto* colmesh = static_cast<ColMeshProp*>(object->FindProp(ColMeshPropFactory));
         ASSERT_NE(colmesh, nullptr);
-        ASSERT_NE(colmesh->mesh, nullptr);
-        const bool other = object->GetLibraryEntry() == world->GetLibraryObject(1);
-        EXPECT_EQ(colmesh->ownsMesh, other);
-        EXPECT_EQ(colmesh->mesh == box, !other);
-        if (other)
-            EXPECT_LT(colmesh->mesh->GetBoundingBox().max.y, box->GetBoundingBox().max.y);
+        EXPECT_EQ(colmesh->mesh, box);
     }
-    EXPECT_EQ(objects, 3);
+    EXPECT_EQ(objects, 2);
     // The objects go before the library's meshes; each mesh is freed once.
     world->Unload();
 }

@@ -261,7 +261,10 @@ TEST_F(PropsTest, CollisionPropsCarryWhatTheQueryReads)
     MapObject* object = world->AddObject(0, Vector3(-50, 10, 50), Matrix3(), 1.0f);
     ASSERT_TRUE(object->AddProp("nocollision"));
     ASSERT_TRUE(object->AddProp("ALWAYSCOLLIDE"));
-    ASSERT_TRUE(object->AddProp("colmesh box2.q3d"));
+    // A model no library entry holds is not read: the line rejects its object.
+    EXPECT_FALSE(object->AddProp("colmesh box2.q3d"));
+    EXPECT_FALSE(object->AddProp("colmesh missing.q3d"));
+    ASSERT_TRUE(object->AddProp("colmesh box.q3d"));
     ASSERT_TRUE(object->AddProp("colmesh")); // no model: dropped
     ASSERT_TRUE(object->AddProp("nocollisionalpha material nothing"));
     EXPECT_NE(object->FindProp(NoCollisionPropFactory), nullptr);
@@ -269,12 +272,11 @@ TEST_F(PropsTest, CollisionPropsCarryWhatTheQueryReads)
     const auto* colmesh = static_cast<ColMeshProp*>(object->FindProp(ColMeshPropFactory));
     ASSERT_NE(colmesh, nullptr);
     ASSERT_NE(colmesh->mesh, nullptr);
-    EXPECT_NEAR(colmesh->mesh->GetBoundingBox().max.y, 0.5f, 1e-4f);
+    EXPECT_EQ(colmesh->mesh, world->GetLibraryObject(0)->mesh);
     const auto* alpha = static_cast<NoCollisionAlphaProp*>(object->FindProp(NoCollisionAlphaPropFactory));
     ASSERT_NE(alpha, nullptr);
     ASSERT_EQ(alpha->materials.size(), 1u); // the box's one material is named "Material"
     EXPECT_STRCASEEQ(alpha->materials[0]->name, "Material");
-    EXPECT_THROW(object->AddProp("colmesh missing.q3d"), q3DError);
     world->RemoveObject(object);
 }
 

@@ -43,12 +43,6 @@ std::vector<std::string> Arguments(const char* line)
 
 } // namespace
 
-ColMeshProp::~ColMeshProp()
-{
-    if (ownsMesh)
-        delete mesh;
-}
-
 std::uint32_t ColMeshProp::Parse(MapObject* object, const char* line)
 {
     World* world = World::Current();
@@ -58,13 +52,13 @@ std::uint32_t ColMeshProp::Parse(MapObject* object, const char* line)
             world->device->Log("colmesh needs a model file; ignored");
         return PropOneShot;
     }
-    // A model the library already made (an object's own model as its collision model) is not read
-    // and welded again: the world keeps it until it unloads, after its objects.
+    // The collision model is one the library already made: the world keeps it until it unloads,
+    // after its objects. A name the library does not hold is a fault of the map, not a file to read.
     if ((mesh = world->FindLibraryModel(words[0].c_str())))
         return PropMarker;
-    mesh = world->LoadModelMesh(words[0].c_str());
-    ownsMesh = true;
-    return PropMarker;
+    if (world->device)
+        world->device->Log("Couldn't find collision mesh: %s", words[0].c_str());
+    return PropReject;
 }
 
 std::uint32_t NoCollisionAlphaProp::Parse(MapObject* object, const char* line)

@@ -14,7 +14,7 @@ struct Material;
 Prop* NoCollisionPropFactory();
 // "alwayscollide": the object collides while hidden too.
 Prop* AlwaysCollidePropFactory();
-// "colmesh <model>": a model of the object folder that collides in place of the object's own.
+// "colmesh <model>": the model of another library entry, which collides in place of the object's own.
 Prop* ColMeshPropFactory();
 // "nocollisionalpha <material> ...": of the object's materials that are not opaque, only the
 // named ones collide.
@@ -22,11 +22,9 @@ Prop* NoCollisionAlphaPropFactory();
 
 class ColMeshProp : public Prop {
 public:
-    ~ColMeshProp() override;
     std::uint32_t Parse(MapObject* object, const char* line) override;
     std::uint32_t GetFlags() override { return PropMarker; }
-    qMesh* mesh = nullptr;
-    bool ownsMesh = false; // false: the library object's model of the same file
+    qMesh* mesh = nullptr; // the library's
 };
 
 class NoCollisionAlphaProp : public Prop {
