@@ -12,8 +12,9 @@
 #include "characters/ai/AIMissionServices.h"
 #include "characters/body/AnimationController.h"
 #include "characters/body/TemplateCharacter.h"
-#include "characters/neutral/CompanionBlock.h"
 #include "characters/enemy/EnemyEvents.h"
+#include "characters/enemy/ViewConeDebug.h"
+#include "characters/neutral/CompanionBlock.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -124,11 +125,15 @@ bool Neutral::Draw(Device* device)
 {
     if (!device)
         return false;
+    DrawRouteDebug(device);
     const bool targeted = TargetedByCurrentSquad();
     if (!(cameraDistanceSquared < farDistanceSquared) && !targeted && !(loadCountdown > 0.0f)) {
         HideBody();
         return false;
     }
     noCulling = targeted || loadCountdown > 0.0f;
-    return Character::Draw(device);
+    const bool drawn = Character::Draw(device);
+    if (RunningLevel::Enemies().IsSensorDebug() && sensor.sightRange > 0.0f)
+        DrawViewConeDebug(device, sensor);
+    return drawn;
 }

@@ -262,8 +262,14 @@ bool MissionState::LoadSavedGame(const char* path)
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
-        if (IsHost(session.Role()) && session.IsNetworkGame())
+        if (IsHost(session.Role()) && session.IsNetworkGame()) {
+            // The host takes up the loaded game from his team's spawn point, dropped in from
+            // above so that he lands clear of whatever stands there.
+            Vector3 spawn;
+            if (Character* own = roster.controlledCharacter; own && squads.GetSpawnPoint(spawn, own->team))
+                own->MoveTo(spawn.x, spawn.y + 6.0f, spawn.z);
             match.WaitForPlayersToLoad();
+        }
     } else {
         if (IsLevelPresent())
             UnloadLevel();

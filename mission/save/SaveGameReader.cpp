@@ -505,6 +505,11 @@ void SaveGameReader::RemoveSquadsFrom(std::size_t first)
 
 void SaveGameReader::ReadSquads(SaveStream& stream)
 {
+    // A network game makes every squad anew: the one that bears the identifier of this machine's
+    // own squad is again its own, in its player's slot, or the host would be left without one.
+    const bool ownSquadBefore = roster.localSquad != nullptr;
+    const int ownId = ownSquadBefore ? roster.localSquad->GetID() : -1;
+    const int ownSlot = ownSquadBefore ? roster.localSquad->playerSlot : -1;
     const std::int32_t count = stream.ReadCount(MaximumSquads, "squads", 2 + SquadSetupBytes + 4);
     for (std::int32_t s = 0; s < count; ++s) {
         const std::uint16_t id = stream.ReadUInt16();
@@ -527,6 +532,10 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
         if (controlled >= squad->GetMemberCount())
             throw q3DError("%s", ControlledIndexError);
         squad->SetID(id);
+        if (!roster.localSquad && ownSquadBefore && session.IsNetworkGame() && int(id) == ownId) {
+            roster.localSquad = squad;
+            squad->playerSlot = ownSlot;
+        }
         for (int i = 0; i < squad->GetMemberCount(); ++i) {
             Player* member = squad->GetMember(i);
             if ((member->roles & Character::Ally) == 0)

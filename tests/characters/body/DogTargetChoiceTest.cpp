@@ -208,24 +208,28 @@ TEST_F(DogTargetChoiceTest, AChargingDogWithAnAutomaticWeaponFiresInBurstsWithPa
     dog.ClearTarget();
 }
 
-TEST_F(DogTargetChoiceTest, ALivingDogShowsItsViewConeOnlyWhileTheMissionShowsTheSensors)
+// A living dog, and a neutral, show their view cones only while the mission shows the sensors.
+TEST_F(DogTargetChoiceTest, ALivingDogOrANeutralShowsItsViewConeOnlyWhileTheMissionShowsTheSensors)
 {
     struct Case {
         const char* name;
+        bool neutral;
         bool shown;
         bool alive;
         bool cone;
     };
-    for (const Case& c : std::vector<Case>{{"shown, alive", true, true, true},
-                                           {"not shown", false, true, false},
-                                           {"shown, dead", true, false, false}}) {
+    for (const Case& c : std::vector<Case>{{"dog shown, alive", false, true, true, true},
+                                           {"dog not shown", false, false, true, false},
+                                           {"dog shown, dead", false, true, false, false},
+                                           {"neutral shown", true, true, true, true},
+                                           {"neutral not shown", true, false, true, false}}) {
         levelFake.sensorDebug = c.shown;
-        Animal& dog = MakeDog();
-        dog.sensor.sightRange = 60.0f;
-        dog.sensor.eyePosition = Vector3(0, 1, 0);
-        dog.health = c.alive ? 100 : 0;
+        Soldier& who = c.neutral ? static_cast<Soldier&>(MakeNeutral()) : static_cast<Soldier&>(MakeDog());
+        who.sensor.sightRange = 60.0f;
+        who.sensor.eyePosition = Vector3(0, 1, 0);
+        who.health = c.alive ? 100 : 0;
         RecordingDevice recording(device);
-        dog.Draw(&recording);
+        static_cast<Character&>(who).Draw(&recording); // the drawing, not the soldier's random draw
         int cones = 0;
         for (const RecordingDevice::UserDraw& draw : recording.userDraws) {
             if (draw.primitiveType != PrimLineList || draw.vertexCount != 8)

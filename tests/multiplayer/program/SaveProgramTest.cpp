@@ -15,6 +15,7 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 
+#include <cmath>
 #include <map>
 #include <regex>
 #include <string>
@@ -121,6 +122,29 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
         const RunResult result = run->Finish();
         EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
     }
+}
+
+// A host who loads a saved game takes it up from his team's spawn point, 6 units above it.
+TEST_F(SaveProgramTest, AHostLoadingASavedGameStandsAtHisTeamsSpawnPointAbove)
+{
+    RunFolder hostFolder{true};
+    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    Character* own = mission->roster.controlledCharacter;
+    Vector3 spawn;
+    ASSERT_TRUE(mission->squads.GetSpawnPoint(spawn, own->team));
+    own->MoveTo(spawn.x + 40.0f, spawn.y, spawn.z + 40.0f);
+    TurnMainLoop();
+    fs::create_directories("Saves");
+    ASSERT_TRUE(mission->Save("Saves/away.sav")) << ReadFile("q3D.log");
+
+    ASSERT_TRUE(mission->LoadSavedGame("Saves/away.sav")) << ReadFile("q3D.log");
+    own = mission->roster.controlledCharacter;
+    ASSERT_NE(own, nullptr) << "the host's own soldier comes with the game he loaded";
+    // The team's spawn point is one of its start markers, free of other squads: near the first.
+    EXPECT_LT(std::hypot(own->position.x - spawn.x, own->position.z - spawn.z), 20.0f);
+    EXPECT_GT(own->position.y - mission->GetGroundHeight(own->position), 5.0f) << "6 units above the marker";
 }
 
 } // namespace
