@@ -9,6 +9,7 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/MathConstants.h"
@@ -38,6 +39,13 @@ std::uint32_t GroundLitColour(Device* device, const Vector3& at, float fade)
     for (int shift : {16, 8, 0})
         colour |= (((light >> shift) & 0xFFu) * ((ambient >> shift) & 0xFFu) / 255u) << shift;
     return colour;
+}
+
+// The camera's forward axis points away from the mine: it is not drawn.
+bool MineBehindCamera(const Camera& camera, const Vector3& at)
+{
+    const Vector3 forward(camera.world.m[8], camera.world.m[9], camera.world.m[10]);
+    return forward.Dot(camera.world.GetTranslation() - at) > 0.0f;
 }
 
 } // namespace
@@ -139,15 +147,19 @@ bool MineFieldItem::TriggerAt(const Vector3& point)
 void MineFieldItem::Draw(Device* device)
 {
     lastDrawnMesh = nullptr;
+    drawnMines = 0;
     Character* local = RunningLevel::Scene().CurrentPlayer();
     if (grid.halfSize == 0.0f || !local)
         return;
     const float sight = 40.0f * ItemsGetSkill(local, kExplosivesSkill);
-    if ((local->position - position).Length() > sight + grid.halfSize * 1.5f)
+    if (!SquadWithin(local, sight + grid.halfSize))
         return;
     if (points.size() != goneOff.size())
         LayOut(points, &turns);
+    Camera* camera = ItemsCamera();
     for (std::size_t k = 0; k < points.size(); ++k) {
+        if (camera && MineBehindCamera(*camera, points[k]))
+            continue;
         const float distanceSquared = (points[k] - local->position).LengthSquared();
         const float limit = goneOff[k] ? 3600.0f : sight * sight;
         if (distanceSquared > limit)
@@ -161,7 +173,17 @@ void MineFieldItem::Draw(Device* device)
         node->rotation.FromEulerAngles(0.0f, turns[k] * 2.0f * kPi, 0.0f);
         node->Update(0.0f);
         node->Draw(device);
+        ++drawnMines;
     }
+}
+
+bool MineFieldItem::SquadWithin(Character* local, float reach) const
+{
+    const float reachSquared = reach * reach;
+    for (Character* member : RunningLevel::Scene().Characters())
+        if ((member == local || ItemsLocalSquadIndex(member) >= 0) && (member->position - position).LengthSquared() <= reachSquared)
+            return true;
+    return false;
 }
 
 void MineFieldItem::UpdateTransform(float elapsed)

@@ -35,6 +35,8 @@ public:
     // What a mine that has gone off is drawn with; none when the definition names no crater.
     const SharedMeshNode* GetCrater() const { return crater.get(); }
     bool ExplosionPending() const { return pending; }
+    // The mines and craters the last draw put on screen.
+    int DrawnMines() const { return drawnMines; }
 
     // Where each mine of the grid lies, row by row, with the turn fraction of each.
     void LayOut(std::vector<Vector3>& points, std::vector<float>* turns = nullptr) const;
@@ -44,6 +46,9 @@ public:
 
 private:
     void Blast();
+    // Whether the local character or a member of the local player's squad stands within reach of
+    // the field's centre: the field is drawn only then.
+    bool SquadWithin(Character* local, float reach) const;
 
     MineFieldGrid grid;
     std::vector<std::uint8_t> goneOff;
@@ -55,4 +60,5 @@ private:
     std::string soundBase;
     std::vector<Vector3> points; // the layout, kept between frames
     std::vector<float> turns;
+    int drawnMines = 0;
 };

@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/ProneBody.h"
 
 #include "tools/demodata/writers/GlbWriter.h"
 #include "tools/demodata/writers/KeyPoseAnimation.h"
@@ -314,16 +315,10 @@ void GenerateSoldier(const DemoDataWriter& out)
                                   true));
     WriteAnimation(out, lower + "crouch01.gr2",
                    AnimationScene("crouch01", {0.0f, 1.0f}, {Crouch(), Crouch()}, true));
-    // Face down, head raised, arms reaching ahead.
-    const Pose prone{{{"Bip01", -90, 0},
-                      {"Bip01 L Thigh", 0, -10},
-                      {"Bip01 R Thigh", 0, 10},
-                      {"Bip01 Head", 60, 0},
-                      {"Bip01 L UpperArm", 165, 15},
-                      {"Bip01 R UpperArm", 165, -15},
-                      {"Bip01 L Forearm", 15, 0},
-                      {"Bip01 R Forearm", 15, 0}},
-                     28.0f};
+    // Face down, propped up, the legs apart.
+    Pose prone = DemoProneBody();
+    prone.turns.push_back({"Bip01 L Thigh", 0, -10});
+    prone.turns.push_back({"Bip01 R Thigh", 0, 10});
     WriteAnimation(out, lower + "prone01.gr2", AnimationScene("prone01", {0.0f, 1.0f}, {prone, prone}, true));
     const Pose fallen{{{"Bip01", 90, 0}, {"Bip01 L UpperArm", 0, -60}, {"Bip01 R UpperArm", 0, 60}}, 28.0f};
     const Pose falling{{{"Bip01", 40, 0}, {"Bip01 L Thigh", 30, 0}, {"Bip01 R Thigh", 30, 0}, {"Bip01 L Calf", -50, 0},

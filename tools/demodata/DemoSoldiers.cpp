@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/ProneBody.h"
 
 #include "tools/demodata/writers/GlbWriter.h"
 #include "tools/demodata/writers/KeyPoseAnimation.h"
@@ -193,18 +194,14 @@ std::vector<std::uint8_t> Animation(const std::string& name, const std::vector<f
 // with the prefix of their file names.
 constexpr const char* kPosturePrefixes[3] = {"", "crouch_", "prone_"};
 
-// Crouched on both knees, and flat on the ground face down with the head raised.
+// Crouched on both knees, and lying face down propped up on the arms.
 Pose Knelt()
 {
     return Pose{{{"Bip01 L Thigh", 80, 0}, {"Bip01 R Thigh", 80, 0}, {"Bip01 L Calf", -110, 0}, {"Bip01 R Calf", -110, 0}},
                 14.2f};
 }
 
-Pose Flat()
-{
-    return Pose{{{"Bip01", -90, 0}, {"Bip01 Head", 60, 0}, {"Bip01 L UpperArm", 165, 15}, {"Bip01 R UpperArm", 165, -15}},
-                28.0f};
-}
+Pose Flat() { return DemoProneBody(); }
 
 // The body regions of the hit reactions and deaths: the standing row of each (crouching and prone
 // follow it), and how the struck part gives. The torso's death is the first soldier's.
@@ -368,9 +365,7 @@ void WriteAnimations(const DemoDataWriter& out)
     out.writeFile(lower + "cower01.gr2", Animation("cower01", {0, 0.2f, 0.4f}, {cower, shiver, cower}, true));
     out.writeFile(lower + "rise01.gr2", Animation("rise01", {0, 0.4f}, {knelt, rest}, true));
     const Pose flat = Flat();
-    const Pose reach{{{"Bip01", -90, 0}, {"Bip01 Head", 60, 0}, {"Bip01 L UpperArm", 150, 15}, {"Bip01 R UpperArm", 175, -15},
-                      {"Bip01 L Thigh", 20, 0}},
-                     28.0f};
+    const Pose reach = Combine(flat, Pose{{{"Bip01 L UpperArm", -15, 0}, {"Bip01 R UpperArm", 10, 0}, {"Bip01 L Thigh", 20, 0}}, 0.0f}, true);
     out.writeFile(lower + "crawl01.gr2", Animation("crawl01", {0, 0.6f, 1.2f}, {flat, reach, flat}, true));
     out.writeFile(lower + "liedown01.gr2", Animation("liedown01", {0, 0.5f}, {knelt, flat}, true));
     const Pose float1{{{"Bip01 L UpperArm", 0, -70}, {"Bip01 R UpperArm", 0, 70}, {"Bip01 L Thigh", 10, 0}}, 0.0f};
