@@ -485,7 +485,8 @@ std::vector<std::string> CampaignScreen::BioLines(BitmapFont* font, const char* 
     lines.resize(std::size_t(std::min(int(lines.size()), std::max(0, maxLines))));
     if (cut && !lines.empty()) {
         std::string& last = lines.back();
-        while (!last.empty() && measure(last + "...") >= width)
+        // The ellipsis follows a word: a full stop or blank before it goes.
+        while (!last.empty() && (measure(last + "...") >= width || last.back() == '.' || last.back() == ' '))
             last.pop_back();
         last += "...";
     }

@@ -193,6 +193,7 @@ TEST_F(CampaignSubViewTest, BiographiesKeepTheirLineBreaksAndAreCutWithAnEllipsi
         {"Before\n\nAfter", {"Before", "", "After"}},
         {"Ends with a break\n", {"Ends with a break"}},
         {"One\nTwo\nThree\nFour", {"One", "Two", "Three..."}},
+        {"One.\nTwo.\nThree.\nFour.", {"One.", "Two.", "Three..."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CampaignScreen::BioLines(font, c.bio, 280, 3), c.lines) << c.bio;
