@@ -220,6 +220,11 @@ int CampaignScreen::Enter()
             label->scale = SwitchScale;
             subViewSwitch = AddWidget(std::move(label));
         }
+        for (auto& row : medalCells)
+            for (Widget*& cell : row) {
+                cell = AddWidget(std::make_unique<Widget>(0, 0, MedalIcons::SmallSize, MedalIcons::SmallSize));
+                cell->visible = false;
+            }
         SetSubView(campaign.screen.squadSubView);
         campaign.LoadRandomEvents();
     } catch (const q3DError& error) {
@@ -315,6 +320,9 @@ void CampaignScreen::ReleaseParts()
     for (int k = 0; k < SquadRows; ++k)
         swapButtons[k] = equipButtons[k] = nullptr;
     subViewSwitch = nullptr;
+    for (auto& row : medalCells)
+        for (Widget*& cell : row)
+            cell = nullptr;
     squadBackdrop = briefingBackdrop = restBackdrop = nullptr;
 }
 
@@ -501,8 +509,17 @@ void CampaignScreen::DrawMedalsAndBio(Device* device, BitmapFont* font, int plac
         const int awards = soldier.medals[medal];
         if (awards <= 0)
             continue;
-        int x, y;
+        int x, y, nextX, nextY;
         MedalSpot(place, shown, &x, &y);
+        MedalSpot(place, shown + 1, &nextX, &nextY);
+        if (Widget* cell = medalCells[place][shown]) {
+            // Medals drawn closer than their size share the width: the one on top takes the rest.
+            cell->x = x;
+            cell->y = y;
+            cell->width = std::min(MedalIcons::SmallSize, nextX - x);
+            cell->visible = true;
+            cell->SetTooltip(MedalTable::DescribeForRoster(medal, awards).c_str());
+        }
         try {
             medals.Draw(x, y, medal, awards, true);
         } catch (const q3DError& error) {
@@ -518,6 +535,8 @@ void CampaignScreen::DrawMedalsAndBio(Device* device, BitmapFont* font, int plac
         }
         ++shown;
     }
+    if (shown > 0 && medalCells[place][shown - 1])
+        medalCells[place][shown - 1]->width = MedalIcons::SmallSize;
     Black(font);
     int x, y, width, height;
     MedalSpot(place, 0, &x, &y);
@@ -534,6 +553,11 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     Application* application = &context.application;
     const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
+    // The medals view places the cells of the medals it draws this frame.
+    for (auto& row : medalCells)
+        for (Widget* cell : row)
+            if (cell)
+                cell->visible = false;
     for (int k = 0; k < SquadRows; ++k) {
         const SoldierRecord& soldier = campaign.Roster().GetSoldier(k);
         const int y = oy + PanelY + RowHeight * k + 4;
@@ -657,6 +681,11 @@ void CampaignScreen::ScreenDraw()
     }
     if (subViewSwitch)
         subViewSwitch->visible = !showBriefing && !prompt;
+    // The medal cells show only with their medals, never under a prompt.
+    for (int k = 0; k < SquadRows; ++k)
+        for (Widget* cell : medalCells[k])
+            if (cell && (showBriefing || prompt))
+                cell->visible = false;
     if (prompt) {
         DrawShade(device, ox, oy, 800, 600, 0.5f);
         if (rest) {

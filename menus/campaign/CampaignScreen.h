@@ -108,6 +108,8 @@ private:
     Widget* swapButtons[SquadRows] = {};
     Widget* equipButtons[SquadRows] = {};
     TextLabel* subViewSwitch = nullptr;
+    // Under each medal of the medals view: its description as a tooltip.
+    Widget* medalCells[SquadRows][SoldierRecord::MedalCount] = {};
     MedalIcons medals{context.application};
     D3DBitmap* squadBackdrop = nullptr;
     D3DBitmap* briefingBackdrop = nullptr;

@@ -6,6 +6,7 @@
 #include "tests/menus/CampaignRoute.h"
 #include "tests/support/FramePixels.h"
 
+#include "campaign/medals/MedalTable.h"
 #include "campaign/model/CampaignModel.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignScreen.h"
@@ -126,6 +127,17 @@ TEST_F(CampaignSubViewTest, TheSwitchShowsMedalsAndBiographiesAndEquipBringsTheE
     Screen()->ItemRect(2, 1, &itemX, &itemY, &itemWidth, &itemHeight);
     EXPECT_LE(lastX + MedalIcons::SmallSize, itemX + Screen()->PanelTextWidth());
     EXPECT_GT(MedalPixels(medals, 2, 10, subviewMud), 20) << "the Medal Of Mud ends the row";
+    // The mouse over a medal tells what it is, how it is earned and what it gives.
+    int bladeX = 0, bladeY = 0;
+    Screen()->MedalSpot(0, 1, &bladeX, &bladeY);
+    program.MoveTo(bladeX + 12, bladeY + 12);
+    const Widget* hovered = program.application->FindWidgetAt(bladeX + 12, bladeY + 12, 0);
+    ASSERT_NE(hovered, nullptr);
+    EXPECT_EQ(std::string(hovered->tooltip), MedalTable::DescribeForRoster(5, 3));
+    EXPECT_NE(std::string(hovered->tooltip).find("Master Bonus: Melee weapons have longer reach"), std::string::npos);
+    const Widget* last = program.application->FindWidgetAt(lastX + 20, lastY + 12, 0);
+    ASSERT_NE(last, nullptr) << "the last medal of a close row answers over its whole width";
+    EXPECT_EQ(std::string(last->tooltip), MedalTable::DescribeForRoster(10, 1));
     EXPECT_GT(BioInk(medals, 0), 0) << "the first member's biography is written";
     EXPECT_EQ(BioInk(medals, 1), 0) << "an empty biography leaves its lines blank, the items are gone";
 
@@ -137,6 +149,7 @@ TEST_F(CampaignSubViewTest, TheSwitchShowsMedalsAndBiographiesAndEquipBringsTheE
     EXPECT_STREQ(toggle->GetText(), "Medals & Bio");
     const std::vector<std::uint32_t> back = Frame();
     EXPECT_EQ(MedalPixels(back, 0, 0, subviewBronze), 0);
+    EXPECT_EQ(program.application->FindWidgetAt(bladeX + 12, bladeY + 12, 0), nullptr) << "no medal answers the mouse";
     EXPECT_GT(BioInk(back, 1), 0);
     // The next Equip opens the fit-out as before.
     ASSERT_TRUE(program.ClickWidget(Screen()->GetEquipButton(0)));
