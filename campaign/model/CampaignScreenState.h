@@ -4,11 +4,12 @@
 #include <string>
 
 // The kinds the campaign's parts and screens share: how the squad travels, which mission a
-// campaign starts and which prompt the map shows.
+// campaign starts, which prompt the map shows and what the squad panel shows of each member.
 struct CampaignModes {
     enum TravelMode { Sleeping = 0, Fast = 1, Normal = 2, Slow = 3, Resting = 4, Stopped = 5 };
     enum MissionKind { ObjectiveMission = 0, BattleMap = 1, LZMap = 2, FlareCallLanding = 3 };
     enum PromptKind { NoPromptKind = 0, AtLZPrompt = 1, AtObjectivePrompt = 2, FlareCallPrompt = 4, RestPrompt = 5, NoPrompt = 6 };
+    enum SquadSubView { EquipmentView = 0, MedalsView = 1 };
 };
 
 // The screen's state that the saved block carries with the model's.

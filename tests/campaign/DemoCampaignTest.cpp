@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ TEST(DemoCampaign, ReadsWholeThroughTheModel)
     model.LoadRoster(context, [&](const char* text) { errors.emplace_back(text); });
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(model.Roster().CountSoldiers(true, false, false), 29);
+    // Each squad member has a biography of his own, its '^' read as line breaks (the campaign
+    // screen's medals view shows them).
+    for (int place = 0; place < CampaignModel::SquadSize; ++place) {
+        const char* bio = model.Roster().GetSoldier(place).bio;
+        EXPECT_NE(std::strchr(bio, '\n'), nullptr) << bio;
+        EXPECT_EQ(std::strchr(bio, '^'), nullptr) << bio;
+        if (place > 0)
+            EXPECT_STRNE(bio, model.Roster().GetSoldier(place - 1).bio);
+    }
     EXPECT_TRUE(model.IsActive());
 
     // Every terrain type the planning maps use has a battle map of its own, the road too.

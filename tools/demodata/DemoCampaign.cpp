@@ -111,6 +111,17 @@ std::string SoldierFile(int n)
     static const char* first[] = {"Harlan", "Mara", "Jonas", "Ilse", "Tomas", "Vera", "Piet", "Anja", "Ruben", "Lena"};
     static const char* last[] = {"Voss", "Quill", "Brandt", "Okafor", "Lind", "Marek", "Sato", "Dunn", "Kovac", "Reyes"};
     static const char* primaries[] = {"M4", "M4", "M249", "Sniper Rifle"};
+    // Biographies of their own, each '^' a line break; some run longer than the campaign
+    // screen's squad panel has lines for.
+    static const char* homes[] = {"the valley towns", "a fishing port in the north", "the capital's old quarter",
+                                  "the hill farms above the river", "the mining country"};
+    static const char* pasts[] = {
+        "Joined the regiment at eighteen.",
+        "Drove supply trucks for the reserve before the war.",
+        "Served two tours as a signaller.^Volunteered for the squad after the second.",
+        "Trained as a medic, then asked for the infantry.^Still carries more bandages than anyone.^Writes home "
+        "every week and reads the answers aloud.",
+        "Surveyed the mountain roads for the railway.^Knows a map by heart after one look."};
     char text[2048];
     std::string skills;
     for (int s = 0; s < 10; ++s) {
@@ -120,9 +131,10 @@ std::string SoldierFile(int n)
     }
     std::snprintf(text, sizeof text,
                   "// Demo soldier %02d: rank, name, bio, model, five items, ten skills, morale, health, voice.\n"
-                  "%s\n%s %s\nBorn in the valley towns.^Joined the regiment at eighteen.\nus01\n"
+                  "%s\n%s %s\nBorn in %s.^%s\nus01\n"
                   "%s\nPistol\nFrag Grenade\nFirst Aid Kit\nBinoculars\n%s%d\n100\n%d\n",
-                  n, ranks[n % 4], first[n % 10], last[(n / 3) % 10], primaries[n % 4], skills.c_str(), 5 + n % 3,
+                  n, ranks[n % 4], first[n % 10], last[(n / 3) % 10], homes[(n * 2) % 5], pasts[n % 5], primaries[n % 4],
+                  skills.c_str(), 5 + n % 3,
                   1 + n % 2);
     return text;
 }
