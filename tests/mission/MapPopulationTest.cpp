@@ -15,6 +15,7 @@
 #include "characters/level/RunningLevel.h"
 #include "characters/ai/Formation.h"
 #include "characters/player/Player.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/q3DError.h"
 #include "characters/level/WeaponQueries.h"
 #include "items/vehicles/TankVehicleItem.h"
