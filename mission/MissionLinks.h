@@ -31,6 +31,11 @@ struct MissionLinks {
     std::function<CampaignLink*()> createCampaign;
     // The campaign's item registry (the campaign sits above the mission); empty: no definitions.
     std::function<const ItemDefinition*(const char* name)> findItemDefinition;
+    // The definition a level's vehicle goes by, found or made by the name its file gives; empty:
+    // the vehicle keeps that name.
+    std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition;
+    // Deletes the definitions the level made for its vehicles, as the level goes; empty: none made.
+    std::function<void()> removeLevelDefinitions;
 
     // Whether the path editor is the current screen (it sees every random character); empty: no.
     std::function<bool()> isPathEditorCurrent;

@@ -181,6 +181,8 @@ public:
     void InstallPathEditorQuery(std::function<bool()> isCurrent) override;
     void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                  std::function<CampaignLink*()> makeCampaign) override;
+    void InstallLevelDefinitions(std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition,
+                                 std::function<void()> removeLevelDefinitions) override;
 
     // --- What the campaign does with its missions (CampaignMissions.cpp) ---
     void InstallCampaign(CampaignLink* link) override;

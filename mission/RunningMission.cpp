@@ -126,3 +126,10 @@ void MissionState::InstallCampaignServices(std::function<const ItemDefinition*(c
     links.findItemDefinition = std::move(findItem);
     links.createCampaign = std::move(makeCampaign);
 }
+
+void MissionState::InstallLevelDefinitions(std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition,
+                                           std::function<void()> removeLevelDefinitions)
+{
+    links.vehicleDefinition = std::move(vehicleDefinition);
+    links.removeLevelDefinitions = std::move(removeLevelDefinitions);
+}

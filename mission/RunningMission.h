@@ -117,6 +117,10 @@ public:
     // The campaign's item registry, and the maker of the campaign a saved game may carry.
     virtual void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                          std::function<CampaignLink*()> makeCampaign) = 0;
+    // The registry's definitions that a level's vehicles go by: found or made by the vehicle's
+    // name while the level loads, and the made ones deleted when it goes.
+    virtual void InstallLevelDefinitions(std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition,
+                                         std::function<void()> removeLevelDefinitions) = 0;
 
 protected:
     RunningMission() = default;

@@ -346,10 +346,11 @@ void MissionState::PopulateMap()
         }
     }
     if (vehicleCount > 0)
-        CreateMapVehicles(level, roster, squads, audio, [this](MapObject& object, PassengerVehicleItem& vehicle) {
-            // The vehicles exist by now: they make their drivers as they make themselves.
-            MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
-        });
+        CreateMapVehicles(level, roster, squads, audio, links.vehicleDefinition,
+                          [this](MapObject& object, PassengerVehicleItem& vehicle) {
+                              // The vehicles exist by now: they make their drivers as they make themselves.
+                              MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
+                          });
     LayMapMineFields(level.looseItems, [this](const char* name) { return CreateItem(name); });
     // Every airstrike zone of the map gets its event.
     for (int i = 0; i < AirstrikePropCount(); ++i)
