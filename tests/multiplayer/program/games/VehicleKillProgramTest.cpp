@@ -1,8 +1,8 @@
 // A soldier run over by the demo car in the demo valley, in a network game the copy of the real
 // program here hosts: the host's player takes the wheel and drives with the forward key into a
 // soldier of the valley standing on the car's way. The kill line names the car by the item
-// definition the level made for it; the host's list of weapons never offers that definition, and
-// once the level is gone the registry holds it no more.
+// definition the level made for it; neither the host's list of weapons nor a loadout offers that
+// definition, and once the level is gone the registry holds it no more.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -13,6 +13,7 @@
 #include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "characters/body/Character.h"
+#include "items/Item.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemRegistry.h"
 #include "items/vehicles/PassengerVehicleItem.h"
@@ -69,6 +70,10 @@ TEST_F(VehicleKillProgramTest, TheCarsKillLineNamesTheCarAndNoWeaponListOffersIt
     EXPECT_NE(items.Find("M4"), nullptr);
     EXPECT_TRUE(WeaponListOffers("M4"));
     EXPECT_FALSE(WeaponListOffers("Demo Car"));
+    // Nor does a loadout's grid, of any slot, restricted or not.
+    for (int slot : {0, 1, 2})
+        for (bool restricted : {false, true})
+            EXPECT_FALSE(IsOfferedInLoadout(*made, slot, restricted)) << slot << " " << restricted;
 
     ASSERT_TRUE(mission->level.vehicles->Enter(*car, driver));
     ASSERT_TRUE(programrun::TurnMainLoopUntil([&] { return driver.GetHeldItem() == car; }));
