@@ -2,6 +2,7 @@
 
 #include "items/ItemDefinition.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,16 @@ public:
     int Count() const { return int(definitions.Count()); }
     // Null outside 0 .. count - 1.
     const ItemDefinition* At(int index) const;
+
+    // The definition a level's vehicle goes by, from the name its file gives (cut to a
+    // definition's name): loads first, then the definition of that name in any case; else one made
+    // for the level (kind 4, gone with RemoveLevelDefinitions) whose kill lines name the vehicle.
+    const ItemDefinition& VehicleDefinition(const char* vehicleName);
+    // Deletes what the levels made (kind 4), as a level goes.
+    void RemoveLevelDefinitions();
+
+    // The kind of a definition a running level made for itself.
+    static constexpr std::int32_t kLevelKind = 4;
 
 private:
     std::function<bool()> remoteClient;

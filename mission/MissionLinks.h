@@ -34,6 +34,11 @@ struct MissionLinks {
     // Frees that registry's definitions, so that the next game reads its own set (a client's
     // definitions are the server's); empty: nothing to free.
     std::function<void()> freeItemDefinitions;
+    // The definition a level's vehicle goes by, found or made by the name its file gives; empty:
+    // the vehicle keeps that name.
+    std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition;
+    // Deletes the definitions the level made for its vehicles, as the level goes; empty: none made.
+    std::function<void()> removeLevelDefinitions;
 
     // Whether the path editor is the current screen (it sees every random character); empty: no.
     std::function<bool()> isPathEditorCurrent;

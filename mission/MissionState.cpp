@@ -680,6 +680,9 @@ void MissionState::UnloadLevel()
     DecalManager::Release();
     level.vehicleObjects.clear();
     level.vehicles.reset();
+    // The definitions the vehicles went by go with them, so that no menu offers them afterwards.
+    if (links.removeLevelDefinitions)
+        links.removeLevelDefinitions();
     level.combatFlag = level.previousCombatFlag = false;
     level.triggers.clear();
     level.waypointsPresent = level.coverPresent = false;

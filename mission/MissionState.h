@@ -182,6 +182,8 @@ public:
     void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                  std::function<CampaignLink*()> makeCampaign,
                                  std::function<void()> freeItems) override;
+    void InstallLevelDefinitions(std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition,
+                                 std::function<void()> removeLevelDefinitions) override;
 
     // --- What the campaign does with its missions (CampaignMissions.cpp) ---
     void InstallCampaign(CampaignLink* link) override;

@@ -127,3 +127,10 @@ void MissionState::InstallCampaignServices(std::function<const ItemDefinition*(c
     links.freeItemDefinitions = std::move(freeItems);
     links.createCampaign = std::move(makeCampaign);
 }
+
+void MissionState::InstallLevelDefinitions(std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition,
+                                           std::function<void()> removeLevelDefinitions)
+{
+    links.vehicleDefinition = std::move(vehicleDefinition);
+    links.removeLevelDefinitions = std::move(removeLevelDefinitions);
+}

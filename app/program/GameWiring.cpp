@@ -8,6 +8,7 @@
 #include "app/program/ScreenTable.h"
 #include "campaign/CampaignHolder.h"
 #include "campaign/CampaignState.h"
+#include "items/ItemRegistry.h"
 #include "menus/flow/EscMenu.h"
 #include "menus/host/HostGame.h"
 #include "mission/MissionState.h"
@@ -53,6 +54,11 @@ void InstallGameHooks(ProgramParts& parts, MissionState& missionState)
     mission->InstallCampaignServices(
         parts.ItemLookUp(), [&campaign]() -> CampaignLink* { return &campaign.Get().GetLink(); },
         [&parts] { parts.items.Free(); });
+    // A level's vehicles go by definitions of the registry, which the level makes for them and
+    // takes away again when it goes.
+    ItemRegistry& items = parts.items;
+    mission->InstallLevelDefinitions([&items](const char* name) { return &items.VehicleDefinition(name); },
+                                     [&items] { items.RemoveLevelDefinitions(); });
 
     Options* options = Options::Instance();
     // A changed name goes to the server at once while connected.

@@ -22,6 +22,7 @@ std::function<const ItemDefinition*(const char* name)> ProgramParts::ItemLookUp(
 ProgramParts::~ProgramParts()
 {
     mission.InstallCampaignServices({}, {}, {});
+    mission.InstallLevelDefinitions({}, {});
     mission.InstallScreens({});
     mission.InstallPathEditorQuery({});
     options.SetApplyListener({});

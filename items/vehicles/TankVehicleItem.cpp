@@ -170,12 +170,17 @@ void TankVehicleItem::LoadSoundsAndSprites()
     targetMarker = LoadTankSprite(device, "GameData/Interface/tankLocO.tga", 1.0f);
 }
 
-void TankVehicleItem::Unload()
+void TankVehicleItem::StopTurretLoop()
 {
-    treadAnimation = nullptr;
     if (turretLoop && turretLoopHandle != -1)
         turretLoop->Stop(turretLoopHandle);
     turretLoopHandle = -1;
+}
+
+void TankVehicleItem::Unload()
+{
+    treadAnimation = nullptr;
+    StopTurretLoop();
     gunPart.reset();
     turretPart.reset();
     PassengerVehicleItem::Unload();
@@ -275,9 +280,7 @@ void TankVehicleItem::Deselect()
     PassengerVehicleItem::Deselect();
     if (GetLinkedObject())
         GetLinkedObject()->hidden = true;
-    if (turretLoop && turretLoopHandle != -1)
-        turretLoop->Stop(turretLoopHandle);
-    turretLoopHandle = -1;
+    StopTurretLoop();
 }
 
 bool TankVehicleItem::OnKeyDown(int key)
@@ -398,6 +401,16 @@ void TankVehicleItem::Update(float elapsed)
     PassengerVehicleItem::Update(elapsed);
     noiseLevel = 500;
     statusText.clear();
+    // Once the mission has its result a driven tank stands as every vehicle does: its turret and
+    // gun hold where they point, its turret falls silent and nothing fires after the end.
+    if (owner && LevelItemServices().MissionResult() != 0) {
+        StopTurretLoop();
+        inUse = false;
+        fireWhenReady = false;
+        gun.fireRequested = false;
+        PlaceTurret();
+        return;
+    }
     const bool localDriver = owner && owner == services.LocalPlayer() && owner->kind == Character::SquadKind &&
                              owner->GetController() == 0;
     if (localDriver) {

@@ -116,6 +116,7 @@ private:
     void SendAim();
     void Fire();
     void PlaceTurret();
+    void StopTurretLoop();
     void LoadSoundsAndSprites();
     // The driver's aim: the crosshair follows the pointer, a tracked target is designated again,
     // the gun's line is picked for its aim point.

@@ -210,7 +210,7 @@ void VehicleItem::LoadModel(const char* filePath)
     if (vehicleName.empty() || modelPath.empty()) {
         throw q3DError("%s: the vehicle file needs a name and a model path", path.c_str());
     }
-    std::snprintf(name, sizeof name, "%s", vehicleName.c_str());
+    std::snprintf(name, sizeof name, "%s", services.VehicleItemName(vehicleName).c_str());
 
     Device* device = GetDeviceForLoading();
     // A further vehicle of a model the level has read takes copies of its prepared parts.

@@ -71,4 +71,9 @@ public:
         (void)character;
         return {};
     }
+    // The item name the vehicle goes by, from the name its file gives: that of the item
+    // definition of the name in any case, which the level makes when there is none, so that the
+    // kill lines of the vehicle's kills name it; the name itself where the level keeps no
+    // definitions.
+    virtual std::string VehicleItemName(const std::string& vehicleName) { return vehicleName; }
 };

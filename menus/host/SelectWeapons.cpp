@@ -31,7 +31,8 @@ void SelectWeapons::FillFromItemDefinitions(AllowedItems& items) const
     definitions.Load();
     for (int i = 0; i < definitions.Count(); ++i) {
         const ItemDefinition* definition = definitions.At(i);
-        if (definition && definition->kind != -1 && definition->kind != 3)
+        // A definition a running level made for its vehicles is no item a player carries.
+        if (definition && definition->kind != -1 && definition->kind != 3 && definition->kind != ItemRegistry::kLevelKind)
             items.Add(std::string(definition->name, strnlen(definition->name, sizeof definition->name)), true);
     }
 }

@@ -346,12 +346,13 @@ void MissionState::PopulateMap()
         }
     }
     if (vehicleCount > 0)
-        CreateMapVehicles(level, roster, squads, audio, [&](MapObject& object, PassengerVehicleItem& vehicle) {
-            // The vehicles exist by now: they make their drivers as they make themselves.
-            MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
-            progress += step;
-            SetLoadingProgress(shown(), "Creating Vehicles");
-        });
+        CreateMapVehicles(level, roster, squads, audio, links.vehicleDefinition,
+                          [&](MapObject& object, PassengerVehicleItem& vehicle) {
+                              // The vehicles exist by now: they make their drivers as they make themselves.
+                              MakeEnemyVehicleDriver(*level.vehicles, *this, object, vehicle);
+                              progress += step;
+                              SetLoadingProgress(shown(), "Creating Vehicles");
+                          });
     LayMapMineFields(level.looseItems, [this](const char* name) { return CreateItem(name); });
     // Every airstrike zone of the map gets its event.
     for (int i = 0; i < AirstrikePropCount(); ++i)

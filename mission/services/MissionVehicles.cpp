@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -19,6 +20,7 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/q3DError.h"
+#include "items/ItemDefinition.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/loading/MissionLevel.h"
@@ -58,8 +60,9 @@ std::string VehicleFileOf(const MapObject* object, bool* tank = nullptr)
 
 } // namespace
 
-MissionVehicles::MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio)
-    : level(level), roster(roster), squads(squads), audio(audio)
+MissionVehicles::MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
+                                 const DefinitionMaker& vehicleDefinition)
+    : level(level), roster(roster), squads(squads), audio(audio), vehicleDefinition(vehicleDefinition)
 {
 }
 
@@ -463,6 +466,14 @@ std::string MissionVehicles::PlayerName(Character* character)
     return application->GetPlayerName(slot);
 }
 
+std::string MissionVehicles::VehicleItemName(const std::string& vehicleName)
+{
+    const ItemDefinition* definition = vehicleDefinition ? vehicleDefinition(vehicleName.c_str()) : nullptr;
+    if (!definition)
+        return vehicleName;
+    return std::string(definition->name, strnlen(definition->name, sizeof definition->name));
+}
+
 float MissionVehicles::WorldHalfExtent()
 {
     const float* r = level.playRectangle;
@@ -470,10 +481,11 @@ float MissionVehicles::WorldHalfExtent()
 }
 
 void CreateMapVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
+                       const MissionVehicles::DefinitionMaker& vehicleDefinition,
                        const MissionVehicles::DriverMaker& makeDriver)
 {
     if (!level.vehicles) {
-        level.vehicles = std::make_unique<MissionVehicles>(level, roster, squads, audio);
+        level.vehicles = std::make_unique<MissionVehicles>(level, roster, squads, audio, vehicleDefinition);
     }
     const int made = level.vehicles->CreateFromMap(makeDriver);
     LogToEngine("%d of the map's %d vehicles created", made, int(level.vehicleObjects.size()));

@@ -17,13 +17,18 @@ class MissionLevel;
 class MissionRoster;
 class MissionSquads;
 class PassengerVehicleItem;
+struct ItemDefinition;
 
 // The running level's vehicles: made from the map objects that carry a vehicle prop, placed on
 // them, and answering what a vehicle asks of the level from the level's world, the controlled
-// character's squad and the mission's sounds.
+// character's squad, the mission's sounds and the program's item definitions.
 class MissionVehicles final : public VehicleServices {
 public:
-    MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio);
+    // Finds or makes the item definition a vehicle goes by (empty: the vehicle keeps its name);
+    // the mission's, which outlives the level.
+    using DefinitionMaker = std::function<const ItemDefinition*(const char* vehicleName)>;
+    MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
+                    const DefinitionMaker& vehicleDefinition);
     ~MissionVehicles() override;
     MissionVehicles(const MissionVehicles&) = delete;
     MissionVehicles& operator=(const MissionVehicles&) = delete;
@@ -96,6 +101,7 @@ public:
     GearSearchMemo* GearSearches() override { return &gearSearches; }
     VehiclePartsMemo* PreparedParts() override { return &preparedParts; }
     std::string PlayerName(Character* character) override;
+    std::string VehicleItemName(const std::string& vehicleName) override;
 
 private:
     // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.
@@ -108,6 +114,7 @@ private:
     MissionRoster& roster;
     MissionSquads& squads;
     MissionAudio& audio;
+    const DefinitionMaker& vehicleDefinition;
     std::vector<Spawn> spawns;
     // Lives as long as the level's vehicles, so that a level loaded again searches again.
     GearSearchMemo gearSearches;
@@ -117,4 +124,5 @@ private:
 
 // Makes the level's vehicle services when it has none and the vehicles of its map.
 void CreateMapVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
+                       const MissionVehicles::DefinitionMaker& vehicleDefinition,
                        const MissionVehicles::DriverMaker& makeDriver);

@@ -1,11 +1,13 @@
 // The program's item registry: read once when first asked, read again after it is freed, and on a
-// client that does not host, read again until the server's copies have arrived.
+// client that does not host, read again until the server's copies have arrived; the definitions a
+// level's vehicles go by, found in any case or made for the level and gone with it.
 #include "items/ItemRegistry.h"
 
 #include "tests/engine/filesystem/PackFileFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -68,6 +70,59 @@ TEST_F(ItemRegistryTest, AClientReadsTheServersCopiesAndAsksAgainUntilTheyArrive
     remote = false;
     registry.Free();
     EXPECT_NE(registry.LoadAndFind("Own copy"), nullptr);
+}
+
+TEST_F(ItemRegistryTest, AVehicleGoesByTheDefinitionOfItsNameOrOneMadeForTheLevel)
+{
+    WriteText("GameData/Items/a.idf", Definition("Jeep"));
+    ItemRegistry registry([] { return false; });
+
+    // A file's definition of the name in another case serves, under its own spelling.
+    const ItemDefinition& listed = registry.VehicleDefinition("JEEP");
+    EXPECT_STREQ(listed.name, "Jeep");
+    EXPECT_EQ(registry.Count(), 1) << "loaded first, nothing made";
+
+    const ItemDefinition& made = registry.VehicleDefinition("Demo Car");
+    EXPECT_STREQ(made.name, "Demo Car");
+    EXPECT_STREQ(made.path, "Demo Car");
+    EXPECT_EQ(made.kind, ItemRegistry::kLevelKind);
+    EXPECT_EQ(made.restriction, 2);
+    EXPECT_TRUE(made.notDroppable);
+    EXPECT_STREQ(made.killMessage, "# was killed with a Demo Car by @.");
+    EXPECT_STREQ(made.teamKillMessage, "# was TEAMKILLED with a Demo Car by @");
+    EXPECT_STREQ(made.suicideMessage, "@ killed himself with a Demo Car.");
+    EXPECT_EQ(&registry.VehicleDefinition("demo car"), registry.Find("Demo Car")) << "a second vehicle takes the first's";
+    EXPECT_EQ(registry.Count(), 2);
+
+    // A name longer than a definition's is cut to it, and found again so.
+    const std::string longName(60, 'x');
+    EXPECT_EQ(std::strlen(registry.VehicleDefinition(longName.c_str()).name), sizeof(ItemDefinition{}.name) - 1);
+    EXPECT_EQ(&registry.VehicleDefinition(longName.c_str()), registry.Find(std::string(39, 'x').c_str()));
+
+    // The level goes: what it made goes with it, the files' definitions stay.
+    registry.RemoveLevelDefinitions();
+    EXPECT_EQ(registry.Count(), 1);
+    EXPECT_EQ(registry.Find("Demo Car"), nullptr);
+    EXPECT_NE(registry.Find("Jeep"), nullptr);
+}
+
+TEST_F(ItemRegistryTest, WhatALevelMadeOnAClientOutlastsTheLaterReadOfTheServersCopies)
+{
+    bool remote = true;
+    ItemRegistry registry([&remote] { return remote; });
+    registry.VehicleDefinition("Demo Car");
+    registry.VehicleDefinition("Truck");
+    ASSERT_EQ(registry.Count(), 2) << "made before the server's copies came";
+
+    // The copies arrive: one of them names the truck, whose file now serves.
+    WriteText("MultiTXT/GameData/Items/s.idf", Definition("Rifle"));
+    WriteText("MultiTXT/GameData/Items/t.idf", Definition("Truck"));
+    ASSERT_NE(registry.LoadAndFind("Rifle"), nullptr);
+    ASSERT_NE(registry.Find("Demo Car"), nullptr);
+    EXPECT_EQ(registry.Find("Demo Car")->kind, ItemRegistry::kLevelKind);
+    ASSERT_NE(registry.Find("Truck"), nullptr);
+    EXPECT_STREQ(registry.Find("Truck")->keyword, "Melee");
+    EXPECT_EQ(registry.Count(), 3);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The demo map's tank driven by the controlled soldier: the wheel moves the designated target up
-// or down the screen without taking the tank out of his hands, and the crosshair names the
-// friendly soldier it rests on.
+// or down the screen without taking the tank out of his hands, the crosshair names the friendly
+// soldier it rests on, and once the mission has its result the turret holds and the gun is silent.
 #include "tests/mission/WeaponPlayFixture.h"
 
 #include "items/vehicles/TankVehicleItem.h"
@@ -161,6 +161,32 @@ TEST_F(DemoTankDriverTest, TheCrosshairNamesAFriendlySoldierWithinReach)
         tank->UpdateCrosshairLabel();
         EXPECT_EQ(tank->GetCrosshairLabel().text, c.label);
     }
+}
+
+TEST_F(DemoTankDriverTest, OnceTheMissionHasItsResultTheTurretHoldsAndTheGunIsSilent)
+{
+    Device* device = Application::Instance()->GetDevice();
+    const float before = tank->gun.turretYaw;
+    // A target far to the left: the turret turns for seconds.
+    tank->DesignateTarget(device->GetTargetWidth() / 10, device->GetTargetHeight() / 2);
+    Frames(3);
+    ASSERT_FALSE(tank->gun.turretAligned);
+    ASSERT_NE(tank->gun.turretYaw, before) << "the turret did not start turning";
+
+    mission->SetMissionResult(1);
+    Frames(1);
+    const float yaw = tank->gun.turretYaw;
+    const float elevation = tank->gun.gunElevation;
+    const int shots = tank->GetShotsFired();
+    const int shells = tank->gun.shells;
+    // The driver asks for a shot and holds the trigger.
+    tank->BeginUse(true);
+    Frames(60);
+    EXPECT_EQ(tank->gun.turretYaw, yaw) << "the turret turned on after the end";
+    EXPECT_EQ(tank->gun.gunElevation, elevation);
+    EXPECT_EQ(tank->GetShotsFired(), shots) << "the gun fired after the end";
+    EXPECT_EQ(tank->gun.shells, shells);
+    EXPECT_EQ(leader->GetHeldItem(), tank);
 }
 
 } // namespace

@@ -268,7 +268,8 @@ TEST_F(LevelReadOnceTest, EachVehicleModelIsReadOncePerLevelAndItsCopiesMatchAFr
                 trucks.push_back(&spawn);
         ASSERT_EQ(trucks.size(), 2u) << "the demo map has two trucks";
         // A vehicle of services without the level's record reads its model by itself.
-        MissionVehicles apart(mission->level, mission->roster, mission->squads, mission->audio);
+        const MissionVehicles::DefinitionMaker noDefinitions;
+        MissionVehicles apart(mission->level, mission->roster, mission->squads, mission->audio, noDefinitions);
         std::unique_ptr<PassengerVehicleItem> fresh;
         const std::map<std::string, int> freshOpens = OfKinds(OpenCountsDuring([&] {
             fresh = std::make_unique<PassengerVehicleItem>(apart, trucks[0]->file.c_str());

@@ -99,9 +99,14 @@ TEST_F(KillLineProgramTest, TheLineNamesPlayersTheirComputerSoldiersAndEnemies)
         {member, leader, "Pistol", false, true, "Ann killed teammate Ann (AI) with the Pistol"},
         {leader, leader, "Pistol", false, true, "Ann killed himself with the Pistol"},
         {enemy, nullptr, "Pistol", false, false, "some unknown player killed Enemy soldier with the Pistol"},
-        // A vehicle's line names its driver, an unknown one too.
+        // A vehicle without a definition: the line names its driver, an unknown one too.
         {enemy, leader, "", true, false, "Ann killed Enemy soldier with a vehicle"},
         {enemy, nullptr, "", true, false, "some unknown player killed Enemy soldier with a vehicle"},
+        // The level's vehicles go by the definitions it made for them: their own three lines.
+        {enemy, leader, "Demo Car", true, false, "Enemy soldier was killed with a Demo Car by Ann."},
+        {member, leader, "Demo Car", true, true, "Ann (AI) was TEAMKILLED with a Demo Car by Ann"},
+        {leader, leader, "Demo Car", true, true, "Ann killed himself with a Demo Car."},
+        {enemy, nullptr, "Demo Tank", true, false, "Enemy soldier was killed with a Demo Tank by some unknown player."},
     };
     Application* application = Application::Instance();
     for (const Case& c : cases) {
