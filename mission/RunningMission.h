@@ -118,7 +118,7 @@ public:
     // saved game may carry.
     virtual void InstallCampaignServices(std::function<const ItemDefinition*(const char* name)> findItem,
                                          std::function<CampaignLink*()> makeCampaign,
-                                 std::function<void()> freeItems) = 0;
+                                         std::function<void()> freeItems) = 0;
     // The registry's definitions that a level's vehicles go by: found or made by the vehicle's
     // name while the level loads, and the made ones deleted when it goes.
     virtual void InstallLevelDefinitions(std::function<const ItemDefinition*(const char* vehicleName)> vehicleDefinition,
