@@ -1,6 +1,6 @@
 // The squad panel in the real program on the demo mission: each member's row shows his own face
-// (drawn live from his head), the item in his hands and his order, and the H key a player presses
-// turns the following icon into the holding one.
+// (drawn live from his head), the item in his hands and his order: the H key a player presses turns
+// the following icon into the holding one, the J key marks held fire.
 #include "tests/mission/DemoProgramFixture.h"
 #include "tests/support/FramePixels.h"
 
@@ -19,6 +19,7 @@ namespace {
 // The demo data's order icons and item icons (flat colours).
 constexpr std::uint32_t PanelFollowBlue = 0x3070C0u;
 constexpr std::uint32_t PanelHoldGold = 0xC8B45Au;
+constexpr std::uint32_t PanelHoldFireOrange = 0xE08020u;
 constexpr std::uint32_t PanelRifleBlack = 0x202020u;
 constexpr std::uint32_t PanelSniperBrown = 0x3A3020u;
 
@@ -98,7 +99,7 @@ TEST_F(SquadPanelPlayTest, EachMemberShowsHisOwnFaceAndTheItemInHisHands)
     EXPECT_GT(Difference(faces[0], faces[1]), 40) << std::hex << faces[0] << " " << faces[1];
 }
 
-TEST_F(SquadPanelPlayTest, AMateOrderedToHoldShowsTheHoldIcon)
+TEST_F(SquadPanelPlayTest, AMateOrderedToHoldOrToHoldFireShowsItsIcon)
 {
     play.Turn(30);
     Player* mate = play.mission->roster.localSquad->GetMember(1);
@@ -116,6 +117,18 @@ TEST_F(SquadPanelPlayTest, AMateOrderedToHoldShowsTheHoldIcon)
     ASSERT_EQ(mate->order, OrderFollow);
     Frame();
     EXPECT_GT(Share(StateX() + 16, RowTop(1) + 16, 3, PanelFollowBlue, 60), 0.8f);
+
+    // Holding fire is marked in the order icon's lower corner, and goes with firing at will.
+    EXPECT_EQ(Share(StateX() + 24, RowTop(1) + 24, 3, PanelHoldFireOrange, 60), 0.0f);
+    play.Tap(SDL_SCANCODE_J, 5);
+    ASSERT_EQ(mate->fireMode, HoldFire);
+    Frame();
+    EXPECT_GT(Share(StateX() + 24, RowTop(1) + 24, 3, PanelHoldFireOrange, 60), 0.8f);
+    EXPECT_GT(Share(StateX() + 8, RowTop(1) + 8, 3, PanelFollowBlue, 60), 0.8f);
+    play.Tap(SDL_SCANCODE_G, 5);
+    ASSERT_EQ(mate->fireMode, FireAtWill);
+    Frame();
+    EXPECT_EQ(Share(StateX() + 24, RowTop(1) + 24, 3, PanelHoldFireOrange, 60), 0.0f);
 }
 
 } // namespace
