@@ -99,36 +99,43 @@ TEST_F(SquadPanelPlayTest, EachMemberShowsHisOwnFaceAndTheItemInHisHands)
     EXPECT_GT(Difference(faces[0], faces[1]), 40) << std::hex << faces[0] << " " << faces[1];
 }
 
+// The orders as a player gives them, in turn, and what the mate's row shows after each: the order
+// icon (its upper left quarter) and the held-fire mark (in its lower right quarter).
+struct PanelOrderStep {
+    SDL_Scancode key; // SDL_SCANCODE_UNKNOWN: none, as the mission starts
+    int order;
+    int fireMode;
+    std::uint32_t orderColour;
+    bool holdFireMark;
+};
+
+constexpr PanelOrderStep kPanelOrderSteps[] = {
+    {SDL_SCANCODE_UNKNOWN, OrderFollow, FireAtWill, PanelFollowBlue, false},
+    {SDL_SCANCODE_H, OrderHoldPosition, FireAtWill, PanelHoldGold, false},
+    {SDL_SCANCODE_F, OrderFollow, FireAtWill, PanelFollowBlue, false},
+    {SDL_SCANCODE_J, OrderFollow, HoldFire, PanelFollowBlue, true},
+    {SDL_SCANCODE_G, OrderFollow, FireAtWill, PanelFollowBlue, false},
+};
+
 TEST_F(SquadPanelPlayTest, AMateOrderedToHoldOrToHoldFireShowsItsIcon)
 {
     play.Turn(30);
     Player* mate = play.mission->roster.localSquad->GetMember(1);
-    Frame();
-    EXPECT_GT(Share(StateX() + 16, RowTop(1) + 16, 3, PanelFollowBlue, 60), 0.8f);
-    EXPECT_EQ(Share(StateX() + 16, RowTop(1) + 16, 3, PanelHoldGold, 60), 0.0f);
-
-    play.Tap(SDL_SCANCODE_H, 5);
-    ASSERT_EQ(mate->order, OrderHoldPosition);
-    Frame();
-    EXPECT_GT(Share(StateX() + 16, RowTop(1) + 16, 3, PanelHoldGold, 60), 0.8f);
-
-    // Called back, he follows again and the panel says so.
-    play.Tap(SDL_SCANCODE_F, 5);
-    ASSERT_EQ(mate->order, OrderFollow);
-    Frame();
-    EXPECT_GT(Share(StateX() + 16, RowTop(1) + 16, 3, PanelFollowBlue, 60), 0.8f);
-
-    // Holding fire is marked in the order icon's lower corner, and goes with firing at will.
-    EXPECT_EQ(Share(StateX() + 24, RowTop(1) + 24, 3, PanelHoldFireOrange, 60), 0.0f);
-    play.Tap(SDL_SCANCODE_J, 5);
-    ASSERT_EQ(mate->fireMode, HoldFire);
-    Frame();
-    EXPECT_GT(Share(StateX() + 24, RowTop(1) + 24, 3, PanelHoldFireOrange, 60), 0.8f);
-    EXPECT_GT(Share(StateX() + 8, RowTop(1) + 8, 3, PanelFollowBlue, 60), 0.8f);
-    play.Tap(SDL_SCANCODE_G, 5);
-    ASSERT_EQ(mate->fireMode, FireAtWill);
-    Frame();
-    EXPECT_EQ(Share(StateX() + 24, RowTop(1) + 24, 3, PanelHoldFireOrange, 60), 0.0f);
+    for (const PanelOrderStep& step : kPanelOrderSteps) {
+        SCOPED_TRACE(SDL_GetScancodeName(step.key));
+        if (step.key != SDL_SCANCODE_UNKNOWN)
+            play.Tap(step.key, 5);
+        ASSERT_EQ(mate->order, step.order);
+        ASSERT_EQ(mate->fireMode, step.fireMode);
+        Frame();
+        const int x = StateX(), y = RowTop(1);
+        EXPECT_GT(Share(x + 8, y + 8, 3, step.orderColour, 60), 0.8f);
+        EXPECT_EQ(Share(x + 8, y + 8, 3, step.orderColour == PanelHoldGold ? PanelFollowBlue : PanelHoldGold, 60), 0.0f);
+        if (step.holdFireMark)
+            EXPECT_GT(Share(x + 24, y + 24, 3, PanelHoldFireOrange, 60), 0.8f);
+        else
+            EXPECT_EQ(Share(x + 24, y + 24, 3, PanelHoldFireOrange, 60), 0.0f);
+    }
 }
 
 } // namespace
