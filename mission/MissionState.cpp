@@ -618,6 +618,7 @@ void MissionState::ReleaseLevelResources()
     hud.nightVision = false;
     hud.nightVisionAccumulator = 0.0f;
     hud.hudSprites.clear();
+    hud.portraits.ReleaseAll();
     hud.crosshair.reset();
 }
 
@@ -1084,8 +1085,13 @@ void MissionState::Draw()
     if (hud.patrolPathsShown)
         DrawPatrolPaths();
 
-    if (hud.hudShown)
+    if (hud.hudShown) {
+        Character* members[SquadPortraits::MemberCount] = {};
+        for (int i = 0; i < SquadPortraits::MemberCount && i < squads.GetSquadSize(roster.localSquad); ++i)
+            members[i] = squads.GetSquadMember(i, roster.localSquad);
+        hud.portraits.Render(device, level.camera, members);
         DrawHUD();
+    }
     DrawStatistics();
     DrawMenuShade();
     DrawBattleGoal();
@@ -1138,3 +1144,5 @@ void MissionState::DrawRectangle(float x1, float y1, float x2, float y2, std::ui
 }
 
 
+
+Device* MissionState::RenderDevice() const { return GetDevice(); }

@@ -320,6 +320,7 @@ public:
     // The game runs: always outside a network game; in one, while no map change is set and the
     // mission is the current screen.
     bool CanSave() const override;
+    Device* RenderDevice() const override;
     // What the game mode is made with, and what it asks of the game (MissionGameMode.cpp).
     GameModeParts ModeParts() { return {*this, roster, level}; }
     GameRules MatchRules() const override;

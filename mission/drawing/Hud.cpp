@@ -202,8 +202,20 @@ void DrawAccuracyMarks(MissionState& mission, const HudFrame& frame, float frame
     }
 }
 
-// Squad panel: a row per member down the right edge, its state, damage and posture; the
-// controlled member framed.
+// The sprite drawn with its alpha lowered by the factor (a member out of play), then given back.
+void DrawSpriteDimmed(Device* device, Sprite* sprite, int x, int y, float dim)
+{
+    if (!sprite)
+        return;
+    const float alpha = sprite->alpha;
+    sprite->alpha = alpha * dim;
+    DrawSpriteAt(device, sprite, x, y);
+    sprite->alpha = alpha;
+}
+
+// Squad panel: a row per member down the right edge: his order (or dead, or riding), his damage,
+// his face, the item in his hands and his posture; the controlled member framed, members out of
+// play dimmed.
 void DrawSquadPanel(MissionState& mission, const HudFrame& frame)
 {
     if (!mission.roster.localSquad)
@@ -212,37 +224,56 @@ void DrawSquadPanel(MissionState& mission, const HudFrame& frame)
     const int width = frame.width;
     Character* controlled = frame.controlled;
     BitmapFont* courierMedium = frame.courierMedium;
-    Sprite* dead = FindHudSprite(mission.hud.hudSprites, "dead.tga");
-    Sprite* following = FindHudSprite(mission.hud.hudSprites, "pathfollow.tga");
-    Sprite* inVehicle = FindHudSprite(mission.hud.hudSprites, "inVehicle.tga");
+    Sprite* states[Hud::PanelStateCount] = {};
+    for (int k = 0; k < Hud::PanelStateCount; ++k)
+        states[k] = FindHudSprite(mission.hud.hudSprites, Hud::PanelStateImages[k]);
+    Sprite* holdFire = FindHudSprite(mission.hud.hudSprites, "holdFire.tga");
     Sprite* selector = FindHudSprite(mission.hud.hudSprites, "selector.tga");
     Sprite* damage = FindHudSprite(mission.hud.hudSprites, "damage.tga");
+    const int stateX = width - Hud::PanelIconWidth;
+    const int portraitX = stateX - Hud::PanelPortraitWidth;
+    const int itemX = portraitX - Hud::PanelGap - Hud::PanelItemWidth;
     for (int i = 0; i < mission.squads.GetSquadSize(mission.roster.localSquad); ++i) {
         Player* member = mission.squads.GetSquadMember(i, mission.roster.localSquad);
         if (!member)
             continue;
         const int y = Hud::PanelTop + i * Hud::PanelRowHeight;
         const bool alive = member->health > 0;
-        Sprite* state = !alive ? dead : (mission.links.ridingVehicleObject && mission.links.ridingVehicleObject(member)) ? inVehicle : following;
-        if (state) {
-            const float alpha = state->alpha;
-            if (!member->IsTargetable())
-                state->alpha = alpha * 0.4f;
-            DrawSpriteAt(device, state, width - Hud::PanelIconWidth, y);
-            state->alpha = alpha;
+        const bool riding = mission.links.ridingVehicleObject && mission.links.ridingVehicleObject(member);
+        const float dim = member->IsTargetable() ? 1.0f : Hud::PanelDimming;
+        Sprite* state = states[Hud::PanelState(alive, riding, member->order)];
+        DrawSpriteDimmed(device, state, stateX, y, dim);
+        if (holdFire && alive && member->fireMode == HoldFire) {
+            // Held fire is shown beside the order, in the order icon's lower corner.
+            const int w = holdFire->width, h = holdFire->height;
+            holdFire->width = holdFire->GetDrawnTextureWidth() / 2;
+            holdFire->height = holdFire->GetDrawnTextureHeight() / 2;
+            DrawSpriteDimmed(device, holdFire, stateX + Hud::PanelIconWidth - holdFire->width - 2, y + 32 - holdFire->height, dim);
+            holdFire->width = w, holdFire->height = h;
         }
         if (damage && alive && member->health < 100) {
             const int full = state ? state->GetDrawnTextureHeight() : 32;
             damage->height = full * (100 - member->health) / 100;
-            DrawSpriteAt(device, damage, width - Hud::PanelIconWidth, y);
+            DrawSpriteAt(device, damage, stateX, y);
             damage->height = -1;
         }
+        if (Sprite* portrait = mission.hud.portraits.Get(i))
+            DrawSpriteDimmed(device, portrait, portraitX, y, alive ? dim : Hud::PanelDimming);
         if (selector && member == controlled)
-            DrawSpriteAt(device, selector, width - Hud::PanelIconWidth - 1, y - 1);
+            DrawSpriteAt(device, selector, stateX - 1, y - 1);
+        Item* held = alive ? dynamic_cast<Item*>(member->GetHeldItem()) : nullptr;
+        if (Sprite* icon = held ? held->GetIcon() : nullptr) {
+            // The item's own icon, shrunk into the row; the item box keeps its full size.
+            const int w = icon->width, h = icon->height;
+            icon->width = Hud::PanelItemWidth;
+            icon->height = Hud::PanelItemWidth * icon->GetDrawnTextureHeight() / std::max(1, icon->GetDrawnTextureWidth());
+            DrawSpriteDimmed(device, icon, itemX, y + (32 - icon->height) / 2, dim);
+            icon->width = w, icon->height = h;
+        }
         if (courierMedium && alive) {
             const char* posture = Hud::PostureName(member->posture);
             const int textWidth = int(float(courierMedium->GetTextWidth(posture)) * 0.6f);
-            courierMedium->DrawText(device, width - Hud::PanelIconWidth - 6 - textWidth, y + 10, 0.6f, posture);
+            courierMedium->DrawText(device, itemX - Hud::PanelGap - textWidth, y + 10, 0.6f, posture);
         }
     }
 }
@@ -358,6 +389,20 @@ const char* Hud::PostureName(int posture)
     case Character::Prone: return "Prone";
     case Character::Crouching: return "Crouch";
     default: return "Standing";
+    }
+}
+
+int Hud::PanelState(bool alive, bool riding, int order)
+{
+    if (!alive)
+        return 0;
+    if (riding)
+        return 4;
+    switch (order) {
+    case OrderHoldPosition: return 2;
+    case OrderMoveToPoint: return 5;
+    case OrderMoveFinished: return 6;
+    default: return 1;
     }
 }
 

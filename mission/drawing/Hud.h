@@ -24,6 +24,18 @@ public:
     static constexpr int PanelTop = 5;
     static constexpr int PanelRowHeight = 38;
     static constexpr int PanelIconWidth = 34;
+    // Left of the order icon: the member's portrait, then his held item's icon at this width.
+    static constexpr int PanelPortraitWidth = 34;
+    static constexpr int PanelItemWidth = 48;
+    static constexpr int PanelGap = 4;
+    static constexpr float PanelDimming = 0.4f;
+    // The order icons as the level loads them: dead, following, holding position, holding fire,
+    // riding, moving to a point, at the point.
+    static constexpr int PanelStateCount = 7;
+    static constexpr const char* PanelStateImages[PanelStateCount] = {
+        "dead.tga", "pathfollow.tga", "holdPos.tga", "holdFire.tga", "inVehicle.tga", "moveToPoint.tga", "moveToPointDone.tga"};
+    // Which of them a member's row shows: dead, else riding, else his squad order.
+    static int PanelState(bool alive, bool riding, int order);
     // The held item's box at the bottom right, its icon inset by this much.
     static constexpr int ItemBoxRight = 300;
     static constexpr int ItemBoxBottom = 65;

@@ -3,6 +3,7 @@
 #include "engine/core/Vector.h"
 #include "mission/drawing/HudClock.h"
 #include "mission/drawing/OverheadMap.h"
+#include "mission/drawing/SquadPortraits.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     int formationIconCount = 0;
 
     // Made per level.
+    // The local squad's faces, made with the squad and deleted when it leaves.
+    SquadPortraits portraits;
     std::vector<std::unique_ptr<Sprite>> hudSprites;
     D3DBitmap* charStats = nullptr;
     std::unique_ptr<SpriteNode> overheadSelection;

@@ -175,6 +175,11 @@ Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool 
             soldier->JoinFormationOf(leader);
         }
     }
+    if (!networked) {
+        hud.portraits.ReleaseAll();
+        for (int i = 0; i < squad->GetMemberCount(); ++i)
+            hud.portraits.Make(host.RenderDevice(), i);
+    }
     return squad;
 }
 
@@ -307,6 +312,7 @@ void MissionSquads::RemoveSquadAt(std::size_t index)
                 mode->CharacterLeaving(*squad->GetMember(i));
     DeleteSquadMembers(squad);
     if (squad == roster.localSquad) {
+        hud.portraits.ReleaseAll();
         roster.localSquad = nullptr;
         roster.controlledCharacter = nullptr;
         if (level.camera && level.root) {
@@ -760,6 +766,7 @@ void MissionSquads::RemoveAllSquads()
         DeleteSquadMembers(roster.squads.back().get());
         roster.squads.pop_back();
     }
+    hud.portraits.ReleaseAll();
     roster.localSquad = nullptr;
     roster.controlledCharacter = nullptr;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 class CarriedItem;
+class Device;
 class GameMode;
 class Item;
 struct Vector3;
 
 // What the squads ask of the mission they play in, beside the parts they are made with: the
 // running game mode, the mission's result, the level's ground, the item factory and the loose
-// items' removal, the view a member taken under control starts with, and whether the game runs.
+// items' removal, the device for the portraits, the view a member taken under control starts with, and whether the game runs.
 // The mission answers.
 class SquadsHost {
 public:
@@ -25,6 +26,8 @@ public:
     virtual void RestoreChosenViewMode() = 0;
     // The game runs: no map change set, no countdown, the mission the current screen.
     virtual bool CanSave() const = 0;
+    // The device the local squad's portraits are made on; null without one.
+    virtual Device* RenderDevice() const = 0;
 
 protected:
     ~SquadsHost() = default;

@@ -175,13 +175,15 @@ void AddBox(GltfScene::Primitive& p, const float* mn, const float* mx, int bone,
     }
 }
 
-GltfScene SoldierModel(bool coarse)
+// The squad's soldier figure; the name picks its skin picture (name.tga), so that soldiers of one
+// figure can still look apart.
+GltfScene SoldierModel(bool coarse, const std::string& name)
 {
     GltfScene scene;
-    scene.sceneName = coarse ? "us01_LOD2" : "us01_LOD1";
+    scene.sceneName = name + (coarse ? "_LOD2" : "_LOD1");
     AddSkeletonNodes(scene);
     GltfScene::Skin skin;
-    skin.name = "us01";
+    skin.name = name;
     for (std::size_t b = 0; b < kBones.size(); ++b) {
         skin.joints.push_back(static_cast<int>(b));
         const std::array<float, 3> p = BoneWorld(static_cast<int>(b));
@@ -189,8 +191,8 @@ GltfScene SoldierModel(bool coarse)
         skin.inverseBindMatrices.insert(skin.inverseBindMatrices.end(), inverse, inverse + 16);
     }
     scene.skins.push_back(skin);
-    scene.images.push_back("us01.tga");
-    scene.materials.push_back({"us01", 0});
+    scene.images.push_back(name + ".tga");
+    scene.materials.push_back({name, 0});
 
     GltfScene::Primitive body;
     body.material = 0;
@@ -206,10 +208,10 @@ GltfScene SoldierModel(bool coarse)
         const float mx[3] = {4.25f, 1.5f, -4.0f};
         AddBox(body, mn, mx, BoneIndex("Bip01 R Toe0"), -1, Shared::None);
     }
-    scene.meshes.push_back({"us01_body", {body}});
+    scene.meshes.push_back({name + "_body", {body}});
     // The mesh hangs from a node of its own outside the skeleton's chain, as exporters do.
     GltfScene::Node holder;
-    holder.name = "us01_mesh";
+    holder.name = name + "_mesh";
     holder.mesh = 0;
     holder.skin = 0;
     scene.nodes.push_back(holder);
@@ -282,17 +284,25 @@ void WriteAnimation(const DemoDataWriter& out, const std::string& path, const Gl
 
 void GenerateSoldier(const DemoDataWriter& out)
 {
-    out.writeFile("GameData/Models/us01_LOD1.gr2", WriteGlb(SoldierModel(false)));
-    out.writeFile("GameData/Models/us01_LOD2.gr2", WriteGlb(SoldierModel(true)));
-
-    // Olive drab with darker blotches and a lighter band for the face.
-    TgaImage skin(64, 64, 0xFF5A6332u);
-    for (int y = 0; y < 64; y += 16) {
-        for (int x = (y / 16) % 2 * 8; x < 64; x += 16)
-            skin.Fill(x, y, 8, 8, 0xFF3E4424u);
+    // Each of the demo mission's soldiers its own look (and so its own face on the squad panel):
+    // us01 olive drab with darker blotches and a light face band, us02 sand with brown blotches and
+    // a darker face.
+    const struct {
+        const char* name;
+        std::uint32_t cloth, blotch, face;
+    } soldiers[] = {{"us01", 0xFF5A6332u, 0xFF3E4424u, 0xFFC8A078u}, {"us02", 0xFFA08A5Au, 0xFF6A5030u, 0xFF8A5A3Au}};
+    for (const auto& soldier : soldiers) {
+        const std::string models = std::string("GameData/Models/") + soldier.name;
+        out.writeFile(models + "_LOD1.gr2", WriteGlb(SoldierModel(false, soldier.name)));
+        out.writeFile(models + "_LOD2.gr2", WriteGlb(SoldierModel(true, soldier.name)));
+        TgaImage skin(64, 64, soldier.cloth);
+        for (int y = 0; y < 64; y += 16) {
+            for (int x = (y / 16) % 2 * 8; x < 64; x += 16)
+                skin.Fill(x, y, 8, 8, soldier.blotch);
+        }
+        skin.Fill(0, 0, 64, 4, soldier.face);
+        out.writeFile(models + ".tga", WriteTga(skin, 24));
     }
-    skin.Fill(0, 0, 64, 4, 0xFFC8A078u);
-    out.writeFile("GameData/Models/us01.tga", WriteTga(skin, 24));
 
     const std::string lower = "GameData/Models/LowerBody/";
     const std::string upper = "GameData/Models/UpperBody/Rifle/";

@@ -182,7 +182,8 @@ void WriteMissionFile(const DemoDataWriter& out)
     mission.briefingTexts[3] = "The patrol did not come back. The valley stays in enemy hands.";
     mission.soldierNames[0] = "Sgt. Harlan Voss";
     mission.soldierNames[1] = "Cpl. Mara Quill";
-    mission.soldierModels[0] = mission.soldierModels[1] = "us01";
+    mission.soldierModels[0] = "us01";
+    mission.soldierModels[1] = "us02";
     // Names of the demo item definitions, so the squad carries them.
     // Five items a soldier: the leader carries the binoculars (key 9), the remote charge and the
     // radio, the second soldier the timed charge and the mine.
