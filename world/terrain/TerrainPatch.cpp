@@ -16,6 +16,13 @@
 
 namespace {
 
+// A tile whose material writes its colour over the ground (blend ONE, ZERO); any other blends
+// with what lies behind it.
+bool IsOpaqueTile(const Material& material)
+{
+    return material.srcBlend == BlendOne && material.destBlend == BlendZero;
+}
+
 void BuildStatics(TerrainPatchShared& statics, Device* device, float cellSize)
 {
     for (int i = 0; i <= 16; ++i) {
@@ -144,7 +151,7 @@ void qTerrainPatch::BuildTileBatches()
         if (counts[std::size_t(tile)] == 0)
             continue;
         const Material* material = world->tiles[std::size_t(tile)].material;
-        if (material->srcBlend != BlendOne || material->destBlend != BlendZero)
+        if (!IsOpaqueTile(*material))
             hasBlendedTile = true;
         TileBatch& batch = batches.emplace_back();
         batch.tile = std::uint16_t(tile);
@@ -425,9 +432,10 @@ void qTerrainPatch::Render()
                 count += 6;
             }
         } else {
-            // A strip one cell wide takes its own copy of its vertices with its texture
-            // coordinate brought back to 0..1 across the strip, so that the texture can be
-            // clamped there: a wrapping filter would blend the tile's opposite edge into it.
+            // A batch of part of the patch draws from a copy of its own vertices only. A strip
+            // one cell wide also has its texture coordinate brought back to 0..1 across the
+            // strip, so that the texture can be clamped there: a wrapping filter would blend the
+            // tile's opposite edge into it.
             const bool oneColumn = batch.lowestColumn == batch.highestColumn;
             const bool oneRow = batch.lowestRow == batch.highestRow;
             clamp = (oneColumn ? BitmapClampU : 0u) | (oneRow ? BitmapClampV : 0u);
@@ -455,8 +463,20 @@ void qTerrainPatch::Render()
         // Only the clamp bits change: the texture's other flags belong to how it was made.
         if (D3DBitmap* texture = material->texture[0])
             texture->SetFlags((texture->GetFlags() & ~std::uint32_t(BitmapClampU | BitmapClampV)) | clamp);
-        device->DrawUserPrimitives(PrimTriangleList, vertices, vertexCount, &statics.layout, statics.batchIndices,
-                                   count, material);
+        if (IsOpaqueTile(*material)) {
+            device->DrawUserPrimitives(PrimTriangleList, vertices, vertexCount, &statics.layout,
+                                       statics.batchIndices, count, material);
+        } else {
+            // A tile that blends goes triangle by triangle, each on its own three vertices, for
+            // the sort queue to order far to near among the frame's other translucent faces; the
+            // queue's vertex pool then holds only the vertices each triangle uses.
+            std::uint8_t triangle[3 * 32];
+            for (int i = 0; i < count; i += 3) {
+                for (int k = 0; k < 3; ++k)
+                    std::memcpy(&triangle[k * 32], &vertices[std::size_t(statics.batchIndices[i + k]) * 32], 32);
+                device->DrawUserPrimitives(PrimTriangleList, triangle, 3, &statics.layout, nullptr, 0, material);
+            }
+        }
         material->texture[1] = nullptr;
     }
     if (world->wireGrid)
