@@ -1,6 +1,7 @@
 #include "mission/save/SaveGameReader.h"
 #include "mission/session/MissionMatch.h"
 
+#include "app/framework/NetworkRole.h"
 #include "characters/ai/AI.h"
 #include "characters/ai/Formation.h"
 #include "characters/body/AnimationController.h"
@@ -505,8 +506,9 @@ void SaveGameReader::RemoveSquadsFrom(std::size_t first)
 
 void SaveGameReader::ReadSquads(SaveStream& stream)
 {
-    // A network game makes every squad anew: the one that bears the identifier of this machine's
-    // own squad is again its own, in its player's slot, or the host would be left without one.
+    // A network game makes every squad anew: on the host, the one that bears the identifier of his
+    // own squad is again his, in his slot, or he would be left without one. (A client's squads
+    // from the host are other players'; his own comes when he asks for it.)
     const bool ownSquadBefore = roster.localSquad != nullptr;
     const int ownId = ownSquadBefore ? roster.localSquad->GetID() : -1;
     const int ownSlot = ownSquadBefore ? roster.localSquad->playerSlot : -1;
@@ -532,7 +534,8 @@ void SaveGameReader::ReadSquads(SaveStream& stream)
         if (controlled >= squad->GetMemberCount())
             throw q3DError("%s", ControlledIndexError);
         squad->SetID(id);
-        if (!roster.localSquad && ownSquadBefore && session.IsNetworkGame() && int(id) == ownId) {
+        if (!roster.localSquad && ownSquadBefore && IsHost(session.Role()) && session.IsNetworkGame() &&
+            int(id) == ownId) {
             roster.localSquad = squad;
             squad->playerSlot = ownSlot;
         }

@@ -137,7 +137,9 @@ void AddDemoExplosives(const DemoDataWriter& out, MapFile& map, float (*groundHe
                       "boom02.wav\r\n300, least damage\r\n500, most damage\r\n12, blast radius\r\n0, cone\r\n" + mine +
                       "place.wav\r\n" + fx + "\r\n");
     out.writeText(items + "C4.idf", Common("Timed Charge", c4, "TimedExplosive", 2));
-    out.writeText(items + "MineField.idf", Common("Mine Field", field, "Mine Field", 4) + field + "crater.q3d\r\n" +
+    // Slot class 3 belongs to no loadout slot: the field is laid by the map, never carried. (4 would mark
+    // a definition the level added, which goes when the level unloads.)
+    out.writeText(items + "MineField.idf", Common("Mine Field", field, "Mine Field", 3) + field + "crater.q3d\r\n" +
                                                field + "boom\r\n");
 
     // A field of 40 by 40 units north-east of the start, and a shell hole that opens harmlessly every 8 to
