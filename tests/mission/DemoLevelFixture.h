@@ -5,6 +5,7 @@
 
 #include "engine/core/RandomMT.h"
 #include "tests/mission/MissionFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "characters/enemy/Enemy.h"
 #include "characters/level/WeaponQueries.h"
@@ -108,9 +109,6 @@ protected:
     template <typename Kind = VehicleItem>
     static Kind* NamedVehicle(MissionState* mission, const char* name)
     {
-        for (CarriedItem* item : mission->level.looseItems)
-            if (std::strcmp(item->name, name) == 0)
-                return dynamic_cast<Kind*>(item);
-        return nullptr;
+        return looseitems::Named<Kind>(mission->level.looseItems, name);
     }
 };

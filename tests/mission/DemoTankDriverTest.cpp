@@ -2,6 +2,7 @@
 // or down the screen without taking the tank out of his hands, the crosshair names the friendly
 // soldier it rests on, and once the mission has its result the turret holds and the gun is silent.
 #include "tests/mission/WeaponPlayFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
@@ -19,9 +20,7 @@ protected:
     void SetUp() override
     {
         WeaponPlayFixture::SetUp();
-        for (CarriedItem* item : mission->level.looseItems)
-            if (std::strcmp(item->name, "Demo Tank") == 0)
-                tank = dynamic_cast<TankVehicleItem*>(item);
+        tank = looseitems::Named<TankVehicleItem>(mission->level.looseItems, "Demo Tank");
         ASSERT_NE(tank, nullptr);
         ASSERT_TRUE(mission->level.vehicles->Enter(*tank, *leader));
         ASSERT_EQ(leader->GetHeldItem(), tank);

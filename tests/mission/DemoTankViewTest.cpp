@@ -1,6 +1,7 @@
 // The demo map's tank as its driver sees it: the camera behind the turret, turning with it, and
 // the treads rolling while he drives forward on the W key.
 #include "tests/mission/WeaponPlayFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
@@ -18,9 +19,7 @@ protected:
     void SetUp() override
     {
         WeaponPlayFixture::SetUp();
-        for (CarriedItem* item : mission->level.looseItems)
-            if (std::strcmp(item->name, "Demo Tank") == 0)
-                tank = dynamic_cast<TankVehicleItem*>(item);
+        tank = looseitems::Named<TankVehicleItem>(mission->level.looseItems, "Demo Tank");
         ASSERT_NE(tank, nullptr);
     }
 

@@ -2,6 +2,7 @@
 // takes it (the stand-in is put where the car stops next), and its damage smoke is among the
 // level's running effects, drawn and run with them.
 #include "tests/mission/WeaponPlayFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "engine/particle/qParticle.h"
 #include "items/vehicles/PassengerVehicleItem.h"
@@ -17,9 +18,7 @@ protected:
     void SetUp() override
     {
         WeaponPlayFixture::SetUp();
-        for (CarriedItem* item : mission->level.looseItems)
-            if (std::strcmp(item->name, "Demo Car") == 0)
-                car = dynamic_cast<PassengerVehicleItem*>(item);
+        car = looseitems::Named<PassengerVehicleItem>(mission->level.looseItems, "Demo Car");
         ASSERT_NE(car, nullptr);
         ASSERT_NE(car->GetLinkedObject(), nullptr);
     }

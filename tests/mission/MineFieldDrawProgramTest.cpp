@@ -2,6 +2,7 @@
 // or a member of his squad stands within the leader's sight of the explosives plus half the
 // field's side of its centre, and no mine behind the camera is drawn.
 #include "tests/mission/DemoProgramFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "characters/player/Player.h"
 #include "items/ItemServices.h"
@@ -16,10 +17,7 @@ class MineFieldDrawProgramTest : public DemoProgramFixture {
 protected:
     MineFieldItem* Field() const
     {
-        for (CarriedItem* item : play.mission->level.looseItems)
-            if (auto* found = dynamic_cast<MineFieldItem*>(item))
-                return found;
-        return nullptr;
+        return looseitems::First<MineFieldItem>(play.mission->level.looseItems);
     }
 
     // Another member of the leader's squad, or null.

@@ -2,6 +2,7 @@
 // the ambient light of the time of day, and fades out towards the 60 units beyond which it is not
 // drawn (the intact mines take the same colour on their own model).
 #include "tests/mission/DemoProgramFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "characters/player/Player.h"
 #include "engine/mesh/MeshVertices.h"
@@ -19,10 +20,7 @@ class MineFieldLightProgramTest : public DemoProgramFixture {
 protected:
     MineFieldItem* Field() const
     {
-        for (CarriedItem* item : play.mission->level.looseItems)
-            if (auto* found = dynamic_cast<MineFieldItem*>(item))
-                return found;
-        return nullptr;
+        return looseitems::First<MineFieldItem>(play.mission->level.looseItems);
     }
 
     // The colour the last frame gave the mesh (every vertex gets the same).

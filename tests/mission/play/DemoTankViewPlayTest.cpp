@@ -1,6 +1,7 @@
 // The demo tank's driver through the real program: taken with the use key beside its hull, the
 // camera sits behind its turret and the treads roll while W drives it forward.
 #include "tests/mission/DemoProgramFixture.h"
+#include "tests/mission/LooseItems.h"
 
 #include "engine/camera/Camera.h"
 #include "items/vehicles/TankVehicleItem.h"
@@ -18,9 +19,7 @@ protected:
         DemoProgramFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (CarriedItem* item : play.mission->level.looseItems)
-            if (std::strcmp(item->name, "Demo Tank") == 0)
-                tank = dynamic_cast<TankVehicleItem*>(item);
+        tank = looseitems::Named<TankVehicleItem>(play.mission->level.looseItems, "Demo Tank");
         ASSERT_NE(tank, nullptr) << programrun::ReadFile("q3D.log");
     }
 
