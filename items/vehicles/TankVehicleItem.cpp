@@ -22,6 +22,7 @@
 #include "engine/material/Material.h"
 #include "engine/particle/qParticle.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/filesystem/PackFile.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/mesh/qMesh.h"
 #include "engine/serial/SaveStream.h"
@@ -96,6 +97,8 @@ void TankVehicleItem::LoadModel(const char* filePath)
 {
     turretPart.reset();
     gunPart.reset();
+    destroyedPart.reset();
+    destroyedLowPart.reset();
     fireSound.reset();
     turretLoop.reset();
     for (auto& sound : startStopSounds)
@@ -118,6 +121,11 @@ void TankVehicleItem::LoadModel(const char* filePath)
     gunPart = LoadPart(GetDeviceForLoading(), stem + "-gun.q3d");
     turretPart->SetParent(body);
     gunPart->SetParent(turretPart.get());
+    // The wreck's models are optional: a tank without them simply has none.
+    if (PackFileCanOpen((stem + "-des.q3d").c_str()))
+        destroyedPart = LoadPart(GetDeviceForLoading(), stem + "-des.q3d");
+    if (PackFileCanOpen((stem + "-des-lod1.q3d").c_str()))
+        destroyedLowPart = LoadPart(GetDeviceForLoading(), stem + "-des-lod1.q3d");
     PlaceTurret();
     LoadSoundsAndSprites();
     FindTreadAnimation();
@@ -183,6 +191,8 @@ void TankVehicleItem::Unload()
     StopTurretLoop();
     gunPart.reset();
     turretPart.reset();
+    destroyedPart.reset();
+    destroyedLowPart.reset();
     PassengerVehicleItem::Unload();
 }
 

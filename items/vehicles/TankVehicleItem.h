@@ -101,6 +101,9 @@ public:
     Effect* GetTreadAnimation() const { return treadAnimation; }
     MeshNode* GetTurretPart() const { return turretPart.get(); }
     MeshNode* GetGunPart() const { return gunPart.get(); }
+    // The wreck's models beside the body's ("-des", "-des-lod1"); null when the files are absent.
+    MeshNode* GetDestroyedPart() const { return destroyedPart.get(); }
+    MeshNode* GetDestroyedLowPart() const { return destroyedLowPart.get(); }
     // Shells fired since the tank was made (for tests and the HUD).
     int GetShotsFired() const { return shotsFired; }
 
@@ -158,6 +161,8 @@ private:
 
     std::unique_ptr<MeshNode> turretPart;
     std::unique_ptr<MeshNode> gunPart;
+    std::unique_ptr<MeshNode> destroyedPart;
+    std::unique_ptr<MeshNode> destroyedLowPart;
     int shotsFired = 0;
     Effect* treadAnimation = nullptr; // owned by the body mesh's texture
 };

@@ -480,9 +480,11 @@ TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndRefused)
     const Bytes saved = Saved();
     EXPECT_EQ(GetInt32(saved, layout.at("squads") + 4 + 2 + 1316), -1);
     ASSERT_TRUE(LoadBytes(playing)) << Log();
+    // Only what the refused load wrote: the good load before it went through every step.
+    const std::size_t logged = Log().size();
     EXPECT_FALSE(LoadBytes(saved));
-    EXPECT_NE(Log().find("Player has invalid value! (MissionState::LoadAfterMultiplayerCheck"), std::string::npos);
-    EXPECT_EQ(Log().find("overhead"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Player has invalid value! (MissionState::LoadAfterMultiplayerCheck", logged), std::string::npos);
+    EXPECT_EQ(Log().find("overhead", logged), std::string::npos) << Log().substr(logged);
     ExpectIntact(playing, before, "after the refused save");
 }
 

@@ -75,6 +75,11 @@ TEST_F(TankTest, TurretAndGunStandOnTheBodyAndAMissingPartIsAnError)
     ASSERT_NE(tank->GetTurretPart(), nullptr);
     EXPECT_EQ(tank->GetTurretPart()->GetParent(), tank->body);
     EXPECT_EQ(tank->GetGunPart()->GetParent(), tank->GetTurretPart());
+    // The wreck's models are loaded only where they exist.
+    EXPECT_EQ(tank->GetDestroyedPart(), nullptr);
+    EXPECT_EQ(tank->GetDestroyedLowPart(), nullptr);
+    WriteBox("Models/tank-des.q3d", 15.0f);
+    EXPECT_NE(MakeTank()->GetDestroyedPart(), nullptr);
     EXPECT_EQ(tank->gun.shells, TankGun::kShells);
     EXPECT_EQ(tank->gun.reloadProgress, TankGun::kReloadTime);
     // The wheel step is passed on (the mission keeps a driver's vehicle in his hands); without a
