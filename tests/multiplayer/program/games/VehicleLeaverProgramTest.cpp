@@ -43,16 +43,6 @@ protected:
         return nullptr;
     }
 
-    // Holds the key down for the frames, then lets it go.
-    static void HoldKey(SDL_Scancode key, int frames)
-    {
-        scriptedinput::PushKey(ProgramWindow(), key, true);
-        for (int i = 0; i < frames; ++i)
-            TurnMainLoop();
-        scriptedinput::PushKey(ProgramWindow(), key, false);
-        TurnMainLoop();
-    }
-
     RunFolder hostFolder{true}, alphaFolder{true};
 };
 
@@ -95,8 +85,13 @@ TEST_F(VehicleLeaverProgramTest, TheCarAClientDroveStaysOnTheHostWhenHeLeaves)
     for (int i = 0; i < 10; ++i)
         TurnMainLoop();
 
-    // Off he drives, then lets the car roll out.
-    HoldKey(SDL_SCANCODE_W, 60);
+    // Off he drives, for as long as the host takes to seat him (a busy host may put the car back
+    // where it stood until then), then lets the car roll out.
+    scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, true);
+    const bool drove = TurnMainLoopUntil(
+        [&] { return std::hypot(car->body->position.x - parked.x, car->body->position.z - parked.z) > 8.0f; });
+    scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, false);
+    ASSERT_TRUE(drove) << "the car did not move";
     ASSERT_TRUE(TurnMainLoopUntil([&] { return car->GetSpeed() < 0.5f; }));
     const Vector3 left = car->body->position;
     ASSERT_GT(std::hypot(left.x - parked.x, left.z - parked.z), 5.0f) << "the car did not move";
