@@ -480,11 +480,13 @@ TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndRefused)
     const Bytes saved = Saved();
     EXPECT_EQ(GetInt32(saved, layout.at("squads") + 4 + 2 + 1316), -1);
     ASSERT_TRUE(LoadBytes(playing)) << Log();
-    // Only what the refused load wrote: the good load before it went through every step.
+    // Only what the refused read wrote before its error: the good load before it, and the
+    // restoring of the game after it, go through every step.
     const std::size_t logged = Log().size();
     EXPECT_FALSE(LoadBytes(saved));
-    EXPECT_NE(Log().find("Player has invalid value! (MissionState::LoadAfterMultiplayerCheck", logged), std::string::npos);
-    EXPECT_EQ(Log().find("overhead", logged), std::string::npos) << Log().substr(logged);
+    const std::size_t refused = Log().find("Player has invalid value! (MissionState::LoadAfterMultiplayerCheck", logged);
+    ASSERT_NE(refused, std::string::npos) << Log().substr(logged);
+    EXPECT_EQ(Log().substr(logged, refused - logged).find("overhead"), std::string::npos) << Log().substr(logged);
     ExpectIntact(playing, before, "after the refused save");
 }
 
