@@ -10,6 +10,7 @@
 #include "app/framework/OptionsTables.h"
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
+#include "app/program/Program.h"
 #include "menus/flow/EscMenu.h"
 #include "mission/MissionState.h"
 
@@ -51,7 +52,7 @@ TEST_F(ClientOptionsProgramTest, AClientCannotSwitchOnWhatTheHostForbids)
     const std::string port = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
     ASSERT_FALSE(port.empty());
     ASSERT_NO_FATAL_FAILURE(StartHere(clientFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + port + " -name Client -skipmenu"));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(programrun::TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
         << programrun::ReadFile("q3D.log") << "\nhost:\n" << host->Log();
 

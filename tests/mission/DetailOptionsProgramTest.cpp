@@ -6,6 +6,7 @@
 #include "tests/multiplayer/program/ProgramCopies.h"
 
 #include "app/framework/Options.h"
+#include "app/program/Program.h"
 #include "mission/MissionState.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
@@ -54,14 +55,14 @@ TEST_F(DetailOptionsProgramTest, ALevelTakesItsDensityDrawDistanceAndCompression
         options->SetOption(Options::ViewDistance, c.viewDistance);
         options->SetOption(Options::DetailObjectViewDistance, c.detailDistance);
         options->SetOption(Options::CompressTextures, c.compress);
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         ASSERT_TRUE(programrun::TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             << programrun::ReadFile("q3D.log");
         World& world = *mission->level.world;
         EXPECT_EQ(CountDetailObjects(world, "Scrub"), c.scrub);
         EXPECT_EQ(CountDetailObjects(world, "RimTree"), c.rimTrees);
         EXPECT_EQ(world.drawDistanceMode, c.drawDistanceMode);
-        EXPECT_EQ(Application::Instance()->GetDevice()->GetTextureCompression(), c.compress == 1);
+        EXPECT_EQ(Program().device->GetTextureCompression(), c.compress == 1);
         EndCopyHere();
     }
 }

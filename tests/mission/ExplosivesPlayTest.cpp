@@ -48,7 +48,7 @@ protected:
             << programrun::ReadFile("q3D.log");
         seedMT(1);
         std::srand(1);
-        mission = MissionState::Instance();
+        mission = Program().mission;
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         Turn(46);
         ASSERT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
@@ -198,7 +198,7 @@ TEST_F(ExplosivesPlayTest, TheTimedChargeInHandNamesTheBoundKeysAndShowsItsTimer
     EXPECT_TRUE(hinted);
 
     Turn();
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = Program().device;
     const int width = device->GetTargetWidth(), top = device->GetTargetHeight() / 2 - 20;
     const std::vector<std::uint32_t> frame = ReadFrame(device);
     int left = width, right = -1, white = 0;

@@ -112,7 +112,7 @@ protected:
     // The mouse moved by (dx, dy) from the centre of the window, where the game keeps it.
     void MoveMouse(int dx, int dy)
     {
-        Device* device = Application::Instance()->GetDevice();
+        Device* device = Program().device;
         const int x = device->GetTargetWidth() / 2 + dx, y = device->GetTargetHeight() / 2 + dy;
         scriptedinput::PushMotion(window->GetSdlWindow(), x, y, dx, dy);
     }
@@ -302,7 +302,7 @@ TEST_F(MissionPlayTest, OrdersByKeyAndRadialMenuAreCarriedOutAndControlPassesBet
         EXPECT_EQ(mission->controls.radialMenuIndex, sector);
         // The menu's ring is lit on the pointer's side, beyond the pointer itself, and dark on the
         // other side.
-        Device* device = Application::Instance()->GetDevice();
+        Device* device = Program().device;
         const std::vector<std::uint32_t> frame = ReadFrame(device);
         const int w = device->GetTargetWidth(), h = device->GetTargetHeight();
         const float reach = 108.0f / std::sqrt(float(dx * dx + dy * dy));
@@ -366,7 +366,7 @@ TEST_F(MissionPlayTest, OrdersByKeyAndRadialMenuAreCarriedOutAndControlPassesBet
 
 TEST_F(FullScreenPlayTest, TheLevelRunsAtTheAskedSizeAndTheViewStaysWhereItIsUntilTheMouseMoves)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = Program().device;
     EXPECT_EQ(device->GetTargetWidth(), 1024);
     EXPECT_EQ(device->GetTargetHeight(), 768);
     ModeInfo mode{};
@@ -574,7 +574,7 @@ TEST_F(MissionPlayTest, ByNightTheValleyIsDimButTheGroundAndTheSoldierShow)
         }
         Tap(SDL_SCANCODE_RETURN);
     };
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = Program().device;
     const int w = device->GetTargetWidth(), h = device->GetTargetHeight();
     // Mean of red, green and blue over a part of the picture given in fractions of its size.
     const auto brightness = [w, h](const std::vector<std::uint32_t>& frame, float left, float top, float right,

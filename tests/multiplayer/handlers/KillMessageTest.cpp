@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -profanityfilter -map Maps/Demo/Demo.mis"),
                   ProgramStarted)
             << programrun::ReadFile("q3D.log");
-        mission = MissionState::Instance();
+        mission = Program().mission;
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         for (int i = 0; i < 46; ++i) {
             Application::Instance()->Update();

@@ -46,7 +46,7 @@ protected:
     // standing record at the new place, with no start or stop to log. False when he did not walk.
     static bool WalkHost(ProgramRun& guest)
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         const Vector3 start = mission->roster.controlledCharacter->position;
         scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, true);
         const bool walked = TurnMainLoopUntil([&] {
@@ -97,7 +97,7 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The host starts its game: both play the arena, each with his own squad.
     ASSERT_TRUE(ClickWidgetHere(Screens().Get<PlayerConfig>()->GetAcceptButton()));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return CurrentScreen() == mission && mission->roster.controlledCharacter && PlayerSquads() == 2 &&
                SquadsArrived(*guest, 2);

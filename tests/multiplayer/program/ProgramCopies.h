@@ -38,8 +38,8 @@ protected:
     {
         scriptedinput::ReleaseAllKeys();
         if (started) {
-            MissionState::Instance()->session.clock = nullptr;
-            injectedclock::Release(MissionState::Instance());
+            Program().mission->session.clock = nullptr;
+            injectedclock::Release(Program().mission);
             EXPECT_EQ(ShutDownProgram(0), 0);
         }
         started = false;
@@ -66,7 +66,7 @@ protected:
     void HostHere(const RunFolder& folder, const std::string& switches)
     {
         ASSERT_NO_FATAL_FAILURE(StartHere(folder, switches));
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         mission->session.clock = [this] { return platform::net::GetTime() + sessionAhead; };
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             << ReadFile("q3D.log");
@@ -180,7 +180,7 @@ protected:
     // intermission has begun here and the join has heard that the map ended.
     static void RunTimeLimitOutHere(const ProgramRun& join)
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         injectedclock::Inject(mission, [] { return 0.25f; });
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
@@ -190,7 +190,7 @@ protected:
     static int PlayerSquads()
     {
         int count = 0;
-        for (const auto& squad : MissionState::Instance()->roster.squads)
+        for (const auto& squad : Program().mission->roster.squads)
             count += squad && squad->playerSlot >= 0;
         return count;
     }

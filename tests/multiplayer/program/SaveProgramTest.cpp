@@ -53,7 +53,7 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
     StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     ASSERT_TRUE(fs::exists("multiAutoSave.sav")) << "the host saves the map as it starts";
     const std::string port = std::to_string(Program().network->Server().GetPort());
@@ -129,7 +129,7 @@ TEST_F(SaveProgramTest, AHostLoadingASavedGameStandsAtHisTeamsSpawnPointAbove)
 {
     RunFolder hostFolder{true};
     StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     Character* own = mission->roster.controlledCharacter;
     Vector3 spawn;

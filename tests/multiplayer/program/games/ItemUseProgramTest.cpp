@@ -49,7 +49,7 @@ protected:
         const std::string port = StartHostCopy(hostFolder, map, host);
         ASSERT_FALSE(port.empty());
         StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
             << ReadFile("q3D.log");
     }
@@ -81,7 +81,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
 {
     std::unique_ptr<ProgramRun> host;
     ASSERT_NO_FATAL_FAILURE(JoinHost(DemoMap, host));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     Character& alpha = *mission->roster.controlledCharacter;
 
     // A burst: the host fires the same rifle and ends with the cartridges it has here.
@@ -151,7 +151,7 @@ TEST_F(ItemUseProgramTest, AClientsBurstKillsTheHostsSoldierOnBothMachines)
 {
     std::unique_ptr<ProgramRun> host;
     ASSERT_NO_FATAL_FAILURE(JoinHost(DeathmatchMap, host));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     Character& alpha = *mission->roster.controlledCharacter;
     Player* target = nullptr;
     for (const auto& squad : mission->roster.squads)

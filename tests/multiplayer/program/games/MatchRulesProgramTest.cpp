@@ -166,7 +166,7 @@ TEST_F(MatchRulesProgramTest, TheCompassOfACaptureTheFlagGamePointsAtTheEnemysFl
     // The picture has faded in.
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->hud.screenFade <= 0.0f; }));
     TurnMainLoop();
-    Device* device = Application::Instance()->GetDevice();
+    Device* device = Program().device;
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
     const std::vector<std::uint32_t> frame = ReadFrame(device);
     ASSERT_EQ(frame.size(), std::size_t(width) * std::size_t(height));

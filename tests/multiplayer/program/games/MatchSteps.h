@@ -26,7 +26,7 @@ protected:
     // The leader of the squad the player slot owns here; null for none.
     static Player* LeaderOf(int slot)
     {
-        for (const auto& squad : MissionState::Instance()->roster.squads)
+        for (const auto& squad : Program().mission->roster.squads)
             if (squad && squad->playerSlot == slot)
                 return squad->GetLeader();
         return nullptr;
@@ -35,8 +35,8 @@ protected:
     // The slot of the first player whose squad is not this copy's own; -1 for none.
     static int OtherSlot()
     {
-        for (const auto& squad : MissionState::Instance()->roster.squads)
-            if (squad && squad->playerSlot >= 0 && squad.get() != MissionState::Instance()->roster.localSquad)
+        for (const auto& squad : Program().mission->roster.squads)
+            if (squad && squad->playerSlot >= 0 && squad.get() != Program().mission->roster.localSquad)
                 return squad->playerSlot;
         return -1;
     }

@@ -46,7 +46,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
         std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
     }
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + FirstMission));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
     const int loadsBefore = join->CountInLog("Loaded the running game from the server");

@@ -20,7 +20,7 @@ TEST_F(PlanningDelayProgramTest, AMatchRestartedOnItsMapWaitsTheHostsPlanningDel
     WriteOneMapPlaylist(hostFolder, 0, ArenaMap);
     ASSERT_NO_FATAL_FAILURE(HostHere(
         hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -intermission 23 -skipmenu -map ") + ArenaMap));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
 

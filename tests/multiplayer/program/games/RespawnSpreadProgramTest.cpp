@@ -16,7 +16,7 @@ TEST_F(RespawnSpreadProgramTest, ASoldierBroughtBackStandsOffTheSoldierOnHisSpaw
 {
     RunFolder hostFolder{true}, joinFolder{true};
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
     Player* soldier = LeaderOf(OtherSlot());

@@ -69,7 +69,7 @@ protected:
     // The mouse moved by (dx, dy) from the centre of the window, where the game keeps it.
     static void MoveMouse(int dx, int dy)
     {
-        Device* device = Application::Instance()->GetDevice();
+        Device* device = Program().device;
         const int x = device->GetTargetWidth() / 2 + dx, y = device->GetTargetHeight() / 2 + dy;
         scriptedinput::PushMotion(ProgramWindow(), x, y, dx, dy);
     }

@@ -48,7 +48,7 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") +
                                                      GetParam().switches + " -map " + map));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join, other;
     const fs::path joinSave = joinFolder.path / "multiAutoSave.sav";
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2, [&] { return fs::exists(joinSave); }));

@@ -20,7 +20,7 @@ TEST_F(SlotNewcomerProgramTest, ANewcomerInTheSlotOfAPlayerWhoHadLoadedHasLoaded
 {
     RunFolder hostFolder{true}, firstFolder{true}, secondFolder{true};
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> first, second;
     ASSERT_NO_FATAL_FAILURE(JoinHere(first, firstFolder, "Alpha", 2));
     const int slot = OtherSlot();

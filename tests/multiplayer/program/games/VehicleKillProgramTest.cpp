@@ -50,7 +50,7 @@ TEST_F(VehicleKillProgramTest, TheCarsKillLineNamesTheCarAndNoWeaponListOffersIt
 {
     ASSERT_NO_FATAL_FAILURE(
         HostHere(hostFolder, std::string("-s 2 -port 0 -name Host -skipmenu -map ") + programrun::DemoMap));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     Character& driver = *mission->roster.controlledCharacter;
     PassengerVehicleItem* car = nullptr;
     for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())

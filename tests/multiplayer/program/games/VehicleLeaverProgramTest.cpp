@@ -34,7 +34,7 @@ protected:
 
     static PassengerVehicleItem* DemoCar()
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = Program().mission;
         if (!mission->level.vehicles)
             return nullptr;
         for (PassengerVehicleItem* vehicle : mission->level.vehicles->All())
@@ -69,7 +69,7 @@ TEST_F(VehicleLeaverProgramTest, TheCarAClientDroveStaysOnTheHostWhenHeLeaves)
     const std::string port = StartHostCopy(hostFolder, DemoMap, host, {"-viewfile", "view.txt"});
     ASSERT_FALSE(port.empty());
     StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
         << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
     Character& alpha = *mission->roster.controlledCharacter;

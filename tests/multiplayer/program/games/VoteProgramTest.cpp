@@ -50,7 +50,7 @@ TEST_F(VoteProgramTest, KickAndMapChangeVotesRunBetweenTheHostAndAJoinToTheirRes
 {
     RunFolder hostFolder{true}, alphaFolder{true};
     StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     std::uint32_t skipped = 0; // how far the host's vote clock runs ahead of the real one
     mission->commands.votes.world.now = [&skipped] { return platform::net::GetTime() + skipped; };
