@@ -25,6 +25,9 @@ public:
 
     // Unregisters the labels (the destructor does it too).
     void Release();
+    // The row's five columns, left to right, and where each begins from the screen's left offset.
+    enum Column { NameColumn, MapColumn, TypeColumn, PlayersColumn, PingColumn, ColumnCount };
+    static int ColumnX(int column);
     // Places the row at y, its labels at their x positions from the screen's left offset.
     void SetRow(int y, int originX = 0);
     void SetServer(const char* name, int ping, int players, int maxPlayers, const char* map, int gameType,
