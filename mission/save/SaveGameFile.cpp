@@ -135,21 +135,29 @@ bool MissionState::Save(const char* path)
     int kind = Application::Instance()->GetStateKind();
     if (kind < SaveGameLayout::MenusKind || kind > SaveGameLayout::MissionKind)
         kind = SaveGameLayout::MissionKind;
+    const bool hostedGame = IsHost(session.Role()) && session.IsNetworkGame() && links.network;
+    // A hosted game's save is known by the moment it was made, which it keeps.
+    if (hostedGame)
+        saves.fields.StampSaveTime();
     WriteSaveFile(path, kind);
     // The host's players learn the saved game's identifier, each to keep his place in it for
     // the time the host loads it again.
-    if (IsHost(session.Role()) && session.IsNetworkGame() && links.network) {
-        networkSaves.state.quickSaveId = std::int64_t(std::time(nullptr));
-        ++networkSaves.state.quickSaveNumber;
+    if (hostedGame) {
+        // The saved game is known by the save time it keeps: its time record, seconds, then the
+        // milliseconds with the time zone, then the daylight flag.
+        const SaveGameFields::TimeRecord& time = saves.fields.saveTime;
+        networkSaves.state.TakeQuickSaveId(time.seconds, time.milliseconds);
         // Each player keeps his own place: the record names his slot.
         const Application* application = Application::Instance();
         for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                links.network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
-                                                                            .value = networkSaves.state.quickSaveNumber,
-                                                                            .second = 0,
-                                                                            .slot = slot},
-                                              protocol::Direction::Player(slot));
+                links.network->Session().Send(
+                    protocol::QuickSaveInfoRecord{
+                        .saveId = time.seconds,
+                        .value = std::uint32_t(time.milliseconds) | std::uint32_t(std::uint16_t(time.zoneMinutes)) << 16,
+                        .second = std::uint16_t(time.daylight),
+                        .slot = slot},
+                    protocol::Direction::Player(slot));
     }
     return true;
 }
@@ -263,6 +271,8 @@ bool MissionState::LoadSavedGame(const char* path)
         if (application->GetState() != this)
             application->SetState(this);
         if (IsHost(session.Role()) && session.IsNetworkGame()) {
+            // The players find their places in the loaded game under its own save time.
+            networkSaves.state.TakeQuickSaveId(saves.fields.saveTime.seconds, saves.fields.saveTime.milliseconds);
             // The host takes up the loaded game from his team's spawn point, dropped in from
             // above so that he lands clear of whatever stands there.
             Vector3 spawn;
