@@ -283,6 +283,16 @@ bool GameNetwork::RequestFiles()
     return client.Interface().IsConnected() && client.RequestFiles();
 }
 
+protocol::ScoreTableRecord GameNetwork::MatchScores() const
+{
+    // The mission keeps the table as the score record lays it out.
+    const MissionRoster& roster = mission.roster.Roster();
+    protocol::ScoreTableRecord scores;
+    protocol::FieldReader reader(roster.scoreTable, sizeof roster.scoreTable);
+    protocol::ScoreTableRecord::Fields(scores, reader);
+    return reader.Failed() ? protocol::ScoreTableRecord{} : scores;
+}
+
 void GameNetwork::RunQueryReporting()
 {
     if (!queryListing.listed || !queryListing.listed())
@@ -293,8 +303,8 @@ void GameNetwork::RunQueryReporting()
         place.masterPort = queryListing.masterPort;
         if (queryListing.masterAddress)
             place.masterAddress = queryListing.masterAddress();
-        reporting = std::make_unique<QueryReporting>(server, *slots, place, [] { return platform::net::GetTime(); },
-                                                     LogLine);
+        reporting = std::make_unique<QueryReporting>(server, *slots, [this] { return MatchScores(); }, place,
+                                                     [] { return platform::net::GetTime(); }, LogLine);
     }
     reporting->Process();
 }

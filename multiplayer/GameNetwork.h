@@ -144,6 +144,8 @@ private:
     ScoreTableSends scoreSends;
 
     void RunQueryReporting();
+    // The match's score table, for the query's players answer.
+    protocol::ScoreTableRecord MatchScores() const;
     QueryListing queryListing;
     std::unique_ptr<QueryReporting> reporting;
 };
