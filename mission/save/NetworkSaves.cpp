@@ -349,11 +349,11 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     return true;
 }
 
-void NetworkGameSaves::LeaveNetworkGame(const char* text)
+void NetworkGameSaves::LeaveNetworkGame(const char* text, std::uint32_t shownMs)
 {
     LogToEngine("%s", text);
     Application* application = Application::Instance();
-    application->ShowMessage(12000, "%s", text);
+    application->ShowMessage(int(shownMs), "%s", text);
     // Started into the game from the command line, the program ends with the main menu: the
     // text must outlive it.
     if (application->GetQuitOnLeave())
