@@ -608,10 +608,7 @@ bool PassengerVehicleItem::OnKeyDown(int key)
         exiting = nullptr;
         return false;
     }
-    if (exitSound && body != nullptr) {
-        exitSound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
-        exitSound->Play();
-    }
+    PlayExitSound();
     // The use key of a rider who is not the driver lets him out (the mouse names him as the one
     // leaving already): never the driver in his place.
     Character* local = services.LocalPlayer();
@@ -682,5 +679,13 @@ void PassengerVehicleItem::DrawHUD(Device* device)
     for (const std::string& line : passengerLines) {
         font->DrawText(device, column, y, 0.8f, line.c_str());
         y += kLineHeight;
+    }
+}
+
+void PassengerVehicleItem::PlayExitSound()
+{
+    if (exitSound && body != nullptr) {
+        exitSound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
+        exitSound->Play();
     }
 }

@@ -58,6 +58,8 @@ public:
     virtual bool IsPassenger(GameObject* object);
     virtual void SeatCharacter(Character* character);
     virtual void SetExitingCharacter(Character* character) { exiting = character; }
+    // The door's sound at the body, for one who gets out (here or on another machine).
+    void PlayExitSound();
     // Puts every rider out, the list emptied first.
     virtual void EjectAll();
     // The seats taken by the driver, the riders and the driver's squad riding with him, counted
