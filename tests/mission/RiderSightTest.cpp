@@ -12,19 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
 
 class RiderSightTest : public DemoLevelTest {
 protected:
-    // How well the observer, looking every way, makes the rider's eye out (the sight factor).
-    static float SightFactor(Enemy& observer, Character& rider)
+    // How well the observer, looking every way from the eye, makes out a rider whose eye is at
+    // `riderEye` (the sight factor).
+    static float SightFactor(Enemy& observer, const Vector3& eye, Character& rider, const Vector3& riderEye)
     {
-        // A standing man's eye, 5.5 above his feet.
-        const Vector3 eye = observer.position + Vector3(0.0f, 5.5f, 0.0f);
-        Vector3 riderEye;
-        rider.GetHeadPosition(&riderEye);
         observer.sensor.SetView(eye, Matrix3());
         observer.sensor.viewConeCos = -2.0f;
         StimulusSource record;
@@ -32,8 +30,7 @@ protected:
         record.visibility = 1.0f;
         SenseResult result;
         float factor = 0.0f;
-        static_cast<AI&>(observer).Sense(&rider, record, observer.position.DistanceSquared(rider.position), 0.0f, result,
-                                          &factor);
+        static_cast<AI&>(observer).Sense(&rider, record, eye.DistanceSquared(riderEye), 0.0f, result, &factor);
         return factor;
     }
 };
@@ -56,31 +53,26 @@ TEST_F(RiderSightTest, ARiderIsSeenThroughTheCarHeSitsIn)
     MapObject* shell = car->GetLinkedObject();
     ASSERT_NE(shell, nullptr);
 
-    // An enemy on the ground 40 units in front of the car.
-    Vector3 ahead(car->body->rotation.m[6], 0.0f, car->body->rotation.m[8]);
-    ahead.Normalize();
-    Enemy* observer = LoneEnemyOnFoot(mission, car->body->position.x, car->body->position.z);
+    // The rider's eye in the middle of the car, two units above its floor; the observer's 40
+    // units off, on the first side where nothing but the car stands between them.
+    const Vector3 riderEye = car->body->position + Vector3(0.0f, 2.0f, 0.0f);
+    Enemy* observer = LoneEnemyOnFoot(mission, riderEye.x, riderEye.z);
     ASSERT_NE(observer, nullptr);
     observer->roles |= Character::Inactive;
-    const Vector3 at = car->body->position + ahead * 40.0f;
-    observer->SetPosition(at.x, mission->GetGroundHeight(at + Vector3(0.0f, 50.0f, 0.0f)), at.z);
-
-    {
-        const Vector3 eye = observer->position + Vector3(0.0f, 5.5f, 0.0f);
-        Vector3 riderEye;
-        rider->GetHeadPosition(&riderEye);
+    Vector3 eye;
+    bool clear = false;
+    for (int side = 0; side < 8 && !clear; ++side) {
+        const float angle = 0.7853982f * float(side);
+        eye = riderEye + Vector3(std::sin(angle), 0.0f, std::cos(angle)) * 40.0f;
         HitResult ray;
         ray.Clear();
         ray.origin = eye;
         ray.direction = riderEye - eye;
         PickResult hit;
-        const bool solid = mission->level.world->Pick(ray, &hit, ray.direction.Length(), nullptr);
-        EXPECT_GT(SightFactor(*observer, *rider), 0.5f)
-            << "the rider's own car hides him; line " << ray.direction.Length() << " blocked " << solid << " at "
-            << hit.distance << " by " << (hit.object ? "an object" : "the ground") << " car "
-            << Distance2D(shell->GetPosition(), eye.x, eye.z) << " away, rider's eye " << riderEye.y << " observer's "
-            << eye.y << " sight range " << observer->sensor.sightRange;
+        clear = !mission->level.world->Pick(ray, &hit, 40.0f, nullptr) || hit.distance >= 40.0f;
     }
+    ASSERT_TRUE(clear) << "no clear line to the car";
+    EXPECT_GT(SightFactor(*observer, eye, *rider, riderEye), 0.5f) << "the rider's own car hides him";
 
     // The car's model holds his eye: counted as any vehicle it would hide him.
     std::function<MapObject*(Character*)> riding = mission->links.ridingVehicleObject;
@@ -88,7 +80,7 @@ TEST_F(RiderSightTest, ARiderIsSeenThroughTheCarHeSitsIn)
     EXPECT_EQ(riding(rider), shell);
     EXPECT_EQ(riding(observer), nullptr);
     mission->links.ridingVehicleObject = nullptr;
-    EXPECT_EQ(SightFactor(*observer, *rider), 0.0f) << "the eye lies outside the car's model";
+    EXPECT_EQ(SightFactor(*observer, eye, *rider, riderEye), 0.0f) << "the eye lies outside the car's model";
     mission->links.ridingVehicleObject = riding;
-    EXPECT_GT(SightFactor(*observer, *rider), 0.5f);
+    EXPECT_GT(SightFactor(*observer, eye, *rider, riderEye), 0.5f);
 }
