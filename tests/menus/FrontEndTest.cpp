@@ -395,18 +395,11 @@ TEST_F(FrontEnd, TheFitOutsNameTakesNoPercentSignAndEscapeGoesBackWhileItIsTyped
     PushClick(config->GetNameLabel());
     ASSERT_TRUE(config->IsEditingName());
     const std::string before = Options::Instance()->GetPlayerName();
-    const auto shift = [&](bool down) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = SDL_GetWindowID(window->GetSdlWindow());
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
-        SDL_PushEvent(&event);
-        Turn();
-    };
-    shift(true);
+    PushKeyEvent(SDL_SCANCODE_LSHIFT, true);
+    Turn();
     PushKey(SDL_SCANCODE_5);
-    shift(false);
+    PushKeyEvent(SDL_SCANCODE_LSHIFT, false);
+    Turn();
     EXPECT_TRUE(ChatLine::Instance().IsOpen()) << "Shift+5 went on to the chat key";
     EXPECT_EQ(std::string(config->GetNameLabel()->GetText()).find('%'), std::string::npos);
     PushKey(SDL_SCANCODE_ESCAPE);
