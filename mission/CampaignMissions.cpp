@@ -11,10 +11,13 @@ void MissionState::WithdrawCampaign(CampaignLink* link)
         links.campaign = nullptr;
 }
 
-void MissionState::SetSoldierName(int member, const char* name)
+void MissionState::SetSoldier(int member, const char* name, const char* model, int voice)
 {
     std::snprintf(level.nameEntries[member], sizeof level.nameEntries[member], "%s", name);
     std::snprintf(level.definition.soldierNames[member], sizeof level.definition.soldierNames[member], "%s", name);
+    if (model && model[0])
+        std::snprintf(level.definition.soldierModels[member], sizeof level.definition.soldierModels[member], "%s", model);
+    level.definition.soldierValues[member] = voice;
 }
 
 void MissionState::ResetForCampaignMission()

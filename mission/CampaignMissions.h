@@ -21,11 +21,14 @@ public:
     // --- The local squad ---
     // The set-up the local squad is made from.
     virtual SquadSetup& LocalSetup() = 0;
-    // The name squad member n shows: his name entry and the mission definition's soldier name
-    // (a longer name is cut to the fields).
-    virtual void SetSoldierName(int member, const char* name) = 0;
+    // Squad member n as the campaign's soldier: the name he shows (his name entry and the mission
+    // definition's soldier name, a longer name cut to the fields), the model he is made of (the
+    // definition's model name; empty keeps the mission's) and his voice set (counted from 1).
+    virtual void SetSoldier(int member, const char* name, const char* model, int voice) = 0;
     // The local squad in the level (null: none).
     virtual const Squad* LocalSquad() const = 0;
+    // This machine hosts a network game or is joined to one.
+    virtual bool IsNetworkGame() const = 0;
 
     // --- Readying a mission ---
     // A new game, with no mission definition read.

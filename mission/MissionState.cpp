@@ -426,6 +426,10 @@ void MissionState::ResetPlayers()
     CopyText(level.nameEntries[5], "Package");
     level.voiceSets[5] = 0;
     CopyText(level.nameEntries[0], Options::Instance()->GetPlayerName());
+    // Each member starts from the campaign's loadout (no weapons in a network game).
+    if (links.campaign)
+        for (auto& names : roster.localSetup.itemNames)
+            links.campaign->FillLoadoutTemplate(names);
 }
 
 void MissionState::ResetForNewGame()

@@ -188,7 +188,7 @@ public:
     // --- What the campaign does with its missions (CampaignMissions.cpp) ---
     void InstallCampaign(CampaignLink* link) override;
     void WithdrawCampaign(CampaignLink* link) override;
-    void SetSoldierName(int member, const char* name) override;
+    void SetSoldier(int member, const char* name, const char* model, int voice) override;
     void ResetForCampaignMission() override;
     bool LoadCampaignMission(const char* path) override;
     void SetAIStatisticsFile(const char* path) override;

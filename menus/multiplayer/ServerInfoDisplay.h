@@ -58,6 +58,9 @@ public:
     TextLabel& PingLabel() { return *labels[4]; }
 
     static const char* GameTypeName(int gameType, bool shortName);
+    // The teamplay rule of a team count: more than one team (one is everybody together), as the
+    // host lists it and as its joined players read it.
+    static int TeamplayOf(int teamCount) { return teamCount > 1 ? 1 : 0; }
 
     // What a rules window shows: at most `lines` lines of the text from line `first` on (0 for
     // the first), each cut with ".." to fit `width` pixels in the font, so that none runs past
