@@ -39,8 +39,6 @@
 #include "media/SoundSystem.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "mission/session/MissionNetwork.h"
-#include "characters/level/NetworkSession.h"
-#include "protocol/SessionRecords.h"
 #include "physics/Collision.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Directory.h"
@@ -564,11 +562,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
         return;
     }
     StartRunning(startStamp);
-    if (IsRemoteClient(session.Role())) {
-        // The host hears that its map is loaded here; the player's squad comes as he asks for it.
-        if (links.network && links.network->IsClientConnected())
-            links.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
-    } else if (!session.IsNetworkGame()) {
+    if (!session.IsNetworkGame()) {
         // A game played alone has no session clock and no start countdown.
         session.clockRunning = false;
         match.SetStartCountdown(0);
