@@ -201,7 +201,7 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 {
     missionRaining = raining;
     missions.TakeCampaignRequests(
-        kind, [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; }, [this] { OnMissionFinished(); });
+        kind, model.Events().GetPendingEventType(), [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; }, [this] { OnMissionFinished(); });
     if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
         missions.SetAIStatisticsFile(battleMapStatisticsPath);
     application.SetState(&missions.MissionScreen());

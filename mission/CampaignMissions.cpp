@@ -33,9 +33,10 @@ void MissionState::SetAIStatisticsFile(const char* path)
     std::snprintf(level.definition.aiStatsFile, sizeof level.definition.aiStatsFile, "%s", path);
 }
 
-void MissionState::TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
-                                        std::function<void()> finished)
+void MissionState::TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
+                                        std::function<int()> timeOfDay, std::function<void()> finished)
 {
+    session.campaignReinforcementState = reinforcementState;
     links.weatherRequested = std::move(raining);
     links.timeOfDayRequested = std::move(timeOfDay);
     links.hooks.campaignMissionFinished = std::move(finished);

@@ -39,10 +39,11 @@ public:
     virtual void SetMissionFile(const char* path) = 0;
     // The mission definition's AI statistics file (a battle map's own).
     virtual void SetAIStatisticsFile(const char* path) = 0;
-    // What the campaign asks of the mission it starts: its kind, whether it rains, its time of
-    // day, and the call when its result first changes from 0.
-    virtual void TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
-                                      std::function<void()> finished) = 0;
+    // What the campaign asks of the mission it starts: its kind, its reinforcement state (the
+    // encounter that led to it; 6 brings a battle map's "REINFORCE" characters), whether it rains,
+    // its time of day, and the call when its result first changes from 0.
+    virtual void TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
+                                      std::function<int()> timeOfDay, std::function<void()> finished) = 0;
 
     // --- Running it ---
     // The in-game screen the application is to show.

@@ -6,7 +6,9 @@
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "engine/camera/Camera.h"
 #include "engine/serial/SaveStream.h"
+#include "media/SoundSystem.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
 #include "characters/level/NetworkSession.h"
@@ -70,17 +72,12 @@ void ReleaseIfLarge(std::vector<std::uint8_t>& buffer)
 
 } // namespace
 
-std::uint32_t MissionState::SaveClockMs() const
-{
-    return loading.clock ? loading.clock() : platform::os::Milliseconds();
-}
-
 void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
 {
     // A player who has gone is not kept in the game the host saves.
     if (IsHost(session.Role()))
         networkSaves.KickDisconnectedPlayers();
-    SaveGameWriter(level, roster, hud, session, saves.fields, match, links.campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
+    SaveGameWriter(level, roster, hud, session, saves.fields, match, links.campaign, std::int64_t(std::time(nullptr)), match.SessionNow())
         .Write(*stream, stateKind);
 }
 
@@ -204,7 +201,27 @@ void MissionState::WriteSaveFile(const char* path, int kind)
 
 int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession)
 {
-    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saves.fields, match, SaveClockMs())
+    // Nothing of the game before it sounds on while the saved one is read: the music and every
+    // sound stop and the sound stays muted until the game stands, as in a level's load.
+    Application* application = Application::Instance();
+    application->StopMusic();
+    if (SoundSystem* sound = application->GetSoundSystem()) {
+        sound->StopAll();
+        sound->SetListenerPosition(100000.0f, 100000.0f, 100000.0f);
+        sound->Mute();
+    }
+    struct Unmute {
+        MissionState& mission;
+        ~Unmute()
+        {
+            if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
+                sound->Unmute();
+                const Vector3 at = mission.level.camera ? mission.level.camera->position : Vector3();
+                sound->SetListenerPosition(at.x, at.y, at.z);
+            }
+        }
+    } unmute{*this};
+    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saves.fields, match, match.SessionNow())
         .Read(*stream, applySession);
 }
 

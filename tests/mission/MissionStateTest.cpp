@@ -822,12 +822,18 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
     for (int slot = 0; slot < DecalManager::kDecals; ++slot)
         EXPECT_EQ(DecalManager::GetDecal(slot).texture, nullptr);
 
-    // A campaign that asks for dry weather keeps the level dry.
-    mission->links.weatherRequested = [] { return false; };
-    StartMission();
+    // A campaign that asks for dry weather, after the new game's reset, keeps the level dry.
+    mission->ResetForNewGame();
+    ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
+    mission->TakeCampaignRequests(0, 0, [] { return false; }, nullptr, nullptr);
+    mission->BeginLevel();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
     EXPECT_EQ(mission->level.weather, nullptr);
-    mission->links.weatherRequested = nullptr;
+    mission->UnloadLevel();
+    // The next new game forgets the request: the map's own weather again.
+    StartMission();
+    ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    EXPECT_NE(mission->level.weather, nullptr);
     mission->UnloadLevel();
 }
 
