@@ -44,7 +44,7 @@ protected:
     {
         previous = fs::current_path();
         fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"), ProgramStarted)
             << programrun::ReadFile("q3D.log");
         seedMT(1);
         std::srand(1);
