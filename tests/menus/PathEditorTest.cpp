@@ -236,7 +236,7 @@ protected:
     // the patrol file there.
     AI* StartMissionLeader()
     {
-        Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis");
+        Start("-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis");
         Turn();
         EXPECT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
         return CharacterNear(LeaderX, LeaderZ);

@@ -25,7 +25,7 @@ namespace {
 
 class ScreenFramesTest : public DemoProgramFixture {
 protected:
-    ScreenFramesTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    ScreenFramesTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     // The chat line's band at the left of the frame, where its typed text starts.
     std::vector<std::uint32_t> ChatBand()

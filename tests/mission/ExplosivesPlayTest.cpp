@@ -129,7 +129,7 @@ protected:
         return SDL_Scancode(SDL_SCANCODE_4 + n);
     }
 
-    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
+    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis";
     programrun::RunFolder folder{true};
     fs::path previous;
     MissionState* mission = nullptr;
@@ -399,7 +399,7 @@ namespace {
 // The program with its sound system on (a silent device in the tests): sounds play out in time.
 class ExplosivesSoundPlayTest : public ExplosivesPlayTest {
 protected:
-    ExplosivesSoundPlayTest() { commandLine = "-win -w 400 -h 300 -skipmenu -map Maps/Demo/Demo.mis"; }
+    ExplosivesSoundPlayTest() { commandLine = "-win -w 400 -h 300 -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     // The radio in hand by its item key (the choice confirmed), then the click that calls.
     void CallStrike(Player* leader, AirStrikeItem* radio)

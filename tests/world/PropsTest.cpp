@@ -265,7 +265,7 @@ TEST_F(PropsTest, CollisionPropsCarryWhatTheQueryReads)
     EXPECT_FALSE(object->AddProp("colmesh box2.q3d"));
     EXPECT_FALSE(object->AddProp("colmesh missing.q3d"));
     ASSERT_TRUE(object->AddProp("colmesh box.q3d"));
-    ASSERT_TRUE(object->AddProp("colmesh")); // no model: dropped
+    EXPECT_FALSE(object->AddProp("colmesh")); // no model: the object is refused
     ASSERT_TRUE(object->AddProp("nocollisionalpha material nothing"));
     EXPECT_NE(object->FindProp(NoCollisionPropFactory), nullptr);
     EXPECT_NE(object->FindProp(AlwaysCollidePropFactory), nullptr);
@@ -277,6 +277,13 @@ TEST_F(PropsTest, CollisionPropsCarryWhatTheQueryReads)
     ASSERT_NE(alpha, nullptr);
     ASSERT_EQ(alpha->materials.size(), 1u); // the box's one material is named "Material"
     EXPECT_STRCASEEQ(alpha->materials[0]->name, "Material");
+    // At most four matches are kept, however many the line names.
+    MapObject* many = world->AddObject(0, Vector3(-40, 10, 50), Matrix3(), 1.0f);
+    ASSERT_TRUE(many->AddProp("nocollisionalpha material MATERIAL material material material material"));
+    const auto* limited = static_cast<NoCollisionAlphaProp*>(many->FindProp(NoCollisionAlphaPropFactory));
+    ASSERT_NE(limited, nullptr);
+    EXPECT_EQ(limited->materials.size(), NoCollisionAlphaProp::MaterialLimit);
+    world->RemoveObject(many);
     world->RemoveObject(object);
 }
 

@@ -499,7 +499,7 @@ protected:
 } // namespace
 
 // A player who takes back his place in a loaded game: the squads of the slot he had become his,
-// the member he controlled his character.
+// their members his slot's, the member he controlled his character.
 TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
 {
     Squad* squad = mission->roster.localSquad;
@@ -508,6 +508,9 @@ TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
     mission->roster.controlledCharacter = squad->GetMember(0);
     mission->squads.ReassignPlayerSlot(5, kOwnSlot, 1, true);
     EXPECT_EQ(squad->playerSlot, kOwnSlot);
+    // Each member answers to the new slot: flag points, lives and hostility go by it.
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        EXPECT_EQ(squad->GetMember(i)->squadNumber, kOwnSlot) << i;
     EXPECT_EQ(mission->roster.localSquad, squad);
     EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
 }

@@ -33,7 +33,7 @@ TEST_F(JoinWaitProgramTest, AJoinWaitsForAHostThatAnswersAfterSixSeconds)
 
     // The host stands still from before the join asks until six seconds after.
     host->Signal(SIGSTOP);
-    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Late", "-skipmenu"});
+    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Late", "-skipmenu", "-straightin"});
     const bool asked = join->WaitForLog("Connecting to 127.0.0.1 on UDP port.");
     // The wait is the behaviour under test: a host silent for longer than the layer's old limit.
     if (asked)
@@ -60,7 +60,7 @@ TEST_F(JoinWaitProgramTest, AHostThatNeverAnswersEndsTheJoinWithTheBusyTextAsIts
     ASSERT_TRUE(silent.Open("127.0.0.1", 0));
     const auto started = std::chrono::steady_clock::now();
     auto join = StartCopy(joinFolder,
-                          {"-c", "127.0.0.1", "-port", std::to_string(silent.GetPort()), "-name", "Lone", "-skipmenu"});
+                          {"-c", "127.0.0.1", "-port", std::to_string(silent.GetPort()), "-name", "Lone", "-skipmenu", "-straightin"});
     ASSERT_TRUE(join->WaitForLog("Connecting to 127.0.0.1 on UDP port.")) << join->Log();
     const RunResult result = join->Finish();
     const auto took = std::chrono::steady_clock::now() - started;

@@ -65,7 +65,7 @@ TEST_P(GamesPerMapProgramTest, TheMatchRestartsOnItsMapUntilItsRoundsArePlayedTh
     RunFolder hostFolder{true}, joinFolder{true};
     WriteTwoMapPlaylist(hostFolder);
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 8 -port 0 -name Host -cycletime 1 -rounds " + std::to_string(rounds) +
-                                                     " -skipmenu -map " + ArenaMap));
+                                                     " -skipmenu -straightin -map " + ArenaMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
@@ -116,7 +116,7 @@ TEST_F(MapRoundsProgramTest, TheNextMapsMatchStartsFromNoScoresAndRuns)
 {
     RunFolder hostFolder{true}, joinFolder{true};
     WriteTwoMapPlaylist(hostFolder);
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cyclescore 1 -skipmenu -map ") + ArenaMap));
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cyclescore 1 -skipmenu -straightin -map ") + ArenaMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
@@ -170,7 +170,7 @@ TEST_F(MapRoundsProgramTest, AtATeamGamesTimeLimitTheLeadingTeamWins)
     RunFolder hostFolder{true}, joinFolder{true};
     WriteOneMapPlaylist(hostFolder, 0, TeamsMap);
     ASSERT_NO_FATAL_FAILURE(
-        HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -numteams 2 -skipmenu -map ") + TeamsMap));
+        HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -numteams 2 -skipmenu -straightin -map ") + TeamsMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));

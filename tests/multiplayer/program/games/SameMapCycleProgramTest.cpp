@@ -46,7 +46,7 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     HostConfig config;
     config.playlists[0] = {{map, GetParam().name}};
     std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") +
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu -straightin ") +
                                                      GetParam().switches + " -map " + map));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join, other;
