@@ -280,6 +280,8 @@ void PassengerVehicleItem::RecountSeats()
         seat(character);
         if (character != owner && character == services.LocalPlayer()) {
             savedViewMode = character->viewMode;
+            // His own block gives him the walking distance back: a rider watches from the vehicle's.
+            character->attachOffset = static_cast<float>(thirdPersonCamDist);
         }
     }
     // A squad seated with its leader rides outside the rider list; each member counts once, though
