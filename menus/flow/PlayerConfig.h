@@ -32,6 +32,7 @@ public:
     explicit PlayerConfig(const ScreenContext& context);
     ~PlayerConfig() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;

@@ -112,7 +112,7 @@ void BuildWorld(MissionLevel& level, Device& device, const Options& options, boo
 {
     level.world = new World();
     level.world->SetProgressCallback(std::move(progress));
-    level.world->detailOn = options.GetOption(Options::DetailObjects) != 0;
+    level.world->detailAllowed = options.GetOption(Options::DetailObjects) != 0;
     // Set before the objects are placed, whose density props read it: a low view distance thins
     // the map's optional objects; players of a network game all see every one.
     level.world->objectDensityLevel = options.GetOption(Options::ViewDistance) == 1 || networked ? 255 : 0;
