@@ -145,12 +145,13 @@ int ErrorExit(const char* text)
     CopyText(message, text);
     if (program.device)
         program.device->Log("%s", text ? text : "");
-    Cleanup();
+    // Before the clean-up: a screen made here is made while the device it reaches still exists.
     if (program.parts) {
         program.parts->screens.Get<HostGame>()->SetMasterClient(nullptr);
         program.parts->screens.Get<ServerList>()->SetMasterClient(nullptr);
         program.parts->screens.Get<MainMenu>()->leaveMasterServer = nullptr;
     }
+    Cleanup();
     program.masterClient.reset();
     EndNetwork(program);
     CopyText(program.exitMessage, message);

@@ -113,8 +113,8 @@ TEST(ProgramRunTest, FailedCommandLineServerOrConnectionEndsWithStatusOne)
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.log.find("Connection to 127.0.0.1 failed from the command line."), std::string::npos)
             << result.log;
-        // Only logged: there is no exit message to show.
-        EXPECT_EQ(result.errorOutput.find("Message:"), std::string::npos) << result.errorOutput;
+        // The join's own failure is the exit message the player sees.
+        EXPECT_NE(result.errorOutput.find("Message: Server busy"), std::string::npos) << result.errorOutput;
     }
 }
 
