@@ -54,7 +54,7 @@ public:
     virtual void LoadVoices(const char* folder);
 
     void DropTarget();
-    void ChooseAttackState() override;
+    void ChooseAttackState();
     // The damage left after the difficulty, the damage-realism option and the toughness.
     int ScaleDamage(int amount);
 
@@ -102,10 +102,9 @@ private:
     void SenseCandidate(GameObject* candidate, float& strongestSight);
     void AnnounceContact();
     void Decide(float elapsed);
-    void GiveUpTarget() override { DropTarget(); }
-    bool TakeZeroInRequest() override;
-    bool TargetOutOfReach() override;
-    void SayEndSearch() override { PlayVoice(EndSearch); }
+    void DecideStationary();
+    void DecideMobile();
+    void CallComrades();
     void UpdateDead(float elapsed);
     void DropInventory();
 };

@@ -60,9 +60,7 @@ private:
     void UpdateHeight();
     void Sense();
     void Announce();
-    void GiveUpTarget() override { ClearTarget(); }
-    bool TakeZeroInRequest() override;
-    void ChooseAttackState() override { SetState(StateChargeAttack, kNoLimit); }
-    bool TargetOutOfReach() override;
-    void SayEndSearch() override { Say(VoiceSets::EndSearch); }
+    void Decide();
+    void DecideStationary();
+    void DecideMobile();
 };
