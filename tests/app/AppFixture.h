@@ -68,12 +68,25 @@ protected:
             application.SetSoundSystem(nullptr);
             MissionState& mission = *MissionState::Instance();
             application.SetSoundSystem(kept);
-            parts = std::make_unique<ProgramParts>(application, *Options::Instance(), mission);
+            partsMission = &mission;
+            partsOptions = Options::Instance();
+            parts = std::make_unique<ProgramParts>(application, *partsOptions, mission);
         }
         return *parts;
     }
     ScreenTable& Screens() { return Parts().screens; }
     CampaignState& Campaign() { return Parts().campaign.Get(); }
+    // The in-game state and the options the parts were made with.
+    MissionState& Mission()
+    {
+        Parts();
+        return *partsMission;
+    }
+    Options& PartsOptions()
+    {
+        Parts();
+        return *partsOptions;
+    }
     // How the in-game state asks the parts' item definitions.
     std::function<const ItemDefinition*(const char*)> ItemLookUp() { return Parts().ItemLookUp(); }
 
@@ -143,6 +156,10 @@ protected:
     }
 
     std::unique_ptr<ProgramParts> parts;
+
+    MissionState* partsMission = nullptr;
+
+    Options* partsOptions = nullptr;
     Device* device = nullptr;
     std::unique_ptr<platform::os::Window> window;
     std::unique_ptr<SoundSystem> sound;

@@ -268,8 +268,8 @@ TEST_F(FrontEnd, AUserMissionIsPickedAndStarted)
     EXPECT_EQ(missions->GetSelectedIndex(), demo);
     EXPECT_EQ(missions->GetSelectedTitle(), "Demo Valley: First Patrol");
     PushKey(SDL_SCANCODE_RETURN, false);
-    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
-    EXPECT_FALSE(MissionState::Instance()->session.IsNetworkGame());
+    EXPECT_STREQ(Mission().session.missionFile, "Maps/Demo/mission.mis");
+    EXPECT_FALSE(Mission().session.IsNetworkGame());
     EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
@@ -348,7 +348,7 @@ TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
     PushClickAt(missions->X0() + 210 + 360, RowY(missions, demo));
     ASSERT_EQ(missions->GetSelectedIndex(), demo);
     PushClickAt(missions->X0() + 560, missions->Y0() + 575, 1, false);
-    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Demo/mission.mis");
+    EXPECT_STREQ(Mission().session.missionFile, "Maps/Demo/mission.mis");
     EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
@@ -362,7 +362,7 @@ TEST_F(FrontEnd, ATutorialStartsWithADoubleClick)
     EXPECT_EQ(tutorials->GetEntries()[0].path, "Maps/Tutorials/tut01.mis");
     EXPECT_EQ(tutorials->GetEntries()[1].title, "Tutorial 2: Weapons");
     PushClickAt(tutorials->X0() + 212, RowY(tutorials, 0), 2, false);
-    EXPECT_STREQ(MissionState::Instance()->session.missionFile, "Maps/Tutorials/tut01.mis");
+    EXPECT_STREQ(Mission().session.missionFile, "Maps/Tutorials/tut01.mis");
     EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
@@ -380,7 +380,7 @@ bool Ink(D3DBitmap* buffer, const std::uint8_t* bytes, int x, int y, int limit =
 TEST_F(FrontEnd, TheFitOutsNameTakesNoPercentSignAndEscapeGoesBackWhileItIsTyped)
 {
     MainMenu* menu = ShowMainMenu();
-    MissionState& mission = *MissionState::Instance();
+    MissionState& mission = Mission();
     mission.TakeStartingMap("Maps/Multiplayer/arena.mpb");
     PushClick(menu->GetButton(MainMenu::NewCampaignButton));
     ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
@@ -391,10 +391,10 @@ TEST_F(FrontEnd, TheFitOutsNameTakesNoPercentSignAndEscapeGoesBackWhileItIsTyped
     ASSERT_NE(config->GetModelBar(), nullptr);
     EXPECT_EQ(config->GetModelBar()->GetCount(), Campaign().GetModel().Roster().GetModelCount());
 
-    Options::Instance()->BindKey('5', FindAction("Send Global Message"));
+    PartsOptions().BindKey('5', FindAction("Send Global Message"));
     PushClick(config->GetNameLabel());
     ASSERT_TRUE(config->IsEditingName());
-    const std::string before = Options::Instance()->GetPlayerName();
+    const std::string before = PartsOptions().GetPlayerName();
     PushKeyEvent(SDL_SCANCODE_LSHIFT, true);
     Turn();
     PushKey(SDL_SCANCODE_5);
@@ -407,7 +407,7 @@ TEST_F(FrontEnd, TheFitOutsNameTakesNoPercentSignAndEscapeGoesBackWhileItIsTyped
     ASSERT_TRUE(config->IsEditingName());
     PushKey(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
-    EXPECT_EQ(Options::Instance()->GetPlayerName(), before);
+    EXPECT_EQ(PartsOptions().GetPlayerName(), before);
     mission.TakeStartingMap("");
 }
 
@@ -418,7 +418,7 @@ TEST_F(FrontEnd, LoadGameBringsAMissionSaveBackInThePlayersDisplayMode)
     ChooseUserMission(800, 600, "Maps/Demo/mission.mis");
     ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
     PushKey(SDL_SCANCODE_RETURN);
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &Mission();
     // The level goes before the test's sound system does.
     struct Unload {
         MissionState* mission;
@@ -427,7 +427,7 @@ TEST_F(FrontEnd, LoadGameBringsAMissionSaveBackInThePlayersDisplayMode)
     ASSERT_TRUE(mission->IsLevelLoaded());
     std::filesystem::create_directory("Saves");
     ASSERT_TRUE(mission->Save("Saves/field.sav"));
-    Options* options = Options::Instance();
+    Options* options = &PartsOptions();
     options->SetOption(Options::ResolutionIndex, 2);
     options->SetOption(Options::BitDepth, 1);
     application->SetWindowed(false);
@@ -581,7 +581,7 @@ TEST_F(FrontEnd, ACommandLineMapGoesFromTheBriefingToTheFitOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
         MainMenu* menu = ShowMainMenu();
-        MissionState& mission = *MissionState::Instance();
+        MissionState& mission = Mission();
         mission.TakeStartingMap(c.map);
         PushClick(menu->GetButton(MainMenu::NewCampaignButton));
         if (c.art) {
