@@ -39,6 +39,7 @@ CampaignState::CampaignState(CampaignMissions& missions, Application& applicatio
             CopyToField(names[slot], model.Roster().GetDefaultLoadout(slot));
         StripWeaponsFromLoadout(names);
     };
+    link.missionFinished = [this] { OnMissionFinished(); };
     model.firstAidName = [this] {
         const ItemDefinition* kit = this->items.LoadAndFind(firstAidKit);
         return std::string(kit ? kit->name : "");
@@ -153,6 +154,19 @@ void CampaignState::CopySquadToMission()
         setup.members[next] = SquadSetup::EmptyMember;
 }
 
+void CampaignState::NoteWhoTookPart()
+{
+    // A mission loaded from a saved game was never started here: only its squad, as it was made
+    // and saved, still says which places it came from.
+    const Squad* squad = missions.LocalSquad();
+    if (!squad)
+        return;
+    std::fill(std::begin(tookPart), std::end(tookPart), false);
+    for (const std::uint8_t place : squad->setup.members)
+        if (place != SquadSetup::EmptyMember && place < CampaignModel::SquadSize)
+            tookPart[place] = true;
+}
+
 void CampaignState::StoreSquadFromMission()
 {
     const Squad* squad = missions.LocalSquad();
@@ -201,7 +215,7 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 {
     missionRaining = raining;
     missions.TakeCampaignRequests(
-        kind, model.Events().GetPendingEventType(), [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; }, [this] { OnMissionFinished(); });
+        kind, model.Events().GetPendingEventType(), [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; });
     if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
         missions.SetAIStatisticsFile(battleMapStatisticsPath);
     application.SetState(&missions.MissionScreen());
@@ -260,6 +274,7 @@ void CampaignState::OnMissionFinished()
 {
     if (!model.IsActive())
         return;
+    NoteWhoTookPart();
     StoreSquadFromMission();
     model.OnMissionEnded(missions.CampaignMissionResult(), missions.CampaignMissionKind(), tookPart);
     const int pending = model.Events().GetPendingEventType();

@@ -70,6 +70,8 @@ public:
     // The squad records into the in-game state's squad, and back after the mission.
     void CopySquadToMission();
     void StoreSquadFromMission();
+    // Who of the four places went into the field: the places the mission's squad was made from.
+    void NoteWhoTookPart();
     // What a soldier carries back into his roster place (the model's StoreItemsBrought); the knife
     // and what the level itself lent are left out, a weapon brings its cartridges and magazines.
     void StoreCarriedItems(const Character& soldier, int place);

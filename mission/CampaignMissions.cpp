@@ -34,12 +34,11 @@ void MissionState::SetAIStatisticsFile(const char* path)
 }
 
 void MissionState::TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
-                                        std::function<int()> timeOfDay, std::function<void()> finished)
+                                        std::function<int()> timeOfDay)
 {
     session.campaignReinforcementState = reinforcementState;
     links.weatherRequested = std::move(raining);
     links.timeOfDayRequested = std::move(timeOfDay);
-    links.hooks.campaignMissionFinished = std::move(finished);
     session.campaignMissionKind = kind;
 }
 

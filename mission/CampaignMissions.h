@@ -41,9 +41,9 @@ public:
     virtual void SetAIStatisticsFile(const char* path) = 0;
     // What the campaign asks of the mission it starts: its kind, its reinforcement state (the
     // encounter that led to it; 6 brings a battle map's "REINFORCE" characters), whether it rains,
-    // its time of day, and the call when its result first changes from 0.
+    // and its time of day.
     virtual void TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
-                                      std::function<int()> timeOfDay, std::function<void()> finished) = 0;
+                                      std::function<int()> timeOfDay) = 0;
 
     // --- Running it ---
     // The in-game screen the application is to show.

@@ -497,8 +497,8 @@ void MissionState::SetMissionResult(int code)
         return;
     const int previous = missionResult;
     missionResult = code;
-    if (previous == MissionResult::Running && links.hooks.campaignMissionFinished)
-        links.hooks.campaignMissionFinished();
+    if (previous == MissionResult::Running && links.campaign)
+        links.campaign->MissionFinished();
 }
 
 PtrListNode* MissionState::AddEvent(float x, float y, float z, std::uintptr_t data, Character* source, float countdown,

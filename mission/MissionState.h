@@ -194,7 +194,7 @@ public:
     bool LoadCampaignMission(const char* path) override;
     void SetAIStatisticsFile(const char* path) override;
     void TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
-                              std::function<int()> timeOfDay, std::function<void()> finished) override;
+                              std::function<int()> timeOfDay) override;
     GameState& MissionScreen() override;
     void BeginCampaignLevel() override;
     int CampaignMissionResult() const override;

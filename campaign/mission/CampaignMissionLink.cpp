@@ -32,6 +32,12 @@ void CampaignMissionLink::LoadBlocks(SaveStream& stream)
         model.EnsureConstructionFilesKeepingRoster();
 }
 
+void CampaignMissionLink::MissionFinished()
+{
+    if (missionFinished)
+        missionFinished();
+}
+
 void CampaignMissionLink::FillLoadoutTemplate(char (*names)[40])
 {
     if (fillLoadout)

@@ -26,12 +26,15 @@ public:
     void UseAirstrike() override;
     void SetAirstrikeAllowance(int allowance) override;
     void FillLoadoutTemplate(char (*names)[40]) override;
+    void MissionFinished() override;
     void SaveBlocks(SaveStream& stream) override;
     void LoadBlocks(SaveStream& stream) override;
 
     // What the campaign does for FillLoadoutTemplate (it holds the item definitions); empty: the
     // names are left as they are.
     std::function<void(char (*names)[40])> fillLoadout;
+    // What the campaign does for MissionFinished (it holds the squad's way back); empty: nothing.
+    std::function<void()> missionFinished;
 
 private:
     CampaignModel& model;

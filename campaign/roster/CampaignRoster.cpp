@@ -431,8 +431,8 @@ void CampaignRoster::Refill(bool all, const char* firstAidName)
     const int end = all ? Size : SquadSize;
     for (int i = 0; i < end; ++i) {
         SoldierRecord& record = roster[i];
-        // The dead are not healed by a new mission or campaign.
-        record.health = record.status == SoldierRecord::KilledInAction ? 0 : 100;
+        // The killed keep their status, which alone keeps them out of the field.
+        record.health = 100;
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             record.ammoFirst[slot] = record.ammoSecond[slot] = -1;
         if (!record.IsAvailable() || !firstAidName || !*firstAidName)

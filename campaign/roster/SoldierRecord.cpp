@@ -16,8 +16,7 @@ constexpr SkillInfo skillTable[SoldierRecord::SkillCount] = {
     {"Grenades", "Grenades - increases damage and throwing distance of grenades", "Grenadier"},
     {"Explosives", "Explosives - increases damage and blast radius of explosives", "Explosives"},
     {"Fieldcraft", "Fieldcraft - increases accuracy and damage done when sniping", "Sniper"},
-    // Titled after the skill itself: a soldier best at toughness is no rifleman.
-    {"Toughness", "Toughness - decreases damage taken", "Toughness"},
+    {"Toughness", "Toughness - decreases damage taken", "Small Arms"},
     {"Infiltration", "Infiltration - can move more silently and hide in brush/grass easier", "Ranger"},
     {"Medicine", "Medicine - increases health recovered when using a first-aid kit", "Medic"},
 };

@@ -10,6 +10,7 @@
 #include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
+#include "menus/campaign/PictureCache.h"
 #include "menus/flow/ScrollText.h"
 #include "menus/front/MainMenu.h"
 #include "menus/saves/LoadGame.h"
@@ -28,6 +29,8 @@ constexpr const char* retryText = "Your squad flies back to base and attempts th
 // Clear of the zoom and compass buttons beside the map.
 constexpr int RightColumn = 464;
 constexpr int PageRight = 790;
+// The briefing and intelligence text box, on its dark block.
+constexpr int TextBoxX = RightColumn + 60, TextBoxY = 230, TextBoxWidth = 228, TextBoxHeight = 300;
 
 void ShowRouteMessage(Application& application, const std::string& text)
 {
@@ -93,6 +96,7 @@ int PlanningScreen::Enter()
     try {
         briefingPicture = LoadBitmap((edit + "MissionBriefing01.tga").c_str());
         intelligencePicture = LoadBitmap((edit + "EnemyIntelligence01.tga").c_str());
+        textBackground = LoadBitmap("GameData/Menus/WaypointSelection/DarkBlock.tga");
         briefingTab = AddButton(edit.c_str(), "MissionBriefingTab", ox + RightColumn, oy + 70);
         intelligenceTab = AddButton(edit.c_str(), "EnemyIntelligenceTab", ox + RightColumn + 130, oy + 70);
         saveButton = AddButton(edit.c_str(), "SaveGame", ox + 20, oy + 565);
@@ -113,7 +117,7 @@ int PlanningScreen::Enter()
     loadButton->SetTooltip("Load a previously saved game.");
     magnifyButton->SetTooltip("Zoom the map in at the squad's current location.");
     compassButton->SetTooltip("Clears all currently placed waypoints.");
-    textBox = std::make_unique<ScrollText>(ox + RightColumn + 60, oy + 230, 228, 300, device,
+    textBox = std::make_unique<ScrollText>(ox + TextBoxX, oy + TextBoxY, TextBoxWidth, TextBoxHeight, device,
                                            "GameData/Menus/WaypointSelection");
     if (retry) {
         application->ShowCenterMessage(1.0f, 1.0f, 1.0f, retryText, 7000);
@@ -133,7 +137,7 @@ void PlanningScreen::ReleaseAllParts()
     ReleaseAll();
     view.Release();
     textBox.reset();
-    briefingPicture = intelligencePicture = nullptr;
+    briefingPicture = intelligencePicture = textBackground = nullptr;
     saveButton = mainMenuButton = confirmButton = loadButton = nullptr;
     briefingTab = intelligenceTab = magnifyButton = compassButton = nullptr;
 }
@@ -200,6 +204,8 @@ void PlanningScreen::ScreenDraw()
             font->DrawText(device, ox + RightColumn, oy + 540, 0.6f, "Show enemy intelligence information.");
         }
         font->red = font->green = font->blue = 1.0f;
+        // The white text stands on the dark block, not on the page.
+        DrawPictureScaled(device, textBackground, ox + TextBoxX, oy + TextBoxY, TextBoxWidth, TextBoxHeight);
         if (textBox)
             textBox->Draw(shownTab == 0 ? plan.GetMissionBriefing() : plan.GetEnemyIntelligence(), font, 0.6f, device,
                           cursorX, cursorY);

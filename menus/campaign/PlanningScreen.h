@@ -62,6 +62,7 @@ private:
     std::unique_ptr<ScrollText> textBox;
     D3DBitmap* briefingPicture = nullptr;
     D3DBitmap* intelligencePicture = nullptr;
+    D3DBitmap* textBackground = nullptr;
     Widget* saveButton = nullptr;
     Widget* mainMenuButton = nullptr;
     Widget* confirmButton = nullptr;

@@ -6,6 +6,7 @@
 #include "app/framework/TextLabel.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/common/NetworkMapEntry.h"
 #include "menus/flow/Briefing.h"
@@ -200,8 +201,9 @@ void WaitingForHost::ScreenUpdate()
     ReadSettings(settings);
     const char* missionFile = mission->MissionFile();
     if (missionFile[0]) {
-        if (std::FILE* file = std::fopen(missionFile, "rb")) {
-            std::fclose(file);
+        // Through the pack files, as the level's own load reads it: a map packed or named in
+        // another case or with the other slash is there all the same.
+        if (PackFileCanOpen(missionFile)) {
             if (enterAtOnce) {
                 PlayerConfig::TakeDefaultLoadout(context);
                 EnterNetworkMap(context);

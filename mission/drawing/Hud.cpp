@@ -710,7 +710,7 @@ const char* MissionState::AreaEdgeWarning() const
 {
     // The map's edge is a campaign mission's way out.
     const Character* controlled = roster.controlledCharacter;
-    if (!controlled || session.IsNetworkGame() || !links.hooks.campaignMissionFinished || level.exitZones[0])
+    if (!controlled || session.IsNetworkGame() || !ActiveCampaign() || level.exitZones[0])
         return nullptr;
     return Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle);
 }

@@ -31,6 +31,10 @@ public:
     // default loadout, without its weapons in a network game.
     virtual void FillLoadoutTemplate(char (*names)[40]) = 0;
 
+    // The running level's result first changed from 0: a running campaign takes its squad back
+    // and counts the mission (also one loaded from a saved game); otherwise nothing.
+    virtual void MissionFinished() = 0;
+
     // The planning and campaign blocks of a saved game. LoadBlocks replaces the campaign only
     // when the whole was read; q3DError otherwise, the campaign unchanged.
     virtual void SaveBlocks(SaveStream& stream) = 0;

@@ -8,8 +8,6 @@
 struct ScreenHooks {
     // The way back to the main menu. Without it the program quits on leaving.
     std::function<void()> returnToMainMenu;
-    // Set by the campaign while it runs a mission: told once when the result first changes from 0.
-    std::function<void()> campaignMissionFinished;
     // The screens Escape leads to; empty: Escape leaves the level.
     std::function<void()> openEscapeMenu;
     std::function<void(bool networkGame, const std::string& nextMap)> openDebriefing;

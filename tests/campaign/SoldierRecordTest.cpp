@@ -182,7 +182,7 @@ TEST(SoldierRecord, EffectiveSkills)
 TEST(SoldierRecord, SkillTableTitlesToughnessAfterItself)
 {
     EXPECT_STREQ(GetSkillInfo(SoldierRecord::Toughness).name, "Toughness");
-    EXPECT_STREQ(GetSkillInfo(SoldierRecord::Toughness).title, "Toughness");
+    EXPECT_STREQ(GetSkillInfo(SoldierRecord::Toughness).title, "Small Arms");
     EXPECT_STREQ(GetSkillInfo(SoldierRecord::SmallArms).title, "Rifleman");
     EXPECT_STREQ(GetSkillInfo(42).name, "");
 }

@@ -111,6 +111,20 @@ TEST_F(CampaignMenus, TheBriefingSpeaksTheCampaignAndItsShortTextScrollsFromTheT
     EXPECT_LT(Loudness(), 1.0);
 }
 
+// The planning map's briefing text stands on its dark block, in the box's full height.
+TEST_F(CampaignMenus, ThePlanningTextStandsOnItsDarkBlock)
+{
+    StartCampaign(800, 600);
+    PushKey(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(application->GetState(), Screens().Get<PlanningScreen>());
+    Turn();
+    // The demo's block (0x283020), below the short briefing's lines and at the box's foot.
+    constexpr int boxX = 464 + 60, boxY = 230;
+    for (const int y : {boxY + 150, boxY + 298})
+        EXPECT_EQ(BackBufferPixel(boxX + 100, y), 0x283020u) << "row " << y;
+    EXPECT_NE(BackBufferPixel(boxX + 100, boxY + 302), 0x283020u) << "the block ends with the box";
+}
+
 TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
 {
     StartCampaign(800, 600);

@@ -352,13 +352,14 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
     ASSERT_TRUE(program.ClickWidget(program.Screens().Get<RosterTraining>()->GetConfirmButton()));
     EXPECT_GT(trained.soldier->skills[trained.skill], skillBefore);
     ASSERT_EQ(program.State(), program.Screens().Get<Briefing>());
-    // The next campaign refills the squad, but not the dead.
+    // The next campaign refills the squad's health, but the dead stay dead: their status keeps
+    // them out of the field.
     program.Key(SDL_SCANCODE_RETURN);
     ASSERT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
-            EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
+            EXPECT_FALSE(Campaign().Roster().GetSoldier(i).IsAvailable());
         }
 }
 
@@ -538,6 +539,48 @@ TEST_F(CampaignPlayTest, ExitFromTheEscapeMenuKeepsTheSquadsHealthForTheContinue
     for (const auto& [place, health] : expected)
         EXPECT_EQ(Campaign().Roster().GetSoldier(place).health, health) << "roster place " << place;
     EXPECT_LT(expected[1].second, 100);
+}
+
+// A campaign mission quit through the escape menu and taken up again by a fresh program (Continue
+// on its main menu) still answers to the campaign when it ends: the squad that fell in it is
+// counted killed, and the mission lost.
+TEST_F(CampaignPlayTest, AMissionContinuedByAFreshProgramCountsForTheCampaignWhenItEnds)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    TravelToAMission();
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(program.State(), program.Screens().Get<EscMenu>());
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<EscMenu>()->GetButton(EscMenu::Exit)));
+    ASSERT_EQ(program.State(), program.Screens().Get<MainMenu>());
+
+    // The program ends and starts again: nothing of the campaign is left but its quit save.
+    ASSERT_EQ(program.ShutDown(), 0);
+    ASSERT_TRUE(program.Start("-win -w 800 -h 600 -nosound")) << programrun::ReadFile("q3D.log");
+    ASSERT_TRUE(program.ReachMainMenu());
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<MainMenu>()->GetButton(MainMenu::ContinueCampaignButton)));
+    MissionState* mission = program.mission;
+    ASSERT_EQ(program.State(), mission) << programrun::ReadFile("q3D.log");
+    ASSERT_TRUE(Campaign().IsActive());
+    const Squad* squad = mission->roster.localSquad;
+    ASSERT_NE(squad, nullptr);
+    std::vector<int> places;
+    for (int m = 0; m < squad->GetMemberCount(); ++m)
+        places.push_back(squad->setup.members[squad->GetMember(m)->GetSquadSlot()]);
+    const int kind = mission->CampaignMissionKind();
+    const int destroyed = Campaign().Scoring().GetCounter(CampaignScore::TimesSquadDestroyed);
+
+    for (int m = 0; m < squad->GetMemberCount(); ++m)
+        if (Player* member = squad->GetMember(m))
+            member->TakeDamage(1000, member->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, true);
+    ASSERT_TRUE(program.RunUntil([&] { return mission->GetMissionResult() == MissionResult::Lost; }, 10 * Seconds));
+    for (const int place : places)
+        EXPECT_EQ(Campaign().Roster().GetSoldier(place).status, SoldierRecord::KilledInAction) << "roster place " << place;
+    EXPECT_EQ(Campaign().Scoring().GetCounter(CampaignScore::TimesSquadDestroyed), destroyed + 1);
+    const int failed = kind == CampaignModel::BattleMap ? CampaignScore::BattleMapsFailed
+                       : kind == CampaignModel::LZMap   ? CampaignScore::LZMapsFailed
+                                                        : CampaignScore::MissionsFailed;
+    EXPECT_EQ(Campaign().Scoring().GetCounter(failed), 1) << "mission kind " << kind;
 }
 
 // A lost campaign mission's end screen says "Press ESC to continue": Escape goes back to the

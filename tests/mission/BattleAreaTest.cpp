@@ -238,7 +238,7 @@ TEST_F(BattleAreaLevelTest, ALandingZoneTakesItsRectangleFromTheFileBesideItsMis
         MissionState* mission = Mission();
         mission->ResetForNewGame();
         ASSERT_TRUE(mission->LoadMission("Area/lz.mis"));
-        mission->TakeCampaignRequests(c.kind, 0, nullptr, nullptr, nullptr);
+        mission->TakeCampaignRequests(c.kind, 0, nullptr, nullptr);
         // A load that fails is shown, as the screens that start one show it.
         try {
             mission->BeginLevel();

@@ -6,6 +6,8 @@
 
 #include "app/framework/Options.h"
 #include "campaign/CampaignState.h"
+#include "campaign/mission/CampaignMissionLink.h"
+#include "campaign/model/CampaignModel.h"
 #include "characters/ai/AI.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
@@ -278,8 +280,13 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     EXPECT_STREQ(mission->level.nameEntries[1], "Player 2");
     EXPECT_STREQ(mission->level.nameEntries[4], "Player 5");
     EXPECT_STREQ(mission->level.nameEntries[5], "Package");
+    // The installed campaign is told once, when the result first changes from running.
     int told = 0;
-    mission->links.hooks.campaignMissionFinished = [&] { ++told; };
+    CampaignModel model;
+    CampaignMissionLink link(model);
+    link.missionFinished = [&] { ++told; };
+    CampaignLink* installed = mission->InstalledCampaign();
+    mission->InstallCampaign(&link);
     mission->SetMissionResult(MissionResult::Running);
     EXPECT_EQ(told, 0);
     mission->SetMissionResult(MissionResult::Won);
@@ -287,7 +294,7 @@ TEST_F(MissionStateTest, ResultsAndResetsKeepTheirRules)
     mission->SetMissionResult(MissionResult::Escaped);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Escaped);
     EXPECT_EQ(told, 1);
-    mission->links.hooks.campaignMissionFinished = nullptr;
+    mission->InstallCampaign(installed);
     std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "Maps/x.mis");
     mission->ResetForNewGame();
     EXPECT_EQ(mission->roster.localSetup.members[0], 0);
@@ -825,7 +832,7 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
     // A campaign that asks for dry weather, after the new game's reset, keeps the level dry.
     mission->ResetForNewGame();
     ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
-    mission->TakeCampaignRequests(0, 0, [] { return false; }, nullptr, nullptr);
+    mission->TakeCampaignRequests(0, 0, [] { return false; }, nullptr);
     mission->BeginLevel();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
     EXPECT_EQ(mission->level.weather, nullptr);
