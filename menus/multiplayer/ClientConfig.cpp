@@ -15,17 +15,14 @@ std::string LineName(int line)
     return "client.cfg line " + std::to_string(line) + ": ";
 }
 
-// A whole line as a number; false for anything else or a value outside int.
+// The number the line starts with, as atoi reads it (blanks, a sign, digits; whatever follows is
+// ignored, a line without digits reads 0); false for a number outside int.
 bool ReadNumber(const std::string& text, int& value)
 {
     errno = 0;
     char* end = nullptr;
     const long read = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || read < -2147483647L - 1 || read > 2147483647L)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end)
+    if (errno == ERANGE || read < -2147483647L - 1 || read > 2147483647L)
         return false;
     value = int(read);
     return true;
@@ -66,7 +63,7 @@ void ReadClientConfig(const std::string& text, ClientConfig& config, std::vector
         }
         int number = 0;
         if (!ReadNumber(value, number)) {
-            notes.push_back(LineName(line) + "\"" + value.substr(0, 40) + "\" is not a number; the default is kept");
+            notes.push_back(LineName(line) + "\"" + value.substr(0, 40) + "\" is out of range; the default is kept");
             continue;
         }
         switch (line) {

@@ -56,9 +56,8 @@ int Multiplayer::Enter()
     buttons[CancelButton] = AddButton(folder, "Cancel", ox + 221, oy + 561);
     buttons[JoinGameButton] = AddButton(folder, "JoinGame", ox + 365, oy + 561);
     buttons[HostGameButton] = AddButton(folder, "HostGame", ox + 501, oy + 561);
+    // The name as the options keep it: the limit holds for typing only.
     name = context.options.GetPlayerName();
-    if (name.size() > MaxNameLength)
-        name.resize(MaxNameLength);
     editing = false;
     cursor = 0.5f;
     return 0;

@@ -14,11 +14,11 @@ constexpr std::size_t RuleLineLength = 39;
 
 // The text cut one character at a time, its last two characters becoming "..", until it is
 // narrower than the limit; never below 3 characters. Without a font the text stays whole.
-std::string Shortened(std::string text, BitmapFont* font, int limit, float scale = LabelScale)
+std::string Shortened(std::string text, BitmapFont* font, int limit)
 {
     if (!font)
         return text;
-    auto width = [&](const std::string& t) { return int(float(font->GetTextWidth(t.c_str())) * scale); };
+    auto width = [&](const std::string& t) { return int(float(font->GetTextWidth(t.c_str())) * LabelScale); };
     if (width(text) <= limit - 1)
         return text;
     while (text.size() > 3 && width(text) >= limit) {
@@ -108,23 +108,23 @@ void ServerInfoDisplay::SetServer(const char* name, int ping, int players, int m
     dirty = true;
 }
 
-std::string ServerInfoDisplay::WindowText(const std::string& text, int first, int lines, BitmapFont* font, int width)
+std::string ServerInfoDisplay::WindowText(const std::string& text, int first, int lines)
 {
-    std::size_t at = 0;
-    for (int line = 0; line < first && at != std::string::npos; ++line) {
-        at = text.find('\n', at);
-        if (at != std::string::npos)
-            ++at;
+    std::size_t start = 0;
+    for (int line = 0; line < first && start != std::string::npos; ++line) {
+        start = text.find('\n', start);
+        if (start != std::string::npos)
+            ++start;
     }
-    std::string shown;
-    for (int line = 0; line < lines && at != std::string::npos && at < text.size(); ++line) {
-        const std::size_t end = text.find('\n', at);
-        if (line > 0)
-            shown += '\n';
-        shown += Shortened(text.substr(at, end == std::string::npos ? std::string::npos : end - at), font, width, 1.0f);
-        at = end == std::string::npos ? end : end + 1;
+    if (start == std::string::npos || lines <= 0)
+        return {};
+    std::size_t end = start;
+    for (int line = 0; line < lines && end != std::string::npos; ++line) {
+        end = text.find('\n', end);
+        if (end != std::string::npos && line + 1 < lines)
+            ++end;
     }
-    return shown;
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 void ServerInfoDisplay::AppendLine(const char* text)

@@ -62,10 +62,10 @@ public:
     // host lists it and as its joined players read it.
     static int TeamplayOf(int teamCount) { return teamCount > 1 ? 1 : 0; }
 
-    // What a rules window shows: at most `lines` lines of the text from line `first` on (0 for
-    // the first), each cut with ".." to fit `width` pixels in the font, so that none runs past
-    // the window's edge.
-    static std::string WindowText(const std::string& text, int first, int lines, BitmapFont* font, int width);
+    // What a rules window shows: the text from the start of line `first` (0 for the first) for
+    // at most `lines` whole lines, ending just before the line feed that closes the last of them,
+    // or at the end of the text.
+    static std::string WindowText(const std::string& text, int first, int lines);
 
 private:
     Application& application;

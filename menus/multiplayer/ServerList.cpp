@@ -33,14 +33,15 @@ constexpr std::uint32_t Black = 0xFF000000;
 constexpr std::uint32_t Red = 0xFFD42121;
 constexpr int RowTop = 129;
 constexpr int HeadY = 97;
-// The info window stands under the address field, which ends 20 pixels below its "IP:" at y
-// 62, so that its title bar cuts through no letter; its text and scroll bar go with it.
-constexpr int InfoX = 277, InfoY = 86;
-constexpr int InfoTextX = InfoX + 3, InfoTextY = InfoY + 18;
-constexpr int InfoBarX = InfoX + 290, InfoBarY = InfoY + 17, InfoBarLength = 385;
-// The text's lines end short of the scroll bar.
-constexpr int InfoTextWidth = InfoBarX - InfoTextX - 3;
+// The info window, its text under its title bar and its scroll bar. Shown, it covers the foot of
+// the address line, which takes no click and no highlight while it is up.
+constexpr int InfoX = 277, InfoY = 72;
+constexpr int InfoTextX = 280, InfoTextY = 90;
+constexpr int InfoBarX = 567, InfoBarY = 89, InfoBarLength = 385;
 constexpr int AddressX = 283, AddressY = 62;
+// The address field: the pointer highlights it strictly inside this box; a click on its edges
+// counts as well.
+constexpr int AddressRight = 453, AddressBottom = 79;
 constexpr const char* GameTypeNames[2] = {"Deathmatch", "Cooperative"};
 
 std::string CopyOfAddress(const char* field)
@@ -239,13 +240,20 @@ void ServerList::ScreenUpdate()
         return;
     // The window shows 30 lines from the scroll bar's line on.
     const int first = infoBar ? infoBar->GetPosition() : 0;
-    const std::string text = ServerInfoDisplay::WindowText(infoCopy, first, InfoLines, infoText->font, InfoTextWidth);
+    const std::string text = ServerInfoDisplay::WindowText(infoCopy, first, InfoLines);
     infoText->SetText(text.c_str());
+}
+
+bool ServerList::OverAddressField(int x, int y) const
+{
+    return !infoShown && x > X0() + AddressX && x < X0() + AddressRight && y > Y0() + AddressY &&
+           y < Y0() + AddressBottom;
 }
 
 bool ServerList::InAddressField(int x, int y) const
 {
-    return !infoShown && x > X0() + AddressX && x < X0() + 453 && y > Y0() + AddressY && y < Y0() + 79;
+    return !infoShown && x >= X0() + AddressX && x < X0() + AddressRight && y >= Y0() + AddressY &&
+           y < Y0() + AddressBottom;
 }
 
 void ServerList::ScreenDraw()
@@ -260,7 +268,7 @@ void ServerList::ScreenDraw()
         int mouseX = 0, mouseY = 0;
         application->GetCursorPos(&mouseX, &mouseY);
         BitmapFont& font = *canvas.font;
-        if (InAddressField(mouseX, mouseY)) {
+        if (OverAddressField(mouseX, mouseY)) {
             font.red = 0.8333f;
             font.green = font.blue = 0.1333f;
         } else {
@@ -306,7 +314,7 @@ ScreenBox ServerList::InfoTextBox() const
     BitmapFont* font = infoText ? infoText->font : nullptr;
     if (!font)
         return {};
-    return {X0() + InfoTextX, Y0() + InfoTextY, InfoTextWidth, InfoLines * font->GetLineHeight()};
+    return {X0() + InfoTextX, Y0() + InfoTextY, InfoBarX - InfoTextX, InfoLines * font->GetLineHeight()};
 }
 
 bool ServerList::UnderInfo(const Widget& widget) const
@@ -391,7 +399,8 @@ void ServerList::OpenInfo()
     rules.noEnemies = number("No Enemies");
     rules.showNames = number("Show Names");
     rules.enemyArrows = number("Enemy Direction");
-    if (!master->GetRuleText(index, "Map Playlist", rules.mapList) || rules.mapList.empty())
+    // A host that lists no playlist has not said which maps it plays; an empty one plays none.
+    if (!master->GetRuleText(index, "Map Playlist", rules.mapList))
         rules.mapList = ServerInfoDisplay::UnknownMapList;
     rows[selected]->SetRules(rules);
     infoCopy = rows[selected]->GetRulesText();

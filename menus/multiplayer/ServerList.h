@@ -90,6 +90,8 @@ private:
     void SelectRow(int row);
     void ContinueJoin();
     void TypeAddress(int code);
+    // Where the pointer highlights the address field, and where a click on it starts or ends typing.
+    bool OverAddressField(int x, int y) const;
     bool InAddressField(int x, int y) const;
     void Note(const std::string& text);
 

@@ -31,14 +31,12 @@
 namespace {
 
 constexpr int DisplayRow = 95;
-// The rules window stands under the server's row (on the backdrop's strip from y 90 to 110), not
-// across it, its scroll bar beside its right edge and its text inset from its frame.
+// The rules window's picture, its scroll bar beside it and its text from its corner. Shown, it
+// covers the left of the server's row.
 constexpr int RulesX = 140;
-constexpr int RulesY = 120;
-constexpr int RulesWidth = 384;
-constexpr int RulesBarX = RulesX + RulesWidth;
+constexpr int RulesY = 50;
+constexpr int RulesBarX = 524;
 constexpr int RulesBarLength = 330;
-constexpr int RulesTextInset = 4;
 constexpr std::size_t RulesLabelLimit = 2047;
 
 // A text field of the settings as a string, cut at its terminator.
@@ -71,7 +69,7 @@ int WaitingForHost::Enter()
     rulesImage = LoadBitmap("GameData/Menus/ServerList/serverinfo.tga");
     rulesScroll = AddWidget(std::make_unique<ScrollBar>(X0() + RulesBarX, Y0() + RulesY, application->GetDevice(),
                                                         RulesBarLength, 0, false, "GameData/Menus/ScrollBar"));
-    rulesLabel = AddWidget(std::make_unique<TextLabel>(X0() + RulesX + RulesTextInset, Y0() + RulesY + RulesTextInset,
+    rulesLabel = AddWidget(std::make_unique<TextLabel>(X0() + RulesX, Y0() + RulesY,
                                                        application->GetFont(Application::ArialSmall), ""));
     rulesLabel->hoverColourOn = false;
     rulesLabel->normalColour = 0xFF000000u; // black on the window's paper
@@ -80,39 +78,14 @@ int WaitingForHost::Enter()
     ServerSettings settings;
     ReadSettings(settings);
     FillFromSettings(settings);
-    shownGreeting.clear();
-    ShowGreeting(settings);
-    return 0;
-}
-
-void WaitingForHost::ShowGreeting(const ServerSettings& settings)
-{
-    // Nothing until the host's settings have come: the defaults would name no server. The host
-    // publishes them again when its player edits them: the name and message shown follow, each
-    // shown once.
-    if (!NetworkServer::IsActive() && !context.mission.match.Session().settingsReceived)
-        return;
-    const std::string name = ShownName(settings);
-    const std::string message = ShownMessage(settings);
+    // The join has its host's settings before it comes here: the server's name and message greet
+    // the player once.
+    const std::string name = Field(settings.serverName, sizeof settings.serverName);
+    const std::string message = Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay);
     const std::string greeting = "\n" + name + "\n" + message;
-    if (greeting == shownGreeting)
-        return;
-    shownGreeting = greeting;
     context.application.ShowCenterMessage(1.0f, 1.0f, 1.0f, greeting.c_str(), 10000);
     LogToEngine("Waiting for the host: server \"%s\", message \"%s\"", name.c_str(), message.c_str());
-}
-
-std::string WaitingForHost::ShownName(const ServerSettings& settings)
-{
-    // Named as the host's own screen and the server list name a server that has no name.
-    const std::string name = Field(settings.serverName, sizeof settings.serverName);
-    return name.empty() ? "Unnamed Server" : name;
-}
-
-std::string WaitingForHost::ShownMessage(const ServerSettings& settings)
-{
-    const std::string message = Field(settings.messageOfTheDay, sizeof settings.messageOfTheDay);
-    return message.empty() ? "No message of the day" : message;
+    return 0;
 }
 
 int WaitingForHost::Leave()
@@ -132,6 +105,19 @@ void WaitingForHost::ShowRules(bool shown)
         rulesScroll->visible = shown;
     if (rulesLabel)
         rulesLabel->visible = shown;
+    CoverRow();
+}
+
+void WaitingForHost::CoverRow()
+{
+    // The window's picture is drawn with the screen, under the widgets: the row's labels it
+    // covers are taken away while it is up, so that they do not show through it.
+    if (!display)
+        return;
+    const ScreenBox window = RulesWindowBox();
+    for (TextLabel* label : {&display->NameLabel(), &display->MapLabel(), &display->GameTypeLabel(),
+                             &display->PlayersLabel(), &display->PingLabel()})
+        label->visible = !(rulesShown && window.Overlaps({label->x, label->y, label->width, label->height}));
 }
 
 const char* WaitingForHost::GetRulesLabelText() const
@@ -143,8 +129,8 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
 {
     if (!display)
         return;
-    display->SetServer(ShownName(settings).c_str(), 0, 0, 0, "", settings.gameType,
-                       false, "", settings.passwordSet != 0);
+    display->SetServer(Field(settings.serverName, sizeof settings.serverName).c_str(), 0, 0, 0, "",
+                       settings.gameType, false, "", settings.passwordSet != 0);
     ServerInfoDisplay::Rules rules;
     rules.timeLimit = settings.mapCycleTime;
     rules.scoreLimit = settings.cycleScore;
@@ -168,11 +154,8 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     rules.showNames = settings.permissions[0];
     rules.enemyArrows = settings.permissions[1];
     rules.mapList = Field(settings.mapPlaylist, sizeof settings.mapPlaylist);
-    // A host that has published no playlist yet has not said which maps it plays; an empty list
-    // would say it plays none.
-    if (rules.mapList.empty())
-        rules.mapList = ServerInfoDisplay::UnknownMapList;
     display->SetRules(rules);
+    CoverRow();
     rulesText = display->GetRulesText();
     if (!rulesLabel || !rulesShown)
         return;
@@ -180,8 +163,7 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
         rulesScroll->SetCount(display->GetLineCount());
     // The lines from the scroll bar's position on, at most 20 of them.
     const int first = rulesScroll ? rulesScroll->GetPosition() : 0;
-    std::string shown = ServerInfoDisplay::WindowText(rulesText, first, RulesLines, rulesLabel->font,
-                                                      RulesWidth - 2 * RulesTextInset);
+    std::string shown = ServerInfoDisplay::WindowText(rulesText, first, RulesLines);
     if (shown.size() > RulesLabelLimit)
         shown.resize(RulesLabelLimit);
     rulesLabel->SetText(shown.c_str());
@@ -209,10 +191,6 @@ void WaitingForHost::ScreenUpdate()
                 EnterNetworkMap(context);
                 return;
             }
-            // The server's data files come before its briefing and fit-out, which read them; a
-            // failed download has ended the session and left for the main menu.
-            if (!context.mission.network.ShowDownloadScreen())
-                return;
             if (settings.gameType == 1)
                 context.flow.GoTo(ScreenId::Briefing);
             else
@@ -233,7 +211,6 @@ void WaitingForHost::ScreenUpdate()
         return;
     }
     FillFromSettings(settings);
-    ShowGreeting(settings);
 }
 
 ScreenBox WaitingForHost::RulesWindowBox() const
@@ -248,7 +225,7 @@ ScreenBox WaitingForHost::RulesTextBox() const
     BitmapFont* font = rulesLabel ? rulesLabel->font : nullptr;
     if (!font)
         return {};
-    return {rulesLabel->x, rulesLabel->y, RulesWidth - 2 * RulesTextInset, RulesLines * font->GetLineHeight()};
+    return {rulesLabel->x, rulesLabel->y, RulesBarX - RulesX, RulesLines * font->GetLineHeight()};
 }
 
 ScreenBox WaitingForHost::RowBox() const

@@ -55,10 +55,8 @@ protected:
 private:
     void ShowRules(bool shown);
     void FillFromSettings(const ServerSettings& settings);
-    // The server's name and message centred, when they differ from those shown last.
-    void ShowGreeting(const ServerSettings& settings);
-    static std::string ShownName(const ServerSettings& settings);
-    static std::string ShownMessage(const ServerSettings& settings);
+    // Hides the row's labels that the shown window covers; shows them again when it is closed.
+    void CoverRow();
 
     std::unique_ptr<ServerInfoDisplay> display;
     D3DBitmap* rulesImage = nullptr;
@@ -66,5 +64,4 @@ private:
     TextLabel* rulesLabel = nullptr;
     bool rulesShown = true;
     std::string rulesText;
-    std::string shownGreeting;
 };

@@ -1,7 +1,7 @@
 // The join screens' windows as a player sees them on the demo data, at the menus' size and in a
-// larger window: the server-info window stands clear of the address line and of everything that
-// stays up with it, the waiting screen's rules window clear of the server's row, and each
-// window's text lies inside it, its long lines cut at the window's edge.
+// larger window: the server-info window, its text and scroll bar where the join screen lays them
+// out, the address field taking clicks on its edges, and the waiting screen's rules window over
+// the left of the server's row, its whole lines shown from the scroll position on.
 #include "app/framework/ImageButton.h"
 #include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
@@ -14,26 +14,31 @@
 #include "mission/MissionState.h"
 #include "tests/menus/FrontEndFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 namespace {
 
-ScreenBox BoxOf(const Widget& widget)
+// The demo windows' frame colour, as the back buffer holds it.
+bool IsGold(std::uint32_t pixel)
 {
-    return {widget.x, widget.y, widget.width, widget.height};
+    auto near = [](std::uint32_t value, int wanted) { return std::abs(int(value & 0xFF) - wanted) <= 8; };
+    return near(pixel >> 16, 0xC8) && near(pixel >> 8, 0xB4) && near(pixel, 0x5A);
 }
 
-std::string Describe(const ScreenBox& box)
+std::string Lines(int from, int to)
 {
-    std::ostringstream text;
-    text << "(" << box.x << ", " << box.y << ") " << box.width << " x " << box.height;
-    return text.str();
+    std::string text;
+    for (int line = from; line <= to; ++line)
+        text += "line " + std::to_string(line) + (line < to ? "\n" : "");
+    return text;
 }
 
 } // namespace
 
-TEST_F(FrontEndTest, TheServerInfoWindowStandsClearOfTheAddressAndHoldsItsText)
+TEST_F(FrontEndTest, TheServerInfoWindowStandsWhereTheJoinScreenLaysItOut)
 {
     for (const Placement& placement : placements) {
         SCOPED_TRACE(placement.width);
@@ -43,94 +48,110 @@ TEST_F(FrontEndTest, TheServerInfoWindowStandsClearOfTheAddressAndHoldsItsText)
         application->Draw();
 
         const ScreenBox window = list->InfoWindowBox();
-        const ScreenBox address = list->AddressBox();
-        const ScreenBox text = list->InfoTextBox();
-        ASSERT_GT(window.height, 0);
-        ASSERT_GT(address.height, 0);
-        EXPECT_FALSE(window.Overlaps(address)) << "window " << Describe(window) << ", address " << Describe(address);
-        EXPECT_TRUE(window.Contains(text)) << "window " << Describe(window) << ", text " << Describe(text);
-        EXPECT_TRUE(window.Contains(BoxOf(*list->GetInfoScrollBar())))
-            << "window " << Describe(window) << ", scroll bar " << Describe(BoxOf(*list->GetInfoScrollBar()));
-        EXPECT_FALSE(text.Overlaps(BoxOf(*list->GetInfoScrollBar())));
-        EXPECT_EQ(list->GetInfoText()->x, text.x);
-        EXPECT_EQ(list->GetInfoText()->y, text.y);
-        // What stays up with the window: the buttons it leaves, the filters and the list's bar.
-        for (ServerList::Button button : {ServerList::Cancel, ServerList::Continue, ServerList::NewList,
-                                          ServerList::Refresh, ServerList::ServerInfo})
-            EXPECT_FALSE(window.Overlaps(BoxOf(*list->GetButton(button)))) << "button " << button;
-        for (TextLabel* filter : {list->GetGameTypeLabel(), list->GetShowFullLabel(), list->GetShowEmptyLabel()})
-            EXPECT_FALSE(window.Overlaps(BoxOf(*filter))) << filter->GetText();
-        EXPECT_FALSE(window.Overlaps(BoxOf(*list->GetListScrollBar())));
-        // The whole window on the menus' page.
-        EXPECT_TRUE((ScreenBox{placement.x0, placement.y0, 800, 600}.Contains(window)));
+        EXPECT_EQ(window.x, placement.x0 + 277);
+        EXPECT_EQ(window.y, placement.y0 + 72);
+        EXPECT_EQ(list->GetInfoText()->x, placement.x0 + 280);
+        EXPECT_EQ(list->GetInfoText()->y, placement.y0 + 90);
+        EXPECT_EQ(list->GetInfoScrollBar()->x, placement.x0 + 567);
+        EXPECT_EQ(list->GetInfoScrollBar()->y, placement.y0 + 89);
+        // The demo window holds its text and its bar.
+        EXPECT_TRUE(window.Contains(list->InfoTextBox()));
+        EXPECT_TRUE(window.Contains(
+            {list->GetInfoScrollBar()->x, list->GetInfoScrollBar()->y, list->GetInfoScrollBar()->width, 385}));
         TearDown();
     }
 }
 
-TEST_F(FrontEndTest, TheWaitingScreensRulesWindowStandsClearOfTheServersRow)
+// The address field takes a click from x 283 to 452 and from y 62 to 78 (from the menus'
+// corner), edges included; each click there starts or ends typing.
+TEST_F(FrontEndTest, TheAddressFieldTakesClicksOnItsEdges)
 {
     for (const Placement& placement : placements) {
         SCOPED_TRACE(placement.width);
         Start(placement.width, placement.height);
-        MissionState::Instance()->session.settingsReceived = true;
+        ServerList* list = Screens().Get<ServerList>();
+        application->SetState(list);
+        Turn();
+        const struct {
+            int x, y;
+            bool inside;
+        } clicks[] = {{283, 62, true},  {452, 78, true},  {283, 78, true},   {452, 62, true}, {282, 70, false},
+                      {453, 70, false}, {368, 61, false}, {368, 79, false}, {368, 70, true}};
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(std::to_string(click.x) + ", " + std::to_string(click.y));
+            const bool before = list->IsEditingAddress();
+            PushClickAt(placement.x0 + click.x, placement.y0 + click.y);
+            EXPECT_EQ(list->IsEditingAddress(), click.inside ? !before : before);
+        }
+        TearDown();
+    }
+}
+
+// The windows show whole lines: a text of 45 lines shows lines 1 to 30 from position 0 and 11 to
+// 40 from position 10, each as long as it is, up to the line feed that closes the last.
+TEST(ServerInfoWindowTextTest, AWindowShowsWholeLinesFromItsPosition)
+{
+    const std::string wide(300, 'W');
+    const std::string text = Lines(1, 45) + "\n";
+    const std::string withWide = "first\n" + wide + "\nthird\n";
+    const struct {
+        const std::string* text;
+        int first, lines;
+        std::string shown;
+    } cases[] = {{&text, 0, 30, Lines(1, 30)},       {&text, 10, 30, Lines(11, 40)},
+                 {&text, 40, 30, Lines(41, 45) + "\n"}, {&text, 45, 30, ""},
+                 {&text, 60, 30, ""},                   {&withWide, 1, 20, wide + "\nthird\n"},
+                 {&withWide, 0, 2, "first\n" + wide}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerInfoDisplay::WindowText(*c.text, c.first, c.lines), c.shown) << c.first << ", " << c.lines;
+}
+
+TEST_F(FrontEndTest, TheWaitingScreensRulesWindowCoversTheLeftOfTheServersRow)
+{
+    for (const Placement& placement : placements) {
+        SCOPED_TRACE(placement.width);
+        Start(placement.width, placement.height);
         WaitingForHost* screen = Screens().Get<WaitingForHost>();
         application->SetState(screen);
         application->Draw();
 
         const ScreenBox window = screen->RulesWindowBox();
-        const ScreenBox row = screen->RowBox();
-        const ScreenBox text = screen->RulesTextBox();
-        const ScreenBox bar = BoxOf(*screen->GetRulesScrollBar());
-        ASSERT_GT(window.height, 0);
-        ASSERT_GT(row.width, 0);
-        EXPECT_FALSE(window.Overlaps(row)) << "window " << Describe(window) << ", row " << Describe(row);
-        EXPECT_FALSE(bar.Overlaps(row)) << "scroll bar " << Describe(bar) << ", row " << Describe(row);
-        EXPECT_FALSE(bar.Overlaps(window));
-        EXPECT_TRUE(window.Contains(text)) << "window " << Describe(window) << ", text " << Describe(text);
-        EXPECT_TRUE((ScreenBox{placement.x0, placement.y0, 800, 600}.Contains(window)));
-        EXPECT_TRUE((ScreenBox{placement.x0, placement.y0, 800, 600}.Contains(bar)));
-        // The rules shown stay within the text's room.
-        BitmapFont* font = application->GetFont(Application::ArialSmall);
-        std::istringstream lines(screen->GetRulesLabelText());
-        std::string line;
-        int count = 0;
-        while (std::getline(lines, line)) {
-            ++count;
-            EXPECT_LE(font->GetTextWidth(line.c_str()), text.width) << line;
-        }
-        EXPECT_EQ(count, WaitingForHost::RulesLines);
-        TearDown();
-    }
-}
+        EXPECT_EQ(window.x, placement.x0 + 140);
+        EXPECT_EQ(window.y, placement.y0 + 50);
+        EXPECT_EQ(screen->GetRulesScrollBar()->x, placement.x0 + 524);
+        EXPECT_EQ(screen->GetRulesScrollBar()->y, placement.y0 + 50);
+        EXPECT_EQ(screen->RulesTextBox().x, placement.x0 + 140);
+        EXPECT_EQ(screen->RulesTextBox().y, placement.y0 + 50);
+        // The window's frame on the screen: its left edge at x 140, its foot at y 50 + its height.
+        const int foot = window.y + window.height - 1;
+        EXPECT_TRUE(IsGold(BackBufferPixel(window.x, foot))) << std::hex << BackBufferPixel(window.x, foot);
+        EXPECT_FALSE(IsGold(BackBufferPixel(window.x - 1, foot)));
+        EXPECT_FALSE(IsGold(BackBufferPixel(window.x, foot + 1)));
 
-// A line wider than the window is cut with ".." to fit; the window's lines start at the scroll
-// position and stop after the count.
-TEST_F(FrontEndTest, ARulesWindowCutsItsLinesAtItsEdge)
-{
-    Start(800, 600);
-    BitmapFont* font = application->GetFont(Application::ArialSmall);
-    ASSERT_NE(font, nullptr);
-    const std::string wide(120, 'W');
-    const std::string text = "first\n" + wide + "\nthird\nfourth\n";
-    const struct {
-        int first, lines, width;
-        const char* expectedStart;
-        int expectedLines;
-    } cases[] = {{0, 30, 200, "first\n", 4}, {1, 2, 200, "WW", 2}, {2, 30, 200, "third\nfourth", 2}, {9, 30, 200, "", 0}};
-    for (const auto& c : cases) {
-        const std::string shown = ServerInfoDisplay::WindowText(text, c.first, c.lines, font, c.width);
-        EXPECT_EQ(shown.rfind(c.expectedStart, 0), 0u) << shown;
-        std::istringstream lines(shown);
-        std::string line;
-        int count = 0;
-        while (std::getline(lines, line)) {
-            ++count;
-            EXPECT_LT(font->GetTextWidth(line.c_str()), c.width) << line;
-            if (line.size() > 10) {
-                EXPECT_EQ(line.substr(line.size() - 2), "..") << line;
-            }
-        }
-        EXPECT_EQ(count, c.expectedLines) << shown;
+        // The window covers the name and map of the row (a host's, put in the row here); the rest of
+        // the row stands beside it. A click closes the window and the whole row shows; another
+        // opens it again. (Frames without updates: unconnected, the screen would leave.)
+        ServerInfoDisplay* display = screen->GetDisplay();
+        ASSERT_NE(display, nullptr);
+        display->SetServer("A host with a long name", 0, 0, 0, "arena", 0, false, "", false);
+        PushClickAt(placement.x0 + 5, placement.y0 + 300, 1, false);
+        application->Draw();
+        EXPECT_FALSE(screen->IsRulesWindowShown());
+        EXPECT_FALSE(IsGold(BackBufferPixel(window.x, foot)));
+        for (TextLabel* label : {&display->NameLabel(), &display->MapLabel(), &display->GameTypeLabel()})
+            EXPECT_TRUE(label->visible) << label->GetText();
+        PushClickAt(placement.x0 + 5, placement.y0 + 300, 1, false);
+        EXPECT_TRUE(screen->IsRulesWindowShown());
+        EXPECT_FALSE(display->NameLabel().visible);
+        EXPECT_FALSE(display->MapLabel().visible);
+        EXPECT_TRUE(display->GameTypeLabel().visible);
+        EXPECT_TRUE(display->PingLabel().visible);
+        // Whole lines from the first, at most 20.
+        const std::string shown = screen->GetRulesLabelText();
+        EXPECT_EQ(shown, ServerInfoDisplay::WindowText(screen->GetRulesText(), 0, WaitingForHost::RulesLines));
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), WaitingForHost::RulesLines - 1) << shown;
+
+        TearDown();
     }
 }
 

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -77,8 +78,12 @@ TEST(ClientConfigTest, OddFilesKeepTheDefaultsWithANote)
         {"a fifth group", "1.2.3.4.5\n", {}, "not a server address"},
         {"game type 3", "1.2.3.4\n0\n3\n1\n1\n", {"1.2.3.4", 0, 2, true, true}, "out of range"},
         {"game type -1", "1.2.3.4\n0\n-1\n0\n1\n", {"1.2.3.4", 0, 2, false, true}, "out of range"},
-        {"a number beyond int", "1.2.3.4\n99999999999999999999\n1\n", {"1.2.3.4", 0, 1, true, true}, "not a number"},
-        {"text for a number", "1.2.3.4\nfour\n1\n", {"1.2.3.4", 0, 1, true, true}, "not a number"},
+        {"a number beyond int", "1.2.3.4\n99999999999999999999\n1\n", {"1.2.3.4", 0, 1, true, true}, "out of range"},
+        // A line is read for the number it starts with: text reads 0, what follows a number is ignored.
+        {"text for a number", "1.2.3.4\n5\nfour\nno\n", {"1.2.3.4", 5, 0, false, true}, nullptr},
+        {"a number with text after it", "1.2.3.4\n 12abc\n1 (coop)\n0x1\n1.5\n", {"1.2.3.4", 12, 1, false, true}, nullptr},
+        {"a signed number", "1.2.3.4\n+4\n-0\n", {"1.2.3.4", 4, 0, true, true}, nullptr},
+        {"game type 3 after blanks", "1.2.3.4\n0\n  3 all\n", {"1.2.3.4", 0, 2, true, true}, "out of range"},
         {"an over-long line is cut, the next line stays the next",
          "1.2.3.4\n" + longLine + "\n1\n0\n0\n",
          {"1.2.3.4", 0, 1, false, false},
@@ -369,6 +374,28 @@ TEST_F(MultiplayerScreensTest, NameIsTypedTrimmedAndKept)
     EXPECT_EQ(program.State(), program.Screens().Get<MainMenu>());
 }
 
+// A name of the options' full 24 characters comes to the menu whole, takes no further key and is
+// stored whole when the player goes on.
+TEST_F(MultiplayerScreensTest, AFullLengthNameIsKeptWhole)
+{
+    Start();
+    const std::string full = "Abcdefghijklmnopqrstuvwx";
+    ASSERT_EQ(full.size() + 1, std::size_t(Options::PlayerNameSize));
+    Options::Instance()->SetPlayerName(full.c_str(), false);
+    Multiplayer* screen = OpenMultiplayer();
+    ASSERT_EQ(program.State(), screen);
+    EXPECT_EQ(screen->GetName(), full);
+    ASSERT_TRUE(ClickWidget(screen->GetNameLabel()));
+    ASSERT_TRUE(screen->IsEditingName());
+    Type({SDL_SCANCODE_Z});
+    EXPECT_EQ(screen->GetName(), full);
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_STREQ(Options::Instance()->GetPlayerName(), full.c_str());
+    ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
+    EXPECT_EQ(program.State(), program.Screens().Get<ServerList>());
+    EXPECT_STREQ(Options::Instance()->GetPlayerName(), full.c_str());
+}
+
 // With the input system running, as a player runs the game, one slow frame may take a click,
 // the keys typed right after it and a quick Shift: each acts in the order it happened.
 TEST_F(MultiplayerScreensTest, ASlowFrameKeepsClicksKeysAndShiftInTheirOrder)
@@ -620,8 +647,11 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::ServerInfo)));
     ASSERT_TRUE(list->IsInfoShown());
     program.Turn();
-    EXPECT_NE(std::string(list->GetInfoText()->GetText()).find("(PW) Guarded\n127.0.0.1\n"), std::string::npos)
-        << list->GetInfoText()->GetText();
+    // Whole lines, the first 30 of the rules, the host's maps under their heading.
+    const std::string info = list->GetInfoText()->GetText();
+    EXPECT_EQ(info.rfind("(PW) Guarded\n127.0.0.1\n\nCurrent map list:\n", 0), 0u) << info;
+    EXPECT_EQ(std::count(info.begin(), info.end(), '\n'), ServerList::InfoLines - 1) << info;
+    EXPECT_EQ(info.find(".."), std::string::npos) << info;
     // The window is drawn under the widgets: none of the list's shows through it.
     for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
         EXPECT_FALSE(list->GetButton(head)->visible) << "column head " << head;
@@ -659,6 +689,9 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     program.Key(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(NetworkClient::IsConnected());
     EXPECT_EQ(program.State(), program.Screens().Get<WaitingForHost>()) << programrun::ReadFile("q3D.log");
+    // The host's name and message greet the player as its settings hold them: this host set no
+    // message.
+    EXPECT_STREQ(program.application->GetCenterMessage(), "\nGuarded\n");
     ASSERT_TRUE(host->WaitForLog("Network server: new incoming connection", 2)) << host->Log();
 }
 

@@ -1,20 +1,24 @@
 // The client's waiting screen as a joining player sees it at 1024 x 768 on the demo data: the
-// server's row on the backdrop's bar, the whole centred message on its plate, and the rules of a
-// host that has not said which maps it plays.
+// server's row at its places, the server's name and message centred as the host set them, and the
+// rules of a host whose map list is empty under their heading.
 #include "app/framework/TextLabel.h"
 #include "app/program/ScreenTable.h"
-#include "engine/font/BitmapFont.h"
 #include "menus/multiplayer/ServerInfoDisplay.h"
 #include "menus/multiplayer/WaitingForHost.h"
-#include "mission/MissionState.h"
+#include "multiplayer/ServerSettings.h"
 #include "tests/menus/FrontEndFixture.h"
 
-TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowAndMessageAndSaysTheMapsAreUnknown)
+#include <string>
+
+TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowGreetsAndListsAnEmptyMapList)
 {
     Start(1024, 768);
     WaitingForHost* screen = Screens().Get<WaitingForHost>();
-    // A join reaches this screen with its host's settings; these are the defaults.
-    MissionState::Instance()->session.settingsReceived = true;
+    ServerSettings settings;
+    WaitingForHost::ReadSettings(settings);
+    // These are the defaults: no name, no message, no maps.
+    ASSERT_EQ(settings.serverName[0], '\0');
+    ASSERT_EQ(settings.mapPlaylist[0], '\0');
     application->SetState(screen);
     application->Draw();
     const int x0 = (1024 - 800) / 2, y0 = (768 - 600) / 2;
@@ -29,40 +33,16 @@ TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowAndMessageAndSaysTheMapsAreUnkn
     EXPECT_EQ(display->PlayersLabel().x, x0 + 656);
     EXPECT_EQ(display->PingLabel().x, x0 + 728);
     EXPECT_EQ(display->NameLabel().y, y0 + 95);
-    // The default settings' game type, 2, reads as the table names it.
+    // The default settings' game type, 2, reads as the table names it; the name as it is.
     EXPECT_STREQ(display->GameTypeLabel().GetText(), "Undefined");
+    EXPECT_STREQ(display->NameLabel().GetText(), "");
 
-    // The message "\n<name>\n<message>" has three lines; its plate lies under all of them, not
-    // as an empty box over the first.
-    BitmapFont* font = application->GetFont(Application::Arial);
-    ASSERT_NE(font, nullptr);
-    const int lineHeight = font->GetLineHeight();
-    const int top = (768 - lineHeight) / 2;
-    // Left of the text, on the plate's margin, where no letter lies.
-    const int left = (1024 - font->GetTextWidth(application->GetCenterMessage())) / 2 - 4;
-    for (int line = 0; line < 3; ++line)
-        EXPECT_EQ(BackBufferPixel(left, top + line * lineHeight + lineHeight / 2), 0x202020u) << line;
+    // The name and message as the settings hold them, nothing put in their place.
+    EXPECT_STREQ(application->GetCenterMessage(), "\n\n");
 
-    // A host without a published playlist has not said which maps it plays.
-    EXPECT_NE(screen->GetRulesText().find("\nUnknown Map List\n"), std::string::npos) << screen->GetRulesText();
-    EXPECT_EQ(screen->GetRulesText().find("Current map list"), std::string::npos);
-}
-
-// The host's settings name the server and its message only once they have come, and a server
-// without a name or a message is shown as the host's own screen shows it.
-TEST_F(FrontEndTest, TheWaitingScreenGreetsWithTheHostsSettingsOnceTheyHaveCome)
-{
-    Start(800, 600);
-    WaitingForHost* screen = Screens().Get<WaitingForHost>();
-    MissionState* mission = MissionState::Instance();
-    ASSERT_FALSE(mission->session.settingsReceived);
-    application->SetState(screen);
-    EXPECT_STREQ(application->GetCenterMessage(), "") << "nothing named before the settings come";
-
-    mission->session.settingsReceived = true;
-    application->SetState(Screens().Get<MainMenu>());
-    application->SetState(screen);
-    EXPECT_STREQ(application->GetCenterMessage(), "\nUnnamed Server\nNo message of the day");
-    ASSERT_NE(screen->GetDisplay(), nullptr);
-    EXPECT_STREQ(screen->GetDisplay()->NameLabel().GetText(), "Unnamed Server");
+    // An empty map list is listed under its heading, as empty.
+    const std::string& rules = screen->GetRulesText();
+    const std::string rule(33, '-');
+    EXPECT_EQ(rules.rfind("\nCurrent map list:\n" + rule + "\n\n\n" + rule + "\n", 0), 0u) << rules;
+    EXPECT_EQ(rules.find("Unknown Map List"), std::string::npos);
 }

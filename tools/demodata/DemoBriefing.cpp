@@ -224,14 +224,18 @@ void GenerateDemoBriefing(const DemoDataWriter& out)
     Write(out, menus + "Debrief/backdrop.tga", Backdrop(font, "MISSION DEBRIEFING", 120, 80, 560, 466));
     Buttons(out, font, menus + "Debrief/Continue", "CONTINUE", 120, 32);
 
-    // The client's waiting screen: a strip under the server's row at y 95; the rules window,
-    // 384 x 330 beside its scroll bar, stands under it.
-    Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 128, 90, 660, 20));
+    // The client's waiting screen: a strip under the server's row at y 95. The rules window (at
+    // x 140, y 50, 384 x 330 beside its scroll bar) covers the strip's left part while it is up:
+    // the strip starts just left of the window, where the row's first column starts.
+    Write(out, menus + "waiting.tga", Backdrop(font, "WAITING FOR HOST", 136, 90, 652, 20));
     // A join's screens while it connects and while it downloads the host's files.
     Write(out, menus + "Connecting.tga", JoinBackdrop(font, "CONNECTING"));
     Write(out, menus + "downloading.tga", JoinBackdrop(font, "DOWNLOADING"));
+    // Its text starts at its very corner: the paper is ruled only along its right and its foot,
+    // so that no letter stands on a frame.
     TgaImage rules(384, 330, Paper);
-    Frame(rules, 0, 0, 384, 330, Gold);
+    rules.Fill(382, 0, 2, 330, Gold);
+    rules.Fill(0, 328, 384, 2, Gold);
     Write(out, menus + "ServerList/serverinfo.tga", rules);
 
     // The load screens and the save screen.

@@ -1,8 +1,8 @@
 // The lobby between two copies of the real program on loopback: a host on its host game screen
 // while a join waits for it on the waiting screen. A line typed on either screen reaches the other
 // and shows on both (as chat lines over the screen, which the copy's log records as it shows
-// them); the join greets with the server's name and message once the host's settings have come,
-// and again when the host renames its server.
+// them); the join greets once with the server's name and message as the host's settings hold
+// them, and not again when the host renames its server.
 #include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
@@ -67,12 +67,10 @@ TEST_F(LobbyProgramTest, TheHostsLineShowsOnItsScreenAndTheJoinsAndTheJoinGreets
 
     const std::string port = std::to_string(Program().network->Server().GetPort());
     auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest"});
-    // The host's server has no name and no message yet: the join names them as the host does.
+    // The host's server has no name and no message yet: the join greets with them as they are.
     ASSERT_TRUE(TurnMainLoopUntil([&] {
-        return guest->CountInLog("Waiting for the host: server \"Unnamed Server\", message \"No message of the day\"") ==
-               1;
+        return guest->CountInLog("Waiting for the host: server \"\", message \"\"") == 1;
     })) << guest->Log();
-    EXPECT_EQ(guest->CountInLog("Waiting for the host: server \"\""), 0) << guest->Log();
 
     Say("hello all");
     EXPECT_EQ(CurrentScreen(), host);
@@ -81,16 +79,18 @@ TEST_F(LobbyProgramTest, TheHostsLineShowsOnItsScreenAndTheJoinsAndTheJoinGreets
     ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("<Network> Chat: Server: hello all") == 1; }))
         << guest->Log();
 
-    // The host names its server: the waiting join shows the new name, once.
+    // The host names its server: the waiting join takes the new settings and greets no more.
     ASSERT_TRUE(ClickWidgetHere(host->GetNameLabel()));
     TypeWords("alpha");
     PressKeyHere(SDL_SCANCODE_RETURN);
     EXPECT_EQ(CurrentScreen(), host);
-    const std::string renamed = "Waiting for the host: server \"alpha\", message \"No message of the day\"";
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog(renamed) == 1; })) << guest->Log();
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return guest->CountInLog("Network client: server settings received (event 24)") >= 1 &&
+               guest->Log().find("server \"alpha\"") != std::string::npos;
+    })) << guest->Log();
     for (int i = 0; i < 10; ++i)
         TurnMainLoop();
-    EXPECT_EQ(guest->CountInLog(renamed), 1) << guest->Log();
+    EXPECT_EQ(guest->CountInLog("Waiting for the host"), 1) << guest->Log();
 
     guest->Signal(SIGTERM);
     const RunResult result = guest->Finish();
@@ -108,7 +108,7 @@ TEST_F(LobbyProgramTest, TheJoinsLineShowsOnItsWaitingScreenAndReachesTheHost)
 
     StartHere(guestFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + port[1].str() + " -name Guest");
     ASSERT_EQ(CurrentScreen(), Screens().Get<WaitingForHost>()) << ReadFile("q3D.log");
-    EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "\nUnnamed Server\nNo message of the day");
+    EXPECT_STREQ(Application::Instance()->GetCenterMessage(), "\n\n");
 
     Say("hi there");
     EXPECT_EQ(CurrentScreen(), Screens().Get<WaitingForHost>());
