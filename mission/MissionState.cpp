@@ -453,7 +453,7 @@ void MissionState::ResetForNewGame()
 
 void MissionState::ApplyServerSettings()
 {
-    ReadFriendlyFireSettings();
+    roster.ReadFriendlyFireSettings(match.Rules());
     GameRulesSource* gameRules = match.RulesSource();
     if (!gameRules)
         return;
@@ -870,7 +870,7 @@ void MissionState::Update()
         return;
     if (!level.present || !level.world)
         return;
-    ReadFriendlyFireSettings();
+    roster.ReadFriendlyFireSettings(match.Rules());
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
     UpdateSessionRules();

@@ -358,10 +358,6 @@ public:
 
     // --- Other ---
     void ResetGameFlags();
-    // Takes the friendly-fire rules of a network game's settings (none outside one) for the
-    // hostility and explosion questions until the next call: each frame, at a level's load and
-    // when a client takes over its host's settings.
-    void ReadFriendlyFireSettings();
     void SelectOrderTarget(Character* character);
     // Whether the mouse acts as a pointer (paused, in a menu, no character under control, or the
     // radial command menu open) rather than turning the view.

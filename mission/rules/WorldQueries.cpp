@@ -287,14 +287,7 @@ void MissionState::ResetGameFlags()
     match.SetPaused(false);
     roster.gameFlagTime = 1500.0f;
     roster.everyoneHostile = !session.IsNetworkGame() && Options::Instance()->GetOption(Options::FriendlyFire) != 0;
-    ReadFriendlyFireSettings();
-}
-
-void MissionState::ReadFriendlyFireSettings()
-{
-    const GameRules rules = match.Rules();
-    roster.settingsFriendlyFire = rules.friendlyFire;
-    roster.settingsAreaDamage = rules.friendlyAreaDamage;
+    roster.ReadFriendlyFireSettings(match.Rules());
 }
 
 void MissionState::SelectOrderTarget(Character* character)
