@@ -2,6 +2,7 @@
 #include "mission/spectators/SpectatorCamera.h"
 #include "mission/spectators/Spectators.h"
 #include "mission/save/NetworkSaves.h"
+#include "mission/rules/LooseItems.h"
 #include "media/SoundStream.h"
 
 #include "app/framework/Application.h"
@@ -920,7 +921,7 @@ void MissionState::Update()
     ReleaseWaitingButtons();
     if (level.vehicles)
         level.vehicles->RespawnDue(platform::net::GetTime());
-    DeleteExpiredLooseItems(platform::net::GetTime());
+    DeleteExpiredLooseItems(level.looseItems, platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts while its own client or, as a
     // dedicated server, any player is connected.

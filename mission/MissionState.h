@@ -439,10 +439,6 @@ public:
                                float angle);
     void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
                         std::uint16_t sourceItem, const Vector3& direction, float angle) override;
-    // A blast's damage to a loose item or a vehicle: none on a client (the host's word comes with
-    // record 180); elsewhere the object takes it and, hosting, every client is told. Whether the
-    // object took a hit.
-    bool DamageWorldObject(GameObject& object, int damage, const Vector3& point, const Vector3& direction);
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
     float GetGroundHeight(const Vector3& point) const override;
     bool GetCenterRay(HitResult& ray) const override;
@@ -483,8 +479,6 @@ private:
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
-    // Deletes the loose items whose delete time (network clock, ms) has passed.
-    void DeleteExpiredLooseItems(std::uint32_t now);
     void UpdateMusic(float step);
     void UpdateConcussion();
     void DrawEndTitle();
