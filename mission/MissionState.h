@@ -33,6 +33,7 @@
 #include "mission/session/SessionAccess.h"
 #include "mission/views/ScreenHooks.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/rules/PlayArea.h"
 #include "mission/rules/MissionSquads.h"
 #include "mission/rules/SquadsHost.h"
 #include "mission/rules/SquadStatistics.h"
@@ -324,6 +325,8 @@ public:
     Device* RenderDevice() const override;
     // What the game mode is made with, and what it asks of the game (MissionGameMode.cpp).
     GameModeParts ModeParts() { return {*this, roster, level}; }
+    // The play rectangle of a campaign's battle or landing zone, and its edge warning.
+    PlayArea Area() { return {level, roster, session, links}; }
     GameRules MatchRules() const override;
     int TimeLimitSeconds() const override;
     int ScoreLimit() const override;
@@ -530,9 +533,6 @@ public:
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;
-    // The warning of a controlled character of a campaign mission without exit zones who nears an
-    // edge of the play rectangle, over which the squad leaves; null when there is none.
-    const char* AreaEdgeWarning() const;
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const override;
 
@@ -626,7 +626,6 @@ private:
     void ResetLevelState(const Options& options);
     bool PlaceLocalSquad();
     bool LoadMapDescription(const Options& options);
-    void LoadPlayRectangle();
     void StartRunning(std::uint32_t startStamp);
     void LeaveLoadWithoutHost();
     void ReleaseLevelResources();

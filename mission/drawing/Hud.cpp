@@ -665,7 +665,7 @@ void MissionState::DrawHUD()
     }
 
     if (courier)
-        if (const char* warning = AreaEdgeWarning())
+        if (const char* warning = Area().EdgeWarning())
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
     // A single mission's exit zone is left by the whole squad at once.
@@ -704,15 +704,6 @@ void MissionState::DrawHUD()
         DrawFormationChooser(*this, frame);
     if (RunItemPanel(int(frameTime * 1000.0f)) && controlled)
         DrawItemPanel(*this, frame);
-}
-
-const char* MissionState::AreaEdgeWarning() const
-{
-    // The map's edge is a campaign mission's way out.
-    const Character* controlled = roster.controlledCharacter;
-    if (!controlled || session.IsNetworkGame() || !links.hooks.campaignMissionFinished || level.exitZones[0])
-        return nullptr;
-    return Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle);
 }
 
 const char* MissionState::SquadExitWarning() const
