@@ -524,12 +524,6 @@ public:
     // The HUD's label of what the viewer looks at: a loose item's offer, the name of a soldier on
     // the viewer's side; empty for nothing, an enemy or a hostile soldier.
     std::string ObjectLabel(Character* viewer);
-    // The name a friendly soldier's label gives: his player's in a network game, the squad's own
-    // name entry in a single game, else "Friendly Soldier"; " (KIA)" for the dead.
-    std::string SoldierLabel(Character& character);
-    // Whether this machine's own network client plays: a client's always, a host's unless it
-    // serves alone. The help and the scoreboard show the player's side by it.
-    bool OwnClientConnected() const;
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;

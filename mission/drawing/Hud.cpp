@@ -33,6 +33,7 @@
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/drawing/Scoreboard.h"
+#include "mission/drawing/SoldierLabel.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -582,7 +583,7 @@ void MissionState::DrawHUD()
     // The mission's own clock, so the choosers' timers keep step with the game's frames.
     const float frameTime = FrameTime();
     const bool hosting = IsHost(session.Role());
-    const bool connected = OwnClientConnected();
+    const bool connected = ::OwnClientConnected(session.Role(), links.network);
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
@@ -811,30 +812,6 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     return false;
 }
 
-bool MissionState::OwnClientConnected() const
-{
-    // A host plays through its own client too, unless it serves alone.
-    return IsRemoteClient(session.Role()) ||
-           (IsHost(session.Role()) && links.network && links.network->IsClientConnected());
-}
-
-std::string MissionState::SoldierLabel(Character& character)
-{
-    // Another player's soldier bears his player's name; the squad of a single game its own names.
-    const Squad* squad = roster.FindSquadOf(&character);
-    if (session.IsNetworkGame() && squad && squad->playerSlot >= 0) {
-        const char* known = Application::Instance()->GetPlayerName(squad->playerSlot);
-        return FriendlyLabel(character, namesoverheads::Text(known ? known : session.PlayerName(squad->playerSlot),
-                                                             squad->playerSlot,
-                                                             character.GetController() == Player::kComputer));
-    }
-    std::string name;
-    for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
-        if (squads.GetSquadMember(i, roster.localSquad) == &character)
-            name = level.nameEntries[std::min(i, MissionLevel::NameEntryCount - 1)];
-    return FriendlyLabel(character, name);
-}
-
 std::string MissionState::ObjectLabel(Character* viewer)
 {
     if (!viewer)
@@ -857,5 +834,5 @@ std::string MissionState::ObjectLabel(Character* viewer)
             return Hud::EnemyVehicleLabel;
     if (!character || AreHostile(viewer, character))
         return "";
-    return SoldierLabel(*character);
+    return SoldierLabels{*Application::Instance(), level, roster, squads, session}.Of(*character);
 }
