@@ -379,9 +379,6 @@ public:
     // character and object not built yet are skipped with a log line each. Throws the props'
     // q3DError.
     void PopulateMap();
-    // What decides which of the map's characters the level makes: the running campaign's battle
-    // and its reinforcement state, the path editor.
-    MapCharacterRules CharacterRules() const;
     // One map character of the prop, placed at its object with its props' orders and its items,
     // under the scene root and in the character list.
     Character* CreateMapCharacter(const CharacterProp& prop);
