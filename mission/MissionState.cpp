@@ -405,19 +405,7 @@ void MissionState::ResetSession()
     links.weatherRequested = nullptr;
     session.campaignMissionKind = 0;
     session.campaignReinforcementState = 0;
-    FreeItemDefinitions();
-}
-
-void MissionState::FreeItemDefinitions()
-{
-    // The items of a level still present were made from these definitions: they go when it unloads.
-    if (level.present) {
-        itemDefinitionsStale = true;
-        return;
-    }
-    itemDefinitionsStale = false;
-    if (links.freeItemDefinitions)
-        links.freeItemDefinitions();
+    level.FreeItemDefinitions(links.freeItemDefinitions);
 }
 
 void MissionState::ResetPlayers()
@@ -484,7 +472,7 @@ void MissionState::EndSession()
     level.running = false;
     session.cancelFlag = false;
     level.definition.Reset();
-    FreeItemDefinitions();
+    level.FreeItemDefinitions(links.freeItemDefinitions);
     Options* options = Options::Instance();
     const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
                            Options::ShowFiringEnemyDirection};
@@ -732,8 +720,8 @@ void MissionState::UnloadLevel()
         device->SetClearColor(0xFF000000u);
         device->ResetStats();
     }
-    if (itemDefinitionsStale)
-        FreeItemDefinitions();
+    if (level.itemDefinitionsStale)
+        level.FreeItemDefinitions(links.freeItemDefinitions);
 }
 
 namespace {

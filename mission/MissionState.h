@@ -232,9 +232,6 @@ public:
     void ResetPlayers() override;
     void ResetForNewGame() override;
     void EndSession() override;
-    // Frees the program's item definitions (the session's reset and end), once no level made of
-    // them is present: else when it unloads.
-    void FreeItemDefinitions();
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
@@ -601,11 +598,6 @@ public:
     bool AllowsQuickSaves() const;
 
 private:
-    // The session freed the item definitions while a level was present: its unload frees them.
-    bool itemDefinitionsStale = false;
-    // A level begun as a new map (not one a saved game loads): on the host its match starts.
-    bool beginningNewLevel = false;
-
     void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();

@@ -327,11 +327,11 @@ void MissionState::BeginLevel()
     }
     if (IsHost(session.Role()))
         session.downloadFinished = true;
-    beginningNewLevel = true;
+    level.beginningNewLevel = true;
     struct Begun {
         bool& flag;
         ~Begun() { flag = false; }
-    } begun{beginningNewLevel};
+    } begun{level.beginningNewLevel};
     LoadLevel();
 }
 
@@ -572,7 +572,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     // A new map starts its match: no scores, deaths or ready flags of the last map, the clock from
     // nothing. Before its automatic save, which every restart and every joining player starts from.
     // (A saved game keeps the scores it was saved with.)
-    if (std::exchange(beginningNewLevel, false)) {
+    if (std::exchange(level.beginningNewLevel, false)) {
         networkSaves.LoadMultiplayerAutoSave(false);
         match.SetStartCountdown(0);
     }
