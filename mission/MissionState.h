@@ -291,8 +291,6 @@ public:
     // What the overhead map and its compass draw this frame: the level, the squads, the current
     // objective and its place.
     OverheadMapSources MapSources();
-    // A capture-the-flag game in which this machine plays a soldier.
-    bool IsFlagGameWithLocalPlayer() const;
     // --- Objectives ---
     // The outcome as it stands: Running, Lost, Won or Escaped (won while an enemy is near).
     int UpdateObjectives() override;
