@@ -79,6 +79,7 @@ protected:
         ASSERT_EQ(program.State(), Mission());
         ASSERT_TRUE(program.RunUntil([&] { return Mission()->IsLevelRunning(); }, 10 * Seconds));
         play.mission = Mission();
+        play.application = program.application;
         play.window = program.window;
         play.frame = 0;
     }
