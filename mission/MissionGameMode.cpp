@@ -53,14 +53,9 @@ bool MissionState::GetFlagTargetPosition(Vector3& position)
     return true;
 }
 
-bool MissionState::IsFlagGameWithLocalPlayer() const
-{
-    return gameMode && !gameMode->Flags().empty() && roster.controlledCharacter;
-}
-
 int MissionState::GetCurrentObjective() const
 {
-    return IsFlagGameWithLocalPlayer() ? 0 : level.currentObjective;
+    return IsFlagGameWithLocalPlayer(gameMode.get(), roster.controlledCharacter) ? 0 : level.currentObjective;
 }
 
 OverheadMapSources MissionState::MapSources()

@@ -2,6 +2,7 @@
 #include "mission/spectators/SpectatorCamera.h"
 #include "mission/spectators/Spectators.h"
 #include "mission/save/NetworkSaves.h"
+#include "mission/rules/LooseItems.h"
 #include "media/SoundStream.h"
 
 #include "app/framework/Application.h"
@@ -404,19 +405,7 @@ void MissionState::ResetSession()
     links.weatherRequested = nullptr;
     session.campaignMissionKind = 0;
     session.campaignReinforcementState = 0;
-    FreeItemDefinitions();
-}
-
-void MissionState::FreeItemDefinitions()
-{
-    // The items of a level still present were made from these definitions: they go when it unloads.
-    if (level.present) {
-        itemDefinitionsStale = true;
-        return;
-    }
-    itemDefinitionsStale = false;
-    if (links.freeItemDefinitions)
-        links.freeItemDefinitions();
+    level.FreeItemDefinitions(links.freeItemDefinitions);
 }
 
 void MissionState::ResetPlayers()
@@ -453,7 +442,7 @@ void MissionState::ResetForNewGame()
 
 void MissionState::ApplyServerSettings()
 {
-    ReadFriendlyFireSettings();
+    roster.ReadFriendlyFireSettings(match.Rules());
     GameRulesSource* gameRules = match.RulesSource();
     if (!gameRules)
         return;
@@ -483,7 +472,7 @@ void MissionState::EndSession()
     level.running = false;
     session.cancelFlag = false;
     level.definition.Reset();
-    FreeItemDefinitions();
+    level.FreeItemDefinitions(links.freeItemDefinitions);
     Options* options = Options::Instance();
     const int copied[4] = {Options::Difficulty, Options::DamageRealism, Options::ShowNamesOverHeads,
                            Options::ShowFiringEnemyDirection};
@@ -731,8 +720,8 @@ void MissionState::UnloadLevel()
         device->SetClearColor(0xFF000000u);
         device->ResetStats();
     }
-    if (itemDefinitionsStale)
-        FreeItemDefinitions();
+    if (level.itemDefinitionsStale)
+        level.FreeItemDefinitions(links.freeItemDefinitions);
 }
 
 namespace {
@@ -870,7 +859,7 @@ void MissionState::Update()
         return;
     if (!level.present || !level.world)
         return;
-    ReadFriendlyFireSettings();
+    roster.ReadFriendlyFireSettings(match.Rules());
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
     UpdateSessionRules();
@@ -920,7 +909,7 @@ void MissionState::Update()
     ReleaseWaitingButtons();
     if (level.vehicles)
         level.vehicles->RespawnDue(platform::net::GetTime());
-    DeleteExpiredLooseItems(platform::net::GetTime());
+    DeleteExpiredLooseItems(level.looseItems, platform::net::GetTime());
 
     // The game clock runs while somebody plays: a host counts while its own client or, as a
     // dedicated server, any player is connected.

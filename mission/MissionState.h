@@ -33,6 +33,7 @@
 #include "mission/session/SessionAccess.h"
 #include "mission/views/ScreenHooks.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/rules/PlayArea.h"
 #include "mission/rules/MissionSquads.h"
 #include "mission/rules/SquadsHost.h"
 #include "mission/rules/SquadStatistics.h"
@@ -231,9 +232,6 @@ public:
     void ResetPlayers() override;
     void ResetForNewGame() override;
     void EndSession() override;
-    // Frees the program's item definitions (the session's reset and end), once no level made of
-    // them is present: else when it unloads.
-    void FreeItemDefinitions();
     // A client takes the host's difficulty and damage realism into its options, and turns off the
     // names over heads and the enemy direction arrows the host does not allow; EndSession gives the
     // player's own values back.
@@ -293,8 +291,6 @@ public:
     // What the overhead map and its compass draw this frame: the level, the squads, the current
     // objective and its place.
     OverheadMapSources MapSources();
-    // A capture-the-flag game in which this machine plays a soldier.
-    bool IsFlagGameWithLocalPlayer() const;
     // --- Objectives ---
     // The outcome as it stands: Running, Lost, Won or Escaped (won while an enemy is near).
     int UpdateObjectives() override;
@@ -324,6 +320,8 @@ public:
     Device* RenderDevice() const override;
     // What the game mode is made with, and what it asks of the game (MissionGameMode.cpp).
     GameModeParts ModeParts() { return {*this, roster, level}; }
+    // The play rectangle of a campaign's battle or landing zone, and its edge warning.
+    PlayArea Area() { return {level, roster, session, links}; }
     GameRules MatchRules() const override;
     int TimeLimitSeconds() const override;
     int ScoreLimit() const override;
@@ -358,10 +356,6 @@ public:
 
     // --- Other ---
     void ResetGameFlags();
-    // Takes the friendly-fire rules of a network game's settings (none outside one) for the
-    // hostility and explosion questions until the next call: each frame, at a level's load and
-    // when a client takes over its host's settings.
-    void ReadFriendlyFireSettings();
     void SelectOrderTarget(Character* character);
     // Whether the mouse acts as a pointer (paused, in a menu, no character under control, or the
     // radial command menu open) rather than turning the view.
@@ -380,9 +374,6 @@ public:
     // character and object not built yet are skipped with a log line each. Throws the props'
     // q3DError.
     void PopulateMap();
-    // What decides which of the map's characters the level makes: the running campaign's battle
-    // and its reinforcement state, the path editor.
-    MapCharacterRules CharacterRules() const;
     // One map character of the prop, placed at its object with its props' orders and its items,
     // under the scene root and in the character list.
     Character* CreateMapCharacter(const CharacterProp& prop);
@@ -443,10 +434,6 @@ public:
                                float angle);
     void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
                         std::uint16_t sourceItem, const Vector3& direction, float angle) override;
-    // A blast's damage to a loose item or a vehicle: none on a client (the host's word comes with
-    // record 180); elsewhere the object takes it and, hosting, every client is told. Whether the
-    // object took a hit.
-    bool DamageWorldObject(GameObject& object, int damage, const Vector3& point, const Vector3& direction);
     // The walkable surface under the point; 3.4e38 when there is none up to the top of the map.
     float GetGroundHeight(const Vector3& point) const override;
     bool GetCenterRay(HitResult& ray) const override;
@@ -487,8 +474,6 @@ private:
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
-    // Deletes the loose items whose delete time (network clock, ms) has passed.
-    void DeleteExpiredLooseItems(std::uint32_t now);
     void UpdateMusic(float step);
     void UpdateConcussion();
     void DrawEndTitle();
@@ -531,18 +516,9 @@ public:
     // The HUD's label of what the viewer looks at: a loose item's offer, the name of a soldier on
     // the viewer's side; empty for nothing, an enemy or a hostile soldier.
     std::string ObjectLabel(Character* viewer);
-    // The name a friendly soldier's label gives: his player's in a network game, the squad's own
-    // name entry in a single game, else "Friendly Soldier"; " (KIA)" for the dead.
-    std::string SoldierLabel(Character& character);
-    // Whether this machine's own network client plays: a client's always, a host's unless it
-    // serves alone. The help and the scoreboard show the player's side by it.
-    bool OwnClientConnected() const;
     // The warning of a controlled character who stands in an exit zone that a living member of
     // his squad is still outside; null when there is none.
     const char* SquadExitWarning() const;
-    // The warning of a controlled character of a campaign mission without exit zones who nears an
-    // edge of the play rectangle, over which the squad leaves; null when there is none.
-    const char* AreaEdgeWarning() const;
     // The x of the HUD's item column, where the held weapon shows its ammunition.
     int HudItemColumn() const override;
 
@@ -620,11 +596,6 @@ public:
     bool AllowsQuickSaves() const;
 
 private:
-    // The session freed the item definitions while a level was present: its unload frees them.
-    bool itemDefinitionsStale = false;
-    // A level begun as a new map (not one a saved game loads): on the host its match starts.
-    bool beginningNewLevel = false;
-
     void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();
@@ -636,7 +607,6 @@ private:
     void ResetLevelState(const Options& options);
     bool PlaceLocalSquad();
     bool LoadMapDescription(const Options& options);
-    void LoadPlayRectangle();
     void StartRunning(std::uint32_t startStamp);
     void LeaveLoadWithoutHost();
     void ReleaseLevelResources();

@@ -137,10 +137,14 @@ void MenuScreen::DrawBlackText(const std::function<void(Device*, BitmapFont*)>& 
     font->red = font->green = font->blue = 1.0f;
 }
 
+void MenuScreen::UpdateChatLine() { ChatLine::Instance().Update(); }
+
+void MenuScreen::DrawChatLine() { ChatLine::Instance().Draw(); }
+
 void MenuScreen::Update()
 {
     if (frame.chat && frame.chatDrawn)
-        ChatLine::Instance().Update();
+        UpdateChatLine();
     ScreenUpdate();
 }
 
@@ -150,7 +154,7 @@ void MenuScreen::Draw()
         DrawBackdrop();
     ScreenDraw();
     if (frame.chat && frame.chatDrawn)
-        ChatLine::Instance().Draw();
+        DrawChatLine();
 }
 
 void MenuScreen::KeyDown(int code)

@@ -78,6 +78,10 @@ protected:
     // The screen's own answer to a key the chat line did not keep. True when the key is used up:
     // the chat bindings then do not see it.
     virtual bool ScreenKeyDown(int code) { return false; }
+    // The chat line's frame and its drawing, as the base runs them; a screen that says chatDrawn
+    // false runs them itself when it will.
+    static void UpdateChatLine();
+    static void DrawChatLine();
 
     // Loads the backdrop in the back buffer's format and computes the origin; throws q3DError
     // "Can't load <path>" with the path that was tried.

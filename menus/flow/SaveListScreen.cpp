@@ -3,7 +3,6 @@
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "engine/sprite/Sprite.h"
-#include "mission/input/ChatLine.h"
 #include "mission/save/GameSaves.h"
 #include "mission/session/SessionLife.h"
 
@@ -76,7 +75,7 @@ void SaveListScreen::ScreenUpdate()
         context.mission.screen.Update();
     // The level under the screen runs the chat line itself; without one the screen does.
     if (!IsGameUnder())
-        ChatLine::Instance().Update();
+        UpdateChatLine();
     panel.Update();
 }
 
@@ -85,7 +84,7 @@ void SaveListScreen::DrawList(const std::string& name, int nameX, int nameY) con
     const MissionAccess* under = overGame ? &context.mission : nullptr;
     panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, under);
     if (!IsGameUnder())
-        ChatLine::Instance().Draw();
+        DrawChatLine();
 }
 
 void SaveListScreen::ReturnToGame()

@@ -33,6 +33,7 @@
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
 #include "mission/drawing/Scoreboard.h"
+#include "mission/drawing/SoldierLabel.h"
 #include "renderer/Device.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -582,7 +583,7 @@ void MissionState::DrawHUD()
     // The mission's own clock, so the choosers' timers keep step with the game's frames.
     const float frameTime = FrameTime();
     const bool hosting = IsHost(session.Role());
-    const bool connected = OwnClientConnected();
+    const bool connected = ::OwnClientConnected(session.Role(), links.network);
     BitmapFont* courier = frame.courier;
     Character* controlled = frame.controlled;
 
@@ -665,7 +666,7 @@ void MissionState::DrawHUD()
     }
 
     if (courier)
-        if (const char* warning = AreaEdgeWarning())
+        if (const char* warning = Area().EdgeWarning())
             courier->DrawText(device, (width - courier->GetTextWidth(warning)) / 2, height / 2 + 60, 1.0f, warning);
 
     // A single mission's exit zone is left by the whole squad at once.
@@ -704,15 +705,6 @@ void MissionState::DrawHUD()
         DrawFormationChooser(*this, frame);
     if (RunItemPanel(int(frameTime * 1000.0f)) && controlled)
         DrawItemPanel(*this, frame);
-}
-
-const char* MissionState::AreaEdgeWarning() const
-{
-    // The map's edge is a campaign mission's way out.
-    const Character* controlled = roster.controlledCharacter;
-    if (!controlled || session.IsNetworkGame() || !ActiveCampaign() || level.exitZones[0])
-        return nullptr;
-    return Hud::EdgeWarning(controlled->position.x, controlled->position.z, level.playRectangle);
 }
 
 const char* MissionState::SquadExitWarning() const
@@ -820,30 +812,6 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     return false;
 }
 
-bool MissionState::OwnClientConnected() const
-{
-    // A host plays through its own client too, unless it serves alone.
-    return IsRemoteClient(session.Role()) ||
-           (IsHost(session.Role()) && links.network && links.network->IsClientConnected());
-}
-
-std::string MissionState::SoldierLabel(Character& character)
-{
-    // Another player's soldier bears his player's name; the squad of a single game its own names.
-    const Squad* squad = roster.FindSquadOf(&character);
-    if (session.IsNetworkGame() && squad && squad->playerSlot >= 0) {
-        const char* known = Application::Instance()->GetPlayerName(squad->playerSlot);
-        return FriendlyLabel(character, namesoverheads::Text(known ? known : session.PlayerName(squad->playerSlot),
-                                                             squad->playerSlot,
-                                                             character.GetController() == Player::kComputer));
-    }
-    std::string name;
-    for (int i = 0; i < squads.GetSquadSize(roster.localSquad); ++i)
-        if (squads.GetSquadMember(i, roster.localSquad) == &character)
-            name = level.nameEntries[std::min(i, MissionLevel::NameEntryCount - 1)];
-    return FriendlyLabel(character, name);
-}
-
 std::string MissionState::ObjectLabel(Character* viewer)
 {
     if (!viewer)
@@ -866,5 +834,5 @@ std::string MissionState::ObjectLabel(Character* viewer)
             return Hud::EnemyVehicleLabel;
     if (!character || AreHostile(viewer, character))
         return "";
-    return SoldierLabel(*character);
+    return SoldierLabels{*Application::Instance(), level, roster, squads, session}.Of(*character);
 }

@@ -327,11 +327,11 @@ void MissionState::BeginLevel()
     }
     if (IsHost(session.Role()))
         session.downloadFinished = true;
-    beginningNewLevel = true;
+    level.beginningNewLevel = true;
     struct Begun {
         bool& flag;
         ~Begun() { flag = false; }
-    } begun{beginningNewLevel};
+    } begun{level.beginningNewLevel};
     LoadLevel();
 }
 
@@ -543,7 +543,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     const int loadStart = BeginLevelLoad(*device, options);
     if (!LoadLevelMap(*device, options) || !PopulateLevel(*device))
         return;
-    LoadPlayRectangle();
+    Area().LoadRectangle(RunningCampaignKind());
 
     const unsigned loadTime = unsigned(device->GetTime() - loadStart) * 1000u / 1024u;
     LogToEngine("%s Load Time: %ums Version: %s", level.mapPath, loadTime, "1.00");
@@ -572,7 +572,7 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     // A new map starts its match: no scores, deaths or ready flags of the last map, the clock from
     // nothing. Before its automatic save, which every restart and every joining player starts from.
     // (A saved game keeps the scores it was saved with.)
-    if (std::exchange(beginningNewLevel, false)) {
+    if (std::exchange(level.beginningNewLevel, false)) {
         networkSaves.LoadMultiplayerAutoSave(false);
         match.SetStartCountdown(0);
     }
@@ -742,21 +742,6 @@ bool MissionState::LoadMapDescription(const Options& options)
     if (options.GetOption(Options::TerrainTextureResolution) == 0)
         std::strncat(level.map->tileDirectory, "Low/", sizeof level.map->tileDirectory - std::strlen(level.map->tileDirectory) - 1);
     return true;
-}
-
-// A campaign's battle map, and every landing zone, is left over the edges of its play rectangle,
-// which the file beside its mission gives; without that file the rectangle keeps its defaults.
-void MissionState::LoadPlayRectangle()
-{
-    if (RunningCampaignKind() != 1 && session.campaignMissionKind != 2)
-        return;
-    const std::string path = AreaFilePath(session.missionFile);
-    PackFileHandle file(PackFileOpen(path.c_str(), "rt"));
-    if (!file) {
-        LogToEngine("Can't load %s.  Using defaults.", path.c_str());
-        return;
-    }
-    ReadAreaFile(file.get(), path.c_str(), level.playRectangle);
 }
 
 int MissionState::StartingTimeOfDay() const

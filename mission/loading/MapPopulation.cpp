@@ -305,11 +305,11 @@ void ShareLevelSeed(MissionSession& session, MissionNetwork* network)
         LogToEngine("Level seed %u%s", unsigned(session.missionWord), IsRemoteClient(role) ? " (the host's)" : "");
 }
 
-MapCharacterRules MissionState::CharacterRules() const
+MapCharacterRules CharacterRulesOf(int runningCampaignKind, const MissionSession& session, const MissionLinks& links)
 {
     MapCharacterRules rules;
     // Only a running campaign's battle holds its reinforcements back.
-    rules.campaignFirstKind = RunningCampaignKind() == 1;
+    rules.campaignFirstKind = runningCampaignKind == 1;
     rules.reinforcementState = session.campaignReinforcementState;
     rules.pathEditor = links.isPathEditorCurrent && links.isPathEditorCurrent();
     return rules;
@@ -334,7 +334,8 @@ void MissionState::PopulateMap()
         // follow from the level's seed alone, drawn from a generator of their own.
         std::mt19937 picks(std::uint32_t(session.missionWord));
         const bool networked = session.IsNetworkGame();
-        for (CharacterProp* prop : ChooseMapCharacters(characterProps, CharacterRules(), [&picks, networked] {
+        const MapCharacterRules rules = CharacterRulesOf(RunningCampaignKind(), session, links);
+        for (CharacterProp* prop : ChooseMapCharacters(characterProps, rules, [&picks, networked] {
                  return networked ? std::uint32_t(picks()) : randomMT();
              })) {
             CreateMapCharacter(*prop);

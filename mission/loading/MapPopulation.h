@@ -9,6 +9,7 @@
 class Character;
 class MissionNetwork;
 class MissionSession;
+struct MissionLinks;
 class CharacterProp;
 class MapObject;
 class SkillsProp;
@@ -28,6 +29,10 @@ struct MapCharacterRules {
     int reinforcementState = 0;     // the campaign's; 6 lets "REINFORCE" characters in
     bool pathEditor = false;        // every random character is shown to the path editor
 };
+
+// What decides which of the map's characters the level makes: the running campaign's battle (the
+// running campaign's kind 1) and the session's reinforcement state, the path editor of the links.
+MapCharacterRules CharacterRulesOf(int runningCampaignKind, const MissionSession& session, const MissionLinks& links);
 
 // How many random characters are picked of that many: half, rounded down; all of them for the
 // path editor.

@@ -12,3 +12,15 @@
 // Out of line, where the owned readers' types are complete.
 MissionLevel::MissionLevel() = default;
 MissionLevel::~MissionLevel() = default;
+
+void MissionLevel::FreeItemDefinitions(const std::function<void()>& freeDefinitions)
+{
+    // The items of a level still present were made from these definitions: they go when it unloads.
+    if (present) {
+        itemDefinitionsStale = true;
+        return;
+    }
+    itemDefinitionsStale = false;
+    if (freeDefinitions)
+        freeDefinitions();
+}

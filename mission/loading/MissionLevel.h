@@ -13,6 +13,7 @@
 #include "mission/drawing/ParticleEffectList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     MissionLevel(const MissionLevel&) = delete;
     MissionLevel& operator=(const MissionLevel&) = delete;
 
+    // Frees the program's item definitions through the function (the session's reset and end),
+    // once no level made of them is present: else when it unloads. Nothing for an empty function.
+    void FreeItemDefinitions(const std::function<void()>& freeDefinitions);
+
     MissionDefinition definition;
     char nameEntries[NameEntryCount][NameSize] = {};
     std::int32_t voiceSets[NameEntryCount] = {};
@@ -61,6 +66,10 @@ public:
     bool running = false;
     // An objective's prerequisite that names no objective is logged once per level.
     mutable bool badPrerequisiteLogged = false;
+    // A level begun as a new map (not one a saved game loads): on the host its match starts.
+    bool beginningNewLevel = false;
+    // The session freed the item definitions while the level was present: its unload frees them.
+    bool itemDefinitionsStale = false;
 
     World* world = nullptr;
     Camera* camera = nullptr; // the active camera while a level runs

@@ -311,3 +311,8 @@ std::string GameMode::TimeLeftText(float secondsLeft)
     std::snprintf(text, sizeof text, "%2d:%02d", whole / 60, whole % 60);
     return text;
 }
+
+bool IsFlagGameWithLocalPlayer(const GameMode* mode, const Character* controlled)
+{
+    return mode && !mode->Flags().empty() && controlled;
+}

@@ -163,3 +163,7 @@ protected:
     float forcedCycleTime = 0.0f;
     int counter = 0;
 };
+
+// A capture-the-flag game in which this machine plays a soldier: a mode with flags and a character
+// under control.
+bool IsFlagGameWithLocalPlayer(const GameMode* mode, const Character* controlled);

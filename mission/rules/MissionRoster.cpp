@@ -1,6 +1,7 @@
 #include "mission/rules/MissionRoster.h"
 
 #include "characters/player/Player.h"
+#include "mission/modes/GameRules.h"
 
 #include <algorithm>
 
@@ -40,6 +41,12 @@ void AddPoints(std::uint8_t* table, int slot, int team, int points)
 // Out of line: the squads are deleted here rather than in every file that includes the header.
 MissionRoster::MissionRoster() = default;
 MissionRoster::~MissionRoster() = default;
+
+void MissionRoster::ReadFriendlyFireSettings(const GameRules& rules)
+{
+    settingsFriendlyFire = rules.friendlyFire;
+    settingsAreaDamage = rules.friendlyAreaDamage;
+}
 
 Squad* MissionRoster::FindSquadOf(const Character* character) const
 {

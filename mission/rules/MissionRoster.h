@@ -10,6 +10,7 @@
 #include <vector>
 
 class Character;
+struct GameRules;
 
 // The squads of the mission and what is counted for them: the local squad and the character under
 // control, the teams, the score table and its counters, and the orders' targets.
@@ -59,8 +60,8 @@ public:
     bool everyoneHostile = false;
     float gameFlagTime = 1500.0f;
     bool areaDamage = true;
-    // What a network game's settings say of friendly fire, taken once a frame (MissionState::
-    // ReadFriendlyFireSettings): the hostility question comes too often to read the record each
+    // What a network game's settings say of friendly fire, taken once a frame
+    // (ReadFriendlyFireSettings): the hostility question comes too often to read the record each
     // time. Guns hurt team mates; explosions may (off, they spare them whatever the flag above).
     bool settingsFriendlyFire = false;
     bool settingsAreaDamage = true;
@@ -70,6 +71,11 @@ public:
     SquadStatistics statistics;
     // Random numbers of the spawn spread, -1 to 1; empty: the C library's.
     std::function<float()> spawnRandom;
+
+    // Takes the friendly-fire rules of a network game's settings (none outside one) for the
+    // hostility and explosion questions until the next call: each frame, at a level's load and
+    // when a client takes over its host's settings.
+    void ReadFriendlyFireSettings(const GameRules& rules);
 
     // The squad the character is in, null when none.
     Squad* FindSquadOf(const Character* character) const;

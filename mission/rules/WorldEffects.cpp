@@ -2,6 +2,8 @@
 // mission.
 #include "mission/MissionState.h"
 #include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/LooseItems.h"
+#include "mission/rules/WorldObjectDamage.h"
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
@@ -72,25 +74,6 @@ bool MissionState::IsInBlastRange(const Vector3& point, const Vector3& centre, f
         return true;
     const float cosine = std::clamp(offset.Dot(direction) / (std::sqrt(distanceSquared) * directionLength), -1.0f, 1.0f);
     return std::acos(cosine) < angle;
-}
-
-bool MissionState::DamageWorldObject(GameObject& object, int damage, const Vector3& point, const Vector3& direction)
-{
-    // The host deals the blast's damage to loose items and vehicles and tells the clients: each
-    // one working it out itself would part the copies (an armour that holds on one, a wreck on another).
-    if (IsRemoteClient(session.Role()))
-        return false;
-    const float length = direction.Length();
-    const Vector3 unit = length > 0.0f && std::isfinite(length) ? direction * (1.0f / length) : Vector3();
-    if (!object.ApplyDamage(damage, point, unit))
-        return false;
-    if (IsHost(session.Role()) && links.network)
-        links.network->Session().Send(protocol::WorldObjectDamageRecord{.object = std::uint16_t(object.GetID()),
-                                                                        .damage = damage,
-                                                                        .point = point,
-                                                                        .direction = unit},
-                                      protocol::Direction::Clients());
-    return true;
 }
 
 void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool shieldTest,
@@ -170,7 +153,8 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
             continue;
         const int amount = ExplosionDamage(damage, radius, (item->position - centre).Length());
         if (amount > 0)
-            DamageWorldObject(*item, amount, item->position, directed ? direction : item->position - centre);
+            DamageWorldObject(*item, amount, item->position, directed ? direction : item->position - centre, session.Role(),
+                              links.network);
     }
 }
 
@@ -229,23 +213,4 @@ PtrListNode* MissionState::AddNoiseEvent(const Vector3& at, float loudness, Char
     return node;
 }
 
-// A dropped item of a network game lies only as long as the server's delete delay; the delay is
-// the same on every copy, so each copy clears its own ground without a record. A dropped capture
-// flag stays: its game mode holds it and sends it home by its own rules.
-void MissionState::DeleteExpiredLooseItems(std::uint32_t now)
-{
-    for (CarriedItem* item : std::vector<CarriedItem*>(level.looseItems)) {
-        if (item && !item->owner && item->category != CarriedItem::Flag && item->deleteTime != 0 &&
-            now >= item->deleteTime)
-            DeleteItem(item);
-    }
-}
-
-void MissionState::DeleteItem(CarriedItem* item)
-{
-    if (!item)
-        return;
-    level.looseItems.erase(std::remove(level.looseItems.begin(), level.looseItems.end(), item), level.looseItems.end());
-    item->Detach();
-    delete item;
-}
+void MissionState::DeleteItem(CarriedItem* item) { DeleteLooseItem(level.looseItems, item); }

@@ -22,6 +22,7 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
+#include "mission/modes/GameMode.h"
 #include "mission/props/CharacterProps.h"
 #include "mission/session/MissionNetwork.h"
 #include "world/map/MapObject.h"
@@ -101,7 +102,7 @@ Character* MissionState::RayCastObjects(HitResult& ray, GameObject* ignored, int
 
 bool MissionState::GetCompassTarget(int objective, Vector3& position)
 {
-    if (IsFlagGameWithLocalPlayer())
+    if (IsFlagGameWithLocalPlayer(gameMode.get(), roster.controlledCharacter))
         return GetFlagTargetPosition(position);
     if (objective == INT_MAX) {
         const Vector3 from = roster.controlledCharacter ? roster.controlledCharacter->position : (level.camera ? level.camera->position : Vector3());
@@ -287,14 +288,7 @@ void MissionState::ResetGameFlags()
     match.SetPaused(false);
     roster.gameFlagTime = 1500.0f;
     roster.everyoneHostile = !session.IsNetworkGame() && Options::Instance()->GetOption(Options::FriendlyFire) != 0;
-    ReadFriendlyFireSettings();
-}
-
-void MissionState::ReadFriendlyFireSettings()
-{
-    const GameRules rules = match.Rules();
-    roster.settingsFriendlyFire = rules.friendlyFire;
-    roster.settingsAreaDamage = rules.friendlyAreaDamage;
+    roster.ReadFriendlyFireSettings(match.Rules());
 }
 
 void MissionState::SelectOrderTarget(Character* character)

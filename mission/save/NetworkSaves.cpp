@@ -256,10 +256,10 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 bool NetworkGameSaves::WaitForAutoSave()
 {
     MissionNetwork* const network = host.GetNetwork();
+    Application* application = Application::Instance();
     session.downloadFinished = false;
     if (network && network->IsClientConnected()) {
         // The wait shows the download's backdrop; without the picture it goes on unseen.
-        Application* application = Application::Instance();
         std::optional<JoinScreen> screen;
         try {
             screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
@@ -280,7 +280,7 @@ bool NetworkGameSaves::WaitForAutoSave()
             return true;
     }
     LogToEngine("Fatal error: Failed to get autosave.");
-    Application::Instance()->ShowMessage(12000, "Fatal error: Failed to get autosave.");
+    application->ShowMessage(12000, "Fatal error: Failed to get autosave.");
     return false;
 }
 

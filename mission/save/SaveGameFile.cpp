@@ -128,8 +128,9 @@ std::vector<std::uint8_t> MissionState::SaveToMemory(int stateKind)
 
 bool MissionState::Save(const char* path)
 {
+    const Application* application = Application::Instance();
     // While a level loads no screen is current yet: its start save is the mission's.
-    int kind = Application::Instance()->GetStateKind();
+    int kind = application->GetStateKind();
     if (kind < SaveGameLayout::MenusKind || kind > SaveGameLayout::MissionKind)
         kind = SaveGameLayout::MissionKind;
     const bool hostedGame = IsHost(session.Role()) && session.IsNetworkGame() && links.network;
@@ -145,7 +146,6 @@ bool MissionState::Save(const char* path)
         const SaveGameFields::TimeRecord& time = saves.fields.saveTime;
         networkSaves.state.TakeQuickSaveId(time.seconds, time.milliseconds);
         // Each player keeps his own place: the record names his slot.
-        const Application* application = Application::Instance();
         for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
             if (application->IsPlayerSlotInUse(slot))
                 links.network->Session().Send(
@@ -212,15 +212,16 @@ int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySessio
     }
     struct Unmute {
         MissionState& mission;
+        Application& application;
         ~Unmute()
         {
-            if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
+            if (SoundSystem* sound = application.GetSoundSystem()) {
                 sound->Unmute();
                 const Vector3 at = mission.level.camera ? mission.level.camera->position : Vector3();
                 sound->SetListenerPosition(at.x, at.y, at.z);
             }
         }
-    } unmute{*this};
+    } unmute{*this, *application};
     return SaveGameReader(*this, level, roster, squads, hud, controls, session, saves.fields, match, match.SessionNow())
         .Read(*stream, applySession);
 }

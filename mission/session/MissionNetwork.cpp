@@ -9,3 +9,9 @@ int CountConnectedPlayers(MissionNetwork* network)
         players += network->IsPlayerConnected(slot) ? 1 : 0;
     return players;
 }
+
+bool OwnClientConnected(NetworkRole role, MissionNetwork* network)
+{
+    // A host plays through its own client too, unless it serves alone.
+    return IsRemoteClient(role) || (IsHost(role) && network && network->IsClientConnected());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/framework/NetworkRole.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -80,3 +82,7 @@ public:
 // The player slots the host's server has a connected player in (its own client's among them);
 // 0 without a network.
 int CountConnectedPlayers(MissionNetwork* network);
+
+// Whether this machine's own network client plays: a client's always, a host's unless it serves
+// alone (without a network, alone). The help and the scoreboard show the player's side by it.
+bool OwnClientConnected(NetworkRole role, MissionNetwork* network);

@@ -26,8 +26,8 @@ protected:
 // The screens are handed the same campaign and the same item definitions.
 TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameState)
 {
-    MissionState* mission = MissionState::Instance();
     ProgramParts& parts = Parts();
+    MissionState* mission = &Mission();
     EXPECT_EQ(parts.campaign.Made(), nullptr);
     EXPECT_EQ(mission->links.campaign, nullptr) << "a single mission runs without a campaign until one is made";
 
@@ -51,8 +51,9 @@ TEST_F(CampaignMakingTest, TheCampaignIsMadeOnFirstUseOnceAndHandedItsInGameStat
 // no way back to them, and the options apply without reaching the screens that went.
 TEST_F(CampaignMakingTest, GonePartsLeaveTheInGameStateAndTheOptionsNoWayBackToThem)
 {
-    MissionState* mission = MissionState::Instance();
-    InstallGameHooks(Parts(), *MissionState::Instance());
+    MissionState* mission = &Mission();
+    Options& options = PartsOptions();
+    InstallGameHooks(Parts(), *mission);
     ASSERT_TRUE(mission->links.findItemDefinition);
     const ItemDefinition* knife = mission->links.findItemDefinition("Knife");
     ASSERT_NE(knife, nullptr);
@@ -67,7 +68,7 @@ TEST_F(CampaignMakingTest, GonePartsLeaveTheInGameStateAndTheOptionsNoWayBackToT
     EXPECT_FALSE(mission->links.findItemDefinition);
     EXPECT_EQ(mission->links.campaign, nullptr);
     EXPECT_EQ(mission->RequireCampaign(), nullptr);
-    Options::Instance()->Apply();
+    options.Apply();
 }
 
 } // namespace

@@ -406,6 +406,7 @@ TEST_F(CampaignPlayTest, LoadOnTheCampaignsScreensCancelsBackToTheCampaignAsItSt
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         names.push_back(Campaign().Roster().GetSoldier(i).name);
     Load* load = program.Screens().Get<Load>();
+    const ChatLine& chat = ChatLine::Instance();
     const auto openAndCancel = [&](GameState* screen, const Widget* loadButton) {
         ASSERT_TRUE(program.ClickWidget(loadButton));
         ASSERT_EQ(program.State(), load);
@@ -417,12 +418,12 @@ TEST_F(CampaignPlayTest, LoadOnTheCampaignsScreensCancelsBackToTheCampaignAsItSt
         program.Turn();
         const std::vector<std::uint32_t> closed = band();
         program.Key(SDL_SCANCODE_L);
-        ASSERT_TRUE(ChatLine::Instance().IsOpen());
-        EXPECT_STREQ(ChatLine::Instance().GetText(), "/tell ");
+        ASSERT_TRUE(chat.IsOpen());
+        EXPECT_STREQ(chat.GetText(), "/tell ");
         program.Turn();
         EXPECT_NE(band(), closed) << "the line typed into is drawn";
         program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_FALSE(ChatLine::Instance().IsOpen());
+        ASSERT_FALSE(chat.IsOpen());
         ASSERT_EQ(program.State(), load) << "the first Escape closes the line";
         const float clock = Campaign().Travel().GetClock();
         program.Key(SDL_SCANCODE_ESCAPE);

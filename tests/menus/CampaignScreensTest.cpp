@@ -81,7 +81,7 @@ TEST_F(CampaignScreens, TheDebriefingScoresAtTheDifficultyChosenInTheOptions)
         campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 1.0f);
         campaign.Scoring().AddStat(CampaignScore::HealthLost, 99.0f);
         ASSERT_EQ(campaign.Scoring().ComputeScore() + campaign.Scoring().SumScoreBonuses(), 1001);
-        Options::Instance()->SetOption(Options::Difficulty, c.difficulty);
+        PartsOptions().SetOption(Options::Difficulty, c.difficulty);
         CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
         application->SetState(debriefing);
         ASSERT_EQ(application->GetState(), debriefing);
@@ -89,7 +89,7 @@ TEST_F(CampaignScreens, TheDebriefingScoresAtTheDifficultyChosenInTheOptions)
         EXPECT_EQ(campaign.Scoring().GetDifficulty(), c.difficulty);
         application->SetState(Screens().Get<MainMenu>());
     }
-    Options::Instance()->SetOption(Options::Difficulty, 1);
+    PartsOptions().SetOption(Options::Difficulty, 1);
 }
 
 // A new game's squad members start from the campaign's default loadout; in a network game, hosted
@@ -97,7 +97,7 @@ TEST_F(CampaignScreens, TheDebriefingScoresAtTheDifficultyChosenInTheOptions)
 TEST_F(CampaignScreens, ANetworkGamesSquadStartsFromTheDefaultLoadoutWithoutWeapons)
 {
     Campaign().LoadCampaignData();
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &Mission();
     const struct {
         NetworkRole role;
         const char* names[6];

@@ -30,7 +30,7 @@ protected:
         std::filesystem::current_path(previous);
     }
 
-    GameState* State() const { return Application::Instance()->GetState(); }
+    GameState* State() const { return play.application->GetState(); }
 
     programrun::RunFolder folder{true};
     std::filesystem::path previous;
@@ -40,7 +40,8 @@ protected:
 TEST_F(SkipMenuProgramTest, AMissionFileShowsItsBriefingBeforeTheLevel)
 {
     EXPECT_FALSE(play.Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"));
-    EXPECT_TRUE(Application::Instance()->GetQuitOnLeave());
+    ASSERT_NE(play.application, nullptr);
+    EXPECT_TRUE(play.application->GetQuitOnLeave());
     // The player reads the briefing (past its movie, when it has one), then plays.
     std::vector<GameState*> seen;
     for (int press = 0; press < 12 && !(State() == play.mission && play.Leader()); ++press) {

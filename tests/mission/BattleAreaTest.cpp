@@ -269,7 +269,7 @@ TEST_F(BattleAreaLevelTest, ABattlesReinforcementsFollowItsEncounterAndANewGameF
     MissionState* mission = LoadCampaignBattle(1);
     ASSERT_TRUE(mission->HasLoadedLevel());
     EXPECT_EQ(mission->session.campaignReinforcementState, 6);
-    MapCharacterRules rules = mission->CharacterRules();
+    MapCharacterRules rules = CharacterRulesOf(mission->RunningCampaignKind(), mission->session, mission->links);
     EXPECT_TRUE(rules.campaignFirstKind);
     EXPECT_EQ(rules.reinforcementState, 6);
     EXPECT_TRUE(mission->links.weatherRequested);
@@ -277,7 +277,7 @@ TEST_F(BattleAreaLevelTest, ABattlesReinforcementsFollowItsEncounterAndANewGameF
 
     // The campaign is left: a battle map's kind no longer holds anything back.
     Campaign().GetModel().ClearRoster();
-    EXPECT_FALSE(mission->CharacterRules().campaignFirstKind);
+    EXPECT_FALSE(CharacterRulesOf(mission->RunningCampaignKind(), mission->session, mission->links).campaignFirstKind);
 
     mission->UnloadLevel();
     mission->ResetForNewGame();
@@ -285,7 +285,7 @@ TEST_F(BattleAreaLevelTest, ABattlesReinforcementsFollowItsEncounterAndANewGameF
     EXPECT_EQ(mission->session.campaignReinforcementState, 0);
     EXPECT_FALSE(mission->links.weatherRequested);
     EXPECT_FALSE(mission->links.timeOfDayRequested);
-    rules = mission->CharacterRules();
+    rules = CharacterRulesOf(mission->RunningCampaignKind(), mission->session, mission->links);
     EXPECT_FALSE(rules.campaignFirstKind);
     EXPECT_EQ(rules.reinforcementState, 0);
 }

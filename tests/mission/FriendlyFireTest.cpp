@@ -60,7 +60,7 @@ protected:
         source.rules.friendlyFire = settingsFire;
         source.rules.friendlyAreaDamage = settingsArea;
         mission->roster.everyoneHostile = everyoneHostile;
-        mission->ReadFriendlyFireSettings();
+        mission->roster.ReadFriendlyFireSettings(mission->match.Rules());
     }
 
     FixedRules source;

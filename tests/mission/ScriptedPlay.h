@@ -39,12 +39,13 @@ public:
         seedMT(1);
         std::srand(1);
         started = true;
+        application = Application::Instance();
         mission = MissionState::Instance();
         injectedclock::Inject(mission, [this] { return frameSeconds; });
         window = Program().window;
         // The briefing starts the mission on its first frame.
         Turn();
-        return Application::Instance()->GetState() == mission && Leader();
+        return application->GetState() == mission && Leader();
     }
 
     // The running program's table of screens.
@@ -71,8 +72,8 @@ public:
                 platform::os::DispatchMessage(message);
             if (beforeFrame)
                 beforeFrame();
-            Application::Instance()->Update();
-            Application::Instance()->Draw();
+            application->Update();
+            application->Draw();
             ++frame;
             seconds += frameSeconds;
             if (afterFrame)
@@ -170,6 +171,8 @@ public:
             FrameTowards(point, true);
     }
 
+    // The running program's application and in-game state, from its start to its end.
+    Application* application = nullptr;
     MissionState* mission = nullptr;
     platform::os::Window* window = nullptr;
     // Frames run since the start, and the frame from which the script's frames no longer run

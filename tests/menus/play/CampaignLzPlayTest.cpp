@@ -79,6 +79,7 @@ protected:
         ASSERT_EQ(program.State(), Mission());
         ASSERT_TRUE(program.RunUntil([&] { return Mission()->IsLevelRunning(); }, 10 * Seconds));
         play.mission = Mission();
+        play.application = program.application;
         play.window = program.window;
         play.frame = 0;
     }
@@ -287,7 +288,7 @@ TEST_F(CampaignLzPlayTest, ABattleMapIsLeftOverTheEdgeOfItsArea)
     }
     EXPECT_GE(startPoints, 2);
     EXPECT_TRUE(atAStart) << Where();
-    EXPECT_EQ(Mission()->AreaEdgeWarning(), nullptr) << "no edge is near at the start; " << Where();
+    EXPECT_EQ(Mission()->Area().EdgeWarning(), nullptr) << "no edge is near at the start; " << Where();
 
     // The nearest edge, and a point beyond it where the leader waits for his men.
     const Vector3 start = Leader()->position;
@@ -310,14 +311,14 @@ TEST_F(CampaignLzPlayTest, ABattleMapIsLeftOverTheEdgeOfItsArea)
     play.PushKey(SDL_SCANCODE_W, true);
     for (int i = 0; i < 60 * Seconds && !OutOfTime() && Apart(Leader()->position, beyond) >= 3.0f; ++i) {
         play.FrameTowards(beyond, false);
-        if (!warned && (warned = Mission()->AreaEdgeWarning()))
+        if (!warned && (warned = Mission()->Area().EdgeWarning()))
             warnedAt = inside(Leader()->position);
     }
     play.PushKey(SDL_SCANCODE_W, false);
     ASSERT_NE(warned, nullptr) << "no warning on the way to the edge; " << Where();
     EXPECT_STREQ(warned, warnings[edge]);
     EXPECT_TRUE(warnedAt > 0.0f && warnedAt <= 25.0f) << "warned " << warnedAt << " units inside the edge";
-    EXPECT_STREQ(Mission()->AreaEdgeWarning(), warnings[edge]) << "the warning stays beyond the edge";
+    EXPECT_STREQ(Mission()->Area().EdgeWarning(), warnings[edge]) << "the warning stays beyond the edge";
 
     // The men follow their leader over the edge, and the battle is over.
     for (int i = 0; i < 60 * Seconds && !Decided(); ++i)

@@ -293,6 +293,7 @@ protected:
         MissionState* mission = Mission();
         ASSERT_TRUE(program.RunUntil([&] { return mission->IsLevelRunning(); }, 10 * Seconds));
         play.mission = mission;
+        play.application = program.application;
         play.window = program.window;
         play.frame = 0;
         missionEnd = kCampaignMissionFrames;

@@ -6,6 +6,8 @@
 
 #include "mission/drawing/HudCommandHelp.h"
 #include "mission/drawing/Scoreboard.h"
+#include "mission/drawing/SoldierLabel.h"
+#include "mission/session/MissionNetwork.h"
 
 #include <algorithm>
 #include <string>
@@ -25,15 +27,15 @@ TEST_F(HostPlayerHudProgramTest, TheHostsPlayerIsServedAsAPlayerAndAnotherPlayer
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
 
-    ASSERT_TRUE(mission->OwnClientConnected());
+    ASSERT_TRUE(OwnClientConnected(mission->session.Role(), mission->links.network));
     std::vector<std::string> forms;
-    for (const CommandHelpEntry& entry : HudCommandHelp::ShownEntries(true, mission->OwnClientConnected()))
+    for (const CommandHelpEntry& entry : HudCommandHelp::ShownEntries(true, OwnClientConnected(mission->session.Role(), mission->links.network)))
         forms.emplace_back(entry.form);
     for (const char* form : {"/team <1-8>", "/cyanide", "/nextmap{yes/no}", "/kickid <ID>", "/help"})
         EXPECT_NE(std::find(forms.begin(), forms.end(), form), forms.end()) << form;
     ScoreboardData board;
     board.hosting = true;
-    board.connected = mission->OwnClientConnected();
+    board.connected = OwnClientConnected(mission->session.Role(), mission->links.network);
     EXPECT_EQ(Scoreboard::Bottom(300, 10, board), 270);
 
     const int alpha = OtherSlot();
@@ -41,10 +43,10 @@ TEST_F(HostPlayerHudProgramTest, TheHostsPlayerIsServedAsAPlayerAndAnotherPlayer
     Player* soldier = LeaderOf(alpha);
     ASSERT_NE(soldier, nullptr);
     const std::string name = "Alpha (" + std::to_string(alpha) + ")";
-    EXPECT_EQ(mission->SoldierLabel(*soldier), name);
+    EXPECT_EQ(SoldierLabels{*Application::Instance(), mission->level, mission->roster, mission->squads, mission->session}.Of(*soldier), name);
     // His death as the host takes it when his machine reports it.
     soldier->Die(false, -1, -1, "");
-    EXPECT_EQ(mission->SoldierLabel(*soldier), name + " (KIA)");
+    EXPECT_EQ(SoldierLabels{*Application::Instance(), mission->level, mission->roster, mission->squads, mission->session}.Of(*soldier), name + " (KIA)");
 
     EndJoin(join);
 }
