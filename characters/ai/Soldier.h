@@ -104,8 +104,9 @@ public:
     // How long a soldier who had a foe in mind stays wary after losing him.
     static constexpr float kWaryTime = 30.0f;
     // Whether the soldier has had no foe in mind for a while: not alerted, no hostile target, no
-    // alarm to answer, not firing and not shot at, for the last kWaryTime seconds (UpdateAI keeps
-    // count). Dropping a target clears the alert at once, so the alert alone says too little.
+    // alarm to answer, not firing and not fired upon by one who has him in clear sight, for the
+    // last kWaryTime seconds (UpdateAI keeps count). Dropping a target clears the alert at once,
+    // so the alert alone says too little.
     bool IsCalm() const { return !alerted && sinceFoe >= kWaryTime; }
     // Counts the time since the soldier last had a foe in mind.
     void UpdateWariness(float elapsed);
