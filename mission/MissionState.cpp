@@ -30,6 +30,7 @@
 #include "items/TileSounds.h"
 #include "items/events/ScheduledEvent.h"
 #include "items/projectiles/Bullet.h"
+#include "items/vehicles/PassengerVehicleItem.h"
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
@@ -191,6 +192,13 @@ MissionState::MissionState()
     controls.typedWords.reserve(24);
     for (const char* word : typedWordList)
         controls.typedWords.push_back(word);
+
+    // A rider's own vehicle is left out of the sight lines to and from him (his eye lies inside
+    // its model), and the squad panel shows him aboard.
+    links.ridingVehicleObject = [this](Character* rider) -> MapObject* {
+        PassengerVehicleItem* vehicle = level.vehicles ? level.vehicles->RidingVehicle(rider) : nullptr;
+        return vehicle ? vehicle->GetLinkedObject() : nullptr;
+    };
 
     LoadResources();
 }

@@ -221,7 +221,11 @@ void Soldier::ForgetVanishedTarget()
 void Soldier::UpdateWariness(float elapsed)
 {
     const bool firing = heldItem && heldItem->category == CarriedItem::Weapon && heldItem->IsInUse();
-    if (alerted || shotAt || alarmTarget || (target.target && target.hostile) || firing)
+    // Shots count only from one who has him in clear sight (the under-attack byte with them): a
+    // rifle whose bolt still cycles after its last shot marks whatever its owner picks next as
+    // shot at, a soldier never fired upon and perhaps not even seen.
+    const bool firedUpon = shotAt && underAttack;
+    if (alerted || firedUpon || alarmTarget || (target.target && target.hostile) || firing)
         sinceFoe = 0.0f;
     else if (sinceFoe < kWaryTime)
         sinceFoe = std::min(sinceFoe + std::max(elapsed, 0.0f), kWaryTime);
@@ -271,6 +275,7 @@ void Soldier::UpdateAI(float elapsed)
         StartAction(0, false);
         moveInput = Vector3();
     }
+    moveSpeed = moveInput.Length();
 
     if (debugOutput) {
         static constexpr struct {

@@ -230,7 +230,8 @@ TEST(SquadSightingsTest, SightingsFadeAfterTenSecondsAndAFullListForgetsTheOldes
 
 // Whatever puts a foe in a soldier's mind keeps him out of calm for a while after it has gone: the
 // alert (which dropping a target clears at once), a hostile target, an alarm to answer, his own
-// fire or shots at him. A faint sighting that rates as no foe leaves him calm.
+// fire or shots at him from one who has him in sight. A faint sighting that rates as no foe, or a
+// shot-at mark from one who does not see him, leaves him calm.
 TEST_F(PlayerTest, ASoldierWithAFoeInMindStaysWaryForAWhileAfterItHasGone)
 {
     TestItem rifle("Rifle", -1, CarriedItem::Weapon);
@@ -248,7 +249,16 @@ TEST_F(PlayerTest, ASoldierWithAFoeInMindStaysWaryForAWhileAfterItHasGone)
         {"a faint target",
          [](Soldier& s, CarriedItem&, GameObject& foe) { s.SetTarget(&foe, 40.0f, false); }, false},
         {"an alarm to answer", [](Soldier& s, CarriedItem&, GameObject& foe) { s.alarmTarget = &foe; }, true},
-        {"shot at", [](Soldier& s, CarriedItem&, GameObject&) { s.shotAt = 1; }, true},
+        {"fired upon by one who has him in clear sight",
+         [](Soldier& s, CarriedItem&, GameObject&) {
+             s.shotAt = 1;
+             s.underAttack = 1;
+         },
+         true},
+        // A mate's rifle still cycling after the shot that felled her last target marks the next
+        // one she picks, which she may not even see: no shot came his way.
+        {"marked shot at by one who does not have him in sight",
+         [](Soldier& s, CarriedItem&, GameObject&) { s.shotAt = 1; }, false},
         {"firing",
          [](Soldier& s, CarriedItem& weapon, GameObject&) {
              ASSERT_TRUE(s.PickUpItem(&weapon, true));
@@ -268,6 +278,7 @@ TEST_F(PlayerTest, ASoldierWithAFoeInMindStaysWaryForAWhileAfterItHasGone)
         // The cause goes (a dropped target clears the alert too): wary still, until the time is up.
         soldier.alerted = false;
         soldier.shotAt = 0;
+        soldier.underAttack = 0;
         soldier.alarmTarget = nullptr;
         soldier.target.Clear();
         rifle.inUse = false;
