@@ -245,11 +245,11 @@ void Enemy::TakeDamage(int amount, const Vector3& point, const Vector3& directio
 
     StopVoice();
     const bool killed = before > 0 && health <= 0;
-    if (health > 0 && !IsRiding() && !quietHit)
+    if (health > 0 && !IsRiding() && !burnDamage)
         PlayVoice(Damage);
     else if (killed && deathVoice)
         PlayVoice(Death);
-    quietHit = 0;
+    burnDamage = 0;
 
     if (killed)
         CreditCampaignKill(ObjectOf(attackerID));
@@ -442,7 +442,8 @@ void Enemy::Load(SaveStream* stream)
         formation->holdPositions = state.holdPositions;
     }
     savedValue = loadedValue;
-    // The saved alert stands: a guard that had seen the squad goes on in its alert stance.
+    // A loaded guard starts at ease: it notices the squad again through its senses.
+    alerted = false;
     senseInterval = 0.2f;
     senseTimer = 0.0f;
     firstContact = 1;

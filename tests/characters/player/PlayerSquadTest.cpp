@@ -272,6 +272,7 @@ TEST_F(PlayerTest, ThePlayerBlockHasItsLayoutAndRoundTrips)
     LoadFromMemory(loaded, all);
     EXPECT_EQ(loaded.GetSquad(), roster.get());
     EXPECT_EQ(roster->IndexOf(&loaded), 1);
+    EXPECT_FLOAT_EQ(loaded.position.y, soldier.position.y + 3.0f) << "lifted clear of the ground it falls back to";
     EXPECT_EQ(loaded.squadNumber, 7);
     EXPECT_EQ(loaded.team, 3);
     EXPECT_EQ(loaded.order, OrderHoldPosition);
@@ -365,15 +366,15 @@ TEST_F(PlayerTest, DamageAndDeathKeepTheCampaignsSquadRecords)
     EXPECT_EQ(leader.diedWhileControlled, 1);
 }
 
-// The campaign counts the health a blow took from the soldier, not the blow's force: what he had
-// left, when it kills him. His own morale falls by 0.05 and the others' by 0.01 of it.
-TEST_F(PlayerTest, TheCampaignCountsTheHealthABlowTookNotItsForce)
+// The campaign counts the blow as the difficulty, realism and toughness left it, a killing blow
+// too. His own morale falls by 0.05 and the others' by 0.01 of it.
+TEST_F(PlayerTest, TheCampaignCountsTheBlowAsScaledWhateverHealthWasLeft)
 {
     CampaignRecorder campaign;
     campaign.skill = 0.0f;
     const struct {
         int health, blow, lost;
-    } cases[] = {{100, 20, 20}, {100, 100, 100}, {30, 250, 30}, {1, 1000, 1}};
+    } cases[] = {{100, 20, 20}, {100, 100, 100}, {30, 250, 250}, {1, 1000, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.health << " health, a blow of " << c.blow);
         everyone.clear();
