@@ -442,8 +442,7 @@ void Enemy::Load(SaveStream* stream)
         formation->holdPositions = state.holdPositions;
     }
     savedValue = loadedValue;
-    // A loaded guard starts at ease: it notices the squad again through its senses.
-    alerted = false;
+    // The saved alert stands: a guard that had seen the squad goes on in its alert stance.
     senseInterval = 0.2f;
     senseTimer = 0.0f;
     firstContact = 1;

@@ -377,8 +377,8 @@ void Player::Load(SaveStream* stream)
                 }
             }
         }
-        // Lifted clear of the ground, which it falls back to now that it collides and falls.
-        position.y += 3.0f;
+        // The saved place stands as it was (no lift above the ground): a loaded soldier is the
+        // soldier that was saved, and a second save gives the same bytes.
         collides = true;
         gravity = true;
         if (Player* first = AsPlayer(squad->GetMember(0)); first && first != this) {

@@ -54,10 +54,9 @@ protected:
 
 } // namespace
 
-TEST_F(CompanionRulesTest, ALoadedEnemyVillagerOrDogStartsAtEase)
+TEST_F(CompanionRulesTest, ALoadedVillagerOrDogStartsAtEase)
 {
     const std::function<Soldier&()> makers[] = {
-        [this]() -> Soldier& { return MakeEnemy(); },
         [this]() -> Soldier& { return MakeNeutral(); },
         [this]() -> Soldier& { return MakeDog(); },
     };

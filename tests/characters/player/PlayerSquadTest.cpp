@@ -272,7 +272,6 @@ TEST_F(PlayerTest, ThePlayerBlockHasItsLayoutAndRoundTrips)
     LoadFromMemory(loaded, all);
     EXPECT_EQ(loaded.GetSquad(), roster.get());
     EXPECT_EQ(roster->IndexOf(&loaded), 1);
-    EXPECT_FLOAT_EQ(loaded.position.y, soldier.position.y + 3.0f) << "lifted clear of the ground it falls back to";
     EXPECT_EQ(loaded.squadNumber, 7);
     EXPECT_EQ(loaded.team, 3);
     EXPECT_EQ(loaded.order, OrderHoldPosition);
